@@ -9,7 +9,7 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "warehouse/KF_FrmArea.h"
+#include "warehouse/settings/KF_FrmArea.h"
 #include "widgets/Grid.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
 #include "db/Connection.h"
-#include "purchasing/AskPriceStore.h"
+#include "purchasing/rfq/AskPriceStore.h"
 
 #include <QCoreApplication>
 #include <QDate>

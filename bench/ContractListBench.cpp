@@ -10,7 +10,7 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "sales/ContractList.h"
+#include "sales/contracts/ContractList.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 // every pane has to find its customer's rows by index.
 #include "BenchSupport.h"
 #include "db/Connection.h"
-#include "sales/CustomerPlatform.h"
+#include "sales/platform/CustomerPlatform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,7 +14,7 @@
 #include "BenchSupport.h"
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
-#include "sales/DeliveryStore.h"
+#include "sales/deliveries/DeliveryStore.h"
 
 #include <QCoreApplication>
 #include <QDate>

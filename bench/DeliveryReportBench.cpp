@@ -11,8 +11,8 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "sales/DeliveryExecutionReport.h"
-#include "sales/DeliveryExecutionQuery.h"
+#include "sales/reports/DeliveryExecutionReport.h"
+#include "sales/reports/DeliveryExecutionQuery.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 

@@ -8,7 +8,7 @@
 #include "BenchSupport.h"
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
-#include "sales/DeliveryPicker.h"
+#include "sales/deliveries/DeliveryPicker.h"
 
 #include <QCoreApplication>
 #include <QDate>

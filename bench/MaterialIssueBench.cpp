@@ -17,8 +17,8 @@
 #include "StockBenchSupport.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
-#include "warehouse/MaterialIssue.h"
-#include "warehouse/StockProcedures.h"
+#include "warehouse/material-issue/MaterialIssue.h"
+#include "warehouse/posting/StockProcedures.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -13,8 +13,8 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "templates/QueryDialog.h"
-#include "warehouse/MaterialReceiptList.h"
-#include "warehouse/PurchaseLineWriteOff.h"
+#include "warehouse/material-receipt/MaterialReceiptList.h"
+#include "warehouse/posting/PurchaseLineWriteOff.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 

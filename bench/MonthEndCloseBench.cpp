@@ -16,8 +16,8 @@
 #include "StockBenchSupport.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
-#include "warehouse/MonthEndClose.h"
-#include "warehouse/StockProcedures.h"
+#include "warehouse/closing/MonthEndClose.h"
+#include "warehouse/posting/StockProcedures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

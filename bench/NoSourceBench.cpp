@@ -14,8 +14,8 @@
 // credentials are set (scripts/bench.sh starts a server).
 #include "StockBenchSupport.h"
 #include "db/Connection.h"
-#include "warehouse/NoSource.h"
-#include "warehouse/StockProcedures.h"
+#include "warehouse/no-source/NoSource.h"
+#include "warehouse/posting/StockProcedures.h"
 
 #include <QCoreApplication>
 #include <QDate>

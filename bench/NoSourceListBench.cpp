@@ -11,7 +11,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "templates/QueryDialog.h"
-#include "warehouse/NoSourceList.h"
+#include "warehouse/no-source/NoSourceList.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 

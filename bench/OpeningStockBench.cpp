@@ -12,7 +12,7 @@
 #include "StockBenchSupport.h"
 #include "core/AccountOptions.h"
 #include "db/Connection.h"
-#include "warehouse/OpeningStock.h"
+#include "warehouse/opening/OpeningStock.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -9,7 +9,7 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "sales/OrderList.h"
+#include "sales/orders/OrderList.h"
 
 #include <QCoreApplication>
 #include <QDate>

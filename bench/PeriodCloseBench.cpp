@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/InTransitBalance.h"
+#include "purchasing/closing/InTransitBalance.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/PlanExecReports.h"
+#include "purchasing/reports/PlanExecReports.h"
 
 #include <QCoreApplication>
 #include <QDate>

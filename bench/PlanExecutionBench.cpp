@@ -9,7 +9,7 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "sales/PlanExecutionReports.h"
+#include "sales/reports/PlanExecutionReports.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 

@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
-#include "purchasing/PlanSplitMerge.h"
+#include "purchasing/plans/PlanSplitMerge.h"
 
 #include <QCoreApplication>
 #include <QDate>

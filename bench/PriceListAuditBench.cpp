@@ -11,8 +11,8 @@
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
 #include "db/Connection.h"
-#include "sales/ContractActions.h"
-#include "sales/QuotationActions.h"
+#include "sales/contracts/ContractActions.h"
+#include "sales/quotations/QuotationActions.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -8,7 +8,7 @@
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
-#include "sales/PriceListWindow.h"
+#include "sales/settings/PriceListWindow.h"
 #include "widgets/Grid.h"
 #include "db/Connection.h"
 

@@ -14,7 +14,7 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/PurchaseAnalyses.h"
+#include "purchasing/reports/PurchaseAnalyses.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -19,10 +19,10 @@
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
 #include "db/Catalog.h"
-#include "purchasing/PurchaseInvoiceActions.h"
-#include "purchasing/PurchaseInvoiceLineRules.h"
-#include "purchasing/PurchaseInvoiceProcs.h"
-#include "purchasing/PurchaseInvoiceStore.h"
+#include "purchasing/invoices/PurchaseInvoiceActions.h"
+#include "purchasing/invoices/PurchaseInvoiceLineRules.h"
+#include "purchasing/invoices/PurchaseInvoiceProcs.h"
+#include "purchasing/invoices/PurchaseInvoiceStore.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -9,8 +9,8 @@
 #include "ListBenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/InvoiceListFilter.h"
-#include "purchasing/PurchaseInvoiceList.h"
+#include "purchasing/invoices/InvoiceListFilter.h"
+#include "purchasing/invoices/PurchaseInvoiceList.h"
 
 #include <QCoreApplication>
 #include <QDate>

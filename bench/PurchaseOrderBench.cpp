@@ -15,9 +15,9 @@
 #include "BenchSupport.h"
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
-#include "purchasing/PurchaseOrderActions.h"
-#include "purchasing/PurchaseOrderLineRules.h"
-#include "purchasing/PurchaseOrderStore.h"
+#include "purchasing/orders/PurchaseOrderActions.h"
+#include "purchasing/orders/PurchaseOrderLineRules.h"
+#include "purchasing/orders/PurchaseOrderStore.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -10,7 +10,7 @@
 #include "ListBenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/PurchasePlanList.h"
+#include "purchasing/plans/PurchasePlanList.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -12,8 +12,8 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/PurchaseInvoiceReportWindows.h"
-#include "purchasing/PurchaseInvoiceReports.h"
+#include "purchasing/reports/PurchaseInvoiceReportWindows.h"
+#include "purchasing/reports/PurchaseInvoiceReports.h"
 
 #include <QCoreApplication>
 #include <QDate>

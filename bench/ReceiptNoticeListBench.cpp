@@ -9,7 +9,7 @@
 #include "ListBenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/ReceiptNoticeList.h"
+#include "purchasing/notices/ReceiptNoticeList.h"
 
 #include <QCoreApplication>
 #include <QDate>

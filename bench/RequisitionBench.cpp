@@ -11,7 +11,7 @@
 #include "BenchSupport.h"
 #include "StockBenchSupport.h"
 #include "db/Connection.h"
-#include "warehouse/Requisition.h"
+#include "warehouse/requisition/Requisition.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -12,10 +12,10 @@
 #include "BenchSupport.h"
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
-#include "sales/DeliveryStore.h"
-#include "sales/ReturnActions.h"
-#include "sales/ReturnSourceReader.h"
-#include "sales/ReturnStore.h"
+#include "sales/deliveries/DeliveryStore.h"
+#include "sales/returns/ReturnActions.h"
+#include "sales/returns/ReturnSourceReader.h"
+#include "sales/returns/ReturnStore.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -15,8 +15,8 @@
 #include "BenchSupport.h"
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
-#include "purchasing/ReceiptNoticeProc.h"
-#include "purchasing/ReturnNoticeStore.h"
+#include "purchasing/notices/ReceiptNoticeProc.h"
+#include "purchasing/notices/ReturnNoticeStore.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QCoreApplication>

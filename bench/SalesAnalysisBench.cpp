@@ -12,7 +12,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
-#include "sales/SalesAnalyses.h"
+#include "sales/reports/SalesAnalyses.h"
 
 #include <QCoreApplication>
 #include <QDate>

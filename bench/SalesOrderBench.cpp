@@ -18,8 +18,8 @@
 #include "BenchSupport.h"
 #include "db/Connection.h"
 #include "app/AdminSteps.h"
-#include "sales/SalesOrderActions.h"
-#include "sales/SalesOrderStore.h"
+#include "sales/orders/SalesOrderActions.h"
+#include "sales/orders/SalesOrderStore.h"
 
 #include <QCoreApplication>
 #include <QDate>

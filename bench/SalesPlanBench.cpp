@@ -9,7 +9,7 @@
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
-#include "sales/SalesPlanWindows.h"
+#include "sales/plans/SalesPlanWindows.h"
 #include "widgets/Grid.h"
 #include "db/Connection.h"
 

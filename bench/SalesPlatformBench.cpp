@@ -12,8 +12,8 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
-#include "sales/Gy_CusDemand.h"
-#include "sales/SalesPlatformQueries.h"
+#include "sales/platform/Gy_CusDemand.h"
+#include "sales/platform/SalesPlatformQueries.h"
 #include "widgets/Grid.h"
 
 #include <QCoreApplication>

@@ -16,7 +16,7 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "sales/SalesReports.h"
+#include "sales/reports/SalesReports.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"

@@ -13,9 +13,9 @@
 // credentials are set (scripts/bench.sh starts a server).
 #include "StockBenchSupport.h"
 #include "db/Connection.h"
-#include "warehouse/SellOutStore.h"
-#include "warehouse/StockPosting.h"
-#include "warehouse/StockProcedures.h"
+#include "warehouse/sell-out/SellOutStore.h"
+#include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/StockProcedures.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -3,7 +3,7 @@
 // sales issue's) share: their account set's start, their operator, their
 // materials' codes and the prepared statement their bare loops run.
 #include "BenchSupport.h"
-#include "warehouse/WarehouseDocumentState.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>

@@ -17,8 +17,8 @@
 // credentials are set (scripts/bench.sh starts a server).
 #include "StockBenchSupport.h"
 #include "db/Connection.h"
-#include "warehouse/StockInStore.h"
-#include "warehouse/StockProcedures.h"
+#include "warehouse/stock-in/StockInStore.h"
+#include "warehouse/posting/StockProcedures.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -15,8 +15,8 @@
 #include "StockBenchSupport.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
-#include "warehouse/StockInitialisation.h"
-#include "warehouse/StockProcedures.h"
+#include "warehouse/closing/StockInitialisation.h"
+#include "warehouse/posting/StockProcedures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

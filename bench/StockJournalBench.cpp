@@ -11,7 +11,7 @@
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Pinyin.h"
-#include "warehouse/StockJournalWindows.h"
+#include "warehouse/books/StockJournalWindows.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"

@@ -14,7 +14,7 @@
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/Pinyin.h"
-#include "warehouse/StockLedgerWindows.h"
+#include "warehouse/books/StockLedgerWindows.h"
 #include "widgets/Grid.h"
 
 #include <QCoreApplication>

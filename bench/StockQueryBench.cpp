@@ -11,8 +11,8 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "print/XlsxWorkbook.h"
-#include "warehouse/StockQueryWindows.h"
-#include "warehouse/VirtualStock.h"
+#include "warehouse/stock/StockQueryWindows.h"
+#include "warehouse/stock/VirtualStock.h"
 #include "widgets/Grid.h"
 
 #include <QCoreApplication>

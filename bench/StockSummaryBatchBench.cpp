@@ -9,7 +9,7 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "warehouse/StockListSummaryWindows.h"
+#include "warehouse/books/StockListSummaryWindows.h"
 #include "widgets/Grid.h"
 
 #include <QCoreApplication>

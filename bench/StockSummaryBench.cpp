@@ -13,7 +13,7 @@
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Pinyin.h"
-#include "warehouse/StockSummaryWindows.h"
+#include "warehouse/books/StockSummaryWindows.h"
 #include "widgets/Grid.h"
 
 #include <QCoreApplication>

@@ -18,8 +18,8 @@
 #include "StockBenchSupport.h"
 #include "core/AccountOptions.h"
 #include "db/Connection.h"
-#include "warehouse/StockProcedures.h"
-#include "warehouse/Stocktake.h"
+#include "warehouse/posting/StockProcedures.h"
+#include "warehouse/stocktake/Stocktake.h"
 
 #include <QCoreApplication>
 #include <QDate>

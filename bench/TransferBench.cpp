@@ -14,9 +14,9 @@
 #include "StockBenchSupport.h"
 #include "core/AccountOptions.h"
 #include "db/Connection.h"
-#include "warehouse/StockPosting.h"
-#include "warehouse/StockProcedures.h"
-#include "warehouse/Transfer.h"
+#include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/StockProcedures.h"
+#include "warehouse/transfer/Transfer.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -13,8 +13,8 @@
 #include "BenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "sales/InvoiceList.h"
-#include "sales/VatInvoiceImport.h"
+#include "sales/invoices/InvoiceList.h"
+#include "sales/invoices/VatInvoiceImport.h"
 
 #include <QCoreApplication>
 #include <QDate>

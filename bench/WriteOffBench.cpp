@@ -15,7 +15,7 @@
 #include "BenchSupport.h"
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
-#include "sales/WriteOff.h"
+#include "sales/receipts/WriteOff.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -2,10 +2,10 @@
 
 #include "basedata/GenericEditorParams.h"
 #include "core/DocumentOpen.h"
-#include "purchasing/InvoiceParams.h"
-#include "purchasing/PlanExecQueryParams.h"
-#include "sales/MonthAccountParams.h"
-#include "sales/PlanSelectorParams.h"
+#include "purchasing/invoices/InvoiceParams.h"
+#include "purchasing/reports/PlanExecQueryParams.h"
+#include "sales/settings/MonthAccountParams.h"
+#include "sales/reports/PlanSelectorParams.h"
 
 #include <QHash>
 

@@ -10,7 +10,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "db/DbError.h"
-#include "warehouse/StockServices.h"
+#include "warehouse/posting/StockServices.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,13 +1,13 @@
 #include "app/Procedures.h"
 
 #include "core/CodeLookup.h"
-#include "purchasing/PurchaseAnalyses.h"
-#include "purchasing/PurchaseMonthClose.h"
-#include "sales/SalesMonthClose.h"
-#include "purchasing/ReceiptNoticeProc.h"
-#include "purchasing/StartAccountProc.h"
+#include "purchasing/reports/PurchaseAnalyses.h"
+#include "purchasing/closing/PurchaseMonthClose.h"
+#include "sales/settings/SalesMonthClose.h"
+#include "purchasing/notices/ReceiptNoticeProc.h"
+#include "purchasing/closing/StartAccountProc.h"
 #include "settlement/SettlementRecords.h"
-#include "warehouse/StockProcedures.h"
+#include "warehouse/posting/StockProcedures.h"
 
 namespace ly {
 

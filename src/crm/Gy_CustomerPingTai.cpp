@@ -14,7 +14,7 @@
 #include "crm/Form1.h"
 #include "crm/MailingList.h"
 #include "db/Connection.h"
-#include "sales/CustomerEvents.h"
+#include "sales/platform/CustomerEvents.h"
 #include "templates/QueryDialog.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"

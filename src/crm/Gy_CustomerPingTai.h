@@ -1,6 +1,6 @@
 #pragma once
 #include "core/DocumentOpen.h"
-#include "sales/CustomerPlatform.h"
+#include "sales/platform/CustomerPlatform.h"
 #include "templates/WorkbenchWindow.h"
 #include "widgets/WindowRegistry.h"
 

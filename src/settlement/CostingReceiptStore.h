@@ -2,7 +2,7 @@
 #include "core/BillOutcome.h"
 #include "core/PeriodChecks.h"
 #include "settlement/SettlementRecords.h"
-#include "warehouse/MaterialReceipt.h"
+#include "warehouse/material-receipt/MaterialReceipt.h"
 
 namespace ly {
 

@@ -1,17 +1,17 @@
 #pragma once
 #include "db/Connection.h"
 #include "db/Decimal.h"
-#include "purchasing/PurchaseInvoice.h"
-#include "purchasing/PurchaseOrder.h"
-#include "purchasing/ReceiptNotice.h"
-#include "sales/Delivery.h"
-#include "sales/SalesOrder.h"
-#include "sales/ReceiptStore.h"
-#include "sales/WriteOff.h"
+#include "purchasing/invoices/PurchaseInvoice.h"
+#include "purchasing/orders/PurchaseOrder.h"
+#include "purchasing/notices/ReceiptNotice.h"
+#include "sales/deliveries/Delivery.h"
+#include "sales/orders/SalesOrder.h"
+#include "sales/receipts/ReceiptStore.h"
+#include "sales/receipts/WriteOff.h"
 #include "settlement/SettlementRecords.h"
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
-#include "warehouse/WarehouseDocumentState.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 
 #include <map>
 #include <memory>

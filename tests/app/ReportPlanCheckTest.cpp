@@ -1,7 +1,7 @@
 #include "app/AdminSteps.h"
-#include "purchasing/InTransitBalance.h"
-#include "sales/SalesAnalyses.h"
-#include "sales/SalesReportQuery.h"
+#include "purchasing/closing/InTransitBalance.h"
+#include "sales/reports/SalesAnalyses.h"
+#include "sales/reports/SalesReportQuery.h"
 #include "support/DbTest.h"
 #include "support/PlanCheck.h"
 

@@ -9,7 +9,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
-#include "purchasing/StartAccountProc.h"
+#include "purchasing/closing/StartAccountProc.h"
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "purchasing/PlanSplitMerge.h"
-#include "purchasing/PurchaseInvoiceFixture.h"
-#include "purchasing/PurchasePlan.h"
-#include "purchasing/ReceiptNotice.h"
+#include "purchasing/plans/PlanSplitMerge.h"
+#include "purchasing/invoices/PurchaseInvoiceFixture.h"
+#include "purchasing/plans/PurchasePlan.h"
+#include "purchasing/notices/ReceiptNotice.h"
 
 #include <QStringList>
 

@@ -5,13 +5,13 @@
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/DbError.h"
-#include "purchasing/PurchaseInvoiceActions.h"
-#include "purchasing/PurchaseInvoiceStore.h"
-#include "purchasing/PurchaseOrderActions.h"
-#include "purchasing/PurchasePlanActions.h"
-#include "purchasing/PurchasePlanStore.h"
-#include "purchasing/ReceiptNoticeStore.h"
-#include "purchasing/ReturnNoticeStore.h"
+#include "purchasing/invoices/PurchaseInvoiceActions.h"
+#include "purchasing/invoices/PurchaseInvoiceStore.h"
+#include "purchasing/orders/PurchaseOrderActions.h"
+#include "purchasing/plans/PurchasePlanActions.h"
+#include "purchasing/plans/PurchasePlanStore.h"
+#include "purchasing/notices/ReceiptNoticeStore.h"
+#include "purchasing/notices/ReturnNoticeStore.h"
 
 #include <functional>
 #include <vector>

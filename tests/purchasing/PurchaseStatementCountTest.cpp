@@ -5,11 +5,11 @@
 // materials' running totals move many rows to a statement, so a long
 // document may take a few statements more than a short one, never one more
 // per line.
-#include "purchasing/PurchaseInvoiceFixture.h"
+#include "purchasing/invoices/PurchaseInvoiceFixture.h"
 
-#include "purchasing/PurchaseInvoiceActions.h"
-#include "purchasing/PurchaseInvoiceStore.h"
-#include "purchasing/PurchaseOrderActions.h"
+#include "purchasing/invoices/PurchaseInvoiceActions.h"
+#include "purchasing/invoices/PurchaseInvoiceStore.h"
+#include "purchasing/orders/PurchaseOrderActions.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <cstdio>

@@ -2,10 +2,10 @@
 
 #include "core/OperatorDept.h"
 #include "db/RecordSet.h"
-#include "sales/CustomerPlatform.h"
-#include "sales/SalesPlatformQueries.h"
-#include "sales/SalesReportQuery.h"
-#include "sales/SupplierMasking.h"
+#include "sales/platform/CustomerPlatform.h"
+#include "sales/platform/SalesPlatformQueries.h"
+#include "sales/reports/SalesReportQuery.h"
+#include "sales/platform/SupplierMasking.h"
 
 using namespace ly;
 

@@ -26,6 +26,10 @@ expect_refused() {   # FILE INCLUDE WHAT
 expect_refused core/Planted.cpp widgets/Grid.h "core including widgets"
 expect_refused print/Planted.h templates/ListWindow.h "print including templates"
 expect_refused basedata/Planted.cpp app/Desktop.h "a domain including app"
+# A document family's folder belongs to its domain: it may not reach up, nor
+# into another domain's windows, whatever folder of that domain they stand in.
+expect_refused warehouse/transfer/Planted.cpp app/Desktop.h "a document folder including app"
+expect_refused warehouse/transfer/Planted.cpp sales/orders/SalesOrderWindow.h "a document folder including another domain's window"
 printf '#pragma once\n#include "templates/DocumentWindow.h"\n' > "$tmp/Window.h"
 rm -rf "$tmp/src"; cp -r "$src" "$tmp/src"
 cp "$tmp/Window.h" "$tmp/src/sales/PlantedWindow.h"
@@ -35,4 +39,8 @@ if [[ $rc -eq 0 ]] || ! grep -qF "warehouse/Planted.cpp: includes sales/PlantedW
   echo "FAIL: a domain including another domain's window was not refused: $out"
   exit 1
 fi
+# Within its own domain a folder may use another folder's window.
+rm -rf "$tmp/src"; cp -r "$src" "$tmp/src"
+echo '#include "sales/orders/SalesOrderWindow.h"' >> "$tmp/src/sales/deliveries/Planted.cpp"
+"$check" "$tmp/src" || { echo "FAIL: a folder using its own domain's window was refused"; exit 1; }
 

@@ -2,7 +2,7 @@
 #include "settlement/SettlementBillActions.h"
 #include "settlement/SettlementFixture.h"
 
-#include "purchasing/PurchaseInvoiceActions.h"
+#include "purchasing/invoices/PurchaseInvoiceActions.h"
 
 using ly::AutoSettlementStore;
 using ly::RecordSet;

@@ -6,8 +6,8 @@
 #include "settlement/SettlementFixture.h"
 
 #include "db/Connection.h"
-#include "purchasing/PurchaseInvoiceActions.h"
-#include "warehouse/StockInStore.h"
+#include "purchasing/invoices/PurchaseInvoiceActions.h"
+#include "warehouse/stock-in/StockInStore.h"
 
 #include <future>
 #include <latch>

@@ -1,5 +1,5 @@
 #pragma once
-#include "purchasing/PurchaseOrderFixture.h"
+#include "purchasing/orders/PurchaseOrderFixture.h"
 #include "settlement/SettlementRecords.h"
 
 #include <QString>

@@ -11,7 +11,7 @@
 #include "settlement/ManualSettlement.h"
 #include "settlement/SettlementBillActions.h"
 #include "settlement/SettlementFixture.h"
-#include "sales/WriteOff.h"
+#include "sales/receipts/WriteOff.h"
 
 #include "db/Connection.h"
 

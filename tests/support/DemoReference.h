@@ -4,7 +4,7 @@
 #include "basedata/MaterialDemo.h"
 #include "basedata/OrgDemo.h"
 #include "db/Connection.h"
-#include "sales/SalesOrderDemo.h"
+#include "sales/orders/SalesOrderDemo.h"
 
 #include <QDate>
 

@@ -2,13 +2,13 @@
 // save engine, on a document of a closed stock period or of a warehouse
 // closed in its period: refused with the warehouse's own message and nothing
 // moved; and, on PostgreSQL, the same actions racing the month-end close.
-#include "warehouse/NoSourceFixture.h"
+#include "warehouse/no-source/NoSourceFixture.h"
 
 #include "core/MonthCloseRules.h"
 #include "core/PeriodChecks.h"
-#include "warehouse/MaterialIssue.h"
-#include "warehouse/MonthEndClose.h"
-#include "warehouse/StockInStore.h"
+#include "warehouse/material-issue/MaterialIssue.h"
+#include "warehouse/closing/MonthEndClose.h"
+#include "warehouse/stock-in/StockInStore.h"
 
 #include <functional>
 #include <vector>

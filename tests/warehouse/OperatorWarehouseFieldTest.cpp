@@ -1,14 +1,14 @@
-#include "warehouse/StockInFixture.h"
+#include "warehouse/stock-in/StockInFixture.h"
 
 #include "templates/CodeTableTestSupport.h"
 
 #include "core/Session.h"
-#include "warehouse/SellOutList.h"
-#include "warehouse/SellOutWindow.h"
-#include "warehouse/StockAlertDialogs.h"
-#include "warehouse/StockInList.h"
-#include "warehouse/StockInWindow.h"
-#include "warehouse/StockQueryWindows.h"
+#include "warehouse/sell-out/SellOutList.h"
+#include "warehouse/sell-out/SellOutWindow.h"
+#include "warehouse/stock/StockAlertDialogs.h"
+#include "warehouse/stock-in/StockInList.h"
+#include "warehouse/stock-in/StockInWindow.h"
+#include "warehouse/stock/StockQueryWindows.h"
 #include "warehouse/WarehouseWindowFixture.h"
 #include "widgets/EntryField.h"
 

@@ -1,11 +1,11 @@
-#include "warehouse/MonthEndCloseFixture.h"
-#include "warehouse/RequisitionFixture.h"
+#include "warehouse/closing/MonthEndCloseFixture.h"
+#include "warehouse/requisition/RequisitionFixture.h"
 
 #include "support/PlanCheck.h"
-#include "warehouse/BatchSummary.h"
-#include "warehouse/MonthEndClose.h"
-#include "warehouse/StockLedger.h"
-#include "warehouse/StockSummaries.h"
+#include "warehouse/books/BatchSummary.h"
+#include "warehouse/closing/MonthEndClose.h"
+#include "warehouse/books/StockLedger.h"
+#include "warehouse/books/StockSummaries.h"
 
 using namespace ly;
 

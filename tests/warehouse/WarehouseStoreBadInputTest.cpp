@@ -1,9 +1,9 @@
-#include "warehouse/TransferFixture.h"
+#include "warehouse/transfer/TransferFixture.h"
 
 #include "db/Connection.h"
-#include "warehouse/MaterialIssue.h"
-#include "warehouse/Requisition.h"
-#include "warehouse/Stocktake.h"
+#include "warehouse/material-issue/MaterialIssue.h"
+#include "warehouse/requisition/Requisition.h"
+#include "warehouse/stocktake/Stocktake.h"
 
 #include <functional>
 

@@ -1,0 +1,215 @@
+#include "purchasing/invoices/PurchaseInvoiceProcs.h"
+
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Decimal.h"
+#include "db/Procedures.h"
+
+#include <QStringList>
+#include <map>
+#include <vector>
+#include <set>
+
+namespace ly {
+
+namespace {
+
+long long invoiceIdOf(const QVariantList &args, const char *proc)
+{
+    bool ok = false;
+    const long long id = args.isEmpty() ? 0 : args.at(0).toString().trimmed().toLongLong(&ok);
+    if (!ok || id <= 0)
+        throw DbError(DbError::Other, QStringLiteral("%1: expected the invoice id").arg(QString::fromLatin1(proc)));
+    return id;
+}
+
+int scaleOf(const Connection &conn, QStringView table, const QString &column, int fallback)
+{
+    const TableDef *t = conn.catalog().table(table);
+    const ColumnDef *c = t ? t->column(column) : nullptr;
+    return c ? c->scale : fallback;
+}
+
+// The invoice's stored lines posted to the lines of the order it names, in a
+// fixed number of statements: the order header and then all its lines are
+// locked in key order, each invoice line's target is found among the locked
+// lines (its own order line, or for a line typed by hand the first line of
+// its material), and one update moves every target by its summed change,
+// each change rounded once before it is added. A line linked to an order line
+// of another material, or to one that is gone, stops the action; so does an
+// order that is no longer audited when the invoice is audited.
+void postToOrderLines(Connection &conn, long long invoice, long long order, const Decimal &sign, bool auditing)
+{
+    RecordSet head = conn.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
+                                    conn.dialect().forUpdate(),
+                                {order});
+    if (head.eof())
+        throw InvoiceSourceRefused(QStringLiteral("此采购订单已被其他用户删除!"));
+    head.moveFirst();
+    if (auditing && head.trimmed(u"Checker").isEmpty())
+        throw InvoiceSourceRefused(kIvOrderNotAuditedMessage);
+
+    RecordSet orderLines = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub "
+                                                     "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
+                                          conn.dialect().forUpdate(),
+                                      {order});
+    std::map<int, QString> materialOfLine;
+    std::map<QString, int> firstLineOf;
+    for (orderLines.moveFirst(); !orderLines.eof(); orderLines.moveNext()) {
+        const int sub = orderLines.toInt(u"OrderFormSubID");
+        const QString m = orderLines.trimmed(u"MNumber");
+        materialOfLine[sub] = m;
+        firstLineOf.emplace(m.toUpper(), sub);
+    }
+
+    struct Sum {
+        Decimal quantity, money;
+    };
+    std::map<int, Sum> sums;
+    RecordSet rs = conn.query(QStringLiteral("SELECT InvoiceSubID, Mnumber, Quantity, TotalMoneyBb, OrderFormMainID, "
+                                             "OrderFormSubID FROM Cg_InvoiceSub WHERE InvoiceMainID = ? "
+                                             "ORDER BY InvoiceSubID"),
+                              {invoice});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString material = rs.trimmed(u"Mnumber");
+        int target = 0;
+        if (!rs.isNull(u"OrderFormMainID") && !rs.isNull(u"OrderFormSubID") &&
+            rs.toInt64(u"OrderFormMainID") == order) {
+            target = rs.toInt(u"OrderFormSubID");
+            const auto line = materialOfLine.find(target);
+            if (line == materialOfLine.end() || line->second.compare(material, Qt::CaseInsensitive) != 0)
+                throw InvoiceSourceRefused(QStringLiteral("(第 %1 条单据分录)-").arg(rs.toInt(u"InvoiceSubID")) +
+                                           kIvOrderChangedMessage);
+        } else {
+            const auto first = firstLineOf.find(material.toUpper());
+            if (first == firstLineOf.end())
+                continue;
+            target = first->second;
+        }
+        Sum &sum = sums[target];
+        sum.quantity += rs.dec(u"Quantity");
+        sum.money += rs.dec(u"TotalMoneyBb");
+    }
+    if (sums.empty())
+        return;
+
+    const int qScale = scaleOf(conn, u"Cg_OrderFormSub", QStringLiteral("AddupInvoiceQuan"), 6);
+    const int mScale = scaleOf(conn, u"Cg_OrderFormSub", QStringLiteral("AddupInvoiceMoneyBb"), 4);
+    const Dialect &d = conn.dialect();
+    QString quantityCase = QStringLiteral("CASE OrderFormSubID");
+    QString moneyCase = quantityCase;
+    QVariantList quantityArgs, moneyArgs, keys;
+    for (const auto &[sub, sum] : sums) {
+        quantityCase += QStringLiteral(" WHEN ? THEN ") + d.castDecimal(QStringLiteral("?"));
+        moneyCase += QStringLiteral(" WHEN ? THEN ") + d.castDecimal(QStringLiteral("?"));
+        quantityArgs << sub << (sum.quantity * sign).rounded(qScale).toVariant();
+        moneyArgs << sub << (sum.money * sign).rounded(mScale).toVariant();
+        keys << sub;
+    }
+    quantityCase += QStringLiteral(" END");
+    moneyCase += QStringLiteral(" END");
+    const QString post =
+        QStringLiteral("UPDATE Cg_OrderFormSub SET AddupInvoiceQuan = %1, AddupInvoiceMoneyBb = %2 "
+                       "WHERE OrderFormMainID = ? AND OrderFormSubID IN %3")
+            .arg(d.round(QStringLiteral("AddupInvoiceQuan + ") + d.castDecimal(quantityCase), qScale),
+                 d.round(QStringLiteral("AddupInvoiceMoneyBb + ") + d.castDecimal(moneyCase), mScale),
+                 Dialect::inList(int(keys.size())));
+    if (conn.execute(post, quantityArgs + moneyArgs + QVariantList{order} + keys) != int(keys.size()))
+        throw InvoiceSourceRefused(kIvOrderChangedMessage);
+}
+
+} // namespace
+
+RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
+{
+    const long long id = invoiceIdOf(args, "CG_Sp_ForNewInCost");
+    // Only an invoice of goods (kind 0) sets its materials' cost. The kind
+    // is asked once for the statement, not once a line.
+    RecordSet rs = conn.query(QStringLiteral("SELECT s.Mnumber, s.Quantity, s.MoneyBb, g.PurInvCon1, g.PurInvCon2 "
+                                             "FROM Cg_InvoiceSub s JOIN gy_material g ON g.MNumber = s.Mnumber "
+                                             "WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
+                                             "AND EXISTS (SELECT 1 FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ? "
+                                             "AND COALESCE(m.InvoiceKind, 0) = 0) "
+                                             "ORDER BY s.Mnumber, s.InvoiceSubID"),
+                              {id, id});
+    const int scale = scaleOf(conn, u"gy_material", QStringLiteral("newincost"), 8);
+    std::map<QString, Decimal> costs;
+    // By column, not by name: a long invoice reads a few values of every line.
+    const int code = rs.fieldIndex(u"Mnumber"), quantity = rs.fieldIndex(u"Quantity"),
+              money = rs.fieldIndex(u"MoneyBb"), con1 = rs.fieldIndex(u"PurInvCon1"),
+              con2 = rs.fieldIndex(u"PurInvCon2");
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        if (rs.isNull(row, con1) || rs.isNull(row, con2))
+            continue;
+        const Decimal f1 = rs.dec(row, con1), f2 = rs.dec(row, con2);
+        const Decimal stockQty = f2.isZero() ? Decimal() : rs.dec(row, quantity) * f1 / f2;
+        if (stockQty.isZero())
+            continue;
+        costs[rs.text(row, code).trimmed()] = (rs.dec(row, money) / stockQty).rounded(scale);
+    }
+    if (costs.empty())
+        return RecordSet();
+    // One statement for all the invoice's materials, whatever their number:
+    // the costs joined as a list of values, so that the engine finds each
+    // material by its key instead of trying every code against every row.
+    const QString row = QStringLiteral("(?, ") + conn.dialect().castDecimal(QStringLiteral("?")) + u')';
+    constexpr qsizetype kChunk = 500;
+    std::vector<std::pair<QString, Decimal>> rows(costs.begin(), costs.end());
+    for (qsizetype from = 0; from < qsizetype(rows.size()); from += kChunk) {
+        const qsizetype n = std::min<qsizetype>(kChunk, qsizetype(rows.size()) - from);
+        QStringList marks;
+        QVariantList values;
+        for (qsizetype i = from; i < from + n; ++i) {
+            marks << row;
+            values << rows[size_t(i)].first << rows[size_t(i)].second.toVariant();
+        }
+        conn.execute(QStringLiteral("WITH v(k, c) AS (VALUES %1) UPDATE gy_material SET newincost = v.c "
+                                    "FROM v WHERE gy_material.MNumber = v.k")
+                         .arg(marks.join(QStringLiteral(", "))),
+                     values);
+    }
+    return RecordSet();
+}
+
+RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVariantList &args)
+{
+    const long long id = invoiceIdOf(args, "Cg_sp_InvoiceAssociateOrderFormAndSupplier");
+    const bool undo = args.size() > 1 && args.at(1).toString().trimmed() == u"1";
+
+    RecordSet head = conn.query(QStringLiteral("SELECT SupplierCode, OrderFormMainID, NowValue FROM Cg_InvoiceMain "
+                                               "WHERE InvoiceMainID = ?"),
+                                {id});
+    if (head.eof())
+        throw DbError(DbError::Other, QStringLiteral("该单据已不存在!"));
+    head.moveFirst();
+    postPurchaseInvoice(conn, id, head, undo);
+    return RecordSet();
+}
+
+void postPurchaseInvoice(Connection &conn, long long id, const RecordSet &head, bool undo)
+{
+    const Decimal sign(undo ? -1 : 1);
+    const QString supplier = head.trimmed(u"SupplierCode");
+    const long long order = head.isNull(u"OrderFormMainID") ? 0 : head.toInt64(u"OrderFormMainID");
+    const Decimal nowValue = head.dec(u"NowValue");
+
+    if (order != 0)
+        postToOrderLines(conn, id, order, sign, !undo);
+
+    if (!supplier.isEmpty()) {
+        const int pScale = scaleOf(conn, u"Gy_Supplier", QStringLiteral("payment"), 4);
+        conn.execute(QStringLiteral("UPDATE Gy_Supplier SET %1 WHERE SupplierCode = ?")
+                         .arg(conn.dialect().relativeUpdate(QStringLiteral("payment"), pScale)),
+                     {(nowValue * sign).rounded(pScale).toVariant(), supplier});
+    }
+}
+
+void registerPurchaseInvoiceProcedures()
+{
+    ProcedureRegistry::instance().add(QStringLiteral("CG_Sp_ForNewInCost"), &CG_Sp_ForNewInCost);
+    ProcedureRegistry::instance().add(QStringLiteral("Cg_sp_InvoiceAssociateOrderFormAndSupplier"),
+                                      &Cg_sp_InvoiceAssociateOrderFormAndSupplier);
+}
+
+} // namespace ly

@@ -1,0 +1,630 @@
+#include "purchasing/invoices/PurchaseInvoiceStore.h"
+
+#include "core/AccountCodes.h"
+#include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/BulkRows.h"
+#include "db/DbError.h"
+#include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/invoices/PurchaseInvoiceProcs.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <QHash>
+#include <algorithm>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kOpeningClosed = QStringLiteral("期初发票已经结帐!");
+const QString kNoOpeningPeriod = QStringLiteral("会计期间表中未设开账月份!");
+const QString kYearBeforeLogin = QStringLiteral("发票日期中的年份不能小于当前会计年!");
+const QString kNoPeriod = QStringLiteral("发票日期不在会计年月内!");
+const QString kRateNotNumber = QStringLiteral("汇率必须为数字!");
+const QString kRateZero = QStringLiteral("汇率不能为零!");
+const QString kRateNegative = QStringLiteral("汇率必须大于零!");
+const QString kTotalTooLong = QStringLiteral("单据总金额过大,请重新输入!");
+
+const StoreFailureTexts kFailureTexts{kIvBusyMessage, kIvChangedMessage, kIvConnectionLost};
+
+// A number cell: empty for 0 or NULL, else the plain text (negated for red lines).
+QString numberCell(const RecordSet &rs, QStringView column, int sign = 1)
+{
+    if (rs.isNull(column))
+        return QString();
+    const Decimal v = rs.dec(column);
+    return v.isZero() ? QString() : plainNumberText(sign < 0 ? -v : v);
+}
+
+// The order whose id is field 4's tag; 0 for none.
+long long orderIdOf(const PurchaseInvoiceHeader &h)
+{
+    bool ok = false;
+    const long long id = h.code(IvFieldOrder).toLongLong(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+// A line keeps its order line only while the invoice names that order.
+bool linkedToOrder(const PurchaseInvoiceLine &l, long long orderId)
+{
+    return orderId != 0 && l.orderMainId == orderId && l.orderSubId > 0;
+}
+
+// A number cell the checks have read exactly (an empty cell is 0).
+Decimal cellNumber(const QString &text)
+{
+    return storedNumber(text).value_or(Decimal());
+}
+
+// The first number cell of a line that is no exact number: its code and the
+// caption the operator is told; empty when all are numbers.
+std::pair<QString, QString> unreadableNumberCell(const PurchaseInvoiceLine &l, int invoiceType)
+{
+    const InvoiceLineKeys k = invoiceLineKeys(invoiceType);
+    const std::pair<QString, const char16_t *> cells[] = {
+        {k.rate, u"税率"}, {k.quantity, u"数量"}, {k.price, u"单价"},
+        {k.amount, u"金额"}, {k.tax, u"税额"}, {k.total, u"价税合计"}};
+    for (const auto &[key, caption] : cells)
+        if (!key.isEmpty() && !storedNumber(l.cell(key)))
+            return {key, QStringView(caption).toString()};
+    return {};
+}
+
+// An order line's quantity as the grid shows quantities: with the account
+// set's quantity decimals, empty for 0 or NULL.
+QString quantityCell(const RecordSet &rs, int decimals)
+{
+    const Decimal v = rs.dec(u"Quantity");
+    return rs.isNull(u"Quantity") || v.isZero() ? QString() : fixedText(v, decimals);
+}
+
+int lineScale(const Connection &conn, const QString &column)
+{
+    return purchaseColumnScale(conn, u"Cg_InvoiceSub", column);
+}
+
+struct Totals {
+    Decimal invoiceCurrency;
+    Decimal standard;
+};
+
+Totals invoiceTotals(const PurchaseInvoiceDraft &d, int amountDecimals)
+{
+    const InvoiceLineKeys k = invoiceLineKeys(d.InvoiceType);
+    const Decimal sign(isRedInvoice(d.InvoiceType) ? -1 : 1);
+    const Decimal rate = cellNumber(d.header.t(IvFieldRate));
+    const QString flag = d.header.code(IvFieldRate);
+    Totals t;
+    for (const PurchaseInvoiceLine &l : d.lines) {
+        const Decimal v = cellNumber(l.cell(k.total)) * sign;
+        t.invoiceCurrency += v.rounded(amountDecimals);
+        if (!rate.isZero())
+            t.standard += toStandardCurrency(v, rate, flag, amountDecimals);
+    }
+    return t;
+}
+
+} // namespace
+
+BillOutcome guardInvoicePeriod(Connection &conn, int year, int period)
+{
+    return guardPurchasePeriod(conn, year, period, kInvoiceDateCaption);
+}
+
+bool invoiceNamedBySettlement(Connection &conn, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InvoiceMainID = ?") + Dialect::limit(1),
+                       {id})
+        .isValid();
+}
+
+BillOutcome purchaseInvoiceEditable(const QString &checker, bool settled, const QString &chalkitupMan)
+{
+    if (!checker.trimmed().isEmpty())
+        return BillOutcome::told(kInvoiceAuditedMessage);
+    if (settled)
+        return BillOutcome::told(kInvoiceSettledMessage);
+    if (!chalkitupMan.trimmed().isEmpty())
+        return BillOutcome::told(kInvoicePostedMessage);
+    return BillOutcome::done();
+}
+
+PurchaseInvoiceStore::PurchaseInvoiceStore(Connection &conn, PurchaseInvoiceContext ctx)
+    : conn_(conn), ctx_(std::move(ctx))
+{
+}
+
+// ---------------------------------------------------------------- load
+
+InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_InvoiceBill WHERE InvoiceMainID = ? "
+                                              "ORDER BY InvoiceSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return InvoiceLoad::Missing;
+    rs.moveFirst();
+    const std::optional<int> type = purchaseInvoiceTypeOfFlags(rs.toInt(u"PeriodStarFlag"), rs.toInt(u"InvoiceSort"),
+                                                               rs.toInt(u"InvoiceKind"));
+    if (!type)
+        return InvoiceLoad::UnknownKind;
+    PurchaseInvoiceDraft d;
+    d.id = id;
+    d.InvoiceType = *type;
+    d.rowVer = rs.toInt64(u"RowVer");
+    PurchaseInvoiceHeader &h = d.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.set(IvFieldDate, storedPurchaseDate(rs, u"InvoiceDate"));
+    h.set(IvFieldNumber, t(u"InvoiceNum"));
+    h.set(IvFieldNumberZs, t(u"InvoiceNumZs"));
+    h.set(IvFieldInvoiceType, t(u"InvoiceName"), t(u"InvoiceCode"));
+    h.set(IvFieldOrder, t(u"OrderFormNum"), rs.isNull(u"OrderFormMainID") ? QString() : t(u"OrderFormMainID"));
+    h.set(IvFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(IvFieldPurType, t(u"PurTypeName"), t(u"PurTypeCode"));
+    h.set(IvFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(IvFieldPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.set(IvFieldSettlement, t(u"SSName"), t(u"SSCode"));
+    h.set(IvFieldPayment, t(u"Payname"), t(u"PayCode"));
+    h.set(IvFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.set(IvFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
+          rs.isNull(u"ConVertFlag") ? QStringLiteral("0") : QString::number(rs.toInt(u"ConVertFlag")));
+    h.set(IvFieldChargeDept, t(u"ChargeDeptName"), t(u"ChargeDept"));
+    h.set(IvFieldRemark, t(u"Remark"));
+    h.set(IvFieldMaker, t(u"Maker"));
+    h.set(IvFieldChecker, t(u"Checker"));
+    h.set(IvFieldBalanceDate, storedPurchaseDate(rs, u"BanlanceDate"));
+    h.cashPaid = rs.isNull(u"InvoiceFlag") || rs.toInt(u"InvoiceFlag") == 0;
+    d.posted = !t(u"ChalkitupMan").isEmpty();
+    d.namedBySettlement = invoiceNamedBySettlement(conn_, id);
+
+    const int sign = isRedInvoice(d.InvoiceType) ? -1 : 1;
+    const InvoiceLineKeys k = invoiceLineKeys(d.InvoiceType);
+    d.lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        PurchaseInvoiceLine l;
+        l.setCell(u"001", t(u"MNumber"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        l.setCell(k.quantity, numberCell(rs, u"Quantity", sign));
+        l.setCell(k.price, numberCell(rs, u"PriceYb"));
+        l.setCell(k.amount, numberCell(rs, u"MoneyYb", sign));
+        if (isVatInvoice(d.InvoiceType)) {
+            l.setCell(k.rate, numberCell(rs, u"TaxRate"));
+            l.setCell(k.tax, numberCell(rs, u"TaxMoneyYb", sign));
+            l.setCell(k.total, numberCell(rs, u"TotalMoneyYb", sign));
+        }
+        l.IsCharge = rs.toInt(u"IsCharge") != 0;
+        l.orderMainId = rs.isNull(u"SourceOrderMainID") ? 0 : rs.toInt64(u"SourceOrderMainID");
+        l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
+        d.lines.append(std::move(l));
+    }
+    out = std::move(d);
+    return InvoiceLoad::Loaded;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period)
+{
+    if (isOpeningInvoice(draft.InvoiceType)) {
+        RecordSet flag = conn_.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
+                                                    "WHERE SystemCode = ? AND ItemCode = ?"),
+                                     {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")});
+        if (flag.eof()) {
+            year = ctx_.accYear;
+            period = ctx_.accPeriod;
+            return BillOutcome::done();
+        }
+        flag.moveFirst();
+        if (flag.trimmed(u"ItemValue") == u"1")
+            return BillOutcome::told(kOpeningClosed);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE BeginFlag = 1 "
+                                                  "ORDER BY KjYear, Period"));
+        if (rs.eof())
+            return BillOutcome::told(kNoOpeningPeriod);
+        rs.moveFirst();
+        year = rs.toInt(u"KjYear");
+        period = rs.toInt(u"Period");
+        return BillOutcome::done();
+    }
+    const QDate date = parseDocumentDate(draft.header.t(IvFieldDate));
+    if (!date.isValid())
+        return BillOutcome::told(kNoPeriod).atField(IvFieldDate);
+    // Every period holding the date in one read: a closed one among them
+    // refuses the date before anything else is told, the first one is
+    // the invoice's.
+    RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period, cgjzbz FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+                                              "ORDER BY KjYear, Period"),
+                               {date, date});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (!rs.isNull(u"cgjzbz") && rs.toInt(u"cgjzbz") == 1)
+            return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
+    if (date.year() < ctx_.accYear)
+        return BillOutcome::told(kYearBeforeLogin);
+    if (rs.recordCount() == 0)
+        return BillOutcome::told(kNoPeriod);
+    rs.moveFirst();
+    year = rs.toInt(u"KjYear");
+    period = rs.toInt(u"Period");
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mode,
+                                       const PurchaseInvoiceSaveRules &rules,
+                                       const std::function<bool(PurchaseInvoiceDraft &)> &headerFieldChecks)
+{
+    if (!purchaseInvoiceKind(draft.InvoiceType))
+        return BillOutcome::told(kInvoiceUnknownKindMessage);
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    int year = 0, period = 0;
+    if (BillOutcome o = findPeriod(draft, year, period); !o)
+        return o;
+    const QString rateText = draft.header.t(IvFieldRate);
+    const std::optional<Decimal> rate = rateText.isEmpty() ? std::nullopt : storedNumber(rateText);
+    if (!rate)
+        return BillOutcome::told(kRateNotNumber);
+    if (rate->isZero())
+        return BillOutcome::told(kRateZero);
+    if (rate->sign() < 0)
+        return BillOutcome::told(kRateNegative);
+    // Codes that differ only in blanks or case are one material.
+    QHash<QString, int> lineOfMaterial;
+    const auto moreLineChecks = [&](PurchaseInvoiceLine &l, int n) -> BillOutcome {
+        if (const auto [code, caption] = unreadableNumberCell(l, draft.InvoiceType); !code.isEmpty())
+            return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
+        const QString key = l.material().toUpper();
+        if (const auto other = lineOfMaterial.constFind(key); other != lineOfMaterial.cend())
+            return BillOutcome::refused(
+                       lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other.value())))
+                .atCell(n, QStringLiteral("001"));
+        lineOfMaterial.insert(key, n);
+        return BillOutcome::done();
+    };
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, moreLineChecks); !o)
+        return o;
+    const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
+    if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)
+        return BillOutcome::refused(kTotalTooLong);
+    return write(draft, mode, year, period, totals.invoiceCurrency, totals.standard);
+}
+
+BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, KjYear, Period "
+                                              "FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
+                                   conn_.dialect().forUpdate(),
+                               {id});
+    if (rs.eof())
+        return BillOutcome::told(kInvoiceGoneMessage);
+    rs.moveFirst();
+    // After the lock, in a statement of its own: a settlement that committed
+    // while this waited is seen.
+    if (BillOutcome o = purchaseInvoiceEditable(rs.trimmed(u"Checker"),
+                                                !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id),
+                                                rs.trimmed(u"ChalkitupMan"));
+        !o)
+        return o;
+    // The period the invoice is counted in as stored, whatever the window
+    // now holds: an invoice of a closed period neither goes nor moves out.
+    return guardInvoicePeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+}
+
+// The period the save writes into, closed since the window's check or not.
+// An opening invoice is counted in the starting period, and is refused as
+// well once the opening invoices are closed.
+BillOutcome PurchaseInvoiceStore::guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period)
+{
+    if (isOpeningInvoice(draft.InvoiceType)) {
+        shareLockOption(conn_, QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"));
+        if (conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? AND ItemCode = ?"),
+                         {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
+                .toString()
+                .trimmed() == u"1")
+            return BillOutcome::told(kOpeningClosed);
+    }
+    return guardInvoicePeriod(conn_, year, period);
+}
+
+BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period,
+                                        const Decimal &total, const Decimal &standardTotal)
+{
+    const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
+    PurchaseInvoiceHeader &h = draft.header;
+    const bool red = isRedInvoice(draft.InvoiceType);
+    const bool vat = isVatInvoice(draft.InvoiceType);
+    const Decimal sign(red ? -1 : 1);
+    const Decimal rate = cellNumber(h.t(IvFieldRate));
+    const QString flag = normalizedConvertFlag(h.code(IvFieldRate));
+    const long long orderId = orderIdOf(h);
+    const QString billCode = QStringView(kind.numberingCode).toString();
+
+    QVariantMap header{
+        {QStringLiteral("InvoiceDate"), parseDocumentDate(h.t(IvFieldDate))},
+        {QStringLiteral("InvoiceNumZs"), h.t(IvFieldNumberZs)},
+        {QStringLiteral("InvoiceCode"), h.code(IvFieldInvoiceType)},
+        {QStringLiteral("OrderFormMainID"), orderId ? QVariant(orderId) : QVariant()},
+        {QStringLiteral("OrderFormNum"), orderId ? h.t(IvFieldOrder) : QString()},
+        {QStringLiteral("SupplierCode"), h.code(IvFieldSupplier)},
+        {QStringLiteral("PurTypeCode"), h.code(IvFieldPurType)},
+        {QStringLiteral("DeptCode"), h.code(IvFieldDepartment)},
+        {QStringLiteral("PersonCode"), h.code(IvFieldPerson)},
+        {QStringLiteral("SSCode"), h.code(IvFieldSettlement)},
+        {QStringLiteral("PayCode"), h.code(IvFieldPayment)},
+        {QStringLiteral("TransferWayCode"), h.code(IvFieldTransferWay)},
+        {QStringLiteral("ForeignCurrCode"), h.code(IvFieldCurrency)},
+        {QStringLiteral("AccRate"), rate.toVariant()},
+        {QStringLiteral("ChargeDept"), h.code(IvFieldChargeDept)},
+        {QStringLiteral("PeriodStarFlag"), kind.PeriodStarFlag},
+        {QStringLiteral("InvoiceSort"), kind.InvoiceSort},
+        {QStringLiteral("InvoiceKind"), kind.InvoiceKind},
+        {QStringLiteral("InvoiceFlag"), h.cashPaid ? 0 : 1},
+        {QStringLiteral("Remark"), h.t(IvFieldRemark)},
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("Maker"), h.t(IvFieldMaker)},
+        {QStringLiteral("Checker"), QString()},
+        {QStringLiteral("NowValueFor"), total.toVariant()},
+        {QStringLiteral("NowValue"), standardTotal.toVariant()},
+        {QStringLiteral("ChalkitupMan"), QString()},
+    };
+
+    long long id = draft.id;
+    QString number = h.t(IvFieldNumber);
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // The stored invoice first (its lock, its marks, its own period),
+        // then the period it is saved into.
+        if (mode == SaveMode::Edit)
+            if (BillOutcome o = lockForChange(id); !o)
+                return o;
+        if (BillOutcome o = guardNewPeriod(draft, year, period); !o)
+            return o;
+        header.insert(QStringLiteral("ApAccCode"), SupplierApAccount(conn_, h.code(IvFieldSupplier), AccountKind::Main));
+
+        if (mode == SaveMode::New) {
+            const NewBill bill = takeNewBill(conn_, billCode);
+            number = bill.number;
+            id = bill.id;
+            header.insert(QStringLiteral("InvoiceMainID"), id);
+            header.insert(QStringLiteral("InvoiceNum"), number);
+            conn_.insertRow(QStringLiteral("Cg_InvoiceMain"), header);
+        } else {
+            header.insert(QStringLiteral("InvoiceNum"), number);
+            conn_.updateRow(QStringLiteral("Cg_InvoiceMain"), {{QStringLiteral("InvoiceMainID"), id}}, header,
+                            draft.rowVer);
+            conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"), {id});
+        }
+        if (BillOutcome o = lockSourceOrder(orderId); !o)
+            return o;
+
+        writingLines = true;
+        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
+        const int priceScale = lineScale(conn_, QStringLiteral("PriceYb"));
+        const int amountScale = lineScale(conn_, QStringLiteral("MoneyYb"));
+        const int qtyScale = lineScale(conn_, QStringLiteral("Quantity"));
+        const int rateScale = lineScale(conn_, QStringLiteral("TaxRate"));
+        const InvoiceLineKeys k = invoiceLineKeys(draft.InvoiceType);
+        const auto bb = [&](const Decimal &v, int decimals) {
+            return toStandardCurrency(v, rate, flag, decimals).toVariant();
+        };
+        static const QStringList columns{
+            QStringLiteral("InvoiceMainID"), QStringLiteral("InvoiceSubID"),   QStringLiteral("PurAccCODE"),
+            QStringLiteral("PurTaxAccCode"), QStringLiteral("Mnumber"),        QStringLiteral("IsCharge"),
+            QStringLiteral("TaxRate"),       QStringLiteral("Quantity"),       QStringLiteral("PriceYb"),
+            QStringLiteral("MoneyYb"),       QStringLiteral("TaxMoneyYb"),     QStringLiteral("TotalMoneyYb"),
+            QStringLiteral("PriceBb"),       QStringLiteral("MoneyBb"),        QStringLiteral("TaxMoneyBb"),
+            QStringLiteral("TotalMoneyBb"),  QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormSubID")};
+        static const QString linkedHead =
+            QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+        // Lines typed by hand leave the order line's key at its NULL default:
+        // two values a line fewer to send and for the engine to read.
+        static const QString unlinkedHead =
+            QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.mid(0, columns.size() - 2).join(QStringLiteral(", ")));
+        const bool anyLinked = std::any_of(draft.lines.cbegin(), draft.lines.cend(),
+                                           [&](const PurchaseInvoiceLine &l) { return linkedToOrder(l, orderId); });
+        const QString &insertHead = anyLinked ? linkedHead : unlinkedHead;
+        const int width = int(columns.size()) - (anyLinked ? 0 : 2);
+        // The lines' purchase accounts, read once for the document.
+        QStringList materials;
+        for (const PurchaseInvoiceLine &l : draft.lines)
+            materials.append(l.material());
+        DocumentAccountCodes accounts(conn_, AccountFamily::MaterialPurchase, materials);
+        QVariantList rows;
+        rows.reserve(width * int(draft.lines.size()));
+        int n = 0;
+        for (const PurchaseInvoiceLine &l : draft.lines) {
+            ++n;
+            const QString code = l.material();
+            const Decimal qty = (cellNumber(l.cell(k.quantity)) * sign).rounded(qtyScale);
+            const Decimal price = cellNumber(l.cell(k.price)).rounded(priceScale);
+            const Decimal money = (cellNumber(l.cell(k.amount)) * sign).rounded(amountScale);
+            // The ordinary layout has no tax: its tax columns keep their 0.
+            const Decimal tax = vat ? (cellNumber(l.cell(k.tax)) * sign).rounded(amountScale) : Decimal();
+            const Decimal total = (cellNumber(l.cell(k.total)) * sign).rounded(amountScale);
+            const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)).rounded(rateScale) : Decimal();
+            const bool fromOrder = linkedToOrder(l, orderId);
+            rows << id << n << accounts.account(code, AccountKind::Main) << accounts.account(code, AccountKind::Tax)
+                 << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
+                 << qty.toVariant() << price.toVariant() << money.toVariant() << tax.toVariant() << total.toVariant()
+                 << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad);
+            if (anyLinked)
+                rows << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
+        }
+        insertLineValues(conn_, insertHead, width, rows, lineNo);
+        writingLines = false;
+        conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
+        // The order's lines after the materials, as every posting locks them.
+        if (BillOutcome o = checkSourceOrderLines(draft, orderId); !o)
+            return o;
+        t.commit();
+    } catch (const std::exception &e) {
+        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
+            return *o;
+        return storeFailure(e, kIvSaveFailed, kFailureTexts);
+    }
+    return finishPurchaseSave(draft, mode, id, number, IvFieldNumber, IvFieldChecker);
+}
+
+// The order the invoice names, locked inside the save right after the
+// invoice's own row, before anything is written: it must still be audited
+// and open.
+BillOutcome PurchaseInvoiceStore::lockSourceOrder(long long orderId)
+{
+    if (orderId == 0)
+        return BillOutcome::done();
+    RecordSet head = conn_.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain "
+                                                "WHERE OrderFormMainID = ?") +
+                                     conn_.dialect().forUpdate(),
+                                 {orderId});
+    if (head.eof())
+        return BillOutcome::told(kPurchaseOrderVanishedMessage);
+    head.moveFirst();
+    if (head.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kIvOrderNotAuditedMessage);
+    if (!head.trimmed(u"CloseMan").isEmpty())
+        return BillOutcome::told(kIvOrderClosedMessage);
+    return BillOutcome::done();
+}
+
+// All the order's lines, locked in key order in one statement: every line
+// linked to one of them must still hold that line's material (an order
+// edited and audited again since the fill may have renumbered its lines).
+BillOutcome PurchaseInvoiceStore::checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId)
+{
+    if (orderId == 0)
+        return BillOutcome::done();
+    RecordSet lines = conn_.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub "
+                                                 "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
+                                      conn_.dialect().forUpdate(),
+                                  {orderId});
+    QHash<int, QString> materialOfLine;
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
+        materialOfLine.insert(lines.toInt(u"OrderFormSubID"), lines.trimmed(u"MNumber"));
+    for (int n = 1; n <= draft.lines.size(); ++n) {
+        const PurchaseInvoiceLine &l = draft.lines.at(n - 1);
+        if (!linkedToOrder(l, orderId))
+            continue;
+        const auto source = materialOfLine.constFind(l.orderSubId);
+        if (source == materialOfLine.cend() || source->compare(l.material(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kIvOrderChangedMessage)).atCell(n, QStringLiteral("001"));
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- delete and guard
+
+BillOutcome PurchaseInvoiceStore::remove(long long id)
+{
+    return deletePurchaseDocument(
+        conn_, id,
+        {.guard = [&] { return lockForChange(id); },
+         .linesDelete = QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"),
+         .headerDelete = QStringLiteral("DELETE FROM Cg_InvoiceMain WHERE InvoiceMainID = ? AND TRIM(Checker) = '' "
+                                        "AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL"),
+         .stillLocked = kInvoiceAuditedMessage,
+         .failed = kIvDeleteFailed,
+         .texts = kFailureTexts});
+}
+
+BillOutcome PurchaseInvoiceStore::checkEditable(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate FROM Cg_InvoiceMain "
+                                              "WHERE InvoiceMainID = ?"),
+                               {id});
+    if (rs.eof())
+        return BillOutcome::done();
+    rs.moveFirst();
+    return purchaseInvoiceEditable(rs.trimmed(u"Checker"),
+                                   !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id),
+                                   rs.trimmed(u"ChalkitupMan"));
+}
+
+// ---------------------------------------------------------------- fills
+
+bool PurchaseInvoiceStore::fillFromOrder(PurchaseInvoiceDraft &draft)
+{
+    PurchaseInvoiceHeader &h = draft.header;
+    const QString tag = h.code(IvFieldOrder);
+    if (tag.isEmpty())
+        return false;
+    const long long orderId = orderIdOf(h);
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
+                                              "ORDER BY OrderFormSubID"),
+                               {orderId});
+    if (rs.eof())
+        return false;
+    rs.moveFirst();
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.set(IvFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(IvFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(IvFieldPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.set(IvFieldSettlement, t(u"SSName"), t(u"SSCode"));
+    h.set(IvFieldPayment, t(u"PayName"), t(u"PayCode"));
+    h.set(IvFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.set(IvFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
+          rs.toInt(u"ConVertFlag") != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+
+    const bool vat = isVatInvoice(draft.InvoiceType);
+    draft.lines.clear();
+    for (; !rs.eof(); rs.moveNext()) {
+        PurchaseInvoiceLine l;
+        l.IsCharge = rs.toInt(u"IsCharge") != 0;
+        l.orderMainId = orderId;
+        l.orderSubId = rs.toInt(u"OrderFormSubID");
+        l.setCell(u"001", t(u"MNumber"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        if (vat) {
+            // The order's own split into price, amount and tax without tax,
+            // as it was stored with the order, beside its tax rate.
+            l.setCell(u"005", numberCell(rs, u"Cess"));
+            l.setCell(u"006", quantityCell(rs, ctx_.quantityDecimals));
+            l.setCell(u"007", numberCell(rs, u"PriceYb"));
+            l.setCell(u"008", numberCell(rs, u"MoneyYb"));
+            l.setCell(u"009", numberCell(rs, u"TaxMoneyYb"));
+            l.setCell(u"010", numberCell(rs, u"MoneyTotalYb"));
+        } else {
+            l.setCell(u"005", quantityCell(rs, ctx_.quantityDecimals));
+            l.setCell(u"006", numberCell(rs, u"TaxPriceYb"));
+            l.setCell(u"007", numberCell(rs, u"MoneyTotalYb"));
+        }
+        draft.lines.append(std::move(l));
+    }
+    return true;
+}
+
+void PurchaseInvoiceStore::fillCurrency(PurchaseInvoiceHeader &header)
+{
+    const QString currency = header.code(IvFieldCurrency);
+    if (currency.isEmpty()) {
+        header.set(IvFieldRate, QString(), QString());
+        return;
+    }
+    RecordSet rs = conn_.query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
+                                              "WHERE ForeignCurrCode = ?"),
+                               {currency});
+    if (rs.eof())
+        return;
+    rs.moveFirst();
+    header.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
+               rs.toInt(u"ConvertFlag") != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+} // namespace ly

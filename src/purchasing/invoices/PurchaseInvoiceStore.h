@@ -1,0 +1,97 @@
+#pragma once
+#include "purchasing/invoices/PurchaseInvoice.h"
+#include "core/BillOutcome.h"
+#include "core/DocumentSaveRules.h"
+#include "db/Decimal.h"
+
+#include <functional>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+struct PurchaseInvoiceSaveRules {
+    QVector<HeaderFieldRule> header;
+    QVector<LineColumnRule> columns; // visible columns only, in grid order
+};
+
+inline const QString kIvSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kIvDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kIvChangedMessage = QStringLiteral("该单据已被其他用户修改,请重新打开!");
+inline const QString kIvBusyMessage = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
+inline const QString kIvConnectionLost = QStringLiteral("帐套数据库连接失败!");
+
+enum class InvoiceLoad { Loaded, Missing, UnknownKind };
+
+// Loading, checking, saving, deleting and filling purchase invoices of all
+// six kinds in Cg_InvoiceMain and Cg_InvoiceSub. Each writing action is one
+// transaction that locks the header, re-reads its audit, settlement and
+// posting marks and checks them and its stored period (guardInvoicePeriod)
+// before it writes, then the period it writes into; an edit's update is
+// conditional on the row version the window loaded. A save naming an order
+// locks the order's header next and its lines after the materials' new
+// cost, and re-checks both there. Nothing is shown from
+// here: every outcome goes back to the window.
+class PurchaseInvoiceStore {
+public:
+    PurchaseInvoiceStore(Connection &conn, PurchaseInvoiceContext ctx);
+
+    // The invoice as the window shows it, its kind taken from its stored
+    // flags (red quantities and money shown positive). UnknownKind: the flags
+    // match no kind and nothing is filled.
+    InvoiceLoad load(long long id, PurchaseInvoiceDraft &out);
+
+    // Checks (required fields, the window's field checks, period, rate,
+    // lines, totals) and writes in one transaction; the new-cost procedure
+    // runs before the commit. A new invoice takes number and id of its kind's
+    // bill code inside it.
+    BillOutcome save(PurchaseInvoiceDraft &draft, SaveMode mode, const PurchaseInvoiceSaveRules &rules,
+                     const std::function<bool(PurchaseInvoiceDraft &)> &headerFieldChecks = {});
+
+    // Lines first, then the header, under the header's lock with the marks
+    // re-checked; an invoice that is gone is told so.
+    BillOutcome remove(long long id);
+
+    // The window's guard before edit and delete; an invoice that is gone passes.
+    BillOutcome checkEditable(long long id);
+
+    // Fills header and lines from the order whose id is field 4's tag: every
+    // line of the order, keeping the order line's key. False when the order
+    // has no lines (nothing changes).
+    bool fillFromOrder(PurchaseInvoiceDraft &draft);
+    // Field 13 := the rate and conversion flag of the currency of field 12
+    // (both emptied without a currency; unchanged for an unknown one).
+    void fillCurrency(PurchaseInvoiceHeader &header);
+
+private:
+    BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period);
+    BillOutcome lockForChange(long long id);
+    BillOutcome guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period);
+    BillOutcome lockSourceOrder(long long orderId);
+    BillOutcome checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId);
+    // `total` and `standardTotal`: the lines' totals the checks summed, in
+    // the invoice's currency and in the standard one.
+    BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period, const Decimal &total,
+                      const Decimal &standardTotal);
+
+    Connection &conn_;
+    PurchaseInvoiceContext ctx_;
+};
+
+// Whether a settlement names the invoice: such an invoice counts as settled
+// even before its settlement date is set. Asked after the invoice's row lock,
+// in a statement of its own.
+bool invoiceNamedBySettlement(Connection &conn, long long id);
+
+// Inside an action's transaction, after the invoice's row lock: refuses the
+// invoice's stored period (year, period) when purchasing has closed it, with
+// "发票日期所在的会计期间已经结帐!". The calendar row stays share-locked to the
+// commit, so a close under way is waited for.
+BillOutcome guardInvoicePeriod(Connection &conn, int year, int period);
+
+// The marks that lock an invoice against edit and delete, in the order they
+// are told: audited, settled, posted. Done when none is set.
+BillOutcome purchaseInvoiceEditable(const QString &checker, bool settled, const QString &chalkitupMan);
+
+} // namespace ly

@@ -1,0 +1,171 @@
+#include "purchasing/notices/NoticeWindow.h"
+
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "purchasing/orders/PurchaseOrderList.h"
+#include "purchasing/orders/PurchaseOrderStore.h"
+
+namespace ly {
+
+NoticeWindow::NoticeWindow(const DocumentDescription &desc, int fieldCount, QWidget *parent)
+    : DocumentWindow(desc, parent), fieldCount_(fieldCount)
+{
+}
+
+ReceiptNoticeHeader NoticeWindow::noticeHeader() const
+{
+    ReceiptNoticeHeader h;
+    for (int i = 0; i < fieldCount_; ++i)
+        h.set(i, headerText(i), headerTag(i));
+    return h;
+}
+
+ReceiptNoticeDraft NoticeWindow::draft() const
+{
+    ReceiptNoticeDraft d;
+    d.id = billId();
+    d.rowVer = loadedRowVersion();
+    d.header = noticeHeader();
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    return d;
+}
+
+void NoticeWindow::showHeader(const ReceiptNoticeHeader &h)
+{
+    for (int i = 0; i < fieldCount_; ++i)
+        setHeaderValue(i, h.text[std::size_t(i)], h.tag[std::size_t(i)]);
+}
+
+void NoticeWindow::showLoaded(const ReceiptNoticeDraft &d)
+{
+    setLoadedRowVersion(d.rowVer);
+    showHeader(d.header);
+    for (const ReceiptNoticeLine &line : d.lines)
+        showLine(entry->appendLine(), line);
+}
+
+void NoticeWindow::showDraft(const ReceiptNoticeDraft &d)
+{
+    showHeader(d.header);
+    entry->clearRows();
+    for (const ReceiptNoticeLine &line : d.lines)
+        showLine(entry->appendLine(), line);
+    entry->PadGridRows();
+    entry->UpdateAllTotals();
+}
+
+CellCheck NoticeWindow::checkGridCell(int row, int col)
+{
+    const QString code = entry->layout.col(col).Texts.ColIndex;
+    int index = -1;
+    QVector<ReceiptNoticeLine> lines = noticeLinesWithRow(*entry, row, index, [this](int r) { return lineOfRow(r); });
+    const BillOutcome outcome = checkNoticeCell(lines, index, code);
+    showLine(row, lines[index]);
+    if (outcome)
+        return CellCheck::passed();
+    return CellCheck::refused(outcome.message, outcome.column.isEmpty() ? -1 : entry->colOf(outcome.column));
+}
+
+bool NoticeWindow::saveDocument()
+{
+    const SaveMode mode = operStatus().trimmed() == u"2" ? SaveMode::New : SaveMode::Edit;
+    ReceiptNoticeDraft d = draft();
+    const PurchaseOrderSaveRules layoutRules =
+        purchaseOrderSaveRules(headerFields()->layout(), entry->layout, *WglrGrid);
+    const BillOutcome outcome =
+        noticeStore()->save(d, mode, {layoutRules.header, layoutRules.columns}, fieldChecksRedrafting<ReceiptNoticeDraft>(this));
+    if (!outcome) {
+        showOutcome(outcome);
+        return false;
+    }
+    const int numberField = description().numberField;
+    setLoadedRowVersion(d.rowVer);
+    setBillId(d.id);
+    setHeaderValue(numberField, d.header.t(numberField));
+    ShowMsg(outcome.message, MsgOk, IconInformation);
+    return true;
+}
+
+bool NoticeWindow::documentEditable(qint64 id)
+{
+    const BillOutcome o = noticeStore()->checkEditable(id);
+    if (!o)
+        ShowMsg(o.message, MsgOk, o.icon);
+    return o.ok;
+}
+
+bool NoticeWindow::runStateAction(StateAction action)
+{
+    const std::unique_ptr<NoticeStore> store = noticeStore();
+    BillOutcome outcome;
+    switch (action) {
+    case StateAction::Audit:
+        outcome = store->audit(billId());
+        break;
+    case StateAction::Unaudit:
+        outcome = store->unaudit(billId());
+        break;
+    default:
+        return false;
+    }
+    if (!outcome.message.isEmpty())
+        ShowMsg(outcome.message, MsgOk, outcome.icon);
+    if (outcome)
+        setLoadedRowVersion(loadedRowVersion() + 1);
+    return outcome.ok;
+}
+
+// Both kinds keep the date and the number in their first two fields.
+static_assert(int(RnFieldDate) == int(RtFieldDate) && int(RnFieldNumber) == int(RtFieldNumber));
+
+DocumentDescription noticeDocumentDescription(const NoticeKind &kind)
+{
+    DocumentDescription d;
+    d.billCode = kind.billCode;
+    d.rightEdit = kind.editRight;
+    d.rightCheck = kind.checkRight;
+    d.headerTable = QStringLiteral("Cg_PurReciptMain");
+    d.lineTable = QStringLiteral("Cg_PurReciptSub");
+    d.idColumn = QStringLiteral("PurReciptMainID");
+    d.dateColumn = QStringLiteral("PurReciptDate");
+    d.view = QStringLiteral("Cg_V_PurRecipt");
+    d.closerColumn = QString();
+    d.numberField = RnFieldNumber;
+    d.dateField = RnFieldDate;
+    d.closerField = -1;
+    d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
+    return d;
+}
+
+QString sourceLinkText(const ReceiptNoticeLine &line)
+{
+    if (line.sourceMaterial.isEmpty())
+        return {};
+    return QStringLiteral("%1:%2").arg(std::max(line.orderSubId, 0)).arg(line.sourceMaterial);
+}
+
+void readSourceLink(const QString &text, ReceiptNoticeLine &line)
+{
+    line.orderSubId = text.section(u':', 0, 0).toInt();
+    line.sourceMaterial = text.section(u':', 1);
+}
+
+QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,
+                                              const std::function<ReceiptNoticeLine(int row)> &lineOfRow)
+{
+    QVector<ReceiptNoticeLine> lines;
+    index = -1;
+    for (int n = 1; n <= entry.lineCount(); ++n) {
+        const int r = entry.rowOfLine(n);
+        if (r == row)
+            index = int(lines.size());
+        lines.append(lineOfRow(r));
+    }
+    if (index < 0) {
+        index = int(lines.size());
+        lines.append(lineOfRow(row));
+    }
+    return lines;
+}
+
+} // namespace ly

@@ -1,0 +1,179 @@
+#include "purchasing/notices/ReceiptNoticeProc.h"
+
+#include "core/Conversions.h"
+#include "core/LineArithmetic.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Procedures.h"
+
+#include <QHash>
+#include <map>
+
+namespace ly {
+
+namespace {
+
+DbError refusal(const QString &message)
+{
+    return DbError(DbError::Other, message);
+}
+
+int scaleOf(const Connection &conn, const QString &column)
+{
+    const TableDef *t = conn.catalog().table(u"Cg_OrderFormSub");
+    const ColumnDef *c = t ? t->column(column) : nullptr;
+    return c ? c->scale : 4;
+}
+
+} // namespace
+
+RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList &args)
+{
+    if (args.isEmpty() || args.size() > 2)
+        throw refusal(QStringLiteral("Cg_sp_PurReciptAssociateOrderForm: expected the notice id and optionally 1"));
+    const long long id = args.at(0).toLongLong();
+    const bool reverse = args.size() == 2 && args.at(1).toInt() == 1;
+
+    const QVariant orderId =
+        conn.scalar(QStringLiteral("SELECT OrderFormMainID FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id});
+    if (orderId.isNull() || !orderId.isValid())
+        return RecordSet();
+
+    RecordSet order = conn.query(QStringLiteral("SELECT Checker, AccRate, ForeignCurrCode FROM Cg_OrderFormMain "
+                                                "WHERE OrderFormMainID = ?") +
+                                     conn.dialect().forUpdate(),
+                                 {orderId});
+    if (order.eof())
+        throw refusal(QStringLiteral("此收料通知单对应的采购订单已被删除!"));
+    if (order.trimmed(u"Checker").isEmpty())
+        throw refusal(QStringLiteral("此收料通知单对应的采购订单尚未审核!"));
+    const Decimal rate = order.dec(u"AccRate");
+    if (rate.isZero())
+        throw refusal(QStringLiteral("采购订单的汇率为零,不能折算本币金额!"));
+    const QString flag = QString::number(
+        conn.scalar(QStringLiteral("SELECT ConvertFlag FROM Gy_ForeignCurrency WHERE ForeignCurrCode = ?"),
+                    {order.trimmed(u"ForeignCurrCode")})
+            .toInt());
+
+    // Order lines locked in key order, so that two notices of one order queue.
+    conn.query(QStringLiteral("SELECT OrderFormSubID FROM Cg_OrderFormSub WHERE OrderFormMainID = ? "
+                              "ORDER BY OrderFormSubID") +
+                   conn.dialect().forUpdate(),
+               {orderId});
+
+    // Each stored line with the order line it posts to: its own, else the
+    // first of its material.
+    RecordSet lines = conn.query(
+        QStringLiteral("SELECT s.Quantity, s.PurReciptMoney, s.MNumber, s.OrderFormSubID, c.MNumber AS LineMaterial, "
+                       "COALESCE(s.OrderFormSubID, (SELECT MIN(o.OrderFormSubID) FROM Cg_OrderFormSub o "
+                       "WHERE o.OrderFormMainID = ? AND o.MNumber = s.MNumber)) AS Target "
+                       "FROM Cg_PurReciptSub s LEFT JOIN Cg_OrderFormSub c ON c.OrderFormMainID = ? "
+                       "AND c.OrderFormSubID = s.OrderFormSubID "
+                       "WHERE s.PurReciptMainID = ? ORDER BY Target, s.PurReciptSubID"),
+        {orderId, orderId, id});
+    const int moneyScale = scaleOf(conn, QStringLiteral("AddupArriveMoneyBb"));
+    std::map<long long, std::pair<Decimal, Decimal>> byLine;
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+        // A copied line posts to its own order line only while that holds its material.
+        if (!lines.isNull(u"OrderFormSubID") &&
+            lines.trimmed(u"LineMaterial").compare(lines.trimmed(u"MNumber"), Qt::CaseInsensitive) != 0)
+            throw refusal(kNoticeOrderLineChanged);
+        if (lines.isNull(u"Target"))
+            continue;
+        std::pair<Decimal, Decimal> &sum = byLine[lines.toInt64(u"Target")];
+        sum.first += lines.dec(u"Quantity");
+        sum.second += toStandardCurrency(lines.dec(u"PurReciptMoney"), rate, flag, moneyScale);
+    }
+    QVector<RowDelta> deltas;
+    for (const auto &[line, sum] : byLine)
+        deltas.append({line, reverse ? QVector<Decimal>{-sum.first, -sum.second} : QVector<Decimal>{sum.first, sum.second}});
+    if (addToRows(conn, QStringLiteral("Cg_OrderFormSub"), QStringLiteral("OrderFormSubID"), true,
+                  {QStringLiteral("AddupArriveQuan"), QStringLiteral("AddupArriveMoneyBb")}, deltas,
+                  QStringLiteral("Cg_OrderFormSub.OrderFormMainID = ?"), {orderId}) != deltas.size())
+        throw refusal(QStringLiteral("此收料通知单对应的采购订单分录已被删除!"));
+    return RecordSet();
+}
+
+void moveQuantityOnOrder(Connection &conn, const OnOrderLines &lines, long long id, bool audit, int materialSign)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT s.%1 AS LineId, s.MNumber, s.Quantity, s.OnOrderQuan, "
+                                             "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
+                                             "FROM %2 s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                                             "WHERE s.%3 = ? ORDER BY s.%1")
+                                  .arg(lines.lineId, lines.table, lines.headerId),
+                              {id});
+    const TableDef *t = conn.catalog().table(lines.table);
+    const ColumnDef *c = t ? t->column(QStringLiteral("OnOrderQuan")) : nullptr;
+    const int scale = c ? c->scale : 6;
+    std::map<QString, Decimal> byMaterial;
+    QVector<RowDelta> kept;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString code = rs.isNull(u"Known") ? rs.trimmed(u"MNumber") : rs.trimmed(u"Known");
+        Decimal qty;
+        if (audit) {
+            const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
+            if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
+                throw ConversionError(purchaseFactorMissingMessage(code));
+            qty = (rs.dec(u"Quantity") * f1 / f2).rounded(scale);
+        } else {
+            qty = rs.dec(u"OnOrderQuan");
+        }
+        kept.append({rs.toInt(u"LineId"), {audit ? qty : -qty}});
+        byMaterial[code] += qty;
+    }
+    if (byMaterial.empty())
+        return;
+    QVariantList codes;
+    QVector<RowDelta> deltas;
+    const bool raise = audit == (materialSign > 0);
+    for (const auto &[code, qty] : byMaterial) {
+        codes << code;
+        deltas.append({code, {raise ? qty : -qty}});
+    }
+    conn.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") + Dialect::inList(int(codes.size())) +
+                   QStringLiteral(" ORDER BY MNumber") + conn.dialect().forUpdate(),
+               codes);
+    if (addToRows(conn, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
+                  deltas) != deltas.size())
+        throw ConversionError(purchaseFactorMissingMessage(byMaterial.begin()->first));
+    addToRows(conn, lines.table, lines.lineId, true, {QStringLiteral("OnOrderQuan")}, kept,
+              QStringLiteral("%1.%2 = ?").arg(lines.table, lines.headerId), {id});
+}
+
+BillOutcome lockNoticeOrder(Connection &conn, long long orderId, const QVector<ReceiptNoticeLine> &lines,
+                            int orderField, bool refuseClosed)
+{
+    RecordSet order = conn.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
+                                     conn.dialect().forUpdate(),
+                                 {orderId});
+    if (order.eof() || order.trimmed(u"Checker").isEmpty())
+        return BillOutcome::refused(kNoticeOrderRefused).atField(orderField);
+    if (refuseClosed && !order.trimmed(u"CloseMan").isEmpty())
+        return BillOutcome::refused(kNoticeOrderClosed).atField(orderField);
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub WHERE OrderFormMainID = ? "
+                                             "ORDER BY OrderFormSubID") +
+                                  conn.dialect().forUpdate(),
+                              {orderId});
+    QHash<int, QString> materialOf;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        materialOf.insert(rs.toInt(u"OrderFormSubID"), rs.trimmed(u"MNumber"));
+    int n = 0;
+    for (const ReceiptNoticeLine &l : lines) {
+        ++n;
+        if (l.orderSubId <= 0)
+            continue;
+        const auto it = materialOf.constFind(l.orderSubId);
+        if (it == materialOf.constEnd() || it->compare(l.material(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kNoticeOrderLineChanged)).atCell(n, QStringLiteral("001"));
+    }
+    return BillOutcome::done();
+}
+
+void registerReceiptNoticeProcedures()
+{
+    ProcedureRegistry::instance().add(QStringLiteral("Cg_sp_PurReciptAssociateOrderForm"),
+                                      &Cg_sp_PurReciptAssociateOrderForm);
+}
+
+} // namespace ly

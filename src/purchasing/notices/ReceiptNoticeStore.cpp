@@ -1,0 +1,545 @@
+#include "purchasing/notices/ReceiptNoticeStore.h"
+
+#include "purchasing/plans/PurchasePlan.h"
+
+#include "core/Conversions.h"
+#include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "core/Rights.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/notices/ReceiptNoticeLineRules.h"
+#include "purchasing/notices/ReceiptNoticeProc.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <QHash>
+#include <QSet>
+#include <map>
+
+namespace ly {
+
+namespace {
+
+// A receipt's audit lowers the quantity on order; a return, stored negative,
+// raises it by the same move.
+const OnOrderLines kNoticeOnOrderLines{QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptSubID"),
+                                       QStringLiteral("PurReciptMainID")};
+
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kProcedure = QStringLiteral("Cg_sp_PurReciptAssociateOrderForm");
+
+
+QString flagText(const RecordSet &rs, QStringView column)
+{
+    return rs.toInt(column) != 0 ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+int subScale(const Connection &conn, const QString &column)
+{
+    return purchaseColumnScale(conn, u"Cg_PurReciptSub", column);
+}
+
+QVariant idOrNull(const QString &tag)
+{
+    return tag.isEmpty() ? QVariant() : QVariant(leadingDecimal(tag).toInt64());
+}
+
+} // namespace
+
+BillOutcome guardNoticePeriod(Connection &conn, const NoticeKind &kind, int year, int period)
+{
+    return guardPurchasePeriod(conn, year, period, kind.dateCaption);
+}
+
+bool noticeUsedByStock(Connection &conn, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE ReceiptID = ?"), {id}).isValid();
+}
+
+ReceiptNoticeStore::ReceiptNoticeStore(Connection &conn, ReceiptNoticeContext ctx, const NoticeKind &kind)
+    : conn_(conn), ctx_(std::move(ctx)), kind_(kind)
+{
+}
+
+// ---------------------------------------------------------------- load
+
+std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_PurRecipt WHERE PurReciptMainID = ? "
+                                              "ORDER BY PurReciptSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    ReceiptNoticeDraft d;
+    d.id = id;
+    rs.moveFirst();
+    d.rowVer = rs.toInt64(u"RowVer");
+    ReceiptNoticeHeader &h = d.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    const auto idText = [&rs](QStringView c) { return rs.isNull(c) ? QString() : QString::number(rs.toInt64(c)); };
+    h.set(RnFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
+    h.set(RnFieldNumber, t(u"PurReciptNum"));
+    h.set(RnFieldPlan, t(u"PurPlanNum"), idText(u"PurPlanMainID"));
+    h.set(RnFieldOrder, t(u"OrderFormNum"), idText(u"OrderFormMainID"));
+    h.set(RnFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(RnFieldPurType, t(u"PurTypeName"), t(u"PurTypeCode"));
+    h.set(RnFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(RnFieldPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.set(RnFieldWarehouse, t(u"WhName"), t(u"WhCode"));
+    h.set(RnFieldInOutClass, t(u"InOutClassName"), t(u"InOutClassCode"));
+    h.set(RnFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.set(RnFieldCarrier, t(u"TranCompanyName"), t(u"TranCompanyCode"));
+    h.set(RnFieldRemark, t(u"Remark"));
+    h.set(RnFieldMaker, t(u"Maker"));
+    h.set(RnFieldChecker, t(u"Checker"));
+    h.set(RnFieldPosted, t(u"ChalkitupMan"));
+    h.notCheck = rs.toInt(u"NotCheck") != 0;
+
+    // A return notice shows its quantities as the operator typed them.
+    const auto shown = [&](QStringView c) {
+        return rs.isNull(c) ? QString() : plainNumberText(rs.dec(c) * Decimal(kind_.sign));
+    };
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        ReceiptNoticeLine l;
+        l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
+        l.setCell(u"001", t(u"MNumber"));
+        if (l.orderSubId > 0)
+            l.sourceMaterial = l.material();
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        l.setCell(u"005", t(u"BatchNum"));
+        l.setCell(u"006", shown(u"Quantity"));
+        l.setCell(u"007", storedPurchaseNumber(rs, u"Price"));
+        l.setCell(u"008", shown(u"PurReciptMoney"));
+        l.setCell(u"009", storedPurchaseDate(rs, u"InvaildDate"));
+        l.setCell(u"010", t(u"VehicleNum"));
+        l.setCell(u"011", flagText(rs, u"IsCheck"));
+        l.setCell(u"012", t(u"CheckResult"));
+        l.setCell(u"013", t(u"GradeName"));
+        l.setCell(u"014", t(u"pinpai"));
+        l.setCell(u"015", t(u"fengzhuang"));
+        l.setCell(u"016", t(u"baozhuang"));
+        d.lines.append(std::move(l));
+    }
+    return d;
+}
+
+QString ReceiptNoticeStore::previewNumber()
+{
+    try {
+        return NextBillNumber(conn_, kind_.billCode, NumberTake::Preview).number;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+bool ReceiptNoticeStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id}).isValid();
+}
+
+// ---------------------------------------------------------------- checks
+
+// ---------------------------------------------------------------- save
+
+BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
+                                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
+{
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    const QDate date = parseDocumentDate(draft.header.t(RnFieldDate));
+    const PeriodResult period = CheckPurchasePeriod(conn_, date, ctx_.accYear, kind_.dateCaption); // tells itself
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(RnFieldDate);
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns); !o)
+        return o;
+    if (BillOutcome o = checkLineValues(draft); !o)
+        return o;
+    return write(draft, mode, period.year, period.period);
+}
+
+// What the lines' cells must hold to be stored as typed: numbers that read
+// exactly, and an expiry date the line's own check accepts.
+BillOutcome ReceiptNoticeStore::checkLineValues(const ReceiptNoticeDraft &draft)
+{
+    static const std::pair<int, const char16_t *> figures[] = {{5, u"数量"}, {6, u"单价"}, {7, u"金额"}};
+    ReceiptNoticeLineRules rules(conn_, ctx_);
+    QVector<ReceiptNoticeLine> checked = draft.lines; // the line check may clear what it refuses
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const ReceiptNoticeLine &l = draft.lines[i];
+        for (const auto &[cell, caption] : figures)
+            if (!storedNumber(l.cells[std::size_t(cell)]))
+                return BillOutcome::refused(lineMessage(i + 1, notANumberMessage(QString::fromUtf16(caption))))
+                    .atCell(i + 1, QStringLiteral("%1").arg(cell + 1, 3, 10, QLatin1Char('0')));
+        if (!l.cells[8].trimmed().isEmpty())
+            if (BillOutcome o = rules.checkCell(checked, i, u"009", draft.header); !o)
+                return o;
+    }
+    return BillOutcome::done();
+}
+
+QVariantMap ReceiptNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const
+{
+    const ReceiptNoticeHeader &h = draft.header;
+    const QString planId = h.code(RnFieldPlan), orderId = h.code(RnFieldOrder);
+    // Code columns: '' is written as NULL ("none") by the data layer.
+    return {
+        {QStringLiteral("PurReciptDate"), parseDocumentDate(h.t(RnFieldDate))},
+        {QStringLiteral("PurPlanMainID"), idOrNull(planId)},
+        {QStringLiteral("PurPlanNum"), planId.isEmpty() ? QVariant() : QVariant(h.t(RnFieldPlan))},
+        {QStringLiteral("OrderFormMainID"), idOrNull(orderId)},
+        {QStringLiteral("OrderFormNum"), orderId.isEmpty() ? QVariant() : QVariant(h.t(RnFieldOrder))},
+        {QStringLiteral("SupplierCode"), h.code(RnFieldSupplier)},
+        {QStringLiteral("PurTypeCode"), h.code(RnFieldPurType)},
+        {QStringLiteral("DeptCode"), h.code(RnFieldDepartment)},
+        {QStringLiteral("PersonCode"), h.code(RnFieldPerson)},
+        {QStringLiteral("WhCode"), h.code(RnFieldWarehouse)},
+        {QStringLiteral("InOutClassCode"), h.code(RnFieldInOutClass)},
+        {QStringLiteral("TransferWayCode"), h.code(RnFieldTransferWay)},
+        {QStringLiteral("TranCompanyCode"), h.code(RnFieldCarrier)},
+        {QStringLiteral("NotCheck"), h.notCheck ? 1 : 0},
+        {QStringLiteral("Remark"), h.t(RnFieldRemark)},
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("Maker"), h.t(RnFieldMaker)},
+        {QStringLiteral("Checker"), QString()},
+    };
+}
+
+QString ReceiptNoticeStore::lockedStateRefusal(const QString &checker, const QString &posted, long long id)
+{
+    if (!checker.isEmpty())
+        return kNoticeAuditedMessage;
+    if (!posted.isEmpty())
+        return kNoticePostedMessage;
+    if (noticeUsedByStock(conn_, id))
+        return kind_.usedByStockMessage;
+    return {};
+}
+
+void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo)
+{
+    insertValueRows(conn, QStringLiteral("Cg_PurReciptSub"), columns, rows, lineNo);
+}
+
+BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period)
+{
+    ReceiptNoticeHeader &h = draft.header;
+    QVariantMap header = headerColumns(draft, year, period);
+    long long id = draft.id;
+    QString number = h.t(RnFieldNumber);
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // The notice first (an edited one: its state and the period it is
+        // stored in), then the period it is saved into, which purchasing may
+        // have closed since it was checked, then the order it names: lock,
+        // re-read, check; only then write.
+        if (mode == SaveMode::Edit) {
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period "
+                                                         "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?") +
+                                              conn_.dialect().forUpdate(),
+                                          {id});
+            if (state.eof())
+                return BillOutcome::refused(kNoticeSaveFailed);
+            if (const QString no = lockedStateRefusal(state.trimmed(u"Checker"), state.trimmed(u"ChalkitupMan"), id);
+                !no.isEmpty())
+                return BillOutcome::told(no);
+            if (BillOutcome o = guardNoticePeriod(conn_, kind_, state.toInt(u"KjYear"), state.toInt(u"Period")); !o)
+                return o;
+        }
+        if (BillOutcome o = guardNoticePeriod(conn_, kind_, year, period); !o)
+            return o.atField(RnFieldDate);
+        const bool fromOrder = !h.code(RnFieldOrder).isEmpty();
+        if (fromOrder)
+            if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(h.code(RnFieldOrder)).toInt64(), draft.lines,
+                                                RnFieldOrder, kind_.sign > 0);
+                !o)
+                return o;
+        // The plan after the order: its recall takes the same lock and then
+        // sees this notice. A plan named on its own must still be issued,
+        // open and not used up; one that came with its order was checked there.
+        if (const QString planId = h.code(RnFieldPlan); !planId.isEmpty())
+            if (auto refusal = lockPlanForUse(conn_, leadingDecimal(planId).toInt64());
+                refusal && !fromOrder && mode == SaveMode::New)
+                return refusal->atField(RnFieldPlan);
+
+        QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its line
+        if (mode == SaveMode::New) {
+            const NewBill bill = takeNewBill(conn_, kind_.billCode);
+            number = bill.number;
+            id = bill.id;
+            header.insert(QStringLiteral("PurReciptMainID"), id);
+            header.insert(QStringLiteral("PurReciptNum"), number);
+            header.insert(QStringLiteral("BillCode"), kind_.billCode);
+            conn_.insertRow(QStringLiteral("Cg_PurReciptMain"), header);
+        } else {
+            // Conditional on the row version the window loaded.
+            header.insert(QStringLiteral("PurReciptNum"), number);
+            conn_.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header,
+                            draft.rowVer);
+            RecordSet old = conn_.query(QStringLiteral("SELECT MNumber, factreceiptquan FROM Cg_PurReciptSub "
+                                                       "WHERE PurReciptMainID = ?"),
+                                        {id});
+            for (old.moveFirst(); !old.eof(); old.moveNext())
+                received.insert(old.trimmed(u"MNumber").toLower(), old.value(u"factreceiptquan"));
+            conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
+        }
+
+        writingLines = true;
+        const Decimal sign(kind_.sign);
+        const int qs = subScale(conn_, QStringLiteral("Quantity")), ps = subScale(conn_, QStringLiteral("Price")),
+                  ms = subScale(conn_, QStringLiteral("PurReciptMoney"));
+        static const QStringList lineColumns{
+            QStringLiteral("PurReciptMainID"), QStringLiteral("PurReciptSubID"), QStringLiteral("MNumber"),
+            QStringLiteral("BatchNum"),        QStringLiteral("Quantity"),       QStringLiteral("Price"),
+            QStringLiteral("PurReciptMoney"),  QStringLiteral("InvaildDate"),    QStringLiteral("VehicleNum"),
+            QStringLiteral("GradeCode"),       QStringLiteral("pinpai"),         QStringLiteral("fengzhuang"),
+            QStringLiteral("baozhuang"),       QStringLiteral("OrderFormSubID"), QStringLiteral("factreceiptquan")};
+        QVector<QVariantList> rows;
+        rows.reserve(draft.lines.size());
+        for (const ReceiptNoticeLine &l : draft.lines) {
+            const QDate expiry = parseDocumentDate(l.cells[8].trimmed());
+            const QVariant got = received.value(l.material().toLower(), 0);
+            const auto figure = [&l](int cell) { return storedNumber(l.cells[std::size_t(cell)]).value_or(Decimal()); };
+            rows.append({id, int(rows.size()) + 1, l.material(), l.cells[4].trimmed(),
+                         (figure(5) * sign).rounded(qs).toVariant(), figure(6).rounded(ps).toVariant(),
+                         (figure(7) * sign).rounded(ms).toVariant(), expiry.isValid() ? QVariant(expiry) : QVariant(),
+                         l.cells[9].trimmed(), QString(), l.cells[13].trimmed(), l.cells[14].trimmed(),
+                         l.cells[15].trimmed(), fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(),
+                         got});
+        }
+        insertNoticeLines(conn_, lineColumns, rows, lineNo);
+        t.commit();
+    } catch (const std::exception &e) {
+        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
+            return *o;
+        return storeFailure(e, kNoticeSaveFailed, kNoticeFailureTexts);
+    }
+    // Committed: from here on nothing may turn the save into a failure.
+    return finishPurchaseSave(draft, mode, id, number, RnFieldNumber, RnFieldChecker);
+}
+
+// ---------------------------------------------------------------- delete and guards
+
+BillOutcome ReceiptNoticeStore::remove(long long id)
+{
+    const auto guard = [&] {
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period FROM Cg_PurReciptMain "
+                                                  "WHERE PurReciptMainID = ? AND BillCode = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id, kind_.billCode});
+        if (rs.eof())
+            return BillOutcome::told(kind_.goneMessage);
+        if (const QString no = lockedStateRefusal(rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), id);
+            !no.isEmpty())
+            return BillOutcome::told(no);
+        return guardNoticePeriod(conn_, kind_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+    };
+    return deletePurchaseDocument(
+        conn_, id,
+        {.guard = guard,
+         .linesDelete = QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"),
+         .headerDelete = QStringLiteral("DELETE FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND Checker = '' "
+                                        "AND ChalkitupMan = ''"),
+         .stillLocked = kNoticeAuditedMessage,
+         .failed = kNoticeDeleteFailed,
+         .texts = kNoticeFailureTexts});
+}
+
+BillOutcome ReceiptNoticeStore::checkEditable(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
+                                              "WHERE PurReciptMainID = ?"),
+                               {id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kNoticeAuditedMessage);
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kNoticePostedMessage);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- audit and unaudit
+
+namespace {
+
+struct NoticeState {
+    QString checker;
+    QString posted;
+    QVariant orderId; // the order the stored notice names; null for none
+    bool fromOrder() const { return !orderId.isNull(); }
+};
+
+// The order a stored notice names, locked before the materials and the
+// order lines its posting moves: the order's own actions lock it first too.
+void lockNamedOrder(Connection &conn, const NoticeState &s)
+{
+    if (s.fromOrder())
+        conn.query(QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
+                       conn.dialect().forUpdate(),
+                   {s.orderId});
+}
+
+// The right, then one transaction around the body given the state read under
+// the header's lock, the notice's period refused when closed; the body's
+// success commits.
+template <class Body>
+BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const NoticeKind &kind, long long id,
+                           const QString &failed, Body body)
+{
+    try {
+        // The right's log row waits for a lock like any write, so its failure is told alike.
+        if (!CheckRight(kind.checkRight, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+            return BillOutcome::silent();
+        Transaction t(conn);
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID, KjYear, Period "
+                                                 "FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND BillCode = ?") +
+                                      conn.dialect().forUpdate(),
+                                  {id, kind.billCode});
+        if (rs.eof())
+            return BillOutcome::told(kind.goneMessage);
+        if (BillOutcome o = guardNoticePeriod(conn, kind, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
+            return o;
+        BillOutcome o = body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"),
+                                         rs.isNull(u"OrderFormMainID") ? QVariant() : rs.value(u"OrderFormMainID")});
+        if (o)
+            t.commit();
+        return o;
+    } catch (const std::exception &e) {
+        return storeFailure(e, failed, kNoticeFailureTexts, IconInformation);
+    }
+}
+
+} // namespace
+
+BillOutcome ReceiptNoticeStore::audit(long long id)
+{
+    return runStateAction(conn_, ctx_, kind_, id, kNoticeAuditFailed, [&](const NoticeState &s) {
+        if (!s.checker.isEmpty())
+            return BillOutcome::told(kAlreadyAudited);
+        if (!s.posted.isEmpty())
+            return BillOutcome::told(kNoticePostedMessage);
+        if (conn_.execute(QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = ?, RowVer = RowVer + 1 "
+                                         "WHERE PurReciptMainID = ? AND Checker = '' AND ChalkitupMan = ''"),
+                          {ctx_.operatorName, id}) != 1)
+            return BillOutcome::told(kAlreadyAudited);
+        lockNamedOrder(conn_, s);
+        if (s.fromOrder())
+            moveQuantityOnOrder(conn_, kNoticeOnOrderLines, id, true, -1);
+        conn_.callProc(kProcedure, {id});
+        return BillOutcome::done();
+    });
+}
+
+BillOutcome ReceiptNoticeStore::unaudit(long long id)
+{
+    return runStateAction(conn_, ctx_, kind_, id, kNoticeUnauditFailed, [&](const NoticeState &s) {
+        if (s.checker.isEmpty())
+            return BillOutcome::told(kind_.notAuditedMessage);
+        if (!s.posted.isEmpty())
+            return BillOutcome::told(kind_.postedUnauditMessage);
+        // The guards run under the lock, so a warehouse receipt saved from
+        // here on waits for this transaction and then finds the notice unaudited.
+        if (noticeUsedByStock(conn_, id))
+            return BillOutcome::told(kind_.usedByStockMessage);
+        if (conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
+                                        "AND TRIM(COALESCE(GradeCode, '')) <> ''"),
+                         {id})
+                .isValid())
+            return BillOutcome::told(kNoticeInspected);
+        if (conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptMain WHERE ReturnRource = ?"), {id}).isValid())
+            return BillOutcome::told(kNoticeReturned);
+        if (conn_.execute(QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = '', RowVer = RowVer + 1 "
+                                         "WHERE PurReciptMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
+                          {id}) != 1)
+            return BillOutcome::told(kind_.notAuditedMessage);
+        lockNamedOrder(conn_, s);
+        if (s.fromOrder())
+            moveQuantityOnOrder(conn_, kNoticeOnOrderLines, id, false, -1);
+        conn_.callProc(kProcedure, {id, 1});
+        return BillOutcome::done();
+    });
+}
+
+// ---------------------------------------------------------------- fills
+
+bool ReceiptNoticeStore::fillFromOrder(ReceiptNoticeDraft &draft)
+{
+    ReceiptNoticeHeader &h = draft.header;
+    const QString orderId = h.code(RnFieldOrder);
+    if (orderId.isEmpty())
+        return false;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
+                                              "ORDER BY OrderFormSubID"),
+                               {leadingDecimal(orderId).toInt64()});
+    if (rs.eof())
+        return false;
+    rs.moveFirst();
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.set(RnFieldPlan, t(u"PurPlanNum"), rs.isNull(u"PurPlanMainID") ? QString() : QString::number(rs.toInt64(u"PurPlanMainID")));
+    h.set(RnFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(RnFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(RnFieldPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.set(RnFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    draft.lines.clear();
+    for (; !rs.eof(); rs.moveNext()) {
+        ReceiptNoticeLine l;
+        l.orderSubId = rs.toInt(u"OrderFormSubID");
+        l.setCell(u"001", t(u"MNumber"));
+        l.sourceMaterial = l.material();
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        l.setCell(u"005", t(u"batch"));
+        l.setCell(u"006", rs.isNull(u"Quantity") ? QString() : fixedText(rs.dec(u"Quantity"), ctx_.quantityDecimals));
+        l.setCell(u"007", storedPurchaseNumber(rs, u"TaxPriceYb"));
+        l.setCell(u"008", storedPurchaseNumber(rs, u"MoneyTotalYb"));
+        l.setCell(u"011", flagText(rs, u"ischeck"));
+        l.setCell(u"014", t(u"pinpai"));
+        l.setCell(u"015", t(u"fengzhuang"));
+        l.setCell(u"016", t(u"baozhuang"));
+        draft.lines.append(std::move(l));
+    }
+    return true;
+}
+
+bool ReceiptNoticeStore::fillFromPlan(ReceiptNoticeDraft &draft)
+{
+    ReceiptNoticeHeader &h = draft.header;
+    const QString planId = h.code(RnFieldPlan);
+    if (planId.isEmpty())
+        return false;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_PlanForPurRecipt WHERE PurPlanMainID = ? "
+                                              "ORDER BY PurPlanSubID"),
+                               {leadingDecimal(planId).toInt64()});
+    if (rs.eof())
+        return false;
+    rs.moveFirst();
+    h.set(RnFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
+    h.set(RnFieldOrder, QString(), QString());
+    draft.lines.clear();
+    for (; !rs.eof(); rs.moveNext()) {
+        ReceiptNoticeLine l;
+        l.setCell(u"001", rs.trimmed(u"Mnumber"));
+        l.setCell(u"002", rs.trimmed(u"Mname"));
+        l.setCell(u"003", rs.trimmed(u"model"));
+        l.setCell(u"004", rs.trimmed(u"PurUnitName"));
+        l.setCell(u"011", flagText(rs, u"IsCheck"));
+        draft.lines.append(std::move(l));
+    }
+    return true;
+}
+
+} // namespace ly

@@ -1,0 +1,115 @@
+#pragma once
+#include "purchasing/notices/ReceiptNotice.h"
+#include "core/DocumentSaveRules.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// Writes a notice's lines into Cg_PurReciptSub many to a statement, each row
+// holding a value per name of `columns`. A row whose values do not fit their
+// columns is written alone first, `lineNo` naming it, so that the refusal
+// tells its line; afterwards `lineNo` is the last line.
+void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo);
+
+// What the save checks by layout: required header fields and required cells.
+struct ReceiptNoticeSaveRules {
+    QVector<HeaderFieldRule> header;
+    QVector<LineColumnRule> columns; // visible columns only, in grid order
+};
+
+// What the notice windows ask of the store of either kind.
+class NoticeStore {
+public:
+    virtual ~NoticeStore() = default;
+    virtual BillOutcome save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
+                             const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {}) = 0;
+    virtual BillOutcome remove(long long id) = 0;
+    virtual BillOutcome checkEditable(long long id) = 0;
+    virtual BillOutcome audit(long long id) = 0;
+    virtual BillOutcome unaudit(long long id) = 0;
+};
+
+// Loading, checking, saving, deleting, auditing and filling receipt notices
+// (or return notices, by the kind given) in Cg_PurReciptMain and
+// Cg_PurReciptSub. Each writing action is one transaction that locks the
+// notice's header, re-reads its state and checks it and its stored period
+// (guardNoticePeriod) before it writes, a save then the period it writes
+// into, and writes conditionally on that state; nothing is shown from here except the
+// period check's own message and a refused right: every outcome goes back to
+// the window.
+class ReceiptNoticeStore : public NoticeStore {
+public:
+    ReceiptNoticeStore(Connection &conn, ReceiptNoticeContext ctx, const NoticeKind &kind = receiptNoticeKind());
+
+    // The notice as the window shows it; nullopt when it has no lines any more.
+    std::optional<ReceiptNoticeDraft> load(long long id);
+
+    // Checks in the operator's order (required fields, the window's own field
+    // checks through `headerFieldChecks`, purchasing period, lines, the
+    // cells' numbers and expiry dates) and writes in one transaction. A new
+    // notice takes its number and id inside it; an edited one is refused
+    // when it was audited, posted or received into stock, or changed since
+    // it was loaded. The order it names is locked and checked there
+    // (lockNoticeOrder). What warehouse receipts booked on the lines
+    // (factreceiptquan) is kept per material.
+    BillOutcome save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
+                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {}) override;
+
+    // Deletes an unaudited, unposted notice no warehouse document names.
+    BillOutcome remove(long long id) override;
+    // The window's guard before edit and delete. A notice that is gone passes.
+    BillOutcome checkEditable(long long id) override;
+
+    // Checker := operator; a notice that names an order (as stored) lowers
+    // the materials' quantity on order by its stored lines and keeps with
+    // each line what it moved; the order procedure posts the stored lines to
+    // their order lines. Unaudit undoes the three, giving back what the
+    // lines keep; it is refused while a warehouse document, an inspection
+    // grade or a return notice depends on the notice.
+    BillOutcome audit(long long id) override;
+    BillOutcome unaudit(long long id) override;
+
+    // Fills header and lines from the order whose id is field 3's tag (its
+    // plan, supplier, department, staff and transport way; every line with its
+    // order line id, ordered quantity, price and amount in the order's
+    // currency). false when the order has no lines; then nothing changes.
+    bool fillFromOrder(ReceiptNoticeDraft &draft);
+    // Fills from the plan whose id is field 2's tag: supplier, empties the
+    // order field, lines with material, unit and inspection flag only.
+    bool fillFromPlan(ReceiptNoticeDraft &draft);
+
+    QString previewNumber();
+    bool exists(long long id);
+
+private:
+    BillOutcome checkLineValues(const ReceiptNoticeDraft &draft);
+    BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
+    QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
+    // The message of the first thing that stops edit and delete of a locked
+    // notice (audited, posted, received into stock); empty when nothing does.
+    QString lockedStateRefusal(const QString &checker, const QString &posted, long long id);
+
+    Connection &conn_;
+    ReceiptNoticeContext ctx_;
+    NoticeKind kind_;
+};
+
+// Inside a notice's writing action, after the notice's row lock: refuses the
+// period (year, period) when purchasing has closed it, with the kind's date
+// caption + "所在的会计期间已经结帐!". The calendar row stays share-locked to
+// the commit, so a close under way is waited for.
+BillOutcome guardNoticePeriod(Connection &conn, const NoticeKind &kind, int year, int period);
+
+// Whether a warehouse document keeps the notice's id; false while the
+// warehouse header has no ReceiptID column.
+bool noticeUsedByStock(Connection &conn, long long id);
+
+} // namespace ly

@@ -1,0 +1,155 @@
+#include "purchasing/notices/ReceiptNoticeWindow.h"
+
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "purchasing/notices/ReceiptNoticeLineRules.h"
+#include "purchasing/notices/ReceiptNoticeList.h"
+#include "purchasing/notices/ReceiptNoticeStore.h"
+#include "purchasing/reports/ReceiptReportWindows.h"
+#include "purchasing/orders/PurchaseOrderList.h"
+#include "purchasing/orders/PurchaseOrderStore.h"
+#include "widgets/Help.h"
+#include "widgets/Twips.h"
+
+#include <QCheckBox>
+
+namespace ly {
+
+namespace {
+
+Connection &conn() { return Session::current().DataConnect(); }
+
+// The hidden working column left of the layout's first column.
+constexpr int kColOrderLine = 1;
+
+const QStringList &columnCodes()
+{
+    static const QStringList codes = [] {
+        QStringList c;
+        for (int i = 1; i <= 16; ++i)
+            c << QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        return c;
+    }();
+    return codes;
+}
+
+DocumentDescription noticeDescription(const NoticeKind &kind)
+{
+    DocumentDescription d = noticeDocumentDescription(kind);
+    d.windowName = kind.billCode == u"1104" ? QStringLiteral("Cg_GoodsInput") : QStringLiteral("Cg_GoodsOutput");
+    d.makerField = RnFieldMaker;
+    d.checkerField = RnFieldChecker;
+    d.postedField = RnFieldPosted;
+    d.enterTabLimit = 15;
+    return d;
+}
+
+} // namespace
+
+Cg_GoodsInput::Cg_GoodsInput(QWidget *parent, const NoticeKind &kind)
+    : NoticeWindow(noticeDescription(kind), ReceiptNoticeFieldCount, parent), kind_(kind)
+{
+    NoCheck = new QCheckBox(QStringLiteral("免检"), this);
+    NoCheck->setObjectName(QStringLiteral("NoCheck"));
+    NoCheck->move(twipsToPixels(12100), twipsToPixels(2820));
+    NoCheck->setEnabled(false);
+    if (kind.helpContext != 0)
+        setHelpContext(this, kind.helpContext);
+}
+
+// --------------------------------------------------------------- the notice on screen
+
+ReceiptNoticeLine Cg_GoodsInput::lineOfRow(int row) const
+{
+    ReceiptNoticeLine line;
+    for (const QString &code : columnCodes())
+        line.setCell(code, entry->cell(row, code));
+    readSourceLink(WglrGrid->TextMatrix(row, kColOrderLine), line);
+    return line;
+}
+
+void Cg_GoodsInput::showLine(int row, const ReceiptNoticeLine &line)
+{
+    for (const QString &code : columnCodes())
+        entry->setCell(row, code, line.cell(code));
+    WglrGrid->setTextMatrix(row, kColOrderLine, sourceLinkText(line));
+}
+
+ReceiptNoticeHeader Cg_GoodsInput::noticeHeader() const
+{
+    ReceiptNoticeHeader h = NoticeWindow::noticeHeader();
+    h.notCheck = NoCheck->isChecked();
+    return h;
+}
+
+std::unique_ptr<NoticeStore> Cg_GoodsInput::noticeStore()
+{
+    return std::make_unique<ReceiptNoticeStore>(conn(), ctx_, kind_);
+}
+
+// --------------------------------------------------------------- loading
+
+void Cg_GoodsInput::applyOperatorRules()
+{
+    ctx_ = ReceiptNoticeContext::fromSession();
+}
+
+bool Cg_GoodsInput::loadDocument(qint64 id)
+{
+    const std::optional<ReceiptNoticeDraft> loaded = ReceiptNoticeStore(conn(), ctx_, kind_).load(id);
+    if (!loaded)
+        return false;
+    showLoaded(*loaded);
+    NoCheck->setChecked(loaded->header.notCheck);
+    return true;
+}
+
+void Cg_GoodsInput::blankDocument()
+{
+    NoCheck->setChecked(false);
+}
+
+void Cg_GoodsInput::enableDocumentControls(bool editing)
+{
+    NoCheck->setEnabled(editing);
+}
+
+// --------------------------------------------------------------- header and lines
+
+void Cg_GoodsInput::headerFieldChecked(int index)
+{
+    ReceiptNoticeStore store(conn(), ctx_, kind_);
+    ReceiptNoticeDraft d = draft();
+    if ((index == RnFieldOrder && store.fillFromOrder(d)) || (index == RnFieldPlan && store.fillFromPlan(d)))
+        showDraft(d);
+    else
+        entry->UpdateAllTotals();
+}
+
+BillOutcome Cg_GoodsInput::checkNoticeCell(QVector<ReceiptNoticeLine> &lines, int index, const QString &code)
+{
+    return ReceiptNoticeLineRules(conn(), ctx_).checkCell(lines, index, code, noticeHeader());
+}
+
+// --------------------------------------------------------------- delete
+
+DocumentWindow::DeleteResult Cg_GoodsInput::deleteDocument(qint64 id)
+{
+    const BillOutcome outcome = ReceiptNoticeStore(conn(), ctx_, kind_).remove(id);
+    if (outcome)
+        return DeleteResult::Deleted;
+    ShowMsg(outcome.message, MsgOk, outcome.icon);
+    return DeleteResult::Refused;
+}
+
+// --------------------------------------------------------------- registration
+
+void registerReceiptNoticeWindows(WindowRegistry &registry)
+{
+    registry.registerKind(Cg_GoodsInputKind, [] { return new Cg_GoodsInput; });
+    registerReceiptNoticeListWindows(registry);
+    registerReceiptReportWindows(registry);
+}
+
+} // namespace ly

@@ -1,0 +1,471 @@
+#include "purchasing/notices/ReturnNoticeStore.h"
+
+
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/notices/ReceiptNoticeProc.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <QHash>
+#include <QSet>
+#include <map>
+
+namespace ly {
+
+namespace {
+
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
+
+const NoticeKind &kind() { return returnNoticeKind(); }
+
+QString flagText(const RecordSet &rs, QStringView column)
+{
+    if (rs.isNull(column))
+        return {};
+    return rs.toInt(column) != 0 ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString idText(const RecordSet &rs, QStringView column)
+{
+    return rs.isNull(column) ? QString() : QString::number(rs.toInt64(column));
+}
+
+QVariant idOrNull(const QString &tag)
+{
+    return tag.isEmpty() ? QVariant() : QVariant(leadingDecimal(tag).toInt64());
+}
+
+int subScale(const Connection &conn, const QString &column)
+{
+    return purchaseColumnScale(conn, u"Cg_PurReciptSub", column);
+}
+
+// A stored figure as the operator sees it: positive, empty for NULL or 0.
+QString shownFigure(const RecordSet &rs, QStringView column, int sign)
+{
+    if (rs.isNull(column))
+        return {};
+    const Decimal d = rs.dec(column) * Decimal(sign);
+    return d.isZero() ? QString() : plainNumberText(d);
+}
+
+ReceiptNoticeLine goodsLine(const RecordSet &rs, QStringView code, QStringView name, QStringView model)
+{
+    ReceiptNoticeLine l;
+    l.batchFlag = flagText(rs, u"Ispcgl");
+    l.setCell(u"001", rs.trimmed(code));
+    l.setCell(u"002", rs.trimmed(name));
+    l.setCell(u"003", rs.trimmed(model));
+    l.setCell(u"004", rs.trimmed(u"PurUnitName"));
+    return l;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- sources
+
+StoredQuery returnSourceCheck(int field)
+{
+    switch (field) {
+    case RtFieldReceipt:
+        return {QStringLiteral("SELECT PurReciptMainID, PurReciptNum FROM Cg_PurReciptMain "
+                               "WHERE PurReciptNum = @ AND BillCode = '1104' AND Checker <> ''"),
+                {}};
+    case RtFieldPlan:
+        return {QStringLiteral("SELECT PurPlanMainID, PurPlanNum, PurPlanDate, PurPlanType FROM Cg_PurPlanMain "
+                               "WHERE PurPlanNum = @ AND SplitUniteFlag = 0 AND transmitter <> ''"),
+                {}};
+    case RtFieldOrder:
+        return {QStringLiteral("SELECT OrderFormMainID, OrderFormNum, OrderFormDate, OldOrderNum FROM Cg_OrderFormMain "
+                               "WHERE OrderFormNum = @ AND Checker <> ''"),
+                {}};
+    default:
+        return {};
+    }
+}
+
+std::optional<ReturnSourceFill> readReturnSource(Connection &conn, int field, long long id)
+{
+    ReturnSourceFill fill;
+    const auto put = [&fill](int index, const QString &text, const QString &tag) {
+        fill.header.append({index, text, tag});
+    };
+    if (field == RtFieldReceipt) {
+        RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Cg_V_PurRecipt WHERE PurReciptMainID = ? "
+                                                 "ORDER BY PurReciptSubID"),
+                                  {id});
+        if (rs.eof())
+            return std::nullopt;
+        rs.moveFirst();
+        put(RtFieldPlan, rs.trimmed(u"PurPlanNum"), idText(rs, u"PurPlanMainID"));
+        put(RtFieldOrder, rs.trimmed(u"OrderFormNum"), idText(rs, u"OrderFormMainID"));
+        put(RtFieldSupplier, rs.value(u"SupplierName").toString(), rs.value(u"SupplierCode").toString());
+        put(RtFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
+        put(RtFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+        put(RtFieldWarehouse, rs.trimmed(u"WhName"), rs.trimmed(u"WhCode"));
+        put(RtFieldTransferWay, rs.trimmed(u"TransferWayName"), rs.trimmed(u"TransferWayCode"));
+        put(RtFieldCarrier, rs.trimmed(u"TranCompanyName"), rs.trimmed(u"TranCompanyCode"));
+        for (; !rs.eof(); rs.moveNext()) {
+            ReceiptNoticeLine l = goodsLine(rs, u"MNumber", u"MName", u"Model");
+            l.setCell(u"009", rs.trimmed(u"VehicleNum"));
+            l.receiptId = id;
+            l.receiptSubId = rs.toInt(u"PurReciptSubID");
+            l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
+            l.sourceMaterial = l.material();
+            fill.lines.append(std::move(l));
+        }
+    } else if (field == RtFieldOrder) {
+        RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
+                                                 "ORDER BY OrderFormSubID"),
+                                  {id});
+        if (rs.eof())
+            return std::nullopt;
+        rs.moveFirst();
+        put(RtFieldReceipt, QString(), QString());
+        put(RtFieldPlan, rs.trimmed(u"PurPlanNum"), idText(rs, u"PurPlanMainID"));
+        put(RtFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
+        put(RtFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
+        put(RtFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+        put(RtFieldTransferWay, rs.trimmed(u"TransferWayName"), rs.trimmed(u"TransferWayCode"));
+        for (; !rs.eof(); rs.moveNext()) {
+            ReceiptNoticeLine l = goodsLine(rs, u"MNumber", u"MName", u"Model");
+            l.orderSubId = rs.toInt(u"OrderFormSubID");
+            l.sourceMaterial = l.material();
+            fill.lines.append(std::move(l));
+        }
+    } else if (field == RtFieldPlan) {
+        RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Cg_V_PlanForPurRecipt WHERE PurPlanMainID = ? "
+                                                 "ORDER BY PurPlanSubID"),
+                                  {id});
+        if (rs.eof())
+            return std::nullopt;
+        rs.moveFirst();
+        put(RtFieldReceipt, QString(), QString());
+        put(RtFieldOrder, QString(), QString());
+        put(RtFieldSupplier, rs.value(u"SupplierName").toString(), rs.value(u"SupplierCode").toString());
+        for (; !rs.eof(); rs.moveNext())
+            fill.lines.append(goodsLine(rs, u"Mnumber", u"Mname", u"model"));
+    } else {
+        return std::nullopt;
+    }
+    return fill;
+}
+
+void applyReturnSource(ReceiptNoticeDraft &draft, const ReturnSourceFill &fill)
+{
+    for (const ReturnSourceFill::Field &f : fill.header)
+        draft.header.set(f.index, f.text, f.tag);
+    draft.lines = fill.lines;
+}
+
+// ---------------------------------------------------------------- store
+
+ReturnNoticeStore::ReturnNoticeStore(Connection &conn, ReceiptNoticeContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+ReceiptNoticeStore ReturnNoticeStore::shared() const { return ReceiptNoticeStore(conn_, ctx_, kind()); }
+
+BillOutcome ReturnNoticeStore::remove(long long id) { return shared().remove(id); }
+BillOutcome ReturnNoticeStore::checkEditable(long long id) { return shared().checkEditable(id); }
+BillOutcome ReturnNoticeStore::audit(long long id) { return shared().audit(id); }
+BillOutcome ReturnNoticeStore::unaudit(long long id) { return shared().unaudit(id); }
+QString ReturnNoticeStore::previewNumber() { return shared().previewNumber(); }
+
+std::optional<ReceiptNoticeDraft> ReturnNoticeStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_PurRecipt WHERE PurReciptMainID = ? AND BillCode = ? "
+                                              "ORDER BY PurReciptSubID"),
+                               {id, kind().billCode});
+    if (rs.eof())
+        return std::nullopt;
+    ReceiptNoticeDraft d;
+    d.id = id;
+    rs.moveFirst();
+    d.rowVer = rs.toInt64(u"RowVer");
+    ReceiptNoticeHeader &h = d.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.set(RtFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
+    h.set(RtFieldNumber, t(u"PurReciptNum"));
+    h.set(RtFieldReceipt, t(u"ReturnSourceNum"), idText(rs, u"ReturnRource"));
+    h.set(RtFieldPlan, t(u"PurPlanNum"), idText(rs, u"PurPlanMainID"));
+    h.set(RtFieldOrder, t(u"OrderFormNum"), idText(rs, u"OrderFormMainID"));
+    h.set(RtFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(RtFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(RtFieldPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.set(RtFieldWarehouse, t(u"WhName"), t(u"WhCode"));
+    h.set(RtFieldInOutClass, t(u"InOutClassName"), t(u"InOutClassCode"));
+    h.set(RtFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.set(RtFieldCarrier, t(u"TranCompanyName"), t(u"TranCompanyCode"));
+    h.set(RtFieldReason, t(u"ReturnReason"));
+    h.set(RtFieldRemark, t(u"Remark"));
+    h.set(RtFieldMaker, t(u"Maker"));
+    h.set(RtFieldChecker, t(u"Checker"));
+    h.set(RtFieldPosted, t(u"ChalkitupMan"));
+    for (; !rs.eof(); rs.moveNext()) {
+        ReceiptNoticeLine l = goodsLine(rs, u"MNumber", u"MName", u"Model");
+        l.setCell(u"005", t(u"BatchNum"));
+        l.setCell(u"006", shownFigure(rs, u"Quantity", -1));
+        l.setCell(u"007", shownFigure(rs, u"Price", 1));
+        l.setCell(u"008", shownFigure(rs, u"PurReciptMoney", -1));
+        l.setCell(u"009", t(u"VehicleNum"));
+        l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
+        l.receiptId = rs.isNull(u"ReturnMainID") ? 0 : rs.toInt64(u"ReturnMainID");
+        l.receiptSubId = rs.isNull(u"ReturnSubID") ? 0 : rs.toInt(u"ReturnSubID");
+        if (l.orderSubId > 0 || l.receiptSubId > 0)
+            l.sourceMaterial = l.material();
+        d.lines.append(std::move(l));
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    // What the material file says of every code on the notice: purchasable,
+    // batch managed.
+    const QHash<QString, bool> batchManaged = purchasableMaterialCodes(conn_, distinctLineMaterials(draft.lines));
+    // Duplicates are found on the trimmed codes: "P001 " is P001.
+    QHash<QString, QVector<int>> byCode;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        QVector<int> &at = byCode[draft.lines[i].material()];
+        if (at.size() < 2)
+            at.append(i + 1);
+    }
+    int n = 0;
+    for (const ReceiptNoticeLine &l : draft.lines) {
+        ++n;
+        const auto refuse = [n](const QString &message, const QString &column) {
+            return BillOutcome::refused(lineMessage(n, message)).atCell(n, column);
+        };
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+                return refuse(r.emptyMessage, r.code);
+        }
+        const auto known = batchManaged.constFind(l.material());
+        if (known == batchManaged.constEnd())
+            return refuse(kMaterialMissing, QStringLiteral("001"));
+        // The material file decides, not the flag the grid shows.
+        if (known.value() && l.cell(u"005").trimmed().isEmpty())
+            return refuse(kRtBatchRequired, QStringLiteral("005"));
+        for (int other : byCode.value(l.material()))
+            if (other != n)
+                return refuse(QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other), QStringLiteral("001"));
+        for (const auto &[cell, caption] : {std::pair{u"006", u"数量"}, std::pair{u"007", u"单价"}, std::pair{u"008", u"金额"}})
+            if (!storedNumber(l.cell(cell)))
+                return refuse(notANumberMessage(QString::fromUtf16(caption)), QString::fromUtf16(cell));
+    }
+    if (n == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    return BillOutcome::done();
+}
+
+BillOutcome ReturnNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
+                                    const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
+{
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    const QDate date = parseDocumentDate(draft.header.t(RtFieldDate));
+    const PeriodResult period = CheckPurchasePeriod(conn_, date, ctx_.accYear, kind().dateCaption); // tells itself
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(RtFieldDate);
+    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+        return o;
+    return write(draft, mode, period.year, period.period);
+}
+
+QVariantMap ReturnNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const
+{
+    const ReceiptNoticeHeader &h = draft.header;
+    const auto source = [&h](int field) {
+        return h.code(field).isEmpty() ? QVariant() : QVariant(h.t(field));
+    };
+    // Code columns: '' is written as NULL ("none") by the data layer.
+    return {
+        {QStringLiteral("PurReciptDate"), parseDocumentDate(h.t(RtFieldDate))},
+        {QStringLiteral("ReturnRource"), idOrNull(h.code(RtFieldReceipt))},
+        {QStringLiteral("ReturnSourceNum"), source(RtFieldReceipt)},
+        {QStringLiteral("PurPlanMainID"), idOrNull(h.code(RtFieldPlan))},
+        {QStringLiteral("PurPlanNum"), source(RtFieldPlan)},
+        {QStringLiteral("OrderFormMainID"), idOrNull(h.code(RtFieldOrder))},
+        {QStringLiteral("OrderFormNum"), source(RtFieldOrder)},
+        {QStringLiteral("SupplierCode"), h.code(RtFieldSupplier)},
+        {QStringLiteral("DeptCode"), h.code(RtFieldDepartment)},
+        {QStringLiteral("PersonCode"), h.code(RtFieldPerson)},
+        {QStringLiteral("WhCode"), h.code(RtFieldWarehouse)},
+        {QStringLiteral("InOutClassCode"), h.code(RtFieldInOutClass)},
+        {QStringLiteral("TransferWayCode"), h.code(RtFieldTransferWay)},
+        {QStringLiteral("TranCompanyCode"), h.code(RtFieldCarrier)},
+        {QStringLiteral("ReturnReason"), h.t(RtFieldReason)},
+        {QStringLiteral("Remark"), h.t(RtFieldRemark)},
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("Maker"), h.t(RtFieldMaker)},
+        {QStringLiteral("Checker"), QString()},
+    };
+}
+
+// The sources as they stand now, under their locks: the receipt notice (its
+// header, then its lines in key order) still an audited receipt notice, the
+// order still audited, the plan still issued and whole. The receipt
+// notice's unaudit takes the same header lock, so it waits for this save and
+// then finds the return notice naming it.
+BillOutcome ReturnNoticeStore::lockSources(const ReceiptNoticeDraft &draft)
+{
+    const ReceiptNoticeHeader &h = draft.header;
+    if (const QString receipt = h.code(RtFieldReceipt); !receipt.isEmpty()) {
+        RecordSet rs = conn_.query(QStringLiteral("SELECT BillCode, Checker FROM Cg_PurReciptMain "
+                                                  "WHERE PurReciptMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {leadingDecimal(receipt).toInt64()});
+        if (rs.eof() || rs.trimmed(u"BillCode") != u"1104" || rs.trimmed(u"Checker").isEmpty())
+            return BillOutcome::refused(kRtReceiptRefused).atField(RtFieldReceipt);
+        conn_.query(QStringLiteral("SELECT PurReciptSubID FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
+                                   "ORDER BY PurReciptSubID") +
+                        conn_.dialect().forUpdate(),
+                    {leadingDecimal(receipt).toInt64()});
+    }
+    // Goods of a closed order may still go back.
+    if (const QString order = h.code(RtFieldOrder); !order.isEmpty())
+        if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(order).toInt64(), draft.lines, RtFieldOrder, false); !o)
+            return o;
+    if (const QString plan = h.code(RtFieldPlan); !plan.isEmpty()) {
+        // Locked, so that the plan's recall, which takes the same lock, sees
+        // this notice. A plan that arrived with a receipt notice or an order
+        // was checked with that source; only a plan named on its own must be issued.
+        RecordSet named = conn_.query(QStringLiteral("SELECT SplitUniteFlag, transmitter FROM Cg_PurPlanMain "
+                                                     "WHERE PurPlanMainID = ?") +
+                                          conn_.dialect().forUpdate(),
+                                      {leadingDecimal(plan).toInt64()});
+        const bool usable = !named.eof() && named.toInt(u"SplitUniteFlag") == 0 && !named.trimmed(u"transmitter").isEmpty();
+        if (!usable && h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty())
+            return BillOutcome::refused(kRtPlanRefused).atField(RtFieldPlan);
+    }
+    return BillOutcome::done();
+}
+
+// A receipt notice line gives back at most what it brought less what the
+// other return notices (audited or not) already hold against it.
+BillOutcome ReturnNoticeStore::checkReturnedQuantities(const ReceiptNoticeDraft &draft, long long ownId)
+{
+    const long long receipt = leadingDecimal(draft.header.code(RtFieldReceipt)).toInt64();
+    if (receipt == 0)
+        return BillOutcome::done();
+    RecordSet rs = conn_.query(
+        QStringLiteral("SELECT s.PurReciptSubID, s.MNumber, s.Quantity, "
+                       "(SELECT COALESCE(SUM(r.Quantity), 0) FROM Cg_PurReciptSub r "
+                       "WHERE r.ReturnMainID = s.PurReciptMainID AND r.ReturnSubID = s.PurReciptSubID "
+                       "AND r.PurReciptMainID <> ?) AS Returned "
+                       "FROM Cg_PurReciptSub s WHERE s.PurReciptMainID = ?"),
+        {ownId, receipt});
+    std::map<int, std::pair<QString, Decimal>> left; // the line's material and what it may still give back
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        left[rs.toInt(u"PurReciptSubID")] = {rs.trimmed(u"MNumber"),
+                                             rs.dec(u"Quantity") + rs.dec(u"Returned")}; // returns are stored negative
+    int n = 0;
+    for (const ReceiptNoticeLine &l : draft.lines) {
+        ++n;
+        if (l.receiptId != receipt || l.receiptSubId <= 0)
+            continue;
+        const auto it = left.find(l.receiptSubId);
+        if (it == left.end() || it->second.first.compare(l.material(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kRtReceiptLineChanged)).atCell(n, QStringLiteral("001"));
+        if (storedNumber(l.cell(u"006")).value_or(Decimal()) > it->second.second)
+            return BillOutcome::refused(lineMessage(n, kRtOverReturn)).atCell(n, QStringLiteral("006"));
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period)
+{
+    ReceiptNoticeHeader &h = draft.header;
+    QVariantMap header = headerColumns(draft, year, period);
+    long long id = draft.id;
+    QString number = h.t(RtFieldNumber);
+    int lineNo = 0;
+    try {
+        Transaction t(conn_);
+        if (mode == SaveMode::Edit) {
+            // The notice first (its state and the period it is stored in),
+            // then the period it is saved into, then its sources: lock,
+            // re-read, check.
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period "
+                                                         "FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND BillCode = ?") +
+                                              conn_.dialect().forUpdate(),
+                                          {id, kind().billCode});
+            if (state.eof())
+                return BillOutcome::told(kind().goneMessage);
+            if (!state.trimmed(u"Checker").isEmpty())
+                return BillOutcome::told(kNoticeAuditedMessage);
+            if (!state.trimmed(u"ChalkitupMan").isEmpty())
+                return BillOutcome::told(kNoticePostedMessage);
+            if (noticeUsedByStock(conn_, id))
+                return BillOutcome::told(kind().usedByStockMessage);
+            if (BillOutcome o = guardNoticePeriod(conn_, kind(), state.toInt(u"KjYear"), state.toInt(u"Period")); !o)
+                return o;
+        }
+        // Purchasing may have closed the period since it was checked.
+        if (BillOutcome o = guardNoticePeriod(conn_, kind(), year, period); !o)
+            return o.atField(RtFieldDate);
+        if (BillOutcome o = lockSources(draft); !o)
+            return o;
+        if (BillOutcome o = checkReturnedQuantities(draft, mode == SaveMode::New ? 0 : id); !o)
+            return o;
+
+        if (mode == SaveMode::New) {
+            const NewBill bill = takeNewBill(conn_, kind().billCode);
+            number = bill.number;
+            id = bill.id;
+            header.insert(QStringLiteral("PurReciptMainID"), id);
+            header.insert(QStringLiteral("PurReciptNum"), number);
+            header.insert(QStringLiteral("BillCode"), kind().billCode);
+            conn_.insertRow(QStringLiteral("Cg_PurReciptMain"), header);
+        } else {
+            header.insert(QStringLiteral("PurReciptNum"), number);
+            conn_.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header,
+                            draft.rowVer);
+            conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
+        }
+
+        const long long receipt = leadingDecimal(h.code(RtFieldReceipt)).toInt64();
+        const bool fromOrder = !h.code(RtFieldOrder).isEmpty();
+        const int qs = subScale(conn_, QStringLiteral("Quantity")), ps = subScale(conn_, QStringLiteral("Price")),
+                  ms = subScale(conn_, QStringLiteral("PurReciptMoney"));
+        static const QStringList lineColumns{
+            QStringLiteral("PurReciptMainID"), QStringLiteral("PurReciptSubID"), QStringLiteral("MNumber"),
+            QStringLiteral("BatchNum"),        QStringLiteral("Quantity"),       QStringLiteral("Price"),
+            QStringLiteral("PurReciptMoney"),  QStringLiteral("VehicleNum"),     QStringLiteral("OrderFormSubID"),
+            QStringLiteral("ReturnMainID"),    QStringLiteral("ReturnSubID")};
+        QVector<QVariantList> rows;
+        rows.reserve(draft.lines.size());
+        for (const ReceiptNoticeLine &l : draft.lines) {
+            // A line keeps its source lines only while the header still names their documents.
+            const bool fromReceipt = receipt != 0 && l.receiptId == receipt && l.receiptSubId > 0;
+            const auto figure = [&l](QStringView cell) { return storedNumber(l.cell(cell)).value_or(Decimal()); };
+            rows.append({id, int(rows.size()) + 1, l.material(), l.cell(u"005").trimmed(),
+                         (-figure(u"006")).rounded(qs).toVariant(), figure(u"007").rounded(ps).toVariant(),
+                         (-figure(u"008")).rounded(ms).toVariant(), l.cell(u"009").trimmed(),
+                         fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(),
+                         fromReceipt ? QVariant(receipt) : QVariant(),
+                         fromReceipt ? QVariant(l.receiptSubId) : QVariant()});
+        }
+        insertNoticeLines(conn_, lineColumns, rows, lineNo);
+        t.commit();
+    } catch (const std::exception &e) {
+        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, lineNo))
+            return *o;
+        return storeFailure(e, kNoticeSaveFailed, kNoticeFailureTexts);
+    }
+    // Committed: from here on nothing may turn the save into a failure.
+    return finishPurchaseSave(draft, mode, id, number, RtFieldNumber, RtFieldChecker);
+}
+
+} // namespace ly

@@ -1,0 +1,578 @@
+#include "purchasing/orders/PurchaseOrderStore.h"
+
+#include "core/Conversions.h"
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/RowVersion.h"
+#include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/orders/PurchaseOrderLineRules.h"
+#include "purchasing/plans/PurchasePlan.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kCurrencyMissing = QStringLiteral("此币种不存在!");
+const QString kNoticeNamesOrder = QStringLiteral("此订单已经被收料通知单使用，不能删除!");
+const QString kInvoiceNamesOrder = QStringLiteral("此订单已经被发票使用，不能删除!");
+
+const QString kHeaderTable = QStringLiteral("Cg_OrderFormMain");
+const QString kIdColumn = QStringLiteral("OrderFormMainID");
+
+// A figure the checks found to read exactly.
+Decimal exact(const QString &text)
+{
+    return storedNumber(text).value_or(Decimal());
+}
+
+// The scale of a column of the line table, for values stored as entered.
+int lineScale(const Connection &conn, const QString &column)
+{
+    return purchaseColumnScale(conn, u"Cg_OrderFormSub", column);
+}
+
+} // namespace
+
+BillOutcome guardOrderPeriod(Connection &conn, int year, int period)
+{
+    if (lockPeriod(conn, CloseModule::Stock, year, period).closed ||
+        lockPeriod(conn, CloseModule::Purchase, year, period).closed)
+        return BillOutcome::refused(kStockPeriodClosedMessage);
+    return BillOutcome::done();
+}
+
+bool purchaseOrderReferencedBy(Connection &conn, long long id, const QString &table)
+{
+    static const QStringList known{QStringLiteral("Cg_PurReciptMain"), QStringLiteral("Cg_InvoiceMain")};
+    if (!known.contains(table))
+        return false;
+    return conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE OrderFormMainID = ?").arg(table), {id}).isValid();
+}
+
+PurchaseOrderStore::PurchaseOrderStore(Connection &conn, PurchaseOrderContext ctx) : conn_(conn), ctx_(std::move(ctx))
+{
+}
+
+// ---------------------------------------------------------------- load
+
+std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
+{
+    // The version first: a save between the two reads then refuses this
+    // copy's edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
+                                              "ORDER BY OrderFormSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    PurchaseOrderDraft d;
+    d.id = id;
+    rs.moveFirst();
+    d.rowVersion = version;
+    PurchaseOrderHeader &h = d.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.set(PoFieldDate, storedPurchaseDate(rs, u"OrderFormDate"));
+    h.set(PoFieldNumber, t(u"OrderFormNum"));
+    h.set(PoFieldPlan, t(u"PurPlanNum"), rs.isNull(u"PurPlanMainID") ? QString() : t(u"PurPlanMainID"));
+    h.set(PoFieldOldNumber, t(u"OldOrderNum"));
+    h.set(PoFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(PoFieldElseSupplier, t(u"ElseSupplierName"), t(u"ElseSupplier"));
+    h.set(PoFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(PoFieldBuyer, t(u"PersonName"), t(u"PersonCode"));
+    h.set(PoFieldOrderType, t(u"OrderTypeName"), t(u"OrderTypeCode"));
+    h.set(PoFieldSettlement, t(u"SSName"), t(u"SSCode"));
+    h.set(PoFieldPayment, t(u"PayName"), t(u"PayCode"));
+    h.set(PoFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.set(PoFieldArriveAddress, t(u"ArriveAddress"));
+    h.set(PoFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.set(PoFieldRate, rs.dec(u"AccRate").rounded(4).toString(4));
+    h.set(PoFieldEarnest, storedPurchaseNumber(rs, u"Earnest"));
+    h.set(PoFieldFreight, storedPurchaseNumber(rs, u"TrafficCharge"));
+    h.set(PoFieldRemark, t(u"Remark"));
+    h.set(PoFieldMaker, t(u"Maker"));
+    h.set(PoFieldChecker, t(u"Checker"));
+    h.set(PoFieldCloseMan, t(u"CloseMan"));
+    h.set(PoFieldContact, t(u"lianxiren"));
+    h.set(PoFieldBillTo, t(u"Billto"));
+    h.set(PoFieldShipTo, t(u"Shipto"));
+    h.set(PoFieldSalesOrder, t(u"OrderCode"));
+
+    d.lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        PurchaseOrderLine l;
+        l.Cess = storedPurchaseNumber(rs, u"Cess");
+        l.PriceYb = storedPurchaseNumber(rs, u"PriceYb");
+        l.MoneyYb = storedPurchaseNumber(rs, u"MoneyYb");
+        l.TaxMoneyYb = storedPurchaseNumber(rs, u"TaxMoneyYb");
+        l.setCell(u"001", t(u"MNumber"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        l.setCell(u"005", storedPurchaseNumber(rs, u"Quantity"));
+        l.setCell(u"006", storedPurchaseNumber(rs, u"TaxPriceYb"));
+        l.setCell(u"007", storedPurchaseNumber(rs, u"MoneyTotalYb"));
+        l.setCell(u"008", storedPurchaseDate(rs, u"PlanArriveDate"));
+        l.setCell(u"009", t(u"ProcFactory"));
+        l.setCell(u"010", t(u"pinpai"));
+        l.setCell(u"011", t(u"fengzhuang"));
+        l.setCell(u"012", t(u"baozhuang"));
+        l.setCell(u"013", t(u"batch"));
+        l.setCell(u"014", t(u"miaoshu"));
+        l.setCell(u"015", t(u"RoHS"));
+        if (!rs.isNull(u"XsOrderBillMainId")) {
+            l.salesOrderId = rs.value(u"XsOrderBillMainId").toLongLong();
+            l.salesOrderLineId = rs.value(u"XsOrderBillSubId").toInt();
+        }
+        l.setCell(u"016", t(u"jiaohuotiaojian"));
+        d.lines.append(std::move(l));
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
+{
+    const PurchaseOrderHeader &h = draft.header;
+    // Only what reads exactly as one number is stored: "1e400" or a 40-digit
+    // rate is no rate.
+    const std::optional<Decimal> rate =
+        h.t(PoFieldRate).isEmpty() ? std::nullopt : storedNumber(h.t(PoFieldRate));
+    if (!rate)
+        return BillOutcome::told(QStringLiteral("汇率必须为数字!")).atField(PoFieldRate);
+    if (rate->sign() <= 0)
+        return BillOutcome::told(QStringLiteral("汇率必须大于零!")).atField(PoFieldRate);
+    if (!storedNumber(h.t(PoFieldEarnest)))
+        return BillOutcome::told(QStringLiteral("订金必须为数字!")).atField(PoFieldEarnest);
+    if (!storedNumber(h.t(PoFieldFreight)))
+        return BillOutcome::told(QStringLiteral("运费必须为数字!")).atField(PoFieldFreight);
+    // The plan is found by the id the field keeps, not by its number.
+    const QString planId = h.code(PoFieldPlan);
+    if (!planId.isEmpty()) {
+        const QDate planDate =
+            conn_.scalar(QStringLiteral("SELECT PurPlanDate FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"),
+                         {leadingDecimal(planId).toInt64()})
+                .toDate();
+        if (planDate.isValid() && planDate > parseDocumentDate(h.t(PoFieldDate)))
+            return BillOutcome::told(QStringLiteral("订单日期不能小于计划日期!")).atField(PoFieldDate);
+    }
+    return BillOutcome::done();
+}
+
+// Beyond the lines' shared checks, a planned arrival date is a date, kept
+// in the document's form, and not before the order's date.
+BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    const QString orderDate = draft.header.t(PoFieldDate);
+    return checkPurchaseLines(conn_, draft.lines, rules, [&](PurchaseOrderLine &l, int n) {
+        static const std::pair<const char16_t *, const char16_t *> figures[] = {
+            {u"005", u"数量"}, {u"006", u"含税单价"}, {u"007", u"价税合计"}};
+        for (const auto &[cell, caption] : figures)
+            if (!storedNumber(l.cell(cell)))
+                return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(caption))))
+                    .atCell(n, QString::fromUtf16(cell));
+        for (const QString *hidden : {&l.PriceYb, &l.MoneyYb, &l.TaxMoneyYb})
+            if (!storedNumber(*hidden))
+                return BillOutcome::refused(lineMessage(n, notANumberMessage(QStringLiteral("单价")))).atCell(n, QStringLiteral("006"));
+        const QString arrival = l.cell(u"008").trimmed();
+        if (arrival.isEmpty())
+            return BillOutcome::done();
+        const QString date = normalizedArrivalDate(arrival);
+        if (date.isEmpty())
+            return BillOutcome::told(invalidDateMessage(QDate::currentDate()));
+        l.setCell(u"008", date);
+        if (date < orderDate)
+            return BillOutcome::told(kPoArrivalBeforeOrder);
+        return BillOutcome::done();
+    });
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome PurchaseOrderStore::save(PurchaseOrderDraft &draft, SaveMode mode, const PurchaseOrderSaveRules &rules,
+                                     const std::function<bool(PurchaseOrderDraft &)> &headerFieldChecks)
+{
+    // The rate has its own two messages, told in their place below, whatever
+    // the layout asks of the field.
+    QVector<HeaderFieldRule> required = rules.header;
+    required.removeIf([](const HeaderFieldRule &r) { return r.index == PoFieldRate; });
+    if (BillOutcome o = checkRequiredHeaderFields(required, [&](int i) { return draft.header.t(i); }); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    const QDate orderDate = parseDocumentDate(draft.header.t(PoFieldDate));
+    const PeriodResult period = CheckStockPeriod(conn_, orderDate); // tells the operator itself
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(PoFieldDate);
+    if (BillOutcome o = checkNumbers(draft); !o)
+        return o;
+    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+        return o;
+    return write(draft, mode, period.year, period.period);
+}
+
+QVariantMap PurchaseOrderStore::headerColumns(const PurchaseOrderDraft &draft, int year, int period) const
+{
+    const PurchaseOrderHeader &h = draft.header;
+    const QString planId = h.code(PoFieldPlan);
+    // Code columns: '' is written as NULL ("none") by the data layer.
+    return {
+        {QStringLiteral("OrderFormDate"), parseDocumentDate(h.t(PoFieldDate))},
+        {QStringLiteral("PurPlanMainID"), planId.isEmpty() ? QVariant() : QVariant(leadingDecimal(planId).toInt64())},
+        {QStringLiteral("PurPlanNum"), planId.isEmpty() ? QString() : h.t(PoFieldPlan)},
+        {QStringLiteral("OldOrderNum"), h.t(PoFieldOldNumber)},
+        {QStringLiteral("SupplierCode"), h.code(PoFieldSupplier)},
+        {QStringLiteral("ElseSupplier"), h.code(PoFieldElseSupplier)},
+        {QStringLiteral("DeptCode"), h.code(PoFieldDepartment)},
+        {QStringLiteral("PersonCode"), h.code(PoFieldBuyer)},
+        {QStringLiteral("OrderTypeCode"), h.code(PoFieldOrderType)},
+        {QStringLiteral("SSCode"), h.code(PoFieldSettlement)},
+        {QStringLiteral("PayCode"), h.code(PoFieldPayment)},
+        {QStringLiteral("TransferWayCode"), h.code(PoFieldTransferWay)},
+        {QStringLiteral("ArriveAddress"), h.t(PoFieldArriveAddress)},
+        {QStringLiteral("ForeignCurrCode"), h.code(PoFieldCurrency)},
+        {QStringLiteral("AccRate"), exact(h.t(PoFieldRate)).toVariant()},
+        {QStringLiteral("Earnest"), exact(h.t(PoFieldEarnest)).rounded(ctx_.amountDecimals).toVariant()},
+        {QStringLiteral("TrafficCharge"), exact(h.t(PoFieldFreight)).rounded(ctx_.amountDecimals).toVariant()},
+        {QStringLiteral("Remark"), h.t(PoFieldRemark)},
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("Maker"), h.t(PoFieldMaker)},
+        {QStringLiteral("Checker"), QString()},
+        {QStringLiteral("CloseMan"), QString()},
+        {QStringLiteral("lianxiren"), h.t(PoFieldContact)},
+        {QStringLiteral("Billto"), h.t(PoFieldBillTo)},
+        {QStringLiteral("Shipto"), h.t(PoFieldShipTo)},
+        {QStringLiteral("OrderCode"), h.t(PoFieldSalesOrder)},
+    };
+}
+
+BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, int year, int period)
+{
+    PurchaseOrderHeader &h = draft.header;
+    QVariantMap header = headerColumns(draft, year, period);
+    const Decimal rate = exact(h.t(PoFieldRate));
+    long long id = draft.id;
+    QString number = h.t(PoFieldNumber);
+    int lineNo = 0;
+    bool writingLines = false;
+    long long version = -1;
+    try {
+        Transaction t(conn_);
+        // An edited order first: claimed with the version the window loaded,
+        // its state and stored period re-read under that lock and checked.
+        if (mode == SaveMode::Edit)
+            if (BillOutcome o = lockStoredOrder(id, draft.rowVersion); !o)
+                return o;
+        // The warehouse or purchasing may have closed the period since it was
+        // checked.
+        if (BillOutcome o = guardOrderPeriod(conn_, year, period); !o)
+            return o.atField(PoFieldDate);
+        RecordSet currency = conn_.query(QStringLiteral("SELECT ConvertFlag FROM Gy_ForeignCurrency "
+                                                        "WHERE ForeignCurrCode = ?"),
+                                         {h.code(PoFieldCurrency)});
+        if (currency.eof())
+            return BillOutcome::refused(kCurrencyMissing).atField(PoFieldCurrency);
+        const QString flag = QString::number(currency.toInt(u"ConvertFlag"));
+
+        // The plan the order is filled from is locked after the order itself,
+        // so that its recall, which takes the same lock, sees this order; a
+        // new order needs the plan still issued, open and not used up.
+        const QString planId = h.code(PoFieldPlan);
+        const auto lockPlan = [&]() -> std::optional<BillOutcome> {
+            if (planId.isEmpty())
+                return std::nullopt;
+            auto refusal = lockPlanForUse(conn_, leadingDecimal(planId).toInt64());
+            if (refusal && mode == SaveMode::New)
+                return refusal->atField(PoFieldPlan);
+            return std::nullopt;
+        };
+        if (mode == SaveMode::New) {
+            if (auto refusal = lockPlan())
+                return *refusal;
+            const NewBill bill = takeNewBill(conn_, kPurchaseOrderBillCode);
+            number = bill.number;
+            id = bill.id;
+            header.insert(QStringLiteral("OrderFormMainID"), id);
+            header.insert(QStringLiteral("OrderFormNum"), number);
+            conn_.insertRow(QStringLiteral("Cg_OrderFormMain"), header);
+        } else {
+            lockPlan();
+            header.insert(QStringLiteral("OrderFormNum"), number);
+            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
+            conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
+        }
+
+        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
+        const int priceScale = lineScale(conn_, QStringLiteral("TaxPriceYb"));
+        const int amountScale = lineScale(conn_, QStringLiteral("MoneyYb"));
+        const int qtyScale = lineScale(conn_, QStringLiteral("Quantity"));
+        const auto bb = [&](const Decimal &v, int decimals) {
+            return toStandardCurrency(v, rate, flag, decimals).toVariant();
+        };
+        static const QStringList columns{
+            QStringLiteral("OrderFormSubID"), QStringLiteral("OrderFormMainID"), QStringLiteral("MNumber"),
+            QStringLiteral("Quantity"),       QStringLiteral("TaxPriceYb"),      QStringLiteral("PriceYb"),
+            QStringLiteral("MoneyYb"),        QStringLiteral("TaxMoneyYb"),      QStringLiteral("MoneyTotalYb"),
+            QStringLiteral("PlanArriveDate"), QStringLiteral("ProcFactory"),     QStringLiteral("TaxPriceBb"),
+            QStringLiteral("PriceBb"),        QStringLiteral("MoneyBb"),         QStringLiteral("TaxMoneyBb"),
+            QStringLiteral("MoneyTotalBb"),   QStringLiteral("pinpai"),          QStringLiteral("fengzhuang"),
+            QStringLiteral("baozhuang"),      QStringLiteral("batch"),           QStringLiteral("miaoshu"),
+            QStringLiteral("RoHS"),           QStringLiteral("jiaohuotiaojian"), QStringLiteral("XsOrderBillMainId"),
+            QStringLiteral("XsOrderBillSubId")};
+        static const QString insertHead =
+            QStringLiteral("INSERT INTO Cg_OrderFormSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+        QVariantList rows;
+        rows.reserve(qsizetype(columns.size()) * draft.lines.size());
+        int n = 0;
+        for (const PurchaseOrderLine &l : draft.lines) {
+            const Decimal taxPrice = exact(l.cells[5]).rounded(priceScale);
+            const Decimal price = exact(l.PriceYb).rounded(priceScale);
+            const Decimal money = exact(l.MoneyYb).rounded(amountScale);
+            const Decimal tax = exact(l.TaxMoneyYb).rounded(amountScale);
+            const Decimal total = exact(l.cells[6]).rounded(amountScale);
+            const QDate arrival = parseDocumentDate(l.cells[7]);
+            rows << QVariantList{++n, id, l.material(),
+                                      exact(l.cells[4]).rounded(qtyScale).toVariant(), taxPrice.toVariant(),
+                                      price.toVariant(), money.toVariant(), tax.toVariant(), total.toVariant(),
+                                      arrival.isValid() ? QVariant(arrival) : QVariant(), l.cells[8].trimmed(),
+                                      bb(taxPrice, pd), bb(price, pd), bb(money, ad), bb(tax, ad), bb(total, ad),
+                                      l.cells[9].trimmed(), l.cells[10].trimmed(), l.cells[11].trimmed(),
+                                      l.cells[12].trimmed(), l.cells[13].trimmed(), l.cells[14].trimmed(),
+                                      l.cells[15].trimmed(),
+                                      l.salesOrderId ? QVariant(l.salesOrderId) : QVariant(),
+                                      l.salesOrderId ? QVariant(l.salesOrderLineId) : QVariant()};
+        }
+        writingLines = true;
+        insertLineValues(conn_, insertHead, int(columns.size()), rows, lineNo);
+        writingLines = false;
+        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+        t.commit();
+    } catch (const std::exception &e) {
+        return saveFailure(e, writingLines ? lineNo : 0, kPoSaveFailed);
+    }
+    // Committed: from here on nothing may turn the save into a failure.
+    draft.id = id;
+    h.set(PoFieldNumber, number);
+    h.set(PoFieldChecker, QString());
+    h.set(PoFieldCloseMan, QString());
+    draft.rowVersion = version;
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
+}
+
+// The stored order under its lock: still there, still at the version the
+// window loaded, unaudited, and of a period still open.
+BillOutcome PurchaseOrderStore::lockStoredOrder(long long id, long long rowVersion)
+{
+    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, rowVersion))
+        return BillOutcome::told(kPurchaseOrderVanishedMessage);
+    RecordSet state = conn_.query(QStringLiteral("SELECT Checker, KjYear, Period FROM Cg_OrderFormMain "
+                                                 "WHERE OrderFormMainID = ?") +
+                                      conn_.dialect().forUpdate(),
+                                  {id});
+    if (state.eof())
+        return BillOutcome::told(kPurchaseOrderVanishedMessage);
+    if (!state.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kPurchaseOrderAuditedMessage);
+    return guardOrderPeriod(conn_, state.toInt(u"KjYear"), state.toInt(u"Period"));
+}
+
+// ---------------------------------------------------------------- delete and guards
+
+bool PurchaseOrderStore::referenced(long long id, const QString &table)
+{
+    return purchaseOrderReferencedBy(conn_, id, table);
+}
+
+BillOutcome PurchaseOrderStore::remove(long long id)
+{
+    const auto guard = [&] {
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, KjYear, Period FROM Cg_OrderFormMain "
+                                                  "WHERE OrderFormMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.eof())
+            return BillOutcome::told(kPurchaseOrderVanishedMessage);
+        if (!rs.trimmed(u"Checker").isEmpty())
+            return BillOutcome::told(kPurchaseOrderAuditedMessage);
+        if (BillOutcome o = guardOrderPeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
+            return o;
+        if (referenced(id, QStringLiteral("Cg_PurReciptMain")))
+            return BillOutcome::told(kNoticeNamesOrder);
+        if (referenced(id, QStringLiteral("Cg_InvoiceMain")))
+            return BillOutcome::told(kInvoiceNamesOrder);
+        return BillOutcome::done();
+    };
+    return deletePurchaseDocument(
+        conn_, id,
+        {.guard = guard,
+         .linesDelete = QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"),
+         .headerDelete = QStringLiteral("DELETE FROM Cg_OrderFormMain WHERE OrderFormMainID = ? AND Checker = ''"),
+         .stillLocked = kPurchaseOrderAuditedMessage,
+         .failed = kPoDeleteFailed,
+         .texts = {}});
+}
+
+BillOutcome PurchaseOrderStore::checkEditable(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {id});
+    if (!rs.eof() && !rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kPurchaseOrderAuditedMessage);
+    return BillOutcome::done();
+}
+
+bool PurchaseOrderStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {id})
+        .isValid();
+}
+
+// ---------------------------------------------------------------- fills
+
+bool PurchaseOrderStore::fillFromPlan(PurchaseOrderDraft &draft)
+{
+    PurchaseOrderHeader &h = draft.header;
+    const QString planId = h.code(PoFieldPlan);
+    if (planId.isEmpty())
+        return false;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_PlanBill WHERE PurPlanMainID = ? ORDER BY PurPlanSubID"),
+                               {leadingDecimal(planId).toInt64()});
+    if (rs.eof())
+        return false;
+    rs.moveFirst();
+    h.set(PoFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
+    h.set(PoFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
+    h.set(PoFieldBuyer, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+    draft.lines.clear();
+    for (; !rs.eof(); rs.moveNext()) {
+        PurchaseOrderLine l;
+        l.Cess = storedPurchaseNumber(rs, u"Cess");
+        l.setCell(u"001", rs.trimmed(u"MNumber"));
+        l.setCell(u"002", rs.trimmed(u"MName"));
+        l.setCell(u"003", rs.trimmed(u"Model"));
+        l.setCell(u"004", rs.trimmed(u"PurUnitName"));
+        l.setCell(u"005", rs.isNull(u"Quantity") ? QString() : fixedText(rs.dec(u"Quantity"), ctx_.quantityDecimals));
+        l.setCell(u"008", storedPurchaseDate(rs, u"PlanArriveDate"));
+        draft.lines.append(std::move(l));
+    }
+    return true;
+}
+
+BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
+{
+    PurchaseOrderHeader &h = draft.header;
+    const QString code = h.t(PoFieldSalesOrder);
+    if (code.isEmpty())
+        return BillOutcome::done();
+    // The material's unit factors come with the lines: converting them reads nothing more.
+    RecordSet rs = conn_.query(QStringLiteral("SELECT v.*, g.purunitname AS PurUnit, g.cess AS MaterialCess, "
+                                              "g.MNumber AS FactorMaterial, g.SaleInvCon1 AS FactorSale1, "
+                                              "g.SaleInvCon2 AS FactorSale2, g.PurInvCon1 AS FactorPur1, "
+                                              "g.PurInvCon2 AS FactorPur2 "
+                                              "FROM Xs_V_OrderBill v LEFT JOIN gy_material g ON g.MNumber = v.WareCode "
+                                              "WHERE v.OrderCode = ? ORDER BY v.OrderBillMainId, v.OrderBillSubId"),
+                               {code});
+    if (rs.eof())
+        return BillOutcome::done();
+
+    // Everything is converted before anything of the order changes.
+    QVector<PurchaseOrderLine> lines;
+    try {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            PurchaseOrderLine l;
+            l.salesOrderId = rs.value(u"OrderBillMainId").toLongLong();
+            l.salesOrderLineId = rs.value(u"OrderBillSubId").toInt();
+            const QString ware = rs.trimmed(u"WareCode");
+            const Decimal salesQty = rs.dec(u"Quantity");
+            const Decimal stockQty =
+                ConvertSalesQty(salesQty, ware, unitFactorsOf(rs, u"FactorMaterial", u"FactorSale1", u"FactorSale2"),
+                                UnitDirection::ToStockUnits);
+            const Decimal qty =
+                ConvertPurchaseQty(stockQty, ware, unitFactorsOf(rs, u"FactorMaterial", u"FactorPur1", u"FactorPur2"),
+                                   UnitDirection::FromStockUnits)
+                    .rounded(ctx_.quantityDecimals);
+            l.Cess = storedPurchaseNumber(rs, u"MaterialCess");
+            l.setCell(u"001", ware);
+            l.setCell(u"002", rs.trimmed(u"MName"));
+            l.setCell(u"003", rs.trimmed(u"Model"));
+            l.setCell(u"004", rs.trimmed(u"PurUnit"));
+            l.setCell(u"005", fixedText(qty, ctx_.quantityDecimals));
+            const QDate shipping = rs.date(u"G_chrq");
+            l.setCell(u"008", shipping.isValid() && shipping.year() != 1900 ? storedPurchaseDate(rs, u"G_chrq") : QString());
+            l.setCell(u"010", rs.trimmed(u"pinpai"));
+            l.setCell(u"011", rs.trimmed(u"fengzhuang"));
+            l.setCell(u"012", rs.trimmed(u"baozhuang"));
+            l.setCell(u"013", rs.trimmed(u"batch"));
+            l.setCell(u"014", rs.trimmed(u"miaoshu").remove(QStringLiteral("\r\n")).remove(u' '));
+            l.setCell(u"015", rs.trimmed(u"RoHS"));
+            l.setCell(u"016", rs.trimmed(u"G_chfs"));
+            // The purchase amount holds whatever the unit; a price alone is
+            // per sales unit and goes over to the purchase unit.
+            const Decimal amount = rs.dec(u"Cgje");
+            const Decimal salesPrice = rs.dec(u"Cgdj");
+            QStringView from;
+            if (!amount.isZero() && !qty.isZero()) {
+                l.setCell(u"007", plainNumberText(amount));
+                from = u"007";
+            } else if (!salesPrice.isZero() && !qty.isZero()) {
+                l.setCell(u"006", fixedText(salesPrice * salesQty / qty, ctx_.priceDecimals));
+                from = u"006";
+            }
+            if (!from.isEmpty())
+                if (BillOutcome o = recalcPurchaseOrderLine(l, from, ctx_.priceDecimals, ctx_.amountDecimals); !o)
+                    return o;
+            lines.append(std::move(l));
+        }
+    } catch (const ConversionError &e) {
+        return BillOutcome::refused(e.message());
+    }
+
+    rs.moveFirst();
+    const QString oldCurrency = h.code(PoFieldCurrency);
+    // The buyer is stored as a member of staff: the one of the sales order's
+    // buyer name, else the operator when he is one, else none.
+    const QString buyer = rs.trimmed(u"caigou");
+    QString buyerCode = conn_.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonName = ?"), {buyer})
+                            .toString()
+                            .trimmed();
+    if (buyerCode.isEmpty())
+        buyerCode = conn_.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"),
+                                 {ctx_.operatorCode})
+                        .toString()
+                        .trimmed();
+    h.set(PoFieldBuyer, buyer, buyerCode);
+    h.set(PoFieldBillTo, rs.trimmed(u"BillTo"));
+    h.set(PoFieldShipTo, rs.trimmed(u"ShipTo"));
+    h.set(PoFieldPayment, rs.trimmed(u"PayName"), rs.trimmed(u"PayCode"));
+    h.set(PoFieldCurrency, rs.trimmed(u"ForeignCurrName"), rs.trimmed(u"ForeignCurrCode"));
+    h.set(PoFieldRemark, rs.trimmed(u"Remark"));
+    if (h.code(PoFieldCurrency).compare(oldCurrency, Qt::CaseInsensitive) != 0)
+        refreshRate(h);
+    draft.lines = lines;
+    return BillOutcome::done();
+}
+
+void PurchaseOrderStore::refreshRate(PurchaseOrderHeader &header)
+{
+    const QString currency = header.code(PoFieldCurrency);
+    if (currency.isEmpty()) {
+        header.text[PoFieldRate].clear();
+        return;
+    }
+    RecordSet rs = conn_.query(QStringLiteral("SELECT AccRate FROM Gy_ForeignCurrency WHERE ForeignCurrCode = ?"),
+                               {currency});
+    if (!rs.eof())
+        header.text[PoFieldRate] = plainNumberText(rs.dec(u"AccRate"));
+}
+
+} // namespace ly

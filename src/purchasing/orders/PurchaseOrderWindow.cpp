@@ -1,0 +1,299 @@
+#include "purchasing/orders/PurchaseOrderWindow.h"
+
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "print/XlsxOpen.h"
+#include "purchasing/orders/PurchaseOrderActions.h"
+#include "purchasing/orders/PurchaseOrderLineRules.h"
+#include "purchasing/orders/PurchaseOrderList.h"
+#include "purchasing/orders/PurchaseOrderPrint.h"
+#include "purchasing/orders/PurchaseOrderStore.h"
+
+namespace ly {
+
+namespace {
+
+Connection &conn() { return Session::current().DataConnect(); }
+
+// The hidden working columns left of the layout's first column.
+constexpr int kColCess = 1, kColPrice = 2, kColMoney = 3, kColTax = 4;
+
+// Fields that keep a code (or the plan's record id) in their tag.
+bool keepsCode(int index)
+{
+    switch (index) {
+    case PoFieldPlan:
+    case PoFieldSupplier:
+    case PoFieldElseSupplier:
+    case PoFieldDepartment:
+    case PoFieldBuyer:
+    case PoFieldOrderType:
+    case PoFieldSettlement:
+    case PoFieldPayment:
+    case PoFieldTransferWay:
+    case PoFieldCurrency:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVector<DocumentButton> orderToolbar()
+{
+    // 关闭 before 恢复, which reopens a closed order.
+    QVector<DocumentButton> buttons;
+    for (const DocumentButton &b : standardDocumentToolbar()) {
+        if (b.key == u"dk")
+            continue;
+        buttons.append(b);
+        if (b.key == u"gb")
+            buttons.append({QStringLiteral("dk"), QStringLiteral("恢复")});
+    }
+    return buttons;
+}
+
+DocumentDescription orderDescription()
+{
+    DocumentDescription d;
+    d.windowName = QStringLiteral("Cg_orderinput");
+    d.billCode = kPurchaseOrderBillCode;
+    d.rightEdit = kRightPurchaseOrderEdit;
+    d.rightCheck = kRightPurchaseOrderCheck;
+    d.rightClose = kRightPurchaseOrderClose;
+    d.headerTable = QStringLiteral("Cg_OrderFormMain");
+    d.lineTable = QStringLiteral("Cg_OrderFormSub");
+    d.idColumn = QStringLiteral("OrderFormMainID");
+    d.dateColumn = QStringLiteral("OrderFormDate");
+    d.view = QStringLiteral("Cg_V_OrderForm");
+    d.closerColumn = QStringLiteral("CloseMan");
+    d.numberField = PoFieldNumber;
+    d.dateField = PoFieldDate;
+    d.makerField = PoFieldMaker;
+    d.checkerField = PoFieldChecker;
+    d.closerField = PoFieldCloseMan;
+    d.toolbar = orderToolbar();
+    d.enterTabLimit = 19;
+    return d;
+}
+
+} // namespace
+
+Cg_orderinput::Cg_orderinput(QWidget *parent) : DocumentWindow(orderDescription(), parent) {}
+
+// --------------------------------------------------------------- the order on screen
+
+PurchaseOrderLine Cg_orderinput::lineOfRow(int row) const
+{
+    PurchaseOrderLine line;
+    readLineCells(row, line, purchaseOrderColumnCodes());
+    line.Cess = WglrGrid->TextMatrix(row, kColCess);
+    line.PriceYb = WglrGrid->TextMatrix(row, kColPrice);
+    line.MoneyYb = WglrGrid->TextMatrix(row, kColMoney);
+    line.TaxMoneyYb = WglrGrid->TextMatrix(row, kColTax);
+    const QVariantList link = WglrGrid->RowData(row).toList();
+    if (link.size() == 2) {
+        line.salesOrderId = link.at(0).toLongLong();
+        line.salesOrderLineId = link.at(1).toInt();
+    }
+    return line;
+}
+
+void Cg_orderinput::showLine(int row, const PurchaseOrderLine &line)
+{
+    showLineCells(row, line, purchaseOrderColumnCodes());
+    WglrGrid->setTextMatrix(row, kColCess, line.Cess);
+    WglrGrid->setTextMatrix(row, kColPrice, line.PriceYb);
+    WglrGrid->setTextMatrix(row, kColMoney, line.MoneyYb);
+    WglrGrid->setTextMatrix(row, kColTax, line.TaxMoneyYb);
+    WglrGrid->setRowData(row, line.salesOrderId ? QVariant(QVariantList{line.salesOrderId, line.salesOrderLineId})
+                                                : QVariant());
+}
+
+PurchaseOrderHeader Cg_orderinput::orderHeader() const
+{
+    PurchaseOrderHeader h;
+    for (int i = 0; i < PurchaseOrderFieldCount; ++i)
+        h.set(i, headerText(i), headerTag(i));
+    return h;
+}
+
+PurchaseOrderDraft Cg_orderinput::draft() const
+{
+    PurchaseOrderDraft d;
+    d.id = billId();
+    d.rowVersion = loadedRowVersion();
+    d.header = orderHeader();
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    return d;
+}
+
+void Cg_orderinput::showDraft(const PurchaseOrderDraft &d, bool lines)
+{
+    for (int i = 0; i < PurchaseOrderFieldCount; ++i) {
+        if (keepsCode(i))
+            setHeaderValue(i, d.header.text[std::size_t(i)], d.header.tag[std::size_t(i)]);
+        else
+            setHeaderValue(i, d.header.text[std::size_t(i)]);
+    }
+    if (!lines)
+        return;
+    entry->clearRows();
+    for (const PurchaseOrderLine &line : d.lines)
+        showLine(entry->appendLine(), line);
+    entry->PadGridRows();
+    entry->UpdateAllTotals();
+}
+
+
+// --------------------------------------------------------------- loading and new
+
+void Cg_orderinput::applyOperatorRules()
+{
+    ctx_ = PurchaseOrderContext::fromSession();
+}
+
+bool Cg_orderinput::loadDocument(qint64 id)
+{
+    const std::optional<PurchaseOrderDraft> loaded = PurchaseOrderStore(conn(), ctx_).load(id);
+    if (!loaded)
+        return false;
+    setLoadedRowVersion(loaded->rowVersion);
+    for (int i = 0; i < PurchaseOrderFieldCount; ++i)
+        setHeaderValue(i, loaded->header.text[std::size_t(i)], loaded->header.tag[std::size_t(i)]);
+    for (const PurchaseOrderLine &line : loaded->lines)
+        showLine(entry->appendLine(), line);
+    return true;
+}
+
+void Cg_orderinput::newDocumentDefaults()
+{
+    Connection &c = conn();
+    const LoginContext &login = Session::current().ctx;
+    RecordSet cur = c.query(QStringLiteral("SELECT ForeignCurrCode, ForeignCurrName, AccRate FROM Gy_ForeignCurrency "
+                                           "WHERE i_id = 2"));
+    if (!cur.eof()) {
+        setHeaderValue(PoFieldCurrency, cur.trimmed(u"ForeignCurrName"), cur.trimmed(u"ForeignCurrCode"));
+        setHeaderValue(PoFieldRate, cur.isNull(u"AccRate") ? QString() : cur.dec(u"AccRate").toString());
+    }
+    // The operator is the buyer when he is a member of staff.
+    if (c.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"), {login.Str_OperatorCode})
+            .isValid())
+        setHeaderValue(PoFieldBuyer, login.Str_OperatorName, login.Str_OperatorCode);
+    RecordSet type = c.query(QStringLiteral("SELECT OrderTypeCode, OrderTypeName FROM Cg_OrderType ORDER BY OrderTypeCode"));
+    if (!type.eof())
+        setHeaderValue(PoFieldOrderType, type.trimmed(u"OrderTypeName"), type.trimmed(u"OrderTypeCode"));
+    RecordSet dept = c.query(QStringLiteral("SELECT DeptCode, DeptName FROM Gy_Department WHERE DeptCode = '2'"));
+    if (!dept.eof())
+        setHeaderValue(PoFieldDepartment, dept.trimmed(u"DeptName"), dept.trimmed(u"DeptCode"));
+}
+
+// --------------------------------------------------------------- header fields
+
+void Cg_orderinput::headerFieldChecked(int index)
+{
+    PurchaseOrderStore store(conn(), ctx_);
+    PurchaseOrderDraft d = draft();
+    if (index == PoFieldPlan) {
+        if (store.fillFromPlan(d))
+            showDraft(d, true);
+    } else if (index == PoFieldSalesOrder) {
+        const BillOutcome o = store.fillFromSalesOrder(d);
+        if (!o)
+            showOutcome(o);
+        else
+            showDraft(d, !d.lines.isEmpty() && !headerText(PoFieldSalesOrder).trimmed().isEmpty());
+    } else if (index == PoFieldCurrency) {
+        store.refreshRate(d.header);
+        setHeaderValue(PoFieldRate, d.header.text[PoFieldRate]);
+    }
+}
+
+bool Cg_orderinput::headerLookupText(int index, QString &initialText)
+{
+    // The contacts offered are the supplier's.
+    if (index == PoFieldContact)
+        initialText = headerTag(PoFieldSupplier).trimmed();
+    return true;
+}
+
+// --------------------------------------------------------------- lines
+
+CellCheck Cg_orderinput::checkGridCell(int row, int col)
+{
+    const QString code = entry->layout.col(col).Texts.ColIndex;
+    // Every marked row, so that a material on another line is found.
+    QVector<PurchaseOrderLine> lines;
+    int index = -1;
+    for (int n = 1; n <= entry->lineCount(); ++n) {
+        const int r = entry->rowOfLine(n);
+        if (r == row)
+            index = int(lines.size());
+        lines.append(lineOfRow(r));
+    }
+    if (index < 0) {
+        index = int(lines.size());
+        lines.append(lineOfRow(row));
+    }
+    const BillOutcome outcome = PurchaseOrderLineRules(conn(), ctx_).checkCell(lines, index, code, orderHeader());
+    showLine(row, lines[index]);
+    if (!outcome)
+        return CellCheck::refused(outcome.message);
+    return CellCheck::passed();
+}
+
+// --------------------------------------------------------------- save, delete, states
+
+bool Cg_orderinput::saveDocument()
+{
+    const SaveMode mode = operStatus().trimmed() == u"2" ? SaveMode::New : SaveMode::Edit;
+    PurchaseOrderDraft d = draft();
+    const BillOutcome outcome = PurchaseOrderStore(conn(), ctx_).save(
+        d, mode, purchaseOrderSaveRules(headerFields()->layout(), entry->layout, *WglrGrid),
+        // The field checks may fill the order from a plan or a sales order.
+        fieldChecksRedrafting<PurchaseOrderDraft>(this));
+    // Arrival dates the save rewrote show as it stored them, refused or not.
+    for (int n = 1; n <= std::min(entry->lineCount(), int(d.lines.size())); ++n)
+        entry->setCell(entry->rowOfLine(n), u"008", d.lines[n - 1].cell(u"008"));
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
+        return false;
+    setHeaderValue(PoFieldNumber, d.header.t(PoFieldNumber));
+    tellSaved(outcome);
+    return true;
+}
+
+DocumentWindow::DeleteResult Cg_orderinput::deleteDocument(qint64 id)
+{
+    return deleteOutcome(PurchaseOrderStore(conn(), ctx_).remove(id), kPurchaseOrderVanishedMessage);
+}
+
+bool Cg_orderinput::runStateAction(StateAction action)
+{
+    PurchaseOrderActions actions(conn(), ctx_);
+    return tellOutcome(runActions(actions, action, billId()));
+}
+
+// --------------------------------------------------------------- print
+
+void Cg_orderinput::printDocument(const QString &)
+{
+    if (billId() == 0)
+        return;
+    const PurchaseOrderPrint print(printTemplateFolder, printOutputFolder);
+    const PrintResult result = print.print(conn(), draft(), ctx_.amountDecimals);
+    if (!result.ok) {
+        ShowMsg(result.message, MsgOk, IconStop);
+        return;
+    }
+    openWorkbookOrShowPath(result.file);
+}
+
+// --------------------------------------------------------------- registration
+
+void registerPurchaseOrderWindows(WindowRegistry &registry)
+{
+    registry.registerKind(Cg_orderinputKind, [] { return new Cg_orderinput; });
+    registerPurchaseOrderListWindows(registry);
+}
+
+} // namespace ly

@@ -1,0 +1,140 @@
+#include "purchasing/plans/PurchasePlan.h"
+
+#include "purchasing/LineCells.h"
+
+#include "core/PeriodGuard.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+
+namespace ly {
+
+QString PurchasePlanHeader::t(int index) const
+{
+    return index >= 0 && index < PurchasePlanFieldCount ? text[index].trimmed() : QString();
+}
+
+QString PurchasePlanHeader::code(int index) const
+{
+    return index >= 0 && index < PurchasePlanFieldCount ? tag[index].trimmed() : QString();
+}
+
+void PurchasePlanHeader::set(int index, const QString &t, const QString &g)
+{
+    if (index < 0 || index >= PurchasePlanFieldCount)
+        return;
+    text[index] = t;
+    tag[index] = g;
+}
+
+const QStringList &purchasePlanColumnCodes()
+{
+    static const QStringList codes = lineColumnCodes(9);
+    return codes;
+}
+
+QString PurchasePlanLine::cell(QStringView code) const
+{
+    const int i = lineCellIndex(code, int(cells.size()));
+    return i < 0 ? QString() : cells[i];
+}
+
+bool PurchasePlanLine::setCell(QStringView code, const QString &text)
+{
+    const int i = lineCellIndex(code, int(cells.size()));
+    if (i < 0)
+        return false;
+    cells[i] = text;
+    return true;
+}
+
+PurchasePlanContext PurchasePlanContext::fromSession()
+{
+    const Session &s = Session::current();
+    PurchasePlanContext c;
+    c.operatorCode = s.ctx.Str_OperatorCode;
+    c.operatorName = s.ctx.Str_OperatorName;
+    c.businessDate = s.ctx.Dat_BusinessDate;
+    c.quantityDecimals = s.params.Int_QuantityDecimals;
+    return c;
+}
+
+PlanState planState(const PlanStateRow &row)
+{
+    if (row.checker.isEmpty())
+        return PlanState::Entered;
+    if (row.finishFlag != 0)
+        return PlanState::Closed;
+    return row.transmitter.isEmpty() ? PlanState::Audited : PlanState::Issued;
+}
+
+PlanButtons planButtons(const PlanStateRow &row)
+{
+    PlanButtons b;
+    b.execPressed = !row.transmitter.isEmpty();
+    b.closePressed = row.finishFlag != 0;
+    switch (planState(row)) {
+    case PlanState::Entered:
+        b.edit = row.type == kPlanTypeManual;
+        b.audit = true;
+        b.execPressed = false;
+        b.closePressed = false;
+        break;
+    case PlanState::Audited:
+        // A generated plan keeps its audit until its batch is restored; a
+        // plan used up by a split or merge is no longer issued from.
+        b.unaudit = row.splitUniteNum == 0 && row.splitUniteFlag == 0;
+        b.exec = row.splitUniteFlag == 0;
+        b.close = true;
+        break;
+    case PlanState::Issued:
+        b.exec = true;
+        b.close = true;
+        break;
+    case PlanState::Closed:
+        b.close = true;
+        break;
+    }
+    return b;
+}
+
+std::optional<PlanStateRow> readPlanState(Connection &conn, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, transmitter, FinishFlag, PurPlanType, SplitUniteNum, "
+                                             "SplitUniteFlag, PurPlanStyle FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"),
+                              {id});
+    if (rs.eof())
+        return std::nullopt;
+    PlanStateRow r;
+    r.checker = rs.trimmed(u"Checker");
+    r.transmitter = rs.trimmed(u"transmitter");
+    r.finishFlag = rs.toInt(u"FinishFlag");
+    r.type = rs.trimmed(u"PurPlanType");
+    r.splitUniteNum = rs.toInt(u"SplitUniteNum");
+    r.splitUniteFlag = rs.toInt(u"SplitUniteFlag");
+    r.style = rs.toInt(u"PurPlanStyle");
+    return r;
+}
+
+BillOutcome guardPlanPeriod(Connection &conn, int year, int period)
+{
+    if (lockPeriod(conn, CloseModule::Purchase, year, period).closed)
+        return BillOutcome::told(kPlanPeriodClosedMessage);
+    return BillOutcome::done();
+}
+
+std::optional<BillOutcome> lockPlanForUse(Connection &conn, long long planId)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, transmitter, FinishFlag, SplitUniteFlag "
+                                             "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
+                                  conn.dialect().forUpdate(),
+                              {planId});
+    if (rs.eof())
+        return BillOutcome::told(kPlanVanishedMessage);
+    if (rs.toInt(u"SplitUniteFlag") != 0)
+        return BillOutcome::told(kPlanSplitMergedMessage);
+    if (rs.trimmed(u"Checker").isEmpty() || rs.trimmed(u"transmitter").isEmpty() || rs.toInt(u"FinishFlag") != 0)
+        return BillOutcome::told(kPlanNotIssuedMessage);
+    return std::nullopt;
+}
+
+} // namespace ly

@@ -1,0 +1,332 @@
+#include "purchasing/plans/PurchasePlanStore.h"
+
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "db/Connection.h"
+#include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/orders/PurchaseOrderLineRules.h"
+
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kYearTooSmall = QStringLiteral("计划会计年度不能小于系统年度!");
+const QString kYearTooLarge = QStringLiteral("计划会计年度不能大于下一系统年度!");
+const QString kMonthRange = QStringLiteral("会计月份应在1到12之间!");
+const QString kDateAfterMonth = QStringLiteral("计划日期不能大于会计年度和会计月份!");
+const QString kDateAfterYear = QStringLiteral("计划日期不能大于会计年度!");
+const QString kBeforeBusinessMonth = QStringLiteral("会计年度和会计月份不能小于当前系统日期!");
+const QString kMaterialNotPurchasable = QStringLiteral("此物料编码不存在或不具备采购属性!");
+const QString kArrivalBeforePlan = QStringLiteral("计划到货日期不能小于计划日期");
+const QString kNegativeQuantity = QStringLiteral("计划数量不能小于零!");
+
+QString lineOutOfRange(int line)
+{
+    return QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(line);
+}
+
+// What a stored plan may not be changed or deleted for, worded for the
+// window or for the list; nothing when it may.
+std::optional<QString> notEditable(const QString &checker, const QString &type, bool fromList)
+{
+    if (!checker.isEmpty())
+        return fromList ? kPlanListAuditedMessage : kPlanAuditedMessage;
+    if (type != kPlanTypeManual)
+        return fromList ? kPlanListNotManualMessage : kPlanNotManualMessage;
+    return std::nullopt;
+}
+
+QString storedDate(const RecordSet &rs, QStringView column)
+{
+    const QDate d = rs.date(column);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+} // namespace
+
+PurchasePlanStore::PurchasePlanStore(Connection &conn, PurchasePlanContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+std::optional<PurchasePlanDraft> PurchasePlanStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_FullPlanBill WHERE PurPlanMainID = ? "
+                                              "ORDER BY PurPlanSubID"),
+                               {id});
+    if (rs.eof())
+        return std::nullopt;
+    PurchasePlanDraft d;
+    d.id = id;
+    PurchasePlanHeader &h = d.header;
+    h.set(PpFieldYear, QString::number(rs.toInt(u"KjYear")));
+    h.set(PpFieldPeriod, QString::number(rs.toInt(u"Period")));
+    h.set(PpFieldNumber, rs.trimmed(u"PurPlanNum"));
+    h.set(PpFieldDate, storedDate(rs, u"PurPlanDate"));
+    h.set(PpFieldType, rs.trimmed(u"PurPlanType"));
+    h.set(PpFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
+    h.set(PpFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+    h.set(PpFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
+    h.set(PpFieldRemark, rs.trimmed(u"Remark"));
+    h.set(PpFieldMaker, rs.trimmed(u"Maker"));
+    h.set(PpFieldChecker, rs.trimmed(u"Checker"));
+    h.set(PpFieldTransmitter, rs.trimmed(u"transmitter"));
+    d.urgent = rs.toInt(u"ExigenceFlag") == 1;
+    h.set(PpFieldUrgency, d.urgent ? kPlanUrgentText : kPlanNormalText);
+    for (; !rs.eof(); rs.moveNext()) {
+        PurchasePlanLine l;
+        l.cells = {rs.trimmed(u"MNumber"),       rs.trimmed(u"MName"),
+                   rs.trimmed(u"Model"),         rs.trimmed(u"PurUnitName"),
+                   storedPurchaseNumber(rs, u"Quantity"), storedDate(rs, u"PlanArriveDate"),
+                   rs.trimmed(u"ProcFactory"),   rs.trimmed(u"SubRemark"),
+                   rs.trimmed(u"BuyerName")};
+        l.buyerCode = rs.trimmed(u"Buyer");
+        d.lines.append(l);
+    }
+    return d;
+}
+
+// Lines in grid order: the layout's required cells, a purchasable material,
+// a quantity that is a number and not negative, an arrival date that is a
+// date not before the plan's. A material may repeat.
+BillOutcome PurchasePlanStore::checkLines(PurchasePlanDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    QSet<QString> known;
+    for (const QString &code : purchasableMaterialCodes(conn_, distinctLineMaterials(draft.lines)).keys())
+        known.insert(code.toLower());
+    const QString planDate = draft.header.t(PpFieldDate);
+    int n = 0;
+    for (PurchasePlanLine &l : draft.lines) {
+        ++n;
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        if (!known.contains(l.material().toLower()))
+            return BillOutcome::refused(lineMessage(n, kMaterialNotPurchasable)).atCell(n, QStringLiteral("001"));
+        const auto quantity = storedNumber(l.cell(u"005"));
+        if (!quantity)
+            return BillOutcome::refused(lineMessage(n, notANumberMessage(QStringLiteral("数量"))))
+                .atCell(n, QStringLiteral("005"));
+        if (quantity->sign() < 0)
+            return BillOutcome::refused(lineMessage(n, kNegativeQuantity)).atCell(n, QStringLiteral("005"));
+        const QString arrival = l.cell(u"006").trimmed();
+        if (arrival.isEmpty())
+            continue;
+        const QString date = normalizedArrivalDate(arrival);
+        if (date.isEmpty())
+            return BillOutcome::told(invalidDateMessage(QDate::currentDate()));
+        l.setCell(u"006", date);
+        if (date < planDate)
+            return BillOutcome::told(kArrivalBeforePlan);
+    }
+    if (n == 0)
+        return BillOutcome::refused(kPurchaseNoLines).atGrid();
+    return BillOutcome::done();
+}
+
+BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, const PurchasePlanSaveRules &rules)
+{
+    PurchasePlanHeader &h = draft.header;
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return h.t(i); }); !o)
+        return o;
+    const int y = leadingDecimal(h.t(PpFieldYear)).toInt64();
+    const int m = leadingDecimal(h.t(PpFieldPeriod)).toInt64();
+    const QDate d = parseDocumentDate(h.t(PpFieldDate));
+    const QVariant systemYear = conn_.scalar(QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE cgjzbz = 0 "
+                                                            "ORDER BY KjYear, Period") +
+                                             conn_.dialect().limit(1));
+    if (systemYear.isValid() && !systemYear.isNull()) {
+        const int sy = systemYear.toInt();
+        if (sy > y)
+            return BillOutcome::told(kYearTooSmall).atField(PpFieldYear);
+        if (y > sy + 1)
+            return BillOutcome::told(kYearTooLarge).atField(PpFieldYear);
+    }
+    if (m < 1 || m > 12)
+        return BillOutcome::told(kMonthRange);
+    const auto periodClosed = [&] {
+        return !conn_.query(QStringLiteral("SELECT 1 FROM gy_kjrlb WHERE cgjzbz = 1 AND KjYear = ? AND Period = ?"),
+                            {y, m})
+                    .eof();
+    };
+    if (periodClosed())
+        return BillOutcome::told(kPlanPeriodClosedMessage);
+    if (!d.isValid())
+        return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(PpFieldDate);
+    if (d.year() == y && d.month() > m)
+        return BillOutcome::told(kDateAfterMonth).atField(PpFieldDate);
+    if (d.year() > y)
+        return BillOutcome::told(kDateAfterYear).atField(PpFieldDate);
+    if (ctx_.businessDate.isValid() && y == ctx_.businessDate.year() && m < ctx_.businessDate.month())
+        return BillOutcome::told(kBeforeBusinessMonth).atField(PpFieldPeriod);
+    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+        return o;
+
+    const auto code = [&](int field) { return h.t(field).isEmpty() ? QString() : h.code(field); };
+    QVariantMap header{
+        {QStringLiteral("PurPlanDate"), d},
+        {QStringLiteral("KjYear"), y},
+        {QStringLiteral("Period"), m},
+        {QStringLiteral("PurPlanType"), h.t(PpFieldType)},
+        {QStringLiteral("DeptCode"), code(PpFieldDepartment)},
+        {QStringLiteral("PersonCode"), code(PpFieldPerson)},
+        {QStringLiteral("SupplierCode"), code(PpFieldSupplier)},
+        {QStringLiteral("Remark"), h.t(PpFieldRemark)},
+        {QStringLiteral("Maker"), ctx_.operatorName.trimmed()},
+        {QStringLiteral("Checker"), QString()},
+        {QStringLiteral("transmitter"), QString()},
+        {QStringLiteral("FinishFlag"), 0},
+        {QStringLiteral("PurPlanStyle"), 2},
+        {QStringLiteral("SplitUniteNum"), 0},
+        {QStringLiteral("SplitUniteFlag"), 0},
+        {QStringLiteral("ExigenceFlag"), draft.urgent ? 1 : 0},
+    };
+    long long id = draft.id;
+    QString number = h.t(PpFieldNumber);
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // A stored plan first (its lock, its state, the month it is stored
+        // in), then the month it is saved into, which may have been closed
+        // since it was checked.
+        if (mode == SaveMode::Edit)
+            if (BillOutcome o = guardStored(id, false); !o)
+                return o;
+        if (BillOutcome o = guardPlanPeriod(conn_, y, m); !o)
+            return o;
+        if (mode == SaveMode::New) {
+            const NewBill bill = takeNewBill(conn_, kPurchasePlanBillCode);
+            number = bill.number;
+            id = bill.id;
+            header.insert(QStringLiteral("PurPlanMainID"), id);
+            header.insert(QStringLiteral("PurPlanNum"), number);
+            conn_.insertRow(QStringLiteral("Cg_PurPlanMain"), header);
+        } else {
+            header.insert(QStringLiteral("PurPlanNum"), number);
+            conn_.updateRow(QStringLiteral("Cg_PurPlanMain"), {{QStringLiteral("PurPlanMainID"), id}}, header);
+            conn_.execute(QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID = ?"), {id});
+        }
+        writingLines = true;
+        const int scale = purchaseColumnScale(conn_, u"Cg_PurPlanSub", QStringLiteral("Quantity"));
+        static const QString insertHead = QStringLiteral(
+            "INSERT INTO Cg_PurPlanSub (PurPlanMainID, PurPlanSubID, MNumber, Quantity, PlanArriveDate, "
+            "ProcFactory, Remark) VALUES ");
+        QVariantList rows;
+        int n = 0;
+        for (const PurchasePlanLine &l : draft.lines) {
+            const QDate arrival = parseDocumentDate(l.cells[5].trimmed());
+            rows << id << ++n << l.material()
+                 << storedNumber(l.cells[4]).value_or(Decimal()).rounded(qMin(scale, ctx_.quantityDecimals)).toVariant()
+                 << (arrival.isValid() ? QVariant(arrival) : QVariant()) << l.cells[6].trimmed()
+                 << l.cells[7].trimmed();
+        }
+        insertLineValues(conn_, insertHead, 7, rows, lineNo);
+        writingLines = false;
+        t.commit();
+    } catch (const std::exception &e) {
+        if (writingLines && lineNo > 0 && outOfRangeRefusal(e, lineNo))
+            return BillOutcome::refused(lineOutOfRange(lineNo)).atCell(lineNo);
+        return saveFailure(e, 0, kPlanSaveFailed);
+    }
+    draft.id = id;
+    h.set(PpFieldNumber, number);
+    h.set(PpFieldMaker, ctx_.operatorName.trimmed());
+    h.set(PpFieldChecker, QString());
+    h.set(PpFieldTransmitter, QString());
+    h.set(PpFieldUrgency, draft.urgent ? kPlanUrgentText : kPlanNormalText);
+    for (PurchasePlanLine &l : draft.lines) {
+        l.buyerCode.clear();
+        l.cells[8].clear();
+    }
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
+}
+
+// The header's lock, then its state re-read: still there, unaudited, entered
+// by hand and of a month purchasing has not closed.
+BillOutcome PurchasePlanStore::guardStored(long long id, bool fromList)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, PurPlanType, SplitUniteNum, KjYear, Period "
+                                              "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
+                                   conn_.dialect().forUpdate(),
+                               {id});
+    if (rs.eof())
+        return BillOutcome::told(kPlanVanishedMessage);
+    if (auto why = notEditable(rs.trimmed(u"Checker"), rs.toInt(u"SplitUniteNum") != 0 ? QString() : rs.trimmed(u"PurPlanType"),
+                               fromList))
+        return BillOutcome::told(*why);
+    return guardPlanPeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+}
+
+BillOutcome PurchasePlanStore::remove(long long id, bool fromList)
+{
+    return deletePurchaseDocument(
+        conn_, id,
+        {.guard = [&] { return guardStored(id, fromList); },
+         .linesDelete = QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID = ?"),
+         .headerDelete = QStringLiteral("DELETE FROM Cg_PurPlanMain WHERE PurPlanMainID = ? AND Checker = ''"),
+         .stillLocked = fromList ? kPlanListAuditedMessage : kPlanAuditedMessage,
+         .failed = kPlanDeleteFailed,
+         .texts = {}});
+}
+
+BillOutcome PurchasePlanStore::checkEditable(long long id)
+{
+    const auto s = readPlanState(conn_, id);
+    if (!s)
+        return BillOutcome::done();
+    if (auto why = notEditable(s->checker, s->splitUniteNum != 0 ? QString() : s->type, false))
+        return BillOutcome::told(*why);
+    return BillOutcome::done();
+}
+
+BillOutcome PurchasePlanStore::checkCell(PurchasePlanLine &line, QStringView code, const QString &planDate)
+{
+    const QString text = line.cell(code).trimmed();
+    if (code == u"001") {
+        if (text.isEmpty()) {
+            for (const char16_t *c : {u"002", u"003", u"004"})
+                line.setCell(c, QString());
+            return BillOutcome::done();
+        }
+        RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, model, purunitname FROM gy_material "
+                                                  "WHERE (MNumber = ? OR MName = ?) AND ispurchase = 1 "
+                                                  "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                                   {text, text, text});
+        if (rs.eof())
+            return BillOutcome::refused(kMaterialNotPurchasable);
+        line.setCell(u"001", rs.trimmed(u"MNumber"));
+        line.setCell(u"002", rs.trimmed(u"MName"));
+        line.setCell(u"003", rs.trimmed(u"model"));
+        line.setCell(u"004", rs.trimmed(u"purunitname"));
+    } else if (code == u"005") {
+        if (text.isEmpty())
+            return BillOutcome::done();
+        const auto q = storedNumber(text);
+        if (!q)
+            return BillOutcome::refused(QStringLiteral("请输入数字!"));
+        line.setCell(u"005", q->toString());
+        if (q->sign() < 0)
+            return BillOutcome::refused(kNegativeQuantity);
+    } else if (code == u"006") {
+        if (text.isEmpty())
+            return BillOutcome::done();
+        const QString date = normalizedArrivalDate(text);
+        if (date.isEmpty())
+            return BillOutcome::refused(invalidDateMessage(QDate::currentDate()));
+        line.setCell(u"006", date);
+        if (!planDate.trimmed().isEmpty() && date < planDate.trimmed())
+            return BillOutcome::refused(kArrivalBeforePlan + QStringLiteral("!"));
+    }
+    return BillOutcome::done();
+}
+
+bool PurchasePlanStore::exists(long long id)
+{
+    return readPlanState(conn_, id).has_value();
+}
+
+} // namespace ly

@@ -1,0 +1,58 @@
+#pragma once
+#include "purchasing/plans/PurchasePlan.h"
+#include "core/DocumentSaveRules.h"
+
+#include <functional>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+struct PurchasePlanSaveRules {
+    QVector<HeaderFieldRule> header;
+    QVector<LineColumnRule> columns; // visible columns only, in grid order
+};
+
+inline const QString kPlanSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kPlanDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+
+// Loading, checking, saving and deleting purchase plans in Cg_PurPlanMain
+// and Cg_PurPlanSub. A save over a stored plan and a delete lock the header
+// first and refuse a plan that is audited or not entered by hand, or whose
+// stored month purchasing has closed (guardPlanPeriod); a save then refuses
+// a closed month it writes into; a new plan takes its number and id inside
+// the save's transaction.
+class PurchasePlanStore {
+public:
+    PurchasePlanStore(Connection &conn, PurchasePlanContext ctx);
+
+    // The plan as the window shows it, from Cg_V_FullPlanBill; nullopt when
+    // it has no rows any more.
+    std::optional<PurchasePlanDraft> load(long long id);
+
+    BillOutcome save(PurchasePlanDraft &draft, SaveMode mode, const PurchasePlanSaveRules &rules = {});
+
+    // Lines, then header, under the header's lock. `fromList` words the
+    // refusals as the plan list does.
+    BillOutcome remove(long long id, bool fromList = false);
+
+    // The window's guard before edit and delete.
+    BillOutcome checkEditable(long long id);
+    bool exists(long long id);
+
+    // The check of one edited cell of `line` by its column code: a material
+    // found by code or exact name among purchasable ones fills "001" to
+    // "004"; a quantity is a number not below zero, rewritten plainly; an
+    // arrival date is a date not before `planDate`, rewritten yyyy-mm-dd.
+    BillOutcome checkCell(PurchasePlanLine &line, QStringView code, const QString &planDate);
+
+private:
+    BillOutcome checkLines(PurchasePlanDraft &draft, const QVector<LineColumnRule> &rules);
+    BillOutcome guardStored(long long id, bool fromList);
+
+    Connection &conn_;
+    PurchasePlanContext ctx_;
+};
+
+} // namespace ly

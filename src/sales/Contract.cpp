@@ -1,7 +1,0 @@
-#include "sales/Contract.h"
-
-namespace ly {
-
-const QStringList &contractColumnCodes() { return billColumnCodes<13>(); }
-
-} // namespace ly

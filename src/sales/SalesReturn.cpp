@@ -1,7 +1,0 @@
-#include "sales/SalesReturn.h"
-
-namespace ly {
-
-const QStringList &returnColumnCodes() { return billColumnCodes<13>(); }
-
-} // namespace ly

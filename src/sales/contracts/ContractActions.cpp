@@ -1,0 +1,128 @@
+#include "sales/contracts/ContractActions.h"
+
+#include "db/Connection.h"
+#include "sales/orders/OrderStateActions.h"
+#include "sales/settings/PriceList.h"
+#include "sales/SalesPeriodGuard.h"
+
+namespace ly {
+
+namespace {
+
+struct ContractState {
+    QString checker;
+    QString closer;
+    StoredSalesPeriod booked;
+    bool audited() const { return !checker.isEmpty(); }
+    bool closed() const { return !closer.isEmpty(); }
+};
+
+std::optional<ContractState> lockContract(Connection &conn, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer, ContractDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM XS_ContractMain WHERE ContractMainId = ?") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    return ContractState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer"), StoredSalesPeriod::of(rs, u"ContractDate")};
+}
+
+// The body runs inside one transaction after the header is locked and its
+// state read; it commits only when the body succeeds.
+template <class Body>
+BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
+                const QString &failed, Body body)
+{
+    return runLockedStateAction(conn, ctx.operatorCode, right, failed, kContractVanishedMessage,
+                                [&] { return lockContract(conn, id); }, body);
+}
+
+} // namespace
+
+ContractActions::ContractActions(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+BillOutcome ContractActions::audit(long long id)
+{
+    return run(conn_, ctx_, id, kRightContractCheck, kStateAuditFailed, [&](const ContractState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
+        if (state.audited())
+            return BillOutcome::told(kStateAlreadyAudited);
+        // The prices come from what is stored, never from a window's grid.
+        RecordSet head = conn_.query(QStringLiteral("SELECT CusCode, exchrate, ConVertFlag FROM XS_ContractMain "
+                                                    "WHERE ContractMainId = ?"),
+                                     {id});
+        const Decimal rate = head.dec(u"exchrate");
+        const QString flag = QString::number(head.toInt(u"ConVertFlag"));
+        if (rate <= Decimal())
+            return BillOutcome::refused(kContractRateMessage);
+        if (conn_.execute(QStringLiteral("UPDATE XS_ContractMain SET Checker = ? "
+                                         "WHERE ContractMainId = ? AND COALESCE(Checker, '') = ''"),
+                          {ctx_.operatorName, id}) == 0)
+            return BillOutcome::told(kStateAlreadyAudited);
+        if (const QString customer = head.trimmed(u"CusCode"); !customer.isEmpty()) {
+            RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice FROM XS_ContractSub "
+                                                         "WHERE ContractMainId = ? ORDER BY ContractSubId"),
+                                          {id});
+            replaceCustomerPrices(conn_, customer, lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals),
+                                  ctx_.businessDate);
+        }
+        return BillOutcome::done(QStringLiteral("审核完毕!"));
+    });
+}
+
+BillOutcome ContractActions::unaudit(long long id)
+{
+    return run(conn_, ctx_, id, kRightContractCheck, kStateUnauditFailed, [&](const ContractState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
+        // In a statement of its own, under the contract's lock: an order
+        // being saved from it either committed before (and is found here) or
+        // waits for this lock and then finds the contract unaudited.
+        if (conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE ConTractMainID = ?"), {id})
+                .isValid())
+            return BillOutcome::told(kContractHasOrderMessage);
+        if (!state.audited())
+            return BillOutcome::told(kStateNotAudited);
+        if (state.closed())
+            return BillOutcome::told(kStateClosedNoUnaudit);
+        if (conn_.execute(QStringLiteral("UPDATE XS_ContractMain SET Checker = '' "
+                                         "WHERE ContractMainId = ? AND COALESCE(Checker, '') <> '' "
+                                         "AND COALESCE(Closer, '') = ''"),
+                          {id}) == 0)
+            return BillOutcome::told(kStateNotAudited);
+        return BillOutcome::done(QStringLiteral("弃审完毕!"));
+    });
+}
+
+BillOutcome ContractActions::close(long long id)
+{
+    return run(conn_, ctx_, id, kRightContractClose, kStateCloseFailed, [&](const ContractState &state) -> BillOutcome {
+        if (!state.audited())
+            return BillOutcome::told(kStateCloseUnaudited);
+        if (state.closed())
+            return BillOutcome::told(kStateAlreadyClosed);
+        if (conn_.execute(QStringLiteral("UPDATE XS_ContractMain SET Closer = ?, CloseDate = ? "
+                                         "WHERE ContractMainId = ? AND COALESCE(Checker, '') <> '' "
+                                         "AND COALESCE(Closer, '') = ''"),
+                          {ctx_.operatorName, ctx_.businessDate, id}) == 0)
+            return BillOutcome::told(kStateAlreadyClosed);
+        return BillOutcome::done(QStringLiteral("关闭完毕!"));
+    });
+}
+
+BillOutcome ContractActions::reopen(long long id)
+{
+    return run(conn_, ctx_, id, kRightContractClose, kStateReopenFailed, [&](const ContractState &state) -> BillOutcome {
+        if (!state.closed())
+            return BillOutcome::told(kStateAlreadyOpen);
+        if (conn_.execute(QStringLiteral("UPDATE XS_ContractMain SET Closer = '', CloseDate = NULL "
+                                         "WHERE ContractMainId = ? AND COALESCE(Closer, '') <> ''"),
+                          {id}) == 0)
+            return BillOutcome::told(kStateAlreadyOpen);
+        return BillOutcome::done(QStringLiteral("打开完毕!"));
+    });
+}
+
+} // namespace ly

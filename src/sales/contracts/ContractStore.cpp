@@ -1,0 +1,501 @@
+#include "sales/contracts/ContractStore.h"
+
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "core/Rights.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/RowVersion.h"
+#include "sales/contracts/ContractLineRules.h"
+#include "sales/SalesPeriodGuard.h"
+#include "sales/orders/SalesOrderLineRules.h"
+
+#include <QSet>
+#include <stdexcept>
+
+namespace ly {
+
+namespace {
+
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kHeaderTable = QStringLiteral("XS_ContractMain");
+const QString kIdColumn = QStringLiteral("ContractMainId");
+const QString kContractNotOpen = QStringLiteral("此合同已经被关闭或未被审核!");
+
+// The number columns of a line with the captions a refusal names them by.
+struct NumberColumn {
+    const char16_t *code;
+    const char16_t *column;
+    const char16_t *caption;
+};
+constexpr NumberColumn kNumberColumns[] = {
+    {u"005", u"Quantity", u"数量"},        {u"006", u"TaxUnitPrice", u"含税单价"}, {u"007", u"TaxMoney", u"税额"},
+    {u"008", u"TaxRate", u"税率"},         {u"009", u"WholeMoney", u"含税金额"},   {u"010", u"UnitPrice", u"无税单价"},
+    {u"011", u"ContractMoney", u"无税金额"},
+};
+
+struct OpenState {
+    QString checker;
+    QString closer;
+    bool usable() const { return !checker.isEmpty() && closer.isEmpty(); }
+};
+
+// The state of a header row under its lock; nullopt when it is gone. The
+// table and key are this file's own fixed names.
+std::optional<OpenState> lockState(Connection &conn, const QString &table, const QString &key, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer FROM %1 WHERE %2 = ?").arg(table, key) +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    return OpenState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer")};
+}
+
+QString captionOf(const QVector<HeaderFieldRule> &rules, int index, const QString &fallback)
+{
+    for (const HeaderFieldRule &r : rules)
+        if (r.index == index && !r.name.trimmed().isEmpty())
+            return r.name.trimmed();
+    return fallback;
+}
+
+} // namespace
+
+ContractStore::ContractStore(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+bool ContractStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT ContractMainId FROM XS_ContractMain WHERE ContractMainId = ?"), {id})
+        .isValid();
+}
+
+// ---------------------------------------------------------------- load
+
+std::optional<ContractDraft> ContractStore::load(long long id)
+{
+    // The version first: a save between the two reads then refuses this
+    // copy's edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+    if (version < 0)
+        return std::nullopt;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Contract WHERE ContractMainId = ? "
+                                              "ORDER BY ContractSubId"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+
+    ContractDraft d;
+    d.id = id;
+    d.rowVersion = version;
+    ContractHeader &h = d.header;
+    rs.moveFirst();
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.setField(CFieldCode, t(u"ContractCode"));
+    h.setField(CFieldDate, storedDateText(rs, u"ContractDate"));
+    const long long quotation = rs.toInt64(u"QuotationMainID");
+    h.setField(CFieldQuotation, t(u"QuotationCode"), quotation == 0 ? QString() : QString::number(quotation));
+    h.setField(CFieldCustomer, t(u"CusName"), t(u"CusCode"));
+    h.setField(CFieldSellType, t(u"SellTypeName"), t(u"SellTypeCode"));
+    h.setField(CFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.setField(CFieldSalesperson, t(u"PersonName"), t(u"PersonCode"));
+    h.setField(CFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.setField(CFieldExchangeRate, storedNumberText(rs, u"exchrate"), QString::number(rs.toInt(u"ConVertFlag")));
+    h.setField(CFieldType, t(u"ContractTypeName"), t(u"ContractTypeCode"));
+    h.setField(CFieldBuyerSigner, t(u"BuyerSigner"));
+    h.setField(CFieldSellerSigner, t(u"SellerSigner"));
+    h.setField(CFieldSignAddress, t(u"SignAddress"));
+    h.setField(CFieldConsignAddress, t(u"ConsignAddress"));
+    h.setField(CFieldPayment, t(u"PayName"), t(u"PayCode"));
+    h.setField(CFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.setField(CFieldErnest, storedNumberText(rs, u"Ernest"));
+    h.setField(CFieldFinishDate, storedDateText(rs, u"FinishDate"));
+    h.setField(CFieldRemark, t(u"Remark"));
+    h.setField(CFieldMaker, t(u"Maker"));
+    h.setField(CFieldChecker, t(u"Checker"));
+    h.setField(CFieldCloser, t(u"Closer"));
+
+    d.lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        ContractLine l;
+        l.setCell(u"001", t(u"WareCode"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"SaleUnitName"));
+        for (const NumberColumn &c : kNumberColumns)
+            l.setCell(c.code, storedNumberText(rs, c.column));
+        l.setCell(u"012", storedDateText(rs, u"PrepareDate"));
+        l.setCell(u"013", rs.text(u"Remarksub"));
+        d.lines.append(std::move(l));
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome ContractStore::checkHeader(const ContractDraft &draft, const QVector<HeaderFieldRule> &rules) const
+{
+    const ContractHeader &h = draft.header;
+    const QDate signedOn = parseDocumentDate(h.fieldText(CFieldDate).trimmed());
+    if (!signedOn.isValid())
+        return BillOutcome::refused(invalidDateMessage(ctx_.businessDate)).atField(CFieldDate);
+    if (const QString finish = h.fieldText(CFieldFinishDate).trimmed(); !finish.isEmpty()) {
+        const QDate due = parseDocumentDate(finish);
+        if (!due.isValid())
+            return BillOutcome::refused(invalidDateMessage(ctx_.businessDate)).atField(CFieldFinishDate);
+        if (due < signedOn)
+            return BillOutcome::refused(kFinishBeforeContract).atField(CFieldFinishDate);
+    }
+    if (const QString deposit = h.fieldText(CFieldErnest).trimmed(); !deposit.isEmpty() && !storedNumber(deposit))
+        return BillOutcome::refused(notANumberMessage(captionOf(rules, CFieldErnest, QStringLiteral("定金"))))
+            .atField(CFieldErnest);
+    Decimal rate;
+    return contractRate(h, rate);
+}
+
+BillOutcome ContractStore::checkLines(const ContractDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    // The materials of all lines in one read; codes compare as the database compares them.
+    QStringList codes;
+    for (const ContractLine &l : draft.lines)
+        codes.append(l.cell(u"001"));
+    const QSet<QString> known = readKnownMaterials(conn_, codes);
+
+    const QDate signedOn = parseDocumentDate(draft.header.fieldText(CFieldDate).trimmed());
+    QSet<QString> seen;
+    int n = 0;
+    for (const ContractLine &l : draft.lines) {
+        ++n;
+        const QString prepare = l.cell(u"012").trimmed();
+        if (!prepare.isEmpty()) {
+            const QDate d = parseDocumentDate(prepare);
+            if (!d.isValid())
+                return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
+                    .atCell(n, QStringLiteral("012"));
+            if (d < signedOn)
+                return BillOutcome::refused(lineMessage(n, kPrepareBeforeContract)).atCell(n, QStringLiteral("012"));
+        }
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        const QString ware = l.cell(u"001").trimmed().toLower();
+        if (!known.contains(ware))
+            return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
+        if (seen.contains(ware))
+            return BillOutcome::refused(lineMessage(n, kDuplicateWareMessage)).atCell(n, QStringLiteral("001"));
+        seen.insert(ware);
+        for (const NumberColumn &c : kNumberColumns) {
+            const QString cell = l.cell(c.code).trimmed();
+            if (!cell.isEmpty() && !storedNumber(cell))
+                return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(c.caption))))
+                    .atCell(n, QString::fromUtf16(c.code));
+        }
+        if (leadingDecimal(l.cell(u"008").trimmed()) == Decimal(-1))
+            return BillOutcome::refused(lineMessage(n, kContractTaxRateMessage)).atCell(n, QStringLiteral("008"));
+    }
+    if (n == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome ContractStore::save(ContractDraft &draft, SaveMode mode, const ContractSaveRules &rules,
+                                const std::function<bool(ContractDraft &)> &headerFieldChecks)
+{
+    try {
+        if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.fieldText(i); });
+            !o)
+            return o;
+        if (headerFieldChecks && !headerFieldChecks(draft))
+            return BillOutcome::silent();
+        if (BillOutcome o = checkHeader(draft, rules.header); !o)
+            return o;
+        if (BillOutcome o = checkLines(draft, rules.columns); !o)
+            return o;
+        const QDate date = parseDocumentDate(draft.header.fieldText(CFieldDate).trimmed());
+        const PeriodResult period = CheckSalesPeriod(conn_, date); // tells the operator itself
+        if (!period.isOpen())
+            return BillOutcome::silent().atField(CFieldDate);
+        return write(draft, mode, period.year, period.period);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kContractSaveFailed));
+    }
+}
+
+BillOutcome ContractStore::lockForEdit(long long id, long long loadedVersion)
+{
+    // Claimed with the version its editor loaded before it is read: an audit
+    // or another save waits for this one, and this one sees what they committed.
+    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, loadedVersion))
+        return BillOutcome::told(kContractVanishedMessage);
+    return lockUnaudited(id);
+}
+
+BillOutcome ContractStore::lockUnaudited(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ContractDate, ") + kStoredPeriodColumns +
+                                   QStringLiteral(" FROM XS_ContractMain WHERE ContractMainId = ?") +
+                                   conn_.dialect().forUpdate(),
+                               {id});
+    if (rs.recordCount() == 0)
+        return BillOutcome::told(kContractVanishedMessage);
+    if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"ContractDate")); !o)
+        return o;
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kContractAuditedEditMessage);
+    return BillOutcome::done();
+}
+
+// The quotation a contract is filled from, locked after the contract: still
+// audited and open, unless the stored contract already named it (closing a
+// quotation "转合同" after its contract is made is the normal course).
+static BillOutcome lockQuotationForContract(Connection &conn, long long quotationId, long long contractId)
+{
+    const bool alreadyNamed =
+        contractId != 0 &&
+        conn.scalar(QStringLiteral("SELECT QuotationMainID FROM XS_ContractMain WHERE ContractMainId = ?"), {contractId})
+                .toLongLong() == quotationId;
+    const std::optional<OpenState> state =
+        lockState(conn, QStringLiteral("XS_QuotationMain"), QStringLiteral("QuotationMainId"), quotationId);
+    if (!state)
+        return BillOutcome::told(kQuotationMissingMessage).atField(CFieldQuotation);
+    if (!alreadyNamed && !state->usable())
+        return BillOutcome::told(kQuotationNotOpenMessage).atField(CFieldQuotation);
+    return BillOutcome::done();
+}
+
+BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, int period)
+{
+    ContractHeader &h = draft.header;
+    const QString flag = normalizedConvertFlag(h.fieldTag(CFieldExchangeRate));
+    const Decimal rate = *storedNumber(h.fieldText(CFieldExchangeRate).trimmed());
+    const auto code = [&h](int field) { return h.fieldTag(field).trimmed(); };
+    const auto text = [&h](int field) { return h.fieldText(field).trimmed(); };
+    const long long quotation = text(CFieldQuotation).isEmpty() ? 0 : leadingDecimal(code(CFieldQuotation)).toInt64();
+    const QDate finish = parseDocumentDate(text(CFieldFinishDate));
+
+    // Code columns that name another table take '' as "none" (NULL). The
+    // state columns are the actions' own: an edit never writes them.
+    QVariantMap header{
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("ContractDate"), parseDocumentDate(text(CFieldDate))},
+        {QStringLiteral("QuotationMainID"), quotation},
+        {QStringLiteral("QuotationCode"), quotation == 0 ? QString() : text(CFieldQuotation)},
+        {QStringLiteral("CusCode"), code(CFieldCustomer)},
+        {QStringLiteral("SellTypeCode"), code(CFieldSellType)},
+        {QStringLiteral("DeptCode"), code(CFieldDepartment)},
+        {QStringLiteral("PersonCode"), code(CFieldSalesperson)},
+        {QStringLiteral("ForeignCurrCode"), code(CFieldCurrency)},
+        {QStringLiteral("exchrate"), rate.toVariant()},
+        {QStringLiteral("ConVertFlag"), flag.toInt()},
+        {QStringLiteral("ContractTypeCode"), code(CFieldType)},
+        {QStringLiteral("BuyerSigner"), text(CFieldBuyerSigner)},
+        {QStringLiteral("SellerSigner"), text(CFieldSellerSigner)},
+        {QStringLiteral("SignAddress"), text(CFieldSignAddress)},
+        {QStringLiteral("ConsignAddress"), text(CFieldConsignAddress)},
+        {QStringLiteral("PayCode"), code(CFieldPayment)},
+        {QStringLiteral("TransferWayCode"), code(CFieldTransferWay)},
+        {QStringLiteral("FinishDate"), finish.isValid() ? QVariant(finish) : QVariant(QMetaType::fromType<QDate>())},
+        {QStringLiteral("Remark"), text(CFieldRemark)},
+    };
+    // No deposit is NULL, also when the operator empties the one stored.
+    const QString deposit = text(CFieldErnest);
+    header.insert(QStringLiteral("Ernest"), deposit.isEmpty()
+                                                ? QVariant(QMetaType::fromType<QString>())
+                                                : storedNumber(deposit)->rounded(ctx_.amountDecimals).toVariant());
+
+    long long id = draft.id;
+    QString number = text(CFieldCode);
+    int lineNo = 0;
+    bool writingLines = false;
+    long long version = -1;
+    try {
+        Transaction t(conn_);
+        // The sales period of the date may have been closed since it was
+        // checked; an edit guards the stored contract's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, year, period).atField(CFieldDate); };
+
+        if (mode == SaveMode::New) {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            // The source first, then the counters, which every new contract waits for.
+            if (quotation != 0)
+                if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
+                    return o;
+            const NewBill taken = takeNewBill(conn_, kContractBillCode);
+            number = taken.number;
+            id = taken.id;
+            header.insert(kIdColumn, id);
+            header.insert(QStringLiteral("ContractCode"), number);
+            header.insert(QStringLiteral("Maker"), ctx_.operatorName);
+            conn_.insertRow(kHeaderTable, header);
+        } else {
+            if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
+                return o;
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            if (quotation != 0)
+                if (BillOutcome o = lockQuotationForContract(conn_, quotation, id); !o)
+                    return o;
+            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
+            conn_.execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {id});
+        }
+
+        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+        QVector<QVariantMap> lines;
+        lines.reserve(draft.lines.size());
+        for (const ContractLine &l : draft.lines) {
+            const auto num = [&l](const char16_t *c) { return storedNumber(l.cell(c).trimmed()).value_or(Decimal()); };
+            const Decimal taxPrice = num(u"006").rounded(pd);
+            const Decimal price = num(u"010").rounded(pd);
+            const Decimal tax = num(u"007").rounded(ad);
+            const Decimal whole = num(u"009").rounded(ad);
+            const Decimal net = num(u"011").rounded(ad);
+            const QDate prepare = parseDocumentDate(l.cell(u"012").trimmed());
+            lines.append(QVariantMap{
+                {kIdColumn, id},
+                {QStringLiteral("ContractSubId"), int(lines.size()) + 1},
+                {QStringLiteral("ContractCode"), number},
+                {QStringLiteral("WareCode"), l.cell(u"001").trimmed()},
+                {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
+                {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
+                {QStringLiteral("TaxMoney"), tax.toVariant()},
+                {QStringLiteral("TaxRate"), num(u"008").toVariant()},
+                {QStringLiteral("WholeMoney"), whole.toVariant()},
+                {QStringLiteral("UnitPrice"), price.toVariant()},
+                {QStringLiteral("ContractMoney"), net.toVariant()},
+                {QStringLiteral("PrepareDate"),
+                 prepare.isValid() ? QVariant(prepare) : QVariant(QMetaType::fromType<QDate>())},
+                {QStringLiteral("Remark"), l.cell(u"013")},
+                {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
+                {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
+                {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
+                {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
+                {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
+            });
+        }
+        writingLines = true;
+        insertRows(conn_, QStringLiteral("XS_ContractSub"), lines, lineNo);
+        writingLines = false;
+        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+        t.commit();
+    } catch (const std::exception &e) {
+        return saveFailure(e, writingLines ? lineNo : 0, kContractSaveFailed);
+    }
+    draft.id = id;
+    draft.rowVersion = version;
+    h.setField(CFieldCode, number);
+    h.setField(CFieldExchangeRate, h.fieldText(CFieldExchangeRate), flag);
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+}
+
+// ---------------------------------------------------------------- delete
+
+BillOutcome ContractStore::checkEditable(long long id)
+{
+    const QVariant checker =
+        conn_.scalar(QStringLiteral("SELECT Checker FROM XS_ContractMain WHERE ContractMainId = ?"), {id});
+    if (checker.isValid() && !checker.toString().trimmed().isEmpty())
+        return BillOutcome::told(kContractAuditedEditMessage);
+    return BillOutcome::done();
+}
+
+BillOutcome ContractStore::remove(long long id, const QString &right)
+{
+    if (!right.isEmpty() && !CheckRight(right, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        if (BillOutcome o = lockUnaudited(id); !o)
+            return o;
+        // Under the header's lock: lines first, then the header.
+        conn_.execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM XS_ContractMain WHERE ContractMainId = ?"), {id});
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kContractDeleteFailed));
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- fill
+
+BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotationCode, ContractDraft &draft)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationCode = ? "
+                                             "ORDER BY QuotationMainID, QuotationSubId"),
+                              {quotationCode.trimmed()});
+    if (rs.recordCount() == 0)
+        return BillOutcome::told(kQuotationMissingMessage).atField(CFieldQuotation);
+    rs.moveFirst();
+    if (rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"Closer").isEmpty())
+        return BillOutcome::told(kQuotationNotOpenMessage).atField(CFieldQuotation);
+
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    ContractHeader &h = draft.header;
+    h.setField(CFieldQuotation, t(u"QuotationCode"), QString::number(rs.toInt64(u"QuotationMainID")));
+    h.setField(CFieldCustomer, t(u"CusName"), t(u"CusCode"));
+    h.setField(CFieldSellType, t(u"SellTypeName"), t(u"SellTypeCode"));
+    h.setField(CFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.setField(CFieldSalesperson, t(u"PersonName"), t(u"PersonCode"));
+    h.setField(CFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.setField(CFieldExchangeRate, storedNumberText(rs, u"exchrate"), QString::number(rs.toInt(u"ConVertFlag")));
+    for (int f : {CFieldType, CFieldBuyerSigner, CFieldSellerSigner, CFieldSignAddress, CFieldErnest,
+                  CFieldFinishDate, CFieldChecker, CFieldCloser})
+        h.setField(f, QString());
+    h.setField(CFieldConsignAddress, t(u"ConsignAddress"));
+    h.setField(CFieldPayment, t(u"PayName"), t(u"PayCode"));
+    h.setField(CFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.setField(CFieldRemark, t(u"Remark"));
+    h.setField(CFieldMaker, t(u"Maker"));
+
+    // Nothing of an earlier fill or of typed lines stays behind.
+    draft.lines.clear();
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        ContractLine l;
+        l.setCell(u"001", t(u"WareCode"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"SaleUnitName"));
+        l.setCell(u"005", storedNumberText(rs, u"Quantity"));
+        l.setCell(u"006", storedNumberText(rs, u"TaxUnitPrice"));
+        l.setCell(u"007", storedNumberText(rs, u"TaxMoney"));
+        l.setCell(u"008", storedNumberText(rs, u"TaxRate"));
+        l.setCell(u"009", storedNumberText(rs, u"WholeMoney"));
+        l.setCell(u"010", storedNumberText(rs, u"UnitPrice"));
+        l.setCell(u"011", storedNumberText(rs, u"QuotationMoney"));
+        l.setCell(u"012", storedDateText(rs, u"PrepareDate"));
+        l.setCell(u"013", t(u"Remarksub"));
+        draft.lines.append(std::move(l));
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- orders
+
+BillOutcome lockContractForOrder(Connection &conn, long long contractId, long long orderId)
+{
+    if (!conn.inTransaction())
+        throw std::logic_error("lockContractForOrder: runs inside the caller's transaction");
+    const bool alreadyNamed =
+        orderId != 0 &&
+        conn.scalar(QStringLiteral("SELECT ConTractMainID FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {orderId})
+                .toLongLong() == contractId;
+    const std::optional<OpenState> state = lockState(conn, kHeaderTable, kIdColumn, contractId);
+    if (!state)
+        return BillOutcome::told(QStringLiteral("此合同号不存在!"));
+    if (!alreadyNamed && !state->usable())
+        return BillOutcome::told(kContractNotOpen);
+    return BillOutcome::done();
+}
+
+} // namespace ly

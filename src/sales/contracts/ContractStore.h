@@ -1,0 +1,97 @@
+#pragma once
+#include "core/DocumentSaveRules.h"
+#include "sales/contracts/Contract.h"
+#include "sales/orders/SalesOrderStore.h"
+
+#include <functional>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// The save rules the contract's layouts give (header fields, grid columns).
+using ContractSaveRules = SalesOrderSaveRules;
+
+// Loading, saving and deleting contracts in XS_ContractMain and
+// XS_ContractSub. Nothing is shown from here except the sales period check's
+// own message: every outcome comes back to the window, which shows it.
+class ContractStore {
+public:
+    ContractStore(Connection &conn, SalesOrderContext ctx);
+
+    // The contract with its lines in line order, as the window shows it:
+    // texts trimmed, stored numbers as plain number text, dates yyyy-mm-dd
+    // (empty for none and for a date in 1900), and the header's RowVer.
+    // nullopt when it no longer exists.
+    std::optional<ContractDraft> load(long long id);
+
+    // The save, in the order the operator is told: required header fields,
+    // `headerFieldChecks` (the window's field checks, which may fill the
+    // contract from a quotation; false after telling the operator stops the
+    // save), the currency and its rate, the finish date against the contract
+    // date, the lines (planned date, required cells, the material exists, no
+    // material twice, tax rate), at least one line, the sales period; then one
+    // transaction.
+    //
+    // A new contract takes its number and record id inside it. An existing
+    // one is locked first and refused when it is gone
+    // (kContractVanishedMessage), audited meanwhile
+    // (kContractAuditedEditMessage), booked in a closed sales period (also
+    // when re-dated out of one) or changed since it was loaded
+    // (kDocumentChangedMessage); its header is rewritten (never Maker,
+    // Checker or Closer) and its lines replaced, renumbered 1 to n. A
+    // contract filled from a quotation locks that quotation and re-checks it
+    // audited and open. On success `draft` holds the id, the number, the
+    // normalised conversion flag and the new row version.
+    BillOutcome save(ContractDraft &draft, SaveMode mode, const ContractSaveRules &rules,
+                     const std::function<bool(ContractDraft &)> &headerFieldChecks = {});
+
+    // Deletes an unaudited contract, lines first, in one transaction under
+    // its row lock; the right `right` is asked first (empty: the caller has
+    // asked it already, as the window does before its question). A contract
+    // gone meanwhile is told kContractVanishedMessage, one booked in a closed
+    // sales period the period guard's message, an audited one
+    // kContractAuditedEditMessage. The price list stays.
+    BillOutcome remove(long long id, const QString &right = kRightContractEdit);
+
+    // Whether the contract may still be edited or deleted: refused with
+    // kContractAuditedEditMessage when audited; a contract that is gone
+    // passes (its delete then removes nothing).
+    BillOutcome checkEditable(long long id);
+
+    bool exists(long long id);
+
+private:
+    BillOutcome checkHeader(const ContractDraft &draft, const QVector<HeaderFieldRule> &rules) const;
+    BillOutcome checkLines(const ContractDraft &draft, const QVector<LineColumnRule> &rules);
+    BillOutcome write(ContractDraft &draft, SaveMode mode, int year, int period);
+    BillOutcome lockForEdit(long long id, long long loadedVersion);
+    // Inside a transaction: the contract's header locked and read again,
+    // refused when gone, booked in a closed sales period or audited.
+    BillOutcome lockUnaudited(long long id);
+
+    Connection &conn_;
+    SalesOrderContext ctx_;
+};
+
+// Fills `draft` from the audited, open quotation numbered `quotationCode`
+// (read from Xs_V_Quotation): the header's quotation, customer, sell type,
+// department, salesperson, currency and rate, delivery address, payment,
+// transport way, remark and maker; the type, signatories, place of signing,
+// deposit, finish date, checker and closer emptied; the contract number and
+// date kept. The lines are replaced by the quotation's, as it holds them.
+// Refused with kQuotationMissingMessage or kQuotationNotOpenMessage
+// (information icon) leaving `draft` untouched: the window then starts a new
+// contract, or in the edit state empties only the quotation field.
+BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotationCode, ContractDraft &draft);
+
+// For a sales order saved from contract `contractId`, inside its
+// transaction: locks the contract's header, so that an unaudit waits for the
+// order's commit and then finds it, and refuses a contract that is gone or no
+// longer audited and open ("此合同已经被关闭或未被审核!"). An order saved again
+// (`orderId`, 0 for a new one) that already named the contract only takes
+// the lock.
+BillOutcome lockContractForOrder(Connection &conn, long long contractId, long long orderId = 0);
+
+} // namespace ly

@@ -1,0 +1,487 @@
+#include "sales/invoices/InvoicePosting.h"
+
+#include "core/Numbering.h"
+#include "core/Rights.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "sales/orders/SalesOrder.h"
+#include "sales/orders/SalesOrderStore.h"
+#include "sales/orders/SalesOrderTotals.h"
+#include "sales/SalesPeriodGuard.h"
+
+#include <QMap>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
+const QString kReceiptBillCode = QStringLiteral("1408");
+const QString kWriteOffBillCode = QStringLiteral("1409");
+// The delivery lines and deliveries a cash sale's audit marked on its links,
+// found from the links by their keys: a condition correlated with the
+// updated table would read every delivery line ever made.
+const QString kMarkedLines = QStringLiteral(
+    "WHERE (ConsignBillMainID, ConsignBillSubID) IN (SELECT l.ConsignBillMainID, l.ConsignBillSubID "
+    "FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? AND l.SettleSet = 1)");
+const QString kMarkedDeliveries = QStringLiteral(
+    "WHERE ConsignBillMainID IN (SELECT l.ConsignBillMainID FROM Xs_Invoice_Consign l "
+    "WHERE l.InvoiceBillMainID = ? AND l.PaidSet = 1)");
+
+BillOutcome failure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        switch (db->kind()) {
+        case DbError::Busy:
+            return BillOutcome::refused(kTryAgainMessage);
+        case DbError::ConnectionLost:
+            return BillOutcome::refused(kConnectionLost);
+        case DbError::Conflict:
+            return BillOutcome::told(kInvoiceChangedByOther);
+        default:
+            break;
+        }
+    }
+    return BillOutcome::refused(otherwise, IconStop);
+}
+
+// The decimals of a running-total column, which a change is rounded to once
+// before it is added.
+int scaleOf(const Connection &conn, const char *table, const char *column)
+{
+    const TableDef *t = conn.catalog().table(QString::fromLatin1(table));
+    const ColumnDef *c = t ? t->column(QString::fromLatin1(column)) : nullptr;
+    return c ? c->scale : 6;
+}
+
+// A link of an invoice line to a delivery line, as stored (signed).
+struct Link {
+    long long consignId = 0;
+    long long consignSubId = 0;
+    QString consignCode;
+    QString wareCode;
+    QString wareName;
+    Decimal quantity;
+    Decimal money;
+    Decimal capital;
+};
+
+using LineKey = std::pair<long long, long long>;
+
+QVector<Link> readLinks(Connection &conn, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT l.ConsignBillMainID, l.ConsignBillSubID, l.ConsignCode, "
+                                             "l.warecode, l.Quantity, l.Money, l.CapMoney, "
+                                             "COALESCE(g.MName, '') AS warename "
+                                             "FROM Xs_Invoice_Consign l LEFT JOIN gy_material g "
+                                             "ON g.MNumber = l.warecode "
+                                             "WHERE l.InvoiceBillMainID = ? ORDER BY l.LinkNo"),
+                              {id});
+    QVector<Link> links;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        links.append({rs.toInt64(u"ConsignBillMainID"), rs.toInt64(u"ConsignBillSubID"), rs.trimmed(u"ConsignCode"),
+                      rs.trimmed(u"warecode"), rs.trimmed(u"warename"), rs.dec(u"Quantity"), rs.dec(u"Money"),
+                      rs.dec(u"CapMoney")});
+    return links;
+}
+
+struct DeliveryState {
+    bool audited = false;
+    long long orderId = 0;
+    int paid = 0; // returnmoneyflag
+};
+
+struct DeliveryLineState {
+    QString wareCode;
+    Decimal received;
+    Decimal invoiced;
+    long long orderSubId = 0;
+};
+
+// The delivery headers, then their lines, of the links, locked in key order.
+struct LockedSources {
+    QMap<long long, DeliveryState> deliveries;   // missing: gone
+    QMap<LineKey, DeliveryLineState> lines;       // missing: gone
+};
+
+// One statement per table, whatever the number of links: the headers by
+// id, then every line of those deliveries by delivery and line, each in key
+// order, so that two documents locking the same rows never wait on each
+// other in a circle.
+LockedSources lockSources(Connection &conn, const QVector<Link> &links)
+{
+    QSet<long long> ids;
+    QSet<LineKey> keys;
+    for (const Link &l : links) {
+        ids.insert(l.consignId);
+        keys.insert({l.consignId, l.consignSubId});
+    }
+    LockedSources s;
+    if (ids.isEmpty())
+        return s;
+    QList<long long> sortedIds(ids.begin(), ids.end());
+    std::sort(sortedIds.begin(), sortedIds.end());
+    QVariantList args;
+    for (long long id : sortedIds)
+        args << id;
+    const QString in = Dialect::inList(int(args.size()));
+    RecordSet heads = conn.query(QStringLiteral("SELECT ConsignBillMainID, Checker, OrderBillMainID, returnmoneyflag "
+                                                "FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") +
+                                     in + QStringLiteral(" ORDER BY ConsignBillMainID") + conn.dialect().forUpdate(),
+                                 args);
+    for (heads.moveFirst(); !heads.eof(); heads.moveNext())
+        s.deliveries.insert(heads.toInt64(u"ConsignBillMainID"),
+                            {!heads.trimmed(u"Checker").isEmpty(), heads.toInt64(u"OrderBillMainID"),
+                             heads.toInt(u"returnmoneyflag")});
+    RecordSet lines = conn.query(QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, wareCode, Recquantity, "
+                                                "InvQuantity, OrderBillSubId FROM Xs_ConsignBillSub "
+                                                "WHERE ConsignBillMainID IN ") +
+                                     in + QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") +
+                                     conn.dialect().forUpdate(),
+                                 args);
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+        const LineKey k{lines.toInt64(u"ConsignBillMainID"), lines.toInt64(u"ConsignBillSubID")};
+        if (keys.contains(k))
+            s.lines.insert(k, {lines.trimmed(u"wareCode"), lines.dec(u"Recquantity"), lines.dec(u"InvQuantity"),
+                               lines.toInt64(u"OrderBillSubId")});
+    }
+    return s;
+}
+
+// Why the locked source lines do not give what the links take of them: the
+// link refused, and whether its line is gone (or its delivery no longer
+// audited, or the line holds another material now) rather than short.
+struct SourceRefusal {
+    int link = 0;
+    bool gone = false;
+};
+
+std::optional<SourceRefusal> refusalOfSources(const QVector<Link> &links, const LockedSources &sources,
+                                              bool checkQuantities)
+{
+    QMap<LineKey, Decimal> taken;
+    for (int i = 0; i < links.size(); ++i) {
+        const Link &l = links.at(i);
+        const auto line = sources.lines.constFind({l.consignId, l.consignSubId});
+        if (!sources.deliveries.value(l.consignId).audited || line == sources.lines.constEnd() ||
+            line->wareCode.compare(l.wareCode, Qt::CaseInsensitive) != 0)
+            return SourceRefusal{i, true};
+        taken[{l.consignId, l.consignSubId}] += l.quantity.abs();
+    }
+    if (!checkQuantities)
+        return std::nullopt;
+    for (int i = 0; i < links.size(); ++i) {
+        const Link &l = links.at(i);
+        const LineKey k{l.consignId, l.consignSubId};
+        const DeliveryLineState &line = sources.lines[k];
+        if (taken.value(k) > line.received.abs() - line.invoiced.abs())
+            return SourceRefusal{i, false};
+    }
+    return std::nullopt;
+}
+
+// A red kind counts a return gone or taken back as having nothing left.
+QString refusalText(const Link &l, const SourceRefusal &r, bool red)
+{
+    if (r.gone && !red)
+        return invoiceSourceGoneMessage(l.consignCode, l.wareName);
+    return invoiceTooMuchMessage(l.wareName);
+}
+
+// Invoiced quantity and money (and, for a cash sale, the money received) of
+// the links onto their delivery lines and those lines' order lines, times
+// `sign`: the links' stored values, summed by delivery line, each sum
+// rounded once to its column's decimals. The delivery lines change in one
+// statement; a line that is gone is passed over (only a reversal meets one).
+void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources &sources, bool cash, int sign)
+{
+    struct Change {
+        Decimal quantity, money, capital;
+        QString wareCode;
+    };
+    QMap<LineKey, Change> byLine; // in key order
+    const Decimal s(sign);
+    for (const Link &l : links) {
+        const LineKey k{l.consignId, l.consignSubId};
+        if (!sources.lines.contains(k))
+            continue;
+        Change &c = byLine[k];
+        c.quantity += s * l.quantity;
+        c.money += s * l.money;
+        c.capital += s * l.capital;
+        c.wareCode = l.wareCode;
+    }
+    if (byLine.isEmpty())
+        return;
+    const int qs = scaleOf(conn, "Xs_ConsignBillSub", "InvQuantity");
+    const int ms = scaleOf(conn, "Xs_ConsignBillSub", "invoiceMoney");
+    const int cs = scaleOf(conn, "Xs_ConsignBillSub", "CapInvoiceMoney");
+    const Dialect &d = conn.dialect();
+    const auto plus = [&](const char *column, const char *value, const char *scaleTable, const char *scaleColumn) {
+        const QString c = QString::fromLatin1(column);
+        return c + QStringLiteral(" = ") +
+               d.round(c + QStringLiteral(" + v.") + QString::fromLatin1(value), scaleOf(conn, scaleTable, scaleColumn));
+    };
+    QStringList sets{plus("InvQuantity", "column3", "Xs_ConsignBillSub", "InvQuantity"),
+                     plus("invoiceMoney", "column4", "Xs_ConsignBillSub", "invoiceMoney"),
+                     plus("CapInvoiceMoney", "column5", "Xs_ConsignBillSub", "CapInvoiceMoney")};
+    if (cash)
+        sets << plus("ReturnMoney", "column4", "Xs_ConsignBillSub", "ReturnMoney")
+             << plus("CapReturnMoney", "column5", "Xs_ConsignBillSub", "CapReturnMoney");
+    const QString row = QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), %1, %1, %1)")
+                            .arg(d.castDecimal(QStringLiteral("?")));
+    QStringList rows;
+    QVariantList values;
+    QMap<long long, QVector<DeliveredPosting>> byOrder;
+    for (auto it = byLine.constBegin(); it != byLine.constEnd(); ++it) {
+        const Change &c = it.value();
+        const Decimal q = c.quantity.rounded(qs), m = c.money.rounded(ms), cm = c.capital.rounded(cs);
+        rows << row;
+        values << it.key().first << it.key().second << q.toVariant() << m.toVariant() << cm.toVariant();
+        const long long orderId = sources.deliveries.value(it.key().first).orderId;
+        if (orderId != 0)
+            byOrder[orderId].append({sources.lines.value(it.key()).orderSubId, c.wareCode, q, m, cm});
+    }
+    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ") + sets.join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM (VALUES ") + rows.join(QStringLiteral(", ")) +
+                     QStringLiteral(") AS v WHERE Xs_ConsignBillSub.ConsignBillMainID = v.column1 "
+                                    "AND Xs_ConsignBillSub.ConsignBillSubID = v.column2"),
+                 values);
+    for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it)
+        addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
+}
+
+} // namespace
+
+std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
+                                           const QVector<InvoiceSource> &sources)
+{
+    QVector<Link> links;
+    links.reserve(sources.size());
+    for (const InvoiceSource &s : sources) {
+        Link l;
+        l.consignId = s.consignId;
+        l.consignSubId = s.consignSubId;
+        l.consignCode = s.consignCode;
+        l.wareCode = s.wareCode.trimmed();
+        l.quantity = s.quantity;
+        links.append(l);
+    }
+    const std::optional<SourceRefusal> r = refusalOfSources(links, lockSources(conn, links), kind.red());
+    if (!r)
+        return std::nullopt;
+    // Only a refusal names its material.
+    Link &l = links[r->link];
+    l.wareName = conn.scalar(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = ?"), {l.wareCode})
+                     .toString()
+                     .trimmed();
+    return refusalText(l, *r, kind.red());
+}
+
+InvoicePosting::InvoicePosting(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)
+    : conn_(conn), kind_(kind), ctx_(std::move(ctx))
+{
+}
+
+// ---------------------------------------------------------------- audit
+
+BillOutcome InvoicePosting::audit(long long id)
+{
+    if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        RecordSet head = conn_.query(QStringLiteral("SELECT * FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id});
+        if (head.recordCount() == 0)
+            return BillOutcome::told(kInvoiceVanished);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(head, u"InvoiceDate")); !o)
+            return o;
+        if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"InvalideMaker").isEmpty())
+            return BillOutcome::told(kInvoiceAlreadyAudited);
+        const bool cash = head.toInt(u"InvoiceFlag") == 0;
+        const QVector<Link> links = readLinks(conn_, id);
+        const LockedSources sources = lockSources(conn_, links);
+
+        if (const std::optional<SourceRefusal> r = refusalOfSources(links, sources, true))
+            return BillOutcome::told(refusalText(links.at(r->link), *r, kind_.red()));
+        // A cash sale is received through the delivery lines it invoices:
+        // without one there is no customer line to write the receipt off
+        // against, and the audit fails as a whole.
+        if (cash && links.isEmpty())
+            return BillOutcome::refused(kInvoiceAuditFailed, IconStop);
+        const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
+
+        if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET Checker = ?, RowVer = RowVer + 1 "
+                                         "WHERE InvoiceBillMainID = ? AND Checker = '' AND InvalideMaker = ''"),
+                          {ctx_.operatorName, id}) != 1)
+            return BillOutcome::told(kInvoiceAlreadyAudited);
+        postLinks(conn_, links, sources, cash, 1);
+
+        if (cash) {
+            // A line is settled once the money received covers its total;
+            // the delivery is paid once every line is. What is switched on
+            // here is first marked on the links, for the reversal, then
+            // switched on from those marks: four statements whatever the
+            // number of lines.
+            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1 WHERE InvoiceBillMainID = ? "
+                                         "AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
+                                         "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                         "AND s.ConsignBillSubID = Xs_Invoice_Consign.ConsignBillSubID "
+                                         "AND s.settleallflag = 0 AND ABS(s.CapReturnMoney) >= ABS(s.capitalWhole))"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 ") + kMarkedLines, {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE InvoiceBillMainID = ? "
+                                         "AND EXISTS (SELECT 1 FROM Xs_ConsignBillMain m "
+                                         "WHERE m.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                         "AND m.returnmoneyflag = 0) AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
+                                         "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                         "AND s.settleallflag = 0)"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 ") + kMarkedDeliveries, {id});
+
+            // One audited receipt, written off in full against the invoiced lines.
+            Decimal money, capital;
+            for (const Link &l : links) {
+                money += l.money;
+                capital += l.capital;
+            }
+            const long long receiptId = NextBillId(conn_, kReceiptBillCode);
+            const QString receiptCode = NextBillNumber(conn_, kReceiptBillCode, NumberTake::Take).number;
+            if (receiptCode.isEmpty())
+                throw NumberingError(noBillSettingsMessage(kReceiptBillCode));
+            const QString writeOffCode = NextBillNumber(conn_, kWriteOffBillCode, NumberTake::Take).number;
+            if (writeOffCode.isEmpty())
+                throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
+            const QVariant date = head.value(u"InvoiceDate");
+            const QString customer = head.trimmed(u"cusCode");
+            conn_.insertRow(QStringLiteral("Xs_ReturnMoney"),
+                            {
+                                {QStringLiteral("ReturnMoneyID"), receiptId},
+                                {QStringLiteral("ReturnMoneyCode"), receiptCode},
+                                {QStringLiteral("kjyear"), year},
+                                {QStringLiteral("period"), period},
+                                {QStringLiteral("ReturnDate"), date},
+                                {QStringLiteral("cusCode"), customer},
+                                {QStringLiteral("deptCode"), head.trimmed(u"deptCode")},
+                                {QStringLiteral("personCode"), head.trimmed(u"personCode")},
+                                {QStringLiteral("foreigncurrcode"), head.trimmed(u"foreigncurrcode")},
+                                {QStringLiteral("exchrate"), head.dec(u"exchrate").toVariant()},
+                                {QStringLiteral("ConVertFlag"), head.toInt(u"ConVertFlag")},
+                                {QStringLiteral("ReturnMoney"), money.toVariant()},
+                                {QStringLiteral("CapitalReturnMoney"), capital.toVariant()},
+                                {QStringLiteral("CapitalRemainMoney"), 0},
+                                {QStringLiteral("signdate"), date},
+                                {QStringLiteral("maker"), ctx_.operatorName.trimmed()},
+                                {QStringLiteral("makerdate"), ctx_.businessDate},
+                                {QStringLiteral("Checker"), ctx_.operatorName.trimmed()},
+                                {QStringLiteral("checkerdate"), ctx_.businessDate},
+                            });
+            // The receipt's row and one goods row per link, in one insert.
+            const long long firstRow = NextBillIds(conn_, kWriteOffBillCode, int(links.size()) + 1);
+            QStringList rows;
+            QVariantList values;
+            const auto writeOff = [&](int billtype, long long billid, long long subId, const QString &billcode,
+                                      const QString &ware, const Decimal &used) {
+                rows << Dialect::inList(13);
+                values << firstRow + rows.size() - 1 << writeOffCode << year << period << billtype << billid << subId
+                       << billcode << customer << ware << used.toVariant()
+                       << ctx_.operatorName.trimmed() << ctx_.businessDate;
+            };
+            writeOff(0, receiptId, 0, receiptCode, QString(), capital);
+            for (const Link &l : links)
+                writeOff(1, l.consignId, l.consignSubId, l.consignCode, l.wareCode, l.capital);
+            conn_.execute(QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, "
+                                         "billtype, billid, ConsignBillSubID, billcode, cuscode, warecode, "
+                                         "CapitalUsedMoney, verifier, verifierdate) VALUES ") +
+                              rows.join(QStringLiteral(", ")),
+                          values);
+            conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET ReturnMoneyID = ?, MoneyWareCode = ? "
+                                         "WHERE InvoiceBillMainID = ?"),
+                          {receiptId, writeOffCode, id});
+        }
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const std::exception &e) {
+        return failure(e, kInvoiceAuditFailed);
+    }
+    return BillOutcome::done(QStringLiteral("审核完毕!"));
+}
+
+// ---------------------------------------------------------------- unaudit, void
+
+BillOutcome InvoicePosting::unaudit(long long id) { return reverse(id, false); }
+
+BillOutcome InvoicePosting::voidInvoice(long long id) { return reverse(id, true); }
+
+BillOutcome InvoicePosting::reverse(long long id, bool voiding)
+{
+    const auto pick = [voiding](const char *unauditText, const char *voidText) {
+        return QString::fromUtf8(voiding ? voidText : unauditText);
+    };
+    if (!CheckRight(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true,
+                    conn_))
+        return BillOutcome::silent();
+    const QString notAudited = pick("该单据未审核,不允许再弃审!", "该单据未审核,不允许作废!");
+    try {
+        Transaction t(conn_);
+        RecordSet head = conn_.query(QStringLiteral("SELECT Checker, AccountOpt, ArBookFlag, InvalideMaker, InvoiceFlag, "
+                                                    "ReturnMoneyID, MoneyWareCode, InvoiceDate, ") +
+                                         kStoredPeriodColumns +
+                                         QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id});
+        if (head.recordCount() == 0)
+            return BillOutcome::told(kInvoiceVanished);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(head, u"InvoiceDate")); !o)
+            return o;
+        if (head.trimmed(u"Checker").isEmpty())
+            return BillOutcome::told(notAudited);
+        if (!head.trimmed(u"AccountOpt").isEmpty())
+            return BillOutcome::told(pick("该单据已经结帐,不允许弃审!", "该单据已经结帐,不允许作废!"));
+        if (head.toInt(u"ArBookFlag") == 1)
+            return BillOutcome::told(pick("该单据已被应收系统使用,不允许弃审!", "该单据已被应收系统使用,不允许作废!"));
+        if (!head.trimmed(u"InvalideMaker").isEmpty())
+            return BillOutcome::told(pick("该单据已被作废,不允许弃审!", "该单据已被作废,不允许再作废!"));
+        const bool cash = head.toInt(u"InvoiceFlag") == 0;
+        const long long receiptId = head.toInt64(u"ReturnMoneyID");
+        const QString writeOffCode = head.trimmed(u"MoneyWareCode");
+
+        const QString mark = voiding ? QStringLiteral("InvalideMaker = ?") : QStringLiteral("Checker = ''");
+        QVariantList args;
+        if (voiding)
+            args << ctx_.operatorName;
+        args << id;
+        if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET %1, ReturnMoneyID = 0, MoneyWareCode = '', "
+                                         "RowVer = RowVer + 1 WHERE InvoiceBillMainID = ? AND Checker <> '' "
+                                         "AND InvalideMaker = ''")
+                              .arg(mark),
+                          args) != 1)
+            return BillOutcome::told(notAudited);
+        const QVector<Link> links = readLinks(conn_, id);
+        const LockedSources sources = lockSources(conn_, links);
+        postLinks(conn_, links, sources, cash, -1);
+        if (cash) {
+            // Exactly what the audit switched on is switched off again.
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 ") + kMarkedLines, {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 ") + kMarkedDeliveries, {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0 "
+                                         "WHERE InvoiceBillMainID = ?"),
+                          {id});
+            if (!writeOffCode.isEmpty())
+                conn_.execute(QStringLiteral("DELETE FROM Xs_MoneyWare WHERE MoneyWareCode = ?"), {writeOffCode});
+            if (receiptId != 0)
+                conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {receiptId});
+        }
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, voiding ? kInvoiceVoidFailed : kInvoiceUnauditFailed);
+    }
+    return BillOutcome::done(voiding ? QStringLiteral("单据已被作废!") : QStringLiteral("弃审完毕!"));
+}
+
+} // namespace ly

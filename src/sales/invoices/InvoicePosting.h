@@ -1,0 +1,57 @@
+#pragma once
+#include "sales/invoices/Invoice.h"
+
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// Audit, unaudit and void of sales invoices of every kind. Each is one
+// transaction: the invoice's header row is locked and its state checked
+// again, then the delivery headers and lines it links to are locked in key
+// order, checked, and posted by their ids; the order lines by the order line
+// each delivery line came from.
+//
+// Audit carries every link's quantity and money onto its delivery line
+// (InvQuantity, invoiceMoney, CapInvoiceMoney) and the order line
+// (InvoiceQuantity, InvoiceMoney, CapInvoiceMoney). A cash sale also adds
+// the money to ReturnMoney/CapReturnMoney of those lines, marks a delivery
+// line settled once its money is complete and a delivery paid once all its
+// lines are, and makes one audited receipt with one write-off, dated by the
+// invoice in its sales period; their ids are kept on the invoice. Unaudit
+// and void take back exactly what the audit did, from the stored links.
+// A cash sale needs at least one link: its receipt is written off against
+// the delivery lines it invoices. Each of the three refuses an invoice booked
+// in a closed sales period under the invoice's lock (the sales period
+// guard's message), before it locks or moves anything else.
+//
+// Locks the delivery (return) headers and lines that `sources` were picked
+// from, in key order, and checks each: still there, audited, of its
+// material. A red kind also checks that what the sources take of each line
+// (quantities as typed) is left to invoice, and counts a return line that is
+// gone or no longer audited as having nothing left; a blue kind leaves the
+// quantities to its audit, as a pick reserves nothing. Nothing when they
+// pass, else the refusal.
+std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
+                                           const QVector<InvoiceSource> &sources);
+
+class InvoicePosting {
+public:
+    InvoicePosting(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx);
+
+    // Each asks the kind's right first (a refusal is told by the right check
+    // and comes back silent) and ends with the completion text.
+    BillOutcome audit(long long id);
+    BillOutcome unaudit(long long id);
+    BillOutcome voidInvoice(long long id);
+
+private:
+    BillOutcome reverse(long long id, bool voiding);
+
+    Connection &conn_;
+    const InvoiceKind &kind_;
+    InvoiceContext ctx_;
+};
+
+} // namespace ly

@@ -1,0 +1,421 @@
+#include "sales/invoices/InvoiceStore.h"
+
+#include "core/AccountCodes.h"
+#include "core/DocumentSaveRules.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "db/Catalog.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "sales/invoices/InvoicePosting.h"
+#include "sales/orders/SalesOrder.h"
+#include "sales/orders/SalesOrderStore.h"
+#include "sales/SalesPeriodGuard.h"
+
+namespace ly {
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
+
+BillOutcome failure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        switch (db->kind()) {
+        case DbError::Busy:
+            return BillOutcome::refused(kTryAgainMessage);
+        case DbError::ConnectionLost:
+            return BillOutcome::refused(kConnectionLost);
+        case DbError::Conflict:
+            return BillOutcome::told(kInvoiceChangedByOther);
+        default:
+            break;
+        }
+    }
+    return BillOutcome::refused(otherwise);
+}
+
+bool hasCurrency(const InvoiceHeader &h) { return !h.currencyCode.trimmed().isEmpty(); }
+
+// Amounts in the standard currency; an invoice without a currency is in it.
+Decimal toStandard(const InvoiceHeader &h, const Decimal &v, int decimals)
+{
+    if (!hasCurrency(h))
+        return v.rounded(decimals);
+    return toStandardCurrency(v, h.rate, normalizedConvertFlag(h.convertFlag), decimals);
+}
+
+} // namespace
+
+QString invoiceTooMuchMessage(const QString &materialName)
+{
+    return QStringLiteral("该发票中货物 ' ") + materialName.trimmed() + QStringLiteral(" ' 的开票数量太大!");
+}
+
+QString invoiceSourceGoneMessage(const QString &consignCode, const QString &materialName)
+{
+    return QStringLiteral("发货单 ' %1 ' 中的货物 ' %2 ' 已被其他用户修改或删除,请重新选择发货单!")
+        .arg(consignCode.trimmed(), materialName.trimmed());
+}
+
+InvoiceStore::InvoiceStore(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)
+    : conn_(conn), kind_(kind), ctx_(std::move(ctx))
+{
+}
+
+// ---------------------------------------------------------------- checks
+
+// The materials of the lines, read once per document: what each code's row
+// holds, by the code folded as the engines compare codes.
+QHash<QString, QStringList> InvoiceStore::materialRows(const InvoiceDraft &draft, const QString &select) const
+{
+    QStringList codes;
+    QVariantList args;
+    for (const InvoiceLine &l : draft.lines) {
+        const QString ware = l.wareCode.trimmed();
+        if (!codes.contains(ware, Qt::CaseInsensitive)) {
+            codes << ware;
+            args << ware;
+        }
+    }
+    QHash<QString, QStringList> rows;
+    if (args.isEmpty())
+        return rows;
+    RecordSet rs = conn_.query(select + QStringLiteral(" WHERE MNumber IN ") + Dialect::inList(int(args.size())), args);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        QStringList values;
+        for (int c = 1; c < rs.fieldCount(); ++c)
+            values << rs.trimmed(rs.fieldName(c));
+        rows.insert(rs.trimmed(u"MNumber").toCaseFolded(), values);
+    }
+    return rows;
+}
+
+BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
+{
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(QStringLiteral("单据分录行数不能为零!")).atGrid();
+    const QHash<QString, QStringList> known = materialRows(draft, QStringLiteral("SELECT MNumber FROM Xs_V_material"));
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const InvoiceLine &l = draft.lines.at(i);
+        const QString ware = l.wareCode.trimmed();
+        if (l.taxRate.sign() < 0)
+            return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("税率不能小于零!")))
+                .atCell(i + 1, kind_.columns.code(InvoiceColumn::TaxRate));
+        if (!known.contains(ware.toCaseFolded()))
+            return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("此货物编码不存在!")))
+                .atCell(i + 1, kind_.columns.code(InvoiceColumn::Material));
+        if (l.sources.isEmpty())
+            continue;
+        Decimal picked;
+        for (const InvoiceSource &s : l.sources) {
+            if (s.wareCode.trimmed().compare(ware, Qt::CaseInsensitive) != 0)
+                return BillOutcome::refused(lineMessage(i + 1, kInvoicePickedQuantityFixed))
+                    .atCell(i + 1, kind_.columns.code(InvoiceColumn::Material));
+            picked += s.quantity;
+        }
+        if (picked != l.quantity)
+            return BillOutcome::refused(lineMessage(i + 1, kInvoicePickedQuantityFixed))
+                .atCell(i + 1, kind_.columns.code(InvoiceColumn::Quantity));
+    }
+    if (hasCurrency(draft.header) && draft.header.rate.sign() <= 0)
+        return BillOutcome::refused(kDeliveryRateNotPositive);
+    return BillOutcome::done();
+}
+
+// The delivery (return) headers and lines the invoice's lines were picked
+// from, locked in key order inside the save and checked there: still
+// audited, each line still of its material (a red kind's returns also with
+// what the invoice takes left), so that no invoice is stored against a
+// source whose unaudit or edit went on meanwhile.
+BillOutcome InvoiceStore::checkSources(const InvoiceDraft &draft)
+{
+    QVector<InvoiceSource> sources;
+    for (const InvoiceLine &l : draft.lines)
+        sources += l.sources;
+    if (sources.isEmpty())
+        return BillOutcome::done();
+    if (const std::optional<QString> refusal = lockAndCheckSources(conn_, kind_, sources))
+        return BillOutcome::told(*refusal);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome InvoiceStore::save(InvoiceDraft &draft)
+{
+    if (BillOutcome o = check(draft); !o)
+        return o;
+    const PeriodResult period = CheckSalesPeriod(conn_, draft.header.date);
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(0);
+
+    const InvoiceHeader &h = draft.header;
+    const int ad = ctx_.amountDecimals;
+    // The header's totals are the sums of the lines as stored, so that the
+    // standard-currency total never differs from its lines by a rounding.
+    Decimal total, capitalTotal;
+    for (const InvoiceLine &l : draft.lines) {
+        const Decimal whole = Decimal(kind_.sign) * l.wholeMoney.rounded(ad);
+        total += whole;
+        capitalTotal += toStandard(h, whole, ad);
+    }
+    QVariantMap header{
+        {QStringLiteral("InvoiceType"), kind_.invoiceType},
+        {QStringLiteral("ReturnFlag"), kind_.returnFlag},
+        {QStringLiteral("kjyear"), period.year},
+        {QStringLiteral("period"), period.period},
+        {QStringLiteral("InvoiceFlag"), h.credit ? 1 : 0},
+        {QStringLiteral("InvoiceDate"), h.date},
+        {QStringLiteral("InvoiceCodeZy"), h.specialNumber.trimmed()},
+        {QStringLiteral("cusCode"), h.customerCode.trimmed()},
+        {QStringLiteral("SellTypeCode"), h.sellTypeCode.trimmed()},
+        {QStringLiteral("deptCode"), h.deptCode.trimmed()},
+        {QStringLiteral("personCode"), h.personCode.trimmed()},
+        {QStringLiteral("payCode"), h.payCode.trimmed()},
+        {QStringLiteral("foreigncurrcode"), h.currencyCode.trimmed()},
+        {QStringLiteral("exchrate"), hasCurrency(h) ? h.rate.toVariant() : QVariant(0)},
+        {QStringLiteral("ConVertFlag"), hasCurrency(h) ? normalizedConvertFlag(h.convertFlag).toInt() : 0},
+        {QStringLiteral("NowValueFor"), total.toVariant()},
+        {QStringLiteral("NowValue"), capitalTotal.toVariant()},
+        {QStringLiteral("remark"), h.remark.trimmed()},
+        {QStringLiteral("maker"), h.maker.trimmed()},
+        {QStringLiteral("ShouKuanCode"), h.collectionCode.trimmed()},
+    };
+    long long id = draft.id;
+    QString number = draft.number;
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // The sales period of the date may have been closed since it was
+        // checked; an edit guards the stored invoice's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, period.year, period.period).atField(0); };
+        if (id != 0) {
+            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") +
+                                           kStoredPeriodColumns +
+                                           QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {id});
+            if (rs.recordCount() == 0)
+                return BillOutcome::told(kInvoiceVanished);
+            if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+                return o;
+            if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
+                return BillOutcome::told(kInvoiceAuditedNoChange);
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            header.insert(QStringLiteral("ArAccCode"),
+                          CustomerArAccount(conn_, h.customerCode.trimmed(), AccountKind::Main));
+            // The VAT invoice number is the printed one's: fixed once saved.
+            header.remove(QStringLiteral("InvoiceCodeZy"));
+            if (BillOutcome o = checkSources(draft); !o)
+                return o;
+            conn_.updateRow(QStringLiteral("Xs_InvoiceBillMain"), {{QStringLiteral("InvoiceBillMainID"), id}}, header,
+                            draft.rowVer);
+            conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
+            conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
+        } else {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            header.insert(QStringLiteral("ArAccCode"),
+                          CustomerArAccount(conn_, h.customerCode.trimmed(), AccountKind::Main));
+            if (BillOutcome o = checkSources(draft); !o)
+                return o;
+            const NewBill taken = takeNewBill(conn_, kind_.billCode);
+            number = taken.number;
+            id = taken.id;
+            header.insert(QStringLiteral("InvoiceBillMainID"), id);
+            header.insert(QStringLiteral("InvoiceCode"), number);
+            conn_.insertRow(QStringLiteral("Xs_InvoiceBillMain"), header);
+        }
+        writingLines = true;
+        writeLines(draft, id, number, lineNo);
+        writingLines = false;
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const DbError &e) {
+        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
+            return *o;
+        return failure(e, kSaveFailed);
+    } catch (const std::exception &e) {
+        return failure(e, kSaveFailed);
+    }
+    draft.id = id;
+    draft.number = number;
+    draft.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
+                                {id})
+                       .toLongLong();
+    return BillOutcome::done(kind_.savedText + number);
+}
+
+// Lines numbered 1 to n, each followed by the links of its sources. The
+// money of a line is shared among its links by their quantities, so that
+// what the audit posts adds up to the line's totals.
+void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QString &number, int &lineNo)
+{
+    const InvoiceHeader &h = draft.header;
+    const int ad = ctx_.amountDecimals, pd = ctx_.priceDecimals, qd = ctx_.quantityDecimals;
+    const Decimal sign(kind_.sign);
+    // The sales accounts of the lines' materials, read once for the
+    // document; a material without its own takes the account set's default.
+    QStringList materials;
+    for (const InvoiceLine &l : draft.lines)
+        materials << l.wareCode.trimmed();
+    DocumentAccountCodes accounts(conn_, AccountFamily::MaterialSales, materials);
+    const auto account = [&](const QString &ware, AccountKind kind) { return accounts.account(ware, kind); };
+    QVector<QVariantMap> lineRows, linkRows;
+    int linkNo = 0;
+    for (lineNo = 1; lineNo <= draft.lines.size(); ++lineNo) {
+        const InvoiceLine &l = draft.lines.at(lineNo - 1);
+        const QString ware = l.wareCode.trimmed();
+        const Decimal whole = sign * l.wholeMoney.rounded(ad);
+        const Decimal capitalWhole = toStandard(h, whole, ad);
+        lineRows.append({
+                            {QStringLiteral("InvoiceBillMainID"), id},
+                            {QStringLiteral("InvoiceBillSubID"), lineNo},
+                            {QStringLiteral("InvoiceCode"), number},
+                            {QStringLiteral("wareCode"), ware},
+                            {QStringLiteral("SellAccCode"), account(ware, AccountKind::Main)},
+                            {QStringLiteral("SellTaxAccCode"), account(ware, AccountKind::Tax)},
+                            {QStringLiteral("quantity"), (sign * l.quantity.rounded(qd)).toVariant()},
+                            {QStringLiteral("taxUnitPrice"), l.taxUnitPrice.rounded(pd).toVariant()},
+                            {QStringLiteral("unitPrice"), l.unitPrice.rounded(pd).toVariant()},
+                            {QStringLiteral("taxrate"), l.taxRate.toVariant()},
+                            {QStringLiteral("InvoiceMoney"), (sign * l.invoiceMoney.rounded(ad)).toVariant()},
+                            {QStringLiteral("taxMoney"), (sign * l.taxMoney.rounded(ad)).toVariant()},
+                            {QStringLiteral("wholeMoney"), whole.toVariant()},
+                            {QStringLiteral("DiscountMoney"), (sign * l.discountMoney.rounded(ad)).toVariant()},
+                            {QStringLiteral("remark"), l.remark.trimmed()},
+                            {QStringLiteral("CapitalTaxUnitPrice"), toStandard(h, l.taxUnitPrice, pd).toVariant()},
+                            {QStringLiteral("capitalUnitPrice"), toStandard(h, l.unitPrice, pd).toVariant()},
+                            {QStringLiteral("capitalTax"), toStandard(h, sign * l.taxMoney.rounded(ad), ad).toVariant()},
+                            {QStringLiteral("capitalWhole"), capitalWhole.toVariant()},
+                            {QStringLiteral("capitalDiscount"),
+                             toStandard(h, sign * l.discountMoney.rounded(ad), ad).toVariant()},
+                            {QStringLiteral("capitalMoney"),
+                             toStandard(h, sign * l.invoiceMoney.rounded(ad), ad).toVariant()},
+                        });
+        if (!rowFitsColumns(conn_.catalog().table(u"Xs_InvoiceBillSub"), lineRows.last()))
+            throw DbError(DbError::OutOfRange, QStringLiteral("a value of invoice line %1 does not fit").arg(lineNo));
+        QVector<Decimal> quantities;
+        for (const InvoiceSource &s : l.sources)
+            quantities.append(s.quantity.rounded(qd));
+        const QVector<Decimal> money = splitByQuantity(whole, quantities, ad);
+        const QVector<Decimal> capital = splitByQuantity(capitalWhole, quantities, ad);
+        for (int i = 0; i < l.sources.size(); ++i) {
+            const InvoiceSource &s = l.sources.at(i);
+            linkRows.append({
+                                {QStringLiteral("InvoiceBillMainID"), id},
+                                {QStringLiteral("LinkNo"), ++linkNo},
+                                {QStringLiteral("InvoiceBillSubid"), lineNo},
+                                {QStringLiteral("InvoiceCode"), number},
+                                {QStringLiteral("ConsignBillMainID"), s.consignId},
+                                {QStringLiteral("ConsignBillSubID"), s.consignSubId},
+                                {QStringLiteral("ConsignCode"), s.consignCode.trimmed()},
+                                {QStringLiteral("warecode"), ware},
+                                {QStringLiteral("Quantity"), (sign * quantities.at(i)).toVariant()},
+                                {QStringLiteral("Money"), money.at(i).toVariant()},
+                                {QStringLiteral("CapMoney"), capital.at(i).toVariant()},
+                            });
+            if (!rowFitsColumns(conn_.catalog().table(u"Xs_Invoice_Consign"), linkRows.last()))
+                throw DbError(DbError::OutOfRange, QStringLiteral("a link of invoice line %1 does not fit").arg(lineNo));
+        }
+    }
+    // Every value checked: the lines and the links many to a statement.
+    lineNo = 0;
+    int written = 0;
+    insertRows(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows, written);
+    insertRows(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows, written);
+}
+
+// ---------------------------------------------------------------- load, delete
+
+std::optional<InvoiceDraft> InvoiceStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_InvoiceBill WHERE InvoiceBillMainID = ? "
+                                              "ORDER BY Invoicebillsubid"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    const Decimal sign(kind_.sign);
+    InvoiceDraft d;
+    d.id = id;
+    d.number = rs.trimmed(u"InvoiceCode");
+    d.rowVer = rs.toInt64(u"RowVer");
+    InvoiceHeader &h = d.header;
+    h.date = QDate::fromString(storedDateText(rs, u"InvoiceDate"), Qt::ISODate);
+    h.customerCode = rs.trimmed(u"CusCode");
+    h.sellTypeCode = rs.trimmed(u"SellTypeCode");
+    h.deptCode = rs.trimmed(u"deptCode");
+    h.personCode = rs.trimmed(u"personCode");
+    h.payCode = rs.trimmed(u"payCode");
+    h.currencyCode = rs.trimmed(u"foreigncurrcode");
+    h.rate = rs.dec(u"exchrate");
+    h.convertFlag = QString::number(rs.toInt(u"ConVertFlag"));
+    h.remark = rs.trimmed(u"remark");
+    h.maker = rs.trimmed(u"maker");
+    h.collectionCode = rs.trimmed(u"ShouKuanCode");
+    h.specialNumber = rs.trimmed(u"InvoiceCodeZy");
+    h.credit = rs.toInt(u"InvoiceFlag") != 0;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        InvoiceLine l;
+        l.wareCode = rs.trimmed(u"warecode");
+        l.quantity = sign * rs.dec(u"quantity");
+        l.taxUnitPrice = rs.dec(u"taxUnitPrice");
+        l.unitPrice = rs.dec(u"unitPrice");
+        l.taxRate = rs.dec(u"taxrate");
+        l.invoiceMoney = sign * rs.dec(u"InvoiceMoney");
+        l.taxMoney = sign * rs.dec(u"taxMoney");
+        l.wholeMoney = sign * rs.dec(u"wholeMoney");
+        l.discountMoney = sign * rs.dec(u"DiscountMoney");
+        l.remark = rs.trimmed(u"remarksub");
+        d.lines.append(l);
+    }
+    RecordSet links = conn_.query(QStringLiteral("SELECT InvoiceBillSubid, ConsignBillMainID, ConsignBillSubID, "
+                                                 "ConsignCode, warecode, Quantity FROM Xs_Invoice_Consign "
+                                                 "WHERE InvoiceBillMainID = ? ORDER BY LinkNo"),
+                                  {id});
+    for (links.moveFirst(); !links.eof(); links.moveNext()) {
+        const int n = int(links.toInt64(u"InvoiceBillSubid"));
+        if (n < 1 || n > d.lines.size())
+            continue;
+        d.lines[n - 1].sources.append({links.toInt64(u"ConsignBillMainID"), int(links.toInt64(u"ConsignBillSubID")),
+                                       links.trimmed(u"ConsignCode"), links.trimmed(u"warecode"),
+                                       sign * links.dec(u"Quantity")});
+    }
+    return d;
+}
+
+BillOutcome InvoiceStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
+                                       QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.recordCount() == 0)
+            return BillOutcome::told(kInvoiceVanished);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+            return o;
+        if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
+            return BillOutcome::told(kInvoiceAuditedNoChange);
+        conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id});
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

@@ -1,0 +1,157 @@
+#include "sales/orders/SalesOrderActions.h"
+
+#include "core/Rights.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "sales/orders/OrderStateActions.h"
+#include "sales/settings/PriceList.h"
+#include "sales/orders/SalesOrderStore.h"
+#include "sales/orders/SalesOrderTotals.h"
+
+
+namespace ly {
+
+namespace {
+
+const QString kNoReply = QStringLiteral("该单据采购没有回复,不能审核!");
+const QString kDelivered = QStringLiteral("该订单已产生发货单,不允许弃审!");
+const QString kInvoiced = QStringLiteral("该订单已开票,不允许弃审!");
+
+// Runs a state action: the right, then one transaction that reads the
+// order's state under its row lock (an order deleted meanwhile is refused)
+// and commits only when the body, given that state, succeeds.
+template <class Body>
+BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
+                const QString &failed, Body body)
+{
+    return runLockedStateAction(
+        conn, ctx.operatorCode, right, failed, kOrderVanishedMessage, [&] { return lockSalesOrder(conn, id); }, body);
+}
+
+} // namespace
+
+SalesOrderActions::SalesOrderActions(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+BillOutcome SalesOrderActions::audit(long long id)
+{
+    return run(conn_, ctx_, id, kRightOrderCheck, kStateAuditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
+        if (state.audited())
+            return BillOutcome::told(kStateAlreadyAudited);
+
+        // The lines with the header's customer, rate and quotation beside
+        // them, in one read; an order without lines gives one row of nulls.
+        RecordSet lines = conn_.query(QStringLiteral("SELECT s.OrderBillSubId, s.WareCode, s.Quantity, s.TaxUnitPrice, s.Cgdj, "
+                                                     "m.CusCode, m.exchrate, m.ConVertFlag, m.QuotationCode "
+                                                     "FROM XS_OrderBillMain m LEFT JOIN XS_OrderBillSub s "
+                                                     "ON s.OrderBillMainId = m.OrderBillMainId "
+                                                     "WHERE m.OrderBillMainId = ? ORDER BY s.OrderBillSubId"),
+                                      {id});
+        lines.moveFirst();
+        const bool hasLines = !lines.eof() && !lines.isNull(u"OrderBillSubId");
+        // The buyer's reply is read from the first line the order stores.
+        if (hasLines && lines.dec(u"Cgdj").isZero())
+            return BillOutcome::told(kNoReply);
+        const Decimal rate = lines.dec(u"exchrate");
+        const QString flag = QString::number(lines.toInt(u"ConVertFlag"));
+        const QString customer = lines.trimmed(u"CusCode");
+        const QString quotation = lines.trimmed(u"QuotationCode");
+        if (hasLines && rate.isZero())
+            return BillOutcome::refused(kZeroRateMessage);
+
+        if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ?, Xs_ck = 0, Cg_ck = 0 "
+                                         "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') = ''"),
+                          {ctx_.operatorName, id}) == 0)
+            return BillOutcome::told(kStateAlreadyAudited);
+
+        // One price per customer and material: the last line of a material
+        // gives it, replacing the customer's row of that material.
+        if (!customer.isEmpty() && hasLines)
+            replaceCustomerPrices(conn_, customer, lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals),
+                                  ctx_.businessDate);
+
+        if (!quotation.isEmpty())
+            conn_.execute(QStringLiteral("UPDATE XS_QuotationSub SET youdingdan = 1 "
+                                         "WHERE QuotationMainId IN (SELECT QuotationMainId FROM XS_QuotationMain "
+                                         "WHERE QuotationCode = ?) "
+                                         "AND WareCode IN (SELECT WareCode FROM XS_OrderBillSub "
+                                         "WHERE OrderBillMainId = ?)"),
+                          {quotation, id});
+        return BillOutcome::done(QStringLiteral("审核完毕!"));
+    });
+}
+
+BillOutcome SalesOrderActions::unaudit(long long id)
+{
+    return run(conn_, ctx_, id, kRightOrderCheck, kStateUnauditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
+        // The usual case is one conditional update under the header lock
+        // already held: audited, open, nothing delivered or invoiced, and no
+        // delivery or return (nor an invoice of one) naming the order, for a
+        // full return brings the sums back to zero. Both sums come from one
+        // pass over the lines.
+        const auto something = [this](const char *column) {
+            return conn_.dialect().compare(QStringLiteral("COALESCE(SUM(s.%1), 0)").arg(QLatin1String(column)), u">",
+                                           QStringLiteral("0"), Dialect::kQuantityScale);
+        };
+        if (state.audited() && !state.closed() &&
+            conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
+                                         "AND COALESCE(Checker, '') <> '' AND COALESCE(Closer, '') = '' "
+                                         "AND (SELECT CASE WHEN %1 OR %2 THEN 1 ELSE 0 END FROM XS_OrderBillSub s "
+                                         "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId) = 0 "
+                                         "AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillMain c "
+                                         "WHERE c.OrderBillMainID = XS_OrderBillMain.OrderBillMainId)")
+                              .arg(something("ConsignQuantity"), something("InvoiceQuantity")),
+                          {id}) > 0)
+            return BillOutcome::done(QStringLiteral("弃审完毕!"));
+
+        // Refused: which reason, in the order the operator is told them.
+        RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(ConsignQuantity) AS Consigned, "
+                                                    "SUM(InvoiceQuantity) AS Invoiced "
+                                                    "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
+                                     {id});
+        if (sums.dec(u"Consigned").rounded(Dialect::kQuantityScale) > Decimal() ||
+            conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE OrderBillMainID = ?"),
+                         {id})
+                .isValid())
+            return BillOutcome::told(kDelivered);
+        if (sums.dec(u"Invoiced").rounded(Dialect::kQuantityScale) > Decimal())
+            return BillOutcome::told(kInvoiced);
+        if (state.audited() && state.closed())
+            return BillOutcome::told(kStateClosedNoUnaudit);
+        return BillOutcome::told(kStateNotAudited);
+    });
+}
+
+BillOutcome SalesOrderActions::close(long long id)
+{
+    return run(conn_, ctx_, id, kRightOrderClose, kStateCloseFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (!state.audited())
+            return BillOutcome::told(kStateCloseUnaudited);
+        if (state.closed())
+            return BillOutcome::told(kStateAlreadyClosed);
+        if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = ?, CloseDate = ? "
+                                         "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') <> '' "
+                                         "AND COALESCE(Closer, '') = ''"),
+                          {ctx_.operatorName, ctx_.businessDate, id}) == 0)
+            return BillOutcome::told(kStateAlreadyClosed);
+        return BillOutcome::done(QStringLiteral("关闭完毕!"));
+    });
+}
+
+BillOutcome SalesOrderActions::reopen(long long id)
+{
+    return run(conn_, ctx_, id, kRightOrderClose, kStateReopenFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (!state.closed())
+            return BillOutcome::told(kStateAlreadyOpen);
+        if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = '', CloseDate = NULL "
+                                         "WHERE OrderBillMainId = ? AND COALESCE(Closer, '') <> ''"),
+                          {id}) == 0)
+            return BillOutcome::told(kStateAlreadyOpen);
+        return BillOutcome::done(QStringLiteral("打开完毕!"));
+    });
+}
+
+} // namespace ly

@@ -1,0 +1,28 @@
+#pragma once
+#include "sales/orders/SalesOrder.h"
+
+namespace ly {
+
+class Connection;
+
+// Fills a sales order being entered from an audited, open quotation or sales
+// contract found by its number: the source's header values go into header
+// fields 2 to 20 (a quotation also sets the four check boxes) and its lines
+// replace the order's lines, copied as stored (neither rounded nor
+// recomputed). The order is linked to one source: importing one clears the
+// other's field. Nothing is written to the database. On a refusal the draft
+// is left as it was; the window shows the message and starts a new order.
+class SalesOrderImport {
+public:
+    explicit SalesOrderImport(Connection &conn);
+
+    // Refusals: "此报价单号不存在!", "此报价单已经被关闭或未被审核!".
+    BillOutcome importQuotation(const QString &quotationCode, SalesOrderDraft &draft);
+    // Refusals: "此合同号不存在!", "此合同已经被关闭或未被审核!".
+    BillOutcome importContract(const QString &contractCode, SalesOrderDraft &draft);
+
+private:
+    Connection &conn_;
+};
+
+} // namespace ly

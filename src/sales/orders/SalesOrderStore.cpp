@@ -1,0 +1,567 @@
+#include "sales/orders/SalesOrderStore.h"
+
+#include "sales/contracts/ContractStore.h"
+
+#include "templates/DocumentEntryGrid.h"
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/Dialect.h"
+#include "sales/quotations/QuotationActions.h"
+#include "db/RowVersion.h"
+#include "sales/orders/SalesOrderLineRules.h"
+#include "sales/orders/SalesOrderTotals.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+// The number cells a line writes, with their captions.
+const QVector<std::pair<QString, QString>> kNumberCells{
+    {QStringLiteral("005"), QStringLiteral("数量")},     {QStringLiteral("006"), QStringLiteral("含税单价")},
+    {QStringLiteral("007"), QStringLiteral("税额")},     {QStringLiteral("008"), QStringLiteral("税率")},
+    {QStringLiteral("009"), QStringLiteral("价税合计")}, {QStringLiteral("010"), QStringLiteral("无税单价")},
+    {QStringLiteral("011"), QStringLiteral("无税金额")}, {QStringLiteral("018"), QStringLiteral("采购单价")},
+    {QStringLiteral("019"), QStringLiteral("采购金额")},
+};
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误，程序自动恢复保存前状态!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误，程序自动恢复保存前状态!");
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kBuyerPriceMissing = QStringLiteral("至少有一种物料没有填写采购价！");
+
+const QString kHeaderTable = QStringLiteral("XS_OrderBillMain");
+const QString kIdColumn = QStringLiteral("OrderBillMainId");
+
+} // namespace
+
+RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode)
+{
+    return conn.query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
+                                     "FROM Gy_Customer c "
+                                     "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
+                                     "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
+                                     "WHERE c.CusCode = ?"),
+                      {customerCode});
+}
+
+namespace {
+
+// Reads `select` followed by an IN list of the distinct codes (trimmed,
+// without the empty one), a chunk of codes at a time, giving `row` each row.
+void readByMaterialCodes(Connection &conn, const QStringList &codes, const QString &select,
+                         const std::function<void(const RecordSet &)> &row)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString &c : codes)
+        if (const QString t = c.trimmed(); !t.isEmpty() && !seen.contains(t.toLower())) {
+            seen.insert(t.toLower());
+            distinct.append(t);
+        }
+    QVariantList keys;
+    for (const QString &c : distinct)
+        keys.append(c);
+    queryInChunks(conn, select, keys, QString(), [&row](RecordSet &rs) {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            row(rs);
+    }, 400);
+}
+
+} // namespace
+
+QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes)
+{
+    QHash<QString, bool> flags;
+    readByMaterialCodes(conn, codes, QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN "),
+                        [&flags](const RecordSet &rs) {
+                            flags.insert(rs.trimmed(u"MNumber").toLower(), rs.toInt(u"isfew") != 0);
+                        });
+    return flags;
+}
+
+QSet<QString> readKnownMaterials(Connection &conn, const QStringList &codes)
+{
+    QSet<QString> known;
+    readByMaterialCodes(conn, codes, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "),
+                        [&known](const RecordSet &rs) { known.insert(rs.trimmed(u"MNumber").toLower()); });
+    return known;
+}
+
+SalesOrderStore::SalesOrderStore(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+// ---------------------------------------------------------------- load
+
+std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
+{
+    // The version first: a save between the two reads then refuses this
+    // copy's edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderBillMainId = ? "
+                                              "ORDER BY OrderBillSubId"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+
+    LoadedSalesOrder out;
+    SalesOrderDraft &d = out.draft;
+    SalesOrderHeader &h = d.header;
+    d.id = id;
+    d.rowVersion = version;
+    rs.moveFirst();
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    const auto idText = [&rs](QStringView c) {
+        const long long v = rs.toInt64(c);
+        return v == 0 ? QString() : QString::number(v);
+    };
+    h.OrderCode = t(u"OrderCode");
+    h.OrderDate = storedDateText(rs, u"OrderDate");
+    h.QuotationCode = t(u"QuotationCode");
+    h.QuotationMainId = idText(u"QuotationMainID");
+    h.ContractCode = t(u"ContractCode");
+    h.ContractMainId = idText(u"ConTractMainID");
+    h.CusName = t(u"CusName");
+    h.CusCode = t(u"CusCode");
+    h.SellTypeName = t(u"SellTypeName");
+    h.SellTypeCode = t(u"SellTypeCode");
+    h.DeptName = t(u"DeptName");
+    h.DeptCode = t(u"DeptCode");
+    h.PersonName = t(u"PersonName");
+    h.PersonCode = t(u"PersonCode");
+    h.ForeignCurrName = t(u"ForeignCurrName");
+    h.ForeignCurrCode = t(u"ForeignCurrCode");
+    h.ExchRate = storedNumberText(rs, u"exchrate");
+    h.ConVertFlag = QString::number(rs.toInt(u"ConVertFlag"));
+    h.BuyerSigner = t(u"BuyerSigner");
+    h.SellerSigner = t(u"SellerSigner");
+    h.SignAddress = t(u"SignAddress");
+    h.ConsignAddress = t(u"ConsignAddress");
+    h.PayName = t(u"PayName");
+    h.PayCode = t(u"PayCode");
+    h.TransferWayName = t(u"TransferWayName");
+    h.TransferWayCode = t(u"TransferWayCode");
+    h.Ernest = storedNumberText(rs, u"Ernest");
+    h.Remark = t(u"Remark");
+    h.Maker = t(u"Maker");
+    h.Checker = t(u"Checker");
+    h.Closer = t(u"Closer");
+    h.Caigou = t(u"caigou");
+    h.BillTo = t(u"BillTo");
+    h.ShipTo = t(u"ShipTo");
+    h.LinkmanName = t(u"linkmanName");
+    h.Kehudd = t(u"kehudd");
+    h.ShouKuanName = t(u"ShouKuanName");
+    h.ShouKuanCode = t(u"ShouKuanCode");
+    h.LinkmanName1 = t(u"linkmanName1");
+    h.Changqi = rs.toBool(u"changqi");
+    h.Haiwai = rs.toBool(u"haiwai");
+    h.Jiliao = rs.toBool(u"jiliao");
+    h.Cdown = rs.toBool(u"cdown");
+
+    Decimal margin;
+    d.lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        SalesOrderLine l;
+        l.WareCode = t(u"WareCode");
+        l.MName = t(u"MName");
+        l.Model = t(u"Model");
+        l.SaleUnitName = t(u"SaleUnitName");
+        l.Quantity = storedNumberText(rs, u"Quantity");
+        l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
+        l.TaxMoney = storedNumberText(rs, u"TaxMoney");
+        l.TaxRate = storedNumberText(rs, u"TaxRate");
+        l.WholeMoney = storedNumberText(rs, u"WholeMoney");
+        l.UnitPrice = storedNumberText(rs, u"UnitPrice");
+        l.OrderMoney = storedNumberText(rs, u"OrderMoney");
+        l.PrepareDate = storedDateText(rs, u"PrepareDate");
+        l.Remark = t(u"Remarksub");
+        l.Batch = t(u"batch");
+        l.Fengzhuang = t(u"fengzhuang");
+        l.Pinpai = t(u"pinpai");
+        l.Baozhuang = t(u"baozhuang");
+        l.Cgdj = storedNumberText(rs, u"Cgdj");
+        l.Cgje = storedNumberText(rs, u"Cgje");
+        l.Gongyingshang = t(u"gongyingshang");
+        l.Miaoshu = t(u"miaoshu");
+        l.RoHS = t(u"RoHS");
+        l.Jiaohuotiaojian = t(u"jiaohuotiaojian");
+        l.CusPN = t(u"CusPN");
+        l.G_chrq = storedDateText(rs, u"G_chrq");
+        l.G_chfs = t(u"G_chfs");
+        l.G_beizhu = t(u"G_beizhu");
+        if (!rs.dec(u"Cgdj").isZero())
+            margin += rs.dec(u"WholeMoney") - rs.dec(u"Cgje");
+        d.lines.append(std::move(l));
+    }
+
+    if (ctx_.management) {
+        RecordSet rmb = conn_.query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
+                                                   "WHERE ForeignCurrCode = ?"),
+                                    {QStringLiteral("RMB")});
+        const QString currency = h.ForeignCurrCode.trimmed().toUpper();
+        if (rmb.recordCount() > 0 && (currency == u"USD" || currency == u"RMB")) {
+            const Decimal rate = rmb.dec(u"AccRate");
+            const bool flag = rmb.toBool(u"ConvertFlag");
+            if (rate.isZero()) {
+                out.marginNote = QStringLiteral("人民币汇率为零,不能计算毛利!");
+            } else if (currency == u"USD") {
+                h.MarginUsd = plainNumberText(margin);
+                h.MarginRmb = plainNumberText(flag ? margin * rate : margin / rate);
+                out.marginComputed = true;
+            } else {
+                h.MarginUsd = plainNumberText(flag ? margin / rate : margin * rate);
+                h.MarginRmb = plainNumberText(margin);
+                out.marginComputed = true;
+            }
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome SalesOrderStore::checkHeader(const SalesOrderDraft &draft, SaveMode mode,
+                                         const QVector<HeaderFieldRule> &rules) const
+{
+    if (mode == SaveMode::New && ctx_.isBuyer())
+        return BillOutcome::silent();
+    return checkRequiredHeaderFields(rules, [&draft](int i) { return draft.header.fieldText(i); });
+}
+
+BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    // The materials of all lines in one read; codes compare as the database compares them.
+    QStringList codes;
+    for (const SalesOrderLine &l : draft.lines)
+        codes.append(l.WareCode);
+    const QSet<QString> known = readKnownMaterials(conn_, codes);
+
+    const QDate orderDate = parseDocumentDate(draft.header.OrderDate);
+    int n = 0;
+    for (const SalesOrderLine &l : draft.lines) {
+        ++n;
+        if (ctx_.isBuyer() && l.Cgdj.trimmed().isEmpty())
+            return BillOutcome::refused(kBuyerPriceMissing);
+        const QString prepare = l.PrepareDate.trimmed();
+        if (!prepare.isEmpty()) {
+            const QDate d = parseDocumentDate(prepare);
+            if (!d.isValid())
+                return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
+                    .atCell(n, QStringLiteral("012"));
+            if (orderDate.isValid() && d < orderDate)
+                return BillOutcome::refused(lineMessage(n, kPrepareBeforeOrder)).atCell(n);
+        }
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        if (!known.contains(l.WareCode.trimmed().toLower()))
+            return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
+        // What the save writes is read exactly: "1e15" or "12abc" is refused, never stored as 1 or 12.
+        for (const auto &[code, caption] : kNumberCells)
+            if (!storedNumber(l.cell(code)))
+                return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
+    }
+    if (!storedNumber(draft.header.Ernest))
+        return BillOutcome::refused(notANumberMessage(QStringLiteral("定金"))).atField(FieldErnest);
+    if (n == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    if (!storedNumber(draft.header.ExchRate))
+        return BillOutcome::refused(notANumberMessage(QStringLiteral("汇率"))).atField(FieldExchangeRate);
+    if (leadingDecimal(draft.header.ExchRate).isZero())
+        return BillOutcome::refused(kZeroRateMessage).atField(FieldExchangeRate);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome SalesOrderStore::save(SalesOrderDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
+                                  const std::function<bool(SalesOrderDraft &)> &headerFieldChecks)
+{
+    // The checks read the database too: a failure there (a lost connection)
+    // is told as one in the transaction would be.
+    try {
+        if (BillOutcome o = checkHeader(draft, mode, rules.header); !o)
+            return o;
+        if (headerFieldChecks && !headerFieldChecks(draft))
+            return BillOutcome::silent();
+        if (BillOutcome o = checkLines(draft, rules.columns); !o)
+            return o;
+        const QDate orderDate = parseDocumentDate(draft.header.OrderDate);
+        if (!orderDate.isValid())
+            return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(FieldOrderDate);
+        const PeriodResult period = CheckSalesPeriod(conn_, orderDate); // tells the operator itself
+        if (!period.isOpen())
+            return BillOutcome::silent().atField(FieldOrderDate);
+        return write(draft, mode, period.year, period.period);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
+    }
+}
+
+BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int year, int period)
+{
+    SalesOrderHeader &h = draft.header;
+    const QString flag = normalizedConvertFlag(h.ConVertFlag);
+    const Decimal rate = leadingDecimal(h.ExchRate);
+    const QDate orderDate = parseDocumentDate(h.OrderDate);
+    const auto flagValue = [](bool b) { return b ? 1 : 0; };
+
+    QVariantMap header{
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("OrderDate"), orderDate},
+        {QStringLiteral("QuotationMainID"), leadingDecimal(h.QuotationMainId.trimmed()).toInt64()},
+        {QStringLiteral("QuotationCode"), h.QuotationCode.trimmed()},
+        {QStringLiteral("ConTractMainID"), leadingDecimal(h.ContractMainId.trimmed()).toInt64()},
+        {QStringLiteral("ContractCode"), h.ContractCode.trimmed()},
+        {QStringLiteral("CusCode"), h.CusCode.trimmed()},
+        {QStringLiteral("SellTypeCode"), h.SellTypeCode.trimmed()},
+        {QStringLiteral("DeptCode"), h.DeptCode.trimmed()},
+        {QStringLiteral("PersonCode"), h.PersonCode.trimmed()},
+        {QStringLiteral("ForeignCurrCode"), h.ForeignCurrCode.trimmed()},
+        {QStringLiteral("exchrate"), rate.toVariant()},
+        {QStringLiteral("ConVertFlag"), flag.toInt()},
+        {QStringLiteral("BuyerSigner"), h.BuyerSigner.trimmed()},
+        {QStringLiteral("SellerSigner"), h.SellerSigner.trimmed()},
+        {QStringLiteral("SignAddress"), h.SignAddress.trimmed()},
+        {QStringLiteral("ConsignAddress"), h.ConsignAddress.trimmed()},
+        {QStringLiteral("PayCode"), h.PayCode.trimmed()},
+        {QStringLiteral("TransferWayCode"), h.TransferWayCode.trimmed()},
+        {QStringLiteral("BillTo"), h.BillTo.trimmed()},
+        {QStringLiteral("ShipTo"), h.ShipTo.trimmed()},
+        {QStringLiteral("linkmanName"), h.LinkmanName.trimmed()},
+        {QStringLiteral("linkmanName1"), h.LinkmanName1.trimmed()},
+        {QStringLiteral("kehudd"), h.Kehudd.trimmed()},
+        {QStringLiteral("ShouKuanCode"), h.ShouKuanCode.trimmed()},
+        {QStringLiteral("caigou"), h.Caigou.trimmed()},
+        {QStringLiteral("Remark"), h.Remark.trimmed()},
+        {QStringLiteral("Checker"), QString()},
+        {QStringLiteral("changqi"), flagValue(h.Changqi)},
+        {QStringLiteral("haiwai"), flagValue(h.Haiwai)},
+        {QStringLiteral("jiliao"), flagValue(h.Jiliao)},
+        {QStringLiteral("cdown"), flagValue(h.Cdown)},
+    };
+    // An emptied deposit leaves the stored one.
+    if (!h.Ernest.trimmed().isEmpty())
+        header.insert(QStringLiteral("Ernest"), leadingDecimal(h.Ernest).rounded(ctx_.amountDecimals).toVariant());
+
+    long long id = draft.id;
+    QString number = h.OrderCode.trimmed();
+    int lineNo = 0;
+    bool writingLines = false;
+    long long version = -1;
+    try {
+        Transaction t(conn_);
+        // The quotation and the contract the order is made from: locked after
+        // the order and before its header is rewritten (an edit compares them
+        // with what the stored order named), and still audited and open unless
+        // the stored order already named them. Their unaudits wait for this
+        // commit and then find the order.
+        const auto lockSources = [&](long long storedOrder) {
+            if (const long long q = leadingDecimal(h.QuotationMainId.trimmed()).toInt64(); q != 0)
+                if (BillOutcome o = lockQuotationForOrder(conn_, q, storedOrder); !o)
+                    return o;
+            if (const long long c = leadingDecimal(h.ContractMainId.trimmed()).toInt64(); c != 0)
+                if (BillOutcome o = lockContractForOrder(conn_, c, storedOrder); !o)
+                    return o;
+            return BillOutcome::done();
+        };
+
+        // The sales period of the order date may have been closed since it
+        // was checked; an edit guards the stored order's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, year, period).atField(FieldOrderDate); };
+        if (mode == SaveMode::New) {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            const NewBill taken = takeNewBill(conn_, kSalesOrderBillCode);
+            number = taken.number;
+            id = taken.id;
+            header.insert(QStringLiteral("OrderBillMainId"), id);
+            header.insert(QStringLiteral("OrderCode"), number);
+            header.insert(QStringLiteral("Maker"), ctx_.operatorName);
+            header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
+            conn_.insertRow(QStringLiteral("XS_OrderBillMain"), header);
+            if (BillOutcome o = lockSources(0); !o)
+                return o;
+            if (!h.CusCode.trimmed().isEmpty())
+                conn_.execute(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"),
+                              {h.CusCode.trimmed()});
+        } else {
+            if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
+                return o;
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            if (BillOutcome o = lockSources(id); !o)
+                return o;
+            header.insert(QStringLiteral("OrderCode"), number);
+            header.insert(QStringLiteral("Xs_ck"), 0);
+            header.insert(QStringLiteral("Cg_ck"), 0);
+            if (ctx_.isBuyer())
+                header.insert(QStringLiteral("caigouhuifu"), 1);
+            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
+            conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
+        }
+
+        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+        // The columns every line writes, in the order of its values.
+        static const QStringList columns{
+            QStringLiteral("OrderBillSubId"), QStringLiteral("OrderBillMainId"), QStringLiteral("OrderCode"),
+            QStringLiteral("WareCode"), QStringLiteral("Quantity"), QStringLiteral("TaxUnitPrice"),
+            QStringLiteral("TaxMoney"), QStringLiteral("TaxRate"), QStringLiteral("WholeMoney"),
+            QStringLiteral("UnitPrice"), QStringLiteral("OrderMoney"), QStringLiteral("PrepareDate"),
+            QStringLiteral("Remark"), QStringLiteral("capitalTaxUnitPrice"), QStringLiteral("capitalUnitPrice"),
+            QStringLiteral("capitalTax"), QStringLiteral("capitalWholeMoney"), QStringLiteral("capitalMoney"),
+            QStringLiteral("batch"), QStringLiteral("fengzhuang"), QStringLiteral("pinpai"),
+            QStringLiteral("baozhuang"), QStringLiteral("Cgdj"), QStringLiteral("Cgje"),
+            QStringLiteral("gongyingshang"), QStringLiteral("RoHS"), QStringLiteral("jiaohuotiaojian"),
+            QStringLiteral("miaoshu"), QStringLiteral("G_chrq"), QStringLiteral("G_chfs"),
+            QStringLiteral("G_beizhu"), QStringLiteral("CusPN")};
+        static const QString insertHead =
+            QStringLiteral("INSERT INTO XS_OrderBillSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+        QVariantList rows;
+        rows.reserve(qsizetype(columns.size()) * draft.lines.size());
+        int n = 0;
+        for (const SalesOrderLine &l : draft.lines) {
+            ++n;
+            const Decimal taxPrice = leadingDecimal(l.TaxUnitPrice).rounded(pd);
+            const Decimal price = leadingDecimal(l.UnitPrice).rounded(pd);
+            const Decimal tax = leadingDecimal(l.TaxMoney).rounded(ad);
+            const Decimal whole = leadingDecimal(l.WholeMoney).rounded(ad);
+            const Decimal net = leadingDecimal(l.OrderMoney).rounded(ad);
+            rows << QVariantList{
+                n,
+                id,
+                number,
+                l.WareCode.trimmed(),
+                leadingDecimal(l.Quantity).rounded(qd).toVariant(),
+                taxPrice.toVariant(),
+                tax.toVariant(),
+                leadingDecimal(l.TaxRate).toVariant(),
+                whole.toVariant(),
+                price.toVariant(),
+                net.toVariant(),
+                parseDocumentDate(l.PrepareDate),
+                l.Remark,
+                toStandardCurrency(taxPrice, rate, flag, pd).toVariant(),
+                toStandardCurrency(price, rate, flag, pd).toVariant(),
+                toStandardCurrency(tax, rate, flag, ad).toVariant(),
+                toStandardCurrency(whole, rate, flag, ad).toVariant(),
+                toStandardCurrency(net, rate, flag, ad).toVariant(),
+                l.Batch.trimmed(),
+                l.Fengzhuang.trimmed(),
+                l.Pinpai.trimmed(),
+                l.Baozhuang.trimmed(),
+                leadingDecimal(l.Cgdj).rounded(pd).toVariant(),
+                leadingDecimal(l.Cgje).rounded(ad).toVariant(),
+                l.Gongyingshang.trimmed(),
+                l.RoHS.trimmed(),
+                l.Jiaohuotiaojian.trimmed(),
+                l.Miaoshu.trimmed(),
+                parseDocumentDate(l.G_chrq),
+                l.G_chfs.trimmed(),
+                l.G_beizhu.trimmed(),
+                l.CusPN.trimmed()};
+        }
+        writingLines = true;
+        insertLineValues(conn_, insertHead, int(columns.size()), rows, lineNo);
+        writingLines = false;
+        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+        t.commit();
+    } catch (const std::exception &e) {
+        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
+    }
+    draft.id = id;
+    draft.rowVersion = version;
+    h.OrderCode = number;
+    h.ConVertFlag = flag;
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+}
+
+// Lock, re-read, check: the order's header first (with the version its
+// editor loaded), then its lines in key order, whose delivered and invoiced
+// totals are read under the lock. A delivery or invoice posts to the order
+// under the same header lock, so none can raise a total between this check
+// and the rewrite of the lines.
+BillOutcome SalesOrderStore::lockForEdit(long long id, long long loadedVersion)
+{
+    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, loadedVersion))
+        return BillOutcome::refused(kOrderVanishedMessage);
+    const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
+    if (!state)
+        return BillOutcome::refused(kOrderVanishedMessage);
+    if (BillOutcome o = guardStoredSalesPeriod(conn_, state->booked); !o)
+        return o;
+    if (state->audited())
+        return BillOutcome::refused(kOrderAuditedEditMessage);
+    RecordSet lines = conn_.query(QStringLiteral("SELECT OrderBillSubId, ConsignQuantity, InvoiceQuantity "
+                                                 "FROM XS_OrderBillSub WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
+                                      conn_.dialect().forUpdate(),
+                                  {id});
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
+        if (!lines.dec(u"ConsignQuantity").isZero() || !lines.dec(u"InvoiceQuantity").isZero())
+            return BillOutcome::refused(kOrderAuditedEditMessage);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- delete
+
+BillOutcome SalesOrderStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderDate, ") + kStoredPeriodColumns +
+                                       QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.recordCount() == 0)
+            return BillOutcome::refused(kOrderVanishedMessage, IconInformation);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"OrderDate")); !o)
+            return o;
+        if (!rs.trimmed(u"Checker").isEmpty() ||
+            conn_.scalar(QStringLiteral("SELECT 1 FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
+                                        "AND (ConsignQuantity <> 0 OR InvoiceQuantity <> 0)"),
+                         {id})
+                .isValid())
+            return BillOutcome::refused(kOrderAuditedEditMessage, IconInformation);
+        conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- the order list
+
+long long SalesOrderStore::markViewed(const QVector<long long> &ids, bool bySales)
+{
+    if (ids.isEmpty())
+        return 0;
+    QVariantList args;
+    args.reserve(ids.size());
+    for (long long id : ids)
+        args << id;
+    return conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET %1 = 1 WHERE OrderBillMainId IN ")
+                                 .arg(bySales ? QStringLiteral("Xs_ck") : QStringLiteral("Cg_ck")) +
+                             Dialect::inList(int(ids.size())),
+                         args);
+}
+
+bool SalesOrderStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id})
+        .isValid();
+}
+
+} // namespace ly

@@ -1,0 +1,193 @@
+#include "sales/orders/SalesOrderTotals.h"
+
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+
+#include <QHash>
+
+#include <map>
+
+#include <stdexcept>
+
+namespace ly {
+
+namespace {
+
+void requireTransaction(const Connection &conn, const char *what)
+{
+    if (!conn.inTransaction())
+        throw std::logic_error(std::string(what) + ": runs inside the caller's transaction");
+}
+
+Decimal bound(const Decimal &d, const Connection &conn, const QString &column)
+{
+    const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
+    const ColumnDef *c = t ? t->column(column) : nullptr;
+    return d.rounded(c ? c->scale : 6);
+}
+
+// Adds the postings to the lines of the order (its header already locked):
+// the order's lines are locked and read once, in key order, each posting is
+// given the line it lands on (its source line while that still holds the
+// material, else the first line of the order with the material; none when
+// the order has no such line), and the sums per line move in one relative
+// update per table. `columns` take quantity, money and money in the standard
+// currency; with `cashSale` two more columns take the money again.
+long long addToOrderLines(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
+                          const QStringList &columns, bool cashSale)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillSubId, WareCode FROM XS_OrderBillSub "
+                                             "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
+                                  conn.dialect().forUpdate(),
+                              {orderId});
+    QHash<long long, QString> materialOf;
+    QHash<QString, long long> firstOf; // by the material's folded code
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const long long sub = rs.toInt64(u"OrderBillSubId");
+        const QString ware = rs.trimmed(u"WareCode");
+        materialOf.insert(sub, ware);
+        if (!firstOf.contains(ware.toCaseFolded())) // rows come in key order: the first stays
+            firstOf.insert(ware.toCaseFolded(), sub);
+    }
+    std::map<long long, QVector<Decimal>> sums; // in key order
+    for (const DeliveredPosting &l : lines) {
+        const QString ware = l.wareCode.trimmed();
+        long long target = 0;
+        if (l.orderSubId != 0) {
+            const auto found = materialOf.constFind(l.orderSubId);
+            if (found != materialOf.constEnd() && found->compare(ware, Qt::CaseInsensitive) == 0)
+                target = l.orderSubId;
+        }
+        if (target == 0)
+            target = firstOf.value(ware.toCaseFolded(), 0);
+        if (target == 0)
+            continue;
+        QVector<Decimal> values{bound(l.quantity, conn, columns[0]), bound(l.money, conn, columns[1]),
+                                bound(l.capitalMoney, conn, columns[2])};
+        if (cashSale)
+            values << bound(l.money, conn, columns[3]) << bound(l.capitalMoney, conn, columns[4]);
+        auto [it, fresh] = sums.try_emplace(target, values);
+        if (!fresh)
+            for (int i = 0; i < values.size(); ++i)
+                it->second[i] += values[i];
+    }
+    QVector<RowDelta> rows;
+    rows.reserve(qsizetype(sums.size()));
+    for (const auto &[sub, values] : sums)
+        rows.append({QVariant(sub), values});
+    if (rows.isEmpty())
+        return 0;
+    return addToRows(conn, QStringLiteral("XS_OrderBillSub"), QStringLiteral("OrderBillSubId"), true, columns, rows,
+                     QStringLiteral("XS_OrderBillSub.OrderBillMainId = ?"), {orderId});
+}
+
+} // namespace
+
+std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId)
+{
+    requireTransaction(conn, "lockSalesOrder");
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer, OrderDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
+                                  conn.dialect().forUpdate(),
+                              {orderId});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    SalesOrderState s;
+    s.id = orderId;
+    s.checker = rs.trimmed(u"Checker");
+    s.closer = rs.trimmed(u"Closer");
+    s.booked = StoredSalesPeriod::of(rs, u"OrderDate");
+    return s;
+}
+
+long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long long orderSubId,
+                                     const QString &wareCode, const Decimal &quantity, const Decimal &money,
+                                     const Decimal &capitalMoney)
+{
+    return addSalesOrderLinesDelivered(conn, orderId, {{orderSubId, wareCode, quantity, money, capitalMoney}});
+}
+
+long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines)
+{
+    requireTransaction(conn, "addSalesOrderLinesDelivered");
+    if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
+        return 0;
+    return addToOrderLines(conn, orderId, lines,
+                           {QStringLiteral("ConsignQuantity"), QStringLiteral("ConsignMoney"),
+                            QStringLiteral("CapConsignMoney")},
+                           false);
+}
+
+long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign)
+{
+    requireTransaction(conn, "addReturnLinesDelivered");
+    if (!lockSalesOrder(conn, orderId))
+        return 0;
+    const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
+    const auto scale = [t](const QString &column) {
+        const ColumnDef *c = t ? t->column(column) : nullptr;
+        return c ? c->scale : 6;
+    };
+    // The return's lines summed by the order line their delivery line was
+    // filled from, each sum added to that line while it holds their material.
+    QStringList sets;
+    QVariantList args;
+    for (const auto &[total, sum] : {std::pair{"ConsignQuantity", "x.q"}, std::pair{"ConsignMoney", "x.m"},
+                                     std::pair{"CapConsignMoney", "x.cm"}}) {
+        const QString column = QString::fromLatin1(total);
+        sets << column + QStringLiteral(" = ") +
+                    conn.dialect().round(column + QStringLiteral(" + ") + conn.dialect().castDecimal(QStringLiteral("?")) +
+                                             QStringLiteral(" * ") + QString::fromLatin1(sum),
+                                         scale(column));
+        args << sign;
+    }
+    long long changed = conn.execute(
+        QStringLiteral("UPDATE XS_OrderBillSub SET ") + sets.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM (SELECT d.OrderBillSubId AS sub, r.wareCode AS ware, SUM(r.quantity) AS q, "
+                           "SUM(r.wholeMoney) AS m, SUM(r.capitalWhole) AS cm "
+                           "FROM Xs_ConsignBillSub r JOIN Xs_ConsignBillSub d "
+                           "ON d.ConsignBillMainID = r.SourceConsignMainID AND d.ConsignBillSubID = r.SourceConsignSubID "
+                           "WHERE r.ConsignBillMainID = ? GROUP BY d.OrderBillSubId, r.wareCode) x "
+                           "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = x.sub "
+                           "AND XS_OrderBillSub.WareCode = x.ware"),
+        args + QVariantList{returnId, orderId});
+    // The rest, line by line, on the first order line of the material.
+    RecordSet rest = conn.query(QStringLiteral("SELECT r.wareCode, r.quantity, r.wholeMoney, r.capitalWhole "
+                                               "FROM Xs_ConsignBillSub r LEFT JOIN Xs_ConsignBillSub d "
+                                               "ON d.ConsignBillMainID = r.SourceConsignMainID "
+                                               "AND d.ConsignBillSubID = r.SourceConsignSubID "
+                                               "WHERE r.ConsignBillMainID = ? AND NOT EXISTS (SELECT 1 FROM XS_OrderBillSub o "
+                                               "WHERE o.OrderBillMainId = ? AND o.OrderBillSubId = d.OrderBillSubId "
+                                               "AND o.WareCode = r.wareCode) ORDER BY r.ConsignBillSubID"),
+                                {returnId, orderId});
+    const Decimal s(sign);
+    QVector<DeliveredPosting> lines;
+    for (rest.moveFirst(); !rest.eof(); rest.moveNext())
+        lines.append({0, rest.trimmed(u"wareCode"), s * rest.dec(u"quantity"), s * rest.dec(u"wholeMoney"),
+                      s * rest.dec(u"capitalWhole")});
+    if (!lines.isEmpty())
+        changed += addSalesOrderLinesDelivered(conn, orderId, lines);
+    return changed;
+}
+
+long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
+                                const Decimal &money, const Decimal &capitalMoney, bool cashSale)
+{
+    return addSalesOrderLinesInvoiced(conn, orderId, {{0, wareCode, quantity, money, capitalMoney}}, cashSale);
+}
+
+long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
+                                     bool cashSale)
+{
+    requireTransaction(conn, "addSalesOrderLinesInvoiced");
+    if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
+        return 0;
+    QStringList columns{QStringLiteral("InvoiceQuantity"), QStringLiteral("InvoiceMoney"),
+                        QStringLiteral("CapInvoiceMoney")};
+    if (cashSale)
+        columns << QStringLiteral("ReturnMoney") << QStringLiteral("CapReturnMoney");
+    return addToOrderLines(conn, orderId, lines, columns, cashSale);
+}
+
+} // namespace ly

@@ -1,0 +1,62 @@
+#pragma once
+#include "sales/plans/SalesPlan.h"
+
+#include <QString>
+
+namespace ly {
+
+class Connection;
+
+// One plan as its editor's row hands it to the store.
+struct PlanToSave {
+    PlanKind::Id kind = PlanKind::Department;
+    PlanCodes codes{};
+    int year = 0;
+    PlanFigures figures{};
+    // The key the row was loaded (or last saved) under; empty for a plan the
+    // row has never stored. A row whose key cells changed keeps it, so that
+    // the save moves its plan instead of leaving the old one behind.
+    QString loadedKey{};
+};
+
+struct PlanSaved {
+    enum Status {
+        Saved,
+        Duplicate, // another plan holds the key in the year
+        YearA,     // the year's first value is not the sum of its months
+        YearB,     // nor the second
+        NoKey,     // a key code is blank
+    };
+    Status status = Saved;
+    QString key{};         // the key now stored under
+    long long yearId = 0;  // the id of the year row
+    QString message{};     // what the operator is told when not saved
+};
+
+enum class PlanDeleted {
+    Deleted,
+    Vanished, // no row of the plan was there any more (deleted meanwhile)
+    NoKey,    // the row holds no stored plan: nothing to delete
+};
+
+// Keeps the sales plans of Xs_Plan, thirteen rows a plan under its kind, key
+// and year. Both calls run inside the caller's transaction (or one of their
+// own), send a fixed number of statements, and touch no row of another
+// plan; a save that is not Saved has written nothing the caller may keep:
+// it rolls back.
+class SalesPlanStore {
+public:
+    // Locks the plan's rows (and those of the key it was loaded under),
+    // checks the figures and that no other plan holds the key, moves a plan
+    // whose key changed, updates the stored periods in place and adds the
+    // missing ones. The unique key decides a race between two new plans.
+    static PlanSaved save(Connection &conn, const PlanToSave &plan);
+    // Removes the plan of that kind, key and year.
+    static PlanDeleted remove(Connection &conn, PlanKind::Id kind, const QString &key, int year);
+    // The message of a plan found deleted by someone else.
+    static QString vanishedMessage();
+    // The id family of plan rows (Gy_BillNumber).
+    static QString idBillCode();
+};
+
+} // namespace ly

@@ -1,0 +1,371 @@
+#include "sales/quotations/QuotationStore.h"
+
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/RowVersion.h"
+#include "sales/quotations/QuotationLineRules.h"
+#include "sales/SalesPeriodGuard.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误，程序自动恢复保存前状态!");
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kMaterialMissingMessage = QStringLiteral("此存货编码不存在!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误，程序自动恢复保存前状态!");
+const QString kHeaderTable = QStringLiteral("XS_QuotationMain");
+const QString kIdColumn = QStringLiteral("QuotationMainId");
+
+// The buyer allocation of a stored line, kept by a save for its material.
+struct Allocation {
+    QString caigou;
+    QString fenpeizhe;
+    QVariant fenpeiDate;
+};
+
+} // namespace
+
+QuotationStore::QuotationStore(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+bool QuotationStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT QuotationMainId FROM XS_QuotationMain WHERE QuotationMainId = ?"), {id})
+        .isValid();
+}
+
+// ---------------------------------------------------------------- load
+
+std::optional<QuotationDraft> QuotationStore::load(long long id)
+{
+    // The version first: a save between the two reads then refuses this
+    // copy's edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+    if (version < 0)
+        return std::nullopt;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationMainId = ? "
+                                              "ORDER BY QuotationSubId"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+
+    QuotationDraft d;
+    d.id = id;
+    d.rowVersion = version;
+    QuotationHeader &h = d.header;
+    rs.moveFirst();
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.setField(QFieldCode, t(u"QuotationCode"));
+    h.setField(QFieldDate, storedDateText(rs, u"QuotationDate"));
+    h.setField(QFieldCustomer, t(u"CusName"), t(u"CusCode"));
+    h.setField(QFieldSellType, t(u"SellTypeName"), t(u"SellTypeCode"));
+    h.setField(QFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.setField(QFieldSalesperson, t(u"PersonName"), t(u"PersonCode"));
+    h.setField(QFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.setField(QFieldExchangeRate, storedNumberText(rs, u"exchrate"), QString::number(rs.toInt(u"ConVertFlag")));
+    h.setField(QFieldConsignAddress, t(u"ConsignAddress"));
+    h.setField(QFieldPayment, t(u"PayName"), t(u"PayCode"));
+    h.setField(QFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.setField(QFieldContact, t(u"ContactPerson"));
+    h.setField(QFieldContactType, t(u"ContactType"));
+    h.setField(QFieldRemark, t(u"Remark"));
+    h.setField(QFieldMaker, t(u"Maker"));
+    h.setField(QFieldChecker, t(u"Checker"));
+    h.setField(QFieldCloser, t(u"Closer"));
+    h.flags = {rs.toBool(u"changqi"), rs.toBool(u"haiwai"), rs.toBool(u"jiliao"), rs.toBool(u"cdown")};
+
+    static const QList<std::pair<const char16_t *, const char16_t *>> textColumns = {
+        {u"001", u"WareCode"}, {u"002", u"MName"},  {u"003", u"Model"},      {u"004", u"SaleUnitName"},
+        {u"013", u"Remarksub"}, {u"015", u"pinpai"}, {u"016", u"fengzhuang"}, {u"017", u"batch"},
+        {u"018", u"baozhuang"}, {u"019", u"CusPN"},  {u"020", u"MiaoShu"}};
+    static const QList<std::pair<const char16_t *, const char16_t *>> numberColumns = {
+        {u"005", u"Quantity"},  {u"006", u"TaxUnitPrice"}, {u"007", u"TaxMoney"},       {u"008", u"TaxRate"},
+        {u"009", u"WholeMoney"}, {u"010", u"UnitPrice"},   {u"011", u"QuotationMoney"}, {u"014", u"ConsultCost"}};
+    d.lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        QuotationLine l;
+        for (const auto &[code, column] : textColumns)
+            l.setCell(code, rs.trimmed(column));
+        for (const auto &[code, column] : numberColumns)
+            l.setCell(code, storedNumberText(rs, column));
+        l.setCell(u"012", storedDateText(rs, u"PrepareDate"));
+        d.lines.append(std::move(l));
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome QuotationStore::checkHeader(const QuotationDraft &draft, const QVector<HeaderFieldRule> &rules) const
+{
+    QVector<HeaderFieldRule> ordered = rules;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
+    for (const HeaderFieldRule &r : ordered) {
+        const QString text = draft.header.fieldText(r.index).trimmed();
+        if (r.notAllowEmpty == 1 && text.isEmpty())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
+        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome QuotationStore::checkLines(const QuotationDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    // The materials of all lines in one read; codes compare as the database compares them.
+    QStringList codes;
+    for (const QuotationLine &l : draft.lines)
+        codes.append(l.cell(u"001"));
+    const QSet<QString> known = readKnownMaterials(conn_, codes);
+
+    const QDate quoted = parseDocumentDate(draft.header.fieldText(QFieldDate).trimmed());
+    int n = 0;
+    for (const QuotationLine &l : draft.lines) {
+        ++n;
+        const QString prepare = l.cell(u"012").trimmed();
+        if (!prepare.isEmpty()) {
+            const QDate d = parseDocumentDate(prepare);
+            if (!d.isValid())
+                return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
+                    .atCell(n, QStringLiteral("012"));
+            if (quoted.isValid() && d < quoted)
+                return BillOutcome::refused(lineMessage(n, kPrepareBeforeQuotation)).atCell(n, QStringLiteral("012"));
+        }
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        if (!known.contains(l.cell(u"001").trimmed().toLower()))
+            return BillOutcome::refused(lineMessage(n, kMaterialMissingMessage)).atCell(n, QStringLiteral("001"));
+    }
+    if (n == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    // Every local amount is worked out with the rate: it must be a number above zero.
+    if (leadingDecimal(draft.header.fieldText(QFieldExchangeRate).trimmed()) <= Decimal())
+        return BillOutcome::refused(kQuotationRateMessage).atField(QFieldExchangeRate);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome QuotationStore::save(QuotationDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
+                                 const std::function<bool(QuotationDraft &)> &headerFieldChecks)
+{
+    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+        return o;
+    // The salesperson is staff: a code no staff member has would break its reference.
+    if (const QString person = draft.header.fieldCode(QFieldSalesperson).trimmed();
+        !person.isEmpty() &&
+        !conn_.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"), {person}).isValid())
+        return BillOutcome::refused(QStringLiteral("此销售员不存在!")).atField(QFieldSalesperson);
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+        return o;
+    const QDate date = parseDocumentDate(draft.header.fieldText(QFieldDate).trimmed());
+    if (!date.isValid())
+        return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(QFieldDate);
+    const PeriodResult period = CheckSalesPeriod(conn_, date); // tells the operator itself
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(QFieldDate);
+    return write(draft, mode, period.year, period.period);
+}
+
+BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year, int period)
+{
+    QuotationHeader &h = draft.header;
+    const QString flag = normalizedConvertFlag(h.fieldCode(QFieldExchangeRate));
+    const Decimal rate = leadingDecimal(h.fieldText(QFieldExchangeRate).trimmed());
+    const auto code = [&h](int field) { return h.fieldCode(field).trimmed(); };
+    const auto text = [&h](int field) { return h.fieldText(field).trimmed(); };
+
+    // Code columns that name another table take '' as "none" (NULL).
+    QVariantMap header{
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("QuotationDate"), parseDocumentDate(text(QFieldDate))},
+        {QStringLiteral("CusCode"), code(QFieldCustomer)},
+        {QStringLiteral("SellTypeCode"), code(QFieldSellType)},
+        {QStringLiteral("DeptCode"), code(QFieldDepartment)},
+        {QStringLiteral("PersonCode"), code(QFieldSalesperson)},
+        {QStringLiteral("ForeignCurrCode"), code(QFieldCurrency)},
+        {QStringLiteral("exchrate"), rate.toVariant()},
+        {QStringLiteral("ConVertFlag"), flag.toInt()},
+        {QStringLiteral("ConsignAddress"), text(QFieldConsignAddress)},
+        {QStringLiteral("PayCode"), code(QFieldPayment)},
+        {QStringLiteral("TransferWayCode"), code(QFieldTransferWay)},
+        {QStringLiteral("ContactPerson"), text(QFieldContact)},
+        {QStringLiteral("ContactType"), text(QFieldContactType)},
+        {QStringLiteral("Remark"), text(QFieldRemark)},
+        {QStringLiteral("Checker"), QString()},
+    };
+
+    long long id = draft.id;
+    QString number = text(QFieldCode);
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // The sales period of the date may have been closed since it was
+        // checked; an edit guards the stored quotation's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, year, period).atField(QFieldDate); };
+
+        QHash<QString, Allocation> allocations;
+        if (mode == SaveMode::New) {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            const NewBill taken = takeNewBill(conn_, kQuotationBillCode);
+            number = taken.number;
+            id = taken.id;
+            header.insert(QStringLiteral("QuotationMainId"), id);
+            header.insert(QStringLiteral("QuotationCode"), number);
+            header.insert(QStringLiteral("Maker"), ctx_.operatorName);
+            conn_.insertRow(QStringLiteral("XS_QuotationMain"), header);
+        } else {
+            // Claimed with the version its editor loaded before it is read:
+            // an audit or another save waits for this one, and this one sees
+            // what they committed.
+            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
+                return BillOutcome::refused(kQuotationVanishedMessage, IconInformation);
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, QuotationDate, ") + kStoredPeriodColumns +
+                                              QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
+                                              conn_.dialect().forUpdate(),
+                                          {id});
+            if (state.recordCount() == 0)
+                return BillOutcome::refused(kQuotationVanishedMessage, IconInformation);
+            if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(state, u"QuotationDate")); !o)
+                return o;
+            if (!state.trimmed(u"Checker").isEmpty())
+                return BillOutcome::refused(kQuotationAuditedEditMessage, IconInformation);
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+
+            RecordSet old = conn_.query(QStringLiteral("SELECT WareCode, caigou, fenpeizhe, fenpeiDate "
+                                                       "FROM XS_QuotationSub WHERE QuotationMainId = ? "
+                                                       "ORDER BY QuotationSubId"),
+                                        {id});
+            for (old.moveFirst(); !old.eof(); old.moveNext()) {
+                const QString ware = old.trimmed(u"WareCode").toLower();
+                if (!allocations.contains(ware))
+                    allocations.insert(ware, {old.trimmed(u"caigou"), old.trimmed(u"fenpeizhe"),
+                                              old.isNull(u"fenpeiDate") ? QVariant() : QVariant(old.date(u"fenpeiDate"))});
+            }
+            header.insert(QStringLiteral("QuotationCode"), number);
+            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
+            conn_.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id});
+        }
+
+        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+        const QString otherSide = ctx_.operatorDept == kSalesDept ? QStringLiteral("cg_ck") : QStringLiteral("xs_ck");
+        const auto flagValue = [&h](int f) { return h.flags[std::size_t(f)] ? 1 : 0; };
+        QVector<QVariantMap> lines;
+        lines.reserve(draft.lines.size());
+        for (const QuotationLine &l : draft.lines) {
+            const auto num = [&l](const char16_t *c) { return leadingDecimal(l.cell(c).trimmed()); };
+            const Decimal taxPrice = num(u"006").rounded(pd);
+            const Decimal price = num(u"010").rounded(pd);
+            const Decimal tax = num(u"007").rounded(ad);
+            const Decimal whole = num(u"009").rounded(ad);
+            const Decimal net = num(u"011").rounded(ad);
+            const QString ware = l.cell(u"001").trimmed();
+            QVariantMap line{
+                {QStringLiteral("QuotationMainId"), id},
+                {QStringLiteral("QuotationSubId"), int(lines.size()) + 1},
+                {QStringLiteral("QuotationCode"), number},
+                {QStringLiteral("WareCode"), ware},
+                {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
+                {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
+                {QStringLiteral("TaxMoney"), tax.toVariant()},
+                {QStringLiteral("TaxRate"), num(u"008").toVariant()},
+                {QStringLiteral("WholeMoney"), whole.toVariant()},
+                {QStringLiteral("UnitPrice"), price.toVariant()},
+                {QStringLiteral("QuotationMoney"), net.toVariant()},
+                {QStringLiteral("ConsultCost"), num(u"014").rounded(pd).toVariant()},
+                {QStringLiteral("Remark"), l.cell(u"013")},
+                {QStringLiteral("pinpai"), l.cell(u"015").trimmed()},
+                {QStringLiteral("fengzhuang"), l.cell(u"016").trimmed()},
+                {QStringLiteral("batch"), l.cell(u"017").trimmed()},
+                {QStringLiteral("baozhuang"), l.cell(u"018").trimmed()},
+                {QStringLiteral("CusPN"), l.cell(u"019").trimmed()},
+                {QStringLiteral("MiaoShu"), l.cell(u"020").trimmed()},
+                {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
+                {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
+                {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
+                {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
+                {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
+                {QStringLiteral("changqi"), flagValue(FlagChangqi)},
+                {QStringLiteral("haiwai"), flagValue(FlagHaiwai)},
+                {QStringLiteral("jiliao"), flagValue(FlagJiliao)},
+                {QStringLiteral("cdown"), flagValue(FlagCdown)},
+                {QStringLiteral("youdingdan"), 0},
+                {QStringLiteral("youbaojia"), 0},
+                {QStringLiteral("guanbi"), 0},
+                {otherSide, 0},
+            };
+            const QString prepare = l.cell(u"012").trimmed();
+            if (!prepare.isEmpty())
+                line.insert(QStringLiteral("PrepareDate"), parseDocumentDate(prepare));
+            if (const auto a = allocations.constFind(ware.toLower()); a != allocations.constEnd()) {
+                line.insert(QStringLiteral("caigou"), a->caigou);
+                line.insert(QStringLiteral("fenpeizhe"), a->fenpeizhe);
+                line.insert(QStringLiteral("fenpeiDate"), a->fenpeiDate);
+            }
+            lines.append(line);
+        }
+        writingLines = true;
+        insertRows(conn_, QStringLiteral("XS_QuotationSub"), lines, lineNo);
+        writingLines = false;
+        const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+        t.commit();
+        draft.rowVersion = version;
+    } catch (const std::exception &e) {
+        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
+    }
+    draft.id = id;
+    h.setField(QFieldCode, number);
+    h.setField(QFieldExchangeRate, h.fieldText(QFieldExchangeRate), flag);
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+}
+
+// ---------------------------------------------------------------- delete
+
+BillOutcome deleteUnauditedQuotation(Connection &conn, long long id)
+{
+    Transaction t(conn);
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, QuotationDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return BillOutcome::told(kQuotationVanishedMessage);
+    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"QuotationDate")); !o)
+        return o;
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kQuotationAuditedEditMessage);
+    conn.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id});
+    conn.execute(QStringLiteral("DELETE FROM XS_QuotationMain WHERE QuotationMainId = ?"), {id});
+    t.commit();
+    return BillOutcome::done();
+}
+
+BillOutcome QuotationStore::remove(long long id)
+{
+    try {
+        return deleteUnauditedQuotation(conn_, id);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
+    }
+}
+
+} // namespace ly

@@ -1,0 +1,279 @@
+#include "sales/receipts/ReceiptStore.h"
+
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "core/Rights.h"
+#include "db/Connection.h"
+#include "db/Dialect.h"
+#include "db/RecordSet.h"
+#include "db/RowVersion.h"
+#include "sales/SalesPeriodGuard.h"
+
+namespace ly {
+
+namespace {
+
+const QString kSaved = QStringLiteral("单据存盘完毕! 单据号:");
+const QString kAuditDone = QStringLiteral("审核完毕!");
+const QString kAuditAgain = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
+const QString kUnauditDone = QStringLiteral("弃审完毕!");
+const QString kUnauditNotAudited = QStringLiteral("该单据未审核确认,不能弃审!");
+const QString kUnauditWrittenOff = QStringLiteral("该回款单已核销,不能弃审!");
+const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+const QString kTable = QStringLiteral("Xs_ReturnMoney");
+const QString kIdColumn = QStringLiteral("ReturnMoneyID");
+
+// Whether any write-off row uses the receipt.
+const QString kWrittenOff = QStringLiteral(
+    "EXISTS (SELECT 1 FROM Xs_MoneyWare w WHERE w.billtype = 0 AND w.billid = Xs_ReturnMoney.ReturnMoneyID)");
+
+QVariant orNull(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+// The currency, rate and flag the receipt is stored with.
+struct Money {
+    QString currency;
+    Decimal rate;
+    bool divide = false;
+    Decimal amount, capital;
+};
+
+} // namespace
+
+std::optional<bool> receiptConvertFlag(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t == u"1" || t.compare(u"true", Qt::CaseInsensitive) == 0 || t == u"-1")
+        return true;
+    if (t == u"0" || t.compare(u"false", Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+std::optional<Decimal> receiptCapital(const Decimal &amount, const Decimal &rate, bool divide, int decimals)
+{
+    if (rate.sign() <= 0)
+        return std::nullopt;
+    return (divide ? amount / rate : amount * rate).rounded(decimals);
+}
+
+namespace {
+
+// Inside the action's transaction: the receipt's row locked and read with
+// what its actions check (`columns` besides its period and date); nothing
+// when it is gone.
+std::optional<RecordSet> lockReceipt(Connection &conn, long long id, const QString &columns)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT ReturnDate, ") + kStoredPeriodColumns + columns +
+                                  QStringLiteral(" FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    return rs;
+}
+
+BillOutcome guardBookedPeriod(Connection &conn, const RecordSet &receipt)
+{
+    return guardStoredSalesPeriod(conn, StoredSalesPeriod::of(receipt, u"ReturnDate"));
+}
+
+} // namespace
+
+ReceiptStore::ReceiptStore(Connection &conn, ReceiptContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+BillOutcome ReceiptStore::save(ReceiptDraft &d)
+{
+    // The checks read the database too: a failure there is told as one in
+    // the transaction would be.
+    try {
+        return checkAndWrite(d);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kReceiptSaveFailed));
+    }
+}
+
+BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
+{
+    const QDate date = parseDocumentDate(d.date);
+    const PeriodResult period = CheckSalesPeriod(conn_, date);
+    if (!period.isOpen())
+        return BillOutcome::silent();
+
+    // The currency: the one given, or the standard currency at rate 1.
+    // The amount and rate are read exactly: "1e15" or "12abc" is refused, never stored as 1 or 12.
+    const std::optional<Decimal> amount = storedNumber(d.amount);
+    if (!amount)
+        return BillOutcome::refused(notANumberMessage(QStringLiteral("金额"))).atField(13);
+    Money m;
+    m.amount = *amount;
+    if (d.currencyCode.trimmed().isEmpty()) {
+        const RecordSet std = conn_.query(
+            QStringLiteral("SELECT ForeignCurrCode FROM Gy_ForeignCurrency WHERE StandardFlag = 1 ORDER BY ForeignCurrCode"));
+        if (std.recordCount() == 0)
+            return BillOutcome::told(kReceiptNoStandardCurrency).atField(10);
+        m.currency = std.trimmed(u"ForeignCurrCode");
+        m.rate = Decimal(1);
+    } else {
+        m.currency = d.currencyCode.trimmed();
+        const std::optional<Decimal> rate = storedNumber(d.rate);
+        if (!rate)
+            return BillOutcome::refused(notANumberMessage(QStringLiteral("汇率"))).atField(11);
+        m.rate = *rate;
+        const std::optional<bool> flag = receiptConvertFlag(d.convertFlag);
+        if (!flag)
+            return BillOutcome::refused(kReceiptSaveFailed);
+        m.divide = *flag;
+    }
+    const std::optional<Decimal> capital = receiptCapital(m.amount, m.rate, m.divide, ctx_.amountDecimals);
+    if (!capital)
+        return BillOutcome::told(kReceiptRateNotPositive).atField(11);
+    m.capital = *capital;
+
+    const bool isNew = d.id == 0;
+    ReceiptDraft saved = d;
+    try {
+        Transaction t(conn_);
+        // The sales period of the date may have been closed since it was
+        // checked; an edit guards the stored receipt's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, period.year, period.period); };
+        if (isNew) {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            const NewBill taken = takeNewBill(conn_, kReceiptBillCode);
+            saved.number = taken.number;
+            saved.id = taken.id;
+        } else {
+            // Lock, then re-read the state the edit began from.
+            if (!claimRowVersion(conn_, kTable, kIdColumn, d.id, d.rowVersion))
+                return BillOutcome::told(kReceiptGone);
+            const std::optional<RecordSet> rs = lockReceipt(
+                conn_, d.id,
+                QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, CASE WHEN %1 THEN 1 ELSE 0 END "
+                               "AS usedflag")
+                    .arg(kWrittenOff));
+            if (!rs)
+                return BillOutcome::told(kReceiptGone);
+            if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+                return o;
+            if (!rs->trimmed(u"Checker").isEmpty())
+                return BillOutcome::told(kReceiptAuditedNoEdit);
+            if (rs->toInt(u"usedflag") != 0 || rs->dec(u"CapitalReturnMoney") != rs->dec(u"CapitalRemainMoney"))
+                return BillOutcome::told(kReceiptWrittenOffNoEdit);
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+        }
+        QVariantMap row{
+            {QStringLiteral("kjyear"), period.year},
+            {QStringLiteral("period"), period.period},
+            {QStringLiteral("ReturnDate"), date},
+            {QStringLiteral("ReturnMoneyCode"), saved.number.trimmed()},
+            {QStringLiteral("RmtCode"), orNull(d.typeCode)},
+            {QStringLiteral("cusCode"), orNull(d.customerCode)},
+            {QStringLiteral("SsCode"), orNull(d.settlementCode)},
+            {QStringLiteral("deptCode"), orNull(d.deptCode)},
+            {QStringLiteral("personCode"), orNull(d.personCode)},
+            {QStringLiteral("bank"), d.bank.trimmed()},
+            {QStringLiteral("bankaccount"), d.bankAccount.trimmed()},
+            {QStringLiteral("Processor"), d.processor.trimmed()},
+            {QStringLiteral("foreigncurrcode"), m.currency},
+            {QStringLiteral("exchrate"), m.rate.toVariant()},
+            {QStringLiteral("ReturnMoney"), m.amount.rounded(4).toVariant()},
+            {QStringLiteral("ConVertFlag"), m.divide ? 1 : 0},
+            {QStringLiteral("CapitalReturnMoney"), m.capital.toVariant()},
+            {QStringLiteral("CapitalRemainMoney"), m.capital.toVariant()},
+            {QStringLiteral("billno"), d.billNo.trimmed()},
+            {QStringLiteral("signer"), d.signer.trimmed()},
+            {QStringLiteral("remark"), d.remark.trimmed()},
+            {QStringLiteral("maker"), d.maker.trimmed()},
+        };
+        if (!d.signDate.trimmed().isEmpty())
+            row.insert(QStringLiteral("signdate"), parseDocumentDate(d.signDate));
+        if (isNew) {
+            row.insert(QStringLiteral("ReturnMoneyID"), saved.id);
+            row.insert(QStringLiteral("makerdate"), ctx_.businessDate);
+            conn_.insertRow(QStringLiteral("Xs_ReturnMoney"), row);
+        } else {
+            // Written under the lock and the guards just checked; the
+            // remaining money is set only while nothing is written off.
+            conn_.updateRow(QStringLiteral("Xs_ReturnMoney"), {{QStringLiteral("ReturnMoneyID"), d.id}}, row);
+        }
+        saved.rowVersion = readRowVersion(conn_, QStringLiteral("Xs_ReturnMoney"), QStringLiteral("ReturnMoneyID"), saved.id);
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kReceiptSaveFailed));
+    }
+    d = saved;
+    return BillOutcome::done(kSaved + d.number.trimmed());
+}
+
+BillOutcome ReceiptStore::audit(long long id)
+{
+    if (!CheckRight(kReceiptCheckRight, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        const std::optional<RecordSet> rs = lockReceipt(conn_, id, QString());
+        if (!rs)
+            return BillOutcome::told(kReceiptGone);
+        if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+            return o;
+        if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = ?, checkerdate = ? "
+                                         "WHERE ReturnMoneyID = ? AND Checker = ''"),
+                          {ctx_.operatorName.trimmed(), ctx_.businessDate, id}) != 1)
+            return BillOutcome::told(kAuditAgain);
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
+    }
+    return BillOutcome::done(kAuditDone);
+}
+
+BillOutcome ReceiptStore::unaudit(long long id)
+{
+    if (!CheckRight(kReceiptCheckRight, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        const std::optional<RecordSet> rs = lockReceipt(conn_, id, QStringLiteral(", Checker"));
+        if (!rs)
+            return BillOutcome::told(kReceiptGone);
+        if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+            return o;
+        // One statement decides: a write-off posted meanwhile makes it match
+        // no row.
+        if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = '' WHERE ReturnMoneyID = ? "
+                                         "AND Checker <> '' AND CapitalRemainMoney = CapitalReturnMoney AND NOT %1")
+                              .arg(kWrittenOff),
+                          {id}) != 1)
+            return BillOutcome::told(rs->trimmed(u"Checker").isEmpty() ? kUnauditNotAudited : kUnauditWrittenOff);
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
+    }
+    return BillOutcome::done(kUnauditDone);
+}
+
+BillOutcome ReceiptStore::remove(long long id)
+{
+    Transaction t(conn_);
+    const std::optional<RecordSet> rs = lockReceipt(conn_, id, QString());
+    if (!rs)
+        return BillOutcome::told(kReceiptGone);
+    if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+        return o;
+    if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) != 1)
+        return BillOutcome::told(kReceiptAuditedNoEdit);
+    t.commit();
+    return BillOutcome::done();
+}
+
+} // namespace ly

@@ -1,0 +1,357 @@
+#include "sales/receipts/WriteOff.h"
+
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodGuard.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/Dialect.h"
+#include "db/RecordSet.h"
+#include "sales/receipts/ReceiptStore.h"
+
+#include <QMap>
+#include <QStringList>
+
+namespace ly {
+
+// ---------------------------------------------------------------- the rules
+
+Decimal WriteOffSide::total() const
+{
+    Decimal sum;
+    for (const WriteOffRow &r : rows)
+        if (r.chosen || r.settleAll)
+            sum += r.amount;
+    return sum;
+}
+
+bool WriteOffSide::isChosen(int row) const
+{
+    const WriteOffRow &r = rows.at(row);
+    return r.chosen || (goods_ && r.settleAll);
+}
+
+void WriteOffSide::clear(WriteOffRow &r)
+{
+    r.chosen = false;
+    r.settleAll = false;
+    r.amount = Decimal();
+}
+
+void WriteOffSide::toggle(int row)
+{
+    WriteOffRow &r = rows[row];
+    if (!r.limit.isZero() && !r.chosen) {
+        r.chosen = true;
+        r.settleAll = goods_;
+        r.amount = r.limit;
+    } else {
+        clear(r);
+    }
+}
+
+void WriteOffSide::flipSettleAll(int row)
+{
+    if (goods_)
+        rows[row].settleAll = !rows[row].settleAll;
+}
+
+void WriteOffSide::selectAll()
+{
+    for (WriteOffRow &r : rows)
+        if (!r.limit.isZero()) {
+            r.chosen = true;
+            r.settleAll = goods_;
+            r.amount = r.limit;
+        }
+}
+
+void WriteOffSide::clearAll()
+{
+    for (WriteOffRow &r : rows)
+        clear(r);
+}
+
+bool WriteOffSide::enterAmount(int row, const QString &text)
+{
+    WriteOffRow &r = rows[row];
+    const QString t = text.trimmed();
+    const std::optional<Decimal> typed = t.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::parse(t);
+    if (!typed) {
+        clear(r);
+        return false;
+    }
+    Decimal amount = r.limit.sign() < 0 ? -typed->abs() : typed->abs();
+    r.chosen = true;
+    if (!r.limit.isZero() && r.limit.abs() <= amount.abs()) {
+        amount = r.limit;
+        r.settleAll = goods_;
+    } else {
+        r.settleAll = false;
+    }
+    if (amount.isZero() || r.limit.isZero()) {
+        clear(r);
+        return true;
+    }
+    r.amount = amount;
+    return true;
+}
+
+// ---------------------------------------------------------------- the fills
+
+QVector<WriteOffRow> openGoodsLines(Connection &conn, const QString &customer)
+{
+    const RecordSet rs = conn.query(
+        QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, makedate, ConsignCode, Whname, wareCode, "
+                       "capitalWhole, CapReturnMoney FROM Xs_V_ConsignBill "
+                       "WHERE (BillType = 1 OR ConsignFlag = 1 AND (kdflag = 0 OR ReceiveFlag = 1)) "
+                       "AND Checker <> '' AND settleallflag = 0 AND cusCode = ? "
+                       "ORDER BY makedate, ConsignBillMainID, ConsignBillSubID"),
+        {customer.trimmed()});
+    QVector<WriteOffRow> out;
+    out.reserve(rs.recordCount());
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        WriteOffRow r;
+        r.id = rs.toInt64(i, 0);
+        r.lineId = rs.toInt64(i, 1);
+        r.date = rs.date(i, 2);
+        r.number = rs.text(i, 3).trimmed();
+        r.whName = rs.text(i, 4).trimmed();
+        r.wareCode = rs.text(i, 5).trimmed();
+        r.whole = rs.dec(i, 6);
+        r.limit = r.whole - rs.dec(i, 7);
+        out.append(r);
+    }
+    return out;
+}
+
+QVector<WriteOffRow> openReceipts(Connection &conn, const QString &customer)
+{
+    const RecordSet rs = conn.query(
+        QStringLiteral("SELECT ReturnMoneyID, makerdate, ReturnMoneyCode, CapitalReturnMoney, CapitalRemainMoney "
+                       "FROM Xs_V_ReturnMoney WHERE Checker <> '' AND CapitalRemainMoney <> 0 AND cusCode = ? "
+                       "ORDER BY makerdate, ReturnMoneyID"),
+        {customer.trimmed()});
+    QVector<WriteOffRow> out;
+    out.reserve(rs.recordCount());
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        WriteOffRow r;
+        r.id = rs.toInt64(i, 0);
+        r.date = rs.date(i, 1);
+        r.number = rs.text(i, 2).trimmed();
+        r.whole = rs.dec(i, 3);
+        r.limit = rs.dec(i, 4);
+        out.append(r);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- the posting
+
+QString writeOffChangedMessage(const QString &number)
+{
+    return QStringLiteral("单据%1已被其他用户核销或修改,请重新打开核销窗口!").arg(number);
+}
+
+namespace {
+
+// Whether `amount` may still come off `open`: the same sign and not more.
+bool fits(const Decimal &amount, const Decimal &open)
+{
+    if (amount.isZero())
+        return true;
+    return amount.sign() == open.sign() && amount.abs() <= open.abs();
+}
+
+struct ChosenRow {
+    const WriteOffRow *row;
+    int serial; // 1 = the first data row of its grid
+};
+
+QVector<ChosenRow> chosenRows(const WriteOffSide &side)
+{
+    QVector<ChosenRow> out;
+    for (int i = 0; i < side.rows.size(); ++i)
+        if (side.isChosen(i))
+            out.append({&side.rows.at(i), i + 1});
+    return out;
+}
+
+} // namespace
+
+WriteOffPosting::WriteOffPosting(Connection &conn, WriteOffContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &goods, const WriteOffSide &receipts,
+                                  QString *code)
+{
+    const QVector<ChosenRow> goodsRows = chosenRows(goods), receiptRows = chosenRows(receipts);
+    if (goodsRows.isEmpty() && receiptRows.isEmpty())
+        return BillOutcome::told(kWriteOffNothingChosen);
+    // The balance from the rows themselves, at the amount decimals.
+    const int dec = ctx_.amountDecimals;
+    Decimal goodsTotal, receiptTotal;
+    for (const ChosenRow &c : goodsRows)
+        goodsTotal += c.row->amount.rounded(dec);
+    for (const ChosenRow &c : receiptRows)
+        receiptTotal += c.row->amount.rounded(dec);
+    if (goodsTotal != receiptTotal)
+        return BillOutcome::told(kWriteOffUnbalanced);
+
+    QString number;
+    try {
+        Transaction t(conn_);
+        // The write-off is booked in the login's period: never into one
+        // whose sales close has committed, nor while one is under way.
+        if (BillOutcome o = guardSalesPeriod(conn_, ctx_.accYear, ctx_.accPeriod); !o)
+            return o;
+        const QString lock = conn_.dialect().forUpdate();
+        constexpr int kChunk = 500; // keys to a statement, far below every engine's parameter limit
+
+        // What the chosen rows take off each line and each receipt, in key order.
+        using LineKey = std::pair<long long, long long>;
+        QMap<LineKey, Decimal> lineTaken;
+        QMap<LineKey, QString> lineNumber;
+        QMap<long long, QString> headerNumber;
+        for (const ChosenRow &c : goodsRows) {
+            lineTaken[{c.row->id, c.row->lineId}] += c.row->amount.rounded(dec);
+            lineNumber[{c.row->id, c.row->lineId}] = c.row->number;
+            headerNumber.insert(c.row->id, c.row->number);
+        }
+        QMap<long long, Decimal> receiptTaken;
+        QMap<long long, QString> receiptNumber;
+        for (const ChosenRow &c : receiptRows) {
+            receiptTaken[c.row->id] += c.row->amount.rounded(dec);
+            receiptNumber.insert(c.row->id, c.row->number);
+        }
+        const auto keysOf = [](const auto &map) {
+            QVariantList keys;
+            for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+                keys << it.key();
+            return keys;
+        };
+
+        // Lock: delivery headers, their lines, then the receipts, each in key
+        // order; the chosen ones are checked against what the locks found.
+        QMap<long long, std::pair<Decimal, bool>> headers; // id -> rate, multiply back
+        queryInChunks(conn_,
+                      QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker FROM Xs_ConsignBillMain "
+                                     "WHERE ConsignBillMainID IN "),
+                      keysOf(headerNumber), QStringLiteral(" ORDER BY ConsignBillMainID") + lock,
+                      [&](RecordSet &h) {
+                          for (int i = 0; i < h.recordCount(); ++i)
+                              if (!RecordSet::variantText(h.at(i, u"Checker")).trimmed().isEmpty())
+                                  headers.insert(h.toInt64(i, 0), std::pair{h.dec(i, 1), h.toInt64(i, 2) != 0});
+                      },
+                      kChunk);
+        for (auto it = headerNumber.constBegin(); it != headerNumber.constEnd(); ++it)
+            if (!headers.contains(it.key()))
+                return BillOutcome::told(writeOffChangedMessage(it.value()));
+        // The lines of the chosen deliveries, all of them: their headers are
+        // locked already, so no writer that keeps to the order waits on them.
+        QMap<LineKey, Decimal> lineOpen;
+        queryInChunks(conn_,
+                      QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, capitalWhole, CapReturnMoney, "
+                                     "settleallflag FROM Xs_ConsignBillSub WHERE ConsignBillMainID IN "),
+                      keysOf(headerNumber), QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") + lock,
+                      [&](RecordSet &l) {
+                          for (int i = 0; i < l.recordCount(); ++i) {
+                              const LineKey key{l.toInt64(i, 0), l.toInt64(i, 1)};
+                              if (lineTaken.contains(key) && l.toInt64(i, 4) == 0)
+                                  lineOpen.insert(key, l.dec(i, 2) - l.dec(i, 3));
+                          }
+                      },
+                      kChunk);
+        for (auto it = lineTaken.constBegin(); it != lineTaken.constEnd(); ++it) {
+            const auto open = lineOpen.constFind(it.key());
+            if (open == lineOpen.constEnd() || !fits(it.value(), *open))
+                return BillOutcome::told(writeOffChangedMessage(lineNumber.value(it.key())));
+        }
+        QMap<long long, Decimal> remaining;
+        queryInChunks(conn_,
+                      QStringLiteral("SELECT ReturnMoneyID, Checker, CapitalRemainMoney FROM Xs_ReturnMoney "
+                                     "WHERE ReturnMoneyID IN "),
+                      keysOf(receiptNumber), QStringLiteral(" ORDER BY ReturnMoneyID") + lock,
+                      [&](RecordSet &r) {
+                          for (int i = 0; i < r.recordCount(); ++i)
+                              if (!RecordSet::variantText(r.at(i, u"Checker")).trimmed().isEmpty())
+                                  remaining.insert(r.toInt64(i, 0), r.dec(i, 2));
+                      },
+                      kChunk);
+        for (auto it = receiptTaken.constBegin(); it != receiptTaken.constEnd(); ++it) {
+            const auto left = remaining.constFind(it.key());
+            if (left == remaining.constEnd() || !fits(it.value(), *left))
+                return BillOutcome::told(writeOffChangedMessage(receiptNumber.value(it.key())));
+        }
+
+        const BillNumber taken = NextBillNumber(conn_, kWriteOffBillCode, NumberTake::Take);
+        if (taken.isEmpty())
+            throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
+        number = taken.number;
+        long long nextId = NextBillIds(conn_, kWriteOffBillCode, int(goodsRows.size() + receiptRows.size()));
+
+        // The write-off rows in grid order, goods first, as many to a
+        // statement as the bound values allow.
+        constexpr int kRowsAsValuesAllow = 2000;
+        QVariantList rows;
+        rows.reserve((goodsRows.size() + receiptRows.size()) * 14);
+        const auto add = [&](int billtype, const ChosenRow &c) {
+            rows << nextId++ << number << ctx_.accYear << ctx_.accPeriod << billtype << c.row->id
+                 << (billtype == 1 ? c.row->lineId : 0) << c.serial << c.row->number << customer.trimmed()
+                 << (billtype == 1 ? c.row->wareCode : QString()) << c.row->amount.rounded(dec).toVariant()
+                 << ctx_.operatorName.trimmed() << ctx_.businessDate;
+        };
+        // What each line moves: the standard money, the money back in its
+        // delivery's currency (a rate of 0 stops the posting), and settled
+        // or not; the check above found every one unsettled.
+        QMap<LineKey, std::pair<Decimal, bool>> lineMoney;
+        for (const ChosenRow &c : goodsRows) {
+            add(1, c);
+            const Decimal used = c.row->amount.rounded(dec);
+            const auto &[rate, multiply] = headers.value(c.row->id);
+            auto &m = lineMoney[{c.row->id, c.row->lineId}];
+            m.first += (multiply ? used * rate : used / rate).rounded(dec);
+            m.second = m.second || c.row->settleAll;
+        }
+        for (const ChosenRow &c : receiptRows)
+            add(0, c);
+        executeRows(conn_,
+                    QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, billtype, "
+                                   "billid, ConsignBillSubID, MoneyWareSubId, billcode, cuscode, warecode, "
+                                   "CapitalUsedMoney, verifier, verifierdate) VALUES "),
+                    {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 14, rows, {},
+                    kRowsAsValuesAllow);
+
+        // The running money, one relative update per table, each sum rounded
+        // to its column (SQLite adds such columns as binary fractions, and a
+        // total rounded at each step never keeps the residue); a settled
+        // line's flag goes from 0 to 1 with it.
+        QVector<RowDelta> lineDeltas;
+        lineDeltas.reserve(lineTaken.size());
+        for (auto it = lineTaken.constBegin(); it != lineTaken.constEnd(); ++it) {
+            const auto &[money, settled] = lineMoney.value(it.key());
+            lineDeltas.append({QVariantList{it.key().first, it.key().second},
+                               {it.value(), money, Decimal(settled ? 1 : 0)}});
+        }
+        addToRows(conn_, QStringLiteral("Xs_ConsignBillSub"),
+                  QStringList{QStringLiteral("ConsignBillMainID"), QStringLiteral("ConsignBillSubID")},
+                  {QStringLiteral("CapReturnMoney"), QStringLiteral("ReturnMoney"), QStringLiteral("settleallflag")},
+                  lineDeltas);
+        QVector<RowDelta> receiptDeltas;
+        receiptDeltas.reserve(receiptTaken.size());
+        for (auto it = receiptTaken.constBegin(); it != receiptTaken.constEnd(); ++it)
+            receiptDeltas.append({QVariantList{it.key()}, {-it.value()}});
+        addToRows(conn_, QStringLiteral("Xs_ReturnMoney"), QStringList{QStringLiteral("ReturnMoneyID")},
+                  {QStringLiteral("CapitalRemainMoney")}, receiptDeltas);
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kWriteOffFailed));
+    }
+    if (code)
+        *code = number;
+    return BillOutcome::done(kWriteOffDone);
+}
+
+} // namespace ly

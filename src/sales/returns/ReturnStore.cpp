@@ -1,0 +1,303 @@
+#include "sales/returns/ReturnStore.h"
+
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "db/Connection.h"
+#include "db/RowVersion.h"
+#include "sales/orders/SalesOrder.h"
+
+#include <QHash>
+#include <QMap>
+
+namespace ly {
+
+namespace {
+
+const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
+const QString kIdColumn = QStringLiteral("ConsignBillMainID");
+
+constexpr int kReturnBillType = 1;
+
+const ConsignFields kReturnFields{RetDate, RetCode, RetSellType, RetCustomer, RetDept,
+                                  RetPerson, RetCurrency, RetRate, RetFetchPerson, RetWarehouse,
+                                  RetRemark, RetMaker, RetChecker};
+
+// Read after the save's number check: every text here is one number or empty.
+Decimal num(const QString &text) { return leadingDecimal(text); }
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kSourceLineChanged = QStringLiteral("此分录的货物与来源发货单的分录不符,请重新从发货单取数!");
+
+const QVector<std::pair<QString, QString>> kNumberCells{
+    {QStringLiteral("006"), QStringLiteral("退货数量")}, {QStringLiteral("007"), QStringLiteral("含税单价")},
+    {QStringLiteral("008"), QStringLiteral("税额")},     {QStringLiteral("009"), QStringLiteral("总金额")},
+    {QStringLiteral("010"), QStringLiteral("无税金额")}, {QStringLiteral("012"), QStringLiteral("税率")},
+    {QStringLiteral("013"), QStringLiteral("不含税单价")},
+};
+
+long long sourceKey(const SourceLineKey &k) { return k.subId; }
+
+} // namespace
+
+ReturnStore::ReturnStore(Connection &conn, ReturnContext ctx)
+    : ConsignBillStore(conn, std::move(ctx), kReturnFields)
+{
+}
+
+// ---------------------------------------------------------------- load
+
+std::optional<ReturnDraft> ReturnStore::load(long long id)
+{
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+    RecordSet rs = conn_.query(QStringLiteral("SELECT v.*, d.Recquantity AS SourceRecquantity "
+                                              "FROM Xs_V_ConsignBill v LEFT JOIN Xs_ConsignBillSub d "
+                                              "ON d.ConsignBillMainID = v.SourceConsignMainID "
+                                              "AND d.ConsignBillSubID = v.SourceConsignSubID "
+                                              "WHERE v.ConsignBillMainID = ? AND v.BillType = 1 "
+                                              "ORDER BY v.ConsignBillSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    ReturnDraft d;
+    d.id = id;
+    d.rowVersion = version;
+    ReturnHeader &h = d.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    readHeader(rs, id, h);
+    const long long source = rs.toInt64(u"returnsource");
+    h.setField(RetSource, rs.trimmed(u"returnsourceCode"), source == 0 ? QString() : QString::number(source));
+    d.source.deliveryId = source;
+    d.source.deliveryCode = t(u"returnsourceCode");
+    d.source.orderId = rs.toInt64(u"OrderBillMainID");
+    d.source.orderCode = t(u"OrderCode");
+
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        ReturnLine l;
+        const auto pos = [&rs](QStringView c) { return (-rs.dec(c)).toString(); };
+        l.setCell(u"001", t(u"wareCode"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"saleUnitName"));
+        l.setCell(u"005", rs.isNull(u"SourceRecquantity") ? QString() : rs.dec(u"SourceRecquantity").toString());
+        l.setCell(u"006", pos(u"quantity"));
+        l.setCell(u"007", rs.dec(u"taxUnitPrice").toString());
+        l.setCell(u"008", pos(u"taxMoney"));
+        l.setCell(u"009", pos(u"wholeMoney"));
+        l.setCell(u"010", pos(u"consignMoney"));
+        l.setCell(u"011", t(u"remarksub"));
+        l.setCell(u"012", rs.dec(u"taxrate").toString());
+        l.setCell(u"013", rs.dec(u"unitPrice").toString());
+        if (!rs.isNull(u"SourceConsignMainID"))
+            l.source = {rs.toInt64(u"SourceConsignMainID"), rs.toInt64(u"SourceConsignSubID")};
+        d.lines.append(l);
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome ReturnStore::checkHeader(const ReturnDraft &draft, const QVector<HeaderFieldRule> &rules) const
+{
+    return checkRequiredHeaderFields(rules, [&draft](int i) { return draft.header.fieldText(i); });
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome ReturnStore::save(ReturnDraft &draft, ReturnSaveMode mode, const SalesOrderSaveRules &rules,
+                              const std::function<bool(ReturnDraft &)> &headerFieldChecks)
+{
+    // The checks read the database too: a failure there (a lock that waited
+    // too long, a lost connection) is told as one in the transaction would be.
+    try {
+        return checkAndWrite(draft, mode, rules, headerFieldChecks);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
+    }
+}
+
+BillOutcome ReturnStore::checkAndWrite(ReturnDraft &draft, ReturnSaveMode mode, const SalesOrderSaveRules &rules,
+                                       const std::function<bool(ReturnDraft &)> &headerFieldChecks)
+{
+    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    bool kdflag = false;
+    if (BillOutcome o = checkLines(draft, rules.columns, kdflag, {}, {{QStringLiteral("012"), kReturnTaxRateNegative}});
+        !o)
+        return o;
+    if (BillOutcome o = checkNumbers(draft, kNumberCells); !o)
+        return o;
+    PeriodResult period;
+    if (BillOutcome o = checkSalesDate(draft.header.fieldText(RetDate), period); !o)
+        return o;
+    return write(draft, mode, period.year, period.period, kdflag);
+}
+
+// Locks the source delivery and its lines (key order), checks it is still an
+// audited delivery, and holds each keyed line to what is left of its
+// delivery line after the other saved returns. A key into another delivery
+// is dropped: the line is then a typed one.
+BillOutcome ReturnStore::lockSourceAndCheck(long long deliveryId, long long returnId, QVector<ReturnLine> &lines,
+                                            QHash<long long, long long> &orderLineOf)
+{
+    if (deliveryId == 0) {
+        for (ReturnLine &l : lines)
+            l.source = {};
+        return BillOutcome::done();
+    }
+    RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
+                                                "WHERE ConsignBillMainID = ?") +
+                                     conn_.dialect().forUpdate(),
+                                 {deliveryId});
+    if (head.recordCount() == 0 || head.toInt(u"BillType") != 0)
+        return BillOutcome::told(kReturnNoDelivery).atField(RetSource);
+    if (head.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kReturnDeliveryUnaudited).atField(RetSource);
+    RecordSet src = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, Recquantity "
+                                               "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                               "ORDER BY ConsignBillSubID") +
+                                    conn_.dialect().forUpdate(),
+                                {deliveryId});
+    QHash<long long, Decimal> left;
+    QHash<long long, QString> materialOf;
+    for (src.moveFirst(); !src.eof(); src.moveNext()) {
+        const long long sub = src.toInt64(u"ConsignBillSubID");
+        left.insert(sub, src.dec(u"Recquantity"));
+        materialOf.insert(sub, src.trimmed(u"wareCode"));
+        orderLineOf.insert(sub, src.toInt64(u"OrderBillSubId"));
+    }
+    RecordSet taken = conn_.query(QStringLiteral("SELECT SourceConsignSubID, SUM(quantity) AS Returned "
+                                                 "FROM Xs_ConsignBillSub WHERE SourceConsignMainID = ? "
+                                                 "AND ConsignBillMainID <> ? GROUP BY SourceConsignSubID"),
+                                  {deliveryId, returnId});
+    for (taken.moveFirst(); !taken.eof(); taken.moveNext()) {
+        const long long sub = taken.toInt64(u"SourceConsignSubID");
+        left[sub] = left.value(sub) + taken.dec(u"Returned");
+    }
+    const int qd = ctx_.quantityDecimals;
+    int n = 0;
+    for (ReturnLine &l : lines) {
+        ++n;
+        if (!l.source.isSet() || l.source.mainId != deliveryId || !left.contains(sourceKey(l.source))) {
+            l.source = {};
+            continue;
+        }
+        // A keyed line takes back its own delivery line's material only.
+        if (materialOf.value(sourceKey(l.source)).compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kSourceLineChanged)).atCell(n, QStringLiteral("001"));
+        Decimal &rest = left[sourceKey(l.source)];
+        rest -= num(l.cell(u"006")).rounded(qd);
+        if (rest.sign() < 0)
+            return BillOutcome::refused(lineMessage(n, kReturnOverReceived)).atCell(n, QStringLiteral("006"));
+    }
+    return BillOutcome::done();
+}
+
+void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine> &lines,
+                              const QHash<long long, long long> &orderLineOf, long long id, const QString &number,
+                              int &lineNo)
+{
+    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+    const StandardConversion toStd = conversionOf(draft.header);
+    // The columns a line writes, in the order its values follow.
+    static const QStringList columns =
+        QStringList{QStringLiteral("ConsignBillSubID"),    QStringLiteral("ConsignBillMainID"),
+                    QStringLiteral("OrderBillSubId"),      QStringLiteral("ConsignCode"),
+                    QStringLiteral("wareCode"),            QStringLiteral("quantity"),
+                    QStringLiteral("Recquantity"),         QStringLiteral("remark"),
+                    QStringLiteral("SourceConsignMainID"), QStringLiteral("SourceConsignSubID")} +
+        lineMoneyColumns();
+    QVariantList values;
+    values.reserve(lines.size() * columns.size());
+    int n = 0;
+    for (const ReturnLine &l : lines) {
+        const auto cell = [&l](int i) { return num(l.cells[std::size_t(i)]); };
+        const QVariant q = QVariant::fromValue(-cell(5).rounded(qd)); // "006"; stored negative: the goods come back
+        const bool keyed = l.source.isSet();
+        values << ++n << id << (keyed ? orderLineOf.value(l.source.subId) : 0) << number << l.cells[0].trimmed() << q
+               << q << l.cells[10].trimmed() << (keyed ? QVariant(l.source.mainId) : QVariant())
+               << (keyed ? QVariant(l.source.subId) : QVariant());
+        appendLineMoney(values,
+                        {cell(6).rounded(pd), cell(12).rounded(pd), -cell(7).rounded(ad), -cell(8).rounded(ad),
+                         -cell(9).rounded(ad), num(l.cells[11].trimmed())},
+                        toStd);
+    }
+    insertLineRows(columns, values, lineNo);
+}
+
+BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag)
+{
+    ReturnHeader &h = draft.header;
+    // Without a currency the return is in the standard currency: rate 1.
+    QVariantMap header = headerColumns(h, kReturnBillType, kdflag, year, period, QVariant(1));
+    long long id = draft.id;
+    QString number = h.fieldText(RetCode).trimmed();
+    ReturnSource source = draft.source;
+    QVector<ReturnLine> lines = draft.lines;
+    long long version = -1;
+    QHash<long long, long long> orderLineOf;
+    const auto writeHeader = [&]() -> BillOutcome {
+        if (mode == ReturnSaveMode::Edit) {
+            RecordSet rs;
+            if (BillOutcome o = lockUnauditedForEdit(
+                    id, draft.rowVersion, kReturnBillType,
+                    QStringLiteral(", returnsource, returnsourceCode, OrderBillMainID, OrderCode"), kReturnVanished,
+                    kReturnAuditedNoChange, rs);
+                !o)
+                return o;
+            // The source is fixed once saved, whatever the draft says.
+            source.deliveryId = rs.toInt64(u"returnsource");
+            source.deliveryCode = rs.trimmed(u"returnsourceCode");
+            source.orderId = rs.toInt64(u"OrderBillMainID");
+            source.orderCode = rs.trimmed(u"OrderCode");
+            if (BillOutcome o = lockSourceAndCheck(source.deliveryId, id, lines, orderLineOf); !o)
+                return o;
+            rewriteHeader(id, header);
+            return BillOutcome::done();
+        }
+        if (BillOutcome o = lockSourceAndCheck(source.deliveryId, 0, lines, orderLineOf); !o)
+            return o;
+        takeNumberAndId(kReturnBillCode, number, id);
+        header.insert(QStringLiteral("OrderBillMainID"), source.isSet() ? source.orderId : 0);
+        header.insert(QStringLiteral("OrderCode"), source.isSet() ? source.orderCode : QString());
+        header.insert(QStringLiteral("returnsource"), source.isSet() ? source.deliveryId : 0);
+        header.insert(QStringLiteral("returnsourceCode"), source.isSet() ? source.deliveryCode : QString());
+        insertHeader(header, id, number);
+        return BillOutcome::done();
+    };
+    const auto writeLines = [&](int &lineNo) { insertLines(draft, lines, orderLineOf, id, number, lineNo); };
+    if (BillOutcome o = saveInTransaction(year, period, id, version, writeHeader, writeLines); !o)
+        return o;
+    draft.id = id;
+    draft.rowVersion = version;
+    draft.source = source;
+    draft.lines = lines;
+    h.setField(RetCode, number, QString::number(id));
+    h.setField(RetSource, source.deliveryCode, source.isSet() ? QString::number(source.deliveryId) : QString());
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 退货单号:") + number);
+}
+
+// ---------------------------------------------------------------- editable, delete
+
+BillOutcome ReturnStore::editable(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain "
+                                              "WHERE ConsignBillMainID = ? AND BillType = 1"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return BillOutcome::done();
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kReturnAuditedNoChange);
+    return BillOutcome::done();
+}
+
+BillOutcome ReturnStore::remove(long long id)
+{
+    return removeUnaudited(id, kReturnBillType, kReturnVanished, kReturnAuditedNoChange);
+}
+
+} // namespace ly

@@ -1,0 +1,61 @@
+#pragma once
+#include "sales/deliveries/ConsignBillStore.h"
+#include "sales/orders/SalesOrderStore.h"
+#include "sales/returns/SalesReturn.h"
+
+#include <functional>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+enum class ReturnSaveMode {
+    New,  // number and record id are taken by the save
+    Edit, // an unaudited return: header rewritten (its source stays), lines replaced
+};
+
+// Loading, checking, saving and deleting sales returns (BillType 1 rows of
+// Xs_ConsignBillMain and Xs_ConsignBillSub). Each writing action is one
+// transaction: the return's header row is locked first and read again (one
+// booked in a closed sales period is refused there, as a save into one is),
+// then the source delivery and its lines in key order, then the checks, then
+// the writes. A return line keeps the delivery line it takes back; the save
+// refuses a line beyond what is left of it.
+class ReturnStore : private ConsignBillStore {
+public:
+    ReturnStore(Connection &conn, ReturnContext ctx);
+
+    // The return as the window shows it (quantities and amounts positive,
+    // "005" the source line's received quantity); nullopt when there is no
+    // return with that id.
+    std::optional<ReturnDraft> load(long long id);
+
+    // The save, in the order the operator is told: `headerFieldChecks` (the
+    // window's field checks, which may fill the return from a delivery; false
+    // stops after telling the operator), required header fields, lines, rate,
+    // sales period, then the transaction. On success `draft` holds the record
+    // id, number and row version.
+    BillOutcome save(ReturnDraft &draft, ReturnSaveMode mode, const SalesOrderSaveRules &rules,
+                     const std::function<bool(ReturnDraft &)> &headerFieldChecks = {});
+
+    // Whether the return may be edited or deleted (not audited); a return
+    // that is gone passes.
+    BillOutcome editable(long long id);
+
+    // Deletes an unaudited return, lines first.
+    BillOutcome remove(long long id);
+
+private:
+    BillOutcome checkAndWrite(ReturnDraft &draft, ReturnSaveMode mode, const SalesOrderSaveRules &rules,
+                              const std::function<bool(ReturnDraft &)> &headerFieldChecks);
+    BillOutcome checkHeader(const ReturnDraft &draft, const QVector<HeaderFieldRule> &rules) const;
+    BillOutcome lockSourceAndCheck(long long deliveryId, long long returnId, QVector<ReturnLine> &lines,
+                                   QHash<long long, long long> &orderLineOf);
+    BillOutcome write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag);
+    void insertLines(const ReturnDraft &draft, const QVector<ReturnLine> &lines,
+                     const QHash<long long, long long> &orderLineOf, long long id, const QString &number,
+                     int &lineNo);
+};
+
+} // namespace ly

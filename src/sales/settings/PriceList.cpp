@@ -1,0 +1,106 @@
+#include "sales/settings/PriceList.h"
+
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "core/Numbering.h"
+#include "sales/orders/SalesOrderStore.h"
+
+#include <QStringList>
+#include <map>
+
+namespace ly {
+
+namespace {
+
+// Price rows take their ids from the id counter of the customer-code row,
+// which no record of its own uses (the contacts share it).
+const QString kPriceListIdCode = QStringLiteral("3301");
+
+} // namespace
+
+QVector<CustomerPrice> lastPricePerMaterial(RecordSet &lines, const Decimal &rate, const QString &flag,
+                                            int priceDecimals)
+{
+    std::map<QString, CustomerPrice> prices; // by the code in lower case
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+        const QString ware = lines.trimmed(u"WareCode");
+        prices[ware.toLower()] = {ware, lines.dec(u"Quantity"),
+                                  toStandardCurrency(lines.dec(u"TaxUnitPrice"), rate, flag, priceDecimals)};
+    }
+    QVector<CustomerPrice> rows;
+    rows.reserve(qsizetype(prices.size()));
+    for (const auto &[key, p] : prices)
+        rows.append(p);
+    return rows;
+}
+
+void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVector<CustomerPrice> &prices,
+                           const QDate &date)
+{
+    if (prices.isEmpty())
+        return;
+    QStringList marks;
+    QVariantList deleteArgs{cusCode};
+    for (const CustomerPrice &p : prices) {
+        marks << QStringLiteral("?");
+        deleteArgs << p.wareCode;
+    }
+    // The ids first: taking them holds the id counter's row to the commit, so
+    // every writer of the price list waits there for the one before it, and
+    // then deletes the rows that one added instead of colliding with them.
+    long long id = NextBillIds(conn, kPriceListIdCode, int(prices.size()));
+    conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN (%1)")
+                     .arg(marks.join(QStringLiteral(", "))),
+                 deleteArgs);
+    QVariantList rows;
+    rows.reserve(prices.size() * 6);
+    for (const CustomerPrice &p : prices)
+        rows << id++ << cusCode << p.wareCode << p.quantity.toVariant() << p.capitalTaxPrice.toVariant() << date;
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
+                               "CapitalUnitTaxPrice, PriceDate) VALUES "),
+                Dialect::inList(6), 6, rows);
+}
+
+PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date)
+{
+    // Within a savepoint: a unique key that refuses the write spoils only it.
+    Transaction write(conn);
+    try {
+        if (row.id != 0) {
+            const int changed = conn.execute(
+                QStringLiteral("UPDATE Xs_PriceList SET CusCode = ?, WareCode = ?, Quantity = ?, "
+                               "CapitalUnitTaxPrice = ?, PriceDate = ? WHERE PriceListId = ?"),
+                {row.cusCode, row.wareCode, row.quantity.toVariant(), row.capitalTaxPrice.toVariant(), date, row.id});
+            if (changed == 0)
+                return PriceRowSave::Vanished;
+        } else {
+            const long long id = NextBillIds(conn, kPriceListIdCode, 1);
+            conn.execute(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
+                                        "CapitalUnitTaxPrice, PriceDate) VALUES (?, ?, ?, ?, ?, ?)"),
+                         {id, row.cusCode, row.wareCode, row.quantity.toVariant(), row.capitalTaxPrice.toVariant(),
+                          date});
+            row.id = id;
+        }
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::Duplicate)
+            throw;
+        return PriceRowSave::Duplicate;
+    }
+    write.commit();
+    return PriceRowSave::Saved;
+}
+
+void deletePriceListRow(Connection &conn, long long id)
+{
+    conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE PriceListId = ?"), {id});
+}
+
+void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,
+                          const Decimal &capitalTaxPrice, const QDate &date)
+{
+    replaceCustomerPrices(conn, cusCode, {{wareCode, quantity, capitalTaxPrice}}, date);
+}
+
+} // namespace ly

@@ -1,0 +1,130 @@
+#include "sales/settings/SalesMonthClose.h"
+
+#include "db/Connection.h"
+#include "db/Procedures.h"
+
+#include <QLocale>
+
+namespace ly {
+
+namespace {
+
+const QString kFlag = QStringLiteral("xsjzbz");
+
+// Sales books start in the account set's starting period: the periods
+// before it hold no sales documents and need no close of their own.
+bool earlierSalesPeriodOpen(Connection &conn, int year, int period)
+{
+    return earlierPeriodOpen(conn, kFlag, year, period, startingPeriodKey(conn));
+}
+
+} // namespace
+
+QVariantList SalesMonthCloseRules::closeArguments(const CalendarRow &row, const LoginContext &ctx) const
+{
+    return {row.year, row.period, ctx.Str_OperatorName, QLocale().toString(ctx.Dat_BusinessDate, QLocale::ShortFormat)};
+}
+
+int SalesMonthCloseRules::initialRow(const QVector<CalendarRow> &rows) const
+{
+    if (rows.isEmpty())
+        return -1;
+    // The starting row is the one holding the starting period, found by its
+    // period and not by its place: a calendar may lack a period.
+    int start = 0;
+    for (int r = 0; r < rows.size(); ++r)
+        if (rows[r].begins) {
+            start = r;
+            break;
+        }
+    for (int r = start; r < rows.size(); ++r)
+        if (!rows[r].closed)
+            return closeMode_ ? r : std::max(0, r - 1);
+    return int(rows.size()) - 1;
+}
+
+int SalesMonthCloseRules::closeRow(const QVector<CalendarRow> &rows, int selected) const
+{
+    // A period closed already is not closed again.
+    if (selected < 0 || selected >= std::min<int>(int(rows.size()), 12) || rows[selected].closed)
+        return -1;
+    return selected;
+}
+
+QString salesDocumentsBlockClose(Connection &conn, int year, int period)
+{
+    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE KjYear = ? AND Period = ? "
+                                   "AND Checker = ''"),
+                    {year, period})
+            .toLongLong() != 0)
+        return kSalesUnauditedDelivery;
+    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE KjYear = ? AND Period = ? "
+                                   "AND Checker = ''"),
+                    {year, period})
+            .toLongLong() != 0)
+        return kSalesUnauditedInvoice;
+    return {};
+}
+
+QString SalesMonthCloseRules::checkClose(Connection &conn, const CalendarRow &row) const
+{
+    if (QString why = salesDocumentsBlockClose(conn, row.year, row.period); !why.isEmpty())
+        return why;
+    if (earlierSalesPeriodOpen(conn, row.year, row.period))
+        return kEarlierPeriodOpen;
+    return {};
+}
+
+QString SalesMonthCloseRules::checkUndo(Connection &conn, const CalendarRow &row, int loginYear) const
+{
+    if (QString why = startingPeriodRefusal(conn, row); !why.isEmpty())
+        return why;
+    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM gy_kjrlb WHERE KjYear = ? AND xsjzbz <> 0"), {loginYear + 1})
+            .toLongLong() != 0)
+        return kSalesNextYearClosed;
+    if (laterPeriodClosed(conn, kFlag, row.year, row.period))
+        return kLaterPeriodClosed;
+    return {};
+}
+
+int SalesMonthCloseRules::rowAfterClose(const QVector<CalendarRow> &rows, int closed, int) const
+{
+    return closed < int(rows.size()) - 1 ? closed + 1 : closed;
+}
+
+RecordSet Xs_SP_Account(Connection &conn, const QVariantList &args)
+{
+    const auto [year, period] = periodArguments(args, "Xs_SP_Account");
+    lockCalendar(conn);
+    if (periodFlag(conn, kFlag, year, period))
+        throw MonthCloseRefused(kPeriodAlreadyClosed);
+    if (earlierSalesPeriodOpen(conn, year, period))
+        throw MonthCloseRefused(kEarlierPeriodOpen);
+    if (const QString why = salesDocumentsBlockClose(conn, year, period); !why.isEmpty())
+        throw MonthCloseRefused(why);
+    movePeriodFlag(conn, kFlag, year, period, 0, 1, kPeriodAlreadyClosed);
+    return RecordSet();
+}
+
+RecordSet XS_SP_CancelAccount(Connection &conn, const QVariantList &args)
+{
+    const auto [year, period] = periodArguments(args, "XS_SP_CancelAccount");
+    lockCalendar(conn);
+    if (!periodFlag(conn, kFlag, year, period))
+        throw MonthCloseRefused(kPeriodNotClosed);
+    if (laterPeriodClosed(conn, kFlag, year, period))
+        throw MonthCloseRefused(kLaterPeriodClosed);
+    if (const QString why = startingPeriodRefusal(conn, CalendarRow{year, period}); !why.isEmpty())
+        throw MonthCloseRefused(why);
+    movePeriodFlag(conn, kFlag, year, period, 1, 0, kPeriodNotClosed);
+    return RecordSet();
+}
+
+void registerSalesMonthCloseProcedures()
+{
+    ProcedureRegistry &r = ProcedureRegistry::instance();
+    r.add(QStringLiteral("Xs_SP_Account"), &Xs_SP_Account);
+    r.add(QStringLiteral("XS_SP_CancelAccount"), &XS_SP_CancelAccount);
+}
+
+} // namespace ly

@@ -1,0 +1,287 @@
+#include "warehouse/books/StockSummaryWindows.h"
+
+#include "core/FieldChecks.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "db/RecordSet.h"
+#include "print/TextWidth.h"
+#include "warehouse/books/StockSummaries.h"
+#include "warehouse/posting/WarehouseQueryFields.h"
+#include "widgets/EntryField.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLayout>
+
+namespace ly {
+
+namespace {
+
+inline constexpr WindowKind<> KF_SumInoutKind{"KF_SumInout"};
+inline constexpr WindowKind<> KF_FrmInoutSumKind{"KF_FrmInoutSum"};
+inline constexpr WindowKind<> KF_FrmOptypeSumKind{"KF_FrmOptypeSum"};
+inline constexpr WindowKind<> KF_FrmDayReportKind{"KF_FrmDayReport"};
+inline constexpr WindowKind<NoParams, QueryDialogResult> KF_SumInoutQueryKind{"KF_SumInoutQuery"};
+inline constexpr WindowKind<NoParams, QueryDialogResult> KF_FrmInoutSumQueryKind{"KF_FrmInoutSumQuery"};
+inline constexpr WindowKind<NoParams, QueryDialogResult> KF_FrmOptypeSumQueryKind{"KF_FrmOptypeSumQuery"};
+inline constexpr WindowKind<NoParams, QueryDialogResult> KF_FrmDayReportCxtjKind{"KF_FrmDayReportCxtj"};
+
+QueryFieldDesign codedField(int index, const QString &label)
+{
+    return QueryFieldDesign{.index = index, .label = label, .lookupButtonInDesign = true,
+                            .source = QueryValueSource::Tag};
+}
+
+SummaryReportDesign periodSummaryDesign(const QString &name, const QString &title, const QString &code,
+                                        const QString &query, int help, const QString &rangeCaption)
+{
+    SummaryReportDesign d;
+    d.name = name;
+    d.caption = title;
+    d.title = title;
+    d.reportCode = code;
+    d.queryKind = query;
+    d.helpContext = help;
+    d.keys = allSummaryKeys();
+    d.labels = {{QStringLiteral("Label3"), QStringLiteral("仓库编码:")},
+                {QStringLiteral("Label1"), QStringLiteral("仓库名称:")},
+                {QStringLiteral("Label2"), rangeCaption.trimmed()}};
+    d.rangeCaption = rangeCaption;
+    return d;
+}
+
+} // namespace
+
+// --- the period summaries' dialog ------------------------------------------------------------
+
+SummaryQueryDesign KF_SumInoutQuery::queryDesign(Variant variant)
+{
+    SummaryQueryDesign d;
+    QueryDialogDesign &q = d.query;
+    switch (variant) {
+    case InOut:
+        q.name = QStringLiteral("KF_SumInoutQuery");
+        q.fieldGroup = QStringLiteral("Kf_suminout");
+        q.caption = QStringLiteral("收发存汇总表查询条件");
+        break;
+    case InOutClass:
+        q.name = QStringLiteral("KF_FrmInoutSumQuery");
+        q.fieldGroup = QStringLiteral("Kf_inoutSumQuery");
+        q.caption = QStringLiteral("收发类别汇总表查询条件");
+        break;
+    case BusinessType:
+        q.name = QStringLiteral("KF_FrmOptypeSumQuery");
+        q.fieldGroup = QStringLiteral("KF_OpTypeSumQuery");
+        q.caption = QStringLiteral("业务类型汇总表查询条件");
+        break;
+    }
+    q.enterLimit = 30;
+    q.fields = {codedField(0, QStringLiteral("仓库:")), codedField(1, QStringLiteral("物料分类:")),
+                codedField(2, QStringLiteral("物料名称:"))};
+    if (variant == InOutClass) {
+        q.fields << codedField(3, QStringLiteral("收发类别:"));
+        d.classOrTypeField = 3;
+        d.codedFields << 3;
+    } else if (variant == BusinessType) {
+        q.fields << QueryFieldDesign{.index = 3, .label = QStringLiteral("业务类型:"), .lookupButtonInDesign = true};
+        d.classOrTypeField = 3;
+    }
+    return d;
+}
+
+KF_SumInoutQuery::KF_SumInoutQuery(Variant variant, QWidget *parent)
+    : SummaryQueryDialog(queryDesign(variant), parent)
+{
+}
+
+void KF_SumInoutQuery::applyPresets()
+{
+    SummaryQueryDialog::applyPresets();
+    narrowWarehouseQueryFields(*this, 0, -1, true);
+}
+
+// --- the period summaries ---------------------------------------------------------------------
+
+SummaryReportDesign KF_SumInout::design()
+{
+    return periodSummaryDesign(QStringLiteral("KF_SumInout"), QStringLiteral("收发存汇总表"),
+                               QStringLiteral("kf_suminout"), QStringLiteral("KF_SumInoutQuery"), 1219001,
+                               QStringLiteral("会计期间: "));
+}
+
+KF_SumInout::KF_SumInout()
+    : SummaryReportWindow(design(), std::make_unique<PeriodSummary>(SummaryPivot::ReceiveIssueClass,
+                                                                    PeriodSummary::Opening::Shown))
+{
+}
+
+SummaryReportDesign KF_FrmInoutSum::design()
+{
+    return periodSummaryDesign(QStringLiteral("KF_FrmInoutSum"), QStringLiteral("收发类别汇总表"),
+                               QStringLiteral("kf_inoutSum"), QStringLiteral("KF_FrmInoutSumQuery"), 1219003,
+                               QStringLiteral("日期范围: "));
+}
+
+KF_FrmInoutSum::KF_FrmInoutSum()
+    : SummaryReportWindow(design(), std::make_unique<PeriodSummary>(SummaryPivot::ReceiveIssueClass,
+                                                                    PeriodSummary::Opening::None))
+{
+}
+
+SummaryReportDesign KF_FrmOptypeSum::design()
+{
+    return periodSummaryDesign(QStringLiteral("KF_FrmOptypeSum"), QStringLiteral("业务类型汇总表"),
+                               QStringLiteral("KF_OpTypeSum"), QStringLiteral("KF_FrmOptypeSumQuery"), 1219002,
+                               QStringLiteral("日期范围: "));
+}
+
+KF_FrmOptypeSum::KF_FrmOptypeSum()
+    : SummaryReportWindow(design(), std::make_unique<PeriodSummary>(SummaryPivot::BusinessType,
+                                                                    PeriodSummary::Opening::Hidden))
+{
+}
+
+// --- the daily report's dialog ---------------------------------------------------------------------
+
+SummaryQueryDesign KF_FrmDayReportCxtj::queryDesign()
+{
+    SummaryQueryDesign d;
+    QueryDialogDesign &q = d.query;
+    q.name = QStringLiteral("KF_FrmDayReportCxtj");
+    q.fieldGroup = QStringLiteral("KF_dayreportCxtj");
+    q.caption = QStringLiteral("统计分析_库存日报查询条件");
+    q.enterLimit = 30;
+    q.fields = {
+        {.index = Date, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true, .kind = QueryValueKind::Date,
+         .preset = QueryPreset::BusinessDate},
+        codedField(Warehouse, QStringLiteral("仓库:")),
+        codedField(MaterialClass, QStringLiteral("物料分类:")),
+        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
+         .source = QueryValueSource::Code},
+    };
+    d.periodRange = false;
+    d.warehouseField = Warehouse;
+    d.classField = MaterialClass;
+    d.materialField = -1;
+    d.codedFields = {Warehouse, MaterialClass};
+    return d;
+}
+
+QLabel *addMaterialNameRow(SummaryQueryDialog &dialog)
+{
+    auto *row = new QWidget(&dialog);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("物料名称:"), row);
+    caption->setObjectName(QStringLiteral("Label3"));
+    auto *name = new QLabel(row);
+    name->setObjectName(QStringLiteral("Label2"));
+    name->setFrameShape(QFrame::StyledPanel);
+    h->addWidget(caption);
+    h->addWidget(name, 1);
+    if (auto *box = qobject_cast<QBoxLayout *>(dialog.layout()))
+        box->insertWidget(1, row);
+    return name;
+}
+
+KF_FrmDayReportCxtj::KF_FrmDayReportCxtj(QWidget *parent) : SummaryQueryDialog(queryDesign(), parent)
+{
+    Label2 = addMaterialNameRow(*this);
+    // The material's name follows its code wherever a lookup or a check put it.
+    EntryField *material = LrText.at(Material);
+    const auto showName = [this, material] {
+        if (!material->tag().trimmed().isEmpty())
+            Label2->setText(material->tag().trimmed());
+    };
+    connect(material, &EntryField::lookupChosen, Label2, showName);
+    connect(material, &EntryField::contentAccepted, Label2, showName);
+}
+
+void KF_FrmDayReportCxtj::applyPresets()
+{
+    SummaryQueryDialog::applyPresets();
+    narrowWarehouseQueryFields(*this, Warehouse, -1, true);
+}
+
+bool KF_FrmDayReportCxtj::checkRanges()
+{
+    if (!SummaryQueryDialog::checkRanges())
+        return false;
+    EntryField *date = field(Date);
+    if (text(Date).isEmpty()) {
+        ShowMsg(QStringLiteral("日期不能为空!"), MsgOk, IconStop);
+        date->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const QDate day = QDate::fromString(text(Date), Qt::ISODate);
+    const QVariant found = Session::current().DataConnect().scalar(
+        QStringLiteral("SELECT COUNT(*) FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ?"), {day.addDays(-1), day.addDays(-1)});
+    if (!day.isValid() || found.toLongLong() == 0) {
+        ShowMsg(QStringLiteral("所选年度不正确!"), MsgOk, IconStop);
+        date->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
+void KF_FrmDayReportCxtj::clearConditions()
+{
+    SummaryQueryDialog::clearConditions();
+    Label2->clear();
+}
+
+SummaryConditions KF_FrmDayReportCxtj::conditions()
+{
+    SummaryConditions c = SummaryQueryDialog::conditions();
+    c.date = QDate::fromString(text(Date), Qt::ISODate);
+    c.mnumber = text(Material);
+    return c;
+}
+
+// --- the daily report -----------------------------------------------------------------------------
+
+SummaryReportDesign KF_FrmDayReport::design()
+{
+    SummaryReportDesign d;
+    d.name = QStringLiteral("KF_FrmDayReport");
+    d.caption = QStringLiteral("统计分析_库存日报");
+    d.title = QStringLiteral("库存日报");
+    d.reportCode = QStringLiteral("KF_DayReport");
+    d.queryKind = QStringLiteral("KF_FrmDayReportCxtj");
+    d.helpContext = 1219008;
+    d.keys = blockReportKeys();
+    d.labels = {{QStringLiteral("Label1"), QString()}, {QStringLiteral("Label2"), QString()}};
+    return d;
+}
+
+KF_FrmDayReport::KF_FrmDayReport() : SummaryReportWindow(design(), std::make_unique<DailyStockReport>()) {}
+
+void KF_FrmDayReport::setConditionLabels(const SummaryConditions &c, const SummaryKey *)
+{
+    label(QStringLiteral("Label1"))->setText(QStringLiteral("日期: ") + c.date.toString(QStringLiteral("yyyy-MM-dd")));
+    label(QStringLiteral("Label2"))->setText(c.whName.isEmpty() ? QString() : QStringLiteral("仓库: ") + c.whName);
+}
+
+QVector<ReportLine> KF_FrmDayReport::printedHeading() const
+{
+    return {ReportLine{QStringLiteral("     ") + PadToWidth(label(QStringLiteral("Label1"))->text().trimmed(), 20) +
+                           PadToWidth(label(QStringLiteral("Label2"))->text().trimmed(), 20),
+                       0}};
+}
+
+void registerStockSummaryWindows(WindowRegistry &registry)
+{
+    registry.registerKind(KF_SumInoutKind, [] { return new KF_SumInout; });
+    registry.registerKind(KF_FrmInoutSumKind, [] { return new KF_FrmInoutSum; });
+    registry.registerKind(KF_FrmOptypeSumKind, [] { return new KF_FrmOptypeSum; });
+    registry.registerKind(KF_FrmDayReportKind, [] { return new KF_FrmDayReport; });
+    registry.registerKind(KF_SumInoutQueryKind, [] { return new KF_SumInoutQuery(KF_SumInoutQuery::InOut); });
+    registry.registerKind(KF_FrmInoutSumQueryKind, [] { return new KF_SumInoutQuery(KF_SumInoutQuery::InOutClass); });
+    registry.registerKind(KF_FrmOptypeSumQueryKind,
+                          [] { return new KF_SumInoutQuery(KF_SumInoutQuery::BusinessType); });
+    registry.registerKind(KF_FrmDayReportCxtjKind, [] { return new KF_FrmDayReportCxtj; });
+}
+
+} // namespace ly

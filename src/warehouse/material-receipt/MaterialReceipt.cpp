@@ -1,0 +1,439 @@
+#include "warehouse/material-receipt/MaterialReceipt.h"
+
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "core/Rights.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+
+namespace ly {
+
+namespace {
+
+QVariant dec(const Decimal &d)
+{
+    return QVariant::fromValue(d);
+}
+
+// The header of a stored material receipt, locked.
+struct LockedHeader {
+    bool found = false;
+    int year = 0, period = 0; // its stock period
+    QDate date;
+    QString warehouse;
+    QString number;
+    long long invoiceId = 0;
+    QString invoiceNum;
+    long long settlementBill = 0;
+    QString checker, posted;
+};
+
+LockedHeader lockHeader(Connection &conn, long long id)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT BillNum, InvoiceID, InvoiceNum, BanlanceId, KFChecker, "
+                                                   "ChalkitupMan, kjYear, Period, BillDate, WhCode FROM Gy_InOutMain "
+                                                   "WHERE InOutMainID = ? AND BillCode = ?") +
+                                        conn.dialect().forUpdate(),
+                                    {id, kMaterialReceiptBillCode});
+    LockedHeader h;
+    if (rs.eof())
+        return h;
+    h.found = true;
+    h.year = rs.toInt(u"kjYear");
+    h.period = rs.toInt(u"Period");
+    h.date = rs.date(u"BillDate");
+    h.warehouse = rs.trimmed(u"WhCode");
+    h.number = rs.trimmed(u"BillNum");
+    h.invoiceId = rs.toInt64(u"InvoiceID");
+    h.invoiceNum = rs.trimmed(u"InvoiceNum");
+    h.settlementBill = rs.toInt64(u"BanlanceId");
+    h.checker = rs.trimmed(u"KFChecker");
+    h.posted = rs.trimmed(u"ChalkitupMan");
+    return h;
+}
+
+// Why a stored header may not be edited or deleted; done when it may.
+BillOutcome guardHeader(const LockedHeader &h)
+{
+    if (!h.found)
+        return BillOutcome::told(kMaterialReceiptVanished);
+    if (h.settlementBill != 0)
+        return BillOutcome::told(kMaterialReceiptFromSettlement);
+    if (!h.checker.isEmpty() || !h.posted.isEmpty())
+        return BillOutcome::told(kMaterialReceiptAuditedOrPosted);
+    return BillOutcome::done();
+}
+
+// The stored receipt's period, still open for stock and its warehouse.
+BillOutcome guardStoredPeriod(Connection &conn, const LockedHeader &h)
+{
+    return guardStoredStockPeriod(conn, h.year, h.period, h.date, {h.warehouse});
+}
+
+bool namesInvoice(long long invoiceId, const QString &invoiceNum)
+{
+    return invoiceId != 0 || !invoiceNum.trimmed().isEmpty();
+}
+
+} // namespace
+
+BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, const MaterialReceiptDigits &digits,
+                                     QVector<MaterialReceiptNumbers> &read)
+{
+    read.clear();
+    read.reserve(lines.size());
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const MaterialReceiptLine &l = lines[n];
+        MaterialReceiptNumbers r;
+        const struct {
+            const QString *text;
+            Decimal *value;
+            int decimals;
+            const char16_t *column, *caption;
+        } cells[] = {{&l.quantity, &r.quantity, digits.quantity, u"005", u"数量"},
+                     {&l.planPrice, &r.planPrice, digits.price, u"006", u"计划单价"},
+                     {&l.price, &r.price, digits.price, u"007", u"单价"},
+                     {&l.planMoney, &r.planMoney, digits.amount, u"008", u"计划金额"},
+                     {&l.money, &r.money, digits.amount, u"009", u"金额"}};
+        for (const auto &c : cells) {
+            const std::optional<Decimal> v = storedNumber(*c.text);
+            if (!v)
+                return BillOutcome::refused(lineMessage(int(n) + 1, notANumberMessage(QString::fromUtf16(c.caption))))
+                    .atCell(int(n) + 1, QString::fromUtf16(c.column));
+            *c.value = v->rounded(c.decimals);
+        }
+        read.append(r);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, const QString &warehouse, int dateField,
+                                       int warehouseField, int &year, int &period)
+{
+    LockedPeriod p;
+    if (BillOutcome o = guardStockPeriod(conn, date, {warehouse}, &p); !o) {
+        // The warehouse's own close is told, the period's refused.
+        if (p.isOpen())
+            return BillOutcome::told(o.message).atField(warehouseField);
+        return o.atField(dateField);
+    }
+    year = p.year;
+    period = p.period;
+    return BillOutcome::done();
+}
+
+MaterialReceiptStore::MaterialReceiptStore(Connection &conn, WarehouseContext ctx, MaterialReceiptDigits digits)
+    : conn_(conn), ctx_(std::move(ctx)), digits_(digits)
+{
+}
+
+std::optional<MaterialReceiptDraft> MaterialReceiptStore::load(long long id)
+{
+    // A settlement's costing receipt loads too: it is shown, never changed
+    // (the guards refuse it).
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_MateIn WHERE InOutMainId = ? ORDER BY InOutSubId"),
+                                     {id});
+    if (rs.eof()) {
+        // A receipt whose lines are all gone still shows its header.
+        const RecordSet h = conn_.query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID = ? AND "
+                                                       "BillCode = ?"),
+                                        {id, kMaterialReceiptBillCode});
+        if (h.eof())
+            return std::nullopt;
+    }
+    MaterialReceiptDraft d;
+    d.id = id;
+    if (rs.eof()) {
+        const RecordSet h = conn_.query(QStringLiteral("SELECT * FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+        d.number = h.trimmed(u"BillNum");
+        d.invoiceId = h.toInt64(u"InvoiceID");
+        d.invoiceNum = h.trimmed(u"InvoiceNum");
+        d.date = h.date(u"BillDate");
+        d.warehouse = h.trimmed(u"WhCode");
+        d.supplier = h.trimmed(u"SupplierCode");
+        d.inoutClass = h.trimmed(u"InOutClassCode");
+        d.department = h.trimmed(u"DeptCode");
+        d.person = h.trimmed(u"PersonCode");
+        d.remark = h.trimmed(u"Remark");
+        d.maker = h.trimmed(u"Maker");
+        d.checker = h.trimmed(u"KFChecker");
+        d.posted = h.trimmed(u"ChalkitupMan");
+        return d;
+    }
+    d.number = rs.trimmed(u"BillNum");
+    d.invoiceId = rs.toInt64(u"InvoiceID");
+    d.invoiceNum = rs.trimmed(u"InvoiceNum");
+    d.date = rs.date(u"BillDate");
+    d.warehouse = rs.trimmed(u"WhCode");
+    d.supplier = rs.trimmed(u"SupplierCode");
+    d.inoutClass = rs.trimmed(u"InoutClassCode");
+    d.department = rs.trimmed(u"DeptCode");
+    d.person = rs.trimmed(u"PersonCode");
+    d.remark = rs.trimmed(u"remark");
+    d.maker = rs.trimmed(u"maker");
+    d.checker = rs.trimmed(u"KFChecker");
+    d.posted = rs.trimmed(u"ChalkitupMan");
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        MaterialReceiptLine l;
+        l.material = rs.text(i, rs.fieldIndex(u"MNumber")).trimmed();
+        l.name = rs.text(i, rs.fieldIndex(u"MName")).trimmed();
+        l.model = rs.text(i, rs.fieldIndex(u"Model")).trimmed();
+        l.unit = rs.text(i, rs.fieldIndex(u"PrimaryUnitName")).trimmed();
+        l.quantity = rs.dec(i, rs.fieldIndex(u"FactReceiptQuan")).toString();
+        l.price = rs.dec(i, rs.fieldIndex(u"Price")).toString();
+        l.money = rs.dec(i, rs.fieldIndex(u"EMoney")).toString();
+        l.planPrice = rs.dec(i, rs.fieldIndex(u"PlanPrice")).toString();
+        l.planMoney = rs.dec(i, rs.fieldIndex(u"PlanMoney")).toString();
+        d.lines.append(l);
+    }
+    return d;
+}
+
+// An invoice a material receipt may carry: audited, in no settlement, named
+// by no other material receipt and, unless the receipt saving is the one
+// that stamped it, not stamped. Under the invoice's row lock when inside a
+// transaction, so that two saves of one invoice meet here one after the
+// other and the second sees the first's receipt.
+BillOutcome MaterialReceiptStore::lockInvoice(long long invoiceId, const QString &invoiceNum, long long receiptId,
+                                              bool stampAllowed)
+{
+    const RecordSet inv = conn_.query(QStringLiteral("SELECT InvoiceNum, Checker, BanlanceDate FROM Cg_InvoiceMain "
+                                                     "WHERE InvoiceMainID = ?") +
+                                          conn_.dialect().forUpdate(),
+                                      {invoiceId});
+    if (inv.eof() || inv.trimmed(u"InvoiceNum") != invoiceNum.trimmed())
+        return BillOutcome::refused(kMaterialReceiptNoInvoiceLines).atField(0);
+    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE BillCode = ? AND InvoiceID = ? AND InOutMainID <> ?"),
+                     {kMaterialReceiptBillCode, invoiceId, receiptId})
+            .isValid())
+        return BillOutcome::refused(kMaterialReceiptInvoiceTaken).atField(0);
+    if (inv.trimmed(u"Checker").isEmpty() || (!stampAllowed && !inv.isNull(u"BanlanceDate")) ||
+        conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {invoiceId}).isValid())
+        return BillOutcome::refused(kMaterialReceiptInvoiceNotOpen).atField(0);
+    return BillOutcome::done();
+}
+
+BillOutcome MaterialReceiptStore::copyFromInvoice(long long invoiceId, const QString &invoiceNum, MaterialReceiptCopy &copy)
+{
+    copy = MaterialReceiptCopy{};
+    if (BillOutcome o = lockInvoice(invoiceId, invoiceNum, 0, false); !o)
+        return o;
+    const RecordSet rs = conn_.query(
+        QStringLiteral("SELECT v.InvoiceMainID, v.InvoiceNum, v.SupplierCode, v.SupplierName, v.MNumber, v.MName, v.Model, "
+                       "g.primaryunitname AS PrimaryUnitName, g.planprice AS PlanPrice, v.Quantity, v.MoneyYb "
+                       "FROM Cg_V_InvoiceBill v LEFT JOIN gy_material g ON g.MNumber = v.MNumber "
+                       "WHERE v.InvoiceMainID = ? AND v.InvoiceNum = ? ORDER BY v.InvoiceSubID"),
+        {invoiceId, invoiceNum});
+    if (rs.eof())
+        return BillOutcome::refused(kMaterialReceiptNoInvoiceLines).atField(0);
+    copy.invoiceId = invoiceId;
+    copy.invoiceNum = invoiceNum.trimmed();
+    copy.supplierCode = rs.trimmed(u"SupplierCode");
+    copy.supplierName = rs.trimmed(u"SupplierName");
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        MaterialReceiptInvoiceLine l;
+        l.material = rs.text(i, rs.fieldIndex(u"MNumber")).trimmed();
+        l.name = rs.text(i, rs.fieldIndex(u"MName")).trimmed();
+        l.model = rs.text(i, rs.fieldIndex(u"Model")).trimmed();
+        l.unit = rs.text(i, rs.fieldIndex(u"PrimaryUnitName")).trimmed();
+        l.quantity = rs.dec(i, rs.fieldIndex(u"Quantity"));
+        l.planPrice = rs.dec(i, rs.fieldIndex(u"PlanPrice"));
+        l.money = rs.dec(i, rs.fieldIndex(u"MoneyYb"));
+        copy.lines.append(l);
+    }
+    return BillOutcome::done();
+}
+
+QString MaterialReceiptStore::previewNumber(const QDate &date)
+{
+    return NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Preview, {}, date).number;
+}
+
+BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
+{
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kMaterialReceiptNoLines).atGrid();
+    QVector<MaterialReceiptNumbers> numbers;
+    if (BillOutcome o = readMaterialReceiptLines(draft.lines, digits_, numbers); !o)
+        return o;
+    int line = 0;
+    const bool isNew = draft.id == 0;
+    long long invoiceId = draft.invoiceId;
+    QString invoiceNum = draft.invoiceNum.trimmed();
+    QString number = draft.number;
+    try {
+        Transaction t(conn_);
+        if (!isNew) {
+            const LockedHeader h = lockHeader(conn_, draft.id);
+            if (BillOutcome o = guardHeader(h); !o)
+                return o;
+            if (BillOutcome o = guardStoredPeriod(conn_, h); !o)
+                return o;
+            // An edit keeps its invoice and its number whatever the screen holds.
+            invoiceId = h.invoiceId;
+            invoiceNum = h.invoiceNum;
+            number = h.number;
+        }
+        int year = 0, period = 0;
+        if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 1, 3, year, period); !o)
+            return o;
+        const bool stamps = namesInvoice(invoiceId, invoiceNum);
+        if (stamps) {
+            if (BillOutcome o = lockInvoice(invoiceId, invoiceNum, isNew ? 0 : draft.id, !isNew); !o)
+                return o;
+        }
+        const QVariantList values{invoiceNum, invoiceId, draft.warehouse, draft.date, year, period, draft.department,
+                                  draft.supplier, draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
+        long long id = draft.id;
+        if (isNew) {
+            id = NextBillId(conn_, kMaterialReceiptBillCode);
+            // Numbered by the workstation's clock, as its preview was.
+            number = NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Take).number;
+            conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, InvoiceNum, InvoiceID, "
+                                         "WhCode, BillDate, kjYear, Period, DeptCode, SupplierCode, InOutClassCode, "
+                                         "Remark, PersonCode, Maker) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          QVariantList{id, kMaterialReceiptBillCode, number} + values);
+        } else {
+            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+            conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET InvoiceNum = ?, InvoiceID = ?, WhCode = ?, BillDate = ?, "
+                                         "kjYear = ?, Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, "
+                                         "Remark = ?, PersonCode = ?, Maker = ?, RowVer = RowVer + 1 "
+                                         "WHERE InOutMainID = ?"),
+                          values + QVariantList{id});
+        }
+        const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
+                                  QStringLiteral("MNumber"),     QStringLiteral("FactReceiptQuan"),
+                                  QStringLiteral("Price"),       QStringLiteral("EMoney"),
+                                  QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney")};
+        QVector<QVariantList> rows;
+        rows.reserve(draft.lines.size());
+        for (qsizetype n = 0; n < draft.lines.size(); ++n) {
+            const MaterialReceiptNumbers &r = numbers[n];
+            const QVariant zero = dec(Decimal());
+            rows.append({id, int(n) + 1, draft.lines[n].material.trimmed(), dec(r.quantity), dec(r.price), dec(r.money),
+                         draft.planColumnsShown ? dec(r.planPrice) : zero,
+                         draft.planColumnsShown ? dec(r.planMoney) : zero});
+        }
+        line = 1; // from here an out-of-range value is a line's
+        insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, line);
+        if (stamps)
+            conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ?, BanlanPeriod = ?, BanlanKjYear = ? "
+                                         "WHERE InvoiceMainID = ? AND InvoiceNum = ?"),
+                          {draft.date, period, year, invoiceId, invoiceNum});
+        t.commit();
+        draft.id = id;
+        draft.number = number;
+        draft.invoiceId = invoiceId;
+        draft.invoiceNum = invoiceNum;
+        draft.maker = ctx_.operatorName;
+    } catch (const std::exception &e) {
+        return saveFailure(e, line, kMaterialReceiptSaveFailed);
+    }
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+}
+
+BillOutcome MaterialReceiptStore::checkEditable(long long id)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT BillNum, InvoiceID, InvoiceNum, BanlanceId, KFChecker, "
+                                                    "ChalkitupMan FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
+                                     {id, kMaterialReceiptBillCode});
+    LockedHeader h;
+    if (!rs.eof()) {
+        h.found = true;
+        h.settlementBill = rs.toInt64(u"BanlanceId");
+        h.checker = rs.trimmed(u"KFChecker");
+        h.posted = rs.trimmed(u"ChalkitupMan");
+    }
+    return guardHeader(h);
+}
+
+BillOutcome MaterialReceiptStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        const LockedHeader h = lockHeader(conn_, id);
+        if (BillOutcome o = guardHeader(h); !o)
+            return o;
+        if (BillOutcome o = guardStoredPeriod(conn_, h); !o)
+            return o;
+        const bool stamped = namesInvoice(h.invoiceId, h.invoiceNum);
+        if (stamped)
+            conn_.query(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
+                            conn_.dialect().forUpdate(),
+                        {h.invoiceId});
+        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+        // The stamp stays while another receipt still carries the invoice.
+        if (stamped)
+            conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = NULL, BanlanPeriod = NULL, "
+                                         "BanlanKjYear = NULL WHERE InvoiceMainID = ? AND InvoiceNum = ? AND NOT EXISTS "
+                                         "(SELECT 1 FROM Gy_InOutMain m WHERE m.BillCode = ? AND m.InvoiceID = ?)"),
+                          {h.invoiceId, h.invoiceNum, kMaterialReceiptBillCode, h.invoiceId});
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kMaterialReceiptDeleteFailed));
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome MaterialReceiptStore::audit(long long id)
+{
+    if (!CheckRight(kMaterialReceiptRightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        const long long n = conn_.execute(
+            QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 WHERE InOutMainID = ? AND "
+                           "BillCode = ? AND BanlanceId = 0 AND COALESCE(TRIM(KFChecker), '') = ''"),
+            {ctx_.operatorName, id, kMaterialReceiptBillCode});
+        if (n != 1) {
+            const LockedHeader h = lockHeader(conn_, id);
+            if (!h.found)
+                return BillOutcome::told(kMaterialReceiptVanished);
+            if (h.settlementBill != 0)
+                return BillOutcome::told(kMaterialReceiptFromSettlement);
+            return BillOutcome::told(kMaterialReceiptAlreadyAudited);
+        }
+        // Under the row lock the update took.
+        if (BillOutcome o = guardStoredPeriod(conn_, lockHeader(conn_, id)); !o)
+            return o;
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("审核时出错，数据被恢复！")));
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome MaterialReceiptStore::unaudit(long long id)
+{
+    if (!CheckRight(kMaterialReceiptRightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        const long long n = conn_.execute(
+            QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 WHERE InOutMainID = ? AND "
+                           "BillCode = ? AND BanlanceId = 0 AND COALESCE(TRIM(KFChecker), '') <> '' AND "
+                           "COALESCE(TRIM(ChalkitupMan), '') = ''"),
+            {id, kMaterialReceiptBillCode});
+        if (n != 1) {
+            const LockedHeader h = lockHeader(conn_, id);
+            if (!h.found)
+                return BillOutcome::told(kMaterialReceiptVanished);
+            if (h.settlementBill != 0)
+                return BillOutcome::told(kMaterialReceiptFromSettlement);
+            if (!h.posted.isEmpty())
+                return BillOutcome::told(kMaterialReceiptPostedNoUnaudit);
+            return BillOutcome::told(kMaterialReceiptNotAudited);
+        }
+        if (BillOutcome o = guardStoredPeriod(conn_, lockHeader(conn_, id)); !o)
+            return o;
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("弃审时出错，数据被恢复！")));
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

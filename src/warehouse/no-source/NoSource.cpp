@@ -1,0 +1,697 @@
+#include "warehouse/no-source/NoSource.h"
+
+#include "core/AccountOptions.h"
+#include "core/Conversions.h"
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "basedata/BaseRecords.h"
+#include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/StockServices.h"
+#include "warehouse/posting/WarehouseDocumentSave.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
+
+#include <map>
+#include <set>
+
+namespace ly {
+
+namespace {
+
+constexpr int kQuantityScale = 6;
+
+const QString kAuditedAlready = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kUnauditedAlready = QStringLiteral("该单据已经弃审,不能再弃审!");
+
+// The clause that holds while a header row (aliased `m`, or the updated
+// table itself) is of no operation type the system produces; a header
+// without one is looked up as the empty name.
+const QString kNotSystemGenerated = QStringLiteral(
+    "NOT EXISTS (SELECT 1 FROM KF_Operation o WHERE o.operationName = COALESCE(%1.OperType, '') AND o.UseFlag <> 0)");
+
+NoSourceDocumentKind makeProductIn()
+{
+    NoSourceDocumentKind k;
+    k.billCode = kProductInBillCode;
+    k.caption = QStringLiteral("产成品入库单");
+    k.flow = StockFlow::Receipt;
+    k.operType = QStringLiteral("产品入库");
+    k.operTypeFixed = true;
+    k.guardsSystemGenerated = true;
+    k.fields = NoSourceHeaderFields{.date = 0, .warehouse = 1, .number = 2, .inOutClass = 5, .dept = 3,
+                                    .produceDate = 4, .remark = 6, .maker = 7, .checker = 8, .posted = 9};
+    k.lastHeaderField = 9;
+    k.view = QStringLiteral("KF_V_ProductIn");
+    k.quantityColumn = QStringLiteral("FactReceiptQuan");
+    k.moneyColumn = QStringLiteral("EMoney");
+    k.materialKindRequired = true;
+    k.expiryRule = ExpiryRule::BusinessDate;
+    k.rightEdit = QStringLiteral("Kf_ProductIn_edit");
+    k.rightCheck = QStringLiteral("Kf_ProductIn_check");
+    k.rightList = QStringLiteral("Kf_ProductInList");
+    k.listTitle = QStringLiteral("产成品入库单列表");
+    k.listGridCode = QStringLiteral("kf_ProductInList");
+    k.queryGroup = QStringLiteral("KF_ProductInQuery");
+    k.queryCaption = QStringLiteral("产成品入库单列表查询条件");
+    k.vanishedMessage = QStringLiteral("此产成品入库单已被其他用户删除!");
+    k.refreshQuestion = QStringLiteral("产成品入库单发生变化,是否刷新产成品入库单列表?");
+    k.deleteQuestion = QStringLiteral("请确认是否删除当前产成品入库单?");
+    k.listDeleteFailed = QStringLiteral("删除产成品入库单过程中出现未知错误,程序自动恢复删除前状态!");
+    return k;
+}
+
+// The other receipt and the other issue lay their header out alike.
+NoSourceHeaderFields otherHeaderFields()
+{
+    return NoSourceHeaderFields{.date = 0, .warehouse = 1, .number = 2, .operType = 3, .operBillNum = 4,
+                                .inOutClass = 5, .dept = 6, .person = 7, .remark = 8, .maker = 9,
+                                .checker = 10, .posted = 11};
+}
+
+NoSourceDocumentKind makeOtherIn()
+{
+    NoSourceDocumentKind k;
+    k.billCode = kOtherInBillCode;
+    k.caption = QStringLiteral("其它入库单");
+    k.flow = StockFlow::Receipt;
+    k.operType = QStringLiteral("其它入库");
+    k.guardsSystemGenerated = true;
+    k.fields = otherHeaderFields();
+    k.lastHeaderField = 11;
+    k.view = QStringLiteral("KF_V_OtherIn");
+    k.quantityColumn = QStringLiteral("FactReceiptQuan");
+    k.moneyColumn = QStringLiteral("EMoney");
+    k.expiryRule = ExpiryRule::DocumentDate;
+    k.rightEdit = QStringLiteral("Kf_OtherIn_edit");
+    k.rightCheck = QStringLiteral("Kf_OtherIn_check");
+    k.rightList = QStringLiteral("Kf_OtherInList");
+    k.listTitle = QStringLiteral("其它入库单列表");
+    k.listGridCode = QStringLiteral("kf_OtherInList");
+    k.queryGroup = QStringLiteral("KF_OtherInQuery");
+    k.queryCaption = QStringLiteral("其它入库单列表查询条件");
+    k.vanishedMessage = QStringLiteral("此其它入库单已被其它用户删除!");
+    k.refreshQuestion = QStringLiteral("其它入库单发生变化,是否刷新其它入库单列表?");
+    k.deleteQuestion = QStringLiteral("请确认是否删除当前其它入库单?");
+    k.listDeleteFailed = QStringLiteral("删除其它入库单过程中出现未知错误,程序自动恢复删除前状态!");
+    return k;
+}
+
+NoSourceDocumentKind makeOtherOut()
+{
+    NoSourceDocumentKind k;
+    k.billCode = kOtherOutBillCode;
+    k.caption = QStringLiteral("其它出库单");
+    k.flow = StockFlow::Issue;
+    k.operType = QStringLiteral("其它出库");
+    k.guardsSystemGenerated = true;
+    k.fields = otherHeaderFields();
+    k.lastHeaderField = 11;
+    k.view = QStringLiteral("KF_V_OtherOut");
+    k.quantityColumn = QStringLiteral("FactIssueQuan");
+    k.moneyColumn = QStringLiteral("IssueMoney");
+    k.rightEdit = QStringLiteral("Kf_OtherOut_edit");
+    k.rightCheck = QStringLiteral("Kf_OtherOut_check");
+    k.rightList = QStringLiteral("Kf_OtherOutList");
+    k.listTitle = QStringLiteral("其它出库单列表");
+    k.listGridCode = QStringLiteral("kf_OtherOutList");
+    k.queryGroup = QStringLiteral("KF_OtherOutQuery");
+    k.queryCaption = QStringLiteral("其它出库单列表查询条件");
+    k.vanishedMessage = QStringLiteral("此其它出库单已被其它用户删除!");
+    k.refreshQuestion = QStringLiteral("其它出库单发生变化,是否刷新其它出库单列表?");
+    k.deleteQuestion = QStringLiteral("请确认是否删除当前其它出库单?");
+    k.listDeleteFailed = QStringLiteral("删除其它出库单过程中出现未知错误,程序自动恢复删除前状态!");
+    return k;
+}
+
+// The captions of the number cells, as a refusal of an unreadable number
+// names them.
+QString numberCaption(const QString &key)
+{
+    static const std::map<QString, QString> captions{
+        {QStringLiteral("007"), QStringLiteral("数量")},   {QStringLiteral("008"), QStringLiteral("单价")},
+        {QStringLiteral("009"), QStringLiteral("金额")},   {QStringLiteral("011"), QStringLiteral("计划价")},
+        {QStringLiteral("012"), QStringLiteral("计划金额")}};
+    const auto c = captions.find(key);
+    return c == captions.end() ? key : c->second;
+}
+
+QVariant textOrNull(const QString &s)
+{
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
+}
+
+BillOutcome lineRefusal(int n, const QString &message, const QString &column)
+{
+    return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, column);
+}
+
+} // namespace
+
+QString notSystemGeneratedClause(const QString &header)
+{
+    return kNotSystemGenerated.arg(header);
+}
+
+BillOutcome refuseSystemGenerated(Connection &conn, long long id)
+{
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain m WHERE m.InOutMainID = ? AND NOT (%1)")
+                        .arg(notSystemGeneratedClause(QStringLiteral("m"))),
+                    {id})
+            .isValid())
+        return BillOutcome::told(kSystemGeneratedMessage);
+    return BillOutcome::done();
+}
+
+const NoSourceDocumentKind &productInKind()
+{
+    static const NoSourceDocumentKind k = makeProductIn();
+    return k;
+}
+
+const NoSourceDocumentKind &otherInKind()
+{
+    static const NoSourceDocumentKind k = makeOtherIn();
+    return k;
+}
+
+const NoSourceDocumentKind &otherOutKind()
+{
+    static const NoSourceDocumentKind k = makeOtherOut();
+    return k;
+}
+
+const NoSourceDocumentKind *noSourceKind(const QString &billCode)
+{
+    for (const NoSourceDocumentKind *k : {&productInKind(), &otherInKind(), &otherOutKind()})
+        if (k->billCode == billCode.trimmed())
+            return k;
+    return nullptr;
+}
+
+NoSourceStore::NoSourceStore(Connection &conn, NoSourceContext ctx, const NoSourceDocumentKind &kind)
+    : conn_(conn), ctx_(std::move(ctx)), kind_(kind)
+{
+}
+
+// ---------------------------------------------------------------- load
+
+std::optional<NoSourceDraft> NoSourceStore::load(long long id)
+{
+    const RecordSet h = conn_.query(QStringLiteral("SELECT m.RowVer, m.RedBlueFlag, m.BillNum, m.BillDate, m.WhCode, "
+                                                   "m.OperType, m.OperbillNum, m.InOutClassCode, m.DeptCode, "
+                                                   "m.PersonCode, m.ProduceDate, m.Remark, m.Maker, m.KFChecker, "
+                                                   "m.ChalkitupMan, w.PriceMode FROM Gy_InOutMain m "
+                                                   "LEFT JOIN gy_warehouse w ON w.WhCode = m.WhCode "
+                                                   "WHERE m.InOutMainID = ? AND m.BillCode = ?"),
+                                    {id, kind_.billCode});
+    if (h.eof())
+        return std::nullopt;
+    NoSourceDraft d;
+    d.id = id;
+    d.rowVer = h.toInt64(u"RowVer");
+    d.red = h.toInt(u"RedBlueFlag") != 0;
+    d.number = h.trimmed(u"BillNum");
+    d.date = h.date(u"BillDate");
+    d.warehouse = h.trimmed(u"WhCode");
+    d.operType = h.trimmed(u"OperType");
+    d.operBillNum = h.trimmed(u"OperbillNum");
+    d.inOutClass = h.trimmed(u"InOutClassCode");
+    d.dept = h.trimmed(u"DeptCode");
+    d.person = h.trimmed(u"PersonCode");
+    d.produceDate = h.date(u"ProduceDate");
+    d.remark = h.trimmed(u"Remark");
+    d.maker = h.trimmed(u"Maker");
+    d.checker = h.trimmed(u"KFChecker");
+    d.posted = h.trimmed(u"ChalkitupMan");
+    d.priceMode = h.trimmed(u"PriceMode");
+    const bool receipt = kind_.flow == StockFlow::Receipt;
+    const WarehouseLineColumns columns{kind_.quantityColumn,
+                                       receipt ? QStringLiteral("QuanReceipt") : QStringLiteral("QuanIssue"),
+                                       kind_.moneyColumn};
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Gy_InoutSub WHERE InOutMainID = ? ORDER BY InOutSubID"), {id});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        NoSourceLine l;
+        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, columns);
+        d.lines.append(l);
+    }
+    return d;
+}
+
+std::optional<NoSourceMaterial> NoSourceStore::findMaterial(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const QString kindCondition = kind_.materialKindRequired
+                                      ? QStringLiteral("(isSale = 1 OR isproduce = 1 OR isinthemill = 1) AND ")
+                                      : QString();
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, "
+                                                    "PlanPrice FROM gy_material WHERE ") +
+                                         kindCondition +
+                                         QStringLiteral("(MNumber = ? OR MName = ?) "
+                                                        "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
+                                         Dialect::limit(1),
+                                     {t, t, t});
+    if (rs.eof())
+        return std::nullopt;
+    return NoSourceMaterial{rs.trimmed(u"MNumber"), rs.trimmed(u"MName"), rs.trimmed(u"Model"),
+                            rs.trimmed(u"PrimaryUnitName"), rs.toInt(u"Ispcgl") != 0, rs.toInt(u"Isbzqgl") != 0,
+                            rs.dec(u"PlanPrice")};
+}
+
+bool NoSourceStore::systemOperationType(const QString &operType)
+{
+    if (operType.trimmed().isEmpty())
+        return false;
+    const QVariant flag =
+        conn_.scalar(QStringLiteral("SELECT UseFlag FROM KF_Operation WHERE operationName = ?"), {operType.trimmed()});
+    return flag.isValid() && !flag.isNull() && flag.toInt() != 0;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome NoSourceStore::checkBeforeSave(const NoSourceDraft &draft, int &year, int &period)
+{
+    // A type the system writes is not the operator's to give a document.
+    if (!kind_.operTypeFixed && kind_.guardsSystemGenerated && systemOperationType(draft.operType))
+        return BillOutcome::refused(kSystemOperationTypeMessage).atField(kind_.fields.operType);
+    // A header text too long for its column is told at its field before
+    // anything is written.
+    {
+        const TableDef *header = conn_.catalog().table(u"Gy_InOutMain");
+        const struct {
+            int field;
+            const char *column;
+            const QString *value;
+            const char *caption;
+        } texts[] = {{kind_.fields.remark, "Remark", &draft.remark, "备注"},
+                     {kind_.fields.operBillNum, "OperbillNum", &draft.operBillNum, "业务单号"},
+                     {kind_.fields.operType, "OperType", &draft.operType, "业务类型"}};
+        for (const auto &t : texts)
+            if (t.field >= 0 && !rowFitsColumns(header, {{QString::fromLatin1(t.column), t.value->trimmed()}}))
+                return BillOutcome::refused(QString::fromUtf8(t.caption) + QStringLiteral("录入数据超出允许范围!"))
+                    .atField(t.field);
+    }
+    const WarehouseSaveFields fields{.warehouseField = kind_.fields.warehouse, .dateField = kind_.fields.date,
+                                     .noWarehouse = QStringLiteral("仓库不能为空!")};
+    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), fields,
+                               [&] { return checkLines(draft); }, year, period);
+}
+
+BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
+{
+    // Before the lines' codes are looked up with them.
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const NoSourceLine &l = draft.lines.at(i);
+        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Gy_InoutSub"),
+                                                  {{QStringLiteral("MNumber"), l.material},
+                                                   {QStringLiteral("MArea"), l.area},
+                                                   {QStringLiteral("BatchNum"), l.batch},
+                                                   {QStringLiteral("pinpai"), l.pinpai},
+                                                   {QStringLiteral("fengzhuang"), l.fengzhuang},
+                                                   {QStringLiteral("baozhuang"), l.baozhuang}},
+                                                  i + 1);
+            !o)
+            return o;
+    }
+    const std::array<int, 8> &opt = ctx_.stockOptions;
+    const QString wh = draft.warehouse.trimmed();
+    const bool areas = warehouseKeepsAreas(conn_, wh);
+    struct Flags {
+        bool batch = false;
+        bool shelfLife = false;
+    };
+    // The lines' materials, read a chunk at a time; one of the kind that
+    // needs it marked for sale, production or the mill.
+    std::map<QString, Flags> materials;
+    std::set<QString> batchKeys; // material|batch with a source in the warehouse
+    {
+        std::set<QString> codes, batches;
+        QStringList areaCodes;
+        for (const NoSourceLine &l : draft.lines) {
+            codes.insert(l.material.trimmed());
+            if (!l.batch.trimmed().isEmpty())
+                batches.insert(l.batch.trimmed());
+        }
+        QVariantList keys;
+        for (const QString &c : codes)
+            keys << c;
+        const QString kindCondition = kind_.materialKindRequired
+                                          ? QStringLiteral("(isSale = 1 OR isproduce = 1 OR isinthemill = 1) AND ")
+                                          : QString();
+        queryInChunks(conn_,
+                      QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE ") + kindCondition +
+                          QStringLiteral("MNumber IN "),
+                      keys, QString(), [&materials](RecordSet &rs) {
+                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                              materials[rs.trimmed(u"MNumber").toUpper()] =
+                                  Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
+                      }, 300);
+        // An issue takes a batch only from the warehouse's register of it.
+        if (kind_.checksStock() && opt[KF_Batch] == 1 && !batches.empty()) {
+            QVariantList bkeys;
+            for (const QString &b : batches)
+                bkeys << b;
+            queryInChunks(conn_, QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? "
+                                                "AND BatchNum IN "),
+                          {wh}, bkeys, QString(), {}, [&batchKeys](RecordSet &rs) {
+                              for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                                  batchKeys.insert(rs.trimmed(u"MNumber").toUpper() + u'|' +
+                                                   rs.trimmed(u"BatchNum").toUpper());
+                          }, 300);
+        }
+    }
+    QStringList areaCodes;
+    for (const NoSourceLine &l : draft.lines)
+        if (!l.area.trimmed().isEmpty())
+            areaCodes << l.area.trimmed();
+    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, wh, areaCodes);
+    const bool receipt = kind_.flow == StockFlow::Receipt;
+    QDate expiryFloor;
+    if (kind_.expiryRule == ExpiryRule::DocumentDate)
+        expiryFloor = draft.date;
+    else if (kind_.expiryRule == ExpiryRule::BusinessDate)
+        expiryFloor = businessDate();
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const NoSourceLine &l = draft.lines.at(i);
+        const int n = i + 1;
+        const auto m = materials.find(l.material.trimmed().toUpper());
+        if (m == materials.end())
+            return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
+        if (!l.unreadNumber.isEmpty())
+            return lineRefusal(n, notANumberMessage(numberCaption(l.unreadNumber)), l.unreadNumber);
+        if (warehouseQuantityZero(l.quantity))
+            return lineRefusal(n, QStringLiteral("数量不能为0!"), QStringLiteral("007"));
+        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)
+            return o;
+        if (receipt && opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
+            return lineRefusal(n, QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), QStringLiteral("010"));
+        if (l.invalidDate.isValid() && expiryFloor.isValid() && expiryFloor > l.invalidDate)
+            return lineRefusal(n, kExpiryBeforeDateMessage, QStringLiteral("010"));
+        if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
+            return o;
+        if (kind_.checksStock() && opt[KF_Batch] == 1 && m->second.batch && !l.batch.trimmed().isEmpty() &&
+            !batchKeys.count(l.material.trimmed().toUpper() + u'|' + l.batch.trimmed().toUpper()))
+            return lineRefusal(n, kNoSourceBatchMissingMessage, QStringLiteral("006"));
+    }
+    return BillOutcome::done();
+}
+
+QDate NoSourceStore::businessDate() const
+{
+    if (businessDate_.isValid())
+        return businessDate_;
+    return Session::hasCurrent() ? Session::current().ctx.Dat_BusinessDate : QDate();
+}
+
+// ---------------------------------------------------------------- guards under the lock
+
+// The header locked and its state checked, in the order the operator is
+// told: audited, closed, posted by costing, settled, of a system operation
+// type (the stored one, whatever the screen shows), then changed since it
+// was loaded (`rowVer` -1: not checked).
+BillOutcome NoSourceStore::guardStored(long long id, long long rowVer)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT m.KFChecker, m.CheckFlag, m.ChalkitupMan, m.RowVer, "
+                                                    "CASE WHEN %1 THEN 0 ELSE 1 END AS SystemMade "
+                                                    "FROM Gy_InOutMain m WHERE m.InOutMainID = ? AND m.BillCode = ?")
+                                             .arg(kNotSystemGenerated.arg(QStringLiteral("m"))) +
+                                         conn_.dialect().forUpdate(),
+                                     {id, kind_.billCode});
+    if (rs.eof())
+        return BillOutcome::told(kWarehouseDocumentVanished);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
+    if (kind_.flow == StockFlow::Receipt &&
+        conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid())
+        return BillOutcome::told(kNoSourceSettledMessage);
+    if (kind_.guardsSystemGenerated && rs.toInt(u"SystemMade") != 0)
+        return BillOutcome::told(kSystemGeneratedMessage);
+    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    return BillOutcome::done();
+}
+
+// A receipt's stored lines locked (after the stock places and the batch
+// sources, in the order an issue takes them) and checked: none settled, none
+// whose batch has been issued from. An issue's lines guard nothing.
+BillOutcome NoSourceStore::guardLines(long long id)
+{
+    if (kind_.flow != StockFlow::Receipt)
+        return BillOutcome::done();
+    RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, BalanceDate, AddupIssueQuan FROM Gy_InoutSub "
+                                              "WHERE InOutMainID = ? ORDER BY InOutSubID") +
+                                   conn_.dialect().forUpdate(),
+                               {id});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        if (!rs.isNull(u"BalanceDate"))
+            return BillOutcome::told(kNoSourceSettledMessage);
+        if (!rs.dec(u"AddupIssueQuan").isZero())
+            return BillOutcome::told(kNoSourceBatchIssuedMessage);
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+long long NoSourceStore::writeHeader(NoSourceDraft &draft, int year, int period)
+{
+    const NoSourceHeaderFields &f = kind_.fields;
+    // An emptied operation type or reference clears the stored one.
+    const QVariant operType = kind_.operTypeFixed ? QVariant(kind_.operType) : textOrNull(draft.operType);
+    QVariantMap header{
+        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
+        {QStringLiteral("kjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("OperType"), operType},
+        {QStringLiteral("InOutFlag"), kind_.inOutFlag()},
+        {QStringLiteral("RedBlueFlag"), draft.red ? 1 : 0},
+        {QStringLiteral("WhCode"), draft.warehouse.trimmed()},
+        {QStringLiteral("InOutClassCode"), textOrNull(draft.inOutClass)},
+        {QStringLiteral("DeptCode"), draft.dept.trimmed()},
+        {QStringLiteral("Remark"), draft.remark.trimmed()},
+        {QStringLiteral("Maker"), ctx_.operatorName},
+        {QStringLiteral("KFChecker"), QString()},
+    };
+    if (f.person >= 0)
+        header.insert(QStringLiteral("PersonCode"), draft.person.trimmed());
+    if (f.operBillNum >= 0)
+        header.insert(QStringLiteral("OperbillNum"), textOrNull(draft.operBillNum));
+    if (f.produceDate >= 0)
+        header.insert(QStringLiteral("ProduceDate"), dateOrNull(draft.produceDate));
+    if (draft.id != 0) {
+        if (!draft.number.trimmed().isEmpty())
+            header.insert(QStringLiteral("BillNum"), draft.number.trimmed());
+        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header, -1);
+        return draft.id;
+    }
+    return insertWarehouseDocument(conn_, kind_.billCode, draft.warehouse, header, draft.number);
+}
+
+// The lines with all their columns, many to a statement. A line with a value
+// its column cannot hold is written alone first, so that its refusal names
+// it (`lineNo`).
+void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &lineNo)
+{
+    const bool receipt = kind_.flow == StockFlow::Receipt;
+    const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"), QStringLiteral("MNumber"),
+                              QStringLiteral("MArea"),       QStringLiteral("BatchNum"),   QStringLiteral("Price"),
+                              kind_.moneyColumn,             kind_.quantityColumn,
+                              receipt ? QStringLiteral("QuanReceipt") : QStringLiteral("QuanIssue"),
+                              QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),  QStringLiteral("InvalidDate"),
+                              QStringLiteral("pinpai"),      QStringLiteral("fengzhuang"), QStringLiteral("baozhuang")};
+    // Plan prices go with a warehouse that prices by plan: the one the
+    // document is saved in, as this save reads it. Elsewhere, and where
+    // none was given, they stay unset, as a line without batch leaves its
+    // batch.
+    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
+    const auto planned = [plan](const Decimal &v) { return plan && !v.isZero() ? v.toVariant() : QVariant(); };
+    const Decimal sign(draft.red ? -1 : 1);
+    QVector<QVariantList> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const NoSourceLine &l = draft.lines.at(i);
+        const QVariantList values{id,
+                                  i + 1,
+                                  l.material.trimmed(),
+                                  l.area.trimmed(),
+                                  textOrNull(l.batch),
+                                  l.price.toVariant(),
+                                  (sign * l.money).toVariant(),
+                                  (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
+                                  (sign * l.quantityDue).toVariant(),
+                                  planned(l.planPrice),
+                                  planned(sign * l.planMoney),
+                                  dateOrNull(l.invalidDate),
+                                  l.pinpai.trimmed(),
+                                  l.fengzhuang.trimmed(),
+                                  l.baozhuang.trimmed()};
+        rows.append(values);
+    }
+    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
+}
+
+BillOutcome NoSourceStore::save(NoSourceDraft &draft)
+{
+    int year = 0, period = 0;
+    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+        return o;
+
+    NoSourceDraft next = draft;
+    StockPosting posting(conn_, PostingRule{kind_.flow, {}});
+    WarehouseSaveSteps steps;
+    steps.guardStored = [&] { return guardStored(draft.id, draft.rowVer); };
+    steps.guardLines = [&](long long id) { return guardLines(id); };
+    steps.lockSources = [](const StoredDocument &) { return BillOutcome::done(); };
+    steps.stockLines = [&] {
+        QVector<StockLine> lines;
+        lines.reserve(next.lines.size());
+        for (int i = 0; i < next.lines.size(); ++i)
+            lines.append(warehouseStockLine(next.lines.at(i), i + 1, next.red, 0));
+        return lines;
+    };
+    steps.writeHeader = [&] { return writeHeader(next, year, period); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, lineNo); };
+    steps.checkLimits = [] { return BillOutcome::done(); };
+    steps.warehouse = next.warehouse;
+    steps.year = year;
+    steps.period = period;
+    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
+        return o;
+    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
+}
+
+// ---------------------------------------------------------------- editable, delete
+
+BillOutcome NoSourceStore::editable(long long id)
+{
+    if (BillOutcome o = storedWarehouseDocumentFrozen(conn_, id); !o)
+        return o;
+    const bool receipt = kind_.flow == StockFlow::Receipt;
+    if (receipt &&
+        (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid() ||
+         conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
+             .isValid()))
+        return BillOutcome::told(kNoSourceSettledMessage);
+    if (kind_.guardsSystemGenerated)
+        if (BillOutcome o = refuseSystemGenerated(conn_, id); !o)
+            return o;
+    if (receipt &&
+        conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND AddupIssueQuan <> 0"), {id})
+            .isValid())
+        return BillOutcome::told(kNoSourceBatchIssuedMessage);
+    return BillOutcome::done();
+}
+
+BillOutcome NoSourceStore::remove(long long id)
+{
+    StockPosting posting(conn_, PostingRule{kind_.flow, {}});
+    WarehouseRemoveSteps steps;
+    steps.guardStored = [&] { return guardStored(id, -1); };
+    steps.guardLines = [&](long long storedId) { return guardLines(storedId); };
+    steps.lockSource = [](long long) {};
+    return removeWarehouseDocument(conn_, posting, id, steps);
+}
+
+// ---------------------------------------------------------------- audit, unaudit
+
+// Why an audit (or unaudit) changed no row, read after its update.
+BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT m.KFChecker, m.CheckFlag, m.ChalkitupMan, "
+                                                    "CASE WHEN %1 THEN 0 ELSE 1 END AS SystemMade "
+                                                    "FROM Gy_InOutMain m WHERE m.InOutMainID = ? AND m.BillCode = ?")
+                                             .arg(kNotSystemGenerated.arg(QStringLiteral("m"))),
+                                     {id, kind_.billCode});
+    if (rs.eof())
+        return BillOutcome::told(kWarehouseDocumentVanished);
+    if (kind_.guardsSystemGenerated && rs.toInt(u"SystemMade") != 0)
+        return BillOutcome::told(kSystemGeneratedMessage);
+    const bool audited = !rs.trimmed(u"KFChecker").isEmpty();
+    if (auditing)
+        return BillOutcome::told(kAuditedAlready);
+    if (!audited)
+        return BillOutcome::told(kUnauditedAlready);
+    if (kind_.flow == StockFlow::Receipt &&
+        (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid() ||
+         conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
+             .isValid()))
+        return BillOutcome::told(kNoSourceSettledMessage);
+    if (rs.toInt(u"CheckFlag") != 0)
+        return BillOutcome::told(kWarehouseDocumentClosed);
+    return BillOutcome::told(kWarehouseDocumentCosted);
+}
+
+// The header locked and the stock period it was booked in guarded; a
+// document that is gone is left to the update, whose refusal tells it.
+BillOutcome NoSourceStore::guardLockedPeriod(long long id)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT kjYear, Period, WhCode FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id, kind_.billCode});
+    if (rs.eof())
+        return BillOutcome::done();
+    return guardStockBookings(conn_, {storedBooking(rs)});
+}
+
+BillOutcome NoSourceStore::audit(long long id)
+{
+    if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        if (BillOutcome o = guardLockedPeriod(id); !o)
+            return o;
+        const QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
+                                           "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') = ''") +
+                            (kind_.guardsSystemGenerated
+                                 ? QStringLiteral(" AND ") + kNotSystemGenerated.arg(QStringLiteral("Gy_InOutMain"))
+                                 : QString());
+        if (conn_.execute(sql, {ctx_.operatorName, id, kind_.billCode}) != 1)
+            return refusedState(id, true);
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("审核时出错，数据被恢复！")));
+    }
+    return BillOutcome::done();
+}
+
+// The settlement links a receipt under the lock of its header in its own
+// transaction. The header is locked first (with the period guard) so that
+// the update, a statement of its own, reads the links committed while it
+// waited; the update's own conditions then decide.
+BillOutcome NoSourceStore::unaudit(long long id)
+{
+    if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        if (BillOutcome o = guardLockedPeriod(id); !o)
+            return o;
+        QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
+                                     "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') <> '' "
+                                     "AND CheckFlag = 0 AND COALESCE(TRIM(ChalkitupMan), '') = ''");
+        if (kind_.flow == StockFlow::Receipt)
+            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation r "
+                                  "WHERE r.InOutMainId = Gy_InOutMain.InOutMainID) "
+                                  "AND NOT EXISTS (SELECT 1 FROM Gy_InoutSub s WHERE s.InOutMainID = "
+                                  "Gy_InOutMain.InOutMainID AND s.BalanceDate IS NOT NULL)");
+        if (kind_.guardsSystemGenerated)
+            sql += QStringLiteral(" AND ") + kNotSystemGenerated.arg(QStringLiteral("Gy_InOutMain"));
+        if (conn_.execute(sql, {id, kind_.billCode}) != 1)
+            return refusedState(id, false);
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("弃审时出错，数据被恢复!")));
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

@@ -1,0 +1,430 @@
+#include "warehouse/opening/OpeningPurchaseReceipt.h"
+
+#include "basedata/BaseRecords.h"
+#include "core/AccountOptions.h"
+#include "core/Conversions.h"
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/PeriodGuard.h"
+#include "core/Rights.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "warehouse/posting/StockServices.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
+
+#include <map>
+#include <set>
+
+namespace ly {
+
+namespace {
+
+constexpr int kQuantityScale = 6;
+
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
+const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
+const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+
+// The first number of a line below zero, by its column key: the colour
+// gives a receipt its sign, the operator types every figure positive.
+QString negativeNumber(const WarehouseLine &l)
+{
+    const std::pair<const char *, const Decimal *> numbers[] = {
+        {"007", &l.quantityDue}, {"011", &l.quantity},  {"008", &l.price},
+        {"009", &l.money},       {"012", &l.planPrice}, {"013", &l.planMoney}};
+    for (const auto &[key, value] : numbers)
+        if (value->sign() < 0)
+            return QString::fromLatin1(key);
+    return {};
+}
+
+BillOutcome failure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
+        return BillOutcome::refused(c->message());
+    return BillOutcome::refused(documentFailureMessage(e, otherwise));
+}
+
+} // namespace
+
+OpeningPurchaseReceiptStore::OpeningPurchaseReceiptStore(Connection &conn, WarehouseContext ctx)
+    : conn_(conn), ctx_(std::move(ctx))
+{
+}
+
+// ---------------------------------------------------------------- load, fill
+
+std::optional<OpeningReceiptDraft> OpeningPurchaseReceiptStore::load(long long id)
+{
+    return loadReceiptDraft(conn_, QStringLiteral("KF_V_StartStockIn"), id);
+}
+
+std::optional<long long> OpeningPurchaseReceiptStore::findNotice(const QString &number, bool red, bool newReceipt)
+{
+    return StockInStore(conn_, ctx_).findNotice(number, red, newReceipt);
+}
+
+BillOutcome OpeningPurchaseReceiptStore::fillFromNotice(long long noticeId, OpeningReceiptDraft &draft)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM kf_V_PurRecipt WHERE PurReciptMainId = ? "
+                                              "ORDER BY PurReciptSubID"),
+                               {noticeId});
+    if (rs.recordCount() == 0)
+        return BillOutcome::done();
+    rs.moveFirst();
+    const QString number = rs.trimmed(u"PurReciptNum");
+    const QString warehouse = rs.trimmed(u"WhCode");
+    const QString supplier = rs.trimmed(u"SupplierCode");
+    const QString transferWay = rs.trimmed(u"TransferWayCode");
+    const QString carrier = rs.trimmed(u"TranCompanyCode");
+    const bool plan = rs.trimmed(u"PriceMode") == kWarehousePlanPriceMode;
+    // Nothing of the notice is taken while one of its lines cannot be converted.
+    QVector<OpeningReceiptLine> lines;
+    try {
+        for (; !rs.eof(); rs.moveNext()) {
+            // Signed like the notice: a return notice stores its quantities negative.
+            const Decimal quantity = rs.dec(u"quantity");
+            const Decimal received = rs.dec(u"FactReceiptQuan");
+            const Decimal open = draft.red ? received - quantity : quantity - received;
+            if (open.sign() <= 0)
+                continue;
+            OpeningReceiptLine l;
+            l.material = rs.trimmed(u"mnumber");
+            const Decimal q = ConvertPurchaseQty(open, l.material,
+                                                 unitFactorsOf(rs, u"mnumber", u"purinvcon1", u"purinvcon2"),
+                                                 UnitDirection::ToStockUnits)
+                                  .rounded(kQuantityScale);
+            l.quantityDue = q;
+            l.quantity = q;
+            if (plan && !rs.dec(u"planprice").isZero()) {
+                l.planPrice = rs.dec(u"planprice");
+                l.planMoney = l.planPrice * q;
+            }
+            l.noticeSubId = rs.toInt64(u"PurReciptSubID");
+            lines.append(l);
+        }
+    } catch (const ConversionError &e) {
+        return BillOutcome::refused(e.message());
+    }
+    draft.noticeId = noticeId;
+    draft.noticeNum = number;
+    draft.warehouse = warehouse;
+    draft.supplier = supplier;
+    draft.transferWay = transferWay;
+    draft.carrier = carrier;
+    draft.lines = lines;
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome OpeningPurchaseReceiptStore::checkBeforeSave(const OpeningReceiptDraft &draft, int &year, int &period)
+{
+    if (draft.warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(QStringLiteral("仓库不能为空!")).atField(3);
+    openingPeriod(year, period);
+    if (BillOutcome o = checkLines(draft); !o)
+        return o;
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kWarehouseNoLines).atGrid();
+    return BillOutcome::done();
+}
+
+// The calendar's opening period, whatever the receipt's date.
+void OpeningPurchaseReceiptStore::openingPeriod(int &year, int &period)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE BeginFlag = 1 "
+                                                    "ORDER BY KjYear, Period") +
+                                     Dialect::limit(1));
+    year = rs.eof() ? 0 : rs.toInt(u"KjYear");
+    period = rs.eof() ? 0 : rs.toInt(u"Period");
+}
+
+// Every line against its material read afresh (any material, bought or
+// not) and the warehouse's leaf areas, each read once for the whole receipt.
+BillOutcome OpeningPurchaseReceiptStore::checkLines(const OpeningReceiptDraft &draft)
+{
+    const std::array<int, 8> &opt = ctx_.stockOptions;
+    const QString wh = draft.warehouse.trimmed();
+    const bool areas = warehouseKeepsAreas(conn_, wh);
+    const std::map<QString, ReceiptMaterialFlags> materials = receiptMaterialFlags(conn_, draft.lines, false);
+    QStringList named;
+    for (const OpeningReceiptLine &l : draft.lines)
+        if (!l.area.trimmed().isEmpty())
+            named << l.area.trimmed();
+    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, wh, named);
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const OpeningReceiptLine &l = draft.lines.at(i);
+        const int n = i + 1;
+        const auto refuse = [n](const QString &message, const QString &column) {
+            return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, column);
+        };
+        const auto m = materials.find(l.material.trimmed().toUpper());
+        if (m == materials.end())
+            return refuse(QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
+        if (!l.unreadNumber.isEmpty())
+            return refuse(notANumberMessage(stockInNumberCaption(l.unreadNumber)), l.unreadNumber);
+        if (const QString key = negativeNumber(l); !key.isEmpty())
+            return refuse(stockInNumberCaption(key) + QStringLiteral("不能为负数!"), key);
+        if (l.quantity.isZero())
+            return refuse(QStringLiteral("实收数量不能为0!"), QStringLiteral("011"));
+        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)
+            return o;
+        if (opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
+            return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), QStringLiteral("010"));
+        if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
+            return o;
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- guards under the locks
+
+// The initialisation flag share-locked (the completion updates it under its
+// own lock) and read: set, the opening data is closed.
+BillOutcome OpeningPurchaseReceiptStore::refuseAfterInitialisation()
+{
+    shareLockOption(conn_, QStringLiteral("KF"), QStringLiteral("KFInit"));
+    if (IsStockInitDone(conn_))
+        return BillOutcome::refused(kOpeningEntryClosedMessage);
+    return BillOutcome::done();
+}
+
+// The header locked and its state checked; `rowVer` -1 skips the check of
+// what the window loaded.
+BillOutcome OpeningPurchaseReceiptStore::guardStored(long long id, long long rowVer)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id, kOpeningReceiptBillCode});
+    if (rs.eof())
+        return BillOutcome::told(kOpeningReceiptVanished);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
+    if (BillOutcome o = refuseSettled(id); !o)
+        return o;
+    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    return BillOutcome::done();
+}
+
+// A settlement links its receipts in its own transaction after locking
+// them: read under the header's lock, a link made before is seen.
+BillOutcome OpeningPurchaseReceiptStore::refuseSettled(long long id)
+{
+    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?") + Dialect::limit(1), {id})
+            .isValid())
+        return BillOutcome::told(kStockInSettledMessage);
+    return BillOutcome::done();
+}
+
+// A new receipt names an audited notice of its colour, as the notice field
+// found it; the number stored is the notice's own. Nothing of the notice
+// changes, so it is share-locked only, against an unaudit under way.
+BillOutcome OpeningPurchaseReceiptStore::checkNotice(OpeningReceiptDraft &draft)
+{
+    if (draft.noticeId == 0)
+        return BillOutcome::done();
+    const RecordSet head = conn_.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker FROM Cg_PurReciptMain "
+                                                      "WHERE PurReciptMainID = ?") +
+                                           conn_.dialect().forShare(),
+                                       {draft.noticeId});
+    if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(draft.red))
+        return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
+    draft.noticeNum = head.trimmed(u"PurReciptNum");
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome OpeningPurchaseReceiptStore::writeHeader(OpeningReceiptDraft &draft, int year, int period)
+{
+    QVariantMap header{
+        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
+        {QStringLiteral("kjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("OperType"), QStringLiteral("采购入库")},
+        {QStringLiteral("RedBlueFlag"), draft.red ? 1 : 0},
+        {QStringLiteral("WhCode"), draft.warehouse.trimmed()},
+        {QStringLiteral("SupplierCode"), draft.supplier.trimmed()},
+        {QStringLiteral("InOutClassCode"), draft.inOutClass.trimmed()},
+        {QStringLiteral("DeptCode"), draft.dept.trimmed()},
+        {QStringLiteral("PersonCode"), draft.person.trimmed()},
+        {QStringLiteral("TransferWayCode"), draft.transferWay.trimmed()},
+        {QStringLiteral("TranCompanyCode"), draft.carrier.trimmed()},
+        {QStringLiteral("Remark"), draft.remark.trimmed()},
+        {QStringLiteral("Maker"), ctx_.operatorName},
+    };
+    // A receipt keeps its notice: an edit without one leaves the stored one.
+    if (draft.noticeId != 0) {
+        header.insert(QStringLiteral("ReceiptID"), draft.noticeId);
+        header.insert(QStringLiteral("ReceiptNum"), draft.noticeNum.trimmed());
+    }
+    if (draft.id == 0) {
+        header.insert(QStringLiteral("InOutFlag"), 1);
+        header.insert(QStringLiteral("KFChecker"), QString());
+        draft.id = insertWarehouseDocument(conn_, kOpeningReceiptBillCode, draft.warehouse, header, draft.number);
+        return BillOutcome::done();
+    }
+    if (!draft.number.trimmed().isEmpty())
+        header.insert(QStringLiteral("BillNum"), draft.number.trimmed());
+    // Written only while the receipt is still as the guard found it.
+    QStringList sets;
+    QVariantList args;
+    for (auto it = header.cbegin(); it != header.cend(); ++it) {
+        sets << it.key() + QStringLiteral(" = ?");
+        args << it.value();
+    }
+    args << draft.id << kOpeningReceiptBillCode;
+    if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET %1, RowVer = RowVer + 1 WHERE InOutMainID = ? "
+                                     "AND BillCode = ? AND KFChecker = '' AND CheckFlag = 0 AND ChalkitupMan = ''")
+                          .arg(sets.join(QStringLiteral(", "))),
+                      args) != 1)
+        return BillOutcome::told(kOpeningReceiptVanished);
+    return BillOutcome::done();
+}
+
+// The lines with all their columns, many to a statement; a line with a
+// value its column cannot hold is written alone first, so that its refusal
+// names it (`lineNo`).
+void OpeningPurchaseReceiptStore::writeLines(const OpeningReceiptDraft &draft, int &lineNo)
+{
+    static const QStringList columns{
+        QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),      QStringLiteral("MNumber"),
+        QStringLiteral("MArea"),       QStringLiteral("BatchNum"),        QStringLiteral("Price"),
+        QStringLiteral("EMoney"),      QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
+        QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),       QStringLiteral("InvalidDate"),
+        QStringLiteral("ReceiptSubID")};
+    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
+    const Decimal sign(draft.red ? -1 : 1);
+    QVector<QVariantList> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const OpeningReceiptLine &l = draft.lines.at(i);
+        rows.append({draft.id, i + 1, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), l.price.toVariant(),
+                     (sign * l.money).toVariant(), (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
+                     (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
+                     (plan ? sign * l.planMoney : Decimal()).toVariant(), dateOrNull(l.invalidDate),
+                     draft.noticeId == 0 ? 0 : l.noticeSubId});
+    }
+    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
+}
+
+BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)
+{
+    int year = 0, period = 0;
+    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+        return o;
+    OpeningReceiptDraft next = draft;
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        if (BillOutcome o = refuseAfterInitialisation(); !o)
+            return o;
+        if (next.id != 0) {
+            if (BillOutcome o = guardStored(next.id, next.rowVer); !o)
+                return o;
+            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {next.id});
+        } else if (BillOutcome o = checkNotice(next); !o) {
+            return o;
+        }
+        if (BillOutcome o = writeHeader(next, year, period); !o)
+            return o;
+        writingLines = true;
+        writeLines(next, lineNo);
+        writingLines = false;
+        t.commit();
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return warehouseLineOutOfRange(lineNo);
+        return failure(e, kWarehouseSaveFailed);
+    } catch (const std::exception &e) {
+        return failure(e, kWarehouseSaveFailed);
+    }
+    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
+}
+
+// ---------------------------------------------------------------- editable, delete
+
+BillOutcome OpeningPurchaseReceiptStore::editable(long long id)
+{
+    if (IsStockInitDone(conn_))
+        return BillOutcome::refused(kOpeningEntryClosedMessage);
+    return storedWarehouseDocumentFrozen(conn_, id);
+}
+
+BillOutcome OpeningPurchaseReceiptStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        if (BillOutcome o = refuseAfterInitialisation(); !o)
+            return o;
+        if (BillOutcome o = guardStored(id, -1); !o)
+            return o;
+        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+        if (conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ? "
+                                         "AND KFChecker = '' AND CheckFlag = 0 AND ChalkitupMan = ''"),
+                          {id, kOpeningReceiptBillCode}) != 1)
+            return BillOutcome::told(kOpeningReceiptVanished);
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kWarehouseDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- audit, unaudit
+
+BillOutcome OpeningPurchaseReceiptStore::audit(long long id)
+{
+    if (!CheckRight(kRightOpeningReceiptCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
+                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
+                          {ctx_.operatorName, id, kOpeningReceiptBillCode}) != 1) {
+            const QVariant checker = conn_.scalar(
+                QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
+                {id, kOpeningReceiptBillCode});
+            return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kOpeningReceiptVanished);
+        }
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
+    }
+    return BillOutcome::done();
+}
+
+// Only a settlement keeps the audit: a receipt closed with its month or
+// posted by costing may be unaudited all the same (it stays uneditable).
+BillOutcome OpeningPurchaseReceiptStore::unaudit(long long id)
+{
+    if (!CheckRight(kRightOpeningReceiptCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? "
+                                                        "AND BillCode = ?") +
+                                             conn_.dialect().forUpdate(),
+                                         {id, kOpeningReceiptBillCode});
+        if (rs.eof())
+            return BillOutcome::told(kOpeningReceiptVanished);
+        if (BillOutcome o = refuseSettled(id); !o)
+            return o;
+        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
+                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker <> ''"),
+                          {id, kOpeningReceiptBillCode}) != 1)
+            return BillOutcome::told(kNotAudited);
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

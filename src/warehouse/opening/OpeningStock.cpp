@@ -1,0 +1,439 @@
+#include "warehouse/opening/OpeningStock.h"
+
+#include "core/AccountOptions.h"
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodGuard.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Dialect.h"
+#include "db/RecordSet.h"
+
+#include <QSet>
+
+
+namespace ly {
+
+namespace {
+
+const QString kNoWarehouse = QStringLiteral("仓库不能为空!");
+const QString kUnknownWarehouse = QStringLiteral("此仓库不存在!");
+const QString kUnknownMaterial = QStringLiteral("此物料编码不存在!");
+const QString kAreaMissing = QStringLiteral("仓库设置为货区管理,货区不能为空!");
+const QString kAreaInvalid = QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!");
+const QString kBatchMissing = QStringLiteral("此物料是批次管理,批号不能为空!");
+const QString kExpiryMissing = QStringLiteral("此物料是保质期管理,失效日期不能为空!");
+const QString kPriceNegative = QStringLiteral("期初单价不能为负数!");
+const QString kMoneyNegative = QStringLiteral("期初金额不能为负数!");
+
+QVariant codeOrNull(const QString &s)
+{
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+QVariant dateOrNull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+QString folded(const QString &code) { return code.trimmed().toLower(); }
+
+BillOutcome lineRefusal(int line, const QString &message, const QString &column)
+{
+    return BillOutcome::refused(lineMessage(line, message)).atCell(line, column);
+}
+
+// What the store itself reads of the warehouse under its lock.
+struct OpeningWarehouse {
+    bool exists = false;
+    bool closed = false;
+    bool areas = false;
+};
+
+OpeningWarehouse readWarehouse(Connection &conn, const QString &warehouse)
+{
+    OpeningWarehouse w;
+    const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh, ishqgl FROM gy_warehouse WHERE WhCode = ?"),
+                                    {warehouse.trimmed()});
+    if (rs.eof())
+        return w;
+    w.exists = true;
+    w.closed = rs.toInt64(u"EndDealFlagWh") != 0;
+    w.areas = rs.toInt(u"ishqgl") != 0;
+    return w;
+}
+
+// KFInit and then the warehouse, share-locked in that order (saves of
+// several workstations pass each other, a close or a completion waits for
+// them); the warehouse row as it stands once held.
+BillOutcome lockOpening(Connection &conn, const QString &warehouse, OpeningWarehouse &w)
+{
+    shareLockOption(conn, QStringLiteral("KF"), QStringLiteral("KFInit"));
+    if (IsStockInitDone(conn))
+        return BillOutcome::refused(kOpeningStockInitDoneMessage);
+    shareLockWarehouses(conn, {warehouse});
+    w = readWarehouse(conn, warehouse);
+    if (!w.exists)
+        return BillOutcome::refused(kUnknownWarehouse).atField(OpeningWarehouseField);
+    if (w.closed)
+        return BillOutcome::refused(kOpeningStockWarehouseClosedMessage).atField(OpeningWarehouseField);
+    return BillOutcome::done();
+}
+
+} // namespace
+
+bool warehouseOpeningClosed(Connection &conn, const QString &warehouse)
+{
+    return readWarehouse(conn, warehouse).closed;
+}
+
+BillOutcome lockOpeningWarehouse(Connection &conn, const QString &warehouse)
+{
+    OpeningWarehouse w;
+    return lockOpening(conn, warehouse, w);
+}
+
+// ---------------------------------------------------------------- the store
+
+struct OpeningStockStore::Stored {
+    QString warehouse;
+    bool areas = false;
+};
+
+OpeningStockStore::OpeningStockStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+std::optional<OpeningStockDraft> OpeningStockStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_Start WHERE StartMainId = ? ORDER BY StartSubId"), {id});
+    OpeningStockDraft d;
+    d.id = id;
+    if (rs.eof()) {
+        // A header whose lines are gone still shows (and can be deleted).
+        rs = conn_.query(QStringLiteral("SELECT h.*, COALESCE(w.WhName, '') AS WhName, COALESCE(w.ishqgl, 0) AS ishqgl "
+                                        "FROM Kf_StartMain h LEFT JOIN gy_warehouse w ON w.WhCode = h.WhCode "
+                                        "WHERE h.StartMainId = ?"),
+                         {id});
+        if (rs.eof())
+            return std::nullopt;
+    }
+    d.rowVer = rs.toInt64(u"RowVer");
+    d.number = rs.trimmed(u"BillNum");
+    d.date = rs.date(u"BillDate");
+    d.warehouse = rs.trimmed(u"WhCode");
+    d.whName = rs.trimmed(u"WhName");
+    d.warehouseAreas = rs.toInt(u"ishqgl") != 0;
+    d.posted = rs.trimmed(u"ChalkitupMan");
+    d.maker = rs.trimmed(u"Maker");
+    if (rs.fieldIndex(u"StartSubId") < 0)
+        return d;
+    d.supplier = rs.trimmed(u"SupplierCode");
+    d.supplierName = rs.trimmed(u"SupplierName");
+    d.dept = rs.trimmed(u"DeptCode");
+    d.deptName = rs.trimmed(u"DeptName");
+    d.person = rs.trimmed(u"PersonCode");
+    d.personName = rs.trimmed(u"PersonName");
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        OpeningStockLine l;
+        l.material = rs.trimmed(u"MNumber");
+        l.materialName = rs.trimmed(u"MName");
+        l.model = rs.trimmed(u"Model");
+        l.unit = rs.trimmed(u"PrimaryUnitName");
+        l.area = rs.trimmed(u"MArea");
+        l.areaName = rs.trimmed(u"MAreaName");
+        l.batch = rs.trimmed(u"BatchNum");
+        l.quantity = rs.dec(u"Quan");
+        l.price = rs.dec(u"Price");
+        l.money = rs.dec(u"EMoney");
+        l.invalidDate = rs.date(u"InvalidDate");
+        l.issued = rs.dec(u"IssueQuan");
+        l.batchManaged = rs.toInt(u"ispcgl") != 0;
+        l.shelfLife = rs.toInt(u"isbzqgl") != 0;
+        d.lines.append(l);
+    }
+    return d;
+}
+
+QString OpeningStockStore::previewNumber()
+{
+    return NextBillNumber(conn_, kOpeningStockBillCode, NumberTake::Preview).number;
+}
+
+BillOutcome OpeningStockStore::editable(long long id)
+{
+    const RecordSet rs =
+        conn_.query(QStringLiteral("SELECT ChalkitupMan FROM Kf_StartMain WHERE StartMainId = ?"), {id});
+    if (!rs.eof() && !rs.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kOpeningStockPostedMessage);
+    return BillOutcome::done();
+}
+
+BillOutcome OpeningStockStore::checkLines(const OpeningStockDraft &draft)
+{
+    if (draft.warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(kNoWarehouse).atField(OpeningWarehouseField);
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kWarehouseNoLines).atGrid();
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const OpeningStockLine &l = draft.lines.at(i);
+        const int n = i + 1;
+        if (!l.unreadNumber.isEmpty()) {
+            const QString caption = l.unreadNumber == u"007"   ? QStringLiteral("数量")
+                                    : l.unreadNumber == u"008" ? QStringLiteral("单价")
+                                                               : QStringLiteral("金额");
+            return lineRefusal(n, notANumberMessage(caption), l.unreadNumber);
+        }
+        if (l.material.trimmed().isEmpty())
+            return lineRefusal(n, kUnknownMaterial, QStringLiteral("001"));
+        // The operator types what the warehouse holds: never less than nothing.
+        if (l.quantity < Decimal())
+            return lineRefusal(n, kOpeningStockNegativeMessage, QStringLiteral("007"));
+        if (l.price < Decimal())
+            return lineRefusal(n, kPriceNegative, QStringLiteral("008"));
+        if (l.money < Decimal())
+            return lineRefusal(n, kMoneyNegative, QStringLiteral("009"));
+    }
+    return BillOutcome::done();
+}
+
+// The stored bill locked and checked: still there, not posted, not saved by
+// another user since it was loaded (rowVer -1: not asked), in the warehouse
+// it was locked for, and no batch of it issued yet (its lines are replaced
+// as a whole, which would lose what the issues drew out of them).
+BillOutcome OpeningStockStore::lockStored(long long id, long long rowVer, Stored &stored)
+{
+    const RecordSet head = conn_.query(
+        QStringLiteral("SELECT WhCode, ChalkitupMan, RowVer FROM Kf_StartMain WHERE StartMainId = ?") +
+            conn_.dialect().forUpdate(),
+        {id});
+    if (head.eof())
+        return BillOutcome::told(kOpeningStockVanishedMessage);
+    if (!head.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kOpeningStockPostedMessage);
+    if (rowVer >= 0 && head.toInt64(u"RowVer") != rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    if (folded(head.trimmed(u"WhCode")) != folded(stored.warehouse))
+        return BillOutcome::told(kDocumentChangedMessage);
+    const QVariant issued = conn_.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM Kf_StartSub WHERE StartMainId = ? AND IssueQuan <> 0"), {id});
+    if (RecordSet::variantInt64(issued) != 0)
+        return BillOutcome::told(kOpeningStockBatchIssuedMessage);
+    return BillOutcome::done();
+}
+
+// The stored lines against their materials and the warehouse's areas as
+// they stand now, in one statement that finds the lines at fault and those
+// holding what their material does not keep: a material in use, an area on
+// every line of an area-managed warehouse (while areas are managed) that is
+// a leaf of it, a batch for a batch-managed material and an expiry date for
+// a shelf-life one while those are managed. The first line at fault is
+// refused; otherwise what a material does not keep is dropped, as the grid
+// drops it (a statement only when a line holds such a value).
+BillOutcome OpeningStockStore::recheckLines(long long id, const QString &warehouse, bool areasManaged)
+{
+    const std::array<int, 8> &opt = ctx_.stockOptions;
+    const bool batches = opt[KF_Batch] != 0, expiries = opt[KF_Quan] != 0;
+    QString asked = QStringLiteral("g.MNumber IS NULL OR g.stopflag <> 0");
+    if (areasManaged)
+        asked += QStringLiteral(" OR s.MArea IS NULL OR a.MArea IS NULL");
+    if (batches)
+        asked += QStringLiteral(" OR (g.ispcgl <> 0 AND s.BatchNum = '') OR (g.ispcgl = 0 AND s.BatchNum <> '')");
+    if (expiries)
+        asked += QStringLiteral(" OR (g.isbzqgl <> 0 AND s.InvalidDate IS NULL) "
+                                "OR (g.isbzqgl = 0 AND s.InvalidDate IS NOT NULL)");
+    RecordSet rs = conn_.query(
+        QStringLiteral("SELECT s.StartSubId, s.MArea, s.BatchNum, s.InvalidDate, g.MNumber AS Known, g.stopflag, "
+                       "g.ispcgl, g.isbzqgl, a.MArea AS Leaf FROM Kf_StartSub s "
+                       "LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                       "LEFT JOIN KF_MArea a ON a.WhCode = ? AND a.MArea = s.MArea AND a.endflag = 1 "
+                       "WHERE s.StartMainId = ? AND (") +
+            asked + QStringLiteral(") ORDER BY s.StartSubId"),
+        {warehouse.trimmed(), id});
+    bool dropBatches = false, dropExpiries = false;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const int n = rs.toInt(u"StartSubId");
+        const bool batch = !rs.trimmed(u"BatchNum").isEmpty(), expiry = !rs.isNull(u"InvalidDate");
+        if (rs.isNull(u"Known") || rs.toInt(u"stopflag") != 0)
+            return lineRefusal(n, kUnknownMaterial, QStringLiteral("001"));
+        if (areasManaged && rs.trimmed(u"MArea").isEmpty())
+            return lineRefusal(n, kAreaMissing, QStringLiteral("005"));
+        if (areasManaged && rs.isNull(u"Leaf"))
+            return lineRefusal(n, kAreaInvalid, QStringLiteral("005"));
+        const bool batchManaged = rs.toInt(u"ispcgl") != 0, shelfLife = rs.toInt(u"isbzqgl") != 0;
+        if (batches && batchManaged && !batch)
+            return lineRefusal(n, kBatchMissing, QStringLiteral("006"));
+        if (expiries && shelfLife && !expiry)
+            return lineRefusal(n, kExpiryMissing, QStringLiteral("010"));
+        dropBatches = dropBatches || (batches && !batchManaged && batch);
+        dropExpiries = dropExpiries || (expiries && !shelfLife && expiry);
+    }
+    if (dropBatches)
+        conn_.execute(QStringLiteral("UPDATE Kf_StartSub SET BatchNum = '' WHERE StartMainId = ? AND BatchNum <> '' "
+                                     "AND MNumber IN (SELECT MNumber FROM gy_material WHERE ispcgl = 0)"),
+                      {id});
+    if (dropExpiries)
+        conn_.execute(QStringLiteral("UPDATE Kf_StartSub SET InvalidDate = NULL WHERE StartMainId = ? "
+                                     "AND InvalidDate IS NOT NULL "
+                                     "AND MNumber IN (SELECT MNumber FROM gy_material WHERE isbzqgl = 0)"),
+                      {id});
+    return BillOutcome::done();
+}
+
+void OpeningStockStore::deleteLines(long long id)
+{
+    conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 0"), {id});
+    conn_.execute(QStringLiteral("DELETE FROM Kf_StartSub WHERE StartMainId = ?"), {id});
+}
+
+// A new bill takes its number and id here, inside the transaction; a
+// stored one keeps them and its warehouse.
+void OpeningStockStore::writeHeader(OpeningStockDraft &draft)
+{
+    QVariantMap header{
+        {QStringLiteral("SupplierCode"), codeOrNull(draft.supplier)},
+        {QStringLiteral("DeptCode"), codeOrNull(draft.dept)},
+        {QStringLiteral("PersonCode"), codeOrNull(draft.person)},
+        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
+        {QStringLiteral("Maker"), ctx_.operatorName},
+    };
+    if (draft.id == 0) {
+        const NewBill bill = takeNewBill(conn_, kOpeningStockBillCode);
+        draft.id = bill.id;
+        draft.number = bill.number;
+        header.insert(QStringLiteral("StartMainId"), draft.id);
+        header.insert(QStringLiteral("BillCode"), kOpeningStockBillCode);
+        header.insert(QStringLiteral("BillNum"), draft.number);
+        header.insert(QStringLiteral("WhCode"), draft.warehouse.trimmed());
+        conn_.insertRow(QStringLiteral("Kf_StartMain"), header);
+        return;
+    }
+    deleteLines(draft.id);
+    conn_.updateRow(QStringLiteral("Kf_StartMain"), {{QStringLiteral("StartMainId"), draft.id}}, header, -1);
+}
+
+// The lines numbered from 1 in order, by multi-row inserts; an area only
+// where the warehouse keeps them.
+void OpeningStockStore::writeLines(const OpeningStockDraft &draft, bool areasManaged)
+{
+    static const QStringList lineColumns{QStringLiteral("StartMainId"), QStringLiteral("StartSubId"),
+                                         QStringLiteral("MNumber"),     QStringLiteral("MArea"),
+                                         QStringLiteral("BatchNum"),    QStringLiteral("Quan"),
+                                         QStringLiteral("Price"),       QStringLiteral("EMoney"),
+                                         QStringLiteral("InvalidDate")};
+    QVector<QVariantList> lines;
+    lines.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const OpeningStockLine &l = draft.lines.at(i);
+        lines.append({draft.id, i + 1, l.material.trimmed(), areasManaged ? codeOrNull(l.area) : QVariant(),
+                      l.batch.trimmed(), l.quantity.toVariant(), l.price.toVariant(), l.money.toVariant(),
+                      dateOrNull(l.invalidDate)});
+    }
+    lineNo_ = 0;
+    insertValueRows(conn_, QStringLiteral("Kf_StartSub"), lineColumns, lines, lineNo_);
+    lineNo_ = 0;
+}
+
+// The lines written under a savepoint: a material that no longer exists
+// (its foreign key refuses the insert) is told at its line, found among the
+// materials only then.
+BillOutcome OpeningStockStore::writeLinesOfKnownMaterials(const OpeningStockDraft &draft, bool areasManaged)
+{
+    try {
+        Transaction savepoint(conn_);
+        writeLines(draft, areasManaged);
+        savepoint.commit();
+        return BillOutcome::done();
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::InUse)
+            throw;
+    }
+    QVariantList codes;
+    for (const OpeningStockLine &l : draft.lines)
+        codes << l.material.trimmed();
+    QSet<QString> known;
+    queryInChunks(conn_, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "), codes, {},
+                  [&](RecordSet &rs) {
+                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                          known.insert(folded(rs.trimmed(u"MNumber")));
+                  },
+                  300);
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (!known.contains(folded(draft.lines.at(i).material)))
+            return lineRefusal(i + 1, kUnknownMaterial, QStringLiteral("001"));
+    return BillOutcome::refused(kWarehouseSaveFailed);
+}
+
+// One opening row of the batch register for each stored line with a batch.
+void OpeningStockStore::registerBatches(long long id, const QString &warehouse)
+{
+    conn_.execute(QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, isqc, WhCode, MNumber, BatchNum) "
+                                 "SELECT StartMainId, StartSubId, 0, ?, MNumber, BatchNum FROM Kf_StartSub "
+                                 "WHERE StartMainId = ? AND BatchNum <> ''"),
+                  {warehouse.trimmed(), id});
+}
+
+BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
+{
+    if (BillOutcome o = checkLines(draft); !o)
+        return o;
+    OpeningStockDraft next = draft;
+    lineNo_ = 0;
+    try {
+        Transaction t(conn_);
+        OpeningWarehouse w;
+        if (BillOutcome o = lockOpening(conn_, next.warehouse, w); !o)
+            return o;
+        if (next.id != 0) {
+            Stored stored{next.warehouse, w.areas};
+            if (BillOutcome o = lockStored(next.id, next.rowVer, stored); !o)
+                return o;
+        }
+        const bool areasManaged = ctx_.stockOptions[KF_Area] != 0 && w.areas;
+        writeHeader(next);
+        if (BillOutcome o = writeLinesOfKnownMaterials(next, areasManaged); !o)
+            return o;
+        if (BillOutcome o = recheckLines(next.id, next.warehouse, areasManaged); !o)
+            return o;
+        registerBatches(next.id, next.warehouse);
+        next.rowVer = RecordSet::variantInt64(
+            conn_.scalar(QStringLiteral("SELECT RowVer FROM Kf_StartMain WHERE StartMainId = ?"), {next.id}));
+        t.commit();
+        next.warehouseAreas = w.areas;
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && lineNo_ > 0)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo_))
+                .atCell(lineNo_);
+        return storeFailure(e, kWarehouseSaveFailed, {});
+    } catch (const std::exception &e) {
+        return storeFailure(e, kWarehouseSaveFailed, {});
+    }
+    next.maker = ctx_.operatorName;
+    draft = std::move(next);
+    return warehouseDocumentSaved(draft.number);
+}
+
+BillOutcome OpeningStockStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        // A bill keeps its warehouse for life: the one read here is the one
+        // its header holds under the lock below.
+        const QVariant warehouse =
+            conn_.scalar(QStringLiteral("SELECT WhCode FROM Kf_StartMain WHERE StartMainId = ?"), {id});
+        if (!warehouse.isValid())
+            return BillOutcome::told(kOpeningStockVanishedMessage);
+        OpeningWarehouse w;
+        if (BillOutcome o = lockOpening(conn_, RecordSet::variantText(warehouse), w); !o)
+            return o;
+        Stored stored{RecordSet::variantText(warehouse), w.areas};
+        if (BillOutcome o = lockStored(id, -1, stored); !o)
+            return o;
+        deleteLines(id);
+        conn_.execute(QStringLiteral("DELETE FROM Kf_StartMain WHERE StartMainId = ?"), {id});
+        t.commit();
+    } catch (const std::exception &e) {
+        return storeFailure(e, kOpeningStockDeleteFailed, {});
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

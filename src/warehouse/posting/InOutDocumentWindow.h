@@ -1,0 +1,242 @@
+#pragma once
+#include "basedata/WarehouseAccessField.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "templates/WarehouseDocumentWindow.h"
+#include "warehouse/posting/StockServices.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
+#include "warehouse/posting/WarehouseLineCells.h"
+
+#include <optional>
+
+namespace ly {
+
+// What tells one Gy_InOutMain document from another in its description.
+struct InOutDocumentNames {
+    QString windowName;
+    QString billCode;
+    QString rightEdit;
+    QString rightCheck;
+    QString view; // one row per line, for the list's condition and the header's names
+};
+// The header fields the frame addresses; `source` is the source document's number.
+struct InOutDocumentFields {
+    int number = 0;
+    int date = 0;
+    int maker = 0;
+    int checker = 0;
+    int warehouse = 0;
+    int source = -1;
+};
+
+// The description every Gy_InOutMain document shares: its tables, audit
+// column and toolbar (no 打开 or 关闭), and the grid's area, plan-price,
+// material and quantity columns.
+WarehouseDocumentDescription inOutDescription(const InOutDocumentNames &names, const InOutDocumentFields &fields);
+
+// A warehouse document kept in Gy_InOutMain and Gy_InoutSub, worked through
+// its store. `Traits` names the store (built on a connection and a
+// WarehouseContext: load, save, remove, editable, audit, unaudit), its draft
+// (id, rowVer, red, number, maker, lines) and its line, and `sourceLine`, the
+// line's member holding the source document line it was copied from (kept in
+// the grid row's data).
+//
+// The copy gives the draft as its window shows it, the header of a loaded
+// draft, and the fill from its source document (the source field's check
+// runs it); loading, saving, deleting, auditing, the operator's rules and
+// the stock query of the cursor's line are the same for every copy.
+template <class Traits>
+class InOutDocumentWindow : public WarehouseDocumentWindow {
+public:
+    using Store = typename Traits::Store;
+    using Draft = typename Traits::Draft;
+    using Line = typename Traits::Line;
+
+    using WarehouseDocumentWindow::WarehouseDocumentWindow;
+
+    // The document as the window shows it.
+    virtual Draft draft() const = 0;
+    // Copies the source document of the source field into the window.
+    virtual void FillFromSource() = 0;
+
+    void showLine(int row, const Line &line)
+    {
+        showWarehouseLine(connection(), *entry, row, warehouseCode(), line);
+        WglrGrid->setRowData(row, line.*Traits::sourceLine);
+    }
+
+protected:
+    // A line copied from the source whose material the operator typed over is
+    // a line typed by hand from then on: it no longer names its source line.
+    // `materialOfLine` reads a source line's material, bound to the source's
+    // id and the line's.
+    void keepSourceLineOfMaterial(int row, const QString &material, long long sourceId, const QString &materialOfLine)
+    {
+        const long long sub = WglrGrid->RowData(row).toLongLong();
+        if (sub == 0)
+            return;
+        const QVariant own = connection().scalar(materialOfLine, {sourceId, sub});
+        if (!own.isValid() || RecordSet::variantText(own).trimmed().compare(material.trimmed(), Qt::CaseInsensitive) != 0)
+            WglrGrid->setRowData(row, 0LL);
+    }
+
+    // The names a view shows beside the codes of one row, '' when there is
+    // no such row.
+    class RowNames {
+    public:
+        explicit RowNames(RecordSet rs) : rs_(std::move(rs)) {}
+        QString operator()(QStringView column) const { return rs_.eof() ? QString() : rs_.trimmed(column); }
+
+    private:
+        RecordSet rs_;
+    };
+    // `sql` selects the names of the row whose id is its one placeholder.
+    static RowNames namesOf(const QString &sql, qint64 id)
+    {
+        return RowNames(connection().query(sql + Dialect::limit(1), {id}));
+    }
+
+    static Connection &connection() { return Session::current().DataConnect(); }
+    Store store() const { return Store(connection(), ctx_); }
+
+    // The header fields of a loaded document.
+    virtual void showHeader(const Draft &draft) = 0;
+
+    // The grid's lines in order, each with its source line.
+    QVector<Line> gridLines() const
+    {
+        QVector<Line> lines;
+        const int count = entry->lineCount();
+        for (int n = 1; n <= count; ++n) {
+            const int row = entry->rowOfLine(n);
+            Line l;
+            static_cast<WarehouseLine &>(l) = readWarehouseLine(*entry, row);
+            l.*Traits::sourceLine = WglrGrid->RowData(row).toLongLong();
+            lines.append(l);
+        }
+        return lines;
+    }
+
+    // The draft filled from source document `id` (none: `notFound` is told),
+    // or nothing when the store refused it (told).
+    template <class Fill>
+    std::optional<Draft> filledDraft(const std::optional<long long> &id, const QString &notFound, Fill fill)
+    {
+        if (!id) {
+            ShowMsg(notFound, MsgOk, IconStop);
+            return std::nullopt;
+        }
+        Draft d = draft();
+        Store s = store();
+        const BillOutcome o = fill(s, *id, d);
+        if (!o) {
+            showOutcome(o);
+            return std::nullopt;
+        }
+        return d;
+    }
+
+    // A source document's lines in place of the grid's, every cell blank first.
+    void replaceLines(const QVector<Line> &lines)
+    {
+        entry->clearRows();
+        for (const Line &l : lines)
+            showLine(entry->appendLine(), l);
+        entry->PadGridRows();
+        for (int c = entry->beginCol(); c <= entry->lastCol(); ++c)
+            UpdateColumnTotal(c);
+        showWarehouseColumns();
+    }
+
+    bool loadDocument(qint64 id) override
+    {
+        const std::optional<Draft> d = store().load(id);
+        if (!d)
+            return false;
+        setLoadedRowVersion(d->rowVer);
+        showHeader(*d);
+        showLoadedColour(d->red);
+        for (const Line &l : d->lines)
+            showLine(entry->appendLine(), l);
+        showWarehouseColumns();
+        return true;
+    }
+
+    // Gy_InOutMain holds every kind of warehouse document: a new entry goes
+    // through the business date's documents of this bill code.
+    QVector<qint64> navigationIds(OpenMode mode) override
+    {
+        if (mode != OpenMode::New)
+            return DocumentWindow::navigationIds(mode);
+        RecordSet rs = connection().query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? "
+                                                         "AND BillDate = ? ORDER BY InOutMainID"),
+                                          {description().billCode, Session::current().ctx.Dat_BusinessDate});
+        QVector<qint64> ids;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            ids.append(rs.toInt64(u"InOutMainID"));
+        return ids;
+    }
+
+    void applyOperatorRules() override
+    {
+        ctx_ = sessionWarehouseContext();
+        ShowStockOptionColumns(connection(), *WglrGrid, design.gridCode, entry->layout, ctx_.stockOptions);
+        // The layout's check knows every warehouse; a warehouse typed by hand
+        // is taken only among the operator's, as the lookup offers them.
+        if (EntryField *f = LrText(warehouseField()))
+            limitToOperatorWarehouses(*f);
+    }
+
+    void warehouseFieldChecked(int index) override
+    {
+        if (index == sourceField() && operStatus() != u"1" && !headerText(index).trimmed().isEmpty())
+            FillFromSource();
+    }
+
+    QString currentStockMessage(int row) override
+    {
+        const StockKey key{warehouseCode(), entry->cell(row, kLineAreaCode).trimmed(),
+                           entry->cell(row, u"001").trimmed(), entry->cell(row, u"006").trimmed()};
+        return CurrentStockMessage(connection(), key, headerText(warehouseField()), entry->cell(row, u"005"),
+                                   entry->cell(row, u"002"), billId());
+    }
+
+    bool saveDocument() override
+    {
+        if (!CheckHeaderForSave())
+            return false;
+        // A warehouse copied from a source document or kept by a loaded one
+        // passed no typed check: the save asks for the operator's right too.
+        if (EntryField *f = LrText(warehouseField()); f && !keepsOperatorWarehouse(*f, warehouseCode()))
+            return false;
+        Draft d = draft();
+        const BillOutcome outcome = store().save(d);
+        showOutcome(outcome);
+        if (!outcome)
+            return false;
+        setBillId(d.id);
+        setLoadedRowVersion(d.rowVer);
+        setHeaderValue(description().numberField, d.number);
+        setHeaderValue(description().makerField, d.maker);
+        return true;
+    }
+
+    DeleteResult deleteDocument(qint64 id) override
+    {
+        return deleteOutcome(store().remove(id), kWarehouseDocumentVanished);
+    }
+
+    bool documentEditable(qint64 id) override { return tellOutcome(store().editable(id)); }
+
+    bool runStateAction(StateAction action) override
+    {
+        if (action != StateAction::Audit && action != StateAction::Unaudit)
+            return false;
+        return stateActionOutcome(action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId()));
+    }
+
+    WarehouseContext ctx_;
+};
+
+} // namespace ly

@@ -1,0 +1,581 @@
+#include "warehouse/posting/StockPosting.h"
+
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Procedures.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace ly {
+
+namespace {
+
+constexpr int kQuantityScale = 6; // quantity columns: decimal(19,6)
+
+QString text(const QVariant &v) { return RecordSet::variantText(v).trimmed(); }
+
+const QString kPlaceCondition = QStringLiteral("WhCode = ? AND MArea = ? AND MNumber = ? AND BatchNum = ?");
+
+void ensurePlace(Connection &conn, const QString &wh, const QString &area, const QString &material,
+                 const QString &batch)
+{
+    conn.execute(conn.dialect().upsert(QStringLiteral("Kf_NowQuan"),
+                                       {QStringLiteral("WhCode"), QStringLiteral("MArea"), QStringLiteral("MNumber"),
+                                        QStringLiteral("BatchNum")},
+                                       {QStringLiteral("WhCode"), QStringLiteral("MNumber"), QStringLiteral("MArea"),
+                                        QStringLiteral("BatchNum")}),
+                 {wh, area, material, batch});
+}
+
+} // namespace
+
+StockShortage::StockShortage(const QString &material, const Decimal &available, int line)
+    : std::runtime_error("stock on hand would fall below zero"), material_(material), available_(available),
+      line_(line)
+{
+}
+
+QString StockShortage::message() const
+{
+    return QStringLiteral("您要出库的数量大于现存量,现存量为:") + available_.toString();
+}
+
+RecordSet KF_SP_ChangeQuan(Connection &conn, const QVariantList &args)
+{
+    if (args.size() != 6)
+        throw DbError(DbError::Other, QStringLiteral("KF_SP_ChangeQuan takes six arguments"));
+    const QString wh = text(args[0]), area = text(args[1]), material = text(args[2]), batch = text(args[3]);
+    const std::optional<Decimal> parsed = Decimal::parse(RecordSet::variantText(args[4]).trimmed());
+    const int direction = args[5].toInt();
+    if (!parsed || (direction != 0 && direction != 1) || wh.isEmpty() || material.isEmpty())
+        throw DbError(DbError::Other, QStringLiteral("KF_SP_ChangeQuan: invalid arguments"));
+    const Decimal change = (direction == 0 ? *parsed : -*parsed).rounded(kQuantityScale);
+    if (change.isZero())
+        return RecordSet();
+
+    // One conditional relative update: it takes the row lock, and refuses a
+    // lowering that would leave the place below zero where that is not
+    // allowed. No row changed: the place is new, or the change was refused.
+    const QString allowed = QStringLiteral(
+        "(%2 >= 0 OR %1 OR (? = '' AND EXISTS (SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+        "AND ItemCode = 'KF_Allow' AND TRIM(ItemValue) = '1')))")
+                                .arg(conn.dialect().compare(QStringLiteral("EndQuan + ") +
+                                                                conn.dialect().castDecimal(QStringLiteral("?")),
+                                                            u">=", QStringLiteral("0"), kQuantityScale),
+                                     conn.dialect().castDecimal(QStringLiteral("?")));
+    const QVariantList bound{change.toVariant(), wh, area, material, batch, change.toVariant(), change.toVariant(), batch};
+    const QString update = QStringLiteral("UPDATE Kf_NowQuan SET %1 WHERE ")
+                               .arg(conn.dialect().relativeUpdate(QStringLiteral("EndQuan"), kQuantityScale)) +
+                           kPlaceCondition + QStringLiteral(" AND ") + allowed;
+    if (conn.execute(update, bound) == 1)
+        return RecordSet();
+    const RecordSet rs = conn.query(QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE ") + kPlaceCondition +
+                                        conn.dialect().forUpdate(),
+                                    {wh, area, material, batch});
+    if (!rs.eof())
+        throw StockShortage(material, rs.dec(u"EndQuan"));
+    ensurePlace(conn, wh, area, material, batch);
+    if (conn.execute(update, bound) != 1)
+        throw StockShortage(material, Decimal());
+    return RecordSet();
+}
+
+void registerStockPostingProcedures()
+{
+    ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ChangeQuan"), &KF_SP_ChangeQuan);
+}
+
+// ---------------------------------------------------------------- posting
+
+StockPosting::StockPosting(Connection &conn, PostingRule rule) : conn_(conn), rule_(std::move(rule)) {}
+
+StoredDocument StockPosting::readStored(long long documentId, const QString &sourceColumn)
+{
+    // The header's source column and the lines' column naming the source line
+    // ('0': the lines keep none).
+    static const QMap<QString, QString> sourceColumns{{QStringLiteral("ConsignBillID"), QStringLiteral("ConsignBillSubID")},
+                                                      {QStringLiteral("ReceiptID"), QStringLiteral("ReceiptSubID")},
+                                                      {QStringLiteral("IssueID"), QStringLiteral("IssueSubID")},
+                                                      {QStringLiteral("InvoiceID"), QStringLiteral("0")}};
+    // The lines' column keeping what each moved on its source line, in the
+    // source's units (NULL: not kept).
+    static const QMap<QString, QString> sourceQuantityColumns{{QStringLiteral("ReceiptID"), QStringLiteral("NoticeQuan")}};
+    // A document without a source names no column.
+    if (!sourceColumn.isEmpty() && !sourceColumns.contains(sourceColumn))
+        throw DbError(DbError::Other, QStringLiteral("unknown source column ") + sourceColumn);
+    StoredDocument d;
+    const RecordSet head = conn_.query(QStringLiteral("SELECT WhCode, %1 AS SourceId, kjYear, Period FROM Gy_InOutMain "
+                                                      "WHERE InOutMainID = ?")
+                                               .arg(sourceColumn.isEmpty() ? QStringLiteral("0") : sourceColumn) +
+                                           conn_.dialect().forUpdate(),
+                                       {documentId});
+    if (head.eof())
+        return d;
+    d.found = true;
+    d.warehouse = head.trimmed(u"WhCode");
+    d.sourceId = head.toInt64(u"SourceId");
+    d.year = head.toInt(u"kjYear");
+    d.period = head.toInt(u"Period");
+    const QString qty = rule_.flow == StockFlow::Receipt ? QStringLiteral("FactReceiptQuan")
+                                                         : QStringLiteral("FactIssueQuan");
+    RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "
+                                              "%2 AS SourceLine, %3 AS SourceQuan FROM Gy_InoutSub "
+                                              "WHERE InOutMainID = ? ORDER BY InOutSubID")
+                                   .arg(qty, sourceColumns.value(sourceColumn, QStringLiteral("0")),
+                                        sourceQuantityColumns.value(sourceColumn, QStringLiteral("NULL"))),
+                               {documentId});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        StockLine l{rs.toInt(u"InOutSubID"), rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
+                    rs.trimmed(u"BatchNum"), rs.dec(u"Quan"), rs.toInt64(u"SourceLine")};
+        if (!rs.isNull(u"SourceQuan"))
+            l.sourceQuantity = rs.dec(u"SourceQuan");
+        d.lines.append(l);
+    }
+    return d;
+}
+
+namespace {
+
+QString folded(const QString &code) { return code.trimmed().toLower(); }
+
+// A place or a batch as codes compare: its folded parts in order (the
+// separator sorts before every character of a code).
+QString keyOf(std::initializer_list<QString> parts)
+{
+    // Folded once as a whole: the separator folds to itself.
+    QString key;
+    bool first = true;
+    for (const QString &p : parts) {
+        if (!first)
+            key += QChar(0x1f);
+        first = false;
+        key += QStringView(p).trimmed();
+    }
+    return std::move(key).toLower();
+}
+
+// The distinct values of one part of the lines, folded as codes compare.
+QVariantList distinct(const QVector<StockLine> &lines, QString StockLine::*part)
+{
+    std::map<QString, QString> seen;
+    for (const StockLine &l : lines)
+        seen.emplace(folded(l.*part), (l.*part).trimmed());
+    QVariantList values;
+    for (const auto &[key, value] : seen)
+        values << value;
+    return values;
+}
+
+} // namespace
+
+void StockPosting::keepPlace(const QString &warehouse, const QString &area, const QString &material,
+                             const QString &batch, const Decimal &onHand)
+{
+    // A place already held keeps what the document has done to it.
+    if (const QString k = keyOf({warehouse, material, area, batch}); !places_.contains(k))
+        places_.insert(k, Place{warehouse, area, material, batch, onHand, Decimal()});
+}
+
+void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine> &lines)
+{
+    const QString wh = warehouse.trimmed();
+    // The places not yet held, in key order.
+    std::map<QString, const StockLine *> wanted;
+    for (const StockLine &l : lines) {
+        const QString k = keyOf({wh, l.material, l.area, l.batch});
+        if (!places_.contains(k))
+            wanted.emplace(k, &l);
+    }
+    if (wanted.empty())
+        return;
+    QVector<StockLine> missing;
+    for (const auto &[k, l] : wanted)
+        missing.append(*l);
+    const QVariantList areas = distinct(missing, &StockLine::area), batches = distinct(missing, &StockLine::batch);
+    // The stock rows of the places in this warehouse (a few neighbours
+    // besides), locked in key order a chunk of materials at a time, with
+    // what each holds.
+    const auto lock = [&](const QVector<StockLine> &of) {
+        queryByCodes(conn_, QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from Kf_NowQuan n "
+                                           "WHERE n.MNumber %codes_match AND n.WhCode = ? AND n.MArea IN %1 "
+                                           "AND n.BatchNum IN %2 ORDER BY n.MNumber, n.MArea, n.BatchNum")
+                                    .arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))) +
+                                (conn_.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE OF n") : QString()),
+                     distinct(of, &StockLine::material), QVariantList{wh} + areas + batches, [&](RecordSet &rs) {
+                         // WhCode, MArea, MNumber, BatchNum, EndQuan
+                         for (int r = 0; r < rs.recordCount(); ++r)
+                             keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
+                     });
+    };
+    lock(missing);
+    // The places still missing made in one statement, in key order: they are
+    // this transaction's until it ends. One that another made meanwhile is
+    // read and locked as it is.
+    QVariantList values;
+    QVector<StockLine> made;
+    for (const auto &[k, l] : wanted)
+        if (!places_.contains(k)) {
+            values << wh << l->area << l->material << l->batch;
+            made.append(*l);
+        }
+    if (made.isEmpty())
+        return;
+    const long long inserted =
+        executeRows(conn_, QStringLiteral("INSERT INTO Kf_NowQuan (WhCode, MArea, MNumber, BatchNum) VALUES "), {},
+                    QStringLiteral("(?, ?, ?, ?)"), 4, values,
+                    QStringLiteral(" ON CONFLICT (WhCode, MNumber, MArea, BatchNum) DO NOTHING"));
+    if (inserted == made.size()) {
+        for (const StockLine &l : made)
+            keepPlace(wh, l.area, l.material, l.batch, Decimal());
+        return;
+    }
+    lock(made);
+}
+
+void StockPosting::lockWarehousePlaces(const QString &warehouse)
+{
+    const QString wh = warehouse.trimmed();
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, MArea, MNumber, BatchNum, EndQuan FROM Kf_NowQuan "
+                                                    "WHERE WhCode = ? ORDER BY MNumber, MArea, BatchNum") +
+                                         conn_.dialect().forUpdate(),
+                                     {wh});
+    for (int r = 0; r < rs.recordCount(); ++r)
+        keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
+}
+
+std::optional<Decimal> StockPosting::onHand(const QString &warehouse, const StockLine &place) const
+{
+    const auto found = places_.constFind(keyOf({warehouse, place.material, place.area, place.batch}));
+    if (found == places_.constEnd())
+        return std::nullopt;
+    return found->onHand;
+}
+
+void StockPosting::lockMaterials(const QVector<StockLine> &lines)
+{
+    // In folded order, each folded once.
+    std::map<QString, QString> wanted;
+    for (const StockLine &l : lines)
+        if (const QString k = folded(l.material); !materials_.contains(k))
+            wanted.emplace(k, l.material.trimmed());
+    if (wanted.empty())
+        return;
+    QVariantList keys;
+    for (const auto &[k, code] : wanted)
+        keys << code;
+    // One statement (a chunk of materials each on a very long document), in
+    // the engine's key order as every document takes them, with the lock an
+    // update of NowStorage takes, so that it waits for no document that only
+    // refers to the material (an order's lines).
+    queryByCodes(conn_,
+                 QStringLiteral("SELECT m.MNumber FROM %codes_from gy_material m WHERE m.MNumber %codes_match ORDER BY m.MNumber") +
+                     (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE OF m") : QString()),
+                 keys, {}, [&](RecordSet &rs) {
+                     for (int r = 0; r < rs.recordCount(); ++r)
+                         materials_.insert(folded(rs.text(r, 0)), rs.text(r, 0));
+                 });
+    // A code no material has moves no total; it is not asked again.
+    for (const auto &[k, code] : wanted)
+        if (!materials_.contains(k))
+            materials_.insert(k, QString());
+}
+
+bool StockPosting::drawsOnBatch(const StockLine &l) const
+{
+    return !l.batch.trimmed().isEmpty() && (rule_.flow == StockFlow::Issue || l.quantity.sign() < 0);
+}
+
+void StockPosting::lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines)
+{
+    const QString wh = warehouse.trimmed();
+    QVector<StockLine> wanted;
+    for (const StockLine &l : lines)
+        if (drawsOnBatch(l))
+            if (const QString k = keyOf({wh, l.material, l.batch}); !batchesRead_.contains(k)) {
+                batchesRead_.insert(k);
+                wanted.append(l);
+            }
+    if (wanted.isEmpty())
+        return;
+    const QVariantList batches = distinct(wanted, &StockLine::batch), materials = distinct(wanted, &StockLine::material);
+    const bool pg = conn_.dialect().isPostgres();
+    // The register rows of those batches and their lines, the receipt lines
+    // first, then the opening stock lines, each locked in key order; a
+    // register row whose line is gone has nothing to give or take.
+    struct Kind {
+        int kind;
+        QString sql;
+    };
+    const Kind kinds[] = {
+        {1, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, r.InOutMainID AS Header, r.InOutSubID AS Line, "
+                           "r.FactReceiptQuan AS InQuan, r.AddupIssueQuan AS OutQuan FROM %codes_from KF_Batch b "
+                           "JOIN Gy_InoutSub r ON r.InOutMainID = b.FatherTableNum AND r.InOutSubID = b.SubTableNum "
+                           "WHERE b.MNumber %codes_match AND b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
+        {0, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, s.StartMainId AS Header, s.StartSubId AS Line, "
+                           "s.Quan AS InQuan, s.IssueQuan AS OutQuan FROM %codes_from KF_Batch b "
+                           "JOIN Kf_StartSub s ON s.StartMainId = b.FatherTableNum AND s.StartSubId = b.SubTableNum "
+                           "WHERE b.MNumber %codes_match AND b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
+    };
+    for (const Kind &k : kinds) {
+        const QString alias = k.kind == 1 ? QStringLiteral("r") : QStringLiteral("s");
+        queryByCodes(conn_,
+                     // The order only takes the locks in key order: the lists are
+                     // sorted below.
+                     k.sql.arg(Dialect::inList(int(batches.size()))) +
+                         (pg ? QStringLiteral(" ORDER BY %1, %2 FOR UPDATE OF %3")
+                                   .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
+                                        k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId"),
+                                        alias)
+                             : QString()),
+                     materials, QVariantList{wh} + batches,
+                      [&](RecordSet &rs) {
+                          // WhCode, MNumber, BatchNum, Header, Line, InQuan, OutQuan
+                          for (int r = 0; r < rs.recordCount(); ++r) {
+                              const QString batch = keyOf({rs.text(r, 0), rs.text(r, 1), rs.text(r, 2)});
+                              if (!batchesRead_.contains(batch))
+                                  continue; // another batch of the same codes
+                              const SourceKey source{k.kind, rs.toInt64(r, 3), rs.toInt64(r, 4)};
+                              sourceLines_.emplace(source, SourceLine{rs.dec(r, 5), rs.dec(r, 6), {}});
+                              // A line registered twice is one source.
+                              std::vector<SourceKey> &list = batchSources_[batch];
+                              if (std::find(list.begin(), list.end(), source) == list.end())
+                                  list.push_back(source);
+                          }
+                      });
+    }
+    // Issued from oldest first: opening stock, then receipts by document.
+    for (std::vector<SourceKey> &list : batchSources_)
+        std::sort(list.begin(), list.end());
+}
+
+void StockPosting::know(const QString &warehouse, const QVector<StockLine> &lines)
+{
+    // A document's save has taken its rows already; a posting on its own
+    // (the demo data, an opening) takes them here.
+    lockPlaces(warehouse, lines);
+    if (rule_.movesMaterialTotals)
+        lockMaterials(lines);
+    lockBatchSources(warehouse, lines);
+}
+
+bool StockPosting::negativeAllowed()
+{
+    if (!negativeAllowed_)
+        negativeAllowed_ = conn_.query(QStringLiteral("SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+                                                      "AND ItemCode = 'KF_Allow' AND TRIM(ItemValue) = '1'"))
+                               .recordCount() > 0;
+    return *negativeAllowed_;
+}
+
+// As KF_SP_ChangeQuan changes one place: a lowering that would leave it
+// below zero is refused unless the account set allows negative stock and the
+// place has no batch.
+void StockPosting::changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, int line)
+{
+    const Decimal c = change.rounded(kQuantityScale);
+    if (c.isZero())
+        return;
+    const auto found = places_.find(keyOf({warehouse, l.material, l.area, l.batch}));
+    if (found == places_.end())
+        throw DbError(DbError::Other, QStringLiteral("stock place not locked: ") + l.material);
+    Place &p = *found;
+    const Decimal after = (p.onHand + c).rounded(kQuantityScale);
+    if (!rule_.checksNetStock && c.sign() < 0 && after.sign() < 0 &&
+        !(l.batch.trimmed().isEmpty() && negativeAllowed()))
+        throw StockShortage(l.material, p.onHand, line);
+    if (c.sign() < 0)
+        p.line = line;
+    p.onHand = after;
+    p.change += c;
+    if (rule_.movesMaterialTotals)
+        materialChanges_[folded(l.material)] += c;
+}
+
+// An issue (positive) or a give-back (negative) of a batch line over the
+// batch's source lines: issued from the oldest line with room first, given
+// back to the newest that has issued first; whatever none of them can take
+// fails the action.
+void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, int line)
+{
+    if (l.batch.trimmed().isEmpty() || issued.isZero())
+        return;
+    const bool issue = issued.sign() > 0;
+    const Decimal quantity = issued.abs();
+    Decimal rest = quantity;
+    const auto found = batchSources_.constFind(keyOf({warehouse, l.material, l.batch}));
+    if (found != batchSources_.constEnd()) {
+        const std::vector<SourceKey> &list = *found;
+        for (std::size_t i = 0; i < list.size() && rest.sign() > 0; ++i) {
+            SourceLine &s = sourceLines_.at(issue ? list[i] : list[list.size() - 1 - i]);
+            Decimal change;
+            if (issue) {
+                const Decimal room = s.in - s.out;
+                if (room.sign() <= 0)
+                    continue;
+                change = std::min(room, rest);
+            } else {
+                if (s.out.sign() <= 0)
+                    continue;
+                change = -std::min(s.out, rest);
+            }
+            s.out += change;
+            s.change += change;
+            rest -= change.abs();
+        }
+    }
+    if (!rest.isZero())
+        throw StockShortage(l.material, quantity - rest, line);
+}
+
+void StockPosting::reverse(long long documentId, const StoredDocument &stored, Write write)
+{
+    know(stored.warehouse, stored.lines);
+    // A red batch line saved before red lines drew on their batch was
+    // registered as a source instead: it is taken back as it was posted.
+    QSet<int> registeredRed;
+    if (rule_.flow == StockFlow::Receipt &&
+        std::any_of(stored.lines.begin(), stored.lines.end(), [this](const StockLine &l) { return drawsOnBatch(l); })) {
+        const RecordSet rs = conn_.query(QStringLiteral("SELECT SubTableNum FROM KF_Batch WHERE FatherTableNum = ? "
+                                                        "AND isqc = 1"),
+                                         {documentId});
+        for (int r = 0; r < rs.recordCount(); ++r)
+            registeredRed.insert(int(rs.toInt64(r, 0)));
+    }
+    // A receipt's own register rows only: an opening stock document may
+    // carry the same number (isqc 0).
+    if (rule_.flow == StockFlow::Receipt)
+        conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1"), {documentId});
+    for (const StockLine &l : stored.lines) {
+        if (rule_.flow == StockFlow::Issue) {
+            changeStock(stored.warehouse, l, l.quantity, 0);
+            moveBatch(stored.warehouse, l, -l.quantity, 0);
+        } else {
+            changeStock(stored.warehouse, l, -l.quantity, 0);
+            // A red line gives back to the batch what it took.
+            if (drawsOnBatch(l) && !registeredRed.contains(l.lineNo))
+                moveBatch(stored.warehouse, l, l.quantity, 0);
+        }
+        if (countsSource() && stored.sourceId != 0)
+            sourceMoves_.append(SourceMove{stored.sourceId, l, -1});
+    }
+    if (write == Write::Now)
+        this->write();
+}
+
+void StockPosting::post(long long documentId, const QString &warehouse, long long sourceId,
+                        const QVector<StockLine> &lines)
+{
+    const QString wh = warehouse.trimmed();
+    know(wh, lines);
+    for (const StockLine &l : lines) {
+        if (rule_.flow == StockFlow::Issue) {
+            changeStock(wh, l, -l.quantity, l.lineNo);
+            moveBatch(wh, l, l.quantity, l.lineNo);
+        } else {
+            changeStock(wh, l, l.quantity, l.lineNo);
+            // A red line takes its batch out of the batch's sources as an
+            // issue does and is no source of it itself.
+            if (drawsOnBatch(l))
+                moveBatch(wh, l, -l.quantity, l.lineNo);
+            else if (!l.batch.isEmpty())
+                registered_ << documentId << l.lineNo << wh << l.material << l.batch;
+        }
+        if (countsSource() && sourceId != 0)
+            sourceMoves_.append(SourceMove{sourceId, l, +1});
+    }
+    write();
+}
+
+// What the document changed, one relative update per table.
+void StockPosting::write()
+{
+    if (rule_.checksNetStock)
+        for (const Place &p : std::as_const(places_))
+            if (p.change.sign() < 0 && p.onHand.sign() < 0 && !(p.batch.trimmed().isEmpty() && negativeAllowed()))
+                throw StockShortage(p.material, p.onHand - p.change, p.line);
+    QVector<KeyedDelta> stock;
+    for (Place &p : places_)
+        if (!p.change.isZero()) {
+            stock.append({{p.warehouse, p.area, p.material, p.batch}, {p.change}});
+            p.change = Decimal();
+        }
+    if (!stock.isEmpty())
+        addToRows(conn_, QStringLiteral("Kf_NowQuan"),
+                  {QStringLiteral("WhCode"), QStringLiteral("MArea"), QStringLiteral("MNumber"), QStringLiteral("BatchNum")},
+                  {}, {QStringLiteral("EndQuan")}, stock);
+
+    // The reservations the counter moves, by folded code: the code as the
+    // source keeps it (a material not held here is written by it), the change.
+    std::map<QString, std::pair<QString, Decimal>> reserved;
+    if (rule_.reservingCounter) {
+        if (!sourceMoves_.isEmpty())
+            for (const auto &[code, change] : rule_.reservingCounter(conn_, sourceMoves_)) {
+                auto &r = reserved[folded(code)];
+                r.first = code.trimmed();
+                r.second += change;
+            }
+        sourceMoves_.clear();
+    }
+    // One relative update of the materials: their stock, and their
+    // reservations where the rule's counter moved any.
+    const bool reserving = !reserved.empty();
+    std::set<QString> keys;
+    for (const auto &[k, change] : materialChanges_)
+        keys.insert(k);
+    for (const auto &[k, r] : reserved)
+        keys.insert(k);
+    QVector<RowDelta> totals;
+    for (const QString &k : keys) {
+        const auto held = materials_.constFind(k);
+        const auto r = reserved.find(k);
+        const auto now = materialChanges_.find(k);
+        const Decimal stock = now == materialChanges_.end() ? Decimal() : now->second;
+        const Decimal reservation = r == reserved.end() ? Decimal() : r->second.second;
+        const QString code = held != materials_.constEnd() ? *held
+                             : r != reserved.end()         ? r->second.first
+                                                           : QString();
+        if (code.isEmpty() || (stock.isZero() && reservation.isZero()))
+            continue;
+        totals.append({code, reserving ? QVector<Decimal>{stock, reservation} : QVector<Decimal>{stock}});
+    }
+    if (!totals.isEmpty())
+        addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
+                  reserving ? QStringList{QStringLiteral("NowStorage"), QStringLiteral("AllocateStorage")}
+                            : QStringList{QStringLiteral("NowStorage")},
+                  totals);
+    materialChanges_.clear();
+
+    QVector<KeyedDelta> receiptLines, openingLines;
+    for (auto &[k, s] : sourceLines_)
+        if (!s.change.isZero()) {
+            (std::get<0>(k) == 1 ? receiptLines : openingLines)
+                .append({{std::get<1>(k), std::get<2>(k)}, {s.change}});
+            s.change = Decimal();
+        }
+    if (!receiptLines.isEmpty())
+        addToRows(conn_, QStringLiteral("Gy_InoutSub"), {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")},
+                  {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")}, {QStringLiteral("AddupIssueQuan")},
+                  receiptLines);
+    if (!openingLines.isEmpty())
+        addToRows(conn_, QStringLiteral("Kf_StartSub"), {QStringLiteral("StartMainId"), QStringLiteral("StartSubId")},
+                  {QStringLiteral("StartMainId"), QStringLiteral("StartSubId")}, {QStringLiteral("IssueQuan")},
+                  openingLines);
+
+    if (!registered_.isEmpty())
+        executeRows(conn_, QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, WhCode, MNumber, BatchNum) "
+                                          "VALUES "),
+                    QStringLiteral("(?, ?, ?, ?, ?)"), 5, registered_);
+    registered_.clear();
+
+    if (!sourceMoves_.isEmpty())
+        rule_.sourceCounter(conn_, sourceMoves_);
+    sourceMoves_.clear();
+}
+
+} // namespace ly

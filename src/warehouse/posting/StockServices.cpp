@@ -1,0 +1,276 @@
+#include "warehouse/posting/StockServices.h"
+
+#include "core/AccountOptions.h"
+#include "widgets/GridLayout.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "widgets/WaitWindows.h"
+#include "db/Connection.h"
+
+#include <algorithm>
+#include <map>
+
+namespace ly {
+
+namespace {
+
+constexpr int kQuantityScale = 6; // quantity columns: decimal(19,6)
+
+// The storage-area condition on a document line, whose MArea is NULL for none.
+QString lineAreaCondition(const QString &area, QVariantList &args)
+{
+    if (area.trimmed().isEmpty())
+        return QStringLiteral("MArea IS NULL");
+    args << area.trimmed();
+    return QStringLiteral("MArea = ?");
+}
+
+
+} // namespace
+
+void ShowStockOptionColumns(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout,
+                            const std::array<int, 8> &stockOptions)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT ColIndex, ColTitle1 FROM Xt_Grid WHERE Grid_Code = ? "
+                                                   "AND ColHidden = 1 ORDER BY ColIndex"),
+                                    {gridCode.trimmed()});
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        const QString title = RecordSet::variantText(rs.at(i, u"ColTitle1")).trimmed();
+        const bool show = (title == u"货区" && stockOptions[KF_Area] == 1) ||
+                          (title == u"批号" && stockOptions[KF_Batch] == 1) ||
+                          (title == u"失效日期" && stockOptions[KF_Quan] == 1);
+        if (!show)
+            continue;
+        const int col = layout.ColOf(RecordSet::variantText(rs.at(i, u"ColIndex")).trimmed());
+        if (col >= 0)
+            grid.setColHidden(col, false);
+    }
+}
+
+void ShowStockOptionColumns(Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    Session &s = Session::current();
+    ShowStockOptionColumns(s.DataConnect(), grid, gridCode, layout, s.params.StockOptions);
+}
+
+std::optional<StorageArea> CheckStorageArea(Connection &conn, const QString &warehouseCode, const QString &areaText)
+{
+    const QString text = areaText.trimmed();
+    const RecordSet rs = conn.query(QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? "
+                                                   "AND (MArea = ? OR MAreaName = ?) AND endflag = 1 "
+                                                   "ORDER BY CASE WHEN MArea = ? THEN 0 ELSE 1 END") +
+                                        Dialect::limit(1),
+                                    {warehouseCode.trimmed(), text, text, text});
+    if (rs.eof())
+        return std::nullopt;
+    return StorageArea{rs.trimmed(u"MArea"), rs.trimmed(u"MAreaName")};
+}
+
+StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, const Decimal &requested,
+                                      long long documentId)
+{
+    StockAvailability r;
+    Decimal own;
+    if (documentId > 0) {
+        QVariantList args{documentId, key.material.trimmed()};
+        const QString area = lineAreaCondition(key.area, args);
+        args << key.batch.trimmed();
+        const RecordSet line = conn.query(QStringLiteral("SELECT FactIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ? "
+                                                         "AND MNumber = ? AND %1 AND COALESCE(BatchNum, '') = ? ORDER BY InOutSubID")
+                                                  .arg(area) +
+                                              Dialect::limit(1),
+                                          args);
+        if (!line.eof())
+            own = line.dec(u"FactIssueQuan");
+    }
+    const QVariant onHand = conn.scalar(QStringLiteral("SELECT SUM(EndQuan) FROM Kf_NowQuan WHERE MNumber = ? "
+                                                       "AND WhCode = ? AND MArea = ? AND BatchNum = ?"),
+                                        {key.material.trimmed(), key.warehouse.trimmed(), key.area.trimmed(),
+                                         key.batch.trimmed()});
+    if (!onHand.isValid() || onHand.isNull())
+        return r;
+    r.available = RecordSet::variantDecimal(onHand) + own;
+    r.covered = r.available - requested >= Decimal();
+    return r;
+}
+
+QString CurrentStockMessage(Connection &conn, const StockKey &key, const QString &warehouseText,
+                            const QString &areaName, const QString &materialName, long long documentId)
+{
+    QString prefix;
+    if (!key.warehouse.trimmed().isEmpty())
+        prefix += QStringLiteral("仓库:") + warehouseText.trimmed() + u',';
+    if (!key.area.trimmed().isEmpty())
+        prefix += QStringLiteral("货区:") + areaName.trimmed() + u',';
+    if (!key.batch.trimmed().isEmpty())
+        prefix += QStringLiteral("批次:") + key.batch.trimmed() + u',';
+    if (!materialName.trimmed().isEmpty())
+        prefix += QStringLiteral("物料:") + materialName.trimmed() + u',';
+    if (key.warehouse.trimmed().isEmpty() || key.material.trimmed().isEmpty())
+        return QStringLiteral("输入信息不全,无法统计现存量!");
+    const StockAvailability a = CheckAvailableStock(conn, key, Decimal(), documentId);
+    return prefix + QStringLiteral("现存量为:") + a.available.toString();
+}
+
+StockLimitSource stockLimitSource(int kfHlFlag)
+{
+    return kfHlFlag == 0 ? StockLimitSource::Material : StockLimitSource::Warehouse;
+}
+
+StockLimitWarning WarnStockLimits(Connection &conn, StockLimitSource source, const StockKey &key,
+                                  const Decimal &quantity, StockMove move, long long documentId)
+{
+    const QString material = key.material.trimmed();
+    Decimal addBack;
+    if (move == StockMove::Issue && documentId > 0) {
+        // What the document already took out there comes back when it is
+        // saved again.
+        QVariantList args{documentId, material};
+        const QString area = lineAreaCondition(key.area, args);
+        addBack = RecordSet::variantDecimal(conn.scalar(
+            QStringLiteral("SELECT SUM(FactIssueQuan) FROM Gy_InoutSub WHERE InOutMainID = ? AND MNumber = ? AND ") +
+                area,
+            args));
+    }
+
+    Decimal high, low, stock;
+    if (source == StockLimitSource::Warehouse) {
+        const RecordSet rs = conn.query(QStringLiteral("SELECT MAX(HighQuan) AS HighQuan, MIN(LowQuan) AS LowQuan, "
+                                                       "SUM(EndQuan) AS EndQuan FROM Kf_NowQuan "
+                                                       "WHERE MNumber = ? AND WhCode = ? AND MArea = ?"),
+                                        {material, key.warehouse.trimmed(), key.area.trimmed()});
+        if (rs.eof() || (rs.isNull(u"HighQuan") && rs.isNull(u"LowQuan") && rs.isNull(u"EndQuan")))
+            return StockLimitWarning::None;
+        high = rs.dec(u"HighQuan");
+        low = rs.dec(u"LowQuan");
+        stock = rs.dec(u"EndQuan");
+    } else {
+        const RecordSet rs = conn.query(QStringLiteral("SELECT HighStorage, LowStorage, NowStorage FROM gy_material "
+                                                       "WHERE MNumber = ?"),
+                                        {material});
+        if (rs.eof())
+            return StockLimitWarning::None;
+        high = rs.dec(u"HighStorage");
+        low = rs.dec(u"LowStorage");
+        stock = rs.dec(u"NowStorage");
+    }
+
+    const Decimal projected = move == StockMove::Receipt ? stock + quantity : addBack + stock - quantity;
+    if (!high.isZero() && projected > high) {
+        ShowMsg(QStringLiteral("库存超储,请检查库存量!"), MsgOk, IconStop);
+        return StockLimitWarning::AboveHigh;
+    }
+    if (!low.isZero() && projected < low) {
+        ShowMsg(QStringLiteral("库存低储,请检查库存量!"), MsgOk, IconStop);
+        return StockLimitWarning::BelowLow;
+    }
+    return StockLimitWarning::None;
+}
+
+QVector<BatchSource> FindBatchSources(Connection &conn, const QString &warehouseCode, const QString &materialCode,
+                                      const QString &batch, BatchUse use)
+{
+    const QString sql =
+        use == BatchUse::Issue
+            ? QStringLiteral("SELECT FatherTableNum, SubTableNum, IsQc FROM kf_V_Batch WHERE WhCode = ? "
+                             "AND MNumber = ? AND BatchNum = ? AND IsCk = 0 "
+                             "ORDER BY IsQc, FatherTableNum, SubTableNum")
+            : QStringLiteral("SELECT FatherTableNum, SubTableNum, IsQc FROM kf_V_Batch WHERE WhCode = ? "
+                             "AND MNumber = ? AND BatchNum = ? "
+                             "ORDER BY IsQc DESC, FatherTableNum DESC, SubTableNum DESC");
+    const RecordSet rs = conn.query(sql, {warehouseCode.trimmed(), materialCode.trimmed(), batch.trimmed()});
+    QVector<BatchSource> list;
+    list.reserve(rs.recordCount());
+    for (int i = 0; i < rs.recordCount(); ++i)
+        list.append(BatchSource{RecordSet::variantDecimal(rs.at(i, u"FatherTableNum")).toInt64(),
+                                RecordSet::variantDecimal(rs.at(i, u"SubTableNum")).toInt64(),
+                                RecordSet::variantDecimal(rs.at(i, u"IsQc")).toInt64() != 0});
+    return list;
+}
+
+Decimal PostBatchIssue(Connection &conn, const QVector<BatchSource> &sources, const Decimal &quantity, BatchUse use)
+{
+    // A negative issue gives back, a negative take-back issues.
+    if (quantity.sign() < 0)
+        return -PostBatchIssue(conn, sources, -quantity, use == BatchUse::Issue ? BatchUse::TakeBack : BatchUse::Issue);
+    if (quantity.isZero() || sources.isEmpty())
+        return quantity;
+
+    return inTransaction(conn, [&] {
+        // Every source line is locked before any is read for its room, in
+        // one order whatever the list's (receipt lines, then opening lines,
+        // each by key), so that issuers and takers-back queue up instead of
+        // deadlocking.
+        using LineKey = std::tuple<bool, long long, long long>; // opening?, header, line
+        struct Amounts {
+            Decimal in, out;
+        };
+        std::map<LineKey, Amounts> lines;
+        for (const BatchSource &s : sources)
+            lines.emplace(LineKey{!s.receipt, s.headerId, s.lineId}, Amounts{});
+        for (auto &[k, a] : lines) {
+            const bool opening = std::get<0>(k);
+            const RecordSet rs =
+                opening ? conn.query(QStringLiteral("SELECT Quan AS InQuan, IssueQuan AS OutQuan FROM Kf_StartSub "
+                                                    "WHERE StartMainId = ? AND StartSubId = ?") +
+                                         conn.dialect().forUpdate(),
+                                     {std::get<1>(k), std::get<2>(k)})
+                        : conn.query(QStringLiteral("SELECT FactReceiptQuan AS InQuan, AddupIssueQuan AS OutQuan "
+                                                    "FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID = ?") +
+                                         conn.dialect().forUpdate(),
+                                     {std::get<1>(k), std::get<2>(k)});
+            if (!rs.eof()) // a line that no longer exists has nothing in and nothing out
+                a = Amounts{rs.dec(u"InQuan"), rs.dec(u"OutQuan")};
+        }
+
+        const QString raiseReceipt = QStringLiteral("UPDATE Gy_InoutSub SET %1 WHERE InOutMainID = ? AND InOutSubID = ?")
+                                         .arg(conn.dialect().relativeUpdate(QStringLiteral("AddupIssueQuan"),
+                                                                            kQuantityScale));
+        const QString raiseOpening = QStringLiteral("UPDATE Kf_StartSub SET %1 WHERE StartMainId = ? AND StartSubId = ?")
+                                         .arg(conn.dialect().relativeUpdate(QStringLiteral("IssueQuan"),
+                                                                            kQuantityScale));
+        Decimal rest = quantity;
+        for (const BatchSource &s : sources) {
+            if (rest.sign() <= 0)
+                break;
+            Amounts &a = lines[LineKey{!s.receipt, s.headerId, s.lineId}];
+            Decimal change;
+            if (use == BatchUse::Issue) {
+                const Decimal room = a.in - a.out;
+                if (room.sign() <= 0)
+                    continue;
+                change = std::min(room, rest);
+            } else {
+                if (a.out.sign() <= 0)
+                    continue;
+                change = -std::min(a.out, rest);
+            }
+            conn.execute(s.receipt ? raiseReceipt : raiseOpening, {QVariant::fromValue(change), s.headerId, s.lineId});
+            a.out += change;
+            rest -= change.abs();
+        }
+        return rest;
+    });
+}
+
+void RebuildCurrentStock(Connection &conn, QWidget *owner)
+{
+    if (ShowMsg(QStringLiteral("是否整理现存量?"), MsgYesNo, IconQuestion) != ResultYes)
+        return;
+    {
+        // On a failure the transaction rolls back first, then the wait
+        // window goes, and the error travels on to the caller.
+        WaitMessageScope wait(QStringLiteral("正在整理现存量!"), owner);
+        Transaction t(conn);
+        conn.callProc(QStringLiteral("KF_SP_ModiNowQuan"));
+        t.commit();
+    }
+    ShowMsg(QStringLiteral("现存量整理完毕!"), MsgOk, IconInformation);
+}
+
+void RebuildCurrentStock()
+{
+    RebuildCurrentStock(Session::current().DataConnect());
+}
+
+} // namespace ly

@@ -1,0 +1,85 @@
+#include "warehouse/posting/WarehouseCellRules.h"
+
+#include "core/AccountOptions.h"
+#include "core/FieldChecks.h"
+#include "db/Connection.h"
+#include "warehouse/posting/StockServices.h"
+
+namespace ly {
+
+QString cellFlag(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+bool cellFlagSet(const QString &text) { return text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0; }
+
+bool cellFlagCleared(const QString &text) { return !text.trimmed().isEmpty() && !cellFlagSet(text); }
+
+QString cellNumberText(const Decimal &value, int decimals)
+{
+    const QString text = value.rounded(decimals).toString(decimals);
+    return decimals <= 0 ? text + u'.' : text;
+}
+
+void recalcWarehouseMoney(WarehouseCells &c, const QString &key, const WarehouseMoneyCells &col, int priceDecimals,
+                          int amountDecimals)
+{
+    const auto num = [&c](const QString &k) { return leadingDecimal(c.value(k)); };
+    const Decimal q = num(col.quantity);
+    const auto money = [&](const Decimal &v) { return cellNumberText(v, amountDecimals); };
+    const auto price = [&](const Decimal &v) { return cellNumberText(v, priceDecimals); };
+    const auto nonZero = [](const Decimal &v, int decimals) { return !v.rounded(decimals).isZero(); };
+    if (key == col.price) {
+        const Decimal m = num(col.price) * q;
+        if (nonZero(m, amountDecimals))
+            c[col.money] = money(m);
+        else
+            c[col.price].clear(); // a price is kept only with a quantity
+        return;
+    }
+    if (q.isZero())
+        return;
+    if (key == col.money) {
+        const Decimal p = num(col.money) / q;
+        if (nonZero(p, priceDecimals))
+            c[col.price] = price(p);
+        return;
+    }
+    if (key != col.quantity)
+        return;
+    const Decimal p = num(col.money) / q;
+    c[col.price] = nonZero(p, priceDecimals) ? price(p) : QString();
+    const Decimal planPrice = num(col.planMoney) / q;
+    if (nonZero(planPrice, priceDecimals)) {
+        c[col.planPrice] = price(planPrice);
+        return;
+    }
+    c[col.planMoney] = money(num(col.planPrice) * q);
+}
+
+BillOutcome checkIssueCellStock(Connection &conn, const std::array<int, 8> &stockOptions, const QString &warehouse,
+                                const WarehouseCells &c, const QString &quantityKey, bool red, long long documentId)
+{
+    const Decimal typed = leadingDecimal(c.value(quantityKey));
+    const StockKey key{warehouse.trimmed(), c.value(QStringLiteral("900")).trimmed(),
+                       c.value(QStringLiteral("001")).trimmed(), c.value(QStringLiteral("006")).trimmed()};
+    const StockAvailability a = CheckAvailableStock(conn, key, red ? -typed : typed, documentId);
+    if (!a.covered) {
+        const bool batch = stockOptions[KF_Batch] == 1 && cellFlagSet(c.value(QStringLiteral("901")));
+        if (batch || stockOptions[KF_Allow] != 1)
+            return BillOutcome::refused(QStringLiteral("您要出库的数量大于现存量,现存量为:") + a.available.toString())
+                .atCell(0, quantityKey);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome takeAreaCell(Connection &conn, const QString &warehouse, WarehouseCells &c)
+{
+    const std::optional<StorageArea> a = CheckStorageArea(conn, warehouse, c.value(QStringLiteral("005")).trimmed());
+    if (!a)
+        return BillOutcome::refused(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"))
+            .atCell(0, QStringLiteral("005"));
+    c[QStringLiteral("005")] = a->name.trimmed();
+    c[QStringLiteral("900")] = a->code.trimmed();
+    return BillOutcome::done();
+}
+
+} // namespace ly

@@ -1,0 +1,89 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace ly {
+
+class Connection;
+
+// While a stocktake holds a warehouse (its freezeflag set), no other
+// document moves its stock.
+inline const QString kWarehouseFrozenMessage = QStringLiteral("该仓库正在盘点,不能出入库!");
+
+// The refusal of a document that would move stock in one of `warehouses`
+// while a stocktake holds it. The warehouse rows are share-locked in code
+// order (one statement), so that an activation, which updates the row,
+// waits for the documents under way or they for it.
+BillOutcome refuseFrozenWarehouses(Connection &conn, const QStringList &warehouses);
+
+// What a warehouse store's writing actions do their own way; the order of
+// the steps, the reversal of the stored lines and the failures are the same
+// for every store (lock the header, then the sources' headers, then every row
+// the posting updates in one order: the stock places, the materials' totals,
+// the source lines, the batches' source lines; check under the locks;
+// reverse, write, post, each table's change written in one statement).
+struct WarehouseWriteSteps {
+    // The header column naming the document's source (a notice, a delivery).
+    QString sourceColumn;
+    // The stored header locked and its state checked.
+    std::function<BillOutcome()> guardStored;
+    // The stored lines checked under their locks, before they are reversed;
+    // may be empty.
+    std::function<BillOutcome(long long id)> guardLines;
+    // The source lines the stored document and the draft count against
+    // locked in key order, after the stock places and the materials; may be
+    // empty (a store that locks none, or locks them with their header).
+    std::function<void(const StoredDocument &)> lockSourceLines;
+};
+
+struct WarehouseSaveSteps : WarehouseWriteSteps {
+    // The sources the stored document and the draft count against locked
+    // (in id order) and the draft's checked.
+    std::function<BillOutcome(const StoredDocument &)> lockSources;
+    // The draft's lines as the posting moves them, read once the sources
+    // are locked (locking may complete a line's source line).
+    std::function<QVector<StockLine>()> stockLines;
+    // The header written (inserted for a new document); its id.
+    std::function<long long()> writeHeader;
+    // The lines written, `lineNo` following the line being written.
+    std::function<void(long long id, int &lineNo)> writeLines;
+    // No source line taken beyond its quantity, read after the posting.
+    std::function<BillOutcome()> checkLimits;
+    // Where the lines are posted and the source they count against.
+    QString warehouse;
+    long long sourceId = 0;
+    // The stock period of the document's date, as the checks before the
+    // transaction found it and the header is written with: guarded again
+    // inside the transaction, with the stored document's own period.
+    int year = 0;
+    int period = 0;
+};
+
+struct WarehouseRemoveSteps : WarehouseWriteSteps {
+    // The stored document's source locked before its lines are reversed.
+    std::function<void(long long sourceId)> lockSource;
+};
+
+// The save's transaction of document `id` (0: a new one): on success `savedId`
+// holds the id written. Under the header's lock, before anything is locked
+// for the posting, the period guard (guardStockBookings) refuses a stored
+// document booked in a closed period and a save into one. A stock shortage
+// is told at the line it was posting (none while the stored lines were
+// reversed), a value out of range at the line being written, any other
+// failure by warehouseActionFailure.
+BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
+                                  const WarehouseSaveSteps &steps, long long &savedId);
+
+// The delete's transaction of document `id`: its stock period guarded under
+// the header's lock, its stored lines reversed, then its lines and header
+// deleted.
+BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
+                                    const WarehouseRemoveSteps &steps);
+
+} // namespace ly

@@ -1,0 +1,448 @@
+#include "warehouse/posting/WarehouseDocumentState.h"
+
+#include "core/AccountOptions.h"
+#include "core/Conversions.h"
+#include "core/DocumentFailure.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/StockServices.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace ly {
+
+namespace {
+
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
+
+} // namespace
+
+WarehouseContext sessionWarehouseContext()
+{
+    const Session &s = Session::current();
+    WarehouseContext ctx;
+    ctx.operatorCode = s.ctx.Str_OperatorCode;
+    ctx.operatorName = s.ctx.Str_OperatorName;
+    ctx.stockOptions = s.params.StockOptions;
+    return ctx;
+}
+
+WarehouseContext accountSetWarehouseContext(Connection &conn, const QString &operatorCode, const QString &operatorName)
+{
+    AccountSetParams params;
+    LoadStockOptions(conn, params);
+    return WarehouseContext{operatorCode, operatorName, params.StockOptions};
+}
+
+BillOutcome warehouseDocumentFrozen(const RecordSet &header)
+{
+    if (!header.trimmed(u"KFChecker").isEmpty())
+        return BillOutcome::told(kWarehouseDocumentAudited);
+    if (header.toInt(u"CheckFlag") != 0)
+        return BillOutcome::told(kWarehouseDocumentClosed);
+    if (!header.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kWarehouseDocumentCosted);
+    return BillOutcome::done();
+}
+
+BillOutcome guardSourcedHeader(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
+                               const QString &vanished, const SourcedHeaderKeys *keys, const QString &keysChanged)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, "
+                                                   "%1 AS SourceId, BillNum FROM Gy_InOutMain "
+                                                   "WHERE InOutMainID = ? AND BillCode = ?")
+                                            .arg(sourceColumn) +
+                                        conn.dialect().forUpdate(),
+                                    {id, billCode});
+    if (rs.eof())
+        return BillOutcome::told(vanished);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
+    if (!keys)
+        return BillOutcome::done();
+    if (keys->rowVer >= 0 && rs.toInt64(u"RowVer") != keys->rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    if (rs.trimmed(u"WhCode").compare(keys->warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
+        rs.toInt64(u"SourceId") != keys->sourceId || rs.trimmed(u"BillNum") != keys->number.trimmed())
+        return BillOutcome::told(keysChanged);
+    return BillOutcome::done();
+}
+
+BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
+                                                   "WHERE InOutMainID = ?"),
+                                    {id});
+    if (rs.eof())
+        return BillOutcome::done();
+    return warehouseDocumentFrozen(rs);
+}
+
+WarehouseLine storedWarehouseLine(const RecordSet &rs, bool red, const WarehouseLineColumns &c)
+{
+    const Decimal sign(red ? -1 : 1);
+    WarehouseLine l;
+    l.material = rs.trimmed(u"MNumber");
+    l.area = rs.trimmed(u"MArea");
+    l.batch = rs.trimmed(u"BatchNum");
+    l.quantity = sign * rs.dec(c.quantity);
+    l.quantityDue = sign * rs.dec(c.quantityDue);
+    l.price = rs.dec(u"Price");
+    l.money = sign * rs.dec(c.money);
+    l.planPrice = rs.dec(u"PlanPrice");
+    l.planMoney = sign * rs.dec(u"PlanMoney");
+    l.invalidDate = rs.date(u"InvalidDate");
+    l.pinpai = rs.trimmed(u"pinpai");
+    l.fengzhuang = rs.trimmed(u"fengzhuang");
+    l.baozhuang = rs.trimmed(u"baozhuang");
+    return l;
+}
+
+void deleteWarehouseDocument(Connection &conn, long long id)
+{
+    conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+    conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+}
+
+BillOutcome checkWarehouseDraft(Connection &conn, const QString &warehouse, const QDate &date, int lineCount,
+                                const WarehouseSaveFields &fields, const std::function<BillOutcome()> &checkLines,
+                                int &year, int &period)
+{
+    if (warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(fields.noWarehouse).atField(fields.warehouseField);
+    if (BillOutcome o = checkWarehouseDocumentPeriod(conn, warehouse, date, fields.dateField, year, period); !o)
+        return o;
+    if (BillOutcome o = checkLines(); !o)
+        return o;
+    if (lineCount == 0)
+        return BillOutcome::refused(kWarehouseNoLines);
+    return BillOutcome::done();
+}
+
+BillOutcome warehouseActionFailure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
+        return BillOutcome::refused(c->message());
+    if (const auto *s = dynamic_cast<const StockShortage *>(&e))
+        return BillOutcome::refused(s->message());
+    return storeFailure(e, otherwise, {});
+}
+
+long long storedWarehouseRowVersion(Connection &conn, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toLongLong();
+}
+
+namespace {
+
+constexpr int kQuantityScale = 6;
+
+} // namespace
+
+long long sourceLineFor(Connection &conn, const SourceLineTotal &s, long long sourceId, long long line,
+                        const QString &material)
+{
+    if (line != 0)
+        return line;
+    const QVariant first = conn.scalar(QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3 = ? AND %4 = ?")
+                                           .arg(s.lineColumn, s.table, s.headerColumn, s.materialColumn),
+                                       {sourceId, material});
+    return !first.isValid() || first.isNull() ? 0 : first.toLongLong();
+}
+
+PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &s)
+{
+    return [s](Connection &c, const QVector<SourceMove> &moves) {
+        // The source's first line of each material, for the lines typed by
+        // hand, in one read.
+        std::map<std::pair<long long, QString>, long long> first;
+        QVariantList sources, materials;
+        std::set<long long> seenSources;
+        std::set<QString> seenMaterials;
+        for (const SourceMove &m : moves)
+            if (m.line.sourceLineId == 0) {
+                if (seenSources.insert(m.sourceId).second)
+                    sources << m.sourceId;
+                if (seenMaterials.insert(m.line.material.trimmed().toLower()).second)
+                    materials << m.line.material.trimmed();
+            }
+        if (!sources.isEmpty())
+            queryInChunks(c,
+                          QStringLiteral("SELECT %1 AS SourceId, %2 AS Material, MIN(%3) AS Line FROM %4 "
+                                         "WHERE %1 IN %5 AND %2 IN ")
+                              .arg(s.headerColumn, s.materialColumn, s.lineColumn, s.table,
+                                   Dialect::inList(int(sources.size()))),
+                          sources, materials, QStringLiteral(" GROUP BY %1, %2").arg(s.headerColumn, s.materialColumn),
+                          {},
+                          [&](RecordSet &rs) {
+                              for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                                  first[{rs.toInt64(u"SourceId"), rs.trimmed(u"Material").toLower()}] =
+                                      rs.toInt64(u"Line");
+                          },
+                          300);
+        // What each posting moved, as the line keeps it (a reversal takes
+        // back exactly that whatever the unit factor says today), netted per
+        // source line and added in one relative update.
+        std::map<std::pair<long long, long long>, Decimal> net;
+        for (const SourceMove &m : moves) {
+            const Decimal moved = Decimal(m.direction) * sourceLineQuantity(c, s, m.line);
+            if (moved.isZero())
+                continue;
+            long long sub = m.line.sourceLineId;
+            if (sub == 0) {
+                const auto f = first.find({m.sourceId, m.line.material.trimmed().toLower()});
+                sub = f == first.end() ? 0 : f->second;
+            }
+            if (sub != 0)
+                net[{m.sourceId, sub}] += moved;
+        }
+        QVector<KeyedDelta> rows;
+        for (const auto &[key, change] : net)
+            if (!change.isZero())
+                rows.append({{key.first, key.second}, {change}});
+        if (!rows.isEmpty())
+            addToRows(c, s.table, {s.headerColumn, s.lineColumn}, {s.headerColumn, s.lineColumn}, {s.totalColumn}, rows);
+    };
+}
+
+Decimal sourceLineQuantity(Connection &conn, const SourceLineTotal &s, const StockLine &l)
+{
+    if (l.sourceQuantity)
+        return *l.sourceQuantity;
+    return s.fromStockUnits(conn, l.quantity, l.material, UnitDirection::FromStockUnits).rounded(kQuantityScale);
+}
+
+StockLine warehouseStockLine(const WarehouseLine &l, int lineNo, bool red, long long sourceLine)
+{
+    const Decimal q = l.quantity.rounded(kQuantityScale);
+    return StockLine{lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q, sourceLine};
+}
+
+namespace {
+
+BillOutcome lineRefused(int n, const QString &message, const QString &column)
+{
+    return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, column);
+}
+
+} // namespace
+
+BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &opt, bool warehouseAreas, bool batchManaged,
+                                       const WarehouseLine &l, int n)
+{
+    if (opt[KF_Area] == 1 && warehouseAreas && l.area.trimmed().isEmpty())
+        return lineRefused(n, QStringLiteral("仓库设置为货区管理,货区不能为空!"), QStringLiteral("005"));
+    if (opt[KF_Batch] == 1 && batchManaged && l.batch.trimmed().isEmpty())
+        return lineRefused(n, QStringLiteral("物料设置为批次管理,批号不能为空!"), QStringLiteral("006"));
+    return BillOutcome::done();
+}
+
+BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, const WarehouseLine &l, int n)
+{
+    if (l.area.trimmed().isEmpty())
+        return BillOutcome::done();
+    const std::optional<StorageArea> a = CheckStorageArea(conn, warehouse, l.area);
+    if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
+        return lineRefused(n, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), QStringLiteral("005"));
+    return BillOutcome::done();
+}
+
+QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas)
+{
+    QVariantList codes;
+    QSet<QString> seen;
+    for (const QString &a : areas)
+        if (const QString c = a.trimmed(); !c.isEmpty() && !seen.contains(c.toLower())) {
+            seen.insert(c.toLower());
+            codes << c;
+        }
+    QSet<QString> leaves;
+    queryInChunks(conn, QStringLiteral("SELECT MArea FROM KF_MArea WHERE WhCode = ? AND endflag = 1 AND MArea IN "),
+                  {warehouse.trimmed()}, codes, {}, {},
+                  [&](RecordSet &rs) {
+                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                          leaves.insert(rs.trimmed(u"MArea").toLower());
+                  },
+                  300);
+    return leaves;
+}
+
+BillOutcome warehouseLineAreaValid(const QSet<QString> &leafAreas, const WarehouseLine &l, int n)
+{
+    if (l.area.trimmed().isEmpty() || leafAreas.contains(l.area.trimmed().toLower()))
+        return BillOutcome::done();
+    return lineRefused(n, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), QStringLiteral("005"));
+}
+
+BillOutcome warehouseDocumentSaved(const QString &number)
+{
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number.trimmed());
+}
+
+BillOutcome warehouseLineOutOfRange(int lineNo)
+{
+    return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo)).atCell(lineNo);
+}
+
+bool warehouseQuantityZero(const Decimal &quantity)
+{
+    return quantity.rounded(kQuantityScale).isZero();
+}
+
+BillOutcome warehouseRemarkFits(Connection &conn, const QString &table, const QString &remark, int field)
+{
+    if (rowFitsColumns(conn.catalog().table(table), {{QStringLiteral("Remark"), remark.trimmed()}}))
+        return BillOutcome::done();
+    return BillOutcome::refused(QStringLiteral("备注录入数据超出允许范围!")).atField(field);
+}
+
+BillOutcome warehouseLineTextsFit(Connection &conn, const QString &table, const QVariantMap &texts, int n)
+{
+    QVariantMap trimmed;
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+        trimmed.insert(it.key(), it.value().toString().trimmed());
+    return rowFitsColumns(conn.catalog().table(table), trimmed) ? BillOutcome::done() : warehouseLineOutOfRange(n);
+}
+
+StockBooking storedBooking(const RecordSet &header)
+{
+    return StockBooking{header.toInt(u"kjYear"), header.toInt(u"Period"), header.trimmed(u"WhCode")};
+}
+
+BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings)
+{
+    const auto samePeriod = [](const StockBooking &a, const StockBooking &b) {
+        return a.year == b.year && a.period == b.period;
+    };
+    std::sort(bookings.begin(), bookings.end(), [](const StockBooking &a, const StockBooking &b) {
+        return std::tie(a.year, a.period) < std::tie(b.year, b.period);
+    });
+    QStringList warehouses;
+    for (int i = 0; i < bookings.size(); ++i) {
+        const StockBooking &b = bookings.at(i);
+        warehouses << b.warehouse;
+        if (i > 0 && samePeriod(bookings.at(i - 1), b))
+            continue;
+        if (BillOutcome o = guardStockPeriod(conn, b.year, b.period); !o)
+            return o;
+    }
+    shareLockWarehouses(conn, warehouses);
+    for (const StockBooking &b : bookings)
+        if (!b.warehouse.trimmed().isEmpty() && WarehouseClosedInPeriod(conn, b.warehouse, b.year, b.period))
+            return BillOutcome::refused(kWarehouseClosedMessage);
+    return BillOutcome::done();
+}
+
+BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id)
+{
+    if (!CheckRight(rules.right, rules.operatorCode, RightCheckAndLog, true, true, conn))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn);
+        const RecordSet rs = conn.query(QStringLiteral("SELECT kjYear, Period, WhCode FROM Gy_InOutMain "
+                                                       "WHERE InOutMainID = ? AND BillCode = ?") +
+                                            conn.dialect().forUpdate(),
+                                        {id, rules.billCode});
+        if (rs.eof())
+            return BillOutcome::told(kWarehouseDocumentVanished);
+        if (BillOutcome o = guardStockBookings(conn, {storedBooking(rs)}); !o)
+            return o;
+        if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
+                                        "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
+                         {rules.operatorName, id, rules.billCode}) != 1) {
+            const QVariant checker = conn.scalar(
+                QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
+                {id, rules.billCode});
+            return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kWarehouseDocumentVanished);
+        }
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, rules.auditFailed));
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id,
+                                     const std::function<BillOutcome()> &guard)
+{
+    if (!CheckRight(rules.right, rules.operatorCode, RightCheckAndLog, true, true, conn))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn);
+        const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, kjYear, Period, WhCode "
+                                                       "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?") +
+                                            conn.dialect().forUpdate(),
+                                        {id, rules.billCode});
+        if (rs.eof())
+            return BillOutcome::told(kWarehouseDocumentVanished);
+        if (guard)
+            if (BillOutcome o = guard(); !o)
+                return o;
+        if (rs.toInt(u"CheckFlag") != 0)
+            return BillOutcome::told(kWarehouseDocumentClosed);
+        if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+            return BillOutcome::told(kWarehouseDocumentCosted);
+        if (BillOutcome o = guardStockBookings(conn, {storedBooking(rs)}); !o)
+            return o;
+        if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
+                                        "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker <> '' "
+                                        "AND CheckFlag = 0 AND ChalkitupMan = ''"),
+                         {id, rules.billCode}) != 1)
+            return BillOutcome::told(kNotAudited);
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, rules.unauditFailed));
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome checkWarehouseDocumentPeriod(Connection &conn, const QString &warehouse, const QDate &date, int dateField,
+                                         int &year, int &period)
+{
+    const PeriodResult p = CheckStockPeriod(conn, date); // tells the operator itself
+    if (!p.isOpen())
+        return BillOutcome::silent().atField(dateField);
+    year = p.year;
+    period = p.period;
+    if (WarehouseClosedInPeriod(conn, warehouse, year, period))
+        return BillOutcome::told(kWarehouseClosedMessage);
+    return BillOutcome::done();
+}
+
+bool warehouseKeepsAreas(Connection &conn, const QString &warehouse)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?"), {warehouse.trimmed()});
+    return !rs.eof() && rs.toInt(u"ishqgl") != 0;
+}
+
+bool warehousePricedByPlan(Connection &conn, const QString &warehouse)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ?"),
+                                    {warehouse.trimmed()});
+    return !rs.eof() && rs.trimmed(u"pricemode") == QStringLiteral("计划价法");
+}
+
+long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
+                                  QVariantMap header, QString &number)
+{
+    const NewBill bill = takeNewBill(conn, billCode, warehouse.trimmed());
+    number = bill.number;
+    header.insert(QStringLiteral("InOutMainID"), bill.id);
+    header.insert(QStringLiteral("BillCode"), billCode);
+    header.insert(QStringLiteral("BillNum"), number);
+    conn.insertRow(QStringLiteral("Gy_InOutMain"), header);
+    return bill.id;
+}
+
+} // namespace ly

@@ -1,0 +1,255 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "core/Conversions.h"
+#include "db/RecordSet.h"
+#include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/WarehouseLine.h"
+
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+#include <array>
+#include <exception>
+#include <functional>
+
+namespace ly {
+
+class Connection;
+class RecordSet;
+
+// Who works a warehouse document and the account set's stock options
+// (AccountSetParams::StockOptions) its rules follow.
+struct WarehouseContext {
+    QString operatorCode;
+    QString operatorName;
+    std::array<int, 8> stockOptions{};
+};
+// The logged-in operator's, from the session.
+WarehouseContext sessionWarehouseContext();
+// An operator working under the stock options the account set on `conn` holds.
+WarehouseContext accountSetWarehouseContext(Connection &conn, const QString &operatorCode, const QString &operatorName);
+
+// The states of a stored warehouse document (Gy_InOutMain) that its stores
+// share: what forbids editing and deleting it, and its audit stamp.
+inline const QString kWarehouseDocumentVanished = QStringLiteral("该单据可能被其他用户删除!");
+inline const QString kWarehouseDocumentAudited = QStringLiteral("该单据已审核确认,不能修改或删除!");
+inline const QString kWarehouseDocumentClosed = QStringLiteral("该单据已结帐,不能修改或删除!");
+inline const QString kWarehouseDocumentCosted = QStringLiteral("该单据在物料核算系统已经记帐,不能修改或删除!");
+inline const QString kWarehouseSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kWarehouseDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kWarehouseNoLines = QStringLiteral("单据分录行数不能为零!");
+inline const QString kWarehousePlanPriceMode = QStringLiteral("计划价法");
+
+// The first of audited (KFChecker), closed (CheckFlag) and posted by cost
+// accounting (ChalkitupMan) that `header` (a row holding those columns)
+// shows, as the refusal of an edit or delete; done when none.
+BillOutcome warehouseDocumentFrozen(const RecordSet &header);
+// The stored header of a document filled from a source (its bill code's
+// `sourceColumn`, this file's callers' fixed column names), locked and
+// checked: `vanished` when gone, then frozen; with `keys` (a save) also the
+// row version it was loaded with and the fields a saved document keeps
+// (warehouse, source, number), `keysChanged` when one differs.
+struct SourcedHeaderKeys {
+    long long rowVer = -1;
+    QString warehouse;
+    long long sourceId = 0;
+    QString number;
+};
+BillOutcome guardSourcedHeader(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
+                               const QString &vanished, const SourcedHeaderKeys *keys, const QString &keysChanged);
+// The same read from the stored header of document `id` (no lock: the
+// window's early check); done when there is no such document.
+BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id);
+
+// Who may audit and what an audit or unaudit says when its transaction fails.
+struct WarehouseAuditRules {
+    QString billCode;
+    QString right; // checked with its usage-log row; a refusal says nothing more
+    QString operatorCode;
+    QString operatorName;
+    QString auditFailed = QStringLiteral("审核时出错，数据被恢复！");
+    QString unauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+};
+
+// The audit, in its own transaction: the header locked, its stock period
+// guarded (guardStockBookings), then one conditional update of an unaudited
+// document of the bill code; "该单据已审核确认,不能再审核!" when it was
+// audited meanwhile.
+BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id);
+// The unaudit: the header locked, `guard` run under the lock (a copy's own
+// refusal, e.g. a settled receipt), closed and posted documents refused, its
+// stock period guarded, then one conditional update; "该单据已经弃审,不能再弃审!"
+// when not audited.
+BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id,
+                                     const std::function<BillOutcome()> &guard = {});
+
+// A stock period an action books into, with the warehouse whose stock moves
+// there: a stored document's (its kjYear and Period, read under its header's
+// lock) or the one a save writes.
+struct StockBooking {
+    int year = 0;
+    int period = 0;
+    QString warehouse;
+};
+// The booking of a header row read under its lock (kjYear, Period, WhCode).
+StockBooking storedBooking(const RecordSet &header);
+// The period guard of a warehouse document's state action, run inside its
+// transaction after the header's lock and before any write: the calendar
+// rows of `bookings` share-locked in period order, then their warehouses in
+// code order, as a close locks them, so that an action racing a close waits
+// for it (and then reads the period closed) or the close waits for the
+// action. Refused, with the stop icon, for a period the calendar does not
+// hold ("所选年度不正确!"), a closed one (kStockPeriodClosedMessage) and a
+// warehouse closed in its period (kWarehouseClosedMessage).
+BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings);
+
+// The stock period that holds `date` (the period check tells the operator
+// itself, the focus going to header field `dateField`) and whether the
+// warehouse has closed it ("本仓库在所选会计期间已经结帐,不能再填制单据!");
+// `year` and `period` receive the period found.
+BillOutcome checkWarehouseDocumentPeriod(Connection &conn, const QString &warehouse, const QDate &date, int dateField,
+                                         int &year, int &period);
+
+// Whether the warehouse keeps its stock per storage area, and whether it
+// prices by plan ("计划价法").
+bool warehouseKeepsAreas(Connection &conn, const QString &warehouse);
+bool warehousePricedByPlan(Connection &conn, const QString &warehouse);
+
+// Inserts the header of a new document of `billCode` into Gy_InOutMain with
+// the number (per warehouse) and the record id taken in the caller's
+// transaction, in that order; returns the id and sets `number`.
+// The columns of Gy_InoutSub a receipt's or an issue's quantities and
+// amount stand in.
+struct WarehouseLineColumns {
+    QString quantity;    // what moved stock
+    QString quantityDue;
+    QString money;
+};
+// The line at the cursor of `rs` (a row of Gy_InoutSub's columns), its
+// quantities and amounts as the operator typed them: positive on a red
+// document too.
+WarehouseLine storedWarehouseLine(const RecordSet &rs, bool red, const WarehouseLineColumns &columns);
+
+// The lines of a source document (a notice, a delivery) that a warehouse
+// document's lines count against, and the running total kept there in the
+// source's units.
+struct SourceLineTotal {
+    QString table;
+    QString headerColumn; // the source document's id
+    QString lineColumn;   // the line's id within it
+    QString materialColumn;
+    QString totalColumn;
+    Decimal (*fromStockUnits)(Connection &, const Decimal &, const QString &, UnitDirection);
+};
+// The source line a document line counts against: its own `line`, or for a
+// line typed by hand (0) the source's first line of `material`; 0 when the
+// source has none.
+long long sourceLineFor(Connection &conn, const SourceLineTotal &source, long long sourceId, long long line,
+                        const QString &material);
+// The posting's counter for such a source: what the lines moved, in the
+// source's units, added to their source lines by one relative update (taken
+// back by the reversal).
+PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &source);
+// What line `l` moves on its source line in the source's units: what it
+// keeps, else its quantity converted with today's factor and rounded once to
+// the quantity scale. A store that keeps it writes this with the line.
+Decimal sourceLineQuantity(Connection &conn, const SourceLineTotal &source, const StockLine &l);
+// A document line as the posting moves it: the quantity rounded to the
+// stock scale and negated on a red document.
+StockLine warehouseStockLine(const WarehouseLine &line, int lineNo, bool red, long long sourceLine);
+
+// The header fields every stored warehouse document has, read from the
+// first row of its view for document `id`: row version, colour, number,
+// date, warehouse, receive/issue class, department, transport, carrier,
+// remark, maker and auditor.
+template <class Draft>
+void readWarehouseHeader(const RecordSet &rs, long long id, Draft &d)
+{
+    d.id = id;
+    d.rowVer = rs.toInt64(u"RowVer");
+    d.red = rs.toInt(u"RedBlueFlag") != 0;
+    d.number = rs.trimmed(u"BillNum");
+    d.date = rs.date(u"BillDate");
+    d.warehouse = rs.trimmed(u"WhCode");
+    d.inOutClass = rs.trimmed(u"InOutClassCode");
+    d.dept = rs.trimmed(u"DeptCode");
+    d.transferWay = rs.trimmed(u"TransferWayCode");
+    d.carrier = rs.trimmed(u"TranCompanyCode");
+    d.remark = rs.trimmed(u"Remark");
+    d.maker = rs.trimmed(u"Maker");
+    d.checker = rs.trimmed(u"KFChecker");
+}
+
+// What line `n` must name before a save, told at its cell: a storage area
+// in a warehouse that keeps them (while areas are managed), a batch for a
+// batch-managed material (while batches are).
+BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &stockOptions, bool warehouseAreas,
+                                       bool batchManaged, const WarehouseLine &line, int n);
+// The storage area line `n` names, if any, is a leaf area of `warehouse`
+// (which may have changed since the area was typed).
+BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, const WarehouseLine &line, int n);
+// The same for every line of a document from one read: the leaf areas of
+// `warehouse` among the codes `areas` (folded as codes compare), then each
+// line judged against them.
+QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas);
+BillOutcome warehouseLineAreaValid(const QSet<QString> &leafAreas, const WarehouseLine &line, int n);
+
+// The lines of document `id`, then its header (inside the caller's transaction).
+void deleteWarehouseDocument(Connection &conn, long long id);
+
+// What a save that went through says: "单据存盘完毕! 单据号:" with the number.
+BillOutcome warehouseDocumentSaved(const QString &number);
+
+// Where the checks before a save send the focus, and what an empty
+// warehouse is told.
+struct WarehouseSaveFields {
+    int warehouseField = 0;
+    int dateField = 0;
+    QString noWarehouse;
+};
+// The checks before a save's transaction, in the order the operator is told:
+// a warehouse, an open period for `date` (`year` and `period` receive it),
+// the lines by `checkLines`, and at least one line.
+BillOutcome checkWarehouseDraft(Connection &conn, const QString &warehouse, const QDate &date, int lineCount,
+                                const WarehouseSaveFields &fields, const std::function<BillOutcome()> &checkLines,
+                                int &year, int &period);
+
+// What a failed writing action tells: a unit conversion's or a stock
+// shortage's own message, else the stores' shared mapping (storeFailure)
+// with `otherwise`: a document saved by another user meanwhile is told.
+BillOutcome warehouseActionFailure(const std::exception &e, const QString &otherwise);
+
+// A save that went through: `next` (the draft as written, its id set) takes
+// the maker, an empty auditor and the row version the header now has, and
+// replaces `draft`; says so with the number.
+long long storedWarehouseRowVersion(Connection &conn, long long id);
+template <class Draft>
+BillOutcome finishWarehouseSave(Connection &conn, const QString &maker, Draft &next, Draft &draft)
+{
+    next.maker = maker;
+    next.checker.clear();
+    next.rowVer = storedWarehouseRowVersion(conn, next.id);
+    draft = std::move(next);
+    return warehouseDocumentSaved(draft.number);
+}
+
+// A line the database refused as too long or out of range for its column.
+BillOutcome warehouseLineOutOfRange(int lineNo);
+
+// Whether a quantity is zero as the stores write it (rounded to the quantity
+// columns' scale): such a line would move nothing, so it is refused as 0.
+bool warehouseQuantityZero(const Decimal &quantity);
+// The texts a document is checked for before anything is read or written
+// with them, so that a value its column cannot hold (too long, a NUL) is told
+// where it was typed rather than as the save's unknown failure: the remark
+// (column `Remark` of `table`) as "备注录入数据超出允许范围!" at header field
+// `field`; the texts of line `n` (column -> value, columns of `table`) as the
+// database's refusal of that line would be (warehouseLineOutOfRange).
+BillOutcome warehouseRemarkFits(Connection &conn, const QString &table, const QString &remark, int field);
+BillOutcome warehouseLineTextsFit(Connection &conn, const QString &table, const QVariantMap &texts, int n);
+
+long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
+                                  QVariantMap header, QString &number);
+
+} // namespace ly

@@ -1,0 +1,91 @@
+#include "warehouse/posting/WarehouseLineCells.h"
+
+#include "core/FieldChecks.h"
+#include "core/PeriodChecks.h"
+#include "db/Connection.h"
+#include "templates/DocumentEntryGrid.h"
+#include "warehouse/posting/StockServices.h"
+
+namespace ly {
+
+namespace {
+
+QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString numberText(const Decimal &v) { return v.isZero() ? QString() : v.toString(); }
+
+} // namespace
+
+void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &l)
+{
+    const RecordSet m = conn.query(QStringLiteral("SELECT MName, model, primaryunitname, ispcgl, isbzqgl "
+                                                  "FROM gy_material WHERE MNumber = ?"),
+                                   {l.material});
+    entry.setCell(row, u"001", l.material);
+    entry.setCell(row, u"002", m.eof() ? QString() : m.trimmed(u"MName"));
+    entry.setCell(row, u"003", m.eof() ? QString() : m.trimmed(u"model"));
+    entry.setCell(row, u"004", m.eof() ? QString() : m.trimmed(u"primaryunitname"));
+    entry.setCell(row, kLineBatchFlag, flagText(!m.eof() && m.toInt(u"ispcgl") != 0));
+    entry.setCell(row, kLineShelfFlag, flagText(!m.eof() && m.toInt(u"isbzqgl") != 0));
+    entry.setCell(row, kLineAreaCode, l.area);
+    QString areaName;
+    if (!l.area.isEmpty())
+        if (const std::optional<StorageArea> a = CheckStorageArea(conn, warehouse, l.area))
+            areaName = a->name;
+    entry.setCell(row, u"005", areaName);
+    entry.setCell(row, u"006", l.batch);
+    entry.setCell(row, u"007", numberText(l.quantityDue));
+    entry.setCell(row, u"011", numberText(l.quantity));
+    entry.setCell(row, u"008", numberText(l.price));
+    entry.setCell(row, u"009", numberText(l.money));
+    entry.setCell(row, u"010", l.invalidDate.isValid() ? l.invalidDate.toString(u"yyyy-MM-dd") : QString());
+    entry.setCell(row, u"012", numberText(l.planPrice));
+    entry.setCell(row, u"013", numberText(l.planMoney));
+    entry.setCell(row, u"014", l.pinpai);
+    entry.setCell(row, u"015", l.fengzhuang);
+    entry.setCell(row, u"016", l.baozhuang);
+}
+
+Decimal gridNumber(const EntryGrid &entry, int row, QStringView key, QString &unread)
+{
+    const std::optional<Decimal> v = storedNumber(entry.cell(row, key));
+    if (!v && unread.isEmpty())
+        unread = key.toString();
+    return v.value_or(Decimal());
+}
+
+WarehouseLine readWarehouseLine(const EntryGrid &entry, int row)
+{
+    WarehouseLine l;
+    const auto num = [&](QStringView key) { return gridNumber(entry, row, key, l.unreadNumber); };
+    l.material = entry.cell(row, u"001").trimmed();
+    l.area = entry.cell(row, u"005").trimmed().isEmpty() ? QString() : entry.cell(row, kLineAreaCode).trimmed();
+    l.batch = entry.cell(row, u"006").trimmed();
+    l.quantityDue = num(u"007");
+    l.quantity = num(u"011");
+    l.price = num(u"008");
+    l.money = num(u"009");
+    l.invalidDate = parseDocumentDate(entry.cell(row, u"010").trimmed());
+    l.planPrice = num(u"012");
+    l.planMoney = num(u"013");
+    l.pinpai = entry.cell(row, u"014").trimmed();
+    l.fengzhuang = entry.cell(row, u"015").trimmed();
+    l.baozhuang = entry.cell(row, u"016").trimmed();
+    return l;
+}
+
+QMap<QString, QString> warehouseLineCells(const EntryGrid &entry, int row)
+{
+    static const QStringList keys{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
+                                  QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006"),
+                                  QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009"),
+                                  QStringLiteral("010"), QStringLiteral("011"), QStringLiteral("012"),
+                                  QStringLiteral("013"), QStringLiteral("014"), QStringLiteral("015"),
+                                  QStringLiteral("016"), kLineAreaCode, kLineBatchFlag, kLineShelfFlag};
+    QMap<QString, QString> cells;
+    for (const QString &k : keys)
+        cells.insert(k, entry.cell(row, k));
+    return cells;
+}
+
+} // namespace ly

@@ -1,0 +1,33 @@
+#pragma once
+#include "warehouse/posting/WarehouseLine.h"
+
+#include <QMap>
+
+namespace ly {
+
+class Connection;
+class EntryGrid;
+
+// The working columns of a warehouse document's grid: the line's area code,
+// and the material's batch and shelf-life flags ("True" or "False").
+inline const QString kLineAreaCode = QStringLiteral("900");
+inline const QString kLineBatchFlag = QStringLiteral("901");
+inline const QString kLineShelfFlag = QStringLiteral("902");
+
+// Writes a line into grid row `row` by column key ("001" material to "016"
+// packing), with the material's name, model, unit and flags and the area's
+// name in `warehouse`.
+void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &line);
+// The line grid row `row` holds; an area counts only while its name shows. A
+// number cell the line cannot read exactly is named in `unreadNumber` (and
+// read as 0).
+WarehouseLine readWarehouseLine(const EntryGrid &entry, int row);
+// The number in cell `key` of grid row `row` as a store writes it: a cell
+// that holds no exact number reads 0 and, the first such cell, names itself
+// in `unread`.
+Decimal gridNumber(const EntryGrid &entry, int row, QStringView key, QString &unread);
+// The texts of grid row `row` that the line rules check and set, by column
+// key: "001" to "016" and the working columns.
+QMap<QString, QString> warehouseLineCells(const EntryGrid &entry, int row);
+
+} // namespace ly

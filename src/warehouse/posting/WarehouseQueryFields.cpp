@@ -1,0 +1,149 @@
+#include "warehouse/posting/WarehouseQueryFields.h"
+
+#include "basedata/WarehouseAccessField.h"
+#include "core/CodeLookup.h"
+#include "core/FieldChecks.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "templates/QueryDialog.h"
+
+#include <QGridLayout>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ly {
+
+QTabWidget *placeQueryFieldsOnPages(QWidget *frame, const QVector<QueryPage> &pages)
+{
+    auto *grid = frame ? qobject_cast<QGridLayout *>(frame->layout()) : nullptr;
+    if (!grid)
+        return nullptr;
+    auto *tabs = new QTabWidget(frame);
+    tabs->setObjectName(QStringLiteral("SSTab1"));
+    for (const QueryPage &range : pages) {
+        auto *page = new QWidget(tabs);
+        auto *pageGrid = new QGridLayout(page);
+        int firstRow = -1;
+        for (int i = range.from; i <= range.to; ++i) {
+            for (const QString &name : {QStringLiteral("Label1_%1"), QStringLiteral("LrText_%1"),
+                                        QStringLiteral("Ydcommand1_%1")}) {
+                QWidget *w = frame->findChild<QWidget *>(name.arg(i), Qt::FindDirectChildrenOnly);
+                const int at = w ? grid->indexOf(w) : -1;
+                if (at < 0)
+                    continue;
+                int row = 0, col = 0, rows = 1, cols = 1;
+                grid->getItemPosition(at, &row, &col, &rows, &cols);
+                if (firstRow < 0)
+                    firstRow = row;
+                grid->removeWidget(w);
+                const bool hidden = w->isHidden();
+                w->setParent(page);
+                w->setHidden(hidden);
+                pageGrid->addWidget(w, row - firstRow, col, rows, cols);
+            }
+        }
+        pageGrid->setRowStretch(pageGrid->rowCount(), 1);
+        tabs->addTab(page, range.caption);
+    }
+    grid->addWidget(tabs, 0, 0, 1, std::max(3, grid->columnCount()));
+    return tabs;
+}
+
+namespace {
+
+bool checkArea(EntryField &f, const QString &warehouse)
+{
+    const QString text = f.text().trimmed();
+    const RecordSet rs = Session::current().DataConnect().query(
+        QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE endflag = 1 AND WhCode = ? "
+                       "AND (MArea = ? OR MAreaName = ?) ORDER BY MArea") +
+            Dialect::limit(1),
+        {warehouse, text, text});
+    if (rs.eof()) {
+        ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
+        f.setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    f.setValue(rs.trimmed(u"MAreaName"), rs.trimmed(u"MArea"));
+    return true;
+}
+
+} // namespace
+
+void narrowWarehouseQueryFields(QueryDialog &dialog, int warehouseField, int areaField, bool narrowEveryLookup)
+{
+    QueryDialog *d = &dialog;
+    for (int i = 0; i < dialog.LrText.size(); ++i) {
+        EntryField *f = dialog.LrText.at(i);
+        if (!f)
+            continue;
+        FieldLayout row = f->fieldLayout();
+        if (i == warehouseField) {
+            limitToOperatorWarehouses(*f);
+        } else if (i == areaField) {
+            if (row.check == ContentCheck::Exists) {
+                row.check = ContentCheck::WindowAction;
+                f->applyFieldLayout(row);
+                f->setOwnCheck([d, warehouseField](EntryField &e) { return checkArea(e, d->tag(warehouseField)); });
+            }
+        } else if (!narrowEveryLookup || !row.hasLookup || row.lookupKind != LookupKind::CodeLookup) {
+            continue;
+        }
+        f->setLookupHandler([d, i, warehouseField](EntryField &e) {
+            Connection &conn = Session::current().DataConnect();
+            const QString help = e.fieldLayout().helpCode;
+            FieldLookupOptions options;
+            options.oneUseQuery = i == warehouseField ? GetHelpFilter(conn, help, QStringLiteral("czybm"),
+                                                                      Session::current().ctx.Str_OperatorCode)
+                                                      : GetHelpFilter(conn, help, QStringLiteral("whcode"),
+                                                                      d->tag(warehouseField));
+            e.openLookup(options);
+        });
+    }
+}
+
+void clearAreaOnWarehouseChange(QueryDialog &dialog, int warehouseField, int areaField)
+{
+    EntryField *warehouse = dialog.LrText.value(warehouseField);
+    EntryField *area = dialog.LrText.value(areaField);
+    if (!warehouse || !area)
+        return;
+    const auto clearArea = [area] { area->clearValue(); };
+    QObject::connect(warehouse, &QLineEdit::textEdited, area, clearArea);
+    QObject::connect(warehouse, &EntryField::lookupChosen, area, clearArea);
+}
+
+bool checkRangesOpenAtZero(QueryDialog &dialog)
+{
+    for (const QueryRangeCheck &r : dialog.design().ranges) {
+        const QString from = dialog.text(r.from), to = dialog.text(r.to);
+        const bool reversed = r.kind == QueryValueKind::Number
+                                  ? !leadingDecimal(to).isZero() && leadingDecimal(from) > leadingDecimal(to)
+                                  : !to.isEmpty() && from > to;
+        if (reversed) {
+            ShowMsg(r.message, MsgOk, IconInformation);
+            if (EntryField *f = dialog.field(r.from))
+                f->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, bool withoutWarehouse)
+{
+    if (const QString wh = dialog.tag(warehouseField); !dialog.text(warehouseField).isEmpty() && !wh.isEmpty())
+        builder.addRaw({QStringLiteral("a.WhCode = ?"), {wh}});
+    else if (withoutWarehouse)
+        builder.addRaw({QStringLiteral("(a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?) "
+                                       "OR a.WhCode IS NULL OR a.WhCode = '')"),
+                        {Session::current().ctx.Str_OperatorCode.trimmed()}});
+    else
+        builder.addRaw({QStringLiteral("a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?)"),
+                        {Session::current().ctx.Str_OperatorCode.trimmed()}});
+}
+
+} // namespace ly

@@ -1,0 +1,179 @@
+#include "warehouse/requisition/RequisitionWindow.h"
+
+#include "basedata/WarehouseAccessField.h"
+#include "core/CodeLookup.h"
+#include "core/MessageSeam.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/TextInputLayout.h"
+#include "db/Connection.h"
+#include "warehouse/requisition/RequisitionLineRules.h"
+#include "widgets/GridLayout.h"
+
+namespace ly {
+
+namespace {
+
+Connection &conn() { return Session::current().DataConnect(); }
+
+DocumentDescription requisitionDescription()
+{
+    DocumentDescription d = simpleDocumentDescription();
+    d.windowName = QStringLiteral("KF_FrmIssueApply");
+    d.billCode = kRequisitionBillCode;
+    d.viewNeverAudits = true;
+    d.rightEdit = kRightRequisitionEdit;
+    d.rightCheck = kRightRequisitionCheck;
+    d.headerTable = QStringLiteral("Kf_IssueMain");
+    d.lineTable = QStringLiteral("Kf_IssueSub");
+    d.idColumn = QStringLiteral("IssueMainId");
+    d.dateColumn = QStringLiteral("BillDate");
+    d.view = QStringLiteral("KF_V_IssueApply");
+    d.closerColumn.clear();
+    d.numberField = ReqFieldNumber;
+    d.dateField = ReqFieldDate;
+    d.makerField = ReqFieldMaker;
+    d.checkerField = ReqFieldChecker;
+    d.closerField = -1;
+    d.editorBecomesMaker = true;
+    d.enterTabLimit = 7;
+    d.newEntryFocusField = ReqFieldWarehouse;
+    return d;
+}
+
+RequisitionSaveRules saveRules(const TextInputLayout &fields, const GridLayout &grid)
+{
+    RequisitionSaveRules rules;
+    for (const FieldLayout &f : fields.fields())
+        if (f.required != Required::No)
+            rules.header.append({f.index, f.caption, f.required == Required::NotEmpty ? 1 : 2});
+    for (int c = std::max(grid.Settings.BeginCol, 0); c <= grid.LastCol(); ++c) {
+        const GridColumn &col = grid.col(c);
+        rules.columns.append({col.Texts.ColIndex.trimmed(), col.Specs.NotAllowEmpty_Type, col.Texts.EmptyMessage});
+    }
+    return rules;
+}
+
+} // namespace
+
+KF_FrmIssueApply::KF_FrmIssueApply(QWidget *parent) : DocumentWindow(requisitionDescription(), parent) {}
+
+void KF_FrmIssueApply::applyOperatorRules()
+{
+    ctx_ = RequisitionContext::fromSession();
+    // The layout's check knows every warehouse; a warehouse typed by hand is
+    // taken only among the operator's, as the lookup offers them.
+    if (EntryField *f = LrText(ReqFieldWarehouse))
+        limitToOperatorWarehouses(*f);
+    // Every lookup from a cell is asked within the header's warehouse.
+    entry->lookupQuery = [this](int col) {
+        return GetHelpFilter(conn(), entry->layout.col(col).Texts.Help_Code.trimmed(), QStringLiteral("whcode"),
+                             headerTag(ReqFieldWarehouse).trimmed());
+    };
+}
+
+StoredQuery KF_FrmIssueApply::headerLookupQuery(int index)
+{
+    EntryField *f = LrText(index);
+    if (!f || f->fieldLayout().lookupKind != LookupKind::CodeLookup)
+        return {};
+    return GetHelpFilter(conn(), f->fieldLayout().helpCode, QStringLiteral("czybm"),
+                         Session::current().ctx.Str_OperatorCode);
+}
+
+RequisitionLine KF_FrmIssueApply::lineOfRow(int row) const
+{
+    RequisitionLine line;
+    readLineCells(row, line, requisitionColumnCodes());
+    return line;
+}
+
+void KF_FrmIssueApply::showLine(int row, const RequisitionLine &line)
+{
+    showLineCells(row, line, requisitionColumnCodes());
+}
+
+RequisitionDraft KF_FrmIssueApply::draft() const
+{
+    RequisitionDraft d;
+    d.id = billId();
+    d.rowVersion = loadedRowVersion();
+    readHeaderFields(d.header, RequisitionFieldCount);
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    return d;
+}
+
+bool KF_FrmIssueApply::loadDocument(qint64 id)
+{
+    RequisitionStore store(conn(), ctx_);
+    const std::optional<RequisitionDraft> loaded = store.load(id);
+    if (!loaded) {
+        // Told in the requisition's own words; the frame then blanks the window.
+        ShowMsg(kRequisitionVanishedMessage, MsgOk, IconInformation);
+        Bl_LoadRefusalTold = true;
+        return false;
+    }
+    setLoadedRowVersion(loaded->rowVersion);
+    for (int i = 0; i < RequisitionFieldCount; ++i)
+        setHeaderValue(i, loaded->header.fieldText(i), loaded->header.fieldTag(i));
+    for (const RequisitionLine &line : loaded->lines)
+        showLine(entry->appendLine(), line);
+    return true;
+}
+
+bool KF_FrmIssueApply::saveDocument()
+{
+    // A loaded requisition's warehouse passed no typed check: the save asks
+    // for the operator's right on it too.
+    if (EntryField *f = LrText(ReqFieldWarehouse); f && !keepsOperatorWarehouse(*f, headerTag(ReqFieldWarehouse)))
+        return false;
+    const SaveMode mode = operStatus().trimmed() == u"2" ? SaveMode::New : SaveMode::Edit;
+    RequisitionDraft d = draft();
+    RequisitionStore store(conn(), ctx_);
+    const BillOutcome outcome = store.save(d, mode, saveRules(headerFields()->layout(), entry->layout),
+                                           fieldChecksRedrafting<RequisitionDraft>(this));
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
+        return false;
+    setHeaderValue(ReqFieldNumber, d.header.fieldText(ReqFieldNumber));
+    setHeaderValue(ReqFieldMaker, d.header.fieldText(ReqFieldMaker));
+    tellSaved(outcome);
+    return true;
+}
+
+DocumentWindow::DeleteResult KF_FrmIssueApply::deleteDocument(qint64 id)
+{
+    return deleteOutcome(RequisitionStore(conn(), ctx_).remove(id), kRequisitionVanishedMessage);
+}
+
+bool KF_FrmIssueApply::documentEditable(qint64 id)
+{
+    return tellOutcome(RequisitionStore(conn(), ctx_).checkEditable(id));
+}
+
+bool KF_FrmIssueApply::runStateAction(StateAction action)
+{
+    if (action != StateAction::Audit && action != StateAction::Unaudit)
+        return false;
+    if (!CheckRight(kRightRequisitionCheck, ctx_.operatorCode.trimmed(), RightCheckAndLog, true, true))
+        return false;
+    RequisitionStore store(conn(), ctx_);
+    return tellOutcome(action == StateAction::Audit ? store.audit(billId()) : store.unaudit(billId()));
+}
+
+CellCheck KF_FrmIssueApply::checkGridCell(int row, int col)
+{
+    const QString code = entry->layout.col(col).Texts.ColIndex.trimmed();
+    RequisitionLine line = lineOfRow(row);
+    const BillOutcome outcome = RequisitionLineRules(conn(), ctx_).checkCell(line, code);
+    if (!outcome)
+        return CellCheck::refused(outcome.message);
+    showLine(row, line);
+    return CellCheck::passed();
+}
+
+void registerRequisitionWindow(WindowRegistry &registry)
+{
+    registry.registerKind(KF_FrmIssueApplyKind, [] { return new KF_FrmIssueApply; });
+}
+
+} // namespace ly

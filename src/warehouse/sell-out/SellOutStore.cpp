@@ -1,0 +1,624 @@
+#include "warehouse/sell-out/SellOutStore.h"
+
+#include "core/AccountOptions.h"
+#include "core/FieldChecks.h"
+#include "core/DocumentFailure.h"
+#include "core/Conversions.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "basedata/BaseRecords.h"
+#include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/StockServices.h"
+#include "warehouse/posting/WarehouseDocumentSave.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+constexpr int kQuantityScale = 6;
+
+const WarehouseLineColumns kIssueColumns{QStringLiteral("FactIssueQuan"), QStringLiteral("QuanIssue"),
+                                         QStringLiteral("IssueMoney")};
+
+const WarehouseSaveFields kSaveFields{.warehouseField = 1, .dateField = 4,
+                                      .noWarehouse = QStringLiteral("请先输入仓库!")};
+const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
+const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
+const QString kSourceLineChanged = QStringLiteral("发货单已被其他用户修改,请重新选择发货单!");
+
+QString overIssued(const QString &material)
+{
+    return QStringLiteral("物料") + material + QStringLiteral("的出库数量超过发货单的未出库数量!");
+}
+
+// The delivery lines' issued quantities are the store's own business (kept
+// with each issue line), so the posting moves stock only.
+PostingRule sellOutRule() { return PostingRule{StockFlow::Issue, {}}; }
+
+StockLine stockLineOf(const SellOutLine &l, int lineNo, bool red)
+{
+    return warehouseStockLine(l, lineNo, red, l.consignSubId);
+}
+
+// What the operator is told for a number cell no number could be read from.
+QString numberCaption(const QString &key)
+{
+    static const QMap<QString, QString> captions{
+        {QStringLiteral("007"), QStringLiteral("应发数量")}, {QStringLiteral("008"), QStringLiteral("单价")},
+        {QStringLiteral("009"), QStringLiteral("金额")},     {QStringLiteral("011"), QStringLiteral("实发数量")},
+        {QStringLiteral("012"), QStringLiteral("计划价")},   {QStringLiteral("013"), QStringLiteral("计划金额")}};
+    return captions.value(key, key);
+}
+
+// The sales factors of a document's materials, read in one statement:
+// SaleInvCon1 / SaleInvCon2 stock units make one sales unit. A material
+// without a row converts to 0; a zero or empty factor stops the action.
+class SalesFactors {
+public:
+    SalesFactors(Connection &conn, const QStringList &materials)
+    {
+        QVariantList codes;
+        QSet<QString> seen;
+        for (const QString &m : materials)
+            if (const QString c = m.trimmed(); !c.isEmpty() && !seen.contains(c.toUpper())) {
+                seen.insert(c.toUpper());
+                codes << c;
+            }
+        queryInChunks(conn, QStringLiteral("SELECT MNumber, SaleInvCon1, SaleInvCon2 FROM gy_material WHERE MNumber IN "),
+                      codes, {},
+                      [&](RecordSet &rs) {
+                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                              factors_[rs.trimmed(u"MNumber").toUpper()] =
+                                  unitFactorsOf(rs, u"MNumber", u"SaleInvCon1", u"SaleInvCon2");
+                      },
+                      400);
+    }
+    Decimal fromStock(const QString &material, const Decimal &q) const
+    {
+        return ConvertSalesQty(q, material, of(material), UnitDirection::FromStockUnits);
+    }
+    Decimal toStock(const QString &material, const Decimal &q) const
+    {
+        return ConvertSalesQty(q, material, of(material), UnitDirection::ToStockUnits);
+    }
+
+private:
+    UnitFactors of(const QString &material) const
+    {
+        const auto f = factors_.find(material.trimmed().toUpper());
+        return f == factors_.end() ? UnitFactors{} : f->second;
+    }
+    std::map<QString, UnitFactors> factors_;
+};
+
+// A material and batch as codes compare.
+QString batchOf(const QString &material, const QString &batch)
+{
+    return material.trimmed().toLower() + QChar(0) + batch.trimmed().toLower();
+}
+
+// The batches (batchOf) registered in `warehouse` among those the lines
+// name, in one read.
+QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, const QVector<SellOutLine> &lines)
+{
+    QVariantList materials, batches;
+    QSet<QString> seenMaterials, seenBatches;
+    for (const SellOutLine &l : lines)
+        if (!l.batch.trimmed().isEmpty() && !l.material.trimmed().isEmpty()) {
+            if (!seenMaterials.contains(l.material.trimmed().toLower())) {
+                seenMaterials.insert(l.material.trimmed().toLower());
+                materials << l.material.trimmed();
+            }
+            if (!seenBatches.contains(l.batch.trimmed().toLower())) {
+                seenBatches.insert(l.batch.trimmed().toLower());
+                batches << l.batch.trimmed();
+            }
+        }
+    QSet<QString> registered;
+    if (batches.isEmpty())
+        return registered;
+    queryInChunks(conn,
+                  QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? AND BatchNum IN %1 "
+                                 "AND MNumber IN ")
+                      .arg(Dialect::inList(int(batches.size()))),
+                  QVariantList{warehouse.trimmed()} + batches, materials, {}, {},
+                  [&](RecordSet &rs) {
+                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                          registered.insert(batchOf(rs.text(u"MNumber"), rs.text(u"BatchNum")));
+                  },
+                  300);
+    return registered;
+}
+
+// Whether each material of the lines keeps batches (ispcgl), all in one
+// read: by case-folded code, as codes compare; a code without a material
+// is left out.
+QHash<QString, bool> batchKeptFlags(Connection &conn, const QVector<SellOutLine> &lines)
+{
+    QSet<QString> seen;
+    QVariantList args;
+    for (const SellOutLine &l : lines)
+        if (const QString c = l.material.trimmed(); !c.isEmpty() && !seen.contains(c.toCaseFolded())) {
+            seen.insert(c.toCaseFolded());
+            args << c;
+        }
+    QHash<QString, bool> kept;
+    constexpr int chunk = 400;
+    for (qsizetype i = 0; i < args.size(); i += chunk) {
+        const QVariantList part = args.mid(i, chunk);
+        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN ") +
+                                      Dialect::inList(int(part.size())),
+                                  part);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            kept.insert(rs.text(u"MNumber").toCaseFolded(), rs.toInt(u"ispcgl") != 0);
+    }
+    return kept;
+}
+
+// A delivery's lines by id, and the first line of each material (a line
+// typed by hand counts against it).
+class DeliveryLines {
+public:
+    explicit DeliveryLines(const QVector<SellOutStore::DeliveryLine> &lines) : lines_(lines)
+    {
+        for (int i = 0; i < lines.size(); ++i) {
+            byId_.insert(lines[i].id, i);
+            if (const QString m = lines[i].material.toLower(); !firstOf_.contains(m))
+                firstOf_.insert(m, i);
+        }
+    }
+    const SellOutStore::DeliveryLine *line(long long id) const
+    {
+        const auto i = byId_.constFind(id);
+        return i == byId_.constEnd() ? nullptr : &lines_[*i];
+    }
+    const SellOutStore::DeliveryLine *firstOf(const QString &material) const
+    {
+        const auto i = firstOf_.constFind(material.trimmed().toLower());
+        return i == firstOf_.constEnd() ? nullptr : &lines_[*i];
+    }
+
+private:
+    const QVector<SellOutStore::DeliveryLine> &lines_;
+    QHash<long long, int> byId_;
+    QHash<QString, int> firstOf_;
+};
+
+} // namespace
+
+SellOutStore::SellOutStore(Connection &conn, SellOutContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+// ---------------------------------------------------------------- load, fill
+
+std::optional<SellOutDraft> SellOutStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Kf_V_SellOut WHERE InOutMainID = ? ORDER BY InOutSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    SellOutDraft d;
+    readWarehouseHeader(rs, id, d);
+    d.consignBillId = rs.toInt64(u"ConsignBillID");
+    d.consignBillNum = rs.trimmed(u"ConsignBillNum");
+    d.customer = rs.trimmed(u"CusCode");
+    d.busNum = rs.trimmed(u"BusNum");
+    for (; !rs.eof(); rs.moveNext()) {
+        SellOutLine l;
+        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kIssueColumns);
+        l.consignSubId = rs.toInt64(u"ConsignBillSubID");
+        d.lines.append(l);
+    }
+    return d;
+}
+
+std::optional<long long> SellOutStore::findSource(const QString &number, bool red, bool newIssue)
+{
+    const QVariant id = conn_.scalar(QStringLiteral("SELECT ConsignBillMainId FROM Kf_V_ConsignBill WHERE ConsignCode = ? "
+                                                    "AND billType = ? AND (OutFlag = 0 OR ? = 0)") +
+                                         Dialect::limit(1),
+                                     {number.trimmed(), red ? 1 : 0, newIssue ? 1 : 0});
+    if (!id.isValid() || id.isNull())
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &draft)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Kf_V_ConsignBill WHERE ConsignBillMainId = ? "
+                                              "AND billType = ? ORDER BY ConsignBillSubID"),
+                               {consignBillId, draft.red ? 1 : 0});
+    if (rs.recordCount() == 0)
+        return BillOutcome::told(kSourceNotOpen).atField(0);
+    rs.moveFirst();
+    // The source's lines replace whatever the grid held.
+    draft.lines.clear();
+    draft.consignBillId = consignBillId;
+    draft.consignBillNum = rs.trimmed(u"ConsignCode");
+    draft.warehouse = rs.trimmed(u"StorageCode");
+    draft.customer = rs.trimmed(u"CusCode");
+    const bool plan = rs.trimmed(u"PriceMode") == kWarehousePlanPriceMode;
+    QStringList materials;
+    for (; !rs.eof(); rs.moveNext())
+        materials << rs.trimmed(u"mnumber");
+    const SalesFactors factors(conn_, materials);
+    try {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            // Open quantities are signed like the source: negative on a return.
+            const Decimal open = rs.dec(u"Quantity") - rs.dec(u"EmergeQuantity");
+            if (open.isZero() || open.sign() != (draft.red ? -1 : 1))
+                continue;
+            SellOutLine l;
+            l.material = rs.trimmed(u"mnumber");
+            // As the window shows it: at the quantity decimals.
+            const Decimal q = factors.toStock(l.material, open.abs())
+                                  .rounded(draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale);
+            l.quantity = q;
+            l.quantityDue = q;
+            if (plan) {
+                l.planPrice = rs.dec(u"planprice");
+                l.planMoney = l.planPrice * q;
+            }
+            l.batch = rs.trimmed(u"batch");
+            l.pinpai = rs.trimmed(u"pinpai");
+            l.fengzhuang = rs.trimmed(u"fengzhuang");
+            l.baozhuang = rs.trimmed(u"baozhuang");
+            l.consignSubId = rs.toInt64(u"ConsignBillSubID");
+            draft.lines.append(l);
+        }
+    } catch (const ConversionError &e) {
+        return BillOutcome::refused(e.message());
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, int &period)
+{
+    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
+                               [&] { return checkLines(draft); }, year, period);
+}
+
+BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
+{
+    const std::array<int, 8> &opt = ctx_.stockOptions;
+    const QString wh = draft.warehouse.trimmed();
+    const bool areas = warehouseKeepsAreas(conn_, wh);
+    const QHash<QString, bool> batchKept = batchKeptFlags(conn_, draft.lines);
+    QStringList named;
+    for (const SellOutLine &l : draft.lines)
+        named << l.area;
+    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, wh, named);
+    const QSet<QString> batches = registeredBatches(conn_, wh, draft.lines);
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const SellOutLine &l = draft.lines.at(i);
+        const int n = i + 1;
+        const auto refuse = [n](const QString &message, const char *column) {
+            return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, QString::fromLatin1(column));
+        };
+        const auto kept = batchKept.constFind(l.material.trimmed().toCaseFolded());
+        if (l.material.trimmed().isEmpty() || kept == batchKept.constEnd())
+            return refuse(QStringLiteral("此物料编码不存在!"), "001");
+        if (!l.unreadNumber.isEmpty())
+            return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(numberCaption(l.unreadNumber))))
+                .atCell(n, l.unreadNumber);
+        if (l.quantity.isZero())
+            return refuse(QStringLiteral("实发数量不能为0!"), "011");
+        // The colour of the issue decides the sign; the operator types positive quantities.
+        if (l.quantity.sign() < 0)
+            return refuse(QStringLiteral("实发数量不能为负数!"), "011");
+        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, *kept, l, n); !o)
+            return o;
+        // The warehouse may have changed since the area and batch were typed.
+        if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
+            return o;
+        if (!l.batch.trimmed().isEmpty() && !batches.contains(batchOf(l.material, l.batch)))
+            return refuse(QStringLiteral("此批号不存在!"), "006");
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+// The header locked and its state checked; with `draft` (a save) also the
+// row version it was loaded with and the fields a saved issue keeps.
+BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft *draft)
+{
+    std::optional<SourcedHeaderKeys> keys;
+    if (draft)
+        keys = SourcedHeaderKeys{draft->rowVer, draft->warehouse, draft->consignBillId, draft->number};
+    return guardSourcedHeader(conn_, id, kSellOutBillCode, QStringLiteral("ConsignBillID"), kWarehouseDocumentVanished,
+                              keys ? &*keys : nullptr, kKeyFieldsChanged);
+}
+
+// The source locked (its header, the row its unaudit locks, then its lines
+// in key order) and checked under the lock: audited and of the issue's
+// colour, and every copied line still a line of it with the line's
+// material. Then what the stored lines took is given back and what the
+// draft's lines take is worked out, within what is open.
+BillOutcome SellOutStore::lockSource(const SellOutDraft &draft, const StoredDocument &stored,
+                                     DeliveryPosting &posting)
+{
+    posting.lineIds.fill(0, draft.lines.size());
+    posting.moved.fill(Decimal(), draft.lines.size());
+    if (draft.consignBillId == 0)
+        return BillOutcome::done();
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
+                                                      "WHERE ConsignBillMainID = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {draft.consignBillId});
+    if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.toInt(u"BillType") != (draft.red ? 1 : 0))
+        return BillOutcome::told(kSourceNotOpen).atField(0);
+    const QVector<DeliveryLine> lines = lockDeliveryLines(draft.consignBillId);
+    if (stored.found)
+        takeBackStored(draft.id, lines, posting);
+    return postDraftLines(draft, lines, posting);
+}
+
+QVector<SellOutStore::DeliveryLine> SellOutStore::lockDeliveryLines(long long consignBillId)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT ConsignBillSubID, wareCode, quantity, EmergeQuantity "
+                                              "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                              "ORDER BY ConsignBillSubID") +
+                                   conn_.dialect().forUpdate(),
+                               {consignBillId});
+    QVector<DeliveryLine> lines;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        lines.append({rs.toInt64(u"ConsignBillSubID"), rs.trimmed(u"wareCode"), rs.dec(u"quantity"),
+                      rs.dec(u"EmergeQuantity")});
+    return lines;
+}
+
+// What the stored lines of issue `id` added to the delivery lines, taken
+// back as they kept it; a line stored before it kept that is converted as
+// its save converted it.
+void SellOutStore::takeBackStored(long long id, const QVector<DeliveryLine> &lines, DeliveryPosting &posting)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, FactIssueQuan, ConsignBillSubID, ConsignQuan "
+                                              "FROM Gy_InoutSub WHERE InOutMainID = ? ORDER BY InOutSubID"),
+                               {id});
+    // Lines stored before they kept it convert with today's factors, read once.
+    QStringList unkept;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (rs.isNull(u"ConsignQuan"))
+            unkept << rs.trimmed(u"MNumber");
+    const std::optional<SalesFactors> factors =
+        unkept.isEmpty() ? std::nullopt : std::optional<SalesFactors>(std::in_place, conn_, unkept);
+    const DeliveryLines index(lines);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString material = rs.trimmed(u"MNumber");
+        long long sub = rs.toInt64(u"ConsignBillSubID");
+        if (sub == 0)
+            if (const DeliveryLine *d = index.firstOf(material))
+                sub = d->id;
+        const Decimal kept = rs.isNull(u"ConsignQuan")
+            ? factors->fromStock(material, rs.dec(u"FactIssueQuan")).rounded(kQuantityScale)
+            : rs.dec(u"ConsignQuan");
+        if (sub != 0 && !kept.isZero())
+            posting.change[sub] -= kept;
+    }
+}
+
+// Each line of the draft counts against its own delivery line (a line typed
+// by hand against the first line of its material): its quantity in sales
+// units, rounded once. No delivery line gives out more than is open on it,
+// compared in its own units; lines that take what is open as the window
+// shows it in stock units (at the quantity decimals) take exactly what is
+// open, so that a full copy saves whatever the unit factor and leaves nothing
+// behind.
+BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
+                                         DeliveryPosting &posting)
+{
+    const Decimal sign(draft.red ? -1 : 1);
+    QStringList materials;
+    for (const SellOutLine &l : draft.lines)
+        materials << l.material;
+    const SalesFactors factors(conn_, materials);
+    const DeliveryLines index(lines);
+    std::map<long long, Decimal> taken, stockTaken; // per delivery line, as the operator counts
+    std::map<long long, int> lastLine;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const SellOutLine &l = draft.lines.at(i);
+        const DeliveryLine *d = nullptr;
+        if (l.consignSubId != 0) {
+            d = index.line(l.consignSubId);
+            if (!d || d->material.compare(l.material.trimmed(), Qt::CaseInsensitive) != 0)
+                return BillOutcome::refused(warehouseLineMessage(i + 1, kSourceLineChanged))
+                    .atCell(i + 1, QStringLiteral("001"));
+        } else {
+            d = index.firstOf(l.material);
+        }
+        if (!d)
+            continue;
+        const Decimal q = l.quantity.rounded(kQuantityScale);
+        const Decimal s = factors.fromStock(l.material, q).rounded(kQuantityScale);
+        posting.lineIds[i] = d->id;
+        posting.moved[i] = sign * s;
+        taken[d->id] += s;
+        stockTaken[d->id] += q;
+        lastLine[d->id] = i;
+    }
+    for (const auto &[id, need] : taken) {
+        const DeliveryLine &d = *index.line(id);
+        const Decimal open = sign * (d.quantity - d.issued - posting.change[id]);
+        const int decimals = draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale;
+        const Decimal shown = factors.toStock(d.material, open).rounded(decimals);
+        if (need > open && stockTaken[id] > shown)
+            return BillOutcome::refused(overIssued(d.material));
+        if (need > open || (stockTaken[id] == shown && need != open))
+            posting.moved[lastLine[id]] -= sign * (need - open);
+    }
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (posting.lineIds[i] != 0)
+            posting.change[posting.lineIds[i]] += posting.moved[i];
+    return BillOutcome::done();
+}
+
+// The net change of every delivery line in one relative update; the lines
+// are held in key order since the source was locked.
+void SellOutStore::writeDeliveryChange(long long consignBillId, const DeliveryPosting &posting)
+{
+    QVector<RowDelta> rows;
+    for (const auto &[id, change] : posting.change)
+        if (!change.isZero())
+            rows.append({id, {change}});
+    if (!rows.isEmpty())
+        addToRows(conn_, QStringLiteral("Xs_ConsignBillSub"), QStringLiteral("ConsignBillSubID"), true,
+                  {QStringLiteral("EmergeQuantity")}, rows, QStringLiteral("Xs_ConsignBillSub.ConsignBillMainID = ?"),
+                  {consignBillId});
+}
+
+long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
+{
+    QVariantMap header{
+        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
+        {QStringLiteral("kjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("OperType"), QStringLiteral("销售出库")},
+        {QStringLiteral("InOutFlag"), 0},
+        {QStringLiteral("RedBlueFlag"), draft.red ? 1 : 0},
+        {QStringLiteral("WhCode"), draft.warehouse.trimmed()},
+        {QStringLiteral("ConsignBillID"), draft.consignBillId},
+        {QStringLiteral("ConsignBillNum"), draft.consignBillId == 0 ? QString() : draft.consignBillNum.trimmed()},
+        {QStringLiteral("CusCode"), draft.customer.trimmed()},
+        {QStringLiteral("InOutClassCode"), draft.inOutClass.trimmed()},
+        {QStringLiteral("DeptCode"), draft.dept.trimmed()},
+        {QStringLiteral("TransferWayCode"), draft.transferWay.trimmed()},
+        {QStringLiteral("TranCompanyCode"), draft.carrier.trimmed()},
+        {QStringLiteral("Remark"), draft.remark.trimmed()},
+        {QStringLiteral("Maker"), ctx_.operatorName},
+        {QStringLiteral("KFChecker"), QString()},
+    };
+    // An emptied business number keeps the stored one.
+    if (!draft.busNum.trimmed().isEmpty())
+        header.insert(QStringLiteral("BusNum"), draft.busNum.trimmed());
+    if (draft.id != 0) {
+        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header,
+                        draft.rowVer);
+        return draft.id;
+    }
+    return insertWarehouseDocument(conn_, kSellOutBillCode, draft.warehouse, header, draft.number);
+}
+
+void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo)
+{
+    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
+    const Decimal sign(draft.red ? -1 : 1);
+    QVector<QVariantMap> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const SellOutLine &l = draft.lines.at(i);
+        // Every row names the same columns, the ones a line leaves out at
+        // their defaults.
+        rows.append({
+            {QStringLiteral("InOutMainID"), id},
+            {QStringLiteral("InOutSubID"), i + 1},
+            {QStringLiteral("MNumber"), l.material.trimmed()},
+            {QStringLiteral("MArea"), l.area.trimmed()},
+            {QStringLiteral("BatchNum"), l.batch.trimmed()},
+            {QStringLiteral("Price"), l.price.toVariant()},
+            {QStringLiteral("IssueMoney"), (sign * l.money).toVariant()},
+            {QStringLiteral("FactIssueQuan"), (sign * l.quantity).toVariant()},
+            {QStringLiteral("InvalidDate"), dateOrNull(l.invalidDate)},
+            {QStringLiteral("pinpai"), l.pinpai.trimmed()},
+            {QStringLiteral("fengzhuang"), l.fengzhuang.trimmed()},
+            {QStringLiteral("baozhuang"), l.baozhuang.trimmed()},
+            {QStringLiteral("ConsignBillSubID"), draft.consignBillId == 0 ? 0 : posting.lineIds.at(i)},
+            {QStringLiteral("ConsignQuan"),
+             draft.consignBillId != 0 ? posting.moved.at(i).toVariant() : QVariant()},
+            {QStringLiteral("QuanIssue"), (sign * l.quantityDue).toVariant()},
+            {QStringLiteral("PlanPrice"), (plan ? l.planPrice : Decimal()).toVariant()},
+            {QStringLiteral("PlanMoney"), (plan ? sign * l.planMoney : Decimal()).toVariant()},
+        });
+    }
+    insertRows(conn_, QStringLiteral("Gy_InoutSub"), rows, lineNo);
+}
+
+BillOutcome SellOutStore::save(SellOutDraft &draft)
+{
+    int year = 0, period = 0;
+    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+        return o;
+
+    SellOutDraft next = draft;
+    StockPosting posting(conn_, sellOutRule());
+    DeliveryPosting delivery;
+    WarehouseSaveSteps steps;
+    steps.sourceColumn = QStringLiteral("ConsignBillID");
+    steps.guardStored = [&] { return guardStored(draft.id, &draft); };
+    steps.lockSources = [&](const StoredDocument &stored) { return lockSource(draft, stored, delivery); };
+    steps.stockLines = [&] {
+        QVector<StockLine> lines;
+        for (int i = 0; i < draft.lines.size(); ++i)
+            lines.append(stockLineOf(draft.lines.at(i), i + 1, draft.red));
+        return lines;
+    };
+    steps.writeHeader = [&] { return writeHeader(next, year, period); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, delivery, lineNo); };
+    steps.checkLimits = [&] {
+        writeDeliveryChange(draft.consignBillId, delivery);
+        return BillOutcome::done();
+    };
+    steps.warehouse = draft.warehouse;
+    steps.sourceId = draft.consignBillId;
+    steps.year = year;
+    steps.period = period;
+    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
+        return o;
+    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
+}
+
+// ---------------------------------------------------------------- editable, delete
+
+BillOutcome SellOutStore::editable(long long id)
+{
+    return storedWarehouseDocumentFrozen(conn_, id);
+}
+
+BillOutcome SellOutStore::remove(long long id)
+{
+    StockPosting posting(conn_, sellOutRule());
+    WarehouseRemoveSteps steps;
+    steps.sourceColumn = QStringLiteral("ConsignBillID");
+    steps.guardStored = [&] { return guardStored(id, nullptr); };
+    // The delivery's header and lines locked as a save locks them, and what
+    // the issue's lines added there taken back as they kept it.
+    steps.lockSource = [&](long long consignBillId) {
+        conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                        conn_.dialect().forUpdate(),
+                    {consignBillId});
+        DeliveryPosting delivery;
+        takeBackStored(id, lockDeliveryLines(consignBillId), delivery);
+        writeDeliveryChange(consignBillId, delivery);
+    };
+    return removeWarehouseDocument(conn_, posting, id, steps);
+}
+
+// ---------------------------------------------------------------- audit, unaudit
+
+BillOutcome SellOutStore::audit(long long id)
+{
+    return auditWarehouseDocument(conn_, auditRules(), id);
+}
+
+BillOutcome SellOutStore::unaudit(long long id)
+{
+    return unauditWarehouseDocument(conn_, auditRules(), id);
+}
+
+WarehouseAuditRules SellOutStore::auditRules() const
+{
+    return WarehouseAuditRules{
+        .billCode = kSellOutBillCode, .right = kRightSellOutCheck, .operatorCode = ctx_.operatorCode, .operatorName = ctx_.operatorName};
+}
+
+} // namespace ly

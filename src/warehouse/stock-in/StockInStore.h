@@ -1,0 +1,148 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "core/Conversions.h"
+#include "warehouse/posting/WarehouseLine.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
+#include "db/Decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+#include <array>
+#include <map>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+inline const QString kStockInBillCode = QStringLiteral("1201");
+inline const QString kRightStockInEdit = QStringLiteral("Kf_StockIn_edit");
+inline const QString kRightStockInCheck = QStringLiteral("Kf_StockIn_check");
+inline const QString kRightStockInList = QStringLiteral("Kf_StockInList");
+
+// Bill codes of the notices a receipt is made from: a blue receipt takes a
+// receipt notice, a red one a return notice.
+inline const QString kReceiptNoticeCode = QStringLiteral("1104");
+inline const QString kReturnNoticeCode = QStringLiteral("1105");
+inline QString noticeCodeFor(bool red) { return red ? kReturnNoticeCode : kReceiptNoticeCode; }
+
+inline const QString kStockInSettledMessage = QStringLiteral("该单据已结算,不能修改或删除!");
+inline const QString kStockInBatchIssuedMessage = QStringLiteral("该单据的批次已有出库,不能修改或删除!");
+inline const QString kStockInNoticeNotOpenMessage =
+    QStringLiteral("收料通知单不存在、未审核或与入库单的红蓝字不符!");
+inline const QString kStockInNotOnNoticeMessage = QStringLiteral("此物料不在所选收料通知单中!");
+
+// One line of a purchase receipt, with the notice line it counts against.
+struct StockInLine : WarehouseLine {
+    long long noticeSubId = 0; // the notice line copied from; 0 = typed by hand
+};
+
+struct StockInDraft {
+    long long id = 0; // 0: not saved yet
+    long long rowVer = -1; // as loaded; -1: not checked
+    bool red = false;
+    long long noticeId = 0; // receipt notice (blue) or return notice (red); 0 = none
+    QString noticeNum;
+    QString number;
+    QDate date;
+    QString warehouse, supplier, inOutClass, dept, person, transferWay, carrier, remark;
+    QString maker, checker, posted; // as loaded
+    QVector<StockInLine> lines;
+};
+
+using StockInContext = WarehouseContext;
+
+// The caption of a receipt's number column by its key ("007" 应收数量 to
+// "013" 计划金额), as its refusals name it; an unknown key is itself.
+QString stockInNumberCaption(const QString &key);
+
+// The batch and shelf-life flags of the lines' materials, by code in upper
+// case, read a chunk at a time; with `purchasableOnly` only the materials
+// marked for purchase.
+struct ReceiptMaterialFlags {
+    bool batch = false;
+    bool shelfLife = false;
+};
+std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, const QVector<StockInLine> &lines,
+                                                             bool purchasableOnly);
+
+// A purchase receipt, or a receipt stored like one, with its lines as `view`
+// (one of the receipt views, one row per line) shows them.
+std::optional<StockInDraft> loadReceiptDraft(Connection &conn, const QString &view, long long id);
+
+// Loading, filling from a notice, checking, saving, deleting, auditing and
+// unauditing purchase receipts (bill code "1201") in Gy_InOutMain and
+// Gy_InoutSub. Each writing action is one transaction that locks the
+// receipt's header, then its notice's header, then the stock places, the
+// materials and the notice lines it counts against, reads its state again
+// and checks it there, reverses the stored lines (stock, NowStorage and
+// batch register through StockPosting; the notice lines' received quantity
+// as each line kept it) and writes and posts the new ones. The lines are
+// written many to a statement and every notice line's change goes in one
+// update of its notice, so that a save sends as many statements for many
+// lines as for few. Nothing
+// is shown from here except the period check's and the right check's own
+// messages.
+class StockInStore {
+public:
+    StockInStore(Connection &conn, StockInContext ctx);
+
+    std::optional<StockInDraft> load(long long id);
+
+    // The notice number field's check: the id of the audited notice numbered
+    // `number` of the receipt's colour; for a new receipt only one with a
+    // line still open.
+    std::optional<long long> findNotice(const QString &number, bool red, bool newReceipt);
+
+    // Replaces the draft's warehouse, supplier, transport and lines by the
+    // notice's: every line is blanked first, then one line per notice line
+    // with something still to receive, that quantity in stock units as due
+    // and received. An edited receipt counts what it posted itself to the
+    // notice back as open.
+    BillOutcome fillFromNotice(long long noticeId, StockInDraft &draft);
+
+    // The checks before the transaction, in the order the operator is told.
+    BillOutcome checkBeforeSave(const StockInDraft &draft, int &year, int &period);
+    // The checks, then the save. On success the draft holds its id, number
+    // and row version and the message is "单据存盘完毕! 单据号:" with the number.
+    BillOutcome save(StockInDraft &draft);
+
+    // Whether the receipt may be edited or deleted; the guard's message when not.
+    BillOutcome editable(long long id);
+    BillOutcome remove(long long id);
+    BillOutcome audit(long long id);
+    BillOutcome unaudit(long long id);
+
+private:
+    // The lines of a notice as an action reads them once: each line's
+    // material and the purchase factors of the notice's materials, by
+    // material in upper case.
+    struct NoticeLines {
+        std::map<long long, QString> materialOf;
+        std::map<QString, UnitFactors> factorsOf;
+        // The line `line` counts against: its own, or for a line typed by
+        // hand (0) the first line of `material`; 0 when there is none.
+        long long lineFor(long long line, const QString &material) const;
+    };
+
+    BillOutcome checkLines(const StockInDraft &draft);
+    BillOutcome guardStored(long long id, long long rowVer);
+    BillOutcome guardLines(long long id);
+    NoticeLines readNoticeLines(long long noticeId);
+    BillOutcome lockNotice(long long noticeId, bool red, StockInDraft *draft, NoticeLines *lines);
+    void lockNoticeLines(const StoredDocument &stored, const StockInDraft &next);
+    Decimal onNotice(const StockLine &l, const NoticeLines &lines);
+    NoticeLines storedNoticeLines(const StoredDocument &stored, long long noticeId, const NoticeLines &lines);
+    void moveNoticeLines(const StoredDocument &stored, const NoticeLines &storedLines, long long noticeId,
+                         const QVector<StockLine> &posted);
+    BillOutcome checkNoticeLimits(long long noticeId);
+    long long writeHeader(StockInDraft &draft, int year, int period);
+    void writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo);
+    WarehouseAuditRules auditRules() const;
+
+    Connection &conn_;
+    StockInContext ctx_;
+};
+
+} // namespace ly

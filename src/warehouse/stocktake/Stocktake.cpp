@@ -1,0 +1,899 @@
+#include "warehouse/stocktake/Stocktake.h"
+
+#include "core/AccountOptions.h"
+#include "core/DocumentFailure.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "basedata/BaseRecords.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "warehouse/no-source/NoSource.h"
+#include "warehouse/posting/StockPosting.h"
+
+#include <map>
+#include <set>
+
+namespace ly {
+
+namespace {
+
+constexpr int kQuantityScale = 6;
+constexpr int kAmountScale = 4;
+// From this many places on, a count reads the warehouse's stock rows at once.
+constexpr int kWholeWarehousePlaces = 300;
+
+QString folded(const QString &code) { return code.trimmed().toLower(); }
+
+// A line's place as codes compare.
+QString placeKey(const QString &material, const QString &area, const QString &batch)
+{
+    return folded(material) + QChar(0x1f) + folded(area) + QChar(0x1f) + folded(batch);
+}
+
+QVariant codeOrNull(const QString &s)
+{
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+// The amounts follow the quantities and prices: the difference at the
+// planned price and at the unit price, signed as the difference.
+void computeAmounts(StocktakeLine &l)
+{
+    l.planMoney = (l.difference() * l.planPrice).rounded(kAmountScale);
+    l.money = (l.difference() * l.price).rounded(kAmountScale);
+}
+
+const QString kBookColumns = QStringLiteral("SELECT WhCode, MArea, MAreaName, MNumber, MName, Model, PrimaryUnitName, "
+                                            "PlanPrice, BatchNum, ispcgl, EndQuan FROM KF_V_NowQuan WHERE WhCode = ?");
+const QString kBookOrder = QStringLiteral(" ORDER BY MNumber, MArea, BatchNum");
+
+// A stock row as a line: the book quantity loaded, nothing counted yet.
+StocktakeLine bookLine(const RecordSet &rs, int r)
+{
+    // WhCode, MArea, MAreaName, MNumber, MName, Model, PrimaryUnitName, PlanPrice, BatchNum, ispcgl, EndQuan
+    StocktakeLine l;
+    l.area = rs.text(r, 1).trimmed();
+    l.areaName = rs.text(r, 2).trimmed();
+    l.material = rs.text(r, 3).trimmed();
+    l.materialName = rs.text(r, 4).trimmed();
+    l.model = rs.text(r, 5).trimmed();
+    l.unit = rs.text(r, 6).trimmed();
+    l.planPrice = rs.dec(r, 7);
+    // The line names the stock row it came from, a batch text on a material
+    // no longer batch-managed included, so that posting moves that row.
+    l.batch = rs.text(r, 8).trimmed();
+    l.batchManaged = rs.toBool(r, 9);
+    l.bookQuantity = rs.dec(r, 10);
+    computeAmounts(l);
+    return l;
+}
+
+// The lines as the posting moves them: a gain line into stock, a loss line
+// out of it as a negative receipt line (which draws on its batch's source
+// lines as an issue does). Gain lines are numbered as in the gain document,
+// loss lines by the negated number of theirs, lines without difference 0.
+struct PostedLines {
+    QVector<StockLine> all;     // every line, for the locks and the book check
+    QVector<StockLine> changed; // the gain and loss lines
+    int gains = 0, losses = 0;
+};
+
+} // namespace
+
+QString stocktakeBookChangedMessage(const QString &material)
+{
+    return QStringLiteral("物料%1的账面数量已发生变化,请刷新账面数量后再记帐!").arg(material.trimmed());
+}
+
+bool stocktakeActivationHolds(const StocktakeDraft &d, const std::array<int, 8> &stockOptions)
+{
+    if (!d.activated || d.state() == StocktakeState::Posted)
+        return false;
+    return stockOptions[KF_Forbid] != 1 || d.warehouseFrozen;
+}
+
+StocktakeStore::StocktakeStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+QDate StocktakeStore::businessDate() const
+{
+    if (businessDate_.isValid())
+        return businessDate_;
+    return Session::hasCurrent() ? Session::current().ctx.Dat_BusinessDate : QDate::currentDate();
+}
+
+// Posted is a non-empty ChalkitupMan: an operator without a name posts
+// under his code.
+QString StocktakeStore::poster() const
+{
+    const QString name = ctx_.operatorName.trimmed();
+    return name.isEmpty() ? ctx_.operatorCode.trimmed() : name;
+}
+
+int StocktakeStore::accountingYear() const
+{
+    if (accYear_ != 0)
+        return accYear_;
+    if (Session::hasCurrent() && Session::current().ctx.Int_AccYear != 0)
+        return Session::current().ctx.Int_AccYear;
+    return businessDate().year();
+}
+
+// ---------------------------------------------------------------- load
+
+std::optional<StocktakeDraft> StocktakeStore::load(long long id)
+{
+    const RecordSet h = conn_.query(QStringLiteral("SELECT h.*, w.WhName, w.pricemode, w.ishqgl, w.freezeflag "
+                                                   "FROM Kf_InventoryMain h LEFT JOIN gy_warehouse w ON w.WhCode = h.WhCode "
+                                                   "WHERE h.InventoryMainId = ?"),
+                                    {id});
+    if (h.eof())
+        return std::nullopt;
+    StocktakeDraft d;
+    d.id = id;
+    d.rowVer = h.toInt64(u"RowVer");
+    d.number = h.trimmed(u"BillNum");
+    d.date = h.date(u"BillDate");
+    d.warehouse = h.trimmed(u"WhCode");
+    d.dept = h.trimmed(u"DeptCode");
+    d.inClass = h.trimmed(u"InClass");
+    d.outClass = h.trimmed(u"OutClass");
+    d.person = h.trimmed(u"PersonCode");
+    d.remark = h.trimmed(u"Remark");
+    d.maker = h.trimmed(u"Maker");
+    d.poster = h.trimmed(u"ChalkitupMan");
+    d.activated = h.toInt(u"actstate") == 1;
+    d.gainId = h.toInt64(u"InMainId");
+    d.lossId = h.toInt64(u"OutMainId");
+    d.warehouseFrozen = h.toInt64(u"freezeflag") != 0;
+    d.warehouseName = h.trimmed(u"WhName");
+    d.priceMode = h.trimmed(u"pricemode");
+    d.warehouseAreas = h.toBool(u"ishqgl");
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_PDD WHERE InventoryMainId = ? ORDER BY InventorySubId"),
+                               {id});
+    d.lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        StocktakeLine l;
+        l.material = rs.trimmed(u"MNumber");
+        l.area = rs.trimmed(u"MArea");
+        l.batch = rs.trimmed(u"BatchNum");
+        l.bookQuantity = rs.dec(u"AccQuan");
+        l.countedQuantity = rs.dec(u"QuanInve");
+        l.planPrice = rs.dec(u"PlanPrice");
+        l.price = rs.dec(u"Price");
+        l.planMoney = rs.dec(u"PlanMoney");
+        l.money = rs.dec(u"EMoney");
+        l.cause = rs.trimmed(u"Cause");
+        l.materialName = rs.trimmed(u"MName");
+        l.model = rs.trimmed(u"Model");
+        l.unit = rs.trimmed(u"PrimaryUnitName");
+        l.areaName = rs.trimmed(u"MAreaName");
+        l.batchManaged = rs.toBool(u"ispcgl");
+        l.invalidDate = rs.date(u"InvalidDate");
+        d.lines.append(l);
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------- book stock
+
+QVector<StocktakeLine> StocktakeStore::bookStock(const QString &warehouse)
+{
+    const RecordSet rs = conn_.query(kBookColumns + kBookOrder, {warehouse.trimmed()});
+    QVector<StocktakeLine> lines;
+    lines.reserve(rs.recordCount());
+    for (int r = 0; r < rs.recordCount(); ++r)
+        lines.append(bookLine(rs, r));
+    return lines;
+}
+
+QVector<StocktakeLine> StocktakeStore::bookStock(const QString &warehouse, const QStringList &materials)
+{
+    std::map<QString, QString> codes;
+    for (const QString &m : materials)
+        if (!m.trimmed().isEmpty())
+            codes.emplace(folded(m), m.trimmed());
+    QVariantList keys;
+    for (const auto &[k, code] : codes)
+        keys << code;
+    std::vector<StocktakeLine> found;
+    queryInChunks(conn_, kBookColumns + QStringLiteral(" AND MNumber IN "), {warehouse.trimmed()}, keys, kBookOrder, {},
+                  [&](RecordSet &rs) {
+                      for (int r = 0; r < rs.recordCount(); ++r)
+                          found.push_back(bookLine(rs, r));
+                  },
+                  kAllKeys);
+    // Chunks each come in order; the whole list follows the same order.
+    std::stable_sort(found.begin(), found.end(), [](const StocktakeLine &a, const StocktakeLine &b) {
+        return std::tuple(folded(a.material), folded(a.area), folded(a.batch)) <
+               std::tuple(folded(b.material), folded(b.area), folded(b.batch));
+    });
+    return QVector<StocktakeLine>(found.begin(), found.end());
+}
+
+Decimal StocktakeStore::bookQuantity(const QString &warehouse, const QString &area, const QString &batch,
+                                     const QString &material)
+{
+    return RecordSet::variantDecimal(conn_.scalar(QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE WhCode = ? "
+                                                                 "AND MArea = ? AND MNumber = ? AND BatchNum = ?"),
+                                                  {warehouse.trimmed(), area.trimmed(), material.trimmed(),
+                                                   batch.trimmed()}));
+}
+
+void StocktakeStore::refreshBookQuantities(const QString &warehouse, QVector<StocktakeLine> &lines)
+{
+    std::map<QString, QString> codes;
+    for (const StocktakeLine &l : lines)
+        if (!l.material.trimmed().isEmpty())
+            codes.emplace(folded(l.material), l.material.trimmed());
+    QVariantList keys;
+    for (const auto &[k, code] : codes)
+        keys << code;
+    QHash<QString, Decimal> onHand;
+    queryInChunks(conn_, QStringLiteral("SELECT MNumber, MArea, BatchNum, EndQuan FROM Kf_NowQuan WHERE WhCode = ? "
+                                        "AND MNumber IN "),
+                  {warehouse.trimmed()}, keys, {}, {},
+                  [&](RecordSet &rs) {
+                      for (int r = 0; r < rs.recordCount(); ++r)
+                          onHand.insert(placeKey(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2)), rs.dec(r, 3));
+                  },
+                  kAllKeys);
+    // A place whose stock is gone holds nothing: its book quantity is 0.
+    for (StocktakeLine &l : lines) {
+        l.bookQuantity = onHand.value(placeKey(l.material, l.area, l.batch));
+        computeAmounts(l);
+    }
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &year, int &period)
+{
+    constexpr int kWarehouseField = 1, kDateField = 2, kRemarkField = 7;
+    if (draft.warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(kStocktakeNoWarehouse).atField(kWarehouseField);
+    if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, kDateField, year, period); !o)
+        return o;
+    if (BillOutcome o = warehouseRemarkFits(conn_, QStringLiteral("Kf_InventoryMain"), draft.remark, kRemarkField); !o)
+        return o;
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kWarehouseNoLines).atGrid();
+    // Before the lines' codes are looked up with them.
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const StocktakeLine &l = draft.lines.at(i);
+        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Kf_InventorySub"),
+                                                  {{QStringLiteral("MNumber"), l.material},
+                                                   {QStringLiteral("MArea"), l.area},
+                                                   {QStringLiteral("BatchNum"), l.batch},
+                                                   {QStringLiteral("Cause"), l.cause}},
+                                                  i + 1);
+            !o)
+            return o;
+    }
+
+    // The materials and the leaf areas of the warehouse, each read once.
+    std::map<QString, QString> codes;
+    QStringList areas;
+    for (const StocktakeLine &l : draft.lines) {
+        codes.emplace(folded(l.material), l.material.trimmed());
+        if (!l.area.trimmed().isEmpty())
+            areas << l.area.trimmed();
+    }
+    QVariantList keys;
+    for (const auto &[k, code] : codes)
+        keys << code;
+    QHash<QString, bool> batchManaged;
+    queryInChunks(conn_, QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN "), keys, {},
+                  [&](RecordSet &rs) {
+                      for (int r = 0; r < rs.recordCount(); ++r)
+                          batchManaged.insert(folded(rs.text(r, 0)), rs.toBool(r, 1));
+                  },
+                  kAllKeys);
+    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, draft.warehouse, areas);
+    const bool keepsAreas = warehouseKeepsAreas(conn_, draft.warehouse);
+
+    QHash<QString, int> seen;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const StocktakeLine &l = draft.lines.at(i);
+        const int n = i + 1;
+        if (!l.unreadNumber.isEmpty())
+            return BillOutcome::refused(lineMessage(n, QStringLiteral("数值不正确!"))).atCell(n, l.unreadNumber);
+        const auto m = batchManaged.constFind(folded(l.material));
+        if (l.material.trimmed().isEmpty() || m == batchManaged.constEnd())
+            return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码不存在!"))).atCell(n, QStringLiteral("001"));
+        if (l.countedQuantity.sign() < 0 && !warehouseQuantityZero(l.countedQuantity))
+            return BillOutcome::refused(lineMessage(n, QStringLiteral("盘点数量不能为负数!")))
+                .atCell(n, QStringLiteral("008"));
+        WarehouseLine place;
+        place.material = l.material;
+        place.area = l.area;
+        place.batch = l.batch;
+        if (BillOutcome o = warehouseLinePlaceRequired(ctx_.stockOptions, keepsAreas, *m, place, n); !o)
+            return o;
+        if (BillOutcome o = warehouseLineAreaValid(leafAreas, place, n); !o)
+            return o;
+        const QString key = placeKey(l.material, l.area, l.batch);
+        if (seen.contains(key))
+            return BillOutcome::refused(lineMessage(n, kStocktakeDuplicateLine)).atCell(n, QStringLiteral("001"));
+        seen.insert(key, n);
+    }
+    return BillOutcome::done();
+}
+
+// The period of the date a stocktake is saved with, read again under the
+// share lock a close waits for: the one written into its header.
+BillOutcome StocktakeStore::guardSavedPeriod(const StocktakeDraft &draft, QVariantMap &header)
+{
+    constexpr int kDateField = 2;
+    LockedPeriod p;
+    if (BillOutcome o = guardStockPeriod(conn_, draft.date, {draft.warehouse}, &p); !o)
+        return p.isOpen() ? o : o.atField(kDateField);
+    header.insert(QStringLiteral("kjyear"), p.year);
+    header.insert(QStringLiteral("period"), p.period);
+    return BillOutcome::done();
+}
+
+BillOutcome StocktakeStore::save(StocktakeDraft &draft)
+{
+    int year = 0, period = 0;
+    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+        return o;
+    StocktakeDraft next = draft;
+    for (StocktakeLine &l : next.lines) {
+        l.bookQuantity = l.bookQuantity.rounded(kQuantityScale);
+        l.countedQuantity = l.countedQuantity.rounded(kQuantityScale);
+        computeAmounts(l);
+    }
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        QVariantMap header{
+            {QStringLiteral("BillDate"), dateOrNull(next.date)},
+            {QStringLiteral("WhCode"), next.warehouse.trimmed()},
+            {QStringLiteral("DeptCode"), codeOrNull(next.dept)},
+            {QStringLiteral("InClass"), codeOrNull(next.inClass)},
+            {QStringLiteral("OutClass"), codeOrNull(next.outClass)},
+            {QStringLiteral("PersonCode"), codeOrNull(next.person)},
+            {QStringLiteral("kjyear"), year},
+            {QStringLiteral("period"), period},
+            {QStringLiteral("Remark"), next.remark.trimmed()},
+            {QStringLiteral("Maker"), ctx_.operatorName},
+        };
+        if (next.id == 0) {
+            if (BillOutcome o = guardSavedPeriod(next, header); !o)
+                return o;
+            const NewBill bill = takeNewBill(conn_, kStocktakeBillCode);
+            next.id = bill.id;
+            next.number = bill.number;
+            header.insert(QStringLiteral("InventoryMainId"), next.id);
+            header.insert(QStringLiteral("BillCode"), kStocktakeBillCode);
+            header.insert(QStringLiteral("BillNum"), next.number);
+            conn_.insertRow(QStringLiteral("Kf_InventoryMain"), header);
+        } else {
+            // The stored stocktake locked and its state read there: a
+            // posted one stays as it was posted.
+            const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
+                                                            "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
+                                                 conn_.dialect().forUpdate(),
+                                             {next.id});
+            if (rs.eof())
+                return BillOutcome::told(kStocktakeVanished);
+            if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+                return BillOutcome::told(kStocktakePostedMessage);
+            if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
+                return BillOutcome::told(kDocumentChangedMessage);
+            // Neither out of a closed period nor into one.
+            if (BillOutcome o = guardStoredStockPeriod(conn_, rs.toInt(u"kjyear"), rs.toInt(u"period"),
+                                                       rs.date(u"BillDate"), {rs.trimmed(u"WhCode")});
+                !o)
+                return o;
+            if (BillOutcome o = guardSavedPeriod(next, header); !o)
+                return o;
+            // An activated count belongs to its warehouse.
+            if (rs.toInt(u"actstate") == 1 && rs.trimmed(u"WhCode").compare(next.warehouse.trimmed(), Qt::CaseInsensitive) != 0)
+                return BillOutcome::refused(QStringLiteral("已激活的盘点单不能更换仓库!")).atField(1);
+            conn_.updateRow(QStringLiteral("Kf_InventoryMain"), {{QStringLiteral("InventoryMainId"), next.id}}, header,
+                            -1);
+            conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {next.id});
+        }
+        writingLines = true;
+        const QStringList columns{QStringLiteral("InventoryMainId"), QStringLiteral("InventorySubId"),
+                                  QStringLiteral("MNumber"),         QStringLiteral("MArea"),
+                                  QStringLiteral("BatchNum"),        QStringLiteral("AccQuan"),
+                                  QStringLiteral("QuanInve"),        QStringLiteral("PlanPrice"),
+                                  QStringLiteral("Price"),           QStringLiteral("PlanMoney"),
+                                  QStringLiteral("EMoney"),          QStringLiteral("Cause")};
+        const QString head =
+            QStringLiteral("INSERT INTO Kf_InventorySub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+        const QString row = Dialect::inList(int(columns.size()));
+        const TableDef *table = conn_.catalog().table(u"Kf_InventorySub");
+        QVariantList together;
+        together.reserve(next.lines.size() * columns.size());
+        for (int i = 0; i < next.lines.size(); ++i) {
+            const StocktakeLine &l = next.lines.at(i);
+            const QVariantList values{next.id,
+                                      i + 1,
+                                      l.material.trimmed(),
+                                      codeOrNull(l.area),
+                                      l.batch.trimmed(),
+                                      l.bookQuantity.toVariant(),
+                                      l.countedQuantity.toVariant(),
+                                      l.planPrice.toVariant(),
+                                      l.price.toVariant(),
+                                      l.planMoney.toVariant(),
+                                      l.money.toVariant(),
+                                      l.cause.trimmed()};
+            QVariantMap named;
+            for (int c = 0; c < columns.size(); ++c)
+                named.insert(columns.at(c), values.at(c));
+            if (rowFitsColumns(table, named)) {
+                together << values;
+                continue;
+            }
+            // Written alone, so that its refusal names it.
+            lineNo = i + 1;
+            executeRows(conn_, head, row, int(columns.size()), values);
+        }
+        lineNo = int(next.lines.size());
+        // The lines that fit in one statement, however long the count.
+        conn_.insertRows(QStringLiteral("Kf_InventorySub"), columns, together);
+        writingLines = false;
+        next.rowVer = RecordSet::variantInt64(conn_.scalar(
+            QStringLiteral("SELECT RowVer FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {next.id}));
+        t.commit();
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return warehouseLineOutOfRange(lineNo);
+        return storeFailure(e, kWarehouseSaveFailed, {});
+    } catch (const std::exception &e) {
+        return storeFailure(e, kWarehouseSaveFailed, {});
+    }
+    next.maker = ctx_.operatorName;
+    draft = std::move(next);
+    return warehouseDocumentSaved(draft.number);
+}
+
+// ---------------------------------------------------------------- editable, delete
+
+BillOutcome StocktakeStore::editable(long long id)
+{
+    const RecordSet rs =
+        conn_.query(QStringLiteral("SELECT ChalkitupMan FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {id});
+    if (!rs.eof() && !rs.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kStocktakePostedMessage);
+    return BillOutcome::done();
+}
+
+namespace {
+
+// The stocktake's header locked, with what the actions decide by.
+struct LockedStocktake {
+    bool found = false;
+    int year = 0, period = 0; // the stocktake's own stock period
+    QDate date;
+    QString warehouse;
+    bool activated = false;
+    bool posted = false;
+    long long gainId = 0, lossId = 0;
+};
+
+LockedStocktake lockStocktake(Connection &conn, long long id)
+{
+    LockedStocktake s;
+    const RecordSet rs = conn.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, InMainId, OutMainId, kjyear, "
+                                                   "period, BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
+                                        conn.dialect().forUpdate(),
+                                    {id});
+    if (rs.eof())
+        return s;
+    s.found = true;
+    s.year = rs.toInt(u"kjyear");
+    s.period = rs.toInt(u"period");
+    s.date = rs.date(u"BillDate");
+    s.warehouse = rs.trimmed(u"WhCode");
+    s.activated = rs.toInt(u"actstate") == 1;
+    s.posted = !rs.trimmed(u"ChalkitupMan").isEmpty();
+    s.gainId = rs.toInt64(u"InMainId");
+    s.lossId = rs.toInt64(u"OutMainId");
+    return s;
+}
+
+// The warehouse row locked for its freeze mark; whether it is frozen.
+bool lockWarehouse(Connection &conn, const QString &warehouse)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT freezeflag FROM gy_warehouse WHERE WhCode = ?") +
+                                        conn.dialect().forUpdate(),
+                                    {warehouse});
+    return !rs.eof() && rs.toInt64(u"freezeflag") != 0;
+}
+
+using StockPeriods = std::set<std::pair<int, int>>; // year, period
+
+// A stocktake's own period: the one it was saved in or, kept without it,
+// the one its date lies in (share-locked); none when neither is known.
+StockPeriods ownPeriod(Connection &conn, int year, int period, const QDate &date)
+{
+    if (year != 0)
+        return {{year, period}};
+    if (const LockedPeriod p = lockPeriodOfDate(conn, CloseModule::Stock, date); p.found)
+        return {{p.year, p.period}};
+    return {};
+}
+
+// The stock periods an action on a stocktake touches (its own, and those it
+// posts into or takes back from), each still open for stock and for the
+// warehouse: a count of a closed period stays as the close found it. Every
+// calendar row is share-locked first, then the warehouse row is locked for
+// update, as a close takes them; these actions change the warehouse's freeze
+// mark, and a share lock on it first would let two of them deadlock
+// upgrading it. `refusedIn` receives the period refused.
+BillOutcome guardPeriods(Connection &conn, const StockPeriods &periods, const QString &warehouse,
+                         std::pair<int, int> *refusedIn = nullptr)
+{
+    for (const auto &p : periods)
+        if (BillOutcome o = guardStockPeriod(conn, p.first, p.second); !o) {
+            if (refusedIn)
+                *refusedIn = p;
+            return o;
+        }
+    lockWarehouse(conn, warehouse);
+    for (const auto &p : periods)
+        if (WarehouseClosedInPeriod(conn, warehouse, p.first, p.second)) {
+            if (refusedIn)
+                *refusedIn = p;
+            return BillOutcome::refused(kWarehouseClosedMessage);
+        }
+    return BillOutcome::done();
+}
+
+// The freeze lifted unless another activated, unposted stocktake of the
+// warehouse still holds it. The warehouse row is locked first, so that the
+// stocktakes are read after every activation that got there before.
+void liftFreeze(Connection &conn, const QString &warehouse, long long exceptId)
+{
+    if (warehouse.isEmpty())
+        return;
+    lockWarehouse(conn, warehouse);
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM Kf_InventoryMain WHERE WhCode = ? AND actstate = 1 "
+                                   "AND ChalkitupMan = '' AND InventoryMainId <> ?"),
+                    {warehouse, exceptId})
+            .isValid())
+        return;
+    conn.execute(QStringLiteral("UPDATE gy_warehouse SET freezeflag = 0 WHERE WhCode = ? AND freezeflag <> 0"),
+                 {warehouse});
+}
+
+BillOutcome actionFailure(const std::exception &e, const QString &fallback)
+{
+    return warehouseActionFailure(e, fallback);
+}
+
+} // namespace
+
+BillOutcome StocktakeStore::remove(long long id, const QString &postedMessage)
+{
+    try {
+        Transaction t(conn_);
+        const LockedStocktake s = lockStocktake(conn_, id);
+        if (!s.found)
+            return BillOutcome::done();
+        if (s.posted)
+            return BillOutcome::told(postedMessage);
+        if (BillOutcome o = guardPeriods(conn_, ownPeriod(conn_, s.year, s.period, s.date), s.warehouse); !o)
+            return o;
+        conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {id});
+        liftFreeze(conn_, s.warehouse, id);
+        t.commit();
+    } catch (const std::exception &e) {
+        return actionFailure(e, kWarehouseDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- activation
+
+BillOutcome StocktakeStore::activate(long long id)
+{
+    if (!CheckRight(kStocktakeRightEdit, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        const LockedStocktake s = lockStocktake(conn_, id);
+        if (!s.found)
+            return BillOutcome::told(kStocktakeVanished);
+        if (s.posted)
+            return BillOutcome::told(kStocktakePostedMessage);
+        if (s.warehouse.isEmpty())
+            return BillOutcome::silent();
+        if (BillOutcome o = guardPeriods(conn_, ownPeriod(conn_, s.year, s.period, s.date), s.warehouse); !o)
+            return o;
+        const bool freezes = ctx_.stockOptions[KF_Forbid] == 1;
+        if (freezes) {
+            if (s.activated && lockWarehouse(conn_, s.warehouse))
+                return BillOutcome::told(kStocktakeAlreadyActivated);
+            conn_.execute(QStringLiteral("UPDATE gy_warehouse SET freezeflag = 1 WHERE WhCode = ?"), {s.warehouse});
+        } else if (s.activated) {
+            return BillOutcome::told(kStocktakeAlreadyActivated);
+        }
+        conn_.execute(QStringLiteral("UPDATE Kf_InventoryMain SET actstate = 1, investate = 'A', RowVer = RowVer + 1 "
+                                     "WHERE InventoryMainId = ? AND ChalkitupMan = ''"),
+                      {id});
+        t.commit();
+    } catch (const std::exception &e) {
+        return actionFailure(e, QStringLiteral("激活过程中出现未知错误,程序自动恢复激活前状态!"));
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- posting
+
+namespace {
+
+// The gain (or loss) document's lines copied from the stocktake's stored
+// lines by one insert-select, whatever the count's length: each line whose
+// difference has that sign, numbered in line order as the posting numbers
+// them, its quantity the difference and the loss document's amounts what was
+// lost (positive); no area and no batch are NULL there, as the column rules
+// make an empty code of a one-row insert.
+void writePostedLines(Connection &conn, long long documentId, long long stocktakeId, bool gain)
+{
+    const Dialect &d = conn.dialect();
+    const QString difference = d.round(QStringLiteral("QuanInve - AccQuan"), kQuantityScale);
+    const QString lost = d.round(QStringLiteral("AccQuan - QuanInve"), kQuantityScale);
+    const QString quantities = gain ? QStringLiteral("%1, %1, 0, 0").arg(difference)
+                                    : QStringLiteral("0, 0, %1, %1").arg(lost);
+    const QString money = gain ? QStringLiteral("EMoney, 0") : QStringLiteral("0, ABS(EMoney)");
+    conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, "
+                                "QuanReceipt, FactReceiptQuan, QuanIssue, FactIssueQuan, Price, EMoney, IssueMoney, "
+                                "PlanPrice, PlanMoney) "
+                                "SELECT ?, ROW_NUMBER() OVER (ORDER BY InventorySubId), MNumber, NULLIF(MArea, ''), "
+                                "NULLIF(BatchNum, ''), "
+                                "%1, Price, %2, PlanPrice, ABS(PlanMoney) FROM Kf_InventorySub "
+                                "WHERE InventoryMainId = ? AND %3 %4 0")
+                     .arg(quantities, money, difference, gain ? QStringLiteral(">") : QStringLiteral("<")),
+                 {documentId, stocktakeId});
+}
+
+} // namespace
+
+
+BillOutcome StocktakeStore::post(long long id)
+{
+    if (!CheckRight(kStocktakeRightPost, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    const QDate date = businessDate();
+    // The business date must lie in the first stock period of the
+    // accounting year the warehouse has not closed.
+    const RecordSet open = conn_.query(QStringLiteral("SELECT KjYear, Period, qsrq, zzrq FROM gy_kjrlb WHERE KjYear = ? "
+                                                      "AND kfjzbz = 0 ORDER BY Period"),
+                                       {accountingYear()});
+    if (open.eof() || !(open.date(u"qsrq") <= date && date <= open.date(u"zzrq")))
+        return BillOutcome::refused(kStocktakeNoOpenPeriod);
+    const int year = open.toInt(u"KjYear"), period = open.toInt(u"Period");
+
+    try {
+        Transaction t(conn_);
+        // The guard first: activated, not posted, decided by the update.
+        if (conn_.execute(QStringLiteral("UPDATE Kf_InventoryMain SET RowVer = RowVer + 1 WHERE InventoryMainId = ? "
+                                         "AND actstate = 1 AND ChalkitupMan = ''"),
+                          {id}) != 1) {
+            const RecordSet rs = conn_.query(QStringLiteral("SELECT ChalkitupMan FROM Kf_InventoryMain "
+                                                            "WHERE InventoryMainId = ?"),
+                                             {id});
+            if (rs.eof())
+                return BillOutcome::told(kStocktakeVanished);
+            if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+                return BillOutcome::told(kStocktakeAlreadyPosted);
+            return BillOutcome::told(kStocktakeNotActivated);
+        }
+        const RecordSet h = conn_.query(QStringLiteral("SELECT WhCode, BillNum, InClass, OutClass, DeptCode, PersonCode, "
+                                                       "Remark, kjyear, period, BillDate FROM Kf_InventoryMain "
+                                                       "WHERE InventoryMainId = ?"),
+                                        {id});
+        const QString wh = h.trimmed(u"WhCode");
+        if (wh.isEmpty())
+            return BillOutcome::refused(kStocktakeNoWarehouse);
+        // The count's own period and the period posted into, whose close
+        // may have committed since the check above.
+        StockPeriods periods = ownPeriod(conn_, h.toInt(u"kjyear"), h.toInt(u"period"), h.date(u"BillDate"));
+        periods.insert({year, period});
+        if (BillOutcome o = guardPeriods(conn_, periods, wh); !o)
+            return o;
+        // Under KF_Forbid the activation holds only while the freeze does.
+        if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
+            return BillOutcome::told(kStocktakeNotActivated);
+
+        RecordSet rs = conn_.query(QStringLiteral("SELECT InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve "
+                                                  "FROM Kf_InventorySub WHERE InventoryMainId = ? "
+                                                  "ORDER BY InventorySubId"),
+                                   {id});
+        struct Line {
+            StockLine stock;
+            Decimal book, difference;
+        };
+        std::vector<Line> lines;
+        lines.reserve(rs.recordCount());
+        PostedLines posted;
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            // InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve
+            Line l;
+            l.book = rs.dec(r, 4);
+            l.difference = (rs.dec(r, 5) - l.book).rounded(kQuantityScale);
+            const int no = l.difference.sign() > 0 ? ++posted.gains : (l.difference.sign() < 0 ? -++posted.losses : 0);
+            l.stock = StockLine{no, rs.text(r, 1).trimmed(), rs.text(r, 2).trimmed(), rs.text(r, 3).trimmed(),
+                                l.difference, 0};
+            posted.all.append(l.stock);
+            if (no != 0)
+                posted.changed.append(l.stock);
+            lines.push_back(l);
+        }
+
+        // Every place counted locked in key order, then the materials and
+        // the batch sources the losses draw on; the book quantities checked
+        // against what the places hold now.
+        StockPosting posting(conn_, PostingRule{StockFlow::Receipt, {}});
+        // A count of many places reads the warehouse's stock rows at once.
+        if (posted.all.size() >= kWholeWarehousePlaces)
+            posting.lockWarehousePlaces(wh);
+        posting.lockPlaces(wh, posted.all);
+        posting.lockMaterials(posted.changed);
+        posting.lockBatchSources(wh, posted.changed);
+        for (const Line &l : lines)
+            if (posting.onHand(wh, l.stock).value_or(Decimal()) != l.book)
+                return BillOutcome::refused(stocktakeBookChangedMessage(l.stock.material));
+
+        const QVariantMap common{
+            {QStringLiteral("BillDate"), dateOrNull(date)},
+            {QStringLiteral("kjYear"), year},
+            {QStringLiteral("Period"), period},
+            {QStringLiteral("WhCode"), wh},
+            {QStringLiteral("OperbillNum"), h.trimmed(u"BillNum")},
+            {QStringLiteral("DeptCode"), codeOrNull(h.trimmed(u"DeptCode"))},
+            {QStringLiteral("PersonCode"), codeOrNull(h.trimmed(u"PersonCode"))},
+            {QStringLiteral("Remark"), h.trimmed(u"Remark")},
+            {QStringLiteral("Maker"), ctx_.operatorName},
+            {QStringLiteral("KFChecker"), QString()},
+        };
+        long long gainId = 0, lossId = 0;
+        for (int gain = 1; gain >= 0; --gain) {
+            if ((gain ? posted.gains : posted.losses) == 0)
+                continue;
+            QVariantMap header = common;
+            header.insert(QStringLiteral("OperType"), gain ? kStocktakeGainOperType : kStocktakeLossOperType);
+            header.insert(QStringLiteral("InOutFlag"), gain);
+            header.insert(QStringLiteral("InOutClassCode"),
+                          codeOrNull(h.trimmed(gain ? QStringView(u"InClass") : QStringView(u"OutClass"))));
+            QString number;
+            const long long docId =
+                insertWarehouseDocument(conn_, gain ? kOtherInBillCode : kOtherOutBillCode, wh, header, number);
+            (gain ? gainId : lossId) = docId;
+            writePostedLines(conn_, docId, id, bool(gain));
+        }
+        // The gains registered as sources of their batches under the gain
+        // document; the losses drawn from their batches' sources.
+        posting.post(gainId, wh, 0, posted.changed);
+
+        conn_.execute(QStringLiteral("UPDATE Kf_InventoryMain SET InMainId = ?, OutMainId = ?, ChalkitupMan = ? "
+                                     "WHERE InventoryMainId = ?"),
+                      {gainId != 0 ? QVariant(gainId) : QVariant(), lossId != 0 ? QVariant(lossId) : QVariant(),
+                       poster(), id});
+        liftFreeze(conn_, wh, id);
+        t.commit();
+    } catch (const StockShortage &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(
+            e, QStringLiteral("记帐中出现{%1}错误,程序自动恢复记帐前状态!").arg(QString::fromUtf8(e.what()).trimmed())));
+    }
+    return BillOutcome::done(kStocktakePostDone);
+}
+
+// ---------------------------------------------------------------- undo
+
+BillOutcome StocktakeStore::undo(long long id)
+{
+    if (!CheckRight(kStocktakeRightPost, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        const LockedStocktake s = lockStocktake(conn_, id);
+        if (!s.found)
+            return BillOutcome::told(kStocktakeVanished);
+        if (!s.posted)
+            return BillOutcome::told(kStocktakeNotPosted);
+        QVariantList docs;
+        for (long long d : std::set<long long>{s.gainId, s.lossId})
+            if (d != 0)
+                docs << d;
+        // Its own period and those of the documents it posted (which the
+        // stocktake's lock keeps as they are), before those are locked. A
+        // closed period of the documents is told as their close.
+        StockPeriods periods = ownPeriod(conn_, s.year, s.period, s.date), postedIn;
+        if (!docs.isEmpty()) {
+            const RecordSet posted = conn_.query(QStringLiteral("SELECT kjYear, Period FROM Gy_InOutMain WHERE InOutMainID IN %1")
+                                                     .arg(Dialect::inList(int(docs.size()))),
+                                                 docs);
+            for (int r = 0; r < posted.recordCount(); ++r)
+                postedIn.insert({int(posted.toInt64(r, 0)), int(posted.toInt64(r, 1))});
+        }
+        periods.insert(postedIn.begin(), postedIn.end());
+        std::pair<int, int> refusedIn;
+        if (BillOutcome o = guardPeriods(conn_, periods, s.warehouse, &refusedIn); !o)
+            return postedIn.count(refusedIn) ? BillOutcome::refused(kStocktakeUndoClosed) : o;
+        // The generated documents locked in id order; a closed, audited or
+        // costed one keeps the posting.
+        StoredDocument stored;
+        stored.found = true;
+        stored.warehouse = s.warehouse;
+        if (!docs.isEmpty()) {
+            const RecordSet heads = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, KFChecker, CheckFlag, "
+                                                               "ChalkitupMan FROM Gy_InOutMain WHERE InOutMainID IN %1 "
+                                                               "ORDER BY InOutMainID")
+                                                        .arg(Dialect::inList(int(docs.size()))) +
+                                                    conn_.dialect().forUpdate(),
+                                                docs);
+            for (int r = 0; r < heads.recordCount(); ++r) {
+                if (!heads.text(r, 2).trimmed().isEmpty() || heads.toInt64(r, 3) != 0 ||
+                    !heads.text(r, 4).trimmed().isEmpty())
+                    return BillOutcome::refused(kStocktakeUndoClosed);
+                stored.warehouse = heads.text(r, 1).trimmed();
+            }
+
+            // What the documents moved, from their stored lines: a gain
+            // line back out of stock, a loss line back in (a negative
+            // receipt line given back to its batch's sources).
+            RecordSet rs = conn_.query(QStringLiteral("SELECT InOutMainID, InOutSubID, MNumber, MArea, BatchNum, "
+                                                      "FactReceiptQuan, FactIssueQuan FROM Gy_InoutSub WHERE "
+                                                      "InOutMainID IN %1 ORDER BY InOutMainID, InOutSubID")
+                                           .arg(Dialect::inList(int(docs.size()))),
+                                       docs);
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+                const bool gain = rs.toInt64(u"InOutMainID") == s.gainId;
+                const int no = rs.toInt(u"InOutSubID");
+                stored.lines.append(StockLine{gain ? no : -no, rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
+                                              rs.trimmed(u"BatchNum"),
+                                              gain ? rs.dec(u"FactReceiptQuan") : -rs.dec(u"FactIssueQuan"), 0});
+            }
+        }
+        StockPosting posting(conn_, PostingRule{StockFlow::Receipt, {}});
+        lockWarehouse(conn_, stored.warehouse);
+        posting.lockPlaces(stored.warehouse, stored.lines);
+        posting.lockMaterials(stored.lines);
+        posting.lockBatchSources(stored.warehouse, stored.lines);
+        // A gained batch issued onward keeps the posting: the gain lines
+        // are locked after the batch sources, as an issue takes them.
+        if (s.gainId != 0) {
+            const RecordSet gained = conn_.query(QStringLiteral("SELECT InOutSubID, AddupIssueQuan FROM Gy_InoutSub "
+                                                                "WHERE InOutMainID = ? ORDER BY InOutSubID") +
+                                                     conn_.dialect().forUpdate(),
+                                                 {s.gainId});
+            for (int r = 0; r < gained.recordCount(); ++r)
+                if (!gained.dec(r, 1).isZero())
+                    return BillOutcome::refused(kStocktakeBatchIssued);
+        }
+
+        conn_.execute(QStringLiteral("UPDATE Kf_InventoryMain SET InMainId = NULL, OutMainId = NULL, ChalkitupMan = '', "
+                                     "actstate = 0, investate = 'N', RowVer = RowVer + 1 WHERE InventoryMainId = ?"),
+                      {id});
+        posting.reverse(s.gainId, stored, StockPosting::Write::Now);
+        for (const QVariant &d : docs)
+            deleteWarehouseDocument(conn_, d.toLongLong());
+        liftFreeze(conn_, s.warehouse, id);
+        t.commit();
+    } catch (const StockShortage &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(
+            e, QStringLiteral("恢复记帐过程中出现{%1}错误,程序自动恢复到以前状态!").arg(QString::fromUtf8(e.what()).trimmed())));
+    }
+    return BillOutcome::done(kStocktakeUndoDone);
+}
+
+} // namespace ly

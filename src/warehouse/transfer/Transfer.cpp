@@ -1,0 +1,938 @@
+#include "warehouse/transfer/Transfer.h"
+
+#include "core/AccountOptions.h"
+#include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
+#include "core/Rights.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "warehouse/no-source/NoSource.h"
+#include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/WarehouseDocumentSave.h"
+
+#include <map>
+#include <set>
+
+namespace ly {
+
+namespace {
+
+constexpr int kQuantityScale = 6;
+
+const QString kAuditedAlready = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kUnauditedAlready = QStringLiteral("该单据已经弃审,不能再弃审!");
+
+QVariant textOrNull(const QString &s)
+{
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+QVariant dateOrNull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+BillOutcome lineRefusal(int n, const QString &message, const QString &column)
+{
+    return BillOutcome::refused(lineMessage(n, message)).atCell(n, column);
+}
+
+// Neither generated document moves the company's total: the issue's
+// lowering and the receipt's raising would cancel out.
+PostingRule issueRule() { return PostingRule{StockFlow::Issue, {}, false, false}; }
+// The receipt's reversal comes before its new lines: its places are judged
+// on what both leave them.
+PostingRule receiptRule() { return PostingRule{StockFlow::Receipt, {}, false, true}; }
+
+QVector<StockLine> stockLines(const TransferDraft &d, bool receipt)
+{
+    QVector<StockLine> lines;
+    lines.reserve(d.lines.size());
+    for (int i = 0; i < d.lines.size(); ++i) {
+        const TransferLine &l = d.lines.at(i);
+        lines.append(StockLine{i + 1, l.material.trimmed(), (receipt ? l.area2 : l.area1).trimmed(), l.batch.trimmed(),
+                               l.quantity.rounded(kQuantityScale), 0});
+    }
+    return lines;
+}
+
+} // namespace
+
+// What the save and the delete read under the locks: the transfer's stored
+// generated documents, never the window's.
+struct TransferStore::Stored {
+    int year = 0, period = 0; // the stored transfer's stock period
+    QDate date;
+    QString warehouse1, warehouse2;
+    long long inId = 0, outId = 0;
+    QString inWarehouse, outWarehouse, inNumber, outNumber;
+    StoredDocument receipt, issue;
+};
+
+TransferStore::TransferStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+// ---------------------------------------------------------------- load
+
+std::optional<TransferDraft> TransferStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_DBD WHERE MoveMainID = ? ORDER BY MoveSubID"), {id});
+    TransferDraft d;
+    if (rs.eof()) {
+        // A transfer whose lines are all gone still shows its header.
+        rs = conn_.query(QStringLiteral("SELECT m.*, '' AS WhName1, '' AS WhName2 FROM KF_MoveMain m "
+                                        "WHERE m.MoveMainID = ?"),
+                         {id});
+        if (rs.eof())
+            return std::nullopt;
+    }
+    rs.moveFirst();
+    d.id = id;
+    d.rowVer = rs.toInt64(u"RowVer");
+    d.number = rs.trimmed(u"BillNum");
+    d.date = rs.date(u"BillDate");
+    d.dept1 = rs.trimmed(u"DeptCode1");
+    d.dept2 = rs.trimmed(u"DeptCode2");
+    d.warehouse1 = rs.trimmed(u"WhCode1");
+    d.warehouse2 = rs.trimmed(u"WhCode2");
+    d.outClass = rs.trimmed(u"OutClass");
+    d.inClass = rs.trimmed(u"InClass");
+    d.person = rs.trimmed(u"PersonCode");
+    d.remark = rs.trimmed(u"Remark");
+    d.maker = rs.trimmed(u"Maker");
+    d.checker = rs.trimmed(u"Checker");
+    d.posted = rs.trimmed(u"ChalkitupMan");
+    d.inMainId = rs.toInt64(u"InMainId");
+    d.outMainId = rs.toInt64(u"OutMainId");
+    if (rs.hasField(u"MoveSubID")) {
+        d.priceMode2 = rs.trimmed(u"PriceMode2");
+        d.areas1 = rs.toInt(u"ishqgl1") != 0;
+        d.areas2 = rs.toInt(u"ishqgl2") != 0;
+        d.deptName1 = rs.trimmed(u"DeptName1");
+        d.deptName2 = rs.trimmed(u"DeptName2");
+        d.whName1 = rs.trimmed(u"WhName1");
+        d.whName2 = rs.trimmed(u"WhName2");
+        d.outClassName = rs.trimmed(u"OutClassName");
+        d.inClassName = rs.trimmed(u"InClassName");
+        d.personName = rs.trimmed(u"PersonName");
+        for (; !rs.eof(); rs.moveNext()) {
+            TransferLine l;
+            l.material = rs.trimmed(u"MNumber");
+            l.materialName = rs.trimmed(u"MName");
+            l.model = rs.trimmed(u"Model");
+            l.unit = rs.trimmed(u"PrimaryUnitName");
+            l.batchManaged = rs.toInt(u"ispcgl") != 0;
+            l.shelfLife = rs.toInt(u"isbzqgl") != 0;
+            l.area1 = rs.trimmed(u"MArea1");
+            l.area2 = rs.trimmed(u"MArea2");
+            l.areaName1 = rs.trimmed(u"MAreaName1");
+            l.areaName2 = rs.trimmed(u"MAreaName2");
+            l.batch = rs.trimmed(u"BatchNum");
+            l.quantity = rs.dec(u"Quan");
+            l.planPrice = rs.dec(u"PlanPrice");
+            l.price = rs.dec(u"Price");
+            l.planMoney = rs.dec(u"PlanMoney");
+            l.money = rs.dec(u"EMoney");
+            l.invalidDate = rs.date(u"InvalidDate");
+            d.lines.append(l);
+        }
+    }
+    d.loadedLines = d.lines;
+    return d;
+}
+
+QString TransferStore::previewNumber()
+{
+    return NextBillNumber(conn_, kTransferBillCode, NumberTake::Preview).number;
+}
+
+// ---------------------------------------------------------------- checks before the transaction
+
+BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, int &year, int &period)
+{
+    const QString wh1 = draft.warehouse1.trimmed(), wh2 = draft.warehouse2.trimmed();
+    if (wh1.isEmpty())
+        return BillOutcome::refused(kTransferNoOutWarehouse).atField(TransferWarehouse1Field);
+    if (wh2.isEmpty())
+        return BillOutcome::refused(kTransferNoInWarehouse).atField(TransferWarehouse2Field);
+    if (wh1.compare(wh2, Qt::CaseInsensitive) == 0)
+        return BillOutcome::refused(kTransferSameAsInMessage).atField(TransferWarehouse1Field);
+    const PeriodResult p = CheckStockPeriod(conn_, draft.date); // tells the operator itself
+    if (!p.isOpen())
+        return BillOutcome::silent().atField(TransferDateField);
+    year = p.year;
+    period = p.period;
+    if (WarehouseClosedInPeriod(conn_, wh1, year, period))
+        return BillOutcome::told(kTransferOutClosedMessage).atField(TransferWarehouse1Field);
+    if (WarehouseClosedInPeriod(conn_, wh2, year, period))
+        return BillOutcome::told(kTransferInClosedMessage).atField(TransferWarehouse2Field);
+    if (BillOutcome o = warehouseRemarkFits(conn_, QStringLiteral("KF_MoveMain"), draft.remark, TransferRemarkField); !o)
+        return o;
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kWarehouseNoLines).atGrid();
+    return checkLines(draft);
+}
+
+// Every line against the materials and both warehouses' leaf areas, each
+// read once for the document.
+BillOutcome TransferStore::checkLines(const TransferDraft &draft)
+{
+    // Before the lines' codes are looked up with them; the generated
+    // documents' lines hold the same texts in columns as wide.
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const TransferLine &l = draft.lines.at(i);
+        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("KF_MoveSub"),
+                                                  {{QStringLiteral("MNumber"), l.material},
+                                                   {QStringLiteral("MArea1"), l.area1},
+                                                   {QStringLiteral("MArea2"), l.area2},
+                                                   {QStringLiteral("BatchNum"), l.batch}},
+                                                  i + 1);
+            !o)
+            return o;
+    }
+    QVariantList codes;
+    std::set<QString> seen;
+    QStringList areas1, areas2;
+    for (const TransferLine &l : draft.lines) {
+        if (seen.insert(l.material.trimmed().toLower()).second)
+            codes << l.material.trimmed();
+        areas1 << l.area1;
+        areas2 << l.area2;
+    }
+    std::map<QString, bool> batchManaged; // folded code -> ispcgl
+    queryInChunks(conn_, QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN "), {}, codes, {}, {},
+                  [&](RecordSet &rs) {
+                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                          batchManaged[rs.trimmed(u"MNumber").toLower()] = rs.toInt(u"ispcgl") != 0;
+                  },
+                  300);
+    const QSet<QString> leaves1 = warehouseLeafAreas(conn_, draft.warehouse1, areas1);
+    const QSet<QString> leaves2 = warehouseLeafAreas(conn_, draft.warehouse2, areas2);
+    const int *opt = ctx_.stockOptions.data();
+    const bool keeps1 = opt[KF_Area] != 0 && warehouseKeepsAreas(conn_, draft.warehouse1);
+    const bool keeps2 = opt[KF_Area] != 0 && warehouseKeepsAreas(conn_, draft.warehouse2);
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const TransferLine &l = draft.lines.at(i);
+        const int n = i + 1;
+        const auto m = batchManaged.find(l.material.trimmed().toLower());
+        if (m == batchManaged.end())
+            return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
+        if (!l.unreadNumber.isEmpty())
+            return lineRefusal(n, notANumberMessage(l.unreadNumber), l.unreadNumber);
+        if (warehouseQuantityZero(l.quantity))
+            return lineRefusal(n, QStringLiteral("数量不能为0!"), QStringLiteral("008"));
+        if (l.quantity.sign() < 0)
+            return lineRefusal(n, kTransferNegativeMessage, QStringLiteral("008"));
+        if (keeps1 && l.area1.trimmed().isEmpty())
+            return lineRefusal(n, QStringLiteral("请先输入转出货区!"), QStringLiteral("005"));
+        if (keeps2 && l.area2.trimmed().isEmpty())
+            return lineRefusal(n, QStringLiteral("请先输入转入货区!"), QStringLiteral("006"));
+        if (!l.area1.trimmed().isEmpty() && !leaves1.contains(l.area1.trimmed().toLower()))
+            return lineRefusal(n, kTransferAreaMessage, QStringLiteral("005"));
+        if (!l.area2.trimmed().isEmpty() && !leaves2.contains(l.area2.trimmed().toLower()))
+            return lineRefusal(n, kTransferAreaMessage, QStringLiteral("006"));
+        if (opt[KF_Batch] == 1 && m->second && l.batch.trimmed().isEmpty())
+            return lineRefusal(n, QStringLiteral("此物料是批次管理，批号不能为空!"), QStringLiteral("007"));
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- under the locks
+
+// The transfer header locked and checked (not audited, not posted, not
+// changed since it was loaded), its stored period guarded (and the new one
+// of a save, `next`), then both generated headers in one statement in id
+// order (none audited, closed or posted), then their lines as stored. The
+// calendar comes before the generated headers, as a close takes it before it
+// marks them.
+BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &stored, const TransferDraft *next,
+                                      int *year, int *period, bool readLines)
+{
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, RowVer, InMainId, OutMainId, "
+                                                      "kjyear, period, BillDate, WhCode1, WhCode2 "
+                                                      "FROM KF_MoveMain WHERE MoveMainID = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {id});
+    if (head.eof())
+        return BillOutcome::told(kTransferVanishedMessage);
+    if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kTransferFrozenMessage);
+    if (rowVer >= 0 && head.toInt64(u"RowVer") != rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    // What the transfer moved belongs to its stored period, whatever the
+    // screen now says: a closed one keeps it.
+    stored.year = head.toInt(u"kjyear");
+    stored.period = head.toInt(u"period");
+    stored.date = head.date(u"BillDate");
+    stored.warehouse1 = head.trimmed(u"WhCode1");
+    stored.warehouse2 = head.trimmed(u"WhCode2");
+    if (BillOutcome o = guardPeriods(&stored, next, year, period); !o)
+        return o;
+    stored.inId = head.toInt64(u"InMainId");
+    stored.outId = head.toInt64(u"OutMainId");
+    RecordSet docs = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, BillNum, KFChecker, CheckFlag, ChalkitupMan, "
+                                                "kjYear, Period "
+                                                "FROM Gy_InOutMain WHERE InOutMainID IN (?, ?) ORDER BY InOutMainID") +
+                                     conn_.dialect().forUpdate(),
+                                 {stored.inId, stored.outId});
+    for (docs.moveFirst(); !docs.eof(); docs.moveNext()) {
+        if (!docs.trimmed(u"KFChecker").isEmpty() || docs.toInt(u"CheckFlag") != 0 ||
+            !docs.trimmed(u"ChalkitupMan").isEmpty())
+            return BillOutcome::told(kTransferGeneratedFrozenMessage);
+        const long long docId = docs.toInt64(u"InOutMainID");
+        (docId == stored.inId ? stored.inWarehouse : stored.outWarehouse) = docs.trimmed(u"WhCode");
+        (docId == stored.inId ? stored.inNumber : stored.outNumber) = docs.trimmed(u"BillNum");
+        StoredDocument &doc = docId == stored.inId ? stored.receipt : stored.issue;
+        doc.found = true;
+        doc.warehouse = docs.trimmed(u"WhCode");
+        doc.year = docs.toInt(u"kjYear");
+        doc.period = docs.toInt(u"Period");
+    }
+    if (readLines)
+        readStoredLines(stored, nullptr);
+    return BillOutcome::done();
+}
+
+// The generated documents' stored lines (those numbered in `only`, or all),
+// both documents in one statement; their headers are locked already.
+void TransferStore::readStoredLines(Stored &stored, const QVector<int> *only)
+{
+    stored.receipt.lines.clear();
+    stored.issue.lines.clear();
+    if (only && only->isEmpty())
+        return;
+    QVariantList args{stored.inId, stored.outId};
+    QString sql = QStringLiteral("SELECT InOutMainID, InOutSubID, MNumber, MArea, BatchNum, FactReceiptQuan, FactIssueQuan "
+                                 "FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)");
+    if (only) {
+        sql += QStringLiteral(" AND InOutSubID IN ") + Dialect::inList(int(only->size()));
+        for (int n : *only)
+            args << n;
+    }
+    RecordSet rs = conn_.query(sql + QStringLiteral(" ORDER BY InOutMainID, InOutSubID"), args);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const bool receipt = rs.toInt64(u"InOutMainID") == stored.inId;
+        StoredDocument &doc = receipt ? stored.receipt : stored.issue;
+        if (!doc.found)
+            continue;
+        doc.lines.append(StockLine{rs.toInt(u"InOutSubID"), rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
+                                   rs.trimmed(u"BatchNum"),
+                                   receipt ? rs.dec(u"FactReceiptQuan") : rs.dec(u"FactIssueQuan"), 0});
+    }
+}
+
+// A side's close of the period, told with the side's own message.
+BillOutcome TransferStore::guardWarehouses(int year, int period, const QString &out, const QString &in)
+{
+    if (WarehouseClosedInPeriod(conn_, out, year, period))
+        return BillOutcome::told(kTransferOutClosedMessage);
+    if (WarehouseClosedInPeriod(conn_, in, year, period))
+        return BillOutcome::told(kTransferInClosedMessage);
+    return BillOutcome::done();
+}
+
+// The periods an action touches, guarded together under the locks a close
+// waits for: the stored transfer's period and, for a save, the new date's
+// (`year` and `period` receive it: the transfer is written into the period
+// read here), each calendar row share-locked, then every warehouse row of
+// both at once (a close takes the calendar, then the warehouses), then each
+// side's close.
+BillOutcome TransferStore::guardPeriods(const Stored *stored, const TransferDraft *next, int *year, int *period)
+{
+    QStringList warehouses;
+    if (stored) {
+        if (BillOutcome o = guardStoredStockPeriod(conn_, stored->year, stored->period, stored->date); !o)
+            return o;
+        warehouses << stored->warehouse1 << stored->warehouse2;
+    }
+    LockedPeriod p;
+    if (next) {
+        if (BillOutcome o = guardStockPeriod(conn_, next->date, {}, &p); !o)
+            return o.atField(TransferDateField);
+        warehouses << next->warehouse1 << next->warehouse2;
+    }
+    shareLockWarehouses(conn_, warehouses);
+    if (stored)
+        if (BillOutcome o = guardWarehouses(stored->year, stored->period, stored->warehouse1, stored->warehouse2); !o)
+            return o;
+    if (next) {
+        if (BillOutcome o = guardWarehouses(p.year, p.period, next->warehouse1, next->warehouse2); !o)
+            return o;
+        *year = p.year;
+        *period = p.period;
+    }
+    return BillOutcome::done();
+}
+
+// The receipt's stored lines locked (after the stock places and the batch
+// sources, as an issue of their batches takes them): a batch of it issued
+// onward from the receiving warehouse forbids taking it back.
+BillOutcome TransferStore::guardReceiptLines(long long receiptId)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, AddupIssueQuan FROM Gy_InoutSub "
+                                              "WHERE InOutMainID = ? ORDER BY InOutSubID") +
+                                   conn_.dialect().forUpdate(),
+                               {receiptId});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (!rs.dec(u"AddupIssueQuan").isZero())
+            return BillOutcome::told(kTransferBatchIssuedMessage);
+    return BillOutcome::done();
+}
+
+namespace {
+
+// The stock rows of every place the transfer's four postings touch, taken
+// warehouse by warehouse in code order before anything is changed, so that
+// the transfer queues behind (or ahead of) any other document on the same
+// places. Each posting reads its places again once they are held.
+using PlacesByWarehouse = std::map<QString, std::pair<QString, QVector<StockLine>>>; // folded code -> code, lines
+
+void lockAllPlaces(Connection &conn, const PlacesByWarehouse &byWarehouse)
+{
+    StockPosting locker(conn, issueRule());
+    for (const auto &[folded, of] : byWarehouse)
+        locker.lockPlaces(of.first, of.second);
+}
+
+// The places of both sides taken in warehouse code order. Where no warehouse
+// is on both sides, each posting takes its own (and keeps what it read);
+// otherwise a posting of their own takes them all, and each side reads its
+// places again when it posts, the receipt after the issue has written.
+void lockSides(Connection &conn, StockPosting &issue, const PlacesByWarehouse &issueSide, StockPosting &receipt,
+               const PlacesByWarehouse &receiptSide)
+{
+    std::map<QString, std::pair<StockPosting *, const std::pair<QString, QVector<StockLine>> *>> order;
+    for (const auto &[folded, of] : issueSide)
+        order.emplace(folded, std::pair{&issue, &of});
+    for (const auto &[folded, of] : receiptSide)
+        if (!order.emplace(folded, std::pair{&receipt, &of}).second) {
+            PlacesByWarehouse all = issueSide;
+            for (const auto &[f, o] : receiptSide) {
+                all[f].first = o.first;
+                all[f].second += o.second;
+            }
+            lockAllPlaces(conn, all);
+            return;
+        }
+    for (const auto &[folded, side] : order)
+        side.first->lockPlaces(side.second->first, side.second->second);
+}
+
+void addPlaces(PlacesByWarehouse &byWarehouse, const QString &warehouse, const QVector<StockLine> &lines)
+{
+    if (warehouse.trimmed().isEmpty() || lines.isEmpty())
+        return;
+    auto &of = byWarehouse[warehouse.trimmed().toLower()];
+    of.first = warehouse.trimmed();
+    of.second += lines;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- writing
+
+void TransferStore::writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period)
+{
+    const auto document = [&](bool receipt) {
+        return QVariantMap{
+            {QStringLiteral("BillDate"), dateOrNull(draft.date)},
+            {QStringLiteral("DeptCode"), textOrNull(receipt ? draft.dept2 : draft.dept1)},
+            {QStringLiteral("InOutFlag"), receipt ? 1 : 0},
+            {QStringLiteral("WhCode"), (receipt ? draft.warehouse2 : draft.warehouse1).trimmed()},
+            {QStringLiteral("InOutClassCode"), textOrNull(receipt ? draft.inClass : draft.outClass)},
+            {QStringLiteral("PersonCode"), textOrNull(draft.person)},
+            {QStringLiteral("OperType"), receipt ? kTransferInOperType : kTransferOutOperType},
+            {QStringLiteral("RedBlueFlag"), 0},
+            {QStringLiteral("kjYear"), year},
+            {QStringLiteral("Period"), period},
+            {QStringLiteral("Remark"), draft.remark.trimmed()},
+            {QStringLiteral("Maker"), ctx_.operatorName},
+            {QStringLiteral("KFChecker"), QString()},
+        };
+    };
+    QVariantMap in = document(true), out = document(false);
+    if (draft.id == 0) {
+        // Taken in this order: the transfer's number, the receipt's, the
+        // issue's, then the transfer's id.
+        const BillNumber number = NextBillNumber(conn_, kTransferBillCode, NumberTake::Take);
+        if (number.isEmpty())
+            throw NumberingError(noBillSettingsMessage(kTransferBillCode));
+        draft.number = number.number;
+        in.insert(QStringLiteral("OperbillNum"), draft.number);
+        out.insert(QStringLiteral("OperbillNum"), draft.number);
+        QString inNumber, outNumber;
+        draft.inMainId = insertWarehouseDocument(conn_, kOtherInBillCode, draft.warehouse2, in, inNumber);
+        draft.outMainId = insertWarehouseDocument(conn_, kOtherOutBillCode, draft.warehouse1, out, outNumber);
+        draft.id = NextBillId(conn_, kTransferBillCode);
+    } else {
+        draft.inMainId = stored.inId;
+        draft.outMainId = stored.outId;
+        in.insert(QStringLiteral("OperbillNum"), draft.number.trimmed());
+        out.insert(QStringLiteral("OperbillNum"), draft.number.trimmed());
+        // A generated document keeps its number while its warehouse stays;
+        // in another warehouse it is numbered there.
+        if (stored.inWarehouse.compare(draft.warehouse2.trimmed(), Qt::CaseInsensitive) != 0)
+            in.insert(QStringLiteral("BillNum"), takeNewBill(conn_, kOtherInBillCode, draft.warehouse2.trimmed()).number);
+        if (stored.outWarehouse.compare(draft.warehouse1.trimmed(), Qt::CaseInsensitive) != 0)
+            out.insert(QStringLiteral("BillNum"),
+                       takeNewBill(conn_, kOtherOutBillCode, draft.warehouse1.trimmed()).number);
+        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), stored.inId}}, in, -1);
+        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), stored.outId}}, out, -1);
+    }
+    const QVariantMap head{
+        {QStringLiteral("BillCode"), kTransferBillCode},
+        {QStringLiteral("BillNum"), draft.number.trimmed()},
+        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
+        {QStringLiteral("DeptCode1"), textOrNull(draft.dept1)},
+        {QStringLiteral("DeptCode2"), textOrNull(draft.dept2)},
+        {QStringLiteral("WhCode1"), textOrNull(draft.warehouse1)},
+        {QStringLiteral("WhCode2"), textOrNull(draft.warehouse2)},
+        {QStringLiteral("Outclass"), textOrNull(draft.outClass)},
+        {QStringLiteral("Inclass"), textOrNull(draft.inClass)},
+        {QStringLiteral("PersonCode"), textOrNull(draft.person)},
+        {QStringLiteral("kjyear"), year},
+        {QStringLiteral("period"), period},
+        {QStringLiteral("Remark"), draft.remark.trimmed()},
+        {QStringLiteral("Maker"), ctx_.operatorName},
+        {QStringLiteral("Checker"), QString()},
+        {QStringLiteral("InMainId"), draft.inMainId},
+        {QStringLiteral("OutMainId"), draft.outMainId},
+    };
+    if (stored.inId == 0 && stored.outId == 0) {
+        QVariantMap row = head;
+        row.insert(QStringLiteral("MoveMainID"), draft.id);
+        conn_.insertRow(QStringLiteral("KF_MoveMain"), row);
+    } else {
+        conn_.updateRow(QStringLiteral("KF_MoveMain"), {{QStringLiteral("MoveMainID"), draft.id}}, head, -1);
+    }
+}
+
+namespace {
+
+// Rows of one table, many to a statement; a row its columns cannot hold is
+// written alone first, so that its refusal names its line (`lineNo`).
+void insertLines(Connection &conn, const QString &table, const QStringList &columns,
+                 const QVector<QVariantList> &rows, int &lineNo)
+{
+    const QString head =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+    const QString row = Dialect::inList(int(columns.size()));
+    const TableDef *def = conn.catalog().table(table);
+    QVariantList together;
+    for (int i = 0; i < rows.size(); ++i) {
+        QVariantMap named;
+        for (int c = 0; c < columns.size(); ++c)
+            named.insert(columns.at(c), rows.at(i).at(c));
+        if (rowFitsColumns(def, named)) {
+            together << rows.at(i);
+            continue;
+        }
+        lineNo = i + 1;
+        executeRows(conn, head, row, int(columns.size()), rows.at(i));
+    }
+    lineNo = int(rows.size());
+    if (!together.isEmpty())
+        executeRows(conn, head, row, int(columns.size()), together);
+}
+
+} // namespace
+
+void TransferStore::writeLines(const TransferDraft &draft, bool receipt, long long documentId, const QVector<int> *only)
+{
+    const QStringList columns{QStringLiteral("InOutMainID"),
+                              QStringLiteral("InOutSubID"),
+                              QStringLiteral("MNumber"),
+                              QStringLiteral("MArea"),
+                              QStringLiteral("BatchNum"),
+                              receipt ? QStringLiteral("FactReceiptQuan") : QStringLiteral("FactIssueQuan"),
+                              QStringLiteral("PlanPrice"),
+                              QStringLiteral("Price"),
+                              QStringLiteral("PlanMoney"),
+                              receipt ? QStringLiteral("EMoney") : QStringLiteral("IssueMoney"),
+                              QStringLiteral("InvalidDate")};
+    QVector<QVariantList> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        if (only && !only->contains(i + 1))
+            continue;
+        const TransferLine &l = draft.lines.at(i);
+        rows.append({documentId, i + 1, l.material.trimmed(), textOrNull(receipt ? l.area2 : l.area1),
+                     l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
+                     l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), dateOrNull(l.invalidDate)});
+    }
+    insertLines(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo_);
+}
+
+void TransferStore::writeTransferLines(const TransferDraft &draft, const QVector<int> *only)
+{
+    const QStringList columns{QStringLiteral("MoveMainID"), QStringLiteral("MoveSubID"),  QStringLiteral("MNumber"),
+                              QStringLiteral("MArea1"),     QStringLiteral("MArea2"),     QStringLiteral("BatchNum"),
+                              QStringLiteral("Quan"),       QStringLiteral("PlanPrice"),  QStringLiteral("Price"),
+                              QStringLiteral("PlanMoney"),  QStringLiteral("EMoney"),     QStringLiteral("InvalidDate"),
+                              QStringLiteral("InOutSubId1"), QStringLiteral("InOutSubId2")};
+    QVector<QVariantList> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        if (only && !only->contains(i + 1))
+            continue;
+        const TransferLine &l = draft.lines.at(i);
+        rows.append({draft.id, i + 1, l.material.trimmed(), textOrNull(l.area1), textOrNull(l.area2),
+                     l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
+                     l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), dateOrNull(l.invalidDate),
+                     i + 1, i + 1});
+    }
+    insertLines(conn_, QStringLiteral("KF_MoveSub"), columns, rows, lineNo_);
+}
+
+// ---------------------------------------------------------------- save
+
+namespace {
+
+QVector<StockLine> linesNumbered(const QVector<StockLine> &lines, const QVector<int> &numbers)
+{
+    QVector<StockLine> out;
+    for (const StockLine &l : lines)
+        if (numbers.contains(l.lineNo))
+            out.append(l);
+    return out;
+}
+
+QString numberList(const QVector<int> &numbers) { return Dialect::inList(int(numbers.size())); }
+
+QVariantList numberValues(const QVector<int> &numbers)
+{
+    QVariantList v;
+    for (const int n : numbers)
+        v << n;
+    return v;
+}
+
+bool sameCode(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+// The lines an edit-save writes again: where both warehouses and every
+// line's material, areas and batch stay as stored, only the lines with a
+// changed value (none when nothing changed); otherwise every line (none
+// given). Read from the stored lines under the transfer's lock.
+std::optional<QVector<int>> TransferStore::changedLines(const TransferDraft &next, const Stored &stored)
+{
+    if (!stored.issue.found || !stored.receipt.found || !sameCode(stored.issue.warehouse, next.warehouse1) ||
+        !sameCode(stored.receipt.warehouse, next.warehouse2) || stored.issue.lines.size() != next.lines.size() ||
+        stored.receipt.lines.size() != next.lines.size())
+        return std::nullopt;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT MoveSubID, MNumber, MArea1, MArea2, BatchNum, Quan, PlanPrice, "
+                                              "Price, PlanMoney, EMoney, InvalidDate FROM KF_MoveSub "
+                                              "WHERE MoveMainID = ? ORDER BY MoveSubID"),
+                               {next.id});
+    if (rs.recordCount() != next.lines.size())
+        return std::nullopt;
+    QVector<int> changed;
+    int i = 0;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++i) {
+        const TransferLine &l = next.lines.at(i);
+        if (rs.toInt(u"MoveSubID") != i + 1 || !sameCode(rs.trimmed(u"MNumber"), l.material) ||
+            !sameCode(rs.trimmed(u"MArea1"), l.area1) || !sameCode(rs.trimmed(u"MArea2"), l.area2) ||
+            !sameCode(rs.trimmed(u"BatchNum"), l.batch) ||
+            !sameCode(stored.issue.lines.at(i).material, l.material) ||
+            !sameCode(stored.receipt.lines.at(i).area, l.area2) || !sameCode(stored.issue.lines.at(i).area, l.area1))
+            return std::nullopt;
+        if (rs.dec(u"Quan") != l.quantity.rounded(kQuantityScale) || rs.dec(u"PlanPrice") != l.planPrice ||
+            rs.dec(u"Price") != l.price || rs.dec(u"PlanMoney") != l.planMoney || rs.dec(u"EMoney") != l.money ||
+            rs.date(u"InvalidDate") != l.invalidDate)
+            changed.append(i + 1);
+    }
+    // Past half the lines (or a few hundred) the whole document is written
+    // again as cheaply.
+    if (changed.size() * 2 > next.lines.size() || changed.size() > 300)
+        return std::nullopt;
+    return changed;
+}
+
+// The same found from the lines as loaded, for a transfer unchanged since
+// (its RowVer checked under the lock): only this store writes its lines and
+// those of its generated documents, and every write of them moves RowVer.
+std::optional<QVector<int>> TransferStore::changedFromLoaded(const TransferDraft &next, const Stored &stored) const
+{
+    const QVector<TransferLine> &loaded = next.loadedLines;
+    if (!stored.issue.found || !stored.receipt.found || !sameCode(stored.issue.warehouse, next.warehouse1) ||
+        !sameCode(stored.receipt.warehouse, next.warehouse2) || loaded.size() != next.lines.size())
+        return std::nullopt;
+    QVector<int> changed;
+    for (int i = 0; i < next.lines.size(); ++i) {
+        const TransferLine &l = next.lines.at(i), &was = loaded.at(i);
+        if (!sameCode(was.material, l.material) || !sameCode(was.area1, l.area1) || !sameCode(was.area2, l.area2) ||
+            !sameCode(was.batch, l.batch))
+            return std::nullopt;
+        if (was.quantity.rounded(kQuantityScale) != l.quantity.rounded(kQuantityScale) || was.planPrice != l.planPrice ||
+            was.price != l.price || was.planMoney != l.planMoney || was.money != l.money ||
+            was.invalidDate != l.invalidDate)
+            changed.append(i + 1);
+    }
+    if (changed.size() * 2 > next.lines.size() || changed.size() > 300)
+        return std::nullopt;
+    return changed;
+}
+
+BillOutcome TransferStore::save(TransferDraft &draft)
+{
+    int year = 0, period = 0;
+    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+        return o;
+    TransferDraft next = draft;
+    const QVector<StockLine> outLines = stockLines(next, false), inLines = stockLines(next, true);
+    bool writingLines = false;
+    lineNo_ = 0;
+    try {
+        Transaction t(conn_);
+        Stored stored;
+        // A transfer loaded with its lines and unchanged since reads only the
+        // stored lines its edit changes.
+        const bool fromLoaded = draft.id != 0 && draft.rowVer >= 0 && !draft.loadedLines.isEmpty();
+        if (BillOutcome o = draft.id != 0
+                                ? lockStored(draft.id, draft.rowVer, stored, &next, &year, &period, !fromLoaded)
+                                : guardPeriods(nullptr, &next, &year, &period);
+            !o)
+            return o;
+        // A warehouse being counted moves no stock, on either side, before or after.
+        if (BillOutcome o = refuseFrozenWarehouses(
+                conn_, {next.warehouse1, next.warehouse2, stored.issue.warehouse, stored.receipt.warehouse});
+            !o)
+            return o;
+
+        // An edit that keeps every line's place rewrites and posts only the
+        // lines it changed; the postings net the reversal and the new line.
+        std::optional<QVector<int>> only;
+        if (fromLoaded) {
+            only = changedFromLoaded(next, stored);
+            readStoredLines(stored, only ? &*only : nullptr);
+        } else if (draft.id != 0) {
+            only = changedLines(next, stored);
+        }
+        const QVector<StockLine> outNew = only ? linesNumbered(outLines, *only) : outLines;
+        const QVector<StockLine> inNew = only ? linesNumbered(inLines, *only) : inLines;
+        StoredDocument issueOld = stored.issue, receiptOld = stored.receipt;
+        if (only) {
+            issueOld.lines = linesNumbered(stored.issue.lines, *only);
+            receiptOld.lines = linesNumbered(stored.receipt.lines, *only);
+        }
+
+        PlacesByWarehouse issuePlaces, receiptPlaces;
+        addPlaces(issuePlaces, next.warehouse1, outNew);
+        addPlaces(issuePlaces, issueOld.warehouse, issueOld.lines);
+        addPlaces(receiptPlaces, next.warehouse2, inNew);
+        addPlaces(receiptPlaces, receiptOld.warehouse, receiptOld.lines);
+        StockPosting issue(conn_, issueRule());
+        StockPosting receipt(conn_, receiptRule());
+        lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
+
+        // The batches the stored issue gives back to and the new one draws
+        // on, warehouse by warehouse in code order.
+        if (issueOld.warehouse.toLower() < next.warehouse1.trimmed().toLower()) {
+            issue.lockBatchSources(issueOld.warehouse, issueOld.lines);
+            issue.lockBatchSources(next.warehouse1, outNew);
+        } else {
+            issue.lockBatchSources(next.warehouse1, outNew);
+            issue.lockBatchSources(issueOld.warehouse, issueOld.lines);
+        }
+        if (stored.receipt.found)
+            if (BillOutcome o = guardReceiptLines(stored.inId); !o)
+                return o;
+
+        // The issue side: its stored lines given back, the new ones taken.
+        if (stored.issue.found) {
+            issue.reverse(stored.outId, issueOld, StockPosting::Write::WithPost);
+            if (!only) {
+                conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {draft.id});
+                conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
+                              {stored.outId, stored.inId});
+            } else if (!only->isEmpty()) {
+                conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ? AND MoveSubID IN ") +
+                                  numberList(*only),
+                              QVariantList{draft.id} + numberValues(*only));
+                conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?) AND InOutSubID IN ") +
+                                  numberList(*only),
+                              QVariantList{stored.outId, stored.inId} + numberValues(*only));
+            }
+        }
+        writeHeaders(next, stored, year, period);
+        const QVector<int> *subset = only ? &*only : nullptr;
+        writingLines = true;
+        writeLines(next, false, next.outMainId, subset);
+        writingLines = false;
+        issue.post(next.outMainId, next.warehouse1, 0, outNew);
+        // The receipt's reversal takes its batch register rows away before
+        // its lines go: all of them, or the changed lines' (their rows are
+        // registered again with the new lines).
+        if (stored.receipt.found) {
+            if (!only) {
+                receipt.reverse(stored.inId, receiptOld, StockPosting::Write::WithPost);
+            } else {
+                if (!only->isEmpty())
+                    conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1 AND "
+                                                 "SubTableNum IN ") +
+                                      numberList(*only),
+                                  QVariantList{stored.inId} + numberValues(*only));
+                // Id 0 names no document: the rows of the lines kept stay.
+                receipt.reverse(0, receiptOld, StockPosting::Write::WithPost);
+            }
+        }
+        writingLines = true;
+        writeLines(next, true, next.inMainId, subset);
+        writeTransferLines(next, subset);
+        writingLines = false;
+        receipt.post(next.inMainId, next.warehouse2, 0, inNew);
+        t.commit();
+    } catch (const StockShortage &e) {
+        if (e.line() == 0)
+            return BillOutcome::refused(e.message());
+        return BillOutcome::refused(e.message()).atCell(e.line(), QStringLiteral("008"));
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return warehouseLineOutOfRange(lineNo_);
+        return warehouseActionFailure(e, kWarehouseSaveFailed);
+    } catch (const std::exception &e) {
+        return warehouseActionFailure(e, kWarehouseSaveFailed);
+    }
+    next.maker = ctx_.operatorName;
+    next.checker.clear();
+    next.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM KF_MoveMain WHERE MoveMainID = ?"), {next.id})
+                      .toLongLong();
+    next.loadedLines = next.lines; // as stored now, under the new RowVer
+    draft = std::move(next);
+    return warehouseDocumentSaved(draft.number);
+}
+
+// ---------------------------------------------------------------- editable, delete
+
+BillOutcome TransferStore::editable(long long id)
+{
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, InMainId, OutMainId "
+                                                      "FROM KF_MoveMain WHERE MoveMainID = ?"),
+                                       {id});
+    if (head.eof())
+        return BillOutcome::told(kTransferVanishedMessage);
+    if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kTransferFrozenMessage);
+    const QVariantList ids{head.toInt64(u"InMainId"), head.toInt64(u"OutMainId")};
+    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE InOutMainID IN (?, ?) AND "
+                                    "(COALESCE(TRIM(KFChecker), '') <> '' OR CheckFlag <> 0 OR "
+                                    "COALESCE(TRIM(ChalkitupMan), '') <> '')"),
+                     ids)
+            .isValid())
+        return BillOutcome::told(kTransferGeneratedFrozenMessage);
+    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND AddupIssueQuan <> 0"),
+                     {ids.at(0)})
+            .isValid())
+        return BillOutcome::told(kTransferBatchIssuedMessage);
+    return BillOutcome::done();
+}
+
+BillOutcome TransferStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        Stored stored;
+        if (BillOutcome o = lockStored(id, -1, stored); !o)
+            return o;
+        if (BillOutcome o = refuseFrozenWarehouses(conn_, {stored.issue.warehouse, stored.receipt.warehouse}); !o)
+            return o;
+        PlacesByWarehouse issuePlaces, receiptPlaces;
+        addPlaces(issuePlaces, stored.issue.warehouse, stored.issue.lines);
+        addPlaces(receiptPlaces, stored.receipt.warehouse, stored.receipt.lines);
+        StockPosting issue(conn_, issueRule());
+        StockPosting receipt(conn_, receiptRule());
+        lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
+        issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
+        if (stored.receipt.found)
+            if (BillOutcome o = guardReceiptLines(stored.inId); !o)
+                return o;
+        if (stored.issue.found)
+            issue.reverse(stored.outId, stored.issue, StockPosting::Write::Now);
+        if (stored.receipt.found)
+            receipt.reverse(stored.inId, stored.receipt, StockPosting::Write::Now);
+        conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
+                      {stored.inId, stored.outId});
+        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID IN (?, ?)"),
+                      {stored.inId, stored.outId});
+        t.commit();
+    } catch (const std::exception &e) {
+        return warehouseActionFailure(e, kWarehouseDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- audit, unaudit
+
+// Why an audit or unaudit changed no row, read after its update.
+BillOutcome TransferStore::refusedState(long long id, bool auditing)
+{
+    const RecordSet rs =
+        conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
+    if (rs.eof())
+        return BillOutcome::told(kTransferVanishedMessage);
+    if (auditing)
+        return BillOutcome::told(kAuditedAlready);
+    if (rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kUnauditedAlready);
+    return BillOutcome::told(kTransferPostedUnauditMessage);
+}
+
+// After an audit's or unaudit's update, which holds the transfer's row:
+// its stored period must still be open.
+BillOutcome TransferStore::guardStoredState(long long id)
+{
+    const RecordSet rs = conn_.query(
+        QStringLiteral("SELECT kjyear, period, BillDate, WhCode1, WhCode2 FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
+    Stored stored;
+    stored.year = rs.toInt(u"kjyear");
+    stored.period = rs.toInt(u"period");
+    stored.date = rs.date(u"BillDate");
+    stored.warehouse1 = rs.trimmed(u"WhCode1");
+    stored.warehouse2 = rs.trimmed(u"WhCode2");
+    return guardPeriods(&stored, nullptr, nullptr, nullptr);
+}
+
+BillOutcome TransferStore::audit(long long id)
+{
+    if (!CheckRight(kTransferRightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        if (conn_.execute(QStringLiteral("UPDATE KF_MoveMain SET Checker = ?, RowVer = RowVer + 1 "
+                                         "WHERE MoveMainID = ? AND Checker = ''"),
+                          {ctx_.operatorName, id}) != 1)
+            return refusedState(id, true);
+        if (BillOutcome o = guardStoredState(id); !o)
+            return o;
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("审核时出错，数据被恢复！")));
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome TransferStore::unaudit(long long id)
+{
+    if (!CheckRight(kTransferRightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        if (conn_.execute(QStringLiteral("UPDATE KF_MoveMain SET Checker = '', RowVer = RowVer + 1 "
+                                         "WHERE MoveMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
+                          {id}) != 1)
+            return refusedState(id, false);
+        if (BillOutcome o = guardStoredState(id); !o)
+            return o;
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("弃审时出错，数据被恢复!")));
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

@@ -1,0 +1,276 @@
+#include "purchasing/invoices/PurchaseInvoiceActions.h"
+#include "purchasing/invoices/PurchaseInvoiceFixture.h"
+#include "purchasing/invoices/PurchaseInvoiceLineRules.h"
+#include "purchasing/invoices/PurchaseInvoiceStore.h"
+
+#include <mutex>
+
+using ly::BillOutcome;
+using ly::Decimal;
+using ly::PurchaseInvoiceActions;
+using ly::PurchaseInvoiceDraft;
+using ly::PurchaseInvoiceStore;
+using ly::SaveMode;
+
+namespace {
+
+class DbPurchaseInvoice : public PurchaseInvoiceDbTest {
+protected:
+    PurchaseInvoiceStore store() { return PurchaseInvoiceStore(conn(), invoiceContext()); }
+    PurchaseInvoiceActions actions(const QString &op = QStringLiteral("001"))
+    {
+        return PurchaseInvoiceActions(conn(), invoiceContext(op));
+    }
+    BillOutcome audit(long long id, const QString &op = QStringLiteral("001"))
+    {
+        return actions(op).audit(id, QStringLiteral("Cg_pfpinput_check"));
+    }
+    BillOutcome unaudit(long long id) { return actions().unaudit(id, QStringLiteral("Cg_pfpinput_check")); }
+    QString row(long long id, const QString &columns)
+    {
+        ly::RecordSet rs = conn().query(QStringLiteral("SELECT %1 FROM Cg_InvoiceSub WHERE InvoiceMainID = ? "
+                                                       "ORDER BY InvoiceSubID").arg(columns),
+                                        {id});
+        QStringList out;
+        rs.moveFirst();
+        for (const QString &c : columns.split(QStringLiteral(", ")))
+            out << (rs.isNull(c) ? QStringLiteral("null") : Decimal::fromVariant(rs.value(c)).toString());
+        return out.join(u'|');
+    }
+    Decimal number(const QString &sql, const QVariantList &args = {})
+    {
+        return Decimal::fromVariant(value(sql, args));
+    }
+    // The invoiced totals the order lines must hold: the audited invoices' lines.
+    Decimal auditedQuantity()
+    {
+        return number(QStringLiteral("SELECT COALESCE(SUM(s.Quantity), 0) FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m "
+                                     "ON m.InvoiceMainID = s.InvoiceMainID WHERE m.Checker <> ''"));
+    }
+};
+
+} // namespace
+
+// A red VAT invoice typed positive is stored negative except price and rate,
+// and loads back positive under its own kind; its number is of bill code 1109.
+TEST_F(DbPurchaseInvoice, RedInvoicesStoreTheirSignAndLoadBackUnderTheirKind)
+{
+    PurchaseInvoiceDraft d = invoice(6);
+    const long long id = saveInvoice(d);
+    EXPECT_TRUE(d.header.t(ly::IvFieldNumber).startsWith(QStringLiteral("CHZ"))) << d.header.t(1).toStdString();
+    EXPECT_EQ(row(id, QStringLiteral("Quantity, PriceYb, MoneyYb, TaxRate, TaxMoneyYb, TotalMoneyYb, TotalMoneyBb")),
+              QStringLiteral("-4|10.5|-42|17|-7.14|-49.14|-49.14"));
+    EXPECT_EQ(number(QStringLiteral("SELECT NowValueFor FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id}),
+              Decimal::fromString(u"-49.14"));
+
+    PurchaseInvoiceDraft loaded;
+    ASSERT_EQ(store().load(id, loaded), ly::InvoiceLoad::Loaded);
+    EXPECT_EQ(loaded.InvoiceType, 6);
+    EXPECT_EQ(loaded.lines[0].cells[5].toStdString(), "4");
+    EXPECT_EQ(loaded.lines[0].cells[9].toStdString(), "49.14");
+    EXPECT_EQ(loaded.header.t(ly::IvFieldRate).toStdString(), "1.0000");
+    EXPECT_EQ(loaded.header.code(ly::IvFieldRate).toStdString(), "0");
+
+    // A red ordinary invoice has no tax; an invoice whose flags match no kind is not loaded.
+    PurchaseInvoiceDraft red = invoice(5);
+    const long long redId = saveInvoice(red);
+    EXPECT_EQ(row(redId, QStringLiteral("Quantity, PriceYb, MoneyYb, TaxMoneyYb, TotalMoneyYb")),
+              QStringLiteral("-4|10.5|-42|0|-42"));
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET PeriodStarFlag = 1 WHERE InvoiceMainID = ?"), {redId});
+    EXPECT_EQ(store().load(redId, loaded), ly::InvoiceLoad::UnknownKind);
+    EXPECT_EQ(store().load(99999, loaded), ly::InvoiceLoad::Missing);
+}
+
+// Standard-currency money follows the currency's flag; the save's procedure
+// records the cost per stock unit as the material's latest receipt cost.
+TEST_F(DbPurchaseInvoice, StandardCurrencyAndTheNewCost)
+{
+    conn().execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, AccRate, ConvertFlag, i_id) "
+                                  "VALUES ('HKD', '港币', 8, 1, 3)"));
+    PurchaseInvoiceDraft d = invoice(4);
+    d.header.set(ly::IvFieldCurrency, QStringLiteral("港币"), QStringLiteral("HKD"));
+    d.header.set(ly::IvFieldRate, QStringLiteral("8.0000"), QStringLiteral("1"));
+    d.lines[0].setCell(u"010", QStringLiteral("100"));
+    ly::checkPurchaseInvoiceNumberCell(d.lines[0], 4, u"010", 4, 2);
+    const long long id = saveInvoice(d);
+    EXPECT_EQ(row(id, QStringLiteral("MoneyYb, TotalMoneyYb, MoneyBb, TotalMoneyBb")),
+              QStringLiteral("85.47|100|10.68|12.5"));
+    // 10.68 for 4 reels of 1000 pieces.
+    EXPECT_EQ(number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = 'P001'")),
+              Decimal::fromString(u"0.00267"));
+    // A red invoice sets no new cost.
+    PurchaseInvoiceDraft red = invoice(6);
+    saveInvoice(red);
+    EXPECT_EQ(number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = 'P001'")),
+              Decimal::fromString(u"0.00267"));
+}
+
+TEST_F(DbPurchaseInvoice, SaveChecksTellTheOperatorWhatIsWrong)
+{
+    struct Case {
+        const char *what;
+        std::function<void(PurchaseInvoiceDraft &)> change;
+        int kind;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no lines", [](PurchaseInvoiceDraft &d) { d.lines.clear(); }, 3, "单据分录行数不能为零!"},
+        {"repeated material", [](PurchaseInvoiceDraft &d) { d.lines.append(d.lines[0]); }, 3,
+         "(第 1 条单据分录)-物料编码与第2行分录物料编码重复!"},
+        {"not purchasable", [](PurchaseInvoiceDraft &d) { d.lines[0].setCell(u"001", QStringLiteral("P003")); }, 4,
+         "(第 1 条单据分录)-此物料编码不存在!"},
+        {"rate zero", [](PurchaseInvoiceDraft &d) { d.header.set(ly::IvFieldRate, QStringLiteral("0")); }, 3,
+         "汇率不能为零!"},
+        {"rate not a number", [](PurchaseInvoiceDraft &d) { d.header.set(ly::IvFieldRate, QStringLiteral("x")); }, 3,
+         "汇率必须为数字!"},
+        {"date before the login's year",
+         [](PurchaseInvoiceDraft &d) { d.header.set(ly::IvFieldDate, QStringLiteral("2023-12-31")); }, 5,
+         "发票日期中的年份不能小于当前会计年!"},
+        {"date outside the calendar",
+         [](PurchaseInvoiceDraft &d) { d.header.set(ly::IvFieldDate, QStringLiteral("2030-01-05")); }, 3,
+         "发票日期不在会计年月内!"},
+    };
+    for (const Case &c : cases) {
+        PurchaseInvoiceDraft d = invoice(c.kind);
+        c.change(d);
+        const BillOutcome o = store().save(d, SaveMode::New, {});
+        EXPECT_FALSE(o) << c.what;
+        EXPECT_EQ(o.message.toStdString(), c.message) << c.what;
+    }
+    // Purchasing closed April; an opening invoice takes the opening period until the opening is closed.
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET cgjzbz = 1 WHERE KjYear = 2024 AND Period = 4"));
+    PurchaseInvoiceDraft d = invoice(3);
+    EXPECT_EQ(store().save(d, SaveMode::New, {}).message.toStdString(), "发票日期所在的会计期间已经结帐!");
+    PurchaseInvoiceDraft opening = invoice(2);
+    const long long id = saveInvoice(opening);
+    EXPECT_EQ(value(QStringLiteral("SELECT Period FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id}).toInt(), 1);
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE ItemCode = 'Cg_StartAccount'"));
+    PurchaseInvoiceDraft late = invoice(1);
+    EXPECT_EQ(store().save(late, SaveMode::New, {}).message.toStdString(), "期初发票已经结帐!");
+}
+
+// Edit, delete, audit and unaudit each re-check the marks under the lock.
+TEST_F(DbPurchaseInvoice, MarksLockTheInvoiceInsideEveryWritingAction)
+{
+    PurchaseInvoiceDraft d = invoice(3);
+    const long long id = saveInvoice(d);
+    PurchaseInvoiceDraft stale = d;
+
+    // Another workstation edits first: this one's edit is told to reopen.
+    PurchaseInvoiceDraft other = d;
+    ASSERT_TRUE(store().save(other, SaveMode::Edit, {}));
+    EXPECT_EQ(store().save(stale, SaveMode::Edit, {}).message.toStdString(), "该单据已被其他用户修改,请重新打开!");
+
+    ASSERT_TRUE(audit(id));
+    EXPECT_EQ(audit(id).message.toStdString(), "该单据已审核确认,不能再审核!");
+    EXPECT_EQ(store().save(other, SaveMode::Edit, {}).message.toStdString(), "该单据已审核确认,不能修改或删除!");
+    EXPECT_EQ(store().remove(id).message.toStdString(), "该单据已审核确认,不能修改或删除!");
+    EXPECT_EQ(store().checkEditable(id).message.toStdString(), "该单据已审核确认,不能修改或删除!");
+
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET ApbookFlag = 1 WHERE InvoiceMainID = ?"), {id});
+    EXPECT_EQ(unaudit(id).message.toStdString(), "该单据已被应付系统使用,不允许弃审!");
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET ApbookFlag = NULL, ChalkitupMan = '  ' WHERE InvoiceMainID = ?"),
+                   {id});
+    ASSERT_TRUE(unaudit(id)); // blanks are no posting
+    EXPECT_EQ(unaudit(id).message.toStdString(), "该单据尚未审核,不能弃审!");
+
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = '2024-04-20' WHERE InvoiceMainID = ?"), {id});
+    EXPECT_EQ(store().remove(id).message.toStdString(), "该单据已结算,不能修改或删除!");
+    EXPECT_EQ(audit(id).message.toStdString(), "该单据已结算,不能审核或弃审!");
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = NULL, ChalkitupMan = '王会计' "
+                                  "WHERE InvoiceMainID = ?"),
+                   {id});
+    EXPECT_EQ(store().remove(id).message.toStdString(), "该单据已结账,不能修改或删除!");
+
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET ChalkitupMan = '' WHERE InvoiceMainID = ?"), {id});
+    ASSERT_TRUE(store().remove(id));
+    EXPECT_EQ(store().remove(id).message.toStdString(), "该单据已不存在!");
+    EXPECT_EQ(unaudit(id).message.toStdString(), "该单据已不存在!");
+    EXPECT_TRUE(store().checkEditable(id));
+    // Operator 002 holds no audit right: refused before anything is read.
+    PurchaseInvoiceDraft again = invoice(3);
+    const long long id2 = saveInvoice(again);
+    ui->answer(ly::ResultOk);
+    EXPECT_FALSE(audit(id2, QStringLiteral("002")));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("没有权限,请与管理员联系！   ")});
+}
+
+// The order's invoiced totals always equal what the audited invoices hold,
+// red ones taken off, each line posted to the order line it came from.
+TEST_F(DbPurchaseInvoice, AuditPostsToTheOrderLineAndUnauditTakesItBack)
+{
+    const long long order = auditedOrder();
+    PurchaseInvoiceDraft blue = invoiceFromOrder(4, order);
+    ASSERT_EQ(blue.lines.size(), 1);
+    EXPECT_EQ(blue.header.t(ly::IvFieldRate).toStdString(), "7.0000");
+    EXPECT_EQ(blue.header.code(ly::IvFieldSupplier).toStdString(), "S001");
+    EXPECT_EQ(blue.lines[0].orderSubId, 1);
+    EXPECT_EQ((QStringList{blue.lines[0].cells.begin() + 4, blue.lines[0].cells.end()}).join(u'|').toStdString(),
+              "13|10.0000|10|100|13|113");
+    const long long blueId = saveInvoice(blue);
+
+    PurchaseInvoiceDraft red = invoiceFromOrder(6, order);
+    red.lines[0].setCell(u"006", QStringLiteral("4"));
+    ASSERT_TRUE(ly::checkPurchaseInvoiceNumberCell(red.lines[0], 6, u"006", 4, 2));
+    const long long redId = saveInvoice(red);
+
+    ASSERT_TRUE(audit(blueId));
+    EXPECT_EQ(invoicedQuantity(order), Decimal(10));
+    EXPECT_EQ(invoicedMoney(order), Decimal(791));
+    EXPECT_EQ(number(QStringLiteral("SELECT payment FROM Gy_Supplier WHERE SupplierCode = 'S001'")), Decimal(791));
+    ASSERT_TRUE(audit(redId));
+    EXPECT_EQ(invoicedQuantity(order), Decimal(6));
+    EXPECT_EQ(invoicedMoney(order), Decimal::fromString(u"474.6"));
+    ASSERT_TRUE(unaudit(blueId));
+    EXPECT_EQ(invoicedQuantity(order), Decimal(-4));
+    EXPECT_EQ(invoicedQuantity(order), auditedQuantity());
+    ASSERT_TRUE(unaudit(redId));
+    EXPECT_EQ(invoicedQuantity(order), Decimal());
+    EXPECT_EQ(invoicedMoney(order), Decimal());
+    EXPECT_EQ(number(QStringLiteral("SELECT payment FROM Gy_Supplier WHERE SupplierCode = 'S001'")), Decimal());
+
+    // A line typed by hand on an invoice naming the order posts to the
+    // order's first line of its material.
+    PurchaseInvoiceDraft typed = invoice(3);
+    typed.header.set(ly::IvFieldOrder, QStringLiteral("x"), QString::number(order));
+    const long long typedId = saveInvoice(typed);
+    ASSERT_TRUE(audit(typedId));
+    EXPECT_EQ(invoicedQuantity(order), Decimal(4));
+}
+
+// Each workstation is a thread with a connection of its own.
+TEST_F(DbPurchaseInvoice, OfTwoAuditsAtOnceOneWinsAndTheOrderMovesOnce)
+{
+    const long long order = auditedOrder();
+    PurchaseInvoiceDraft d = invoiceFromOrder(3, order);
+    const long long id = saveInvoice(d);
+    QStringList results;
+    std::mutex m;
+    const QStringList thrown = runOnWorkstations(params(), 2, [&](ly::Connection &c, int) {
+        const BillOutcome o = PurchaseInvoiceActions(c, invoiceContext()).audit(id, QStringLiteral("Cg_pfpinput_check"));
+        std::lock_guard lock(m);
+        results << (o ? QStringLiteral("ok") : o.message);
+    });
+    EXPECT_TRUE(thrown.isEmpty()) << thrown.join(u'\n').toStdString();
+    EXPECT_EQ(results.count(QStringLiteral("ok")), 1) << results.join(u'|').toStdString();
+    EXPECT_EQ(invoicedQuantity(order), Decimal(10));
+}
+
+TEST_F(DbPurchaseInvoice, ADeleteRacingAnAuditLeavesOneOfThemDone)
+{
+    const long long order = auditedOrder();
+    PurchaseInvoiceDraft d = invoiceFromOrder(3, order);
+    const long long id = saveInvoice(d);
+    QStringList results;
+    std::mutex m;
+    runOnWorkstations(params(), 2, [&](ly::Connection &c, int w) {
+        const BillOutcome o = w == 0 ? PurchaseInvoiceActions(c, invoiceContext()).audit(id, QStringLiteral("Cg_pfpinput_check"))
+                                     : PurchaseInvoiceStore(c, invoiceContext()).remove(id);
+        std::lock_guard lock(m);
+        results << (o ? QStringLiteral("ok") : o.message);
+    });
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results.count(QStringLiteral("ok")), 1) << results.join(u'|').toStdString();
+    const bool exists = value(QStringLiteral("SELECT 1 FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id}).isValid();
+    EXPECT_EQ(invoicedQuantity(order), exists ? Decimal(10) : Decimal());
+}

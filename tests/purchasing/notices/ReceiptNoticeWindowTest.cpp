@@ -1,0 +1,384 @@
+#include "purchasing/orders/PurchaseOrderFixture.h"
+#include "sales/DocumentWindowDriving.h"
+
+#include "app/Dispatcher.h"
+#include "core/Session.h"
+#include "purchasing/orders/PurchaseOrderActions.h"
+#include "purchasing/notices/ReceiptNoticeList.h"
+#include "purchasing/notices/ReceiptNoticeProc.h"
+#include "purchasing/notices/ReceiptNoticeStore.h"
+#include "purchasing/notices/ReceiptNoticeWindow.h"
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
+#include "widgets/Help.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace ly;
+
+// The notice window and list on the order fixture, with a session of 001 on
+// 2024-04-16 and an audited order in USD at 7 (P001 and P002, 10 at 11.3).
+class DbReceiptNoticeWindow : public PurchaseOrderDbTest {
+protected:
+    void SetUp() override
+    {
+        PurchaseOrderDbTest::SetUp();
+        registerReceiptNoticeProcedures();
+        orderId = saveNew({QStringLiteral("P001"), QStringLiteral("P002")});
+        ASSERT_TRUE(PurchaseOrderActions(conn(), context()).audit(orderId));
+        orderNum = value(QStringLiteral("SELECT OrderFormNum FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {orderId})
+                       .toString();
+        session_.env.DataConnect().open(params());
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 16);
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Int_AccYear = 2024;
+        session_.params.Int_PriceDecimals = 4;
+        session_.params.Int_AmountDecimals = 2;
+        session_.params.Int_QuantityDecimals = 4;
+        scope_ = std::make_unique<SessionScope>(session_);
+        registerReceiptNoticeListWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        if (list_)
+            list_->close();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        scope_.reset();
+        session_.env.DataConnect().close();
+        PurchaseOrderDbTest::TearDown();
+    }
+
+    Cg_GoodsInput &open()
+    {
+        return showNewWindow(window_, DocumentOpen{});
+    }
+    // A notice filled from the audited order and saved through the window.
+    Cg_GoodsInput &savedFromOrder()
+    {
+        Cg_GoodsInput &w = open();
+        type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+        EXPECT_EQ(w.entry->lineCount(), 2);
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+        return w;
+    }
+
+    long long orderId = 0;
+    QString orderNum;
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
+    std::unique_ptr<Cg_GoodsInput> window_;
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    QPointer<Cg_GoodsInputList> list_;
+};
+
+TEST_F(DbReceiptNoticeWindow, ABuyerFillsANoticeFromAnOrderSavesAuditsAndUnauditsIt)
+{
+    Cg_GoodsInput &w = open();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("收料通知单"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_TRUE(w.headerText(RnFieldNumber).startsWith(u"SLD"));
+    EXPECT_EQ(w.headerText(RnFieldDate), QStringLiteral("2024-04-16"));
+
+    type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+    EXPECT_EQ(w.headerTag(RnFieldOrder), QString::number(orderId));
+    EXPECT_EQ(w.headerTag(RnFieldSupplier), QStringLiteral("S001"));
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(cell(w, 2, QStringLiteral("001")), QStringLiteral("P002"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("006")), QStringLiteral("10.0000"));
+    w.NoCheck->setChecked(true);
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_FALSE(ui->texts().isEmpty());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(RnFieldNumber));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    const long long id = w.billId();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT NotCheck FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id}).toInt(), 1);
+
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(w.headerText(RnFieldChecker), QStringLiteral("张经理"));
+    EXPECT_EQ(value(QStringLiteral("SELECT SUM(AddupArriveQuan) FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"),
+                    {orderId})
+                  .toDouble(),
+              20.0);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    w.runToolbarAction(QStringLiteral("shqs"));
+    EXPECT_EQ(w.headerText(RnFieldChecker), QString());
+    EXPECT_EQ(value(QStringLiteral("SELECT SUM(AddupArriveQuan) FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"),
+                    {orderId})
+                  .toDouble(),
+              0.0);
+}
+
+TEST_F(DbReceiptNoticeWindow, TheListShowsReceiptNoticesWithTheOrdersStandardCurrencyAmounts)
+{
+    // A second order in RMB, so the list mixes currencies; a return notice
+    // that the list leaves out.
+    PurchaseOrderDraft rmb = draft({QStringLiteral("P001")});
+    rmb.header.set(PoFieldCurrency, QStringLiteral("人民币"), QStringLiteral("RMB"));
+    rmb.header.set(PoFieldRate, QStringLiteral("1"));
+    const long long rmbOrder = saveNew(rmb);
+    ASSERT_TRUE(PurchaseOrderActions(conn(), context()).audit(rmbOrder));
+    ReceiptNoticeContext ctx;
+    ctx.operatorCode = QStringLiteral("001");
+    ctx.operatorName = QStringLiteral("张经理");
+    ctx.accYear = 2024;
+    ReceiptNoticeStore store(conn(), ctx);
+    QVector<long long> ids;
+    for (long long order : {orderId, rmbOrder}) {
+        ReceiptNoticeDraft d;
+        d.header.set(RnFieldDate, QStringLiteral("2024-04-16"));
+        d.header.set(RnFieldOrder, QStringLiteral("x"), QString::number(order));
+        ASSERT_TRUE(store.fillFromOrder(d));
+        d.lines.resize(1);
+        ASSERT_TRUE(store.save(d, SaveMode::New, {}));
+        ids << d.id;
+    }
+    ReceiptNoticeDraft ret;
+    ret.header.set(RnFieldDate, QStringLiteral("2024-04-16"));
+    ret.lines.resize(1);
+    ret.lines[0].setCell(u"001", QStringLiteral("P002"));
+    ASSERT_TRUE(ReceiptNoticeStore(conn(), ctx, returnNoticeKind()).save(ret, SaveMode::New, {}));
+
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_GoodsInputQuery &>(d);
+        EXPECT_EQ(q.windowTitle(), QStringLiteral("收料通知单列表查询条件"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_xllb")), DispatchOutcome::Done);
+    list_ = registry_.existing<Cg_GoodsInputList>(QStringLiteral("Cg_GoodsInputList"));
+    ASSERT_TRUE(list_);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !list_->Timer1->isActive(); }));
+    const Grid &g = *list_->CxbbGrid;
+    QStringList shown;
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        if (!g.TextMatrix(r, 0).isEmpty())
+            shown << g.TextMatrix(r, 0) + u' ' + g.TextMatrix(r, list_->gridLayout().ColOf(QStringLiteral("021"))) +
+                         u' ' + g.TextMatrix(r, list_->gridLayout().ColOf(QStringLiteral("022")));
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QString::number(ids[0]) + QStringLiteral(" 79.1 791"),
+                                  QString::number(ids[1]) + QStringLiteral(" 11.3 113")}));
+    // Quantities with the account set's four decimals, whatever the layout says.
+    const int quantity = list_->gridLayout().ColOf(QStringLiteral("020"));
+    for (int r = g.FixedRows(); r < g.Rows(); ++r) {
+        if (!g.TextMatrix(r, 0).isEmpty()) {
+            EXPECT_EQ(g.TextDisplay(r, quantity), QStringLiteral("10.0000"));
+        }
+    }
+}
+
+// A notice posted by costing offers neither 审核 nor 弃审, and its unaudit,
+// asked all the same, tells it is posted in the unaudit's own words.
+TEST_F(DbReceiptNoticeWindow, APostedNoticeOffersNeitherAuditNorUnaudit)
+{
+    Cg_GoodsInput &w = savedFromOrder();
+    const long long id = w.billId();
+    w.runToolbarAction(QStringLiteral("shsh"));
+    ASSERT_EQ(w.headerText(RnFieldChecker), QStringLiteral("张经理"));
+    EXPECT_FALSE(w.button(QStringLiteral("shsh"))->isEnabled());
+    EXPECT_TRUE(w.button(QStringLiteral("shqs"))->isEnabled());
+
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptMain SET ChalkitupMan = '王会计' WHERE PurReciptMainID = ?"), {id});
+    w.LoadBill();
+    EXPECT_EQ(w.headerText(RnFieldPosted), QStringLiteral("王会计"));
+    EXPECT_FALSE(w.button(QStringLiteral("shsh"))->isEnabled());
+    EXPECT_FALSE(w.button(QStringLiteral("shqs"))->isEnabled());
+    ReceiptNoticeContext ctx;
+    ctx.operatorCode = QStringLiteral("001");
+    EXPECT_EQ(ReceiptNoticeStore(conn(), ctx).unaudit(id).message, QStringLiteral("该单据已记帐,不能弃审!"));
+}
+
+namespace {
+
+// The program's document printer for one test.
+struct PrintServiceScope {
+    DocumentPrinting *before = DocumentPrinting::installed();
+    PrintServiceScope() { installDocumentPrintService(); }
+    ~PrintServiceScope() { DocumentPrinting::install(before); }
+};
+
+QString pdfText(const PageDocument &doc)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("收料通知单.pdf"));
+    if (!writePdf(doc, pdf, 1, doc.pageCount()))
+        return {};
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// 预览 asks nothing and prints nothing; 打印 asks first, Cancel prints
+// nothing, OK prints the notice from its print layouts: title, the header
+// fields with their captions, every line and the page's subtotals.
+TEST_F(DbReceiptNoticeWindow, PreviewAndPrintShowTheNoticeFromItsPrintLayouts)
+{
+    PrintServiceScope service;
+    test::RecordingPrinters printers;
+    Cg_GoodsInput &w = savedFromOrder();
+    const QString number = w.headerText(RnFieldNumber);
+
+    QString caption;
+    PageDocument previewed;
+    ui->onDialog([&](QDialog &d) {
+        auto &preview = dynamic_cast<DY_Tybbyldy &>(d);
+        caption = preview.windowTitle();
+        previewed = preview.document();
+        return int(QDialog::Rejected);
+    });
+    const int asked = int(ui->texts().size());
+    w.runToolbarAction(QStringLiteral("yl"));
+    EXPECT_EQ(caption, QStringLiteral("报表预览_收料通知单"));
+    ASSERT_EQ(previewed.pageCount(), 1);
+    EXPECT_NE(test::findText(previewed.pages.first(), QStringLiteral("收料通知单")), nullptr);
+    EXPECT_EQ(int(ui->texts().size()), asked);
+    EXPECT_TRUE(printers.documents.isEmpty());
+
+    ui->answer(ResultCancel);
+    w.runToolbarAction(QStringLiteral("dy"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否打印当前单据?"));
+    EXPECT_TRUE(printers.documents.isEmpty());
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("dy"));
+    ASSERT_EQ(printers.documents.size(), 1);
+    const QString text = pdfText(printers.documents.first());
+    for (const QString &t : {QStringLiteral("收料通知单"), QStringLiteral("单据号:"), number, QStringLiteral("采购订单:"),
+                             orderNum, QStringLiteral("供应商:"), QStringLiteral("艾睿电子"), QStringLiteral("制单人:"),
+                             QStringLiteral("张经理"), QStringLiteral("物料编码"), QStringLiteral("数量"),
+                             QStringLiteral("金额"), QStringLiteral("P001"), QStringLiteral("P002"),
+                             QStringLiteral("LM358DR"), QStringLiteral("113"), QStringLiteral("小计:"), QStringLiteral("20"),
+                             QStringLiteral("226")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+}
+
+// 新增 after a save starts from the notice's defaults: the operator as
+// maker, the business date, a previewed number that a second 新增 previews
+// again, 免检 unticked, every other field and the grid empty; F1 and 帮助
+// open the notice's help page.
+TEST_F(DbReceiptNoticeWindow, ANewNoticeStartsFromItsDefaults)
+{
+    Cg_GoodsInput &w = open();
+    EXPECT_EQ(helpContextOf(&w), 1106001);
+    EXPECT_EQ(helpContextOf(w.LrText(RnFieldDate)), 1106001);
+    type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+    w.NoCheck->setChecked(true);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    const QString saved = w.headerText(RnFieldNumber);
+    session_.ctx.Str_OperatorName = QStringLiteral("李采购");
+
+    w.runToolbarAction(QStringLiteral("xz"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    const QString next = w.headerText(RnFieldNumber);
+    EXPECT_TRUE(next.startsWith(u"SLD")) << next.toStdString();
+    EXPECT_NE(next, saved);
+    EXPECT_EQ(w.headerText(RnFieldDate), QStringLiteral("2024-04-16"));
+    EXPECT_EQ(w.headerText(RnFieldMaker), QStringLiteral("李采购"));
+    for (int i : {RnFieldPlan, RnFieldOrder, RnFieldSupplier, RnFieldPurType, RnFieldWarehouse, RnFieldRemark,
+                  RnFieldChecker, RnFieldPosted})
+        EXPECT_TRUE(w.headerText(i).isEmpty() && w.headerTag(i).isEmpty()) << i;
+    EXPECT_FALSE(w.NoCheck->isChecked());
+    EXPECT_TRUE(w.NoCheck->isEnabled());
+    EXPECT_EQ(w.entry->lineCount(), 0);
+    w.runToolbarAction(QStringLiteral("xz"));
+    EXPECT_EQ(w.headerText(RnFieldNumber), next);
+}
+
+// An expiry date typed before the line's batch is emptied and the cursor
+// goes to the batch with its editor open; with a batch the date is kept.
+TEST_F(DbReceiptNoticeWindow, AnExpiryDateWithoutBatchSendsTheCursorToTheBatch)
+{
+    Cg_GoodsInput &w = open();
+    type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    ui->answer(ResultOk);
+    typeCell(w, 1, QStringLiteral("009"), QStringLiteral("2025-01-01"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请先录入批号!"));
+    EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(1));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"005"));
+    EXPECT_TRUE(w.entry->Ydtext->isVisible());
+    EXPECT_EQ(cell(w, 1, QStringLiteral("009")), QString());
+
+    QTest::keyClicks(w.entry->Ydtext, QStringLiteral("B1"));
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("B1"));
+    const int shown = int(ui->texts().size());
+    typeCell(w, 1, QStringLiteral("009"), QStringLiteral("2025-01-01"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("009")), QStringLiteral("2025-01-01"));
+    EXPECT_EQ(int(ui->texts().size()), shown);
+}
+
+// A line filled from the order keeps its order line through the window, and
+// loses it when another material is typed over it: saved, it is a line typed
+// by hand.
+TEST_F(DbReceiptNoticeWindow, AnotherMaterialTypedOverAnOrderLineSavesItAsTypedByHand)
+{
+    Cg_GoodsInput &w = open();
+    type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(2)).orderSubId, 2);
+    w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(u"006"));
+    w.entry->layout.Settings.DeleteRowAsk_Flag = false;
+    w.runToolbarAction(QStringLiteral("sh"));
+    ASSERT_EQ(w.entry->lineCount(), 1); // P002, order line 2
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P002"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 2); // the same material keeps it
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P001"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("P001"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 0);
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    auto rs = conn().query(QStringLiteral("SELECT MNumber, OrderFormSubID FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"),
+                           {w.billId()});
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.trimmed(u"MNumber"), QStringLiteral("P001"));
+    EXPECT_TRUE(rs.isNull(u"OrderFormSubID"));
+}
+
+// Enter moves on from a header field whose tab index is below 15, and stays
+// with a field at 15 or beyond.
+TEST_F(DbReceiptNoticeWindow, EnterMovesOnFromHeaderFieldsBelowTabIndexFifteen)
+{
+    for (const auto &[tabIndex, movesOn] : {std::pair{14, true}, std::pair{15, false}}) {
+        SCOPED_TRACE(tabIndex);
+        conn().execute(QStringLiteral("UPDATE Xt_text_input SET TabIndex = ? WHERE Text_Group_Code = 'Cg_GoodsInput' "
+                                      "AND text_index = ?"),
+                       {tabIndex, int(RnFieldRemark)});
+        window_.reset();
+        Cg_GoodsInput &w = open();
+        EntryField *remark = w.LrText(RnFieldRemark);
+        remark->setFocus();
+        ASSERT_TRUE(remark->hasFocus());
+        QTest::keyClick(remark, Qt::Key_Return);
+        EXPECT_EQ(!remark->hasFocus(), movesOn);
+    }
+}

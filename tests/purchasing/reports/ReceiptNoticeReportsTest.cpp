@@ -1,0 +1,357 @@
+#include "purchasing/orders/PurchaseOrderFixture.h"
+
+#include "purchasing/orders/PurchaseOrderActions.h"
+#include "purchasing/notices/ReceiptNoticeProc.h"
+#include "purchasing/reports/ReceiptNoticeReports.h"
+#include "purchasing/notices/ReceiptNoticeStore.h"
+#include "purchasing/reports/ReceiptReportWindows.h"
+#include "app/Dispatcher.h"
+#include "core/Session.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
+#include "support/ReportResult.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace ly;
+
+TEST(ReceiptReportHeading, PiecesArePaddedToDisplayWidthAndNeverCut)
+{
+    struct Case {
+        const char *text;
+        int width;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"供应商:", 10, "供应商:   "},           // 7 wide
+        {" ab ", 4, "ab  "},
+        {"收料日期:2024-04-01", 10, "收料日期:2024-04-01"}, // wider: whole
+        {"a供应", 4, "a供应 "},                    // 应 straddles 4
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(padWholeToWidth(QString::fromUtf8(c.text), c.width).toStdString(), c.want) << c.text;
+    EXPECT_EQ(reportHeadingLine({{QStringLiteral("日期:"), QStringLiteral("2024-04-01"), 10},
+                                 {QStringLiteral("—"), QStringLiteral("2024-04-30"), 20},
+                                 {QStringLiteral("供应商:"), QString(), 20}}),
+              QStringLiteral("    日期:2024-04-01—2024-04-30        供应商:             "));
+}
+
+// Audited notices of an order in USD at 7 and of one in RMB, an unaudited
+// notice, and an audited return notice.
+class DbReceiptReports : public PurchaseOrderDbTest {
+protected:
+    void SetUp() override
+    {
+        PurchaseOrderDbTest::SetUp();
+        registerReceiptNoticeProcedures();
+        const long long usd = saveNew({QStringLiteral("P001"), QStringLiteral("P002")});
+        PurchaseOrderDraft rmbDraft = draft({QStringLiteral("P001")});
+        rmbDraft.header.set(PoFieldCurrency, QStringLiteral("人民币"), QStringLiteral("RMB"));
+        rmbDraft.header.set(PoFieldRate, QStringLiteral("1"));
+        const long long rmb = saveNew(rmbDraft);
+        for (long long o : {usd, rmb})
+            ASSERT_TRUE(PurchaseOrderActions(conn(), context()).audit(o));
+        ctx.operatorCode = QStringLiteral("001");
+        ctx.operatorName = QStringLiteral("张经理");
+        ctx.accYear = 2024;
+        usdNotice = notice(usd, "2024-04-16", true);
+        rmbNotice = notice(rmb, "2024-04-20", true);
+        notice(rmb, "2024-04-21", false);
+        ReceiptNoticeDraft ret;
+        ret.header.set(RnFieldDate, QStringLiteral("2024-04-22"));
+        ret.header.set(RnFieldSupplier, QString(), QStringLiteral("S001"));
+        ReceiptNoticeLine l;
+        l.setCell(u"001", QStringLiteral("P001"));
+        l.setCell(u"006", QStringLiteral("2"));
+        l.setCell(u"007", QStringLiteral("50"));
+        l.setCell(u"008", QStringLiteral("100"));
+        ret.lines = {l};
+        ReceiptNoticeStore returns(conn(), ctx, returnNoticeKind());
+        EXPECT_TRUE(returns.save(ret, SaveMode::New, {}));
+        EXPECT_TRUE(returns.audit(ret.id));
+    }
+    long long notice(long long order, const char *date, bool audit)
+    {
+        ReceiptNoticeStore store(conn(), ctx);
+        ReceiptNoticeDraft d;
+        d.header.set(RnFieldDate, QString::fromLatin1(date));
+        d.header.set(RnFieldOrder, QStringLiteral("x"), QString::number(order));
+        EXPECT_TRUE(store.fillFromOrder(d));
+        EXPECT_TRUE(store.save(d, SaveMode::New, {}));
+        if (audit) {
+            EXPECT_TRUE(store.audit(d.id));
+        }
+        return d.id;
+    }
+    ReceiptNoticeContext ctx;
+    long long usdNotice = 0, rmbNotice = 0;
+};
+
+TEST_F(DbReceiptReports, DetailListsAuditedLinesNewestFirstInTheStandardCurrency)
+{
+    ReceiptDetailConditions c;
+    QVector<ReceiptDetailRow> rows = queryReceiptDetail(conn(), c);
+    QStringList got;
+    for (const ReceiptDetailRow &r : rows)
+        got << r.date.toString(Qt::ISODate) + u' ' + r.material + u' ' + r.quantity.toString() + u' ' +
+                   r.price.rounded(2).toString(2) + u' ' + r.money.rounded(2).toString(2);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("2024-04-22 P001 -2 50.00 -100.00"),
+                                QStringLiteral("2024-04-20 P001 10 11.30 113.00"),
+                                QStringLiteral("2024-04-16 P001 10 79.10 791.00"),
+                                QStringLiteral("2024-04-16 P002 10 79.10 791.00")}));
+
+    struct Case {
+        const char *name;
+        std::function<void(ReceiptDetailConditions &)> set;
+        int rows;
+    };
+    const Case cases[] = {
+        {"date range", [](ReceiptDetailConditions &c) { c.dateFrom = QDate(2024, 4, 17); c.dateTo = QDate(2024, 4, 21); }, 1},
+        {"material", [](ReceiptDetailConditions &c) { c.material = QStringLiteral("P002"); }, 1},
+        {"money at least 500 in the standard currency", [](ReceiptDetailConditions &c) { c.moneyFrom = QStringLiteral("500"); }, 2},
+        {"quantity at most 5", [](ReceiptDetailConditions &c) { c.quantityTo = QStringLiteral("5"); }, 1},
+        {"a quote in the number is a value", [](ReceiptDetailConditions &c) { c.number = QStringLiteral("x' OR '1'='1"); }, 0},
+        {"supplier", [](ReceiptDetailConditions &c) { c.supplier = QStringLiteral("S001"); }, 4},
+    };
+    for (const Case &k : cases) {
+        ReceiptDetailConditions cond;
+        k.set(cond);
+        EXPECT_EQ(queryReceiptDetail(conn(), cond).size(), k.rows) << k.name;
+    }
+}
+
+TEST_F(DbReceiptReports, TotalGroupsBySupplierAndMaterialWithItsAveragePrice)
+{
+    QVector<ReceiptTotalRow> rows = queryReceiptTotal(conn(), {});
+    ASSERT_EQ(rows.size(), 2);
+    // P001: 10 at 79.1, 10 at 11.3, less 2 returned at 50: 18 for 804.
+    EXPECT_EQ(rows[0].material, QStringLiteral("P001"));
+    EXPECT_EQ(rows[0].quantity, Decimal(18));
+    EXPECT_EQ(rows[0].money.rounded(2), Decimal(804));
+    EXPECT_EQ(rows[0].averagePrice()->rounded(4), Decimal::fromString(u"44.6667"));
+    EXPECT_EQ(rows[1].money.rounded(2), Decimal(791));
+
+    ReceiptTotalConditions c;
+    c.dateTo = QDate(2024, 4, 21);
+    c.material = QStringLiteral("P001");
+    rows = queryReceiptTotal(conn(), c);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].money.rounded(2), Decimal(904));
+
+    ReceiptTotalRow returnedOnly;
+    returnedOnly.quantity = Decimal(-2);
+    returnedOnly.money = Decimal(100);
+    EXPECT_FALSE(returnedOnly.averagePrice()); // negative quotient: blank
+    EXPECT_FALSE(ReceiptTotalRow{}.averagePrice());
+}
+
+// Both reports from the desktop, through their query dialogs.
+class DbReceiptReportWindows : public DbReceiptReports {
+protected:
+    void SetUp() override
+    {
+        DbReceiptReports::SetUp();
+        session_.env.DataConnect().open(params());
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 16);
+        sessionScope_ = std::make_unique<SessionScope>(session_);
+        registerReceiptReportWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        for (QWidget *w : opened_)
+            if (w)
+                w->close();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        sessionScope_.reset();
+        session_.env.DataConnect().close();
+        DbReceiptReports::TearDown();
+    }
+    // The grid's texts of one column key, data rows only.
+    static QStringList column(ListWindow &w, const char *key)
+    {
+        QStringList out;
+        const Grid &g = *w.CxbbGrid;
+        const int c = w.gridLayout().ColOf(QString::fromLatin1(key));
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, c);
+        return out;
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> sessionScope_;
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    QVector<QPointer<QWidget>> opened_;
+};
+
+TEST_F(DbReceiptReportWindows, DetailAndTotalReadTheAuditedLinesWithTheirConditionsOnTheTitleStrip)
+{
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_PaymentQuery &>(d);
+        q.LrText[Cg_PaymentQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+        q.LrText[Cg_PaymentQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+        q.LrText[Cg_PaymentQuery::MoneyFrom]->setValue(QStringLiteral("100"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_slmxb")), DispatchOutcome::Done);
+    QPointer<Cg_PaymentList> detail = registry_.existing<Cg_PaymentList>(QStringLiteral("Cg_PaymentList"));
+    ASSERT_TRUE(detail);
+    opened_ << detail.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->Timer1->isActive(); }));
+    EXPECT_EQ(detail->windowTitle(), QStringLiteral("采购收料明细表"));
+    EXPECT_EQ(column(*detail, "022"), (QStringList{QStringLiteral("113"), QStringLiteral("791"), QStringLiteral("791")}));
+    EXPECT_EQ(detail->Lbl_Xslabel[0]->text(), QStringLiteral("2024-04-01"));
+    EXPECT_EQ(detail->Lbl_Xslabel[1]->text(), QStringLiteral("2024-04-30"));
+    const QAction *add = detail->action(QStringLiteral("xz"));
+    EXPECT_FALSE(add && add->isEnabled()); // a report adds nothing
+
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_ReciptTotalQuery &>(d);
+        q.LrText[Cg_ReciptTotalQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+        q.LrText[Cg_ReciptTotalQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_sltjb")), DispatchOutcome::Done);
+    QPointer<Cg_ReceiptTotalList> total = registry_.existing<Cg_ReceiptTotalList>(QStringLiteral("Cg_ReceiptTotalList"));
+    ASSERT_TRUE(total);
+    opened_ << total.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !total->Timer1->isActive(); }));
+    EXPECT_EQ(column(*total, "003"), (QStringList{QStringLiteral("P001"), QStringLiteral("P002")}));
+    EXPECT_EQ(column(*total, "007"), (QStringList{QStringLiteral("18"), QStringLiteral("10")}));
+    EXPECT_EQ(column(*total, "009"), (QStringList{QStringLiteral("804"), QStringLiteral("791")}));
+    EXPECT_TRUE(column(*total, "008").first().startsWith(u"44.66")) << column(*total, "008").join(u'|').toStdString();
+}
+
+// The printed page carries the conditions of the last query under the title,
+// in the labels' padded pieces; the total report adds a line for department
+// and salesperson.
+TEST_F(DbReceiptReportWindows, PrintedHeadingCarriesTheConditionsOfTheLastQuery)
+{
+    test::RecordingPrinters printers;
+    const auto preview = [&](ListWindow &w) {
+        QStringList texts;
+        ui->onDialog([&](QDialog &d) {
+            texts = dynamic_cast<DY_Tybbyldy &>(d).document().texts(0);
+            return int(QDialog::Rejected);
+        });
+        w.action(QStringLiteral("yl"))->trigger();
+        return texts;
+    };
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_PaymentQuery &>(d);
+        q.LrText[Cg_PaymentQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+        q.LrText[Cg_PaymentQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+        q.LrText[Cg_PaymentQuery::Material]->setValue(QStringLiteral("P001"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_slmxb")), DispatchOutcome::Done);
+    QPointer<Cg_PaymentList> detail = registry_.existing<Cg_PaymentList>(QStringLiteral("Cg_PaymentList"));
+    ASSERT_TRUE(detail);
+    opened_ << detail.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->Timer1->isActive(); }));
+    const QString want = reportHeadingLine({{QStringLiteral("收料日期:"), QStringLiteral("2024-04-01"), 10},
+                                            {QStringLiteral("—"), QStringLiteral("2024-04-30"), 20},
+                                            {QStringLiteral("供应商:"), QString(), 20},
+                                            {QStringLiteral("物料编码:"), QStringLiteral("P001"), 20}});
+    QStringList texts = preview(*detail);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.startsWith(want.trimmed()) || t.contains(want.trimmed()); }))
+        << want.toStdString() << " in " << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("合计"))); // the receiving reports close with no totals row
+
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_ReciptTotalQuery &>(d);
+        q.LrText[Cg_ReciptTotalQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+        q.LrText[Cg_ReciptTotalQuery::DateTo]->setValue(QString());
+        q.QdCommand->click();
+        return q.result();
+    });
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_sltjb")), DispatchOutcome::Done);
+    QPointer<Cg_ReceiptTotalList> total = registry_.existing<Cg_ReceiptTotalList>(QStringLiteral("Cg_ReceiptTotalList"));
+    ASSERT_TRUE(total);
+    opened_ << total.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !total->Timer1->isActive(); }));
+    texts = preview(*total);
+    const QString line2 = reportHeadingLine({{QStringLiteral("日期:"), QStringLiteral("2024-04-01"), 10},
+                                             {QStringLiteral("—"), QString(), 20},
+                                             {QStringLiteral("供应商:"), QString(), 20},
+                                             {QStringLiteral("物料名称:"), QString(), 20}})
+                              .trimmed();
+    const QString line3 =
+        reportHeadingLine({{QStringLiteral("部门:"), QString(), 20}, {QStringLiteral("业务员:"), QString(), 20}}).trimmed();
+    for (const QString &want : {line2, line3})
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(want); }))
+            << want.toStdString() << " in " << texts.join(u'|').toStdString();
+}
+
+// The detail and the total show the notices of the moment their run began,
+// whatever another workstation audits meanwhile, until the next query; their
+// rows are read a row a slice.
+TEST_F(DbReceiptReportWindows, DetailAndTotalShowOneResult)
+{
+    int saved = 0;
+    // An audited return notice of P001: 1 at 50, on the 23rd and after.
+    const auto save = [&] {
+        ReceiptNoticeDraft ret;
+        ret.header.set(RnFieldDate, QStringLiteral("2024-04-%1").arg(22 + ++saved));
+        ret.header.set(RnFieldSupplier, QString(), QStringLiteral("S001"));
+        ReceiptNoticeLine l;
+        l.setCell(u"001", QStringLiteral("P001"));
+        l.setCell(u"006", QStringLiteral("1"));
+        l.setCell(u"007", QStringLiteral("50"));
+        l.setCell(u"008", QStringLiteral("50"));
+        ret.lines = {l};
+        ReceiptNoticeStore returns(conn(), ctx, returnNoticeKind());
+        ASSERT_TRUE(returns.save(ret, SaveMode::New, {}));
+        ASSERT_TRUE(returns.audit(ret.id));
+    };
+    const struct {
+        const char *code, *kind;
+        std::function<void(QDialog &)> fill;
+    } cases[] = {
+        {"Cg_slmxb", "Cg_PaymentList",
+         [](QDialog &d) {
+             auto &q = dynamic_cast<Cg_PaymentQuery &>(d);
+             q.LrText[Cg_PaymentQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+             q.LrText[Cg_PaymentQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+         }},
+        {"Cg_sltjb", "Cg_ReceiptTotalList",
+         [](QDialog &d) {
+             auto &q = dynamic_cast<Cg_ReciptTotalQuery &>(d);
+             q.LrText[Cg_ReciptTotalQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+             q.LrText[Cg_ReciptTotalQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
+        ui->onDialog([&k](QDialog &d) {
+            k.fill(d);
+            auto &q = dynamic_cast<QueryDialog &>(d);
+            q.QdCommand->click();
+            return q.result();
+        });
+        Dispatcher dispatcher;
+        ASSERT_EQ(dispatcher.Zxxymk(QString::fromLatin1(k.code)), DispatchOutcome::Done);
+        QPointer<ReportWindow> w = registry_.existing<ReportWindow>(QString::fromLatin1(k.kind));
+        ASSERT_TRUE(w);
+        opened_ << w.data();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), save, k.kind);
+    }
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+}

@@ -1,0 +1,195 @@
+#include "sales/deliveries/RoadLadingFixture.h"
+#include "sales/DocumentWindowDriving.h"
+
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
+#include "sales/deliveries/RoadLadingWindow.h"
+#include "widgets/EntryField.h"
+
+#include <QAction>
+#include <QApplication>
+
+#include <algorithm>
+
+using namespace ly;
+
+class DbRoadLadingWindow : public RoadLadingSessionTest {
+protected:
+    void TearDown() override
+    {
+        window_.reset();
+        RoadLadingSessionTest::TearDown();
+    }
+    Tr_RoadLading &open(const DocumentOpen &params = {}) { return showNewWindow(window_, params); }
+    bool enabled(Tr_RoadLading &w, const char *key) { return w.button(QString::fromLatin1(key))->isEnabled(); }
+    void press(Tr_RoadLading &w, const char *key) { w.runToolbarAction(QString::fromLatin1(key)); }
+    // Types over field `index` (names too, which key clicks cannot send), then moves on to `next`.
+    static void type(Tr_RoadLading &w, int index, const QString &text, int next)
+    {
+        EntryField *f = w.LrText(index);
+        f->setFocus();
+        f->selectAll();
+        f->insert(text);
+        w.LrText(next)->setFocus(Qt::MouseFocusReason);
+    }
+
+    std::unique_ptr<Tr_RoadLading> window_;
+};
+
+using F = Tr_RoadLading;
+
+// A clerk enters a lading: the business date, a previewed number and
+// himself as maker; names typed into the coded fields bring their codes (a
+// material by name the first of that name, with its model); a return date
+// before the send date is refused by the layout's captions with the focus
+// on it; the save tells the number; audited, it can no longer be edited.
+TEST_F(DbRoadLadingWindow, AClerkEntersSavesAndAuditsALading)
+{
+    Tr_RoadLading &w = open();
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("汽运提货单"));
+    EXPECT_EQ(w.headerText(F::FSendDate), QStringLiteral("2024-04-15"));
+    const QString preview = w.headerText(F::FNumber);
+    EXPECT_TRUE(preview.startsWith(u"QYTD")) << preview.toStdString();
+    EXPECT_EQ(w.headerText(F::FMaker), QStringLiteral("张经理"));
+    EXPECT_EQ(w.button(QStringLiteral("zh")), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.LrText(F::FSource));
+
+    type(w, F::FSource, QStringLiteral("上海安富利"), F::FMaterial);
+    EXPECT_EQ(w.headerTag(F::FSource), QStringLiteral("S02"));
+    type(w, F::FMaterial, QStringLiteral("LM358"), F::FQuantity);
+    EXPECT_EQ(w.headerTag(F::FMaterial), QStringLiteral("M01"));
+    EXPECT_EQ(w.headerText(F::FModel), QStringLiteral("SOIC8"));
+    type(w, F::FMaterial, QStringLiteral("M02"), F::FQuantity);
+    EXPECT_EQ(w.headerText(F::FMaterial), QStringLiteral("LM358"));
+    EXPECT_EQ(w.headerText(F::FModel), QStringLiteral("DIP8"));
+    type(w, F::FQuantity, QStringLiteral("50"), F::FReturnDate);
+    type(w, F::FReturnDate, QStringLiteral("2024-4-14"), F::FCarrier);
+    EXPECT_EQ(w.headerText(F::FReturnDate), QStringLiteral("2024-04-14"));
+    type(w, F::FCarrier, QStringLiteral("德邦物流"), F::FTruck);
+    EXPECT_EQ(w.headerTag(F::FCarrier), QStringLiteral("02"));
+
+    ui->answer(ResultOk);
+    press(w, "bc");
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("返回日期不能小于发车日期"));
+    EXPECT_EQ(QApplication::focusWidget(), w.LrText(F::FReturnDate));
+    EXPECT_EQ(w.billId(), 0);
+
+    type(w, F::FReturnDate, QStringLiteral("2024-04-15"), F::FCarrier);
+    ui->answer(ResultOk);
+    press(w, "bc");
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(F::FNumber));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    const RecordSet rs = row(id);
+    EXPECT_EQ(rs.trimmed(u"sourceCode"), QStringLiteral("S02"));
+    EXPECT_EQ(rs.trimmed(u"mnumber"), QStringLiteral("M02"));
+    EXPECT_EQ(rs.trimmed(u"receivecode"), QStringLiteral("02"));
+    EXPECT_EQ(rs.trimmed(u"Maker"), QStringLiteral("张经理"));
+
+    EXPECT_TRUE(enabled(w, "shsh"));
+    EXPECT_FALSE(enabled(w, "shqs"));
+    ui->answer(ResultOk);
+    press(w, "shsh");
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
+    EXPECT_EQ(w.headerText(F::FChecker), QStringLiteral("张经理"));
+    EXPECT_FALSE(enabled(w, "shsh"));
+    EXPECT_TRUE(enabled(w, "shqs"));
+    for (const char *key : {"xg", "sc"}) {
+        ui->answer(ResultOk, 2);
+        press(w, key);
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核确认,不能修改或删除!")) << key;
+    }
+    EXPECT_EQ(row(id).recordCount(), 1);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    w.close();
+    EXPECT_TRUE(w.windowResult().changed);
+}
+
+// New entry walks every lading, whatever its date: abandoning the new one
+// shows the lowest id; next and prev stop at the ends. A lading deleted by
+// another workstation meanwhile is said so and the neighbour shows.
+TEST_F(DbRoadLadingWindow, NewEntryWalksEveryLadingByIdAndDeletesMoveOn)
+{
+    const long long a = saved(lading("2023-12-01"));
+    const long long b = saved(lading("2024-02-10"));
+    const long long c = saved(lading("2024-04-15", "2024-04-16"));
+    Tr_RoadLading &w = open();
+    press(w, "fq");
+    EXPECT_EQ(w.billId(), a);
+    EXPECT_EQ(w.headerText(F::FSource), QStringLiteral("深圳艾睿"));
+    EXPECT_EQ(w.headerTag(F::FSource), QStringLiteral("S01"));
+    EXPECT_EQ(w.headerText(F::FModel), QStringLiteral("SOIC8"));
+    EXPECT_EQ(w.headerText(F::FQuantity), QStringLiteral("100"));
+    EXPECT_EQ(w.headerText(F::FReturnDate), QString());
+    press(w, "prev");
+    EXPECT_EQ(w.billId(), a);
+
+    // Previewed with the print layout "default": captions and fields as shown.
+    DocumentPrintService service;
+    DocumentPrinting::install(&service);
+    struct Uninstall {
+        ~Uninstall() { DocumentPrinting::install(nullptr); }
+    } uninstall;
+    QStringList texts;
+    ui->onDialog([&](QDialog &dlg) {
+        for (const Page &p : dynamic_cast<DY_Tybbyldy &>(dlg).document().pages)
+            for (const TextItem &t : test::itemsOf<TextItem>(p))
+                texts << t.text;
+        return int(QDialog::Rejected);
+    });
+    press(w, "yl");
+    for (const char *t : {"汽运提货单", "发车日期", "2023-12-01", "供应商", "深圳艾睿", "数量", "100", "承运单位", "顺丰速运"})
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &x) { return x.contains(QString::fromUtf8(t)); }))
+            << t << "\n" << texts.join(u'|').toStdString();
+    press(w, "last");
+    EXPECT_EQ(w.billId(), c);
+    EXPECT_EQ(w.headerText(F::FReturnDate), QStringLiteral("2024-04-16"));
+    press(w, "next");
+    EXPECT_EQ(w.billId(), c);
+
+    // Deleted: the one before shows, as there is none after.
+    ui->answer(ResultOk);
+    press(w, "sc");
+    EXPECT_EQ(w.billId(), b);
+    EXPECT_EQ(row(c).recordCount(), 0);
+
+    // Removed by another workstation while shown.
+    conn().execute(QStringLiteral("DELETE FROM Tr_roadlading WHERE roadladingId = ?"), {b});
+    ui->answer(ResultOk, 2);
+    press(w, "sc");
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此提货单已被其他用户删除!"));
+    EXPECT_EQ(w.billId(), a);
+}
+
+// Closing, by 退出 or the close box, drops a new or edited lading without a
+// question; the opener still hears of a save made earlier in the opening.
+TEST_F(DbRoadLadingWindow, ClosingDropsTheInputWithoutAQuestion)
+{
+    const long long id = saved(lading());
+    {
+        Tr_RoadLading &w = open();
+        type(w, F::FQuantity, QStringLiteral("7"), F::FTruck);
+        w.close();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(w.windowResult().changed);
+    }
+    Tr_RoadLading &w = open();
+    press(w, "fq");
+    ASSERT_EQ(w.billId(), id);
+    press(w, "xg");
+    type(w, F::FQuantity, QStringLiteral("9"), F::FTruck);
+    ui->answer(ResultOk);
+    press(w, "bc");
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    press(w, "xg");
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    type(w, F::FQuantity, QStringLiteral("8"), F::FTruck);
+    press(w, "fh");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.windowResult().changed);
+    EXPECT_EQ(row(id).dec(u"quantity"), Decimal(9));
+    EXPECT_FALSE(ui->texts().contains(QStringLiteral("单据尚未保存,是否退出?")));
+}

@@ -1,0 +1,823 @@
+#include "sales/invoices/InvoiceFixture.h"
+
+#include "app/AdminSteps.h"
+#include "app/Dispatcher.h"
+#include "basedata/ClassificationDemo.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/CustomerDemo.h"
+#include "basedata/MaterialDemo.h"
+#include "basedata/OrgDemo.h"
+#include "sales/orders/SalesOrderDemo.h"
+#include "core/Session.h"
+#include "sales/receipts/ReceiptList.h"
+#include "sales/reports/ReceiptReport.h"
+#include "sales/receipts/WriteOffWindow.h"
+#include "sales/receipts/ReceiptStore.h"
+#include "sales/receipts/WriteOff.h"
+#include "support/ReportResult.h"
+#include "widgets/Grid.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+using namespace ly;
+
+namespace {
+
+std::string str(const QStringList &l) { return l.join(u',').toStdString(); }
+
+// The receipt window as the report sees it: records how it was opened.
+class FakeReceiptWindow : public QDialog, public ParameterizedWindow<DocumentOpen>, public ResultWindow<DocumentResult> {
+public:
+    std::vector<DocumentOpen> opens;
+    void setWindowParams(const DocumentOpen &p) override { opens.push_back(p); }
+    DocumentResult windowResult() const override { return {true}; }
+};
+
+} // namespace
+
+// Receipts of customer C001 and write-offs against credit-sale deliveries of
+// the invoices' account set (lines of 10 at 11.70 in USD at 7: 819 each in
+// the standard currency).
+class DbReceipts : public InvoiceDbTest {
+protected:
+    ReceiptContext receiptContext(const QString &op = QStringLiteral("001")) const
+    {
+        const SalesOrderContext o = context(op);
+        return {o.operatorCode, o.operatorName, o.businessDate, 2};
+    }
+    ReceiptStore receipts(Connection &c) const { return ReceiptStore(c, receiptContext()); }
+    ReceiptStore receipts() { return receipts(conn()); }
+    WriteOffPosting writeOff(Connection &c) const { return WriteOffPosting(c, {QStringLiteral("张经理"), QDate(2024, 4, 15), 2024, 4, 2}); }
+
+    static ReceiptDraft draft(const char *amount, const char *currency = "USD", const char *rate = "7",
+                              const char *flag = "0")
+    {
+        ReceiptDraft d;
+        d.date = QStringLiteral("2024-04-15");
+        d.customerCode = QStringLiteral("C001");
+        d.currencyCode = QString::fromLatin1(currency);
+        d.rate = QString::fromLatin1(rate);
+        d.convertFlag = QString::fromLatin1(flag);
+        d.amount = QString::fromLatin1(amount);
+        d.maker = QStringLiteral("张经理");
+        return d;
+    }
+    // A saved and audited receipt; returns its id.
+    long long auditedReceipt(const char *amount)
+    {
+        ReceiptDraft d = draft(amount, "", "", "");
+        EXPECT_TRUE(receipts().save(d));
+        EXPECT_TRUE(receipts().audit(d.id));
+        return d.id;
+    }
+    // An audited credit-sale delivery that needs no delivery receipt.
+    long long creditDelivery(const QStringList &materials = {QStringLiteral("M001")})
+    {
+        const long long id = auditedDelivery(materials);
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET ConsignFlag = 1, kdflag = 0 WHERE ConsignBillMainID = ?"),
+                       {id});
+        return id;
+    }
+    QString receiptColumn(long long id, const char *column)
+    {
+        return Decimal::fromVariant(value(QStringLiteral("SELECT %1 FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?")
+                                              .arg(QString::fromLatin1(column)),
+                                          {id}))
+            .toString();
+    }
+    // Written-off money on both sides equals the sum of the write-off rows.
+    void expectBalancedBooks()
+    {
+        const Decimal goods = Decimal::fromVariant(value(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 1")));
+        const Decimal paid = Decimal::fromVariant(value(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 0")));
+        const Decimal lines = Decimal::fromVariant(value(QStringLiteral("SELECT COALESCE(SUM(CapReturnMoney), 0) FROM Xs_ConsignBillSub")));
+        const Decimal used = Decimal::fromVariant(value(QStringLiteral("SELECT COALESCE(SUM(CapitalReturnMoney - CapitalRemainMoney), 0) FROM Xs_ReturnMoney")));
+        EXPECT_EQ(goods.toString(), paid.toString());
+        EXPECT_EQ(lines.toString(), goods.toString());
+        EXPECT_EQ(used.toString(), paid.toString());
+    }
+};
+
+TEST(ReceiptConversion, FlagAndRateDecideTheStandardAmount)
+{
+    struct Case {
+        const char *amount, *rate, *flag;
+        int decimals;
+        const char *want; // "" = refused
+    };
+    const Case cases[] = {
+        {"100", "6.8", "0", 2, "680"},     {"100", "6.8", "1", 2, "14.71"}, {"100", "6.8", "True", 2, "14.71"},
+        {"100", "6.8", "False", 2, "680"}, {"100", "0", "0", 2, ""},        {"100", "0", "1", 2, ""},
+        {"100", "-1", "0", 2, ""},         {"100", "3", "1", 0, "33"},      {"0.125", "1", "0", 2, "0.13"},
+    };
+    for (const Case &c : cases) {
+        const std::optional<bool> flag = receiptConvertFlag(QString::fromLatin1(c.flag));
+        ASSERT_TRUE(flag) << c.flag;
+        const auto got = receiptCapital(Decimal::fromString(QString::fromLatin1(c.amount)),
+                                        Decimal::fromString(QString::fromLatin1(c.rate)), *flag, c.decimals);
+        EXPECT_EQ(got ? got->toString().toStdString() : std::string(), c.want) << c.amount << " " << c.rate << " " << c.flag;
+    }
+    EXPECT_FALSE(receiptConvertFlag(QString()));
+    EXPECT_FALSE(receiptConvertFlag(QStringLiteral("yes")));
+}
+
+TEST_F(DbReceipts, SaveNumbersConvertsAndKeepsTheWholeAmountOpen)
+{
+    ReceiptDraft d = draft("100", "USD", "6.8", "1");
+    const BillOutcome o = receipts().save(d);
+    ASSERT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(o.message, QStringLiteral("单据存盘完毕! 单据号:") + d.number);
+    EXPECT_GT(d.id, 0);
+    EXPECT_EQ(receiptColumn(d.id, "CapitalReturnMoney"), QStringLiteral("14.71"));
+    EXPECT_EQ(receiptColumn(d.id, "CapitalRemainMoney"), QStringLiteral("14.71"));
+    EXPECT_EQ(receiptColumn(d.id, "ConVertFlag"), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT makerdate FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {d.id}).toDate(),
+              QDate(2024, 4, 15));
+
+    // An edit converts again; flag 0 multiplies.
+    d.convertFlag = QStringLiteral("0");
+    ASSERT_TRUE(receipts().save(d));
+    EXPECT_EQ(receiptColumn(d.id, "CapitalReturnMoney"), QStringLiteral("680"));
+    EXPECT_EQ(receiptColumn(d.id, "CapitalRemainMoney"), QStringLiteral("680"));
+    EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), 1);
+
+    // Without a currency: the standard currency at rate 1. A rate of 0 or
+    // less is refused and takes no number.
+    ReceiptDraft plain = draft("250.5", "", "", "");
+    ASSERT_TRUE(receipts().save(plain));
+    EXPECT_EQ(value(QStringLiteral("SELECT foreigncurrcode FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {plain.id}).toString(),
+              QStringLiteral("RMB"));
+    EXPECT_EQ(receiptColumn(plain.id, "exchrate"), QStringLiteral("1"));
+    EXPECT_EQ(receiptColumn(plain.id, "CapitalRemainMoney"), QStringLiteral("250.5"));
+    for (const char *rate : {"0", "-2"}) {
+        ReceiptDraft bad = draft("100", "USD", rate, "1");
+        const BillOutcome refused = receipts().save(bad);
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.message, QStringLiteral("汇率必须大于零!"));
+        EXPECT_EQ(bad.id, 0);
+    }
+    // A text that is not exactly one number is refused by name, never stored as its leading digits.
+    for (const QString &typed : {QStringLiteral("1e15"), QStringLiteral("abc"), QStringLiteral("12abc"), QString(40, u'9')}) {
+        ReceiptDraft amount = draft("1");
+        amount.amount = typed;
+        EXPECT_EQ(receipts().save(amount).message, QStringLiteral("金额必须为数字!")) << typed.toStdString();
+        ReceiptDraft rate = draft("1");
+        rate.rate = typed;
+        EXPECT_EQ(receipts().save(rate).message, QStringLiteral("汇率必须为数字!")) << typed.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), 2);
+
+    // A date in the closed sales period (March) is refused by the period check.
+    ReceiptDraft march = draft("1");
+    march.date = QStringLiteral("2024-03-10");
+    ui->answer(ResultOk);
+    EXPECT_FALSE(receipts().save(march));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("当前单据日期所在的会计期间已经结帐!"));
+}
+
+TEST_F(DbReceipts, AuditUnauditAndDeleteTellTheirStates)
+{
+    ReceiptDraft d = draft("100");
+    ASSERT_TRUE(receipts().save(d));
+    struct Step {
+        const char *name;
+        std::function<BillOutcome()> act;
+        const char *message;
+        bool ok;
+    };
+    const Step steps[] = {
+        {"unaudit an unaudited", [&] { return receipts().unaudit(d.id); }, "该单据未审核确认,不能弃审!", false},
+        {"audit", [&] { return receipts().audit(d.id); }, "审核完毕!", true},
+        {"audit again", [&] { return receipts().audit(d.id); }, "该单据已审核确认,不能再审核!", false},
+        {"edit an audited", [&] { return receipts().save(d); }, "该单据已审核确认,不能修改或删除!", false},
+        {"unaudit", [&] { return receipts().unaudit(d.id); }, "弃审完毕!", true},
+        {"audit a missing", [&] { return receipts().audit(d.id + 1000); }, "该单据可能被其他用户删除!", false},
+        {"unaudit a missing", [&] { return receipts().unaudit(d.id + 1000); }, "该单据可能被其他用户删除!", false},
+    };
+    for (const Step &s : steps) {
+        const BillOutcome o = s.act();
+        EXPECT_EQ(o.ok, s.ok) << s.name;
+        EXPECT_EQ(o.message.toStdString(), s.message) << s.name;
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT Checker FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {d.id}).toString(), QString());
+    EXPECT_EQ(value(QStringLiteral("SELECT checkerdate FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {d.id}).toDate(),
+              QDate(2024, 4, 15));
+
+    ASSERT_TRUE(receipts().audit(d.id));
+    EXPECT_EQ(receipts().remove(d.id).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    ASSERT_TRUE(receipts().unaudit(d.id));
+    EXPECT_TRUE(receipts().remove(d.id));
+    EXPECT_EQ(receipts().remove(d.id).message, QStringLiteral("该单据可能被其他用户删除!")); // deleted meanwhile: said so
+    // An edit of a receipt deleted meanwhile says so too.
+    EXPECT_EQ(receipts().save(d).message, QStringLiteral("该单据可能被其他用户删除!"));
+}
+
+TEST(WriteOffRules, SignCapSettleAllAndClear)
+{
+    WriteOffSide goods(true);
+    const auto row = [](const char *limit) {
+        WriteOffRow r;
+        r.limit = Decimal::fromString(QString::fromLatin1(limit));
+        return r;
+    };
+    goods.rows = {row("1000"), row("-200"), row("0"), row("50")};
+    struct Case {
+        int row;
+        const char *typed;
+        const char *amount;
+        bool chosen, settle;
+    };
+    const Case cases[] = {
+        {0, "300", "300", true, false},   {0, "1500", "1000", true, true}, {1, "50", "-50", true, false},
+        {1, "-500", "-200", true, true},  {0, "0", "0", false, false},     {0, "", "0", false, false},
+        {2, "10", "0", false, false},     {3, "-20", "20", true, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(goods.enterAmount(c.row, QString::fromLatin1(c.typed)));
+        const WriteOffRow &r = goods.rows[c.row];
+        EXPECT_EQ(r.amount.toString().toStdString(), c.amount) << c.row << " " << c.typed;
+        EXPECT_EQ(r.chosen, c.chosen) << c.row << " " << c.typed;
+        EXPECT_EQ(r.settleAll, c.settle) << c.row << " " << c.typed;
+    }
+    // Not a number: the cell and the row's marks are cleared.
+    goods.rows[0].settleAll = true;
+    EXPECT_FALSE(goods.enterAmount(0, QStringLiteral("--5")));
+    EXPECT_FALSE(goods.rows[0].chosen || goods.rows[0].settleAll);
+
+    // Double-click, select all, clear all, and the settle-all mark alone.
+    goods.clearAll();
+    goods.toggle(0);
+    EXPECT_EQ(goods.total(), Decimal(1000));
+    EXPECT_TRUE(goods.rows[0].settleAll);
+    goods.toggle(1);
+    EXPECT_EQ(goods.total(), Decimal(800));
+    goods.toggle(0);
+    EXPECT_EQ(goods.total(), Decimal(-200));
+    goods.toggle(2); // limit 0: stays unchosen
+    EXPECT_FALSE(goods.isChosen(2));
+    goods.enterAmount(3, QStringLiteral("30"));
+    goods.selectAll();
+    EXPECT_EQ(goods.total(), Decimal(850));
+    goods.clearAll();
+    EXPECT_TRUE(goods.total().isZero());
+    goods.flipSettleAll(2);
+    EXPECT_TRUE(goods.isChosen(2));
+    EXPECT_TRUE(goods.total().isZero());
+
+    WriteOffSide receipts(false);
+    receipts.rows = {row("800")};
+    receipts.enterAmount(0, QStringLiteral("900"));
+    EXPECT_EQ(receipts.rows[0].amount, Decimal(800));
+    EXPECT_FALSE(receipts.rows[0].settleAll);
+    receipts.flipSettleAll(0);
+    EXPECT_FALSE(receipts.isChosen(0) && receipts.rows[0].settleAll);
+}
+
+TEST_F(DbReceipts, PostingWritesBalancedRowsAndMovesTheRunningMoney)
+{
+    const long long a = creditDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    const long long r1 = auditedReceipt("1000");
+    const long long r2 = auditedReceipt("200");
+    ReceiptDraft unaudited = draft("5", "", "", "");
+    ASSERT_TRUE(receipts().save(unaudited));
+
+    WriteOffSide goods(true), paid(false);
+    goods.rows = openGoodsLines(conn(), QStringLiteral("C001"));
+    paid.rows = openReceipts(conn(), QStringLiteral("C001"));
+    ASSERT_EQ(goods.rows.size(), 2);
+    ASSERT_EQ(paid.rows.size(), 2); // the unaudited one is not offered
+    EXPECT_EQ(goods.rows[0].limit, Decimal(819));
+    EXPECT_EQ(goods.rows[1].lineId, 2);
+
+    // Nothing chosen; unbalanced.
+    EXPECT_EQ(writeOff(conn()).post(QStringLiteral("C001"), goods, paid).message, QStringLiteral("请选定核销数据!"));
+    goods.toggle(0);                       // 819, settled
+    goods.enterAmount(1, QStringLiteral("381")); // part of line 2
+    paid.toggle(0);                        // 1000
+    EXPECT_EQ(writeOff(conn()).post(QStringLiteral("C001"), goods, paid).message, QStringLiteral("货单金额与回款金额不符!"));
+    EXPECT_EQ(count(QStringLiteral("Xs_MoneyWare")), 0);
+    paid.enterAmount(1, QStringLiteral("200"));
+    QString code;
+    const BillOutcome o = writeOff(conn()).post(QStringLiteral("C001"), goods, paid, &code);
+    ASSERT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(o.message, QStringLiteral("单据核销完毕! "));
+    EXPECT_FALSE(code.isEmpty());
+
+    EXPECT_EQ(deliveryLine(a, 1, "CapReturnMoney"), QStringLiteral("819"));
+    EXPECT_EQ(deliveryLine(a, 1, "ReturnMoney"), QStringLiteral("117")); // 819 / 7
+    EXPECT_EQ(deliveryLine(a, 1, "settleallflag"), QStringLiteral("1"));
+    EXPECT_EQ(deliveryLine(a, 2, "CapReturnMoney"), QStringLiteral("381"));
+    EXPECT_EQ(deliveryLine(a, 2, "ReturnMoney"), QStringLiteral("54.43"));
+    EXPECT_EQ(deliveryLine(a, 2, "settleallflag"), QStringLiteral("0"));
+    EXPECT_EQ(receiptColumn(r1, "CapitalRemainMoney"), QStringLiteral("0"));
+    EXPECT_EQ(receiptColumn(r2, "CapitalRemainMoney"), QStringLiteral("0"));
+    // The rows name their delivery line by id and their grid serials.
+    RecordSet rows = conn().query(QStringLiteral("SELECT billtype, billid, ConsignBillSubID, MoneyWareSubId, CapitalUsedMoney "
+                                                 "FROM Xs_MoneyWare WHERE MoneyWareCode = ? ORDER BY billtype DESC, MoneyWareSubId"),
+                                  {code});
+    QStringList got;
+    for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+        got << QStringLiteral("%1/%2/%3/%4/%5")
+                   .arg(rows.toInt(u"billtype"))
+                   .arg(rows.toInt(u"billtype") == 1 ? (rows.toInt64(u"billid") == a ? "a" : "?")
+                                                    : (rows.toInt64(u"billid") == r1 ? "r1" : rows.toInt64(u"billid") == r2 ? "r2" : "?"))
+                   .arg(rows.toInt64(u"ConsignBillSubID"))
+                   .arg(rows.toInt(u"MoneyWareSubId"))
+                   .arg(rows.dec(u"CapitalUsedMoney").toString());
+    EXPECT_EQ(str(got), "1/a/1/1/819,1/a/2/2/381,0/r1/0/1/1000,0/r2/0/2/200");
+    expectBalancedBooks();
+
+    // Written off: no unaudit, no edit, no delete; the settled line leaves the fill.
+    EXPECT_EQ(receipts().unaudit(r1).message, QStringLiteral("该回款单已核销,不能弃审!"));
+    EXPECT_EQ(openGoodsLines(conn(), QStringLiteral("C001")).size(), 1);
+    EXPECT_TRUE(openReceipts(conn(), QStringLiteral("C001")).isEmpty());
+
+    // The same (now stale) choice again: refused under the locks, nothing written.
+    const BillOutcome again = writeOff(conn()).post(QStringLiteral("C001"), goods, paid);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(again.message, writeOffChangedMessage(goods.rows[0].number));
+    EXPECT_EQ(count(QStringLiteral("Xs_MoneyWare")), 4);
+    expectBalancedBooks();
+}
+
+// Running money moved by many small write-offs ends exactly where the
+// amounts say: SQLite adds such columns as binary fractions, which leave a
+// residue unless each step is rounded to the column.
+TEST_F(DbReceipts, SmallWriteOffsLeaveNoResidueInTheRunningMoney)
+{
+    const long long a = creditDelivery();
+    const long long r = auditedReceipt("0.3");
+    for (int i = 0; i < 3; ++i) {
+        WriteOffSide goods(true), paid(false);
+        goods.rows = openGoodsLines(conn(), QStringLiteral("C001"));
+        paid.rows = openReceipts(conn(), QStringLiteral("C001"));
+        ASSERT_EQ(paid.rows.size(), 1) << i;
+        goods.enterAmount(0, QStringLiteral("0.1"));
+        paid.enterAmount(0, QStringLiteral("0.1"));
+        ASSERT_TRUE(writeOff(conn()).post(QStringLiteral("C001"), goods, paid)) << i;
+    }
+    EXPECT_EQ(receiptColumn(r, "CapitalRemainMoney"), QStringLiteral("0"));
+    EXPECT_EQ(deliveryLine(a, 1, "CapReturnMoney"), QStringLiteral("0.3"));
+    EXPECT_TRUE(openReceipts(conn(), QStringLiteral("C001")).isEmpty());
+    expectBalancedBooks();
+}
+
+TEST_F(DbReceipts, SettleAllAloneAndAReturnLineOffsetADelivery)
+{
+    const long long a = creditDelivery();
+    const long long b = creditDelivery();
+    // b as a return of -200 in the standard currency.
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET BillType = 1 WHERE ConsignBillMainID = ?"), {b});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET capitalWhole = -200 WHERE ConsignBillMainID = ?"), {b});
+    const long long r = auditedReceipt("800");
+    WriteOffSide goods(true), paid(false);
+    goods.rows = openGoodsLines(conn(), QStringLiteral("C001"));
+    paid.rows = openReceipts(conn(), QStringLiteral("C001"));
+    ASSERT_EQ(goods.rows.size(), 2);
+    goods.selectAll();
+    paid.toggle(0);
+    ASSERT_EQ(goods.total(), Decimal(619));
+    paid.enterAmount(0, QStringLiteral("619"));
+    ASSERT_TRUE(writeOff(conn()).post(QStringLiteral("C001"), goods, paid));
+    // Both deliveries' line 1 each get their own money, back in the delivery's currency.
+    EXPECT_EQ(deliveryLine(a, 1, "CapReturnMoney"), QStringLiteral("819"));
+    EXPECT_EQ(deliveryLine(a, 1, "ReturnMoney"), QStringLiteral("117"));
+    EXPECT_EQ(deliveryLine(b, 1, "CapReturnMoney"), QStringLiteral("-200"));
+    EXPECT_EQ(deliveryLine(b, 1, "ReturnMoney"), QStringLiteral("-28.57"));
+    EXPECT_EQ(receiptColumn(r, "CapitalRemainMoney"), QStringLiteral("181"));
+    expectBalancedBooks();
+
+    // A line settled by its mark alone: amount 0, nothing moved but the flag.
+    const long long c = creditDelivery();
+    WriteOffSide g2(true), p2(false);
+    g2.rows = openGoodsLines(conn(), QStringLiteral("C001"));
+    ASSERT_EQ(g2.rows.size(), 1);
+    g2.flipSettleAll(0);
+    ASSERT_TRUE(writeOff(conn()).post(QStringLiteral("C001"), g2, p2));
+    EXPECT_EQ(deliveryLine(c, 1, "settleallflag"), QStringLiteral("1"));
+    EXPECT_EQ(deliveryLine(c, 1, "CapReturnMoney"), QStringLiteral("0"));
+}
+
+TEST_F(DbReceipts, ACashInvoicesReceiptIsBornWrittenOffAndNeverOffered)
+{
+    const long long a = auditedDelivery({QStringLiteral("M001")});
+    InvoiceDraft d = picked({{a, 1, "10"}});
+    d.header.credit = false;
+    const long long inv = saveInvoice(d);
+    ASSERT_TRUE(posting().audit(inv));
+    const long long receipt = value(QStringLiteral("SELECT ReturnMoneyID FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
+                                    {inv})
+                                  .toLongLong();
+    ASSERT_GT(receipt, 0);
+    EXPECT_TRUE(openReceipts(conn(), QStringLiteral("C001")).isEmpty());
+    EXPECT_TRUE(openGoodsLines(conn(), QStringLiteral("C001")).isEmpty()); // cash-sale lines never show
+    EXPECT_EQ(receipts().unaudit(receipt).message, QStringLiteral("该回款单已核销,不能弃审!"));
+    expectBalancedBooks();
+    ASSERT_TRUE(posting().unaudit(inv));
+    EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), 0);
+    EXPECT_EQ(count(QStringLiteral("Xs_MoneyWare")), 0);
+}
+
+// Two workstations at once: only one write-off of a receipt wins, and an edit
+// or an unaudit racing a write-off never gives written-off money back.
+TEST_F(DbReceipts, RacesWithAWriteOffNeverLoseOrDoubleMoney)
+{
+    creditDelivery();
+    creditDelivery();
+    const long long r = auditedReceipt("819");
+    const auto choice = [&](Connection &c, int line, WriteOffSide &goods, WriteOffSide &paid) {
+        goods.rows = openGoodsLines(c, QStringLiteral("C001"));
+        paid.rows = openReceipts(c, QStringLiteral("C001"));
+        goods.toggle(line);
+        paid.toggle(0);
+    };
+    // Both fill before either posts.
+    std::unique_ptr<Connection> second = openSecond();
+    WriteOffSide g1(true), p1(false), g2(true), p2(false);
+    choice(conn(), 0, g1, p1);
+    choice(*second, 1, g2, p2);
+    const QStringList failures = runOnWorkstations(params(), 2, [&](Connection &c, int w) {
+        const BillOutcome o = writeOff(c).post(QStringLiteral("C001"), w == 0 ? g1 : g2, w == 0 ? p1 : p2);
+        if (!o)
+            throw std::runtime_error(o.message.toStdString());
+    });
+    ASSERT_EQ(failures.size(), 1) << str(failures);
+    EXPECT_TRUE(failures.first().contains(QStringLiteral("已被其他用户核销或修改")) ||
+                failures.first() == QStringLiteral("其他用户正在处理该单据,请稍后再试!"))
+        << failures.first().toStdString();
+    EXPECT_EQ(receiptColumn(r, "CapitalRemainMoney"), QStringLiteral("0"));
+    expectBalancedBooks();
+
+    // Unaudit racing a write-off of another receipt: one of the two.
+    const long long r2 = auditedReceipt("819");
+    WriteOffSide g3(true), p3(false);
+    g3.rows = openGoodsLines(conn(), QStringLiteral("C001"));
+    p3.rows = openReceipts(conn(), QStringLiteral("C001"));
+    ASSERT_EQ(g3.rows.size(), 1);
+    g3.toggle(0);
+    p3.toggle(0);
+    runOnWorkstations(params(), 2, [&](Connection &c, int w) {
+        if (w == 0)
+            writeOff(c).post(QStringLiteral("C001"), g3, p3);
+        else
+            receipts(c).unaudit(r2);
+    });
+    const bool audited = !value(QStringLiteral("SELECT Checker FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {r2}).toString().isEmpty();
+    const Decimal remain = Decimal::fromString(receiptColumn(r2, "CapitalRemainMoney"));
+    EXPECT_TRUE(audited ? remain.isZero() : remain == Decimal(819)) << audited << " " << remain.toString().toStdString();
+    expectBalancedBooks();
+
+    // An edit racing a write-off: the edit refuses a receipt written off
+    // meanwhile and never restores its remaining money.
+    if (!audited) {
+        ASSERT_TRUE(receipts().audit(r2));
+    }
+    const long long r3 = auditedReceipt("100");
+    ASSERT_TRUE(receipts().unaudit(r3));
+    ReceiptDraft edit = draft("100", "", "", "");
+    edit.id = r3;
+    edit.number = value(QStringLiteral("SELECT ReturnMoneyCode FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {r3}).toString();
+    // Meanwhile another workstation audits and writes it off in part.
+    ASSERT_TRUE(receipts(*second).audit(r3));
+    conn().execute(QStringLiteral("UPDATE Xs_ReturnMoney SET CapitalRemainMoney = 40 WHERE ReturnMoneyID = ?"), {r3});
+    EXPECT_EQ(receipts().save(edit).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    EXPECT_EQ(receiptColumn(r3, "CapitalRemainMoney"), QStringLiteral("40"));
+}
+
+// The receipt report from the desktop: the dialog's conditions, the rows by
+// date, the closing totals row, and a receipt opened read-only.
+class DbReceiptReport : public DbReceipts {
+protected:
+    void SetUp() override
+    {
+        DbReceipts::SetUp();
+        session_.env.DataConnect().open(params());
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Int_AccYear = 2024;
+        session_.ctx.Int_AccPeriod = 4;
+        session_.params.Int_AmountWidth = 16;
+        session_.params.Int_AmountDecimals = 2;
+        sessionScope_ = std::make_unique<SessionScope>(session_);
+        registerMoneyReceiptWindows(registry_);
+        registry_.registerKind(QStringLiteral("Xs_M_ReturnMoney"), [] { return new FakeReceiptWindow; });
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        if (report_)
+            report_->close();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        sessionScope_.reset();
+        session_.env.DataConnect().close();
+        DbReceipts::TearDown();
+    }
+    QStringList column(const char *key)
+    {
+        QStringList out;
+        const Grid &g = *report_->CxbbGrid;
+        const int c = report_->gridLayout().ColOf(QString::fromLatin1(key));
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, c);
+        return out;
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> sessionScope_;
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    QPointer<Xs_R_returnlist> report_;
+};
+
+TEST_F(DbReceiptReport, ListsReceiptsWithTheirTotalsRowAndOpensOneReadOnly)
+{
+    ReceiptDraft a = draft("100"); // 700 in the standard currency
+    ASSERT_TRUE(receipts().save(a));
+    ReceiptDraft b = draft("0", "", "", "");
+    ASSERT_TRUE(receipts().save(b));
+    ASSERT_TRUE(receipts().audit(b.id));
+    ReceiptDraft c = draft("5", "", "", "");
+    c.date = QStringLiteral("2024-04-20");
+    ASSERT_TRUE(receipts().save(c));
+
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Xs_R_ReturnListQuery &>(d);
+        EXPECT_EQ(q.text(Xs_R_ReturnListQuery::DateFrom), QStringLiteral("2024-04-15"));
+        q.LrText[Xs_R_ReturnListQuery::DateTo]->setValue(QString()); // no upper bound
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_R_returnlist")), DispatchOutcome::Done);
+    report_ = registry_.existing<Xs_R_returnlist>(QStringLiteral("Xs_R_returnlist"));
+    ASSERT_TRUE(report_);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+    EXPECT_EQ(report_->windowTitle(), QStringLiteral("回款明细表"));
+    EXPECT_EQ(str(column("005")), (a.number + u',' + b.number + u',' + c.number + u',').toStdString());
+    EXPECT_EQ(str(column("001")).substr(0, 10), "2024-04-15");
+    EXPECT_EQ(column("001").last(), QStringLiteral("合计"));
+    // The receipt of 0 shows empty cells and adds nothing; the original
+    // amount column leaves a zero total blank, the standard one does not.
+    EXPECT_EQ(str(column("010")), "100,,5,105");
+    EXPECT_EQ(str(column("011")), "700,,5,705");
+    for (const char *key : {"xz", "sc"})
+        EXPECT_EQ(report_->action(QString::fromLatin1(key)), nullptr) << key;
+
+    // The totals row opens nothing; a receipt row opens it in view mode.
+    Grid &g = *report_->CxbbGrid;
+    g.setRow(g.Rows() - 1);
+    report_->OpenSelectedBill();
+    EXPECT_EQ(registry_.existing<FakeReceiptWindow>(QStringLiteral("Xs_M_ReturnMoney")), nullptr);
+    g.setRow(g.FixedRows());
+    ui->onDialog([](QDialog &) { return int(QDialog::Accepted); });
+    report_->action(QStringLiteral("Bill"))->trigger();
+    auto *w = registry_.existing<FakeReceiptWindow>(QStringLiteral("Xs_M_ReturnMoney"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->opens.size(), 1u);
+    EXPECT_EQ(w->opens.back().Str_CallParam, OpenMode::View);
+    EXPECT_EQ(w->opens.back().Lng_OpenBillID, a.id);
+
+    // Only the audited ones, and a number prefix whose wildcard is a value.
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Xs_R_ReturnListQuery &>(d);
+        q.Opt_Check[2]->setChecked(true);
+        q.QdCommand->click();
+        return q.result();
+    });
+    report_->ShowQueryDialog();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+    EXPECT_EQ(str(column("005")), (b.number + u',').toStdString());
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Xs_R_ReturnListQuery &>(d);
+        q.Opt_Check[0]->setChecked(true);
+        q.LrText[Xs_R_ReturnListQuery::Number]->setValue(QStringLiteral("%"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    report_->ShowQueryDialog();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+    EXPECT_EQ(str(column("011")), "0");
+}
+
+// Read a row a slice, the report shows the receipts of the moment it began
+// whatever is saved meanwhile, and its totals row adds its columns.
+TEST_F(DbReceiptReport, TheReportShowsOneResultThatAddsUp)
+{
+    ReceiptDraft a = draft("100");
+    ASSERT_TRUE(receipts().save(a));
+    ReceiptDraft b = draft("3", "", "", "");
+    ASSERT_TRUE(receipts().save(b));
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Xs_R_ReturnListQuery &>(d);
+        q.LrText[Xs_R_ReturnListQuery::DateTo]->setValue(QString());
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_R_returnlist")), DispatchOutcome::Done);
+    report_ = registry_.existing<Xs_R_returnlist>(QStringLiteral("Xs_R_returnlist"));
+    ASSERT_TRUE(report_);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+    report_->setSliceRows(1);
+    test::expectOneResult(test::driveOf(*report_), [this] {
+        ReceiptDraft c = draft("9", "", "", "");
+        ASSERT_TRUE(receipts().save(c));
+    }, "回款明细表");
+    test::expectTotalsAddUp(*report_, "回款明细表");
+}
+
+// From the desktop: the receipt list, 核销 on an audited receipt, the
+// write-off window for its customer, a choice that balances, the posting.
+TEST_F(DbReceiptReport, TheListStartsAWriteOffThatPostsFromItsWindow)
+{
+    const long long a = creditDelivery();
+    const long long audited = auditedReceipt("819");
+    ReceiptDraft open = draft("5", "", "", "");
+    ASSERT_TRUE(receipts().save(open));
+
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Xs_Mcx_ReturnMoneyList &>(d);
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_M_ReturnMoneyList")), DispatchOutcome::Done);
+    QPointer<Xs_M_ReturnMoneyList> list = registry_.existing<Xs_M_ReturnMoneyList>(QStringLiteral("Xs_M_ReturnMoneyList"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->Timer1->isActive(); }));
+    Grid &g = *list->CxbbGrid;
+    ASSERT_EQ(g.Rows() - g.FixedRows(), 2);
+    const int hx = list->gridLayout().ColOf(u"014");
+    EXPECT_EQ(g.TextMatrix(g.FixedRows(), hx), QStringLiteral("0"));
+
+    // The unaudited one: refused; the audited one opens the window.
+    g.setRow(g.FixedRows() + 1);
+    ui->answer(ResultOk);
+    list->action(QStringLiteral("hx"))->trigger();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该回款未审核确认,不能核销!"));
+    g.setRow(g.FixedRows());
+    list->action(QStringLiteral("hx"))->trigger();
+    EXPECT_EQ(list->CustomCode, QStringLiteral("C001"));
+    QPointer<Xs_M_Return> w = registry_.existing<Xs_M_Return>(QStringLiteral("Xs_M_Return"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("回款核销管理"));
+    ASSERT_EQ(w->goods().rows.size(), 1);
+    ASSERT_EQ(w->receipts().rows.size(), 1);
+    const Grid &goods = *w->CxbbGrid;
+    const int total = goods.Rows() - 1;
+    EXPECT_EQ(goods.TextMatrix(total, w->goodsLayout().ColOf(u"001")), QStringLiteral("合计"));
+
+    // Unbalanced first, then balanced by the amount typed into the receipt.
+    w->chooseRow(true, 0, QStringLiteral("003"));
+    EXPECT_EQ(goods.TextMatrix(total, w->goodsLayout().ColOf(u"008")), QStringLiteral("819"));
+    EXPECT_EQ(goods.TextMatrix(goods.FixedRows(), w->goodsLayout().ColOf(u"009")), QStringLiteral("True"));
+    ui->answer(ResultOk);
+    w->action(QStringLiteral("hx"))->trigger();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("货单金额与回款金额不符!"));
+    w->startAmountEdit(false, 0);
+    w->Ydtext->setText(QStringLiteral("abc-"));
+    ui->answer(ResultOk);
+    w->endAmountEdit();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("数据格式有误!"));
+    w->startAmountEdit(false, 0);
+    QTest::keyClicks(w->Ydtext, QStringLiteral("900.129")); // cut to the amount decimals
+    EXPECT_EQ(w->Ydtext->text(), QStringLiteral("900.12"));
+    w->Ydtext->setText(QStringLiteral("900")); // capped by the remaining 819
+    w->endAmountEdit();
+    const Grid &paid = *w->CxbbGrid1;
+    EXPECT_EQ(paid.TextMatrix(paid.Rows() - 1, w->receiptLayout().ColOf(u"007")), QStringLiteral("819"));
+    ui->answer(ResultOk);
+    w->action(QStringLiteral("hx"))->trigger();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据核销完毕! "));
+    for (const char *key : {"qbxz", "qbqx", "hx"})
+        EXPECT_FALSE(w->action(QString::fromLatin1(key))->isEnabled()) << key;
+    EXPECT_EQ(deliveryLine(a, 1, "CapReturnMoney"), QStringLiteral("819"));
+    EXPECT_EQ(receiptColumn(audited, "CapitalRemainMoney"), QStringLiteral("0"));
+    expectBalancedBooks();
+    w->close();
+
+    // A receipt deleted meanwhile: the list's delete says so and drops the row.
+    g.setRow(g.FixedRows() + 1);
+    conn().execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {open.id});
+    ui->answer(ResultOk, 2);
+    list->action(QStringLiteral("sc"))->trigger();
+    EXPECT_EQ(ui->texts().mid(ui->texts().size() - 2),
+              (QStringList{QStringLiteral("请确认是否删除当前回款?"), QStringLiteral("此回款已被其他用户删除!")}));
+    EXPECT_EQ(g.Rows() - g.FixedRows(), 1);
+    list->close();
+
+    // The write-off detail list shows both sides of the posting.
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Xs_Mcx_MoneyWareList &>(d);
+        EXPECT_EQ(q.text(Xs_Mcx_MoneyWareList::DateFrom), QStringLiteral("2024-04-15"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_M_MoneyWareList")), DispatchOutcome::Done);
+    QPointer<Xs_M_MoneyWareList> rows = registry_.existing<Xs_M_MoneyWareList>(QStringLiteral("Xs_M_MoneyWareList"));
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rows->Timer1->isActive(); }));
+    const Grid &r = *rows->CxbbGrid;
+    QStringList got;
+    for (int row = r.FixedRows(); row < r.Rows(); ++row)
+        got << r.TextMatrix(row, rows->gridLayout().ColOf(u"004")) + u'/' + r.TextMatrix(row, rows->gridLayout().ColOf(u"007"));
+    EXPECT_EQ(str(got), "发货单/819,回款单/819");
+    for (const char *key : {"Bill", "xz", "sc"})
+        EXPECT_EQ(rows->action(QString::fromLatin1(key)), nullptr) << key;
+    rows->close();
+}
+
+// The demo's receipts: types, an audited receipt and one waiting, and any
+// write-off the demo makes balanced on both sides.
+class DbReceiptDemo : public DbTest {};
+
+TEST_F(DbReceiptDemo, TheDemoHasReceiptsInBothStatesAndBalancedWriteOffs)
+{
+    ScriptedResponder ui;
+    const QDate today(2024, 6, 3);
+    addDemoData(conn(), today);
+    addClassificationDemoData(conn());
+    addSalesDemoReferenceData(conn());
+    addOrgDemoData(conn());
+    addMaterialDemoData(conn());
+    addCodeTableDemoData(conn());
+    addCustomerDemoData(conn());
+    addSalesOrderDemoData(conn(), today);
+    const auto number = [&](const char *sql) { return conn().scalar(QString::fromUtf8(sql)).toString(); };
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoneyType"), QStringLiteral("3"));
+    // The demo's audited receipt only: the demo return comes from a credit
+    // sale, so its audited red invoice refunds no cash.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker <> '' AND ReturnMoneyCode <> ''"), QStringLiteral("1"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker <> '' AND ReturnMoney < 0"), QStringLiteral("0"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker = ''"), QStringLiteral("1"));
+    const Decimal goods = Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 1")));
+    const Decimal paid = Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 0")));
+    EXPECT_EQ(goods.toString(), paid.toString());
+    // The audited receipt is written off against the open credit-sale line
+    // of IC0007 (300 at 0.52 USD, rate 7.1), which it covers whole.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_MoneyWare WHERE billtype = 1"), QStringLiteral("1"));
+    EXPECT_EQ(Decimal::fromVariant(conn().scalar(QStringLiteral(
+                  "SELECT SUM(CapReturnMoney) FROM Xs_ConsignBillSub WHERE wareCode = 'IC0007'"))).toString(),
+              QStringLiteral("1107.6"));
+    EXPECT_EQ(goods.toString(), QStringLiteral("1107.6"));
+}
+
+// The amount under edit wears the editing colour and stays out of its total
+// until the edit ends; clear-all writes "False" into the totals rows' marks.
+TEST_F(DbReceiptReport, AnAmountUnderEditLeavesTheTotalAndClearAllMarksTheTotalsRows)
+{
+    creditDelivery();
+    auditedReceipt("819");
+    QPointer<Xs_M_Return> w = new Xs_M_Return;
+    w->setWindowParams({QStringLiteral("C001")});
+    ASSERT_EQ(w->goods().rows.size(), 1);
+    const Grid &goods = *w->CxbbGrid;
+    const Grid &paid = *w->CxbbGrid1;
+    const int total = goods.Rows() - 1;
+    const int first = goods.FixedRows();
+    const auto cell = [&](const Grid &g, int row, const char *key, bool goodsGrid = true) {
+        return g.TextMatrix(row, (goodsGrid ? w->goodsLayout() : w->receiptLayout()).ColOf(QString::fromLatin1(key)));
+    };
+    const int amount = w->goodsLayout().ColOf(u"008");
+    EXPECT_EQ(w->editingColour(), QToolTip::palette().color(QPalette::ToolTipBase));
+
+    w->chooseRow(true, 0, QStringLiteral("003"));
+    EXPECT_EQ(cell(goods, total, "008"), QStringLiteral("819"));
+    w->chooseRow(true, 0, QStringLiteral("008")); // opens the editor
+    EXPECT_EQ(w->Ydtext->text(), QStringLiteral("819"));
+    EXPECT_EQ(goods.CellBackColor(first, amount), w->editingColour());
+    EXPECT_EQ(cell(goods, total, "008"), QString());
+    w->Ydtext->setText(QStringLiteral("300"));
+    w->endAmountEdit();
+    EXPECT_FALSE(goods.CellBackColor(first, amount).isValid());
+    EXPECT_EQ(cell(goods, first, "008"), QStringLiteral("300"));
+    EXPECT_EQ(cell(goods, first, "009"), QStringLiteral("False"));
+    EXPECT_EQ(cell(goods, total, "008"), QStringLiteral("300"));
+    // Before clear-all the totals rows' mark cells are empty.
+    EXPECT_EQ(cell(goods, total, "002"), QString());
+
+    w->chooseRow(false, 0, QStringLiteral("003"));
+    EXPECT_EQ(cell(paid, paid.Rows() - 1, "007", false), QStringLiteral("819"));
+    w->action(QStringLiteral("qbqx"))->trigger();
+    for (const char *key : {"002", "009"}) {
+        EXPECT_EQ(cell(goods, first, key), QStringLiteral("False")) << key;
+        EXPECT_EQ(cell(goods, total, key), QStringLiteral("False")) << key;
+    }
+    EXPECT_EQ(cell(paid, paid.Rows() - 1, "002", false), QStringLiteral("False"));
+    EXPECT_EQ(cell(goods, total, "008"), QString());
+    EXPECT_EQ(cell(paid, paid.Rows() - 1, "007", false), QString());
+    // A refill starts the totals rows empty again.
+    w->FillGoodsGrid();
+    EXPECT_EQ(cell(goods, goods.Rows() - 1, "002"), QString());
+    w->close();
+}

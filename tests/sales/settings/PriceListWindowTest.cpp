@@ -1,0 +1,300 @@
+#include "templates/CodeTableTestSupport.h"
+
+#include "sales/settings/PriceList.h"
+#include "sales/settings/PriceListWindow.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QLineEdit>
+
+using namespace ly;
+
+// The customer price list on a small fixture: two customers, two materials
+// and three stored prices (a zero quantity and price and a 1900 date among
+// them), the business date 2026-03-10.
+class DbPriceList : public DbCodeTableTest {
+protected:
+    void SetUp() override
+    {
+        DbCodeTableTest::SetUp();
+        session_.ctx.Dat_BusinessDate = QDate(2026, 3, 10);
+        registerPriceListWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+        for (const auto &[code, name] : {std::pair{"C001", "华强电子"}, std::pair{"C002", "明达贸易"}})
+            conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", code}, {"CusName", QString::fromUtf8(name)}});
+        conn().insertRow(QStringLiteral("gy_material"),
+                         {{"MNumber", "M001"}, {"MName", "LM358"}, {"model", "SOP8"}, {"saleunitname", "个"}});
+        conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M002"}, {"MName", "NE555"}, {"model", "DIP8"}});
+        price(1, "C001", "M001", "10", "0.5", QDate(2026, 1, 5));
+        price(2, "C001", "M002", "0", "0", QDate(1900, 1, 1));
+        price(3, "C002", "M001", "5", "1.25", QDate());
+        // The id service past the fixture's own ids, as an upgrade leaves it.
+        conn().execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = 100 WHERE BillCode = '3301'"));
+    }
+    void TearDown() override
+    {
+        for (const char *kind : {"XS_B_PriceList", "Xs_B_PriceListQuery"})
+            if (QWidget *w = registry_.existing(QString::fromLatin1(kind)))
+                delete w;
+        registryScope_.reset();
+        DbCodeTableTest::TearDown();
+    }
+    void price(long long id, const char *cus, const char *ware, const char *qty, const char *value, const QDate &date)
+    {
+        conn().insertRow(QStringLiteral("Xs_PriceList"), {{"PriceListId", id}, {"CusCode", cus}, {"WareCode", ware},
+                                                          {"Quantity", qty}, {"CapitalUnitTaxPrice", value},
+                                                          {"PriceDate", date}});
+    }
+    XS_B_PriceList *list()
+    {
+        auto *w = registry_.instance<XS_B_PriceList>(XS_B_PriceListKind.id());
+        w->show();
+        return w;
+    }
+    Xs_B_PriceListQuery *dialog() { return registry_.instance<Xs_B_PriceListQuery>(Xs_B_PriceListQueryKind.id()); }
+    // OK in the dialog with these texts (empty: blank).
+    void query(const QString &customer = {}, const QString &goods = {})
+    {
+        Xs_B_PriceListQuery *d = dialog();
+        d->show();
+        type(d->LrText[Xs_B_PriceListQuery::Customer], customer);
+        type(d->LrText[Xs_B_PriceListQuery::Goods], goods);
+        d->QdCommand->click();
+    }
+    // The data rows as "id|customer|name|material|name|model|unit|qty|price|date".
+    static QStringList rows(const XS_B_PriceList &w)
+    {
+        QStringList out;
+        for (int r = w.WglrGrid->FixedRows(); r < w.WglrGrid->Rows() && w.isMarkedRow(r); ++r) {
+            QStringList cells;
+            for (const char16_t *key : {u"001", u"002", u"003", u"004", u"005", u"006", u"007", u"008", u"009", u"010"})
+                cells << w.cell(r, key);
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    // Types into a cell as the operator does, leaving the editor open.
+    static void typeCell(XS_B_PriceList &w, int row, const char16_t *key, const QString &text)
+    {
+        w.WglrGrid->Select(row, w.colOf(key));
+        if (text.isEmpty()) {
+            QTest::keyClick(w.WglrGrid, Qt::Key_Space);
+            w.Ydtext->clear();
+            return;
+        }
+        keys(w.WglrGrid, text.left(1));
+        ASSERT_TRUE(w.editorOpen());
+        keys(w.Ydtext, text.mid(1));
+    }
+    static void leaveUp(XS_B_PriceList &w) { QTest::keyClick(w.Ydtext, Qt::Key_Up); }
+    QString stored(const QString &sql) { return valueOf(sql, {}); }
+
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+};
+
+TEST_F(DbPriceList, TheDialogChoosesTheRowsShownInCodeOrder)
+{
+    XS_B_PriceList *w = list();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("价格清单设置"));
+    EXPECT_TRUE(rows(*w).isEmpty()) << "nothing before the dialog's first OK";
+    const struct {
+        const char *customer, *goods;
+        QStringList expected;
+    } cases[] = {
+        {"", "",
+         {"1|C001|华强电子|M001|LM358|SOP8|个|10|0.5|2026-01-05", "2|C001|华强电子|M002|NE555|DIP8||||",
+          "3|C002|明达贸易|M001|LM358|SOP8|个|5|1.25|"}},
+        {"", "M001", {"1|C001|华强电子|M001|LM358|SOP8|个|10|0.5|2026-01-05", "3|C002|明达贸易|M001|LM358|SOP8|个|5|1.25|"}},
+        {"明达贸易", "", {"3|C002|明达贸易|M001|LM358|SOP8|个|5|1.25|"}},
+        {"C001", "M002", {"2|C001|华强电子|M002|NE555|DIP8||||"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.customer) + "/" + c.goods);
+        query(QString::fromUtf8(c.customer), QString::fromUtf8(c.goods));
+        EXPECT_EQ(rows(*w), c.expected);
+        // Blank rows under the data, in a grid of at least the layout's rows.
+        const Grid &g = *w->WglrGrid;
+        EXPECT_GE(g.Rows(), g.FixedRows() + 10 + 2 + 1);
+        EXPECT_FALSE(w->isMarkedRow(g.Rows() - 3));
+    }
+    // Cancel forgets the conditions: the next showing starts blank.
+    dialog()->show();
+    dialog()->QxCommand->click();
+    EXPECT_TRUE(dialog()->text(Xs_B_PriceListQuery::Customer).isEmpty());
+    EXPECT_EQ(rows(*w).size(), 1) << "the list keeps what it loaded";
+}
+
+// Rows are updated in place, added with the id service's ids, and refused
+// by the unique key or when gone; codes may be typed as names.
+TEST_F(DbPriceList, RowsAreSavedWhenLeft)
+{
+    XS_B_PriceList *w = list();
+    query();
+    const int first = w->WglrGrid->FixedRows();
+    typeCell(*w, first, u"008", QStringLiteral("12"));
+    QTest::keyClick(w->Ydtext, Qt::Key_Down);
+    EXPECT_TRUE(newMessages().isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Quantity FROM Xs_PriceList WHERE PriceListId = 1")).toDouble(), 12);
+    EXPECT_EQ(stored(QStringLiteral("SELECT PriceDate FROM Xs_PriceList WHERE PriceListId = 1")).left(10),
+              QStringLiteral("2026-03-10"));
+    EXPECT_EQ(w->cell(first, u"010"), QStringLiteral("2026-01-05")) << "the date shows at the next load";
+
+    // A new row: the customer and the material typed by their names.
+    const int fresh = first + 3;
+    typeCell(*w, fresh, u"002", QStringLiteral("XX"));
+    ui().answer(ResultOk);
+    QTest::keyClick(w->Ydtext, Qt::Key_Right);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("此客户编码不存在!")});
+    EXPECT_TRUE(w->editorOpen());
+    w->Ydtext->setText(QStringLiteral("明达贸易"));
+    QTest::keyClick(w->Ydtext, Qt::Key_Right);
+    EXPECT_EQ(w->cell(fresh, u"002"), QStringLiteral("C002"));
+    EXPECT_EQ(w->cell(fresh, u"003"), QStringLiteral("明达贸易"));
+    typeCell(*w, fresh, u"004", QStringLiteral("LM358"));
+    QTest::keyClick(w->Ydtext, Qt::Key_Right);
+    EXPECT_EQ(w->cell(fresh, u"004"), QStringLiteral("M001"));
+    EXPECT_EQ(w->cell(fresh, u"006"), QStringLiteral("SOP8"));
+    typeCell(*w, fresh, u"009", QStringLiteral("2"));
+    ui().answer(ResultOk);
+    leaveUp(*w);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("该客户货物编码已存在!")});
+    EXPECT_EQ(w->WglrGrid->Row(), fresh);
+    typeCell(*w, fresh, u"004", QStringLiteral("M002"));
+    leaveUp(*w);
+    EXPECT_TRUE(newMessages().isEmpty());
+    const QString id = stored(QStringLiteral("SELECT PriceListId FROM Xs_PriceList WHERE CusCode = 'C002' AND WareCode = 'M002'"));
+    EXPECT_NE(id, QStringLiteral("<none>"));
+    EXPECT_EQ(w->cell(fresh, u"001"), id);
+    EXPECT_TRUE(w->cell(fresh, u"010").isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), QStringLiteral("4"));
+    // Its next change updates it.
+    typeCell(*w, fresh, u"008", QStringLiteral("3"));
+    leaveUp(*w);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), QStringLiteral("4"));
+    EXPECT_EQ(stored("SELECT Quantity FROM Xs_PriceList WHERE PriceListId = " + id).toDouble(), 3);
+
+    // Changed to a pair another row has: refused.
+    typeCell(*w, first + 1, u"002", QStringLiteral("C002"));
+    ui().answer(ResultOk);
+    leaveUp(*w);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("该客户货物编码已存在!")});
+    EXPECT_EQ(stored(QStringLiteral("SELECT CusCode FROM Xs_PriceList WHERE PriceListId = 2")), QStringLiteral("C001"));
+}
+
+// A row another workstation deleted is told and not counted as saved; a
+// reload finishes the edit in progress first; deleting takes the row from
+// the table, a row never saved only from the grid.
+TEST_F(DbPriceList, VanishedRowsReloadsAndDeletes)
+{
+    XS_B_PriceList *w = list();
+    query();
+    const int first = w->WglrGrid->FixedRows();
+    openSecond()->execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE PriceListId = 2"));
+    typeCell(*w, first + 1, u"008", QStringLiteral("7"));
+    ui().answer(ResultOk);
+    leaveUp(*w);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("该记录已经被其他人删除,请刷新当前数据!")});
+    EXPECT_EQ(w->WglrGrid->Row(), first + 1);
+    EXPECT_EQ(w->PendingRow(), first + 1);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), QStringLiteral("2"));
+    // Deleting it from the grid writes nothing and lets the cursor go.
+    ui().answer(ResultOk);
+    QTest::keyClick(w->WglrGrid, Qt::Key_Delete);
+    EXPECT_EQ(newMessages(), QStringList{GridEditWindow::deleteQuestion()});
+    EXPECT_EQ(rows(*w).size(), 2);
+    EXPECT_EQ(w->PendingRow(), -1);
+
+    // The open edit is checked and written before the rows are read again.
+    typeCell(*w, first, u"009", QStringLiteral("0.75"));
+    query();
+    EXPECT_EQ(stored(QStringLiteral("SELECT CapitalUnitTaxPrice FROM Xs_PriceList WHERE PriceListId = 1")).toDouble(), 0.75);
+    EXPECT_EQ(w->cell(first, u"009"), QStringLiteral("0.75"));
+    EXPECT_EQ(w->cell(first, u"010"), QStringLiteral("2026-03-10"));
+
+    // A stored row goes from the table; a row never saved only from the grid.
+    ui().answer(ResultOk);
+    w->WglrGrid->Select(first, w->colOf(u"002"));
+    w->runAction(QStringLiteral("sh"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList WHERE PriceListId = 1")), QStringLiteral("0"));
+    const int fresh = first + 1;
+    typeCell(*w, fresh, u"008", QStringLiteral("4"));
+    w->WglrGrid->Select(fresh, w->colOf(u"009")); // stored in the row, not written
+    ASSERT_TRUE(w->isMarkedRow(fresh));
+    ui().answer(ResultOk);
+    QTest::keyClick(w->WglrGrid, Qt::Key_Delete);
+    EXPECT_EQ(rows(*w).size(), 1);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), QStringLiteral("1"));
+}
+
+// Closing on a row the rules refuse keeps the window open on it with the
+// change pending: a pair another row has, a number cell that holds no
+// number, a row deleted meanwhile. A write the database refuses (rolled
+// back and told) lets the window close.
+TEST_F(DbPriceList, ClosingKeepsARefusedRowAndGoesOnAfterADatabaseFailure)
+{
+    XS_B_PriceList *w = list();
+    query();
+    const int first = w->WglrGrid->FixedRows();
+    const auto closeRefused = [&](const QString &message) {
+        ui().answer(ResultOk);
+        w->close();
+        EXPECT_EQ(newMessages(), QStringList{message});
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->WglrGrid->Row(), first);
+        EXPECT_EQ(w->PendingRow(), first);
+    };
+
+    typeCell(*w, first, u"002", QStringLiteral("C002"));
+    closeRefused(QStringLiteral("该客户货物编码已存在!"));
+    EXPECT_EQ(w->cell(first, u"002"), QStringLiteral("C002"));
+    typeCell(*w, first, u"002", QStringLiteral("C001"));
+    leaveUp(*w);
+    EXPECT_TRUE(newMessages().isEmpty());
+
+    typeCell(*w, first, u"009", QStringLiteral("2"));
+    w->WglrGrid->setTextMatrix(first, w->colOf(u"008"), QStringLiteral("abc"));
+    closeRefused(QStringLiteral("数量必须为数字!"));
+    w->WglrGrid->setTextMatrix(first, w->colOf(u"008"), QStringLiteral("10"));
+    typeCell(*w, first, u"009", QStringLiteral("2"));
+    leaveUp(*w);
+    EXPECT_TRUE(newMessages().isEmpty());
+
+    openSecond()->execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE PriceListId = 1"));
+    typeCell(*w, first, u"009", QStringLiteral("3"));
+    closeRefused(QStringLiteral("该记录已经被其他人删除,请刷新当前数据!"));
+    ui().answer(ResultOk);
+    QTest::keyClick(w->WglrGrid, Qt::Key_Delete);
+    EXPECT_EQ(newMessages(), QStringList{GridEditWindow::deleteQuestion()});
+    ASSERT_EQ(w->cell(first, u"001"), QStringLiteral("2"));
+
+    typeCell(*w, first, u"009", QStringLiteral("1"));
+    w->WglrGrid->setTextMatrix(first, w->colOf(u"008"), QStringLiteral("100000000000000"));
+    ui().answer(ResultOk);
+    w->close();
+    EXPECT_EQ(newMessages(), QStringList{GridEditWindow::saveFailedMessage()});
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Quantity FROM Xs_PriceList WHERE PriceListId = 2")).toDouble(), 0);
+}
+
+class DbPriceListRace : public DbTest {};
+
+// Two workstations adding a row of one customer and material at once: the
+// unique key lets one in and tells the other.
+TEST_F(DbPriceListRace, TwoRowsOfOnePairOnTwoConnections)
+{
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C001"}, {"CusName", "华强电子"}});
+    conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M001"}, {"MName", "LM358"}});
+    QVector<PriceRowSave> results(2);
+    const QStringList failures = runOnWorkstations(params(), 2, [&](Connection &c, int w) {
+        Transaction t(c);
+        PriceListRow row{.cusCode = QStringLiteral("C001"), .wareCode = QStringLiteral("M001"),
+                         .quantity = Decimal(w + 1), .capitalTaxPrice = Decimal(1)};
+        results[w] = savePriceListRow(c, row, QDate(2026, 3, 10));
+        if (results[w] == PriceRowSave::Saved)
+            t.commit();
+    });
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
+    EXPECT_EQ(std::count(results.begin(), results.end(), PriceRowSave::Saved), 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), PriceRowSave::Duplicate), 1);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")).toInt(), 1);
+}

@@ -1,0 +1,94 @@
+// The statements a document without a source sends do not grow with its
+// lines: one of 300 lines is saved, audited, unaudited, edited and deleted in
+// about as many statements as one of 10, a receipt and an issue alike.
+#include "warehouse/no-source/NoSourceFixture.h"
+
+#include "db/Connection.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+using namespace ly;
+
+namespace {
+
+// What 300 lines may cost beyond 10: the few extra statements of the
+// chunked multi-row writes.
+constexpr unsigned long long kSlack = 6;
+
+} // namespace
+
+class DbNoSourceStatementCount : public NoSourceDbTest {
+protected:
+    // Batch-managed materials P0001..P<n>, sold.
+    void materials(int n)
+    {
+        Transaction t(conn());
+        for (int i = 1; i <= n; ++i)
+            conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), code(i)},
+                                                             {QStringLiteral("MName"), code(i)},
+                                                             {QStringLiteral("ispcgl"), 1},
+                                                             {QStringLiteral("issale"), 1}});
+        t.commit();
+    }
+    static QString code(int i) { return QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')); }
+
+    // `lines` lines, line i of material P<i> in area A1 with batch R<i>.
+    static NoSourceDraft document(int lines, const char *quantity)
+    {
+        NoSourceDraft d = nsDraft();
+        for (int i = 1; i <= lines; ++i) {
+            NoSourceLine l = nsLine("M1", quantity, "A1", "");
+            l.material = code(i);
+            l.batch = QStringLiteral("R%1").arg(i);
+            d.lines.append(l);
+        }
+        return d;
+    }
+
+    unsigned long long counted(const char *what, const std::function<BillOutcome()> &action)
+    {
+        const unsigned long long before = conn().statementCount();
+        const BillOutcome o = action();
+        const unsigned long long sent = conn().statementCount() - before;
+        EXPECT_TRUE(o) << what << ": " << o.message.toStdString();
+        return sent;
+    }
+
+    using Counts = std::map<std::string, unsigned long long>;
+
+    Counts actions(const NoSourceDocumentKind &kind, NoSourceDraft d)
+    {
+        Counts n;
+        NoSourceStore store = nsStore(kind);
+        n["save new"] = counted("save new", [&] { return store.save(d); });
+        n["audit"] = counted("audit", [&] { return store.audit(d.id); });
+        n["unaudit"] = counted("unaudit", [&] { return store.unaudit(d.id); });
+        NoSourceDraft edited = *store.load(d.id);
+        n["save edit"] = counted("save edit", [&] { return store.save(edited); });
+        n["delete"] = counted("delete", [&] { return store.remove(d.id); });
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE InOutMainID = ?"), {d.id}).toInt(),
+                  0);
+        return n;
+    }
+};
+
+TEST_F(DbNoSourceStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsForFew)
+{
+    materials(300);
+    // The stock the issues take from, batch by batch.
+    NoSourceDraft stock = document(300, "10");
+    ASSERT_TRUE(nsStore(otherInKind()).save(stock));
+    for (const NoSourceDocumentKind *kind : {&productInKind(), &otherInKind(), &otherOutKind()}) {
+        const Counts few = actions(*kind, document(10, "4"));
+        const Counts many = actions(*kind, document(300, "4"));
+        for (const auto &[action, sent] : few) {
+            const unsigned long long sentMany = many.at(action);
+            EXPECT_GT(sent, 0u) << kind->billCode.toStdString() << " " << action;
+            EXPECT_LE(sentMany, sent + kSlack)
+                << kind->billCode.toStdString() << " " << action << ": " << sent << " at 10 lines";
+        }
+    }
+    expectDocumentsAddUp("after every action");
+}

@@ -1,0 +1,108 @@
+#include "warehouse/stock-in/StockInFixture.h"
+
+#include "db/Connection.h"
+#include "warehouse/opening/OpeningPurchaseReceipt.h"
+
+#include <future>
+#include <latch>
+
+using ly::BillOutcome;
+using ly::OpeningPurchaseReceiptStore;
+using ly::OpeningReceiptDraft;
+
+// Two workstations, each a thread with a connection of its own, act on the
+// opening purchase receipts at the same moment.
+class DbOpeningReceiptConcurrency : public StockInDbTest {
+protected:
+    void SetUp() override
+    {
+        StockInDbTest::SetUp();
+        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
+    }
+    OpeningPurchaseReceiptStore storeOn(ly::Connection &c) const { return OpeningPurchaseReceiptStore(c, stockInContext()); }
+
+    template <class A, class B>
+    std::pair<BillOutcome, BillOutcome> race(A a, B b)
+    {
+        const ly::ConnectionParams p = params();
+        std::latch start(2);
+        const auto workstation = [&](auto fn) {
+            return std::async(std::launch::async, [&, fn] {
+                ly::Connection c;
+                c.open(p);
+                start.arrive_and_wait();
+                return fn(c);
+            });
+        };
+        auto x = workstation(a);
+        auto y = workstation(b);
+        return {x.get(), y.get()};
+    }
+    long long saved()
+    {
+        OpeningReceiptDraft d = inDraft();
+        d.lines = {inLine("M1", "5")};
+        const BillOutcome o = storeOn(conn()).save(d);
+        EXPECT_TRUE(o) << o.message.toStdString();
+        return d.id;
+    }
+    QString stored(long long id)
+    {
+        const ly::RecordSet rs = conn().query(QStringLiteral("SELECT m.KFChecker, s.FactReceiptQuan FROM Gy_InOutMain m "
+                                                             "LEFT JOIN Gy_InoutSub s ON s.InOutMainID = m.InOutMainID "
+                                                             "WHERE m.InOutMainID = ?"),
+                                              {id});
+        return rs.eof() ? QStringLiteral("gone") : rs.text(0, 0).trimmed() + u'|' + rs.text(0, 1);
+    }
+};
+
+// Numbers and ids are taken in the saves' transactions: two at once get two.
+TEST_F(DbOpeningReceiptConcurrency, TwoNewReceiptsAtOnceGetTwoNumbers)
+{
+    const auto save = [this](ly::Connection &c) {
+        OpeningReceiptDraft d = inDraft();
+        d.lines = {inLine("M1", "5")};
+        return storeOn(c).save(d);
+    };
+    const auto [a, b] = race(save, save);
+    ASSERT_TRUE(a) << a.message.toStdString();
+    ASSERT_TRUE(b) << b.message.toStdString();
+    EXPECT_NE(a.message, b.message);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(DISTINCT BillNum) FROM Gy_InOutMain WHERE BillCode = '1211'"))
+                  .toInt(),
+              2);
+}
+
+// An audit and an edit or a delete of the same receipt at once: one goes
+// first, the other meets its result, never an audited receipt changed.
+TEST_F(DbOpeningReceiptConcurrency, AnAuditRacingAnEditOrADeleteLeavesNoAuditedReceiptChanged)
+{
+    const long long edited = saved();
+    const auto audit = [this](long long id) { return [this, id](ly::Connection &c) { return storeOn(c).audit(id); }; };
+    const auto edit = [this, edited](ly::Connection &c) {
+        OpeningReceiptDraft mine = *storeOn(c).load(edited);
+        mine.lines[0].quantity = ly::Decimal(7);
+        mine.rowVer = -1; // loaded before the race
+        return storeOn(c).save(mine);
+    };
+    auto [a, e] = race(audit(edited), edit);
+    ASSERT_TRUE(a) << a.message.toStdString();
+    if (e)
+        EXPECT_EQ(stored(edited), QStringLiteral("张仓管|7"));
+    else {
+        EXPECT_EQ(e.message, ly::kWarehouseDocumentAudited);
+        EXPECT_EQ(stored(edited), QStringLiteral("张仓管|5"));
+    }
+
+    const long long removed = saved();
+    const auto remove = [this, removed](ly::Connection &c) { return storeOn(c).remove(removed); };
+    auto [b, r] = race(audit(removed), remove);
+    ASSERT_NE(bool(b), bool(r)) << b.message.toStdString() << " / " << r.message.toStdString();
+    if (r) {
+        EXPECT_EQ(b.message, ly::kOpeningReceiptVanished);
+        EXPECT_EQ(stored(removed), QStringLiteral("gone"));
+    } else {
+        EXPECT_EQ(r.message, ly::kWarehouseDocumentAudited);
+        EXPECT_EQ(stored(removed), QStringLiteral("张仓管|5"));
+    }
+}

@@ -1,0 +1,174 @@
+#include "core/DocumentOpen.h"
+#include "support/ScriptedResponder.h"
+#include "warehouse/opening/OpeningStockFixture.h"
+#include "warehouse/opening/OpeningStockWindow.h"
+#include "warehouse/WarehouseWindowFixture.h"
+
+#include "print/PrintTestSupport.h"
+#include "print/PrinterAccess.h"
+
+#include <QAction>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace ly;
+
+namespace {
+
+// The opening stock account set, warehouses 01 and 02 granted to the
+// operator, prices and amounts with two decimals.
+class DbOpeningStockWindow : public WarehouseWindowTest<OpeningStockDbTest, KF_StartInput> {
+protected:
+    void SetUp() override
+    {
+        WarehouseWindowTest::SetUp();
+        ui = std::make_unique<ScriptedResponder>();
+        grantWarehouses({QStringLiteral("01"), QStringLiteral("02")});
+    }
+    void TearDown() override
+    {
+        WarehouseWindowTest::TearDown();
+        ui.reset();
+    }
+    KF_StartInput &openBill(long long id)
+    {
+        DocumentOpen how;
+        how.Str_CallParam = OpenMode::FromList;
+        how.Lng_OpenBillID = id;
+        how.Str_PassQueryCondi = {QStringLiteral(" WHERE a.StartMainId = ?"), {id}};
+        return open(how);
+    }
+    long long storedBill()
+    {
+        OpeningStockDraft d = bill();
+        d.lines = {line("M2", "5", "A1", "B1")};
+        return saved(d);
+    }
+    QString cell(KF_StartInput &w, int line, const char *key)
+    {
+        return w.entry->cell(w.entry->rowOfLine(line), QString::fromLatin1(key));
+    }
+    bool shown(KF_StartInput &w, const char *key) { return !w.WglrGrid->ColHidden(w.entry->colOf(QString::fromLatin1(key))); }
+    bool typedWarehouse(KF_StartInput &w, const QString &text)
+    {
+        EntryField *f = w.LrText(OpeningWarehouseField);
+        f->setFocus();
+        f->selectAll();
+        f->insert(text);
+        return w.CheckHeaderField(OpeningWarehouseField);
+    }
+    QString keys(KF_StartInput &w)
+    {
+        QStringList on;
+        for (const char *k : {"dy", "xz", "xg", "sc", "first", "next"})
+            if (w.button(QString::fromLatin1(k))->isEnabled())
+                on << QString::fromLatin1(k);
+        return on.join(u' ');
+    }
+
+    std::unique_ptr<ScriptedResponder> ui;
+};
+
+} // namespace
+
+// A material typed by its name takes its code, flags and the batch column;
+// an amount typed after the quantity gives the price; the save stores the
+// line with its area and batch and the window browses the bill.
+TEST_F(DbOpeningStockWindow, ABillIsTypedAndSaved)
+{
+    KF_StartInput &w = open({});
+    ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+    // Nothing is numbered before the warehouse, nor in stock to query.
+    EXPECT_TRUE(w.headerText(OpeningNumberField).isEmpty());
+    EXPECT_EQ(w.WglrGrid->contextMenuPolicy(), Qt::NoContextMenu);
+    w.setHeaderValue(OpeningWarehouseField, QStringLiteral("成品库"), QStringLiteral("01"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M2"));
+    EXPECT_EQ(cell(w, 1, "002"), QStringLiteral("物料M2"));
+    EXPECT_TRUE(shown(w, "006"));
+    EXPECT_FALSE(shown(w, "010")); // no line keeps an expiry date
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("B1"));
+    typeCell(w, 1, QStringLiteral("007"), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("009"), QStringLiteral("10"));
+    EXPECT_EQ(cell(w, 1, "008"), QStringLiteral("3.33"));
+    EXPECT_EQ(cell(w, 1, "009"), QStringLiteral("10"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui->texts().last().startsWith(QStringLiteral("单据存盘完毕! 单据号:")));
+    ASSERT_NE(w.billId(), 0);
+    EXPECT_EQ(storedLines(w.billId()), QStringList{"1|M2|A1|B1|3|3.33|10|"});
+    EXPECT_TRUE(w.windowResult().changed);
+}
+
+// A warehouse whose opening is closed takes no entries: told, and the field
+// emptied for another one.
+TEST_F(DbOpeningStockWindow, AClosedWarehouseIsRefusedWhenItIsChosen)
+{
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = '02'"));
+    KF_StartInput &w = open({});
+    ui->answer(ResultOk);
+    typedWarehouse(w, QStringLiteral("02"));
+    EXPECT_EQ(ui->texts().value(0), kOpeningStockWarehouseClosedMessage);
+    EXPECT_TRUE(w.warehouseCode().isEmpty());
+    EXPECT_TRUE(typedWarehouse(w, QStringLiteral("01")));
+    EXPECT_EQ(w.warehouseCode(), QStringLiteral("01"));
+}
+
+// Posted bills are shown but not edited; after the initialisation the
+// window only shows, prints and moves.
+TEST_F(DbOpeningStockWindow, PostedBillsAndACompletedInitialisationKeepTheWindowToBrowsing)
+{
+    const long long id = storedBill();
+    conn().execute(QStringLiteral("UPDATE Kf_StartMain SET ChalkitupMan = '王会计' WHERE StartMainId = ?"), {id});
+    KF_StartInput &w = openBill(id);
+    EXPECT_EQ(w.headerText(OpeningPostedField), QStringLiteral("王会计"));
+    EXPECT_EQ(cell(w, 1, "006"), QStringLiteral("B1"));
+    EXPECT_EQ(keys(w), QStringLiteral("dy xz xg sc first next"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().value(0), kOpeningStockPostedMessage);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+
+    setOption("KFInit", 1);
+    KF_StartInput &after = openBill(id);
+    EXPECT_EQ(keys(after), QStringLiteral("dy first next"));
+}
+
+// The bill prints with the installed layout, its header and lines, also in
+// a warehouse priced by plan (opening stock has no plan layout).
+TEST_F(DbOpeningStockWindow, TheBillPrintsWithTheDefaultLayout)
+{
+    const long long id = storedBill();
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = ? WHERE WhCode = '01'"), {QStringLiteral("计划价法")});
+    openBill(id);
+    test::RecordingPrinters printers;
+    ui->answer(ResultYes);
+    window_->runToolbarAction(QStringLiteral("dy"));
+    ASSERT_EQ(printers.documents.size(), 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("单据.pdf"));
+    ASSERT_TRUE(writePdf(printers.documents[0], pdf, 1, printers.documents[0].pageCount()));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *t : {"期初数据录入", "成品库", "物料M2", "货区A1", "B1", "数量", "10"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+}
+
+// Areas belong to the warehouse they were typed for: choosing another one
+// takes them off the lines.
+TEST_F(DbOpeningStockWindow, AnotherWarehouseTakesTheLinesAreasAway)
+{
+    KF_StartInput &w = open({});
+    ASSERT_TRUE(typedWarehouse(w, QStringLiteral("01")));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("007"), QStringLiteral("3"));
+    EXPECT_EQ(cell(w, 1, "005"), QStringLiteral("货区A1"));
+    ASSERT_TRUE(typedWarehouse(w, QStringLiteral("02")));
+    EXPECT_EQ(cell(w, 1, "005"), QString());
+    EXPECT_EQ(cell(w, 1, "900"), QString());
+    EXPECT_EQ(cell(w, 1, "001"), QStringLiteral("M1"));
+}

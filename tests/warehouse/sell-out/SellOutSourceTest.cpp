@@ -1,0 +1,268 @@
+#include "warehouse/sell-out/SellOutFixture.h"
+
+#include "core/DocumentFailure.h"
+#include "db/Connection.h"
+
+#include <functional>
+#include <future>
+
+using ly::BillOutcome;
+using ly::Decimal;
+using ly::SellOutDraft;
+
+// The sales issue against its delivery (or return): the source locked and
+// checked inside the save, what each line posted there taken back as it was
+// posted, and conversions that round trip.
+class DbSellOutSource : public SellOutDbTest {
+protected:
+    int issues()
+    {
+        return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205'")).toInt();
+    }
+    void setFactor(const char *material, const char *con1, const char *con2)
+    {
+        conn().execute(QStringLiteral("UPDATE gy_material SET SaleInvCon1 = ?, SaleInvCon2 = ? WHERE MNumber = ?"),
+                       {QString::fromLatin1(con1), QString::fromLatin1(con2), QString::fromLatin1(material)});
+    }
+    // The draft filled from `source`, every line in area A1.
+    SellOutDraft filled(long long source, bool red = false, int quantityDecimals = -1)
+    {
+        SellOutDraft d = draft(red);
+        d.quantityDecimals = quantityDecimals;
+        const BillOutcome o = store().fillFromSource(source, d);
+        EXPECT_TRUE(o) << o.message.toStdString();
+        for (ly::SellOutLine &l : d.lines)
+            l.area = QStringLiteral("A1");
+        return d;
+    }
+    static Decimal dec(const char *text) { return *Decimal::parse(QString::fromLatin1(text)); }
+};
+
+// The delivery's own action holds its header's lock while it changes the
+// delivery; the issue's save, on another workstation, waits for it and then
+// finds what it did.
+TEST_F(DbSellOutSource, ADeliveryUnauditedOrEditedWhileTheIssueIsFilledNeverReceivesItsPosting)
+{
+    receipt({{"M1", "100", "A1"}, {"M3", "1000", "A1"}});
+    using Change = std::function<void(ly::Connection &, long long)>;
+    const auto exec = [](const char *sql) {
+        return Change([sql](ly::Connection &c, long long dlv) { c.execute(QString::fromLatin1(sql), {dlv}); });
+    };
+    struct Case {
+        const char *what;
+        Change change;
+        QString message;
+        bool red = false; // the red issue of a return
+    };
+    const Case cases[] = {
+        {"unaudited", exec("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ?"),
+         QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!")},
+        {"a return unaudited", exec("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ?"),
+         QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!"), true},
+        {"a return edited, its lines renumbered",
+         exec("UPDATE Xs_ConsignBillSub SET wareCode = CASE ConsignBillSubID WHEN 1 THEN 'M3' ELSE 'M1' END "
+              "WHERE ConsignBillMainID = ?"),
+         QStringLiteral("(第 1 行分录)-发货单已被其他用户修改,请重新选择发货单!"), true},
+        {"edited, its lines renumbered",
+         exec("UPDATE Xs_ConsignBillSub SET wareCode = CASE ConsignBillSubID WHEN 1 THEN 'M3' ELSE 'M1' END "
+              "WHERE ConsignBillMainID = ?"),
+         QStringLiteral("(第 1 行分录)-发货单已被其他用户修改,请重新选择发货单!")},
+        {"edited, a line taken away",
+         exec("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? AND ConsignBillSubID = 2"),
+         QStringLiteral("(第 2 行分录)-发货单已被其他用户修改,请重新选择发货单!")},
+        {"edited, a line lowered below the copy",
+         exec("UPDATE Xs_ConsignBillSub SET quantity = 4 WHERE ConsignBillMainID = ? AND ConsignBillSubID = 1"),
+         QStringLiteral("物料M1的出库数量超过发货单的未出库数量!")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const long long dlv = c.red ? delivery({{"M1", "-10"}, {"M3", "-2"}}, true) : delivery({{"M1", "10"}, {"M3", "2"}});
+        const SellOutDraft d = filled(dlv, c.red);
+        ASSERT_EQ(d.lines.size(), 2);
+        const std::unique_ptr<ly::Connection> holder = openSecond();
+        BillOutcome saved;
+        {
+            ly::Transaction t(*holder);
+            holder->query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                              holder->dialect().forUpdate(),
+                          {dlv});
+            c.change(*holder, dlv);
+            const ly::ConnectionParams p = params();
+            auto saving = std::async(std::launch::async, [&, p] {
+                ly::Connection other;
+                other.open(p);
+                SellOutDraft mine = d;
+                return storeOn(other).save(mine);
+            });
+            t.commit();
+            saved = saving.get();
+        }
+        EXPECT_EQ(saved.message, c.message);
+        EXPECT_EQ(issues(), 0);
+        EXPECT_EQ(stock("M1"), QStringLiteral("100"));
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT SUM(ABS(EmergeQuantity)) FROM Xs_ConsignBillSub "
+                                               "WHERE ConsignBillMainID = ?"),
+                                {dlv})
+                      .toInt(),
+                  0);
+    }
+}
+
+TEST_F(DbSellOutSource, ASaveWhileTheDeliveryIsHeldIsBusyAndWritesNothing)
+{
+    receipt({{"M1", "100", "A1"}});
+    const long long dlv = delivery({{"M1", "10"}});
+    SellOutDraft d = filled(dlv);
+    const std::unique_ptr<ly::Connection> holder = openSecond();
+    const std::unique_ptr<ly::Connection> impatient = openImpatient();
+    {
+        ly::Transaction t(*holder);
+        holder->query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                          holder->dialect().forUpdate(),
+                      {dlv});
+        EXPECT_EQ(storeOn(*impatient).save(d).message, ly::kDocumentBusyMessage);
+        t.rollback();
+    }
+    EXPECT_EQ(issues(), 0);
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
+    EXPECT_TRUE(store().save(d));
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("10"));
+}
+
+TEST_F(DbSellOutSource, EveryActionTellsItIsBusyWhileItsIssueOrItsDeliveryIsHeld)
+{
+    receipt({{"M1", "100", "A1"}});
+    const long long dlv = delivery({{"M1", "10"}});
+    SellOutDraft stored = filled(dlv);
+    stored.lines[0].quantity = dec("4");
+    const long long id = saved(stored);
+    const SellOutDraft fresh = filled(dlv);
+    const auto save = [this](const SellOutDraft &d) {
+        return [this, d](ly::Connection &c) {
+            SellOutDraft mine = d;
+            return storeOn(c).save(mine).message;
+        };
+    };
+    const auto remove = [this, id](ly::Connection &c) { return storeOn(c).remove(id).message; };
+    expectSharedFailureMessages(QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), id,
+                                {{"re-save", save(stored)},
+                                 {"delete", remove},
+                                 {"audit", [this, id](ly::Connection &c) { return storeOn(c).audit(id).message; }},
+                                 {"unaudit", [this, id](ly::Connection &c) { return storeOn(c).unaudit(id).message; }}});
+    expectSharedFailureMessages(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"), dlv,
+                                {{"new issue", save(fresh)}, {"re-save", save(stored)}, {"delete", remove}});
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("4"));
+    expectConsistent("after the busy actions");
+}
+
+// A line whose material is no longer its delivery line's (typed over, or the
+// link kept by a window that did not clear it) posts nothing there.
+TEST_F(DbSellOutSource, ALinkedLineOfAnotherMaterialIsRefusedAndAHandTypedOneCountsOnItsOwnMaterial)
+{
+    receipt({{"M1", "100", "A1"}, {"M3", "1000", "A1"}});
+    const long long dlv = delivery({{"M1", "10"}, {"M3", "2"}});
+    SellOutDraft d = draft();
+    d.consignBillId = dlv;
+    d.lines = {line("M3", "100", "A1", "", 1)};
+    EXPECT_EQ(store().save(d).message, QStringLiteral("(第 1 行分录)-发货单已被其他用户修改,请重新选择发货单!"));
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
+    EXPECT_EQ(issues(), 0);
+
+    // Typed by hand, it counts against its material's line, and keeps it.
+    d.lines = {line("M3", "100", "A1", "", 0)};
+    ASSERT_TRUE(store().save(d));
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
+    EXPECT_EQ(issued(dlv, 2), QStringLiteral("1"));
+    EXPECT_EQ(store().load(d.id)->lines.at(0).consignSubId, 2);
+    expectConsistent("after the hand-typed line");
+}
+
+// The unit factor changes after the issue was saved: its delete and re-save
+// take back what the save posted, not what today's factor makes of it.
+TEST_F(DbSellOutSource, ReversalsTakeBackWhatWasPostedWhateverTheFactorSaysToday)
+{
+    struct Case {
+        const char *what;
+        bool red;
+        const char *resaved; // '': deleted
+        const char *issuedAfter;
+    };
+    const Case cases[] = {
+        {"blue, deleted", false, "", "0"},
+        {"blue, saved again with less", false, "200", "4"},
+        {"red, deleted", true, "", "0"},
+        {"red, saved again with less", true, "200", "-4"},
+    };
+    receipt({{"M3", "100000", "A1"}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setFactor("M3", "100", "1");
+        const long long src = delivery({{"M3", c.red ? "-5" : "5"}}, c.red);
+        SellOutDraft d = filled(src, c.red);
+        ASSERT_EQ(d.lines.size(), 1);
+        d.lines[0].quantity = dec("300");
+        ASSERT_TRUE(store().save(d));
+        EXPECT_EQ(issued(src, 1), QLatin1String(c.red ? "-3" : "3"));
+        setFactor("M3", "50", "1");
+        if (*c.resaved) {
+            d.lines[0].quantity = dec(c.resaved);
+            const BillOutcome o = store().save(d);
+            EXPECT_TRUE(o) << o.message.toStdString();
+        } else {
+            EXPECT_TRUE(store().remove(d.id));
+        }
+        EXPECT_EQ(issued(src, 1), QLatin1String(c.issuedAfter));
+        expectConsistent(c.what);
+        if (*c.resaved) {
+            EXPECT_TRUE(store().remove(d.id));
+        }
+        EXPECT_EQ(issued(src, 1), QStringLiteral("0"));
+    }
+}
+
+// A full copy of a delivery line saves whatever the unit factor, and leaves
+// nothing open on it; what goes beyond the copy, as shown, is refused.
+TEST_F(DbSellOutSource, AFullCopySavesWhateverTheUnitFactorAndLeavesNothingOpen)
+{
+    struct Case {
+        const char *con1, *con2, *delivered;
+        int decimals;
+        const char *copied;     // stock units, as the copy rounded them
+        const char *typed;      // '': as copied
+        const char *message;    // '': saved, the line fully issued
+    };
+    const Case cases[] = {
+        {"1", "0.416667", "5", 2, "12", "", ""},
+        {"1", "0.416667", "5", -1, "11.99999", "", ""},
+        {"0.416667", "1", "12", 2, "5", "", ""},
+        {"1", "3", "1", 2, "0.33", "", ""},
+        {"1", "3", "1", 4, "0.3333", "", ""},
+        {"1", "0.416667", "5", 2, "12", "12.01", "物料M1的出库数量超过发货单的未出库数量!"},
+    };
+    receipt({{"M1", "1000", "A1"}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.con1) + "/" + c.con2 + " at " + std::to_string(c.decimals) + " " + c.typed);
+        setFactor("M1", c.con1, c.con2);
+        const long long dlv = delivery({{"M1", c.delivered}});
+        SellOutDraft d = filled(dlv, false, c.decimals);
+        ASSERT_EQ(d.lines.size(), 1);
+        EXPECT_EQ(d.lines[0].quantity.toString(), QLatin1String(c.copied));
+        if (*c.typed)
+            d.lines[0].quantity = dec(c.typed);
+        const BillOutcome o = store().save(d);
+        if (*c.message) {
+            EXPECT_EQ(o.message, QString::fromUtf8(c.message));
+            EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
+            continue;
+        }
+        ASSERT_TRUE(o) << o.message.toStdString();
+        EXPECT_EQ(issued(dlv, 1), QLatin1String(c.delivered));
+        const QString number =
+            conn().scalar(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {dlv})
+                .toString();
+        EXPECT_FALSE(store().findSource(number, false, true).has_value());
+        expectConsistent("after the full copy");
+        EXPECT_TRUE(store().remove(d.id));
+        EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
+    }
+}

@@ -1,0 +1,149 @@
+#include "warehouse/stocktake/StocktakeFixture.h"
+
+#include "db/Connection.h"
+#include "support/Waiting.h"
+
+#include <future>
+#include <latch>
+
+using ly::BillOutcome;
+using ly::NoSourceDraft;
+using ly::StocktakeState;
+
+namespace {
+
+// Waits (PostgreSQL only, which shows it) until `count` sessions of the
+// account set wait for a lock.
+void waitForLockWaiters(ly::Connection &c, int count)
+{
+    if (c.dialect().isPostgres()) {
+        EXPECT_TRUE(waitUntil([&] {
+            return c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                           "AND wait_event_type = 'Lock'"))
+                       .toInt() >= count;
+        }));
+    }
+}
+
+} // namespace
+
+// Each workstation is a thread with a connection of its own.
+class DbStocktakeConcurrency : public StocktakeDbTest {
+protected:
+    template <class Fn>
+    auto workstation(Fn fn)
+    {
+        const ly::ConnectionParams p = params();
+        return std::async(std::launch::async, [p, fn] {
+            ly::Connection c;
+            c.open(p);
+            return fn(c);
+        });
+    }
+    template <class A, class B>
+    std::pair<BillOutcome, BillOutcome> race(A a, B b)
+    {
+        std::latch start(2);
+        auto x = workstation([&](ly::Connection &c) {
+            start.arrive_and_wait();
+            return a(c);
+        });
+        auto y = workstation([&](ly::Connection &c) {
+            start.arrive_and_wait();
+            return b(c);
+        });
+        return {x.get(), y.get()};
+    }
+    auto posting(long long id)
+    {
+        return [this, id](ly::Connection &c) { return stOn(c).post(id); };
+    }
+};
+
+TEST_F(DbStocktakeConcurrency, TwoPostsOfOneStocktakePostItOnce)
+{
+    const long long id = activeStocktake({{"M1", "A1", "", "23"}, {"M2", "A1", "B1", "15"}});
+    const auto [a, b] = race(posting(id), posting(id));
+    ASSERT_NE(bool(a), bool(b)) << a.message.toStdString() << " / " << b.message.toStdString();
+    EXPECT_EQ((a ? b : a).message, ly::kStocktakeAlreadyPosted);
+    EXPECT_EQ(stock("M1"), QStringLiteral("23"));
+    EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("15"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE OperbillNum = ?"),
+                            {st().load(id)->number})
+                  .toInt(),
+              2);
+    expectDocumentsAddUp("after the race");
+}
+
+// The issue from the frozen warehouse is refused while the count holds it;
+// one that comes after the posting finds the counted stock.
+TEST_F(DbStocktakeConcurrency, ASalesIssueRacingThePostOfItsFrozenWarehouseNeverMovesTheCountedStock)
+{
+    const long long id = activeStocktake({{"M1", "A1", "", "12"}});
+    ly::SellOutDraft d = draft();
+    d.lines = {line("M1", "2")};
+    const auto [posted, issued] = race(posting(id), [&](ly::Connection &c) {
+        ly::SellOutDraft mine = d;
+        return storeOn(c).save(mine);
+    });
+    ASSERT_TRUE(posted) << posted.message.toStdString();
+    if (issued)
+        EXPECT_EQ(stock("M1"), QStringLiteral("10"));
+    else {
+        EXPECT_EQ(issued.message, ly::kWarehouseFrozenMessage);
+        EXPECT_EQ(stock("M1"), QStringLiteral("12"));
+    }
+    expectDocumentsAddUp("after the race");
+}
+
+// An activation holds the warehouse row while an issue waits for it: once
+// the activation commits, the issue reads the freeze and is refused.
+TEST_F(DbStocktakeConcurrency, AnIssueWaitingForAnActivationIsRefusedOnceTheWarehouseIsFrozen)
+{
+    const long long id = savedStocktake({{"M1", "A1", "", "12"}});
+    std::unique_ptr<ly::Connection> keeper = openSecond();
+    std::future<BillOutcome> issued;
+    {
+        ly::Transaction t(*keeper);
+        keeper->execute(QStringLiteral("UPDATE gy_warehouse SET freezeflag = 1 WHERE WhCode = '01'"));
+        keeper->execute(QStringLiteral("UPDATE Kf_InventoryMain SET actstate = 1, investate = 'A' "
+                                       "WHERE InventoryMainId = ?"),
+                        {id});
+        issued = workstation([&](ly::Connection &c) {
+            ly::SellOutDraft mine = draft();
+            mine.lines = {line("M1", "2")};
+            return storeOn(c).save(mine);
+        });
+        waitForLockWaiters(conn(), 1);
+        t.commit();
+    }
+    EXPECT_EQ(issued.get().message, ly::kWarehouseFrozenMessage);
+    EXPECT_EQ(stock("M1"), QStringLiteral("20"));
+    ASSERT_TRUE(st().post(id));
+    EXPECT_EQ(stock("M1"), QStringLiteral("12"));
+    expectDocumentsAddUp("after the post");
+}
+
+TEST_F(DbStocktakeConcurrency, AnUndoRacingAnIssueOfTheGainedBatchEndsInOneOfThem)
+{
+    const long long id = postedStocktake({{"M2", "A2", "B5", "4"}});
+    NoSourceDraft issue = nsDraft();
+    issue.lines = {nsLine("M2", "3", "A2", "B5")};
+    const auto [undone, issued] = race([&](ly::Connection &c) { return stOn(c).undo(id); },
+                                       [&](ly::Connection &c) {
+                                           NoSourceDraft mine = issue;
+                                           return nsStoreOn(c, ly::otherOutKind()).save(mine);
+                                       });
+    ASSERT_NE(bool(undone), bool(issued)) << undone.message.toStdString() << " / " << issued.message.toStdString();
+    if (issued) {
+        EXPECT_EQ(undone.message, ly::kStocktakeBatchIssued);
+        EXPECT_EQ(stock("M2", "A2", "B5"), QStringLiteral("1"));
+        EXPECT_EQ(st().load(id)->state(), StocktakeState::Posted);
+    } else {
+        EXPECT_TRUE(issued.message == QStringLiteral("(第 1 行分录)-此批号不存在!") ||
+                    issued.message == QStringLiteral("您要出库的数量大于现存量,现存量为:0"))
+            << issued.message.toStdString();
+        EXPECT_EQ(stock("M2", "A2", "B5"), QStringLiteral("0"));
+    }
+    expectDocumentsAddUp("after the race");
+}

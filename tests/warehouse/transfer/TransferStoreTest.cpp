@@ -1,0 +1,358 @@
+#include "warehouse/transfer/TransferFixture.h"
+
+#include "db/Connection.h"
+
+using ly::BillOutcome;
+using ly::TransferDraft;
+
+namespace {
+
+const QString kShortage = QStringLiteral("您要出库的数量大于现存量,现存量为:");
+
+} // namespace
+
+class DbTransferStore : public TransferDbTest {
+protected:
+    QString issuedFromPurchase(int line)
+    {
+        return ly::RecordSet::variantDecimal(conn().scalar(QStringLiteral("SELECT AddupIssueQuan FROM Gy_InoutSub "
+                                                                          "WHERE InOutMainID = ? AND InOutSubID = ?"),
+                                                           {purchase, line}))
+            .toString();
+    }
+    QString header(long long id, const char *column)
+    {
+        return ly::RecordSet::variantText(conn().scalar(QStringLiteral("SELECT %1 FROM Gy_InOutMain WHERE InOutMainID = ?")
+                                                            .arg(QString::fromLatin1(column)),
+                                                        {id}))
+            .trimmed();
+    }
+    long long count(const char *sql, const QVariantList &args = {})
+    {
+        return conn().scalar(QString::fromLatin1(sql), args).toLongLong();
+    }
+};
+
+// Saved, re-saved (a quantity, an area and the receiving warehouse changed)
+// and deleted: each time stock, batch sources, the register and NowStorage
+// are what the documents add up to, and the rebuild agrees.
+TEST_F(DbTransferStore, SaveReSaveAndDeleteMoveStockBetweenWarehousesAndAddUp)
+{
+    TransferDraft d = trDraft();
+    d.lines = {trLine("M1", "4"), trLine("M2", "3", "A1", "B2", "P1")};
+    const long long id = trSaved(d);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(stock("M1", "A1", "", "01"), QStringLiteral("6"));
+    EXPECT_EQ(stock("M1", "B1", "", "02"), QStringLiteral("4"));
+    EXPECT_EQ(stock("M2", "A1", "P1", "01"), QStringLiteral("5"));
+    EXPECT_EQ(stock("M2", "B2", "P1", "02"), QStringLiteral("3"));
+    EXPECT_EQ(issuedFromPurchase(2), QStringLiteral("3"));
+    EXPECT_EQ(nowStorage("M1"), QStringLiteral("10"));
+    EXPECT_EQ(nowStorage("M2"), QStringLiteral("8"));
+    EXPECT_EQ(header(d.inMainId, "OperType"), QStringLiteral("调拨入库"));
+    EXPECT_EQ(header(d.outMainId, "OperType"), QStringLiteral("调拨出库"));
+    EXPECT_EQ(header(d.inMainId, "WhCode"), QStringLiteral("02"));
+    EXPECT_EQ(header(d.outMainId, "OperbillNum"), d.number);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KF_Batch WHERE FatherTableNum = ? AND WhCode = '02'", {d.inMainId}), 1);
+    expectDocumentsAddUp("saved");
+
+    const QString inNumber = header(d.inMainId, "BillNum"), outNumber = header(d.outMainId, "BillNum");
+    d.lines[1].quantity = *ly::Decimal::parse(QStringLiteral("1"));
+    d.lines[0].area2 = QStringLiteral("B2");
+    ASSERT_TRUE(trStore().save(d));
+    EXPECT_EQ(d.id, id);
+    EXPECT_EQ(stock("M1", "B1", "", "02"), QStringLiteral("0"));
+    EXPECT_EQ(stock("M1", "B2", "", "02"), QStringLiteral("4"));
+    EXPECT_EQ(stock("M2", "A1", "P1", "01"), QStringLiteral("7"));
+    EXPECT_EQ(issuedFromPurchase(2), QStringLiteral("1"));
+    EXPECT_EQ(header(d.inMainId, "BillNum"), inNumber) << "kept while its warehouse stays";
+    EXPECT_EQ(header(d.outMainId, "BillNum"), outNumber);
+    expectDocumentsAddUp("re-saved");
+
+    // Into another warehouse: the receipt moves there and is numbered there.
+    d.warehouse2 = QStringLiteral("03");
+    for (ly::TransferLine &l : d.lines)
+        l.area2.clear();
+    ASSERT_TRUE(trStore().save(d));
+    EXPECT_EQ(stock("M1", "B2", "", "02"), QStringLiteral("0"));
+    EXPECT_EQ(stock("M1", "", "", "03"), QStringLiteral("4"));
+    EXPECT_EQ(stock("M2", "", "P1", "03"), QStringLiteral("1"));
+    EXPECT_EQ(header(d.inMainId, "WhCode"), QStringLiteral("03"));
+    EXPECT_NE(header(d.inMainId, "BillNum"), inNumber);
+    EXPECT_EQ(header(d.outMainId, "BillNum"), outNumber);
+    EXPECT_EQ(nowStorage("M1"), QStringLiteral("10"));
+    expectDocumentsAddUp("moved to another warehouse");
+
+    ASSERT_TRUE(trStore().remove(id));
+    EXPECT_EQ(stock("M1", "A1", "", "01"), QStringLiteral("10"));
+    EXPECT_EQ(stock("M2", "A1", "P1", "01"), QStringLiteral("8"));
+    EXPECT_EQ(stock("M1", "", "", "03"), QStringLiteral("0"));
+    EXPECT_EQ(issuedFromPurchase(2), QStringLiteral("0"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID IN (?, ?)", {d.inMainId, d.outMainId}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KF_MoveSub"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KF_Batch WHERE FatherTableNum = ?", {d.inMainId}), 0);
+    EXPECT_FALSE(trStore().load(id).has_value());
+    expectDocumentsAddUp("deleted");
+}
+
+TEST_F(DbTransferStore, LoadGivesBackWhatWasSaved)
+{
+    TransferDraft d = trDraft();
+    d.remark = QStringLiteral("月底调拨");
+    d.lines = {trLine("M2", "2.5", "A1", "B1", "P1")};
+    trSaved(d);
+    const std::optional<TransferDraft> l = trStore().load(d.id);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->number, d.number);
+    EXPECT_EQ(l->warehouse1, QStringLiteral("01"));
+    EXPECT_EQ(l->whName2, QStringLiteral("备品库"));
+    EXPECT_TRUE(l->areas1);
+    EXPECT_TRUE(l->areas2);
+    EXPECT_EQ(l->inMainId, d.inMainId);
+    EXPECT_EQ(l->outMainId, d.outMainId);
+    EXPECT_EQ(l->maker, QStringLiteral("张仓管"));
+    EXPECT_EQ(l->remark, QStringLiteral("月底调拨"));
+    ASSERT_EQ(l->lines.size(), 1);
+    EXPECT_EQ(l->lines[0].quantity.toString(), QStringLiteral("2.5"));
+    EXPECT_EQ(l->lines[0].areaName2, QStringLiteral("货区B1"));
+    EXPECT_EQ(l->lines[0].batch, QStringLiteral("P1"));
+    EXPECT_TRUE(l->lines[0].batchManaged);
+}
+
+// Each refusal before anything is written, with its exact text and where it
+// sends the focus.
+TEST_F(DbTransferStore, DraftsTheStoreRefusesWriteNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TransferDraft &)> change;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no sending warehouse", [](TransferDraft &d) { d.warehouse1.clear(); }, QStringLiteral("调出仓库不能为空!")},
+        {"no receiving warehouse", [](TransferDraft &d) { d.warehouse2.clear(); }, QStringLiteral("调入仓库不能为空!")},
+        {"the same warehouse", [](TransferDraft &d) { d.warehouse2 = QStringLiteral("01"); },
+         QStringLiteral("所选仓库与转入仓库相同!")},
+        {"no lines", [](TransferDraft &d) { d.lines.clear(); }, QStringLiteral("单据分录行数不能为零!")},
+        {"a negative quantity", [](TransferDraft &d) { d.lines[0].quantity = -d.lines[0].quantity; },
+         QStringLiteral("(第 1 条单据分录)-调拨数量不能为负数!")},
+        {"no area where the warehouse keeps them", [](TransferDraft &d) { d.lines[0].area2.clear(); },
+         QStringLiteral("(第 1 条单据分录)-请先输入转入货区!")},
+        {"an area of the other warehouse", [](TransferDraft &d) { d.lines[0].area2 = QStringLiteral("A2"); },
+         QStringLiteral("(第 1 条单据分录)-此货区不存在或不属于本仓库或不是末级货区!")},
+        {"a batch-managed material without batch", [](TransferDraft &d) { d.lines[0].material = QStringLiteral("M2"); },
+         QStringLiteral("(第 1 条单据分录)-此物料是批次管理，批号不能为空!")},
+        {"more than the stock", [](TransferDraft &d) { d.lines[0].quantity = *ly::Decimal::parse(QStringLiteral("11")); },
+         kShortage + QStringLiteral("10")},
+        {"a batch of no source", [](TransferDraft &d) { d.lines = {trLine("M2", "1", "A1", "B1", "P9")}; },
+         kShortage + QStringLiteral("0")},
+        {"two lines beyond the stock together",
+         [](TransferDraft &d) { d.lines = {trLine("M1", "6"), trLine("M1", "5", "A1", "B2")}; },
+         kShortage + QStringLiteral("4")},
+    };
+    const auto before = stockTotals();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TransferDraft d = trDraft();
+        d.lines = {trLine("M1", "3")};
+        c.change(d);
+        const BillOutcome o = trStore().save(d);
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message, c.message);
+    }
+    EXPECT_EQ(stockTotals(), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KF_MoveMain"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode IN ('1203', '1206')"), 0);
+}
+
+// A swap of the two warehouses on re-save needs in the old receiving
+// warehouse both what the receipt's reversal takes back and what the new
+// issue takes: judged on both, it is refused and nothing moves.
+TEST_F(DbTransferStore, AReSaveIsJudgedOnWhatBothSidesLeaveAPlace)
+{
+    TransferDraft d = trDraft();
+    d.lines = {trLine("M1", "4")};
+    trSaved(d);
+    const auto before = stockTotals();
+    TransferDraft swapped = d;
+    swapped.warehouse1 = QStringLiteral("02");
+    swapped.warehouse2 = QStringLiteral("01");
+    swapped.lines = {trLine("M1", "4", "B1", "A1")};
+    const BillOutcome o = trStore().save(swapped);
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message, kShortage + QStringLiteral("0")) << "what the new issue left there";
+    EXPECT_EQ(stockTotals(), before);
+    expectDocumentsAddUp("after the refused swap");
+}
+
+// The guards, each under the lock: audited or posted transfers, audited
+// generated documents and a received batch issued onward leave the transfer
+// as it is; the generated documents refuse every hand action themselves.
+TEST_F(DbTransferStore, GuardsRefuseEditAndDeleteWithTheirMessages)
+{
+    TransferDraft d = trDraft();
+    d.lines = {trLine("M2", "3", "A1", "B1", "P1")};
+    const long long id = trSaved(d);
+
+    EXPECT_EQ(nsStore(ly::otherInKind()).remove(d.inMainId).message, ly::kSystemGeneratedMessage);
+
+    const struct {
+        const char *what;
+        const char *set;
+        const char *reset;
+        QString message;
+    } cases[] = {
+        {"audited", "UPDATE KF_MoveMain SET Checker = '李主管'", "UPDATE KF_MoveMain SET Checker = ''",
+         QStringLiteral("该单据已审核或记帐,不能修改或删除!")},
+        {"posted", "UPDATE KF_MoveMain SET ChalkitupMan = '王会计'", "UPDATE KF_MoveMain SET ChalkitupMan = ''",
+         QStringLiteral("该单据已审核或记帐,不能修改或删除!")},
+        {"generated receipt audited", "UPDATE Gy_InOutMain SET KFChecker = '李主管' WHERE BillCode = '1203'",
+         "UPDATE Gy_InOutMain SET KFChecker = '' WHERE BillCode = '1203'",
+         QStringLiteral("该单据的系统生成单据已审核或记帐,不能修改或删除!")},
+        {"generated issue closed", "UPDATE Gy_InOutMain SET CheckFlag = 1 WHERE BillCode = '1206'",
+         "UPDATE Gy_InOutMain SET CheckFlag = 0 WHERE BillCode = '1206'",
+         QStringLiteral("该单据的系统生成单据已审核或记帐,不能修改或删除!")},
+    };
+    const auto before = stockTotals();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute(QString::fromUtf8(c.set));
+        EXPECT_EQ(trStore().editable(id).message, c.message);
+        TransferDraft again = d;
+        again.rowVer = -1;
+        EXPECT_EQ(trStore().save(again).message, c.message);
+        EXPECT_EQ(trStore().remove(id).message, c.message);
+        conn().execute(QString::fromUtf8(c.reset));
+    }
+    EXPECT_EQ(stockTotals(), before);
+
+    // Part of the received batch issued onward from the receiving warehouse.
+    ly::NoSourceDraft out = nsDraft(false, "02");
+    out.lines = {nsLine("M2", "1", "B1", "P1")};
+    nsSaved(ly::otherOutKind(), out);
+    EXPECT_EQ(trStore().editable(id).message, QStringLiteral("该单据的批次已有出库,不能修改或删除!"));
+    TransferDraft again = trStore().load(id).value();
+    EXPECT_EQ(trStore().save(again).message, QStringLiteral("该单据的批次已有出库,不能修改或删除!"));
+    EXPECT_EQ(trStore().remove(id).message, QStringLiteral("该单据的批次已有出库,不能修改或删除!"));
+    expectDocumentsAddUp("after the refusals");
+}
+
+// Goods without batch issued onward from the receiving warehouse: taking
+// the receipt back would leave it below zero, so the delete is refused by
+// the stock change and rolled back.
+TEST_F(DbTransferStore, ADeleteTheReceivingStockNoLongerCoversRollsBack)
+{
+    TransferDraft d = trDraft();
+    d.lines = {trLine("M1", "4")};
+    const long long id = trSaved(d);
+    ly::NoSourceDraft out = nsDraft(false, "02");
+    out.lines = {nsLine("M1", "3", "B1")};
+    nsSaved(ly::otherOutKind(), out);
+    const auto before = stockTotals();
+    EXPECT_EQ(trStore().remove(id).message, kShortage + QStringLiteral("1"));
+    EXPECT_EQ(stockTotals(), before);
+    EXPECT_TRUE(trStore().load(id).has_value());
+}
+
+TEST_F(DbTransferStore, AuditAndUnauditAreConditionalUpdates)
+{
+    TransferDraft d = trDraft();
+    d.lines = {trLine("M1", "1")};
+    const long long id = trSaved(d);
+    EXPECT_EQ(trStore().unaudit(id).message, QStringLiteral("该单据已经弃审,不能再弃审!"));
+    EXPECT_TRUE(trStore().audit(id));
+    EXPECT_EQ(trStore().load(id)->checker, QStringLiteral("张仓管"));
+    EXPECT_EQ(trStore().audit(id).message, QStringLiteral("该单据已审核确认,不能再审核!"));
+    conn().execute(QStringLiteral("UPDATE KF_MoveMain SET ChalkitupMan = '王会计'"));
+    EXPECT_EQ(trStore().unaudit(id).message, QStringLiteral("该单据已记帐,不能弃审!"));
+    conn().execute(QStringLiteral("UPDATE KF_MoveMain SET ChalkitupMan = ''"));
+    EXPECT_TRUE(trStore().unaudit(id));
+    EXPECT_TRUE(trStore().load(id)->checker.isEmpty());
+}
+
+// A draft loaded before another workstation saved the transfer again is
+// refused rather than reversing what it no longer shows.
+TEST_F(DbTransferStore, AStaleDraftIsRefused)
+{
+    TransferDraft d = trDraft();
+    d.lines = {trLine("M1", "1")};
+    trSaved(d);
+    TransferDraft stale = trStore().load(d.id).value();
+    TransferDraft fresh = stale;
+    fresh.lines[0].quantity = *ly::Decimal::parse(QStringLiteral("2"));
+    ASSERT_TRUE(trStore().save(fresh));
+    EXPECT_EQ(trStore().save(stale).message, ly::kDocumentChangedMessage);
+    EXPECT_EQ(stock("M1", "B1", "", "02"), QStringLiteral("2"));
+}
+
+// A re-save that keeps every line's place writes only what changed: one
+// quantity of three, then nothing at all; the untouched lines keep their
+// register rows and everything still adds up.
+TEST_F(DbTransferStore, AReSaveOfOneChangedLineOfManyAddsUp)
+{
+    receipt({{"M1", "10", "A2"}, {"M2", "5", "A2", "P2"}});
+    TransferDraft d = trDraft();
+    d.lines = {trLine("M1", "1"), trLine("M2", "2", "A1", "B1", "P1"), trLine("M2", "3", "A2", "B2", "P2"),
+               trLine("M1", "4", "A2", "B2")};
+    const long long id = trSaved(d);
+    d.lines[1].quantity = *ly::Decimal::parse(QStringLiteral("5"));
+    d.lines[1].money = *ly::Decimal::parse(QStringLiteral("10"));
+    ASSERT_TRUE(trStore().save(d));
+    EXPECT_EQ(stock("M2", "A1", "P1", "01"), QStringLiteral("3"));
+    EXPECT_EQ(stock("M2", "B1", "P1", "02"), QStringLiteral("5"));
+    EXPECT_EQ(stock("M2", "B2", "P2", "02"), QStringLiteral("3"));
+    EXPECT_EQ(issuedFromPurchase(2), QStringLiteral("5"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KF_Batch WHERE FatherTableNum = ?", {d.inMainId}), 2);
+    EXPECT_EQ(trStore().load(id)->lines[1].money.toString(), QStringLiteral("10"));
+    expectDocumentsAddUp("one line changed");
+    const auto before = stockTotals();
+    ASSERT_TRUE(trStore().save(d));
+    EXPECT_EQ(stockTotals(), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KF_MoveSub WHERE MoveMainID = ?", {id}), 4);
+    expectDocumentsAddUp("nothing changed");
+}
+
+// A warehouse closed for the accounting period after the last closed one
+// refuses transfers of that period on its side, the sending side told first.
+TEST_F(DbTransferStore, AClosedWarehouseRefusesTransfersOfItsPeriodOnEitherSide)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = 2024 AND Period <= 3"));
+    const struct {
+        const char *closed;
+        QString message;
+    } cases[] = {
+        {"'01', '02'", QStringLiteral("调出仓库在所选会计期间已经结帐,不能再填制单据!")},
+        {"'02'", QStringLiteral("调入仓库在所选会计期间已经结帐,不能再填制单据!")},
+        {"''", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.closed);
+        conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = CASE WHEN WhCode IN (%1) THEN 1 ELSE 0 END")
+                           .arg(QString::fromLatin1(c.closed)));
+        TransferDraft d = trDraft();
+        d.lines = {trLine("M1", "1")};
+        const BillOutcome o = trStore().save(d);
+        EXPECT_EQ(o.message, c.message.isEmpty() ? QStringLiteral("单据存盘完毕! 单据号:") + d.number : c.message);
+    }
+}
+
+// A warehouse being counted moves no stock, whichever side of a transfer it
+// is on; a saved transfer is neither re-saved nor deleted meanwhile.
+TEST_F(DbTransferStore, AWarehouseBeingCountedRefusesTransfersOnEitherSide)
+{
+    TransferDraft saved = trDraft();
+    saved.lines = {trLine("M1", "1")};
+    trSaved(saved);
+    for (const char *frozen : {"01", "02"}) {
+        SCOPED_TRACE(frozen);
+        conn().execute(QStringLiteral("UPDATE gy_warehouse SET freezeflag = CASE WHEN WhCode = ? THEN 1 ELSE 0 END"),
+                       {QString::fromLatin1(frozen)});
+        TransferDraft d = trDraft();
+        d.lines = {trLine("M1", "1")};
+        EXPECT_EQ(trStore().save(d).message, QStringLiteral("该仓库正在盘点,不能出入库!"));
+        EXPECT_EQ(trStore().remove(saved.id).message, QStringLiteral("该仓库正在盘点,不能出入库!"));
+    }
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET freezeflag = 0"));
+    EXPECT_TRUE(trStore().remove(saved.id));
+    expectDocumentsAddUp("after the freeze");
+}
