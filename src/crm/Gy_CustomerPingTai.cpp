@@ -78,25 +78,22 @@ bool isDataRow(const Grid &grid, int row) { return row >= grid.FixedRows() && ro
 
 } // namespace
 
-WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
+// Fills a pane with what `load` reads; `keep`, when given, keeps the rows.
+std::function<void(Grid &, const GridLayout &, const DetailContext &)>
+Gy_CustomerPingTai::paneFill(Gy_CustomerPingTai *self, PaneLoad load, PaneRows *keep)
 {
-    WorkbenchConfig cfg;
-    cfg.objectName = QStringLiteral("Gy_CustomerPingTai");
-    cfg.caption = QStringLiteral("客户管理平台");
-    cfg.rowHeightPage = CustomerPage;
-
-    auto fillWith = [self](std::function<PaneRows(CustomerPlatformQueries &, const DetailContext &)> load,
-                           PaneRows *keep = nullptr) {
-        return [self, load, keep](Grid &grid, const GridLayout &layout, const DetailContext &ctx) {
-            CustomerPlatformQueries q = self->queries();
-            PaneRows rows = load(q, ctx);
-            self->fillRows(grid, layout, rows);
-            if (keep)
-                *keep = std::move(rows);
-        };
+    return [self, load, keep](Grid &grid, const GridLayout &layout, const DetailContext &ctx) {
+        CustomerPlatformQueries q = self->queries();
+        PaneRows rows = load(q, ctx);
+        self->fillRows(grid, layout, rows);
+        if (keep)
+            *keep = std::move(rows);
     };
+}
 
-    // ---- page 0: quotation lines and the material's panes
+// Page 0: quotation lines and the material's panes.
+WorkbenchPage Gy_CustomerPingTai::quotationPage(Gy_CustomerPingTai *self)
+{
     WorkbenchPage quotes;
     quotes.caption = QStringLiteral("销售需求");
     quotes.masterName = QStringLiteral("Xs_XuQiouGrid");
@@ -119,14 +116,17 @@ WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
                       paneSource("Kc_Grid_0", QStringLiteral("实际库存"), G::Stock),
                       paneSource("Kc_Grid_1", QStringLiteral("虚拟库存"), G::Stock)};
     quotes.details[SupplierQuotesEarlier].hidden = true;
-    quotes.details[SupplierQuotesToday].fill = fillWith([self](CustomerPlatformQueries &q, const DetailContext &ctx) {
-        SupplierQuoteRows r = q.supplierQuotes(ctx.key.text);
-        self->supplierEarlier_ = std::move(r.earlier);
-        return r.today;
-    });
-    quotes.details[SupplierQuotesEarlier].fill = fillWith(
-        [self](CustomerPlatformQueries &, const DetailContext &) { return std::exchange(self->supplierEarlier_, {}); });
-    quotes.details[StockVirtual].fill = fillWith([](CustomerPlatformQueries &q, const DetailContext &ctx) {
+    quotes.details[SupplierQuotesToday].fill =
+        paneFill(self, [self](CustomerPlatformQueries &q, const DetailContext &ctx) {
+            SupplierQuoteRows r = q.supplierQuotes(ctx.key.text);
+            self->supplierEarlier_ = std::move(r.earlier);
+            return r.today;
+        });
+    quotes.details[SupplierQuotesEarlier].fill =
+        paneFill(self, [self](CustomerPlatformQueries &, const DetailContext &) {
+            return std::exchange(self->supplierEarlier_, {});
+        });
+    quotes.details[StockVirtual].fill = paneFill(self, [](CustomerPlatformQueries &q, const DetailContext &ctx) {
         return q.virtualStock(ctx.key.value(QStringLiteral("materialName")));
     });
     quotes.tabs = {{QStringLiteral("采购报价"), {SupplierQuotesToday, SupplierQuotesEarlier}},
@@ -151,8 +151,12 @@ WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
     quotes.beforePopup = [self] { self->ShowCustomerDetails(); };
     // A double click opens the line's quotation, as 单据 does.
     quotes.onDoubleClick = [self] { self->openQuotation(); };
+    return quotes;
+}
 
-    // ---- page 1: customers and the customer's panes
+// Page 1: customers and the customer's panes.
+WorkbenchPage Gy_CustomerPingTai::customerPage(Gy_CustomerPingTai *self)
+{
     WorkbenchPage customers;
     customers.caption = QStringLiteral("客户");
     customers.masterName = QStringLiteral("CxbbGrid");
@@ -179,20 +183,24 @@ WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
                          paneSource("Xgxq_Grid_0", QStringLiteral("3天销售需求"), G::CustomerQuotations),
                          paneSource("Xgxq_Grid_1", QStringLiteral("历史销售需求"), G::CustomerQuotations)};
     customers.details[OrdersHidden].hidden = true;
-    customers.details[Contacts].fill = fillWith(
-        [](CustomerPlatformQueries &q, const DetailContext &ctx) { return q.contacts(ctx.key.text); },
+    customers.details[Contacts].fill = paneFill(
+        self, [](CustomerPlatformQueries &q, const DetailContext &ctx) { return q.contacts(ctx.key.text); },
         &self->contacts_);
-    customers.details[Events].fill = fillWith(
-        [](CustomerPlatformQueries &q, const DetailContext &ctx) { return q.events(ctx.key.text); }, &self->events_);
+    customers.details[Events].fill = paneFill(
+        self, [](CustomerPlatformQueries &q, const DetailContext &ctx) { return q.events(ctx.key.text); },
+        &self->events_);
     customers.details[Orders].fill =
-        fillWith([](CustomerPlatformQueries &q, const DetailContext &ctx) { return q.orders(ctx.key.text); });
-    customers.details[QuotesToday].fill = fillWith([self](CustomerPlatformQueries &q, const DetailContext &ctx) {
-        CustomerQuotationRows r = q.customerQuotations(ctx.key.text);
-        self->quotesEarlier_ = std::move(r.earlier);
-        return r.today;
-    });
-    customers.details[QuotesEarlier].fill = fillWith(
-        [self](CustomerPlatformQueries &, const DetailContext &) { return std::exchange(self->quotesEarlier_, {}); });
+        paneFill(self, [](CustomerPlatformQueries &q, const DetailContext &ctx) { return q.orders(ctx.key.text); });
+    customers.details[QuotesToday].fill =
+        paneFill(self, [self](CustomerPlatformQueries &q, const DetailContext &ctx) {
+            CustomerQuotationRows r = q.customerQuotations(ctx.key.text);
+            self->quotesEarlier_ = std::move(r.earlier);
+            return r.today;
+        });
+    customers.details[QuotesEarlier].fill =
+        paneFill(self, [self](CustomerPlatformQueries &, const DetailContext &) {
+            return std::exchange(self->quotesEarlier_, {});
+        });
     customers.tabs = {{QStringLiteral("事件跟踪"), {Events}},
                       {QStringLiteral("交易"), {OrdersHidden, Orders}},
                       {QStringLiteral("销售需求"), {QuotesToday, QuotesEarlier}}};
@@ -201,7 +209,13 @@ WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
         if (self->editors_)
             self->editors_->openCurrentCell();
     };
+    return customers;
+}
 
+// The popups of the customer list (shown over the quotation lines too), of
+// its contacts and of its events.
+void Gy_CustomerPingTai::addCustomerPopups(Gy_CustomerPingTai *self, WorkbenchPage &customers)
+{
     const QString none;
     customers.masterPopup = {
         entry("XinJian", QStringLiteral("新建客户报价"), none, {}, false),
@@ -215,7 +229,6 @@ WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
         entry("DaoChu_Mail", QStringLiteral("导出E_Mail"), none, [self] { self->mailList(); }),
         entry("bcgs1", QStringLiteral("保存格式"), none, [self] { self->saveMasterFormat(CustomerPage); }),
     };
-    quotes.masterPopup = customers.masterPopup;
     customers.details[Contacts].popup = {
         entry("Tianjia", QStringLiteral("添加联系人"), R::AddContact, [self] { self->openContacts(1); }),
         entry("xiugai", QStringLiteral("修改联系人"), R::EditContact, [self] { self->openContacts(2); }),
@@ -240,6 +253,18 @@ WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
               }),
     };
 
+}
+
+WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
+{
+    WorkbenchConfig cfg;
+    cfg.objectName = QStringLiteral("Gy_CustomerPingTai");
+    cfg.caption = QStringLiteral("客户管理平台");
+    cfg.rowHeightPage = CustomerPage;
+    WorkbenchPage quotes = quotationPage(self);
+    WorkbenchPage customers = customerPage(self);
+    addCustomerPopups(self, customers);
+    quotes.masterPopup = customers.masterPopup;
     cfg.pages = {quotes, customers};
     return cfg;
 }

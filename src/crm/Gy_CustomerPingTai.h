@@ -72,6 +72,13 @@ protected:
 
 private:
     static WorkbenchConfig makeConfig(Gy_CustomerPingTai *self);
+    // The steps of makeConfig().
+    using PaneLoad = std::function<PaneRows(CustomerPlatformQueries &, const DetailContext &)>;
+    static std::function<void(Grid &, const GridLayout &, const DetailContext &)>
+    paneFill(Gy_CustomerPingTai *self, PaneLoad load, PaneRows *keep = nullptr);
+    static WorkbenchPage quotationPage(Gy_CustomerPingTai *self);
+    static WorkbenchPage customerPage(Gy_CustomerPingTai *self);
+    static void addCustomerPopups(Gy_CustomerPingTai *self, WorkbenchPage &customers);
     CustomerPlatformQueries queries();
     void fillRows(Grid &grid, const GridLayout &layout, const PaneRows &rows);
     // The customer of the customer key, read now; told when there is none.

@@ -96,6 +96,279 @@ void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
             names, rows);
 }
 
+// Per material, in stock units: received, invoiced net of wastes.
+using MaterialTotals = std::map<QString, std::pair<Decimal, Decimal>>;
+
+// Whether every material's net invoiced quantity is received exactly, at the
+// quantity decimals; a net of 0 never is.
+bool quantitiesMatch(const MaterialTotals &totals, int quantityDecimals)
+{
+    for (const auto &[material, t] : totals) {
+        const Decimal net = t.second.rounded(quantityDecimals);
+        if (net.isZero() || t.first.rounded(quantityDecimals) != net)
+            return false;
+    }
+    return true;
+}
+
+// What the grids pick, each set in key order.
+struct PickedSources {
+    std::set<long long> goodsInvoices, invoices, receipts;
+    std::map<ReceiptLineId, QString> lines; // the material each was picked with
+};
+
+PickedSources pickSources(const HandSettlement &s)
+{
+    PickedSources p;
+    for (const HandGoodsLine &g : s.goods)
+        p.goodsInvoices.insert(g.invoiceId);
+    p.invoices = p.goodsInvoices;
+    for (const HandChargeLine &c : s.charges)
+        p.invoices.insert(c.invoiceId);
+    for (const HandReceiptLine &r : s.receipts) {
+        p.receipts.insert(r.id.receipt);
+        p.lines.emplace(r.id, key(r.material));
+    }
+    if (p.lines.size() != size_t(s.receipts.size()))
+        throw SettlementRefused(kSettleChanged);
+    return p;
+}
+
+// Each invoice's supplier; refused unless every one is still audited and open.
+QHash<long long, QString> readOpenInvoices(Connection &conn, const std::set<long long> &invoices)
+{
+    QHash<long long, QString> supplierOf;
+    queryByIds(conn,
+               QStringLiteral("SELECT m.InvoiceMainID, m.Checker, m.BanlanceDate, m.SupplierCode, "
+                              "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links "
+                              "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID IN %1"),
+               invoices, [&](const RecordSet &rs, int i) {
+                   if (RecordSet::variantText(rs.at(i, u"Checker")).trimmed().isEmpty() ||
+                       !rs.isNull(i, rs.fieldIndex(u"BanlanceDate")) || rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
+                       return;
+                   supplierOf.insert(rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID")),
+                                     RecordSet::variantText(rs.at(i, u"SupplierCode")));
+               });
+    if (supplierOf.size() != qsizetype(invoices.size()))
+        throw SettlementRefused(kSettleChanged);
+    return supplierOf;
+}
+
+struct ReceiptHeads {
+    std::set<QString> suppliers, warehouses;
+};
+
+// The receipts' suppliers and warehouses; refused unless every one is still
+// an audited purchase receipt.
+ReceiptHeads readOpenReceipts(Connection &conn, const std::set<long long> &receipts)
+{
+    ReceiptHeads heads;
+    qsizetype found = 0;
+    queryByIds(conn,
+               QStringLiteral("SELECT InOutMainID, KFChecker, BillCode, SupplierCode, WhCode FROM Gy_InOutMain "
+                              "WHERE InOutMainID IN %1"),
+               receipts, [&](const RecordSet &rs, int i) {
+                   const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
+                   if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
+                       (code != u"1201" && code != u"1211"))
+                       return;
+                   ++found;
+                   heads.suppliers.insert(key(RecordSet::variantText(rs.at(i, u"SupplierCode"))));
+                   heads.warehouses.insert(RecordSet::variantText(rs.at(i, u"WhCode")).trimmed());
+               });
+    if (found != qsizetype(receipts.size()))
+        throw SettlementRefused(kSettleChanged);
+    return heads;
+}
+
+// Each picked receipt line's price and money as stored (none: NULL).
+using StoredPrices = std::map<ReceiptLineId, std::pair<QVariant, QVariant>>;
+
+// Adds the picked lines' received quantities to `totals`; refused unless
+// every picked line is still there, open and of the material it was picked with.
+StoredPrices readPickedLines(Connection &conn, const PickedSources &p, MaterialTotals &totals)
+{
+    size_t openLines = 0;
+    StoredPrices before;
+    queryByIds(conn,
+               QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.BalanceDate, "
+                              "s.Price, s.EMoney, "
+                              "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID "
+                              "AND r.InOutSubId = s.InOutSubID) AS Links FROM Gy_InoutSub s WHERE s.InOutMainID IN %1"),
+               p.receipts, [&](const RecordSet &rs, int i) {
+                   const ReceiptLineId id{rs.toInt64(i, rs.fieldIndex(u"InOutMainID")),
+                                          int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))};
+                   const auto it = p.lines.find(id);
+                   const QString material = key(RecordSet::variantText(rs.at(i, u"MNumber")));
+                   if (it == p.lines.end() || it->second != material || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
+                       rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
+                       return;
+                   ++openLines;
+                   totals[material].first += rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
+                   const int price = rs.fieldIndex(u"Price"), money = rs.fieldIndex(u"EMoney");
+                   before[id] = {rs.isNull(i, price) ? QVariant() : dec(rs.dec(i, price)),
+                                 rs.isNull(i, money) ? QVariant() : dec(rs.dec(i, money))};
+               });
+    if (openLines != p.lines.size())
+        throw SettlementRefused(kSettleChanged);
+    return before;
+}
+
+void checkOneSupplier(std::set<QString> suppliers, const std::set<long long> &goodsInvoices,
+                      const QHash<long long, QString> &supplierOf)
+{
+    for (long long id : goodsInvoices)
+        suppliers.insert(key(supplierOf.value(id)));
+    if (suppliers.size() > 1)
+        throw SettlementRefused(kSettleNotSameSupplier);
+}
+
+// By (InvoiceMainID, InvoiceSubID).
+using StoredInvoiceLines = std::map<std::pair<long long, int>, StoredInvoiceLine>;
+
+// The invoices' stored lines; refused unless the goods invoices hold as many
+// goods lines as the grid shows.
+StoredInvoiceLines readInvoiceLines(Connection &conn, const PickedSources &p, qsizetype goodsLines)
+{
+    StoredInvoiceLines stored;
+    queryByIds(conn,
+               QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID, s.Mnumber, s.IsCharge, s.Quantity, s.MoneyBb, "
+                              "s.InreasonWasteQuan, s.NotinreasonWasteQuan, s.NotinreasonWasteMoney, s.DistributeCharge, "
+                              "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 FROM Cg_InvoiceSub s "
+                              "LEFT JOIN gy_material g ON g.MNumber = s.Mnumber WHERE s.InvoiceMainID IN %1"),
+               p.invoices, [&](const RecordSet &rs, int i) {
+                   StoredInvoiceLine l;
+                   l.material = RecordSet::variantText(rs.at(i, u"Mnumber")).trimmed();
+                   l.charge = rs.toInt64(i, rs.fieldIndex(u"IsCharge")) == 1;
+                   l.quantity = rs.dec(i, rs.fieldIndex(u"Quantity"));
+                   l.money = rs.dec(i, rs.fieldIndex(u"MoneyBb"));
+                   for (int c = 0; c < 4; ++c)
+                       if (const int f = rs.fieldIndex(kGoodsLineColumns[c]); !rs.isNull(i, f))
+                           l.written[c] = rs.dec(i, f);
+                   if (!rs.isNull(i, rs.fieldIndex(u"Known"))) {
+                       l.con1 = rs.dec(i, rs.fieldIndex(u"PurInvCon1"));
+                       l.con2 = rs.dec(i, rs.fieldIndex(u"PurInvCon2"));
+                   }
+                   stored.emplace(std::pair{rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID")),
+                                            int(rs.toInt64(i, rs.fieldIndex(u"InvoiceSubID")))},
+                                  l);
+               });
+    size_t storedGoods = 0;
+    for (const auto &[id, l] : stored)
+        if (!l.charge && p.goodsInvoices.count(id.first))
+            ++storedGoods;
+    if (storedGoods != size_t(goodsLines))
+        throw SettlementRefused(kSettleChanged);
+    return stored;
+}
+
+// What the goods lines write, in grid order, with the weights the general
+// charges are spread by.
+struct GoodsWrites {
+    QVector<GoodsLineWrite> lines;
+    QVector<Decimal> byQuantity, byAmount;
+};
+
+// The wastes, typed in stock units, kept in purchase units; adds each line's
+// net invoiced quantity to `totals`. Refused unless every grid line is a
+// stored goods line of its material, named once.
+GoodsWrites wasteWrites(const QVector<HandGoodsLine> &goods, const StoredInvoiceLines &stored, int amountDecimals,
+                        MaterialTotals &totals)
+{
+    GoodsWrites out;
+    std::set<std::pair<long long, int>> goodsKeys;
+    for (const HandGoodsLine &g : goods)
+        if (!goodsKeys.insert({g.invoiceId, g.invoiceSub}).second)
+            throw SettlementRefused(kSettleChanged);
+    for (const HandGoodsLine &g : goods) {
+        auto it = stored.find({g.invoiceId, g.invoiceSub});
+        if (it == stored.end() || it->second.charge || key(it->second.material) != key(g.material))
+            throw SettlementRefused(kSettleChanged);
+        const StoredInvoiceLine &l = it->second;
+        HandWastes w;
+        QString refusal;
+        if (!readHandWastes(g, w, refusal))
+            throw SettlementRefused(refusal);
+        const auto stock = toStockUnits(l.quantity, l.con1, l.con2);
+        const auto reasonable = toPurchaseUnits(w.reasonable, l.con1, l.con2);
+        const auto unreasonable = toPurchaseUnits(w.unreasonable, l.con1, l.con2);
+        if (!stock || !reasonable || !unreasonable)
+            throw SettlementRefused(kSettleChanged);
+        const Decimal wasteMoney = w.money.rounded(amountDecimals);
+        GoodsLineWrite line{g.invoiceId, g.invoiceSub, {*reasonable, *unreasonable, wasteMoney, Decimal()}, {}};
+        std::copy(std::begin(l.written), std::end(l.written), std::begin(line.stored));
+        out.lines.append(line);
+        totals[key(l.material)].second += *stock - w.reasonable - w.unreasonable;
+        out.byQuantity.append(*stock);
+        out.byAmount.append(l.money - wasteMoney);
+    }
+    return out;
+}
+
+// The general charges, at their stored cost, spread over the goods lines'
+// writes with the remainder on the first; returns the invoices they come from.
+std::set<long long> spreadGeneralCharges(const HandSettlement &s, const StoredInvoiceLines &stored, int amountDecimals,
+                                         GoodsWrites &goods)
+{
+    if (s.allocation == ChargeAllocation::None)
+        throw SettlementRefused(kHandNoAllocation);
+    Decimal general;
+    std::set<long long> chargeInvoices;
+    for (const HandChargeLine &c : s.charges) {
+        auto it = stored.find({c.invoiceId, c.invoiceSub});
+        if (it == stored.end() || !it->second.charge)
+            throw SettlementRefused(kHandChargeChanged);
+        if (!c.settledAlone()) {
+            general += it->second.money;
+            chargeInvoices.insert(c.invoiceId);
+        }
+    }
+    const QVector<Decimal> shares =
+        spreadByWeights(general, s.allocation == ChargeAllocation::ByQuantity ? goods.byQuantity : goods.byAmount,
+                        amountDecimals, RemainderOn::First);
+    for (qsizetype i = 0; i < goods.lines.size(); ++i)
+        goods.lines[i].values[3] = shares[i];
+    return chargeInvoices;
+}
+
+// The bill, its links and lines; the procedure reprices the receipt lines.
+long long writeGoodsBill(Connection &conn, const SettlementContext &ctx, const PickedSources &p,
+                         const std::set<long long> &chargeInvoices, const StoredPrices &before)
+{
+    const long long billId = writeSettlementHeader(conn, ctx, *p.goodsInvoices.begin());
+    // The receipt links carry their lines' price and money as read under the
+    // locks, which the procedure keeps for the bill's deletion.
+    QVariantList links;
+    const auto linkInvoice = [&](long long id) { links << billId << id << 0 << 0 << QVariant() << QVariant(); };
+    for (long long id : p.goodsInvoices)
+        linkInvoice(id);
+    for (long long id : chargeInvoices)
+        if (!p.goodsInvoices.count(id))
+            linkInvoice(id);
+    for (const auto &[r, material] : p.lines) {
+        const auto &[price, money] = before.at(r);
+        links << billId << 0 << r.receipt << r.line << price << money;
+    }
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId, "
+                               "OldPrice, OldEMoney) VALUES "),
+                {}, QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, links, {}, kSettlementRowsPerStatement);
+    createSettlementLines(conn, billId, ctx.digits);
+    conn.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, ctx.digits.amount, ctx.digits.price});
+    return billId;
+}
+
+// A costed receipt per warehouse of the bill's receipts.
+void writeCostedReceipts(Connection &conn, const SettlementContext &ctx, long long billId,
+                         const std::set<QString> &warehouses)
+{
+    for (const QString &wh : warehouses) {
+        if (wh.isEmpty())
+            throw SettlementRefused(kHandReceiptNoWarehouse);
+        writeCostedReceipt(conn, ctx, billId, wh);
+    }
+}
+
 } // namespace
 
 bool readHandWastes(const HandGoodsLine &line, HandWastes &wastes, QString &refusal)
@@ -128,7 +401,7 @@ BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals)
             return BillOutcome::refused(kHandNeedBoth);
         if (type == u"2" && !s.charges.isEmpty())
             return BillOutcome::refused(kHandChargesPresent);
-        std::map<QString, std::pair<Decimal, Decimal>> totals; // received, invoiced net of wastes
+        MaterialTotals totals;
         for (const HandReceiptLine &r : s.receipts)
             totals[key(r.material)].first += r.quantity;
         for (const HandGoodsLine &g : s.goods) {
@@ -138,11 +411,8 @@ BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals)
                 return BillOutcome::refused(refusal);
             totals[key(g.material)].second += g.quantity - w.reasonable - w.unreasonable;
         }
-        for (const auto &[material, t] : totals) {
-            const Decimal net = t.second.rounded(quantityDecimals);
-            if (net.isZero() || t.first.rounded(quantityDecimals) != net)
-                return BillOutcome::refused(kHandNeedBoth);
-        }
+        if (!quantitiesMatch(totals, quantityDecimals))
+            return BillOutcome::refused(kHandNeedBoth);
         return BillOutcome::done();
     }
     if (type == u"3") {
@@ -195,204 +465,30 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
 {
     if (s.goods.isEmpty() || s.receipts.isEmpty())
         throw SettlementRefused(kHandNeedBoth);
-    const SettlementDigits &dg = ctx_.digits;
-
-    // Invoices: still audited and open.
-    std::set<long long> goodsInvoices, invoices;
-    for (const HandGoodsLine &g : s.goods)
-        goodsInvoices.insert(g.invoiceId);
-    invoices = goodsInvoices;
-    for (const HandChargeLine &c : s.charges)
-        invoices.insert(c.invoiceId);
-    std::set<long long> receipts;
-    std::map<ReceiptLineId, QString> picked; // the material each was picked with
-    for (const HandReceiptLine &r : s.receipts) {
-        receipts.insert(r.id.receipt);
-        picked.emplace(r.id, key(r.material));
-    }
-    if (picked.size() != size_t(s.receipts.size()))
-        throw SettlementRefused(kSettleChanged);
+    const PickedSources picked = pickSources(s);
     // Everything read below is read under these locks, in statements of its own.
-    lockSettledSources(conn_, invoices, receipts);
-
-    QHash<long long, QString> supplierOf;
-    queryByIds(conn_,
-               QStringLiteral("SELECT m.InvoiceMainID, m.Checker, m.BanlanceDate, m.SupplierCode, "
-                              "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links "
-                              "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID IN %1"),
-               invoices, [&](const RecordSet &rs, int i) {
-                   if (RecordSet::variantText(rs.at(i, u"Checker")).trimmed().isEmpty() ||
-                       !rs.isNull(i, rs.fieldIndex(u"BanlanceDate")) || rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
-                       return;
-                   supplierOf.insert(rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID")),
-                                     RecordSet::variantText(rs.at(i, u"SupplierCode")));
-               });
-    if (supplierOf.size() != qsizetype(invoices.size()))
-        throw SettlementRefused(kSettleChanged);
-
-    // Receipts: still audited purchase receipts; the picked lines still open.
-    std::set<QString> suppliers, warehouses;
-    qsizetype receiptHeads = 0;
-    queryByIds(conn_,
-               QStringLiteral("SELECT InOutMainID, KFChecker, BillCode, SupplierCode, WhCode FROM Gy_InOutMain "
-                              "WHERE InOutMainID IN %1"),
-               receipts, [&](const RecordSet &rs, int i) {
-                   const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
-                   if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
-                       (code != u"1201" && code != u"1211"))
-                       return;
-                   ++receiptHeads;
-                   suppliers.insert(key(RecordSet::variantText(rs.at(i, u"SupplierCode"))));
-                   warehouses.insert(RecordSet::variantText(rs.at(i, u"WhCode")).trimmed());
-               });
-    if (receiptHeads != qsizetype(receipts.size()))
-        throw SettlementRefused(kSettleChanged);
+    lockSettledSources(conn_, picked.invoices, picked.receipts);
+    const QHash<long long, QString> supplierOf = readOpenInvoices(conn_, picked.invoices);
+    const ReceiptHeads heads = readOpenReceipts(conn_, picked.receipts);
     if (makeCosted)
-        guardCostedReceiptPeriod(conn_, ctx_, QStringList(warehouses.begin(), warehouses.end()));
-    std::map<QString, std::pair<Decimal, Decimal>> totals; // per material: received, invoiced net of wastes
-    size_t openLines = 0;
-    std::map<ReceiptLineId, std::pair<QVariant, QVariant>> before; // each picked line's price and money
-    queryByIds(conn_,
-               QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.BalanceDate, "
-                              "s.Price, s.EMoney, "
-                              "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID "
-                              "AND r.InOutSubId = s.InOutSubID) AS Links FROM Gy_InoutSub s WHERE s.InOutMainID IN %1"),
-               receipts, [&](const RecordSet &rs, int i) {
-                   const ReceiptLineId id{rs.toInt64(i, rs.fieldIndex(u"InOutMainID")),
-                                          int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))};
-                   const auto it = picked.find(id);
-                   const QString material = key(RecordSet::variantText(rs.at(i, u"MNumber")));
-                   if (it == picked.end() || it->second != material || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
-                       rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
-                       return;
-                   ++openLines;
-                   totals[material].first += rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
-                   const int price = rs.fieldIndex(u"Price"), money = rs.fieldIndex(u"EMoney");
-                   before[id] = {rs.isNull(i, price) ? QVariant() : dec(rs.dec(i, price)),
-                                 rs.isNull(i, money) ? QVariant() : dec(rs.dec(i, money))};
-               });
-    if (openLines != picked.size())
+        guardCostedReceiptPeriod(conn_, ctx_, QStringList(heads.warehouses.begin(), heads.warehouses.end()));
+    MaterialTotals totals;
+    const StoredPrices before = readPickedLines(conn_, picked, totals);
+    checkOneSupplier(heads.suppliers, picked.goodsInvoices, supplierOf);
+
+    // The goods lines must be those of the grid; their wastes are written
+    // with the allocated charges.
+    const StoredInvoiceLines stored = readInvoiceLines(conn_, picked, s.goods.size());
+    GoodsWrites goods = wasteWrites(s.goods, stored, ctx_.digits.amount, totals);
+    if (!quantitiesMatch(totals, ctx_.digits.quantity))
         throw SettlementRefused(kSettleChanged);
+    const std::set<long long> chargeInvoices = spreadGeneralCharges(s, stored, ctx_.digits.amount, goods);
+    writeGoodsLines(conn_, goods.lines);
 
-    for (long long id : goodsInvoices)
-        suppliers.insert(key(supplierOf.value(id)));
-    if (suppliers.size() > 1)
-        throw SettlementRefused(kSettleNotSameSupplier);
-
-    // The stored invoice lines: the goods lines must be those of the grid.
-    std::map<std::pair<long long, int>, StoredInvoiceLine> stored;
-    queryByIds(conn_,
-               QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID, s.Mnumber, s.IsCharge, s.Quantity, s.MoneyBb, "
-                              "s.InreasonWasteQuan, s.NotinreasonWasteQuan, s.NotinreasonWasteMoney, s.DistributeCharge, "
-                              "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 FROM Cg_InvoiceSub s "
-                              "LEFT JOIN gy_material g ON g.MNumber = s.Mnumber WHERE s.InvoiceMainID IN %1"),
-               invoices, [&](const RecordSet &rs, int i) {
-                   StoredInvoiceLine l;
-                   l.material = RecordSet::variantText(rs.at(i, u"Mnumber")).trimmed();
-                   l.charge = rs.toInt64(i, rs.fieldIndex(u"IsCharge")) == 1;
-                   l.quantity = rs.dec(i, rs.fieldIndex(u"Quantity"));
-                   l.money = rs.dec(i, rs.fieldIndex(u"MoneyBb"));
-                   for (int c = 0; c < 4; ++c)
-                       if (const int f = rs.fieldIndex(kGoodsLineColumns[c]); !rs.isNull(i, f))
-                           l.written[c] = rs.dec(i, f);
-                   if (!rs.isNull(i, rs.fieldIndex(u"Known"))) {
-                       l.con1 = rs.dec(i, rs.fieldIndex(u"PurInvCon1"));
-                       l.con2 = rs.dec(i, rs.fieldIndex(u"PurInvCon2"));
-                   }
-                   stored.emplace(std::pair{rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID")),
-                                            int(rs.toInt64(i, rs.fieldIndex(u"InvoiceSubID")))},
-                                  l);
-               });
-    size_t storedGoods = 0;
-    for (const auto &[id, l] : stored)
-        if (!l.charge && goodsInvoices.count(id.first))
-            ++storedGoods;
-    if (storedGoods != size_t(s.goods.size()))
-        throw SettlementRefused(kSettleChanged);
-
-    // Wastes, typed in stock units, kept in purchase units; written with the
-    // allocated charges below.
-    QVector<Decimal> byQuantity, byAmount;
-    QVector<GoodsLineWrite> written;
-    std::set<std::pair<long long, int>> goodsKeys;
-    for (const HandGoodsLine &g : s.goods)
-        if (!goodsKeys.insert({g.invoiceId, g.invoiceSub}).second)
-            throw SettlementRefused(kSettleChanged);
-    for (const HandGoodsLine &g : s.goods) {
-        auto it = stored.find({g.invoiceId, g.invoiceSub});
-        if (it == stored.end() || it->second.charge || key(it->second.material) != key(g.material))
-            throw SettlementRefused(kSettleChanged);
-        const StoredInvoiceLine &l = it->second;
-        HandWastes w;
-        QString refusal;
-        if (!readHandWastes(g, w, refusal))
-            throw SettlementRefused(refusal);
-        const auto stock = toStockUnits(l.quantity, l.con1, l.con2);
-        const auto reasonable = toPurchaseUnits(w.reasonable, l.con1, l.con2);
-        const auto unreasonable = toPurchaseUnits(w.unreasonable, l.con1, l.con2);
-        if (!stock || !reasonable || !unreasonable)
-            throw SettlementRefused(kSettleChanged);
-        const Decimal wasteMoney = w.money.rounded(dg.amount);
-        GoodsLineWrite line{g.invoiceId, g.invoiceSub, {*reasonable, *unreasonable, wasteMoney, Decimal()}, {}};
-        std::copy(std::begin(l.written), std::end(l.written), std::begin(line.stored));
-        written.append(line);
-        totals[key(l.material)].second += *stock - w.reasonable - w.unreasonable;
-        byQuantity.append(*stock);
-        byAmount.append(l.money - wasteMoney);
-    }
-    for (const auto &[material, t] : totals) {
-        const Decimal net = t.second.rounded(dg.quantity);
-        if (net.isZero() || t.first.rounded(dg.quantity) != net)
-            throw SettlementRefused(kSettleChanged);
-    }
-
-    // General charges, at their stored cost, spread over the goods lines.
-    if (s.allocation == ChargeAllocation::None)
-        throw SettlementRefused(kHandNoAllocation);
-    Decimal general;
-    std::set<long long> chargeInvoices;
-    for (const HandChargeLine &c : s.charges) {
-        auto it = stored.find({c.invoiceId, c.invoiceSub});
-        if (it == stored.end() || !it->second.charge)
-            throw SettlementRefused(kHandChargeChanged);
-        if (!c.settledAlone()) {
-            general += it->second.money;
-            chargeInvoices.insert(c.invoiceId);
-        }
-    }
-    const QVector<Decimal> shares =
-        spreadByWeights(general, s.allocation == ChargeAllocation::ByQuantity ? byQuantity : byAmount, dg.amount,
-                        RemainderOn::First);
-    for (qsizetype i = 0; i < written.size(); ++i)
-        written[i].values[3] = shares[i];
-    writeGoodsLines(conn_, written);
-
-    // The bill, its links and lines; the procedure reprices the receipt lines.
-    const long long billId = writeSettlementHeader(conn_, ctx_, *goodsInvoices.begin());
-    // The receipt links carry their lines' price and money as read under the
-    // locks, which the procedure keeps for the bill's deletion.
-    QVariantList links;
-    for (long long id : goodsInvoices)
-        links << billId << id << 0 << 0 << QVariant() << QVariant();
-    for (long long id : chargeInvoices)
-        if (!goodsInvoices.count(id))
-            links << billId << id << 0 << 0 << QVariant() << QVariant();
-    for (const auto &[r, material] : picked)
-        links << billId << 0 << r.receipt << r.line << before[r].first << before[r].second;
-    executeRows(conn_,
-                QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId, "
-                               "OldPrice, OldEMoney) VALUES "),
-                {}, QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, links, {}, kSettlementRowsPerStatement);
-    createSettlementLines(conn_, billId, dg);
-    conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, dg.amount, dg.price});
+    const long long billId = writeGoodsBill(conn_, ctx_, picked, chargeInvoices, before);
     bills_.append(billId);
-
     if (makeCosted)
-        for (const QString &wh : warehouses) {
-            if (wh.isEmpty())
-                throw SettlementRefused(kHandReceiptNoWarehouse);
-            writeCostedReceipt(conn_, ctx_, billId, wh);
-        }
+        writeCostedReceipts(conn_, ctx_, billId, heads.warehouses);
     for (const HandChargeLine &c : s.charges)
         if (c.settledAlone())
             settleChargeAlone(c, makeCosted);

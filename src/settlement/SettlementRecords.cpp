@@ -329,25 +329,24 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
         throw SettlementRefused(kSettleSourceChanged);
 }
 
-void completeSettlements(Connection &conn, const QVector<long long> &bills, const SettlementDigits &digits)
-{
-    if (bills.isEmpty())
-        return;
-    QVariantList ids;
-    for (long long id : bills)
-        ids << id;
-    constexpr int kChunk = 2000; // bills to a statement, below every engine's parameter limit
+namespace {
 
-    // The bills' receipt lines, locked in key order (a caller that settles
-    // many bills holds them already).
-    struct Line {
-        long long receipt = 0, line = 0;
-        QString material;
-        Decimal quantity;
-        QVariant price, money, oldPrice, oldMoney;
-        bool dated = false;
-    };
-    std::map<long long, QVector<Line>> linesOf;
+constexpr int kBillsPerStatement = 2000; // below every engine's parameter limit
+
+// A settled receipt line, as its bill links it.
+struct LinkedLine {
+    long long receipt = 0, line = 0;
+    QString material;
+    Decimal quantity;
+    QVariant price, money, oldPrice, oldMoney;
+    bool dated = false;
+};
+
+// Each bill's receipt lines, locked in key order (a caller that settles many
+// bills holds them already).
+std::map<long long, QVector<LinkedLine>> lockLinkedLines(Connection &conn, const QVariantList &ids)
+{
+    std::map<long long, QVector<LinkedLine>> linesOf;
     queryInChunks(conn,
                   QStringLiteral("SELECT r.BalanceMainId, s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, "
                                  "s.Price, s.EMoney, s.BalanceDate, r.OldPrice, r.OldEMoney FROM Kf_BalanceRelation r "
@@ -357,18 +356,25 @@ void completeSettlements(Connection &conn, const QVector<long long> &bills, cons
                   [&](RecordSet &rs) {
                       const auto value = [&](int i, int c) { return rs.isNull(i, c) ? QVariant() : dec(rs.dec(i, c)); };
                       for (int i = 0; i < rs.recordCount(); ++i)
-                          linesOf[rs.toInt64(i, 0)].append(Line{rs.toInt64(i, 1), rs.toInt64(i, 2),
-                                                                materialKey(rs.text(i, 3)), rs.dec(i, 4), value(i, 5),
-                                                                value(i, 6), value(i, 8), value(i, 9), !rs.isNull(i, 7)});
+                          linesOf[rs.toInt64(i, 0)].append(LinkedLine{rs.toInt64(i, 1), rs.toInt64(i, 2),
+                                                                      materialKey(rs.text(i, 3)), rs.dec(i, 4),
+                                                                      value(i, 5), value(i, 6), value(i, 8),
+                                                                      value(i, 9), !rs.isNull(i, 7)});
                   },
-                  kChunk);
-    // Under those locks: each bill, how many lines it links, and whether
-    // another settlement links any of them.
-    struct Bill {
-        QDate date;
-        long long links = 0, others = 0;
-    };
-    std::map<long long, Bill> found;
+                  kBillsPerStatement);
+    return linesOf;
+}
+
+struct StoredBill {
+    QDate date;
+    long long links = 0, others = 0;
+};
+
+// Each bill, how many lines it links, and whether another settlement links
+// any of them.
+std::map<long long, StoredBill> readBills(Connection &conn, const QVariantList &ids)
+{
+    std::map<long long, StoredBill> found;
     queryInChunks(conn,
                   QStringLiteral("SELECT b.BalanceMainId, b.BillDate, (SELECT COUNT(*) FROM Kf_BalanceRelation l WHERE "
                                  "l.BalanceMainId = b.BalanceMainId AND l.InOutMainId <> 0) AS Links, (SELECT COUNT(*) "
@@ -379,10 +385,15 @@ void completeSettlements(Connection &conn, const QVector<long long> &bills, cons
                   ids, QString(),
                   [&](RecordSet &rs) {
                       for (int i = 0; i < rs.recordCount(); ++i)
-                          found[rs.toInt64(i, 0)] = Bill{rs.date(i, 1), rs.toInt64(i, 2), rs.toInt64(i, 3)};
+                          found[rs.toInt64(i, 0)] = StoredBill{rs.date(i, 1), rs.toInt64(i, 2), rs.toInt64(i, 3)};
                   },
-                  kChunk);
-    // What each material of each bill settled for.
+                  kBillsPerStatement);
+    return found;
+}
+
+// What each material of each bill settled for.
+std::map<long long, std::map<QString, Decimal>> readSettledMoney(Connection &conn, const QVariantList &ids)
+{
     std::map<long long, std::map<QString, Decimal>> settledOf;
     queryInChunks(conn, QStringLiteral("SELECT BalanceMainId, MNumber, EMoney FROM Kf_BalanceSub WHERE BalanceMainId IN "),
                   ids, QString(),
@@ -390,81 +401,106 @@ void completeSettlements(Connection &conn, const QVector<long long> &bills, cons
                       for (int i = 0; i < rs.recordCount(); ++i)
                           settledOf[rs.toInt64(i, 0)][materialKey(rs.text(i, 1))] += rs.dec(i, 2);
                   },
-                  kChunk);
+                  kBillsPerStatement);
+    return settledOf;
+}
 
-    // A value bound inside an expression skips the rounding and digit rules
-    // the connection applies to a plain column value: one that those rules
-    // would change or refuse is written the plain way, one line at a time.
-    const TableDef *table = conn.catalog().table(u"Gy_InoutSub");
-    const ColumnDef *priceColumn = table ? table->column(u"Price") : nullptr;
-    const ColumnDef *moneyColumn = table ? table->column(u"EMoney") : nullptr;
-    const auto plain = [](const Decimal &d, const ColumnDef *c) {
-        constexpr int kExactDigits = 15; // what both engines keep exactly
-        return c && d.scale() <= c->scale && d.significantDigits() <= kExactDigits;
-    };
-    std::map<QDate, QVector<RowDelta>> repricedOn; // by bill date
-    std::map<QDate, QVariantList> billsOn;
-    for (long long billId : bills) {
-        const auto bill = found.find(billId);
-        const QVector<Line> &lines = linesOf[billId];
-        if (bill == found.end() || lines.size() != bill->second.links || bill->second.others != 0)
+// Refused unless the bill is there, links exactly the lines read, shares none
+// with another settlement and none of them is dated.
+void checkBillOpen(const std::map<long long, StoredBill> &found, long long billId, const QVector<LinkedLine> &lines)
+{
+    const auto bill = found.find(billId);
+    if (bill == found.end() || lines.size() != bill->second.links || bill->second.others != 0)
+        throw SettlementRefused(kSettleChanged);
+    for (const LinkedLine &l : lines)
+        if (l.dated)
             throw SettlementRefused(kSettleChanged);
-        for (const Line &l : lines)
-            if (l.dated)
-                throw SettlementRefused(kSettleChanged);
-        const QDate billDate = bill->second.date;
-        billsOn[billDate] << billId;
+}
 
-        // Each link keeps its line's price and money from before, in one
-        // statement; a caller that wrote the links with them saves it.
-        const auto same = [](const QVariant &now, const QVariant &kept) {
-            if (now.isNull() || kept.isNull())
-                return now.isNull() && kept.isNull();
-            return Decimal::fromVariant(now) == Decimal::fromVariant(kept);
+// Each link keeps its line's price and money from before, in one statement;
+// a caller that wrote the links with them saves it.
+void keepPricesBefore(Connection &conn, long long billId, const QVector<LinkedLine> &lines)
+{
+    const auto same = [](const QVariant &now, const QVariant &kept) {
+        if (now.isNull() || kept.isNull())
+            return now.isNull() && kept.isNull();
+        return Decimal::fromVariant(now) == Decimal::fromVariant(kept);
+    };
+    bool kept = true;
+    for (const LinkedLine &l : lines)
+        kept = kept && !l.oldMoney.isNull() && same(l.price, l.oldPrice) && same(l.money, l.oldMoney);
+    if (!kept)
+        conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
+                                    "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                    "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
+                                    "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                    "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
+                     {billId});
+}
+
+// A value bound inside an expression skips the rounding and digit rules the
+// connection applies to a plain column value: one that those rules would
+// change or refuse is written the plain way, one line at a time.
+struct RepricedColumns {
+    const ColumnDef *price = nullptr;
+    const ColumnDef *money = nullptr;
+
+    explicit RepricedColumns(Connection &conn)
+    {
+        const TableDef *table = conn.catalog().table(u"Gy_InoutSub");
+        price = table ? table->column(u"Price") : nullptr;
+        money = table ? table->column(u"EMoney") : nullptr;
+    }
+    bool plain(const Decimal &newPrice, const Decimal &newMoney) const
+    {
+        const auto fits = [](const Decimal &d, const ColumnDef *c) {
+            constexpr int kExactDigits = 15; // what both engines keep exactly
+            return c && d.scale() <= c->scale && d.significantDigits() <= kExactDigits;
         };
-        bool kept = true;
-        for (const Line &l : lines)
-            kept = kept && !l.oldMoney.isNull() && same(l.price, l.oldPrice) && same(l.money, l.oldMoney);
-        if (!kept)
-            conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
-                                        "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
-                                        "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
-                                        "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
-                                        "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
-                         {billId});
+        return fits(newPrice, price) && fits(newMoney, money);
+    }
+};
 
-        // The lines of each material, in key order, take the material's
-        // settled money spread by quantity.
-        std::map<QString, QVector<int>> byMaterial;
-        for (int i = 0; i < lines.size(); ++i)
-            byMaterial[lines[i].material].append(i);
-        const std::map<QString, Decimal> &settled = settledOf[billId];
-        for (const auto &[material, rows] : byMaterial) {
-            auto target = settled.find(material);
-            QVector<Decimal> money;
-            if (target != settled.end()) {
-                QVector<Decimal> weights;
-                for (int r : rows)
-                    weights.append(lines[r].quantity);
-                money = spreadByWeights(target->second.rounded(digits.amount), weights, digits.amount, RemainderOn::Last);
-            }
-            for (qsizetype k = 0; k < rows.size(); ++k) {
-                const Line &l = lines[rows[k]];
-                const Decimal oldPrice = Decimal::fromVariant(l.price);
-                const Decimal oldMoney = Decimal::fromVariant(l.money);
-                const Decimal newMoney = money.isEmpty() ? oldMoney : money[k];
-                const Decimal newPrice = money.isEmpty() ? oldPrice : settledPrice(newMoney, l.quantity, digits.price);
-                if (plain(newPrice, priceColumn) && plain(newMoney, moneyColumn))
-                    repricedOn[billDate].append({QVariantList{l.receipt, l.line}, {newPrice, newMoney}});
-                else
-                    conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
-                                                "WHERE InOutMainID = ? AND InOutSubID = ?"),
-                                 {dec(newPrice), dec(newMoney), billDate, l.receipt, l.line});
-            }
+// The lines of each material, in key order, take the material's settled
+// money spread by quantity; the new prices and money go to `repriced`, or
+// are written at once when they are no plain values.
+void repriceBill(Connection &conn, const QVector<LinkedLine> &lines, const std::map<QString, Decimal> &settled,
+                 const SettlementDigits &digits, const RepricedColumns &columns, const QDate &billDate,
+                 QVector<RowDelta> &repriced)
+{
+    std::map<QString, QVector<int>> byMaterial;
+    for (int i = 0; i < lines.size(); ++i)
+        byMaterial[lines[i].material].append(i);
+    for (const auto &[material, rows] : byMaterial) {
+        auto target = settled.find(material);
+        QVector<Decimal> money;
+        if (target != settled.end()) {
+            QVector<Decimal> weights;
+            for (int r : rows)
+                weights.append(lines[r].quantity);
+            money = spreadByWeights(target->second.rounded(digits.amount), weights, digits.amount, RemainderOn::Last);
+        }
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            const LinkedLine &l = lines[rows[k]];
+            const Decimal oldPrice = Decimal::fromVariant(l.price);
+            const Decimal oldMoney = Decimal::fromVariant(l.money);
+            const Decimal newMoney = money.isEmpty() ? oldMoney : money[k];
+            const Decimal newPrice = money.isEmpty() ? oldPrice : settledPrice(newMoney, l.quantity, digits.price);
+            if (columns.plain(newPrice, newMoney))
+                repriced.append({QVariantList{l.receipt, l.line}, {newPrice, newMoney}});
+            else
+                conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
+                                            "WHERE InOutMainID = ? AND InOutSubID = ?"),
+                             {dec(newPrice), dec(newMoney), billDate, l.receipt, l.line});
         }
     }
-    // The new prices and money in a few statements, not one per line, then
-    // the settled invoices dated.
+}
+
+// The new prices and money in a few statements, not one per line, then the
+// settled invoices dated; both by bill date.
+void dateSettled(Connection &conn, const std::map<QDate, QVector<RowDelta>> &repricedOn,
+                 const std::map<QDate, QVariantList> &billsOn)
+{
     for (const auto &[date, rows] : repricedOn)
         setRows(conn, QStringLiteral("Gy_InoutSub"), {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")},
                 {QStringLiteral("Price"), QStringLiteral("EMoney")}, rows, QStringLiteral("BalanceDate = ?"), {date});
@@ -473,7 +509,38 @@ void completeSettlements(Connection &conn, const QVector<long long> &bills, cons
                     QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE BanlanceDate IS NULL AND "
                                    "InvoiceMainID IN (SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE "
                                    "r.InvoiceMainID <> 0 AND r.BalanceMainId IN ("),
-                    {date}, QStringLiteral("?"), 1, dated, QStringLiteral("))"), kChunk);
+                    {date}, QStringLiteral("?"), 1, dated, QStringLiteral("))"), kBillsPerStatement);
+}
+
+} // namespace
+
+void completeSettlements(Connection &conn, const QVector<long long> &bills, const SettlementDigits &digits)
+{
+    if (bills.isEmpty())
+        return;
+    QVariantList ids;
+    for (long long id : bills)
+        ids << id;
+    std::map<long long, QVector<LinkedLine>> linesOf = lockLinkedLines(conn, ids);
+    // Read under those locks.
+    const std::map<long long, StoredBill> found = readBills(conn, ids);
+    std::map<long long, std::map<QString, Decimal>> settledOf = readSettledMoney(conn, ids);
+
+    const RepricedColumns columns(conn);
+    std::map<QDate, QVector<RowDelta>> repricedOn;
+    std::map<QDate, QVariantList> billsOn;
+    for (long long billId : bills) {
+        const QVector<LinkedLine> &lines = linesOf[billId];
+        checkBillOpen(found, billId, lines);
+        const QDate billDate = found.at(billId).date;
+        billsOn[billDate] << billId;
+        keepPricesBefore(conn, billId, lines);
+        QVector<RowDelta> repriced;
+        repriceBill(conn, lines, settledOf[billId], digits, columns, billDate, repriced);
+        if (!repriced.isEmpty())
+            repricedOn[billDate] += repriced;
+    }
+    dateSettled(conn, repricedOn, billsOn);
 }
 
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)

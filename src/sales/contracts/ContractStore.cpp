@@ -271,18 +271,26 @@ static BillOutcome lockQuotationForContract(Connection &conn, long long quotatio
     return BillOutcome::done();
 }
 
-BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, int period)
+namespace {
+
+// The quotation the contract is made from (0: none).
+long long quotationOf(const ContractHeader &h)
 {
-    ContractHeader &h = draft.header;
-    const QString flag = normalizedConvertFlag(h.fieldTag(CFieldExchangeRate));
-    const Decimal rate = *storedNumber(h.fieldText(CFieldExchangeRate).trimmed());
+    if (h.fieldText(CFieldQuotation).trimmed().isEmpty())
+        return 0;
+    return leadingDecimal(h.fieldTag(CFieldQuotation).trimmed()).toInt64();
+}
+
+// The header columns a save writes, new or edited. Code columns that name
+// another table take '' as "none" (NULL). The state columns are the actions'
+// own: an edit never writes them.
+QVariantMap headerValues(const ContractHeader &h, int year, int period, const Decimal &rate, const QString &flag,
+                         int amountDecimals)
+{
     const auto code = [&h](int field) { return h.fieldTag(field).trimmed(); };
     const auto text = [&h](int field) { return h.fieldText(field).trimmed(); };
-    const long long quotation = text(CFieldQuotation).isEmpty() ? 0 : leadingDecimal(code(CFieldQuotation)).toInt64();
+    const long long quotation = quotationOf(h);
     const QDate finish = parseDocumentDate(text(CFieldFinishDate));
-
-    // Code columns that name another table take '' as "none" (NULL). The
-    // state columns are the actions' own: an edit never writes them.
     QVariantMap header{
         {QStringLiteral("KjYear"), year},
         {QStringLiteral("Period"), period},
@@ -310,79 +318,71 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
     const QString deposit = text(CFieldErnest);
     header.insert(QStringLiteral("Ernest"), deposit.isEmpty()
                                                 ? QVariant(QMetaType::fromType<QString>())
-                                                : storedNumber(deposit)->rounded(ctx_.amountDecimals).toVariant());
+                                                : storedNumber(deposit)->rounded(amountDecimals).toVariant());
+    return header;
+}
+
+// The lines to write, numbered from 1 in grid order.
+QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QVector<ContractLine> &draftLines, long long id,
+                                const QString &number, const Decimal &rate, const QString &flag)
+{
+    const int pd = ctx.priceDecimals, ad = ctx.amountDecimals, qd = ctx.quantityDecimals;
+    QVector<QVariantMap> lines;
+    lines.reserve(draftLines.size());
+    for (const ContractLine &l : draftLines) {
+        const auto num = [&l](const char16_t *c) { return storedNumber(l.cell(c).trimmed()).value_or(Decimal()); };
+        const Decimal taxPrice = num(u"006").rounded(pd);
+        const Decimal price = num(u"010").rounded(pd);
+        const Decimal tax = num(u"007").rounded(ad);
+        const Decimal whole = num(u"009").rounded(ad);
+        const Decimal net = num(u"011").rounded(ad);
+        const QDate prepare = parseDocumentDate(l.cell(u"012").trimmed());
+        lines.append(QVariantMap{
+            {kIdColumn, id},
+            {QStringLiteral("ContractSubId"), int(lines.size()) + 1},
+            {QStringLiteral("ContractCode"), number},
+            {QStringLiteral("WareCode"), l.cell(u"001").trimmed()},
+            {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
+            {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
+            {QStringLiteral("TaxMoney"), tax.toVariant()},
+            {QStringLiteral("TaxRate"), num(u"008").toVariant()},
+            {QStringLiteral("WholeMoney"), whole.toVariant()},
+            {QStringLiteral("UnitPrice"), price.toVariant()},
+            {QStringLiteral("ContractMoney"), net.toVariant()},
+            {QStringLiteral("PrepareDate"),
+             prepare.isValid() ? QVariant(prepare) : QVariant(QMetaType::fromType<QDate>())},
+            {QStringLiteral("Remark"), l.cell(u"013")},
+            {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
+            {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
+            {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
+            {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
+            {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
+        });
+    }
+    return lines;
+}
+
+} // namespace
+
+BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, int period)
+{
+    ContractHeader &h = draft.header;
+    const QString flag = normalizedConvertFlag(h.fieldTag(CFieldExchangeRate));
+    const Decimal rate = *storedNumber(h.fieldText(CFieldExchangeRate).trimmed());
+    QVariantMap header = headerValues(h, year, period, rate, flag, ctx_.amountDecimals);
 
     long long id = draft.id;
-    QString number = text(CFieldCode);
+    QString number = h.fieldText(CFieldCode).trimmed();
     int lineNo = 0;
     bool writingLines = false;
     long long version = -1;
     try {
         Transaction t(conn_);
-        // The sales period of the date may have been closed since it was
-        // checked; an edit guards the stored contract's period first, under
-        // its lock.
-        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, year, period).atField(CFieldDate); };
-
-        if (mode == SaveMode::New) {
-            if (BillOutcome o = guardNewPeriod(); !o)
-                return o;
-            // The source first, then the counters, which every new contract waits for.
-            if (quotation != 0)
-                if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
-                    return o;
-            const NewBill taken = takeNewBill(conn_, kContractBillCode);
-            number = taken.number;
-            id = taken.id;
-            header.insert(kIdColumn, id);
-            header.insert(QStringLiteral("ContractCode"), number);
-            header.insert(QStringLiteral("Maker"), ctx_.operatorName);
-            conn_.insertRow(kHeaderTable, header);
-        } else {
-            if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
-                return o;
-            if (BillOutcome o = guardNewPeriod(); !o)
-                return o;
-            if (quotation != 0)
-                if (BillOutcome o = lockQuotationForContract(conn_, quotation, id); !o)
-                    return o;
-            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
-            conn_.execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {id});
-        }
-
-        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
-        QVector<QVariantMap> lines;
-        lines.reserve(draft.lines.size());
-        for (const ContractLine &l : draft.lines) {
-            const auto num = [&l](const char16_t *c) { return storedNumber(l.cell(c).trimmed()).value_or(Decimal()); };
-            const Decimal taxPrice = num(u"006").rounded(pd);
-            const Decimal price = num(u"010").rounded(pd);
-            const Decimal tax = num(u"007").rounded(ad);
-            const Decimal whole = num(u"009").rounded(ad);
-            const Decimal net = num(u"011").rounded(ad);
-            const QDate prepare = parseDocumentDate(l.cell(u"012").trimmed());
-            lines.append(QVariantMap{
-                {kIdColumn, id},
-                {QStringLiteral("ContractSubId"), int(lines.size()) + 1},
-                {QStringLiteral("ContractCode"), number},
-                {QStringLiteral("WareCode"), l.cell(u"001").trimmed()},
-                {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
-                {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
-                {QStringLiteral("TaxMoney"), tax.toVariant()},
-                {QStringLiteral("TaxRate"), num(u"008").toVariant()},
-                {QStringLiteral("WholeMoney"), whole.toVariant()},
-                {QStringLiteral("UnitPrice"), price.toVariant()},
-                {QStringLiteral("ContractMoney"), net.toVariant()},
-                {QStringLiteral("PrepareDate"),
-                 prepare.isValid() ? QVariant(prepare) : QVariant(QMetaType::fromType<QDate>())},
-                {QStringLiteral("Remark"), l.cell(u"013")},
-                {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
-                {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
-                {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
-                {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
-                {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
-            });
-        }
+        if (BillOutcome o = mode == SaveMode::New ? insertHeader(h, year, period, header, id, number)
+                                                  : rewriteHeader(draft, year, period, header);
+            !o)
+            return o;
+        const QVector<QVariantMap> lines = lineValues(ctx_, draft.lines, id, number, rate, flag);
         writingLines = true;
         insertRows(conn_, QStringLiteral("XS_ContractSub"), lines, lineNo);
         writingLines = false;
@@ -396,6 +396,46 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
     h.setField(CFieldCode, number);
     h.setField(CFieldExchangeRate, h.fieldText(CFieldExchangeRate), flag);
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+}
+
+// The sales period of the date may have been closed since it was checked; an
+// edit guards the stored contract's period first, under its lock.
+BillOutcome ContractStore::guardContractPeriod(int year, int period)
+{
+    return guardSalesPeriod(conn_, year, period).atField(CFieldDate);
+}
+
+BillOutcome ContractStore::insertHeader(const ContractHeader &h, int year, int period, QVariantMap &header,
+                                        long long &id, QString &number)
+{
+    if (BillOutcome o = guardContractPeriod(year, period); !o)
+        return o;
+    // The source first, then the counters, which every new contract waits for.
+    if (const long long quotation = quotationOf(h); quotation != 0)
+        if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
+            return o;
+    const NewBill taken = takeNewBill(conn_, kContractBillCode);
+    number = taken.number;
+    id = taken.id;
+    header.insert(kIdColumn, id);
+    header.insert(QStringLiteral("ContractCode"), number);
+    header.insert(QStringLiteral("Maker"), ctx_.operatorName);
+    conn_.insertRow(kHeaderTable, header);
+    return BillOutcome::done();
+}
+
+BillOutcome ContractStore::rewriteHeader(const ContractDraft &draft, int year, int period, const QVariantMap &header)
+{
+    if (BillOutcome o = lockForEdit(draft.id, draft.rowVersion); !o)
+        return o;
+    if (BillOutcome o = guardContractPeriod(year, period); !o)
+        return o;
+    if (const long long quotation = quotationOf(draft.header); quotation != 0)
+        if (BillOutcome o = lockQuotationForContract(conn_, quotation, draft.id); !o)
+            return o;
+    conn_.updateRow(kHeaderTable, {{kIdColumn, draft.id}}, header);
+    conn_.execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {draft.id});
+    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- delete

@@ -66,6 +66,12 @@ private:
     BillOutcome checkHeader(const ContractDraft &draft, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome checkLines(const ContractDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(ContractDraft &draft, SaveMode mode, int year, int period);
+    // The steps of write(), inside its transaction. A new contract takes its
+    // number and id into `id` and `number`.
+    BillOutcome insertHeader(const ContractHeader &h, int year, int period, QVariantMap &header, long long &id,
+                             QString &number);
+    BillOutcome rewriteHeader(const ContractDraft &draft, int year, int period, const QVariantMap &header);
+    BillOutcome guardContractPeriod(int year, int period);
     BillOutcome lockForEdit(long long id, long long loadedVersion);
     // Inside a transaction: the contract's header locked and read again,
     // refused when gone, booked in a closed sales period or audited.

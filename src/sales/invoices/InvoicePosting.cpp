@@ -287,6 +287,98 @@ InvoicePosting::InvoicePosting(Connection &conn, const InvoiceKind &kind, Invoic
 
 // ---------------------------------------------------------------- audit
 
+namespace {
+
+// A line is settled once the money received covers its total; the delivery
+// is paid once every line is. What is switched on here is first marked on the
+// links, for the reversal, then switched on from those marks: four statements
+// whatever the number of lines.
+void settleCashLines(Connection &conn, long long id)
+{
+    conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1 WHERE InvoiceBillMainID = ? "
+                                "AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
+                                "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                "AND s.ConsignBillSubID = Xs_Invoice_Consign.ConsignBillSubID "
+                                "AND s.settleallflag = 0 AND ABS(s.CapReturnMoney) >= ABS(s.capitalWhole))"),
+                 {id});
+    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 ") + kMarkedLines, {id});
+    conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE InvoiceBillMainID = ? "
+                                "AND EXISTS (SELECT 1 FROM Xs_ConsignBillMain m "
+                                "WHERE m.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                "AND m.returnmoneyflag = 0) AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
+                                "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                "AND s.settleallflag = 0)"),
+                 {id});
+    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 ") + kMarkedDeliveries, {id});
+}
+
+// One audited receipt, written off in full against the invoiced lines.
+void writeCashReceipt(Connection &conn, const InvoiceContext &ctx, long long id, const RecordSet &head,
+                      const QVector<Link> &links)
+{
+    const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
+    Decimal money, capital;
+    for (const Link &l : links) {
+        money += l.money;
+        capital += l.capital;
+    }
+    const long long receiptId = NextBillId(conn, kReceiptBillCode);
+    const QString receiptCode = NextBillNumber(conn, kReceiptBillCode, NumberTake::Take).number;
+    if (receiptCode.isEmpty())
+        throw NumberingError(noBillSettingsMessage(kReceiptBillCode));
+    const QString writeOffCode = NextBillNumber(conn, kWriteOffBillCode, NumberTake::Take).number;
+    if (writeOffCode.isEmpty())
+        throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
+    const QVariant date = head.value(u"InvoiceDate");
+    const QString customer = head.trimmed(u"cusCode");
+    conn.insertRow(QStringLiteral("Xs_ReturnMoney"),
+                   {
+                       {QStringLiteral("ReturnMoneyID"), receiptId},
+                       {QStringLiteral("ReturnMoneyCode"), receiptCode},
+                       {QStringLiteral("kjyear"), year},
+                       {QStringLiteral("period"), period},
+                       {QStringLiteral("ReturnDate"), date},
+                       {QStringLiteral("cusCode"), customer},
+                       {QStringLiteral("deptCode"), head.trimmed(u"deptCode")},
+                       {QStringLiteral("personCode"), head.trimmed(u"personCode")},
+                       {QStringLiteral("foreigncurrcode"), head.trimmed(u"foreigncurrcode")},
+                       {QStringLiteral("exchrate"), head.dec(u"exchrate").toVariant()},
+                       {QStringLiteral("ConVertFlag"), head.toInt(u"ConVertFlag")},
+                       {QStringLiteral("ReturnMoney"), money.toVariant()},
+                       {QStringLiteral("CapitalReturnMoney"), capital.toVariant()},
+                       {QStringLiteral("CapitalRemainMoney"), 0},
+                       {QStringLiteral("signdate"), date},
+                       {QStringLiteral("maker"), ctx.operatorName.trimmed()},
+                       {QStringLiteral("makerdate"), ctx.businessDate},
+                       {QStringLiteral("Checker"), ctx.operatorName.trimmed()},
+                       {QStringLiteral("checkerdate"), ctx.businessDate},
+                   });
+    // The receipt's row and one goods row per link, in one insert.
+    const long long firstRow = NextBillIds(conn, kWriteOffBillCode, int(links.size()) + 1);
+    QStringList rows;
+    QVariantList values;
+    const auto writeOff = [&](int billtype, long long billid, long long subId, const QString &billcode,
+                              const QString &ware, const Decimal &used) {
+        rows << Dialect::inList(13);
+        values << firstRow + rows.size() - 1 << writeOffCode << year << period << billtype << billid << subId
+               << billcode << customer << ware << used.toVariant()
+               << ctx.operatorName.trimmed() << ctx.businessDate;
+    };
+    writeOff(0, receiptId, 0, receiptCode, QString(), capital);
+    for (const Link &l : links)
+        writeOff(1, l.consignId, l.consignSubId, l.consignCode, l.wareCode, l.capital);
+    conn.execute(QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, "
+                                "billtype, billid, ConsignBillSubID, billcode, cuscode, warecode, "
+                                "CapitalUsedMoney, verifier, verifierdate) VALUES ") +
+                     rows.join(QStringLiteral(", ")),
+                 values);
+    conn.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET ReturnMoneyID = ?, MoneyWareCode = ? "
+                                "WHERE InvoiceBillMainID = ?"),
+                 {receiptId, writeOffCode, id});
+}
+
+} // namespace
+
 BillOutcome InvoicePosting::audit(long long id)
 {
     if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
@@ -313,8 +405,6 @@ BillOutcome InvoicePosting::audit(long long id)
         // against, and the audit fails as a whole.
         if (cash && links.isEmpty())
             return BillOutcome::refused(kInvoiceAuditFailed, IconStop);
-        const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
-
         if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET Checker = ?, RowVer = RowVer + 1 "
                                          "WHERE InvoiceBillMainID = ? AND Checker = '' AND InvalideMaker = ''"),
                           {ctx_.operatorName, id}) != 1)
@@ -322,86 +412,8 @@ BillOutcome InvoicePosting::audit(long long id)
         postLinks(conn_, links, sources, cash, 1);
 
         if (cash) {
-            // A line is settled once the money received covers its total;
-            // the delivery is paid once every line is. What is switched on
-            // here is first marked on the links, for the reversal, then
-            // switched on from those marks: four statements whatever the
-            // number of lines.
-            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1 WHERE InvoiceBillMainID = ? "
-                                         "AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
-                                         "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
-                                         "AND s.ConsignBillSubID = Xs_Invoice_Consign.ConsignBillSubID "
-                                         "AND s.settleallflag = 0 AND ABS(s.CapReturnMoney) >= ABS(s.capitalWhole))"),
-                          {id});
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 ") + kMarkedLines, {id});
-            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE InvoiceBillMainID = ? "
-                                         "AND EXISTS (SELECT 1 FROM Xs_ConsignBillMain m "
-                                         "WHERE m.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
-                                         "AND m.returnmoneyflag = 0) AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
-                                         "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
-                                         "AND s.settleallflag = 0)"),
-                          {id});
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 ") + kMarkedDeliveries, {id});
-
-            // One audited receipt, written off in full against the invoiced lines.
-            Decimal money, capital;
-            for (const Link &l : links) {
-                money += l.money;
-                capital += l.capital;
-            }
-            const long long receiptId = NextBillId(conn_, kReceiptBillCode);
-            const QString receiptCode = NextBillNumber(conn_, kReceiptBillCode, NumberTake::Take).number;
-            if (receiptCode.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kReceiptBillCode));
-            const QString writeOffCode = NextBillNumber(conn_, kWriteOffBillCode, NumberTake::Take).number;
-            if (writeOffCode.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
-            const QVariant date = head.value(u"InvoiceDate");
-            const QString customer = head.trimmed(u"cusCode");
-            conn_.insertRow(QStringLiteral("Xs_ReturnMoney"),
-                            {
-                                {QStringLiteral("ReturnMoneyID"), receiptId},
-                                {QStringLiteral("ReturnMoneyCode"), receiptCode},
-                                {QStringLiteral("kjyear"), year},
-                                {QStringLiteral("period"), period},
-                                {QStringLiteral("ReturnDate"), date},
-                                {QStringLiteral("cusCode"), customer},
-                                {QStringLiteral("deptCode"), head.trimmed(u"deptCode")},
-                                {QStringLiteral("personCode"), head.trimmed(u"personCode")},
-                                {QStringLiteral("foreigncurrcode"), head.trimmed(u"foreigncurrcode")},
-                                {QStringLiteral("exchrate"), head.dec(u"exchrate").toVariant()},
-                                {QStringLiteral("ConVertFlag"), head.toInt(u"ConVertFlag")},
-                                {QStringLiteral("ReturnMoney"), money.toVariant()},
-                                {QStringLiteral("CapitalReturnMoney"), capital.toVariant()},
-                                {QStringLiteral("CapitalRemainMoney"), 0},
-                                {QStringLiteral("signdate"), date},
-                                {QStringLiteral("maker"), ctx_.operatorName.trimmed()},
-                                {QStringLiteral("makerdate"), ctx_.businessDate},
-                                {QStringLiteral("Checker"), ctx_.operatorName.trimmed()},
-                                {QStringLiteral("checkerdate"), ctx_.businessDate},
-                            });
-            // The receipt's row and one goods row per link, in one insert.
-            const long long firstRow = NextBillIds(conn_, kWriteOffBillCode, int(links.size()) + 1);
-            QStringList rows;
-            QVariantList values;
-            const auto writeOff = [&](int billtype, long long billid, long long subId, const QString &billcode,
-                                      const QString &ware, const Decimal &used) {
-                rows << Dialect::inList(13);
-                values << firstRow + rows.size() - 1 << writeOffCode << year << period << billtype << billid << subId
-                       << billcode << customer << ware << used.toVariant()
-                       << ctx_.operatorName.trimmed() << ctx_.businessDate;
-            };
-            writeOff(0, receiptId, 0, receiptCode, QString(), capital);
-            for (const Link &l : links)
-                writeOff(1, l.consignId, l.consignSubId, l.consignCode, l.wareCode, l.capital);
-            conn_.execute(QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, "
-                                         "billtype, billid, ConsignBillSubID, billcode, cuscode, warecode, "
-                                         "CapitalUsedMoney, verifier, verifierdate) VALUES ") +
-                              rows.join(QStringLiteral(", ")),
-                          values);
-            conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET ReturnMoneyID = ?, MoneyWareCode = ? "
-                                         "WHERE InvoiceBillMainID = ?"),
-                          {receiptId, writeOffCode, id});
+            settleCashLines(conn_, id);
+            writeCashReceipt(conn_, ctx_, id, head, links);
         }
         t.commit();
     } catch (const NumberingError &e) {

@@ -99,23 +99,11 @@ SalesOrderStore::SalesOrderStore(Connection &conn, SalesOrderContext ctx) : conn
 
 // ---------------------------------------------------------------- load
 
-std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
-{
-    // The version first: a save between the two reads then refuses this
-    // copy's edit rather than let it keep the older lines.
-    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderBillMainId = ? "
-                                              "ORDER BY OrderBillSubId"),
-                               {id});
-    if (rs.recordCount() == 0)
-        return std::nullopt;
+namespace {
 
-    LoadedSalesOrder out;
-    SalesOrderDraft &d = out.draft;
-    SalesOrderHeader &h = d.header;
-    d.id = id;
-    d.rowVersion = version;
-    rs.moveFirst();
+// The header fields from the view's first row.
+void readHeader(const RecordSet &rs, SalesOrderHeader &h)
+{
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     const auto idText = [&rs](QStringView c) {
         const long long v = rs.toInt64(c);
@@ -164,65 +152,98 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
     h.Haiwai = rs.toBool(u"haiwai");
     h.Jiliao = rs.toBool(u"jiliao");
     h.Cdown = rs.toBool(u"cdown");
+}
+
+// The line of the view's current row.
+SalesOrderLine readLine(const RecordSet &rs)
+{
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    SalesOrderLine l;
+    l.WareCode = t(u"WareCode");
+    l.MName = t(u"MName");
+    l.Model = t(u"Model");
+    l.SaleUnitName = t(u"SaleUnitName");
+    l.Quantity = storedNumberText(rs, u"Quantity");
+    l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
+    l.TaxMoney = storedNumberText(rs, u"TaxMoney");
+    l.TaxRate = storedNumberText(rs, u"TaxRate");
+    l.WholeMoney = storedNumberText(rs, u"WholeMoney");
+    l.UnitPrice = storedNumberText(rs, u"UnitPrice");
+    l.OrderMoney = storedNumberText(rs, u"OrderMoney");
+    l.PrepareDate = storedDateText(rs, u"PrepareDate");
+    l.Remark = t(u"Remarksub");
+    l.Batch = t(u"batch");
+    l.Fengzhuang = t(u"fengzhuang");
+    l.Pinpai = t(u"pinpai");
+    l.Baozhuang = t(u"baozhuang");
+    l.Cgdj = storedNumberText(rs, u"Cgdj");
+    l.Cgje = storedNumberText(rs, u"Cgje");
+    l.Gongyingshang = t(u"gongyingshang");
+    l.Miaoshu = t(u"miaoshu");
+    l.RoHS = t(u"RoHS");
+    l.Jiaohuotiaojian = t(u"jiaohuotiaojian");
+    l.CusPN = t(u"CusPN");
+    l.G_chrq = storedDateText(rs, u"G_chrq");
+    l.G_chfs = t(u"G_chfs");
+    l.G_beizhu = t(u"G_beizhu");
+    return l;
+}
+
+} // namespace
+
+std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
+{
+    // The version first: a save between the two reads then refuses this
+    // copy's edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderBillMainId = ? "
+                                              "ORDER BY OrderBillSubId"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+
+    LoadedSalesOrder out;
+    SalesOrderDraft &d = out.draft;
+    d.id = id;
+    d.rowVersion = version;
+    rs.moveFirst();
+    readHeader(rs, d.header);
 
     Decimal margin;
     d.lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        SalesOrderLine l;
-        l.WareCode = t(u"WareCode");
-        l.MName = t(u"MName");
-        l.Model = t(u"Model");
-        l.SaleUnitName = t(u"SaleUnitName");
-        l.Quantity = storedNumberText(rs, u"Quantity");
-        l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
-        l.TaxMoney = storedNumberText(rs, u"TaxMoney");
-        l.TaxRate = storedNumberText(rs, u"TaxRate");
-        l.WholeMoney = storedNumberText(rs, u"WholeMoney");
-        l.UnitPrice = storedNumberText(rs, u"UnitPrice");
-        l.OrderMoney = storedNumberText(rs, u"OrderMoney");
-        l.PrepareDate = storedDateText(rs, u"PrepareDate");
-        l.Remark = t(u"Remarksub");
-        l.Batch = t(u"batch");
-        l.Fengzhuang = t(u"fengzhuang");
-        l.Pinpai = t(u"pinpai");
-        l.Baozhuang = t(u"baozhuang");
-        l.Cgdj = storedNumberText(rs, u"Cgdj");
-        l.Cgje = storedNumberText(rs, u"Cgje");
-        l.Gongyingshang = t(u"gongyingshang");
-        l.Miaoshu = t(u"miaoshu");
-        l.RoHS = t(u"RoHS");
-        l.Jiaohuotiaojian = t(u"jiaohuotiaojian");
-        l.CusPN = t(u"CusPN");
-        l.G_chrq = storedDateText(rs, u"G_chrq");
-        l.G_chfs = t(u"G_chfs");
-        l.G_beizhu = t(u"G_beizhu");
         if (!rs.dec(u"Cgdj").isZero())
             margin += rs.dec(u"WholeMoney") - rs.dec(u"Cgje");
-        d.lines.append(std::move(l));
+        d.lines.append(readLine(rs));
     }
+    if (ctx_.management)
+        computeMargin(out, margin);
+    return out;
+}
 
-    if (ctx_.management) {
-        RecordSet rmb = conn_.query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
-                                                   "WHERE ForeignCurrCode = ?"),
-                                    {QStringLiteral("RMB")});
-        const QString currency = h.ForeignCurrCode.trimmed().toUpper();
-        if (rmb.recordCount() > 0 && (currency == u"USD" || currency == u"RMB")) {
-            const Decimal rate = rmb.dec(u"AccRate");
-            const bool flag = rmb.toBool(u"ConvertFlag");
-            if (rate.isZero()) {
-                out.marginNote = QStringLiteral("人民币汇率为零,不能计算毛利!");
-            } else if (currency == u"USD") {
-                h.MarginUsd = plainNumberText(margin);
-                h.MarginRmb = plainNumberText(flag ? margin * rate : margin / rate);
-                out.marginComputed = true;
-            } else {
-                h.MarginUsd = plainNumberText(flag ? margin / rate : margin * rate);
-                h.MarginRmb = plainNumberText(margin);
-                out.marginComputed = true;
-            }
+// The margin in US dollars and in RMB, for orders in either, through the
+// RMB rate.
+void SalesOrderStore::computeMargin(LoadedSalesOrder &out, const Decimal &margin)
+{
+    RecordSet rmb = conn_.query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
+                                               "WHERE ForeignCurrCode = ?"),
+                                {QStringLiteral("RMB")});
+    const QString currency = out.draft.header.ForeignCurrCode.trimmed().toUpper();
+    if (rmb.recordCount() > 0 && (currency == u"USD" || currency == u"RMB")) {
+        const Decimal rate = rmb.dec(u"AccRate");
+        const bool flag = rmb.toBool(u"ConvertFlag");
+        if (rate.isZero()) {
+            out.marginNote = QStringLiteral("人民币汇率为零,不能计算毛利!");
+        } else if (currency == u"USD") {
+            out.draft.header.MarginUsd = plainNumberText(margin);
+            out.draft.header.MarginRmb = plainNumberText(flag ? margin * rate : margin / rate);
+            out.marginComputed = true;
+        } else {
+            out.draft.header.MarginUsd = plainNumberText(flag ? margin / rate : margin * rate);
+            out.draft.header.MarginRmb = plainNumberText(margin);
+            out.marginComputed = true;
         }
     }
-    return out;
 }
 
 // ---------------------------------------------------------------- checks
@@ -307,18 +328,33 @@ BillOutcome SalesOrderStore::save(SalesOrderDraft &draft, SaveMode mode, const S
     }
 }
 
-BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int year, int period)
-{
-    SalesOrderHeader &h = draft.header;
-    const QString flag = normalizedConvertFlag(h.ConVertFlag);
-    const Decimal rate = leadingDecimal(h.ExchRate);
-    const QDate orderDate = parseDocumentDate(h.OrderDate);
-    const auto flagValue = [](bool b) { return b ? 1 : 0; };
+namespace {
 
+// The columns every line writes, in the order of its values.
+const QStringList kLineColumns{
+    QStringLiteral("OrderBillSubId"), QStringLiteral("OrderBillMainId"), QStringLiteral("OrderCode"),
+    QStringLiteral("WareCode"), QStringLiteral("Quantity"), QStringLiteral("TaxUnitPrice"),
+    QStringLiteral("TaxMoney"), QStringLiteral("TaxRate"), QStringLiteral("WholeMoney"),
+    QStringLiteral("UnitPrice"), QStringLiteral("OrderMoney"), QStringLiteral("PrepareDate"),
+    QStringLiteral("Remark"), QStringLiteral("capitalTaxUnitPrice"), QStringLiteral("capitalUnitPrice"),
+    QStringLiteral("capitalTax"), QStringLiteral("capitalWholeMoney"), QStringLiteral("capitalMoney"),
+    QStringLiteral("batch"), QStringLiteral("fengzhuang"), QStringLiteral("pinpai"),
+    QStringLiteral("baozhuang"), QStringLiteral("Cgdj"), QStringLiteral("Cgje"),
+    QStringLiteral("gongyingshang"), QStringLiteral("RoHS"), QStringLiteral("jiaohuotiaojian"),
+    QStringLiteral("miaoshu"), QStringLiteral("G_chrq"), QStringLiteral("G_chfs"),
+    QStringLiteral("G_beizhu"), QStringLiteral("CusPN")};
+const QString kLineInsert =
+    QStringLiteral("INSERT INTO XS_OrderBillSub (%1) VALUES ").arg(kLineColumns.join(QStringLiteral(", ")));
+
+// The header columns a save writes, new or edited.
+QVariantMap headerValues(const SalesOrderHeader &h, int year, int period, const Decimal &rate, const QString &flag,
+                         int amountDecimals)
+{
+    const auto flagValue = [](bool b) { return b ? 1 : 0; };
     QVariantMap header{
         {QStringLiteral("KjYear"), year},
         {QStringLiteral("Period"), period},
-        {QStringLiteral("OrderDate"), orderDate},
+        {QStringLiteral("OrderDate"), parseDocumentDate(h.OrderDate)},
         {QStringLiteral("QuotationMainID"), leadingDecimal(h.QuotationMainId.trimmed()).toInt64()},
         {QStringLiteral("QuotationCode"), h.QuotationCode.trimmed()},
         {QStringLiteral("ConTractMainID"), leadingDecimal(h.ContractMainId.trimmed()).toInt64()},
@@ -352,7 +388,18 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     };
     // An emptied deposit leaves the stored one.
     if (!h.Ernest.trimmed().isEmpty())
-        header.insert(QStringLiteral("Ernest"), leadingDecimal(h.Ernest).rounded(ctx_.amountDecimals).toVariant());
+        header.insert(QStringLiteral("Ernest"), leadingDecimal(h.Ernest).rounded(amountDecimals).toVariant());
+    return header;
+}
+
+} // namespace
+
+BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int year, int period)
+{
+    SalesOrderHeader &h = draft.header;
+    const QString flag = normalizedConvertFlag(h.ConVertFlag);
+    const Decimal rate = leadingDecimal(h.ExchRate);
+    QVariantMap header = headerValues(h, year, period, rate, flag, ctx_.amountDecimals);
 
     long long id = draft.id;
     QString number = h.OrderCode.trimmed();
@@ -361,119 +408,13 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     long long version = -1;
     try {
         Transaction t(conn_);
-        // The quotation and the contract the order is made from: locked after
-        // the order and before its header is rewritten (an edit compares them
-        // with what the stored order named), and still audited and open unless
-        // the stored order already named them. Their unaudits wait for this
-        // commit and then find the order.
-        const auto lockSources = [&](long long storedOrder) {
-            if (const long long q = leadingDecimal(h.QuotationMainId.trimmed()).toInt64(); q != 0)
-                if (BillOutcome o = lockQuotationForOrder(conn_, q, storedOrder); !o)
-                    return o;
-            if (const long long c = leadingDecimal(h.ContractMainId.trimmed()).toInt64(); c != 0)
-                if (BillOutcome o = lockContractForOrder(conn_, c, storedOrder); !o)
-                    return o;
-            return BillOutcome::done();
-        };
-
-        // The sales period of the order date may have been closed since it
-        // was checked; an edit guards the stored order's period first, under
-        // its lock.
-        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, year, period).atField(FieldOrderDate); };
-        if (mode == SaveMode::New) {
-            if (BillOutcome o = guardNewPeriod(); !o)
-                return o;
-            const NewBill taken = takeNewBill(conn_, kSalesOrderBillCode);
-            number = taken.number;
-            id = taken.id;
-            header.insert(QStringLiteral("OrderBillMainId"), id);
-            header.insert(QStringLiteral("OrderCode"), number);
-            header.insert(QStringLiteral("Maker"), ctx_.operatorName);
-            header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
-            conn_.insertRow(QStringLiteral("XS_OrderBillMain"), header);
-            if (BillOutcome o = lockSources(0); !o)
-                return o;
-            if (!h.CusCode.trimmed().isEmpty())
-                conn_.execute(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"),
-                              {h.CusCode.trimmed()});
-        } else {
-            if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
-                return o;
-            if (BillOutcome o = guardNewPeriod(); !o)
-                return o;
-            if (BillOutcome o = lockSources(id); !o)
-                return o;
-            header.insert(QStringLiteral("OrderCode"), number);
-            header.insert(QStringLiteral("Xs_ck"), 0);
-            header.insert(QStringLiteral("Cg_ck"), 0);
-            if (ctx_.isBuyer())
-                header.insert(QStringLiteral("caigouhuifu"), 1);
-            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
-            conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
-        }
-
-        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
-        // The columns every line writes, in the order of its values.
-        static const QStringList columns{
-            QStringLiteral("OrderBillSubId"), QStringLiteral("OrderBillMainId"), QStringLiteral("OrderCode"),
-            QStringLiteral("WareCode"), QStringLiteral("Quantity"), QStringLiteral("TaxUnitPrice"),
-            QStringLiteral("TaxMoney"), QStringLiteral("TaxRate"), QStringLiteral("WholeMoney"),
-            QStringLiteral("UnitPrice"), QStringLiteral("OrderMoney"), QStringLiteral("PrepareDate"),
-            QStringLiteral("Remark"), QStringLiteral("capitalTaxUnitPrice"), QStringLiteral("capitalUnitPrice"),
-            QStringLiteral("capitalTax"), QStringLiteral("capitalWholeMoney"), QStringLiteral("capitalMoney"),
-            QStringLiteral("batch"), QStringLiteral("fengzhuang"), QStringLiteral("pinpai"),
-            QStringLiteral("baozhuang"), QStringLiteral("Cgdj"), QStringLiteral("Cgje"),
-            QStringLiteral("gongyingshang"), QStringLiteral("RoHS"), QStringLiteral("jiaohuotiaojian"),
-            QStringLiteral("miaoshu"), QStringLiteral("G_chrq"), QStringLiteral("G_chfs"),
-            QStringLiteral("G_beizhu"), QStringLiteral("CusPN")};
-        static const QString insertHead =
-            QStringLiteral("INSERT INTO XS_OrderBillSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
-        QVariantList rows;
-        rows.reserve(qsizetype(columns.size()) * draft.lines.size());
-        int n = 0;
-        for (const SalesOrderLine &l : draft.lines) {
-            ++n;
-            const Decimal taxPrice = leadingDecimal(l.TaxUnitPrice).rounded(pd);
-            const Decimal price = leadingDecimal(l.UnitPrice).rounded(pd);
-            const Decimal tax = leadingDecimal(l.TaxMoney).rounded(ad);
-            const Decimal whole = leadingDecimal(l.WholeMoney).rounded(ad);
-            const Decimal net = leadingDecimal(l.OrderMoney).rounded(ad);
-            rows << QVariantList{
-                n,
-                id,
-                number,
-                l.WareCode.trimmed(),
-                leadingDecimal(l.Quantity).rounded(qd).toVariant(),
-                taxPrice.toVariant(),
-                tax.toVariant(),
-                leadingDecimal(l.TaxRate).toVariant(),
-                whole.toVariant(),
-                price.toVariant(),
-                net.toVariant(),
-                parseDocumentDate(l.PrepareDate),
-                l.Remark,
-                toStandardCurrency(taxPrice, rate, flag, pd).toVariant(),
-                toStandardCurrency(price, rate, flag, pd).toVariant(),
-                toStandardCurrency(tax, rate, flag, ad).toVariant(),
-                toStandardCurrency(whole, rate, flag, ad).toVariant(),
-                toStandardCurrency(net, rate, flag, ad).toVariant(),
-                l.Batch.trimmed(),
-                l.Fengzhuang.trimmed(),
-                l.Pinpai.trimmed(),
-                l.Baozhuang.trimmed(),
-                leadingDecimal(l.Cgdj).rounded(pd).toVariant(),
-                leadingDecimal(l.Cgje).rounded(ad).toVariant(),
-                l.Gongyingshang.trimmed(),
-                l.RoHS.trimmed(),
-                l.Jiaohuotiaojian.trimmed(),
-                l.Miaoshu.trimmed(),
-                parseDocumentDate(l.G_chrq),
-                l.G_chfs.trimmed(),
-                l.G_beizhu.trimmed(),
-                l.CusPN.trimmed()};
-        }
+        if (BillOutcome o = mode == SaveMode::New ? insertHeader(h, year, period, header, id, number)
+                                                  : rewriteHeader(draft, year, period, header);
+            !o)
+            return o;
+        const QVariantList rows = lineValues(draft.lines, id, number, rate, flag);
         writingLines = true;
-        insertLineValues(conn_, insertHead, int(columns.size()), rows, lineNo);
+        insertLineValues(conn_, kLineInsert, int(kLineColumns.size()), rows, lineNo);
         writingLines = false;
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
@@ -485,6 +426,120 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     h.OrderCode = number;
     h.ConVertFlag = flag;
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+}
+
+// The sales period of the order date may have been closed since it was
+// checked; an edit guards the stored order's period first, under its lock.
+BillOutcome SalesOrderStore::guardOrderPeriod(int year, int period)
+{
+    return guardSalesPeriod(conn_, year, period).atField(FieldOrderDate);
+}
+
+BillOutcome SalesOrderStore::insertHeader(const SalesOrderHeader &h, int year, int period, QVariantMap &header,
+                                          long long &id, QString &number)
+{
+    if (BillOutcome o = guardOrderPeriod(year, period); !o)
+        return o;
+    const NewBill taken = takeNewBill(conn_, kSalesOrderBillCode);
+    number = taken.number;
+    id = taken.id;
+    header.insert(QStringLiteral("OrderBillMainId"), id);
+    header.insert(QStringLiteral("OrderCode"), number);
+    header.insert(QStringLiteral("Maker"), ctx_.operatorName);
+    header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
+    conn_.insertRow(kHeaderTable, header);
+    if (BillOutcome o = lockSources(h, 0); !o)
+        return o;
+    if (!h.CusCode.trimmed().isEmpty())
+        conn_.execute(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"), {h.CusCode.trimmed()});
+    return BillOutcome::done();
+}
+
+BillOutcome SalesOrderStore::rewriteHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header)
+{
+    if (BillOutcome o = lockForEdit(draft.id, draft.rowVersion); !o)
+        return o;
+    if (BillOutcome o = guardOrderPeriod(year, period); !o)
+        return o;
+    if (BillOutcome o = lockSources(draft.header, draft.id); !o)
+        return o;
+    header.insert(QStringLiteral("OrderCode"), draft.header.OrderCode.trimmed());
+    header.insert(QStringLiteral("Xs_ck"), 0);
+    header.insert(QStringLiteral("Cg_ck"), 0);
+    if (ctx_.isBuyer())
+        header.insert(QStringLiteral("caigouhuifu"), 1);
+    conn_.updateRow(kHeaderTable, {{kIdColumn, draft.id}}, header);
+    conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {draft.id});
+    return BillOutcome::done();
+}
+
+// The quotation and the contract the order is made from: locked after the
+// order and before its header is rewritten (an edit compares them with what
+// the stored order named), and still audited and open unless the stored order
+// already named them. Their unaudits wait for this commit and then find the
+// order.
+BillOutcome SalesOrderStore::lockSources(const SalesOrderHeader &h, long long storedOrder)
+{
+    if (const long long q = leadingDecimal(h.QuotationMainId.trimmed()).toInt64(); q != 0)
+        if (BillOutcome o = lockQuotationForOrder(conn_, q, storedOrder); !o)
+            return o;
+    if (const long long c = leadingDecimal(h.ContractMainId.trimmed()).toInt64(); c != 0)
+        if (BillOutcome o = lockContractForOrder(conn_, c, storedOrder); !o)
+            return o;
+    return BillOutcome::done();
+}
+
+// The lines' values, line after line in the order of kLineColumns, numbered
+// from 1 in grid order.
+QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, long long id, const QString &number,
+                                         const Decimal &rate, const QString &flag) const
+{
+    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+    QVariantList rows;
+    rows.reserve(qsizetype(kLineColumns.size()) * lines.size());
+    int n = 0;
+    for (const SalesOrderLine &l : lines) {
+        ++n;
+        const Decimal taxPrice = leadingDecimal(l.TaxUnitPrice).rounded(pd);
+        const Decimal price = leadingDecimal(l.UnitPrice).rounded(pd);
+        const Decimal tax = leadingDecimal(l.TaxMoney).rounded(ad);
+        const Decimal whole = leadingDecimal(l.WholeMoney).rounded(ad);
+        const Decimal net = leadingDecimal(l.OrderMoney).rounded(ad);
+        rows << QVariantList{
+            n,
+            id,
+            number,
+            l.WareCode.trimmed(),
+            leadingDecimal(l.Quantity).rounded(qd).toVariant(),
+            taxPrice.toVariant(),
+            tax.toVariant(),
+            leadingDecimal(l.TaxRate).toVariant(),
+            whole.toVariant(),
+            price.toVariant(),
+            net.toVariant(),
+            parseDocumentDate(l.PrepareDate),
+            l.Remark,
+            toStandardCurrency(taxPrice, rate, flag, pd).toVariant(),
+            toStandardCurrency(price, rate, flag, pd).toVariant(),
+            toStandardCurrency(tax, rate, flag, ad).toVariant(),
+            toStandardCurrency(whole, rate, flag, ad).toVariant(),
+            toStandardCurrency(net, rate, flag, ad).toVariant(),
+            l.Batch.trimmed(),
+            l.Fengzhuang.trimmed(),
+            l.Pinpai.trimmed(),
+            l.Baozhuang.trimmed(),
+            leadingDecimal(l.Cgdj).rounded(pd).toVariant(),
+            leadingDecimal(l.Cgje).rounded(ad).toVariant(),
+            l.Gongyingshang.trimmed(),
+            l.RoHS.trimmed(),
+            l.Jiaohuotiaojian.trimmed(),
+            l.Miaoshu.trimmed(),
+            parseDocumentDate(l.G_chrq),
+            l.G_chfs.trimmed(),
+            l.G_beizhu.trimmed(),
+            l.CusPN.trimmed()};
+    }
+    return rows;
 }
 
 // Lock, re-read, check: the order's header first (with the version its

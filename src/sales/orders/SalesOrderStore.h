@@ -81,11 +81,21 @@ public:
     bool exists(long long id);
 
 private:
+    void computeMargin(LoadedSalesOrder &out, const Decimal &margin);
     // The steps of save() before the transaction.
     BillOutcome checkHeader(const SalesOrderDraft &draft, SaveMode mode, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(SalesOrderDraft &draft, SaveMode mode, int year, int period);
+    // The steps of write(), inside its transaction. A new order takes its
+    // number and id into `id` and `number`.
+    BillOutcome insertHeader(const SalesOrderHeader &h, int year, int period, QVariantMap &header, long long &id,
+                             QString &number);
+    BillOutcome rewriteHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header);
+    BillOutcome guardOrderPeriod(int year, int period);
     BillOutcome lockForEdit(long long id, long long loadedVersion);
+    BillOutcome lockSources(const SalesOrderHeader &h, long long storedOrder);
+    QVariantList lineValues(const QVector<SalesOrderLine> &lines, long long id, const QString &number,
+                            const Decimal &rate, const QString &flag) const;
 
     Connection &conn_;
     SalesOrderContext ctx_;

@@ -181,16 +181,15 @@ BillOutcome QuotationStore::save(QuotationDraft &draft, SaveMode mode, const Sal
     return write(draft, mode, period.year, period.period);
 }
 
-BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year, int period)
+namespace {
+
+// The header columns a save writes, new or edited. Code columns that name
+// another table take '' as "none" (NULL).
+QVariantMap headerValues(const QuotationHeader &h, int year, int period, const Decimal &rate, const QString &flag)
 {
-    QuotationHeader &h = draft.header;
-    const QString flag = normalizedConvertFlag(h.fieldCode(QFieldExchangeRate));
-    const Decimal rate = leadingDecimal(h.fieldText(QFieldExchangeRate).trimmed());
     const auto code = [&h](int field) { return h.fieldCode(field).trimmed(); };
     const auto text = [&h](int field) { return h.fieldText(field).trimmed(); };
-
-    // Code columns that name another table take '' as "none" (NULL).
-    QVariantMap header{
+    return {
         {QStringLiteral("KjYear"), year},
         {QStringLiteral("Period"), period},
         {QStringLiteral("QuotationDate"), parseDocumentDate(text(QFieldDate))},
@@ -209,120 +208,178 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
         {QStringLiteral("Remark"), text(QFieldRemark)},
         {QStringLiteral("Checker"), QString()},
     };
+}
+
+// Locks the stored quotation and re-reads it: done while it is there,
+// unaudited and booked in an open sales period, else the period guard's
+// refusal or one `refuse` makes of the message.
+BillOutcome lockUnaudited(Connection &conn, long long id, const std::function<BillOutcome(const QString &)> &refuse)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, QuotationDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return refuse(kQuotationVanishedMessage);
+    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"QuotationDate")); !o)
+        return o;
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return refuse(kQuotationAuditedEditMessage);
+    return BillOutcome::done();
+}
+
+BillOutcome refusedToEdit(const QString &message)
+{
+    return BillOutcome::refused(message, IconInformation);
+}
+
+// The buyer allocation of each material of the stored lines, from its first line.
+QHash<QString, Allocation> storedAllocations(Connection &conn, long long id)
+{
+    QHash<QString, Allocation> allocations;
+    RecordSet old = conn.query(QStringLiteral("SELECT WareCode, caigou, fenpeizhe, fenpeiDate "
+                                              "FROM XS_QuotationSub WHERE QuotationMainId = ? "
+                                              "ORDER BY QuotationSubId"),
+                               {id});
+    for (old.moveFirst(); !old.eof(); old.moveNext()) {
+        const QString ware = old.trimmed(u"WareCode").toLower();
+        if (!allocations.contains(ware))
+            allocations.insert(ware, {old.trimmed(u"caigou"), old.trimmed(u"fenpeizhe"),
+                                      old.isNull(u"fenpeiDate") ? QVariant() : QVariant(old.date(u"fenpeiDate"))});
+    }
+    return allocations;
+}
+
+// The sales period of the date may have been closed since it was checked; an
+// edit guards the stored quotation's period first, under its lock.
+BillOutcome guardQuotationPeriod(Connection &conn, int year, int period)
+{
+    return guardSalesPeriod(conn, year, period).atField(QFieldDate);
+}
+
+// A new quotation takes its number and id into `id` and `number`.
+BillOutcome insertHeader(Connection &conn, const SalesOrderContext &ctx, int year, int period, QVariantMap &header,
+                         long long &id, QString &number)
+{
+    if (BillOutcome o = guardQuotationPeriod(conn, year, period); !o)
+        return o;
+    const NewBill taken = takeNewBill(conn, kQuotationBillCode);
+    number = taken.number;
+    id = taken.id;
+    header.insert(QStringLiteral("QuotationMainId"), id);
+    header.insert(QStringLiteral("QuotationCode"), number);
+    header.insert(QStringLiteral("Maker"), ctx.operatorName);
+    conn.insertRow(kHeaderTable, header);
+    return BillOutcome::done();
+}
+
+BillOutcome rewriteHeader(Connection &conn, const QuotationDraft &draft, int year, int period, QVariantMap &header,
+                          QHash<QString, Allocation> &allocations)
+{
+    // Claimed with the version its editor loaded before it is read: an audit
+    // or another save waits for this one, and this one sees what they
+    // committed.
+    if (!claimRowVersion(conn, kHeaderTable, kIdColumn, draft.id, draft.rowVersion))
+        return refusedToEdit(kQuotationVanishedMessage);
+    if (BillOutcome o = lockUnaudited(conn, draft.id, refusedToEdit); !o)
+        return o;
+    if (BillOutcome o = guardQuotationPeriod(conn, year, period); !o)
+        return o;
+    allocations = storedAllocations(conn, draft.id);
+    header.insert(QStringLiteral("QuotationCode"), draft.header.fieldText(QFieldCode).trimmed());
+    conn.updateRow(kHeaderTable, {{kIdColumn, draft.id}}, header);
+    conn.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {draft.id});
+    return BillOutcome::done();
+}
+
+// The lines to write, numbered from 1 in grid order; a material keeps the
+// buyer allocation its stored lines had.
+QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QuotationDraft &draft, long long id,
+                                const QString &number, const Decimal &rate, const QString &flag,
+                                const QHash<QString, Allocation> &allocations)
+{
+    const QuotationHeader &h = draft.header;
+    const int pd = ctx.priceDecimals, ad = ctx.amountDecimals, qd = ctx.quantityDecimals;
+    const QString otherSide = ctx.operatorDept == kSalesDept ? QStringLiteral("cg_ck") : QStringLiteral("xs_ck");
+    const auto flagValue = [&h](int f) { return h.flags[std::size_t(f)] ? 1 : 0; };
+    QVector<QVariantMap> lines;
+    lines.reserve(draft.lines.size());
+    for (const QuotationLine &l : draft.lines) {
+        const auto num = [&l](const char16_t *c) { return leadingDecimal(l.cell(c).trimmed()); };
+        const Decimal taxPrice = num(u"006").rounded(pd);
+        const Decimal price = num(u"010").rounded(pd);
+        const Decimal tax = num(u"007").rounded(ad);
+        const Decimal whole = num(u"009").rounded(ad);
+        const Decimal net = num(u"011").rounded(ad);
+        const QString ware = l.cell(u"001").trimmed();
+        QVariantMap line{
+            {QStringLiteral("QuotationMainId"), id},
+            {QStringLiteral("QuotationSubId"), int(lines.size()) + 1},
+            {QStringLiteral("QuotationCode"), number},
+            {QStringLiteral("WareCode"), ware},
+            {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
+            {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
+            {QStringLiteral("TaxMoney"), tax.toVariant()},
+            {QStringLiteral("TaxRate"), num(u"008").toVariant()},
+            {QStringLiteral("WholeMoney"), whole.toVariant()},
+            {QStringLiteral("UnitPrice"), price.toVariant()},
+            {QStringLiteral("QuotationMoney"), net.toVariant()},
+            {QStringLiteral("ConsultCost"), num(u"014").rounded(pd).toVariant()},
+            {QStringLiteral("Remark"), l.cell(u"013")},
+            {QStringLiteral("pinpai"), l.cell(u"015").trimmed()},
+            {QStringLiteral("fengzhuang"), l.cell(u"016").trimmed()},
+            {QStringLiteral("batch"), l.cell(u"017").trimmed()},
+            {QStringLiteral("baozhuang"), l.cell(u"018").trimmed()},
+            {QStringLiteral("CusPN"), l.cell(u"019").trimmed()},
+            {QStringLiteral("MiaoShu"), l.cell(u"020").trimmed()},
+            {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
+            {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
+            {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
+            {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
+            {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
+            {QStringLiteral("changqi"), flagValue(FlagChangqi)},
+            {QStringLiteral("haiwai"), flagValue(FlagHaiwai)},
+            {QStringLiteral("jiliao"), flagValue(FlagJiliao)},
+            {QStringLiteral("cdown"), flagValue(FlagCdown)},
+            {QStringLiteral("youdingdan"), 0},
+            {QStringLiteral("youbaojia"), 0},
+            {QStringLiteral("guanbi"), 0},
+            {otherSide, 0},
+        };
+        const QString prepare = l.cell(u"012").trimmed();
+        if (!prepare.isEmpty())
+            line.insert(QStringLiteral("PrepareDate"), parseDocumentDate(prepare));
+        if (const auto a = allocations.constFind(ware.toLower()); a != allocations.constEnd()) {
+            line.insert(QStringLiteral("caigou"), a->caigou);
+            line.insert(QStringLiteral("fenpeizhe"), a->fenpeizhe);
+            line.insert(QStringLiteral("fenpeiDate"), a->fenpeiDate);
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year, int period)
+{
+    QuotationHeader &h = draft.header;
+    const QString flag = normalizedConvertFlag(h.fieldCode(QFieldExchangeRate));
+    const Decimal rate = leadingDecimal(h.fieldText(QFieldExchangeRate).trimmed());
+    QVariantMap header = headerValues(h, year, period, rate, flag);
 
     long long id = draft.id;
-    QString number = text(QFieldCode);
+    QString number = h.fieldText(QFieldCode).trimmed();
     int lineNo = 0;
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // The sales period of the date may have been closed since it was
-        // checked; an edit guards the stored quotation's period first, under
-        // its lock.
-        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, year, period).atField(QFieldDate); };
-
         QHash<QString, Allocation> allocations;
-        if (mode == SaveMode::New) {
-            if (BillOutcome o = guardNewPeriod(); !o)
-                return o;
-            const NewBill taken = takeNewBill(conn_, kQuotationBillCode);
-            number = taken.number;
-            id = taken.id;
-            header.insert(QStringLiteral("QuotationMainId"), id);
-            header.insert(QStringLiteral("QuotationCode"), number);
-            header.insert(QStringLiteral("Maker"), ctx_.operatorName);
-            conn_.insertRow(QStringLiteral("XS_QuotationMain"), header);
-        } else {
-            // Claimed with the version its editor loaded before it is read:
-            // an audit or another save waits for this one, and this one sees
-            // what they committed.
-            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-                return BillOutcome::refused(kQuotationVanishedMessage, IconInformation);
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, QuotationDate, ") + kStoredPeriodColumns +
-                                              QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
-                                              conn_.dialect().forUpdate(),
-                                          {id});
-            if (state.recordCount() == 0)
-                return BillOutcome::refused(kQuotationVanishedMessage, IconInformation);
-            if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(state, u"QuotationDate")); !o)
-                return o;
-            if (!state.trimmed(u"Checker").isEmpty())
-                return BillOutcome::refused(kQuotationAuditedEditMessage, IconInformation);
-            if (BillOutcome o = guardNewPeriod(); !o)
-                return o;
-
-            RecordSet old = conn_.query(QStringLiteral("SELECT WareCode, caigou, fenpeizhe, fenpeiDate "
-                                                       "FROM XS_QuotationSub WHERE QuotationMainId = ? "
-                                                       "ORDER BY QuotationSubId"),
-                                        {id});
-            for (old.moveFirst(); !old.eof(); old.moveNext()) {
-                const QString ware = old.trimmed(u"WareCode").toLower();
-                if (!allocations.contains(ware))
-                    allocations.insert(ware, {old.trimmed(u"caigou"), old.trimmed(u"fenpeizhe"),
-                                              old.isNull(u"fenpeiDate") ? QVariant() : QVariant(old.date(u"fenpeiDate"))});
-            }
-            header.insert(QStringLiteral("QuotationCode"), number);
-            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
-            conn_.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id});
-        }
-
-        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
-        const QString otherSide = ctx_.operatorDept == kSalesDept ? QStringLiteral("cg_ck") : QStringLiteral("xs_ck");
-        const auto flagValue = [&h](int f) { return h.flags[std::size_t(f)] ? 1 : 0; };
-        QVector<QVariantMap> lines;
-        lines.reserve(draft.lines.size());
-        for (const QuotationLine &l : draft.lines) {
-            const auto num = [&l](const char16_t *c) { return leadingDecimal(l.cell(c).trimmed()); };
-            const Decimal taxPrice = num(u"006").rounded(pd);
-            const Decimal price = num(u"010").rounded(pd);
-            const Decimal tax = num(u"007").rounded(ad);
-            const Decimal whole = num(u"009").rounded(ad);
-            const Decimal net = num(u"011").rounded(ad);
-            const QString ware = l.cell(u"001").trimmed();
-            QVariantMap line{
-                {QStringLiteral("QuotationMainId"), id},
-                {QStringLiteral("QuotationSubId"), int(lines.size()) + 1},
-                {QStringLiteral("QuotationCode"), number},
-                {QStringLiteral("WareCode"), ware},
-                {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
-                {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
-                {QStringLiteral("TaxMoney"), tax.toVariant()},
-                {QStringLiteral("TaxRate"), num(u"008").toVariant()},
-                {QStringLiteral("WholeMoney"), whole.toVariant()},
-                {QStringLiteral("UnitPrice"), price.toVariant()},
-                {QStringLiteral("QuotationMoney"), net.toVariant()},
-                {QStringLiteral("ConsultCost"), num(u"014").rounded(pd).toVariant()},
-                {QStringLiteral("Remark"), l.cell(u"013")},
-                {QStringLiteral("pinpai"), l.cell(u"015").trimmed()},
-                {QStringLiteral("fengzhuang"), l.cell(u"016").trimmed()},
-                {QStringLiteral("batch"), l.cell(u"017").trimmed()},
-                {QStringLiteral("baozhuang"), l.cell(u"018").trimmed()},
-                {QStringLiteral("CusPN"), l.cell(u"019").trimmed()},
-                {QStringLiteral("MiaoShu"), l.cell(u"020").trimmed()},
-                {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
-                {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
-                {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
-                {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
-                {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
-                {QStringLiteral("changqi"), flagValue(FlagChangqi)},
-                {QStringLiteral("haiwai"), flagValue(FlagHaiwai)},
-                {QStringLiteral("jiliao"), flagValue(FlagJiliao)},
-                {QStringLiteral("cdown"), flagValue(FlagCdown)},
-                {QStringLiteral("youdingdan"), 0},
-                {QStringLiteral("youbaojia"), 0},
-                {QStringLiteral("guanbi"), 0},
-                {otherSide, 0},
-            };
-            const QString prepare = l.cell(u"012").trimmed();
-            if (!prepare.isEmpty())
-                line.insert(QStringLiteral("PrepareDate"), parseDocumentDate(prepare));
-            if (const auto a = allocations.constFind(ware.toLower()); a != allocations.constEnd()) {
-                line.insert(QStringLiteral("caigou"), a->caigou);
-                line.insert(QStringLiteral("fenpeizhe"), a->fenpeizhe);
-                line.insert(QStringLiteral("fenpeiDate"), a->fenpeiDate);
-            }
-            lines.append(line);
-        }
+        if (BillOutcome o = mode == SaveMode::New ? insertHeader(conn_, ctx_, year, period, header, id, number)
+                                                  : rewriteHeader(conn_, draft, year, period, header, allocations);
+            !o)
+            return o;
+        const QVector<QVariantMap> lines = lineValues(ctx_, draft, id, number, rate, flag, allocations);
         writingLines = true;
         insertRows(conn_, QStringLiteral("XS_QuotationSub"), lines, lineNo);
         writingLines = false;
@@ -343,16 +400,8 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
 BillOutcome deleteUnauditedQuotation(Connection &conn, long long id)
 {
     Transaction t(conn);
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, QuotationDate, ") + kStoredPeriodColumns +
-                                  QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
-                                  conn.dialect().forUpdate(),
-                              {id});
-    if (rs.recordCount() == 0)
-        return BillOutcome::told(kQuotationVanishedMessage);
-    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"QuotationDate")); !o)
+    if (BillOutcome o = lockUnaudited(conn, id, BillOutcome::told); !o)
         return o;
-    if (!rs.trimmed(u"Checker").isEmpty())
-        return BillOutcome::told(kQuotationAuditedEditMessage);
     conn.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id});
     conn.execute(QStringLiteral("DELETE FROM XS_QuotationMain WHERE QuotationMainId = ?"), {id});
     t.commit();

@@ -100,22 +100,19 @@ BillOutcome ReceiptStore::save(ReceiptDraft &d)
     }
 }
 
-BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
-{
-    const QDate date = parseDocumentDate(d.date);
-    const PeriodResult period = CheckSalesPeriod(conn_, date);
-    if (!period.isOpen())
-        return BillOutcome::silent();
+namespace {
 
-    // The currency: the one given, or the standard currency at rate 1.
-    // The amount and rate are read exactly: "1e15" or "12abc" is refused, never stored as 1 or 12.
+// The currency: the one given, or the standard currency at rate 1. The
+// amount and rate are read exactly: "1e15" or "12abc" is refused, never
+// stored as 1 or 12.
+BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, int amountDecimals, Money &m)
+{
     const std::optional<Decimal> amount = storedNumber(d.amount);
     if (!amount)
         return BillOutcome::refused(notANumberMessage(QStringLiteral("金额"))).atField(13);
-    Money m;
     m.amount = *amount;
     if (d.currencyCode.trimmed().isEmpty()) {
-        const RecordSet std = conn_.query(
+        const RecordSet std = conn.query(
             QStringLiteral("SELECT ForeignCurrCode FROM Gy_ForeignCurrency WHERE StandardFlag = 1 ORDER BY ForeignCurrCode"));
         if (std.recordCount() == 0)
             return BillOutcome::told(kReceiptNoStandardCurrency).atField(10);
@@ -132,10 +129,79 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
             return BillOutcome::refused(kReceiptSaveFailed);
         m.divide = *flag;
     }
-    const std::optional<Decimal> capital = receiptCapital(m.amount, m.rate, m.divide, ctx_.amountDecimals);
+    const std::optional<Decimal> capital = receiptCapital(m.amount, m.rate, m.divide, amountDecimals);
     if (!capital)
         return BillOutcome::told(kReceiptRateNotPositive).atField(11);
     m.capital = *capital;
+    return BillOutcome::done();
+}
+
+// Lock, then re-read the state the edit began from: unchanged since it was
+// loaded, booked in an open period, unaudited and nothing written off.
+BillOutcome lockForEdit(Connection &conn, const ReceiptDraft &d)
+{
+    if (!claimRowVersion(conn, kTable, kIdColumn, d.id, d.rowVersion))
+        return BillOutcome::told(kReceiptGone);
+    const std::optional<RecordSet> rs = lockReceipt(
+        conn, d.id,
+        QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, CASE WHEN %1 THEN 1 ELSE 0 END "
+                       "AS usedflag")
+            .arg(kWrittenOff));
+    if (!rs)
+        return BillOutcome::told(kReceiptGone);
+    if (BillOutcome o = guardBookedPeriod(conn, *rs); !o)
+        return o;
+    if (!rs->trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kReceiptAuditedNoEdit);
+    if (rs->toInt(u"usedflag") != 0 || rs->dec(u"CapitalReturnMoney") != rs->dec(u"CapitalRemainMoney"))
+        return BillOutcome::told(kReceiptWrittenOffNoEdit);
+    return BillOutcome::done();
+}
+
+// The columns a save writes, new or edited.
+QVariantMap receiptValues(const ReceiptDraft &d, const QString &number, const Money &m, const PeriodResult &period,
+                          const QDate &date)
+{
+    QVariantMap row{
+        {QStringLiteral("kjyear"), period.year},
+        {QStringLiteral("period"), period.period},
+        {QStringLiteral("ReturnDate"), date},
+        {QStringLiteral("ReturnMoneyCode"), number.trimmed()},
+        {QStringLiteral("RmtCode"), orNull(d.typeCode)},
+        {QStringLiteral("cusCode"), orNull(d.customerCode)},
+        {QStringLiteral("SsCode"), orNull(d.settlementCode)},
+        {QStringLiteral("deptCode"), orNull(d.deptCode)},
+        {QStringLiteral("personCode"), orNull(d.personCode)},
+        {QStringLiteral("bank"), d.bank.trimmed()},
+        {QStringLiteral("bankaccount"), d.bankAccount.trimmed()},
+        {QStringLiteral("Processor"), d.processor.trimmed()},
+        {QStringLiteral("foreigncurrcode"), m.currency},
+        {QStringLiteral("exchrate"), m.rate.toVariant()},
+        {QStringLiteral("ReturnMoney"), m.amount.rounded(4).toVariant()},
+        {QStringLiteral("ConVertFlag"), m.divide ? 1 : 0},
+        {QStringLiteral("CapitalReturnMoney"), m.capital.toVariant()},
+        {QStringLiteral("CapitalRemainMoney"), m.capital.toVariant()},
+        {QStringLiteral("billno"), d.billNo.trimmed()},
+        {QStringLiteral("signer"), d.signer.trimmed()},
+        {QStringLiteral("remark"), d.remark.trimmed()},
+        {QStringLiteral("maker"), d.maker.trimmed()},
+    };
+    if (!d.signDate.trimmed().isEmpty())
+        row.insert(QStringLiteral("signdate"), parseDocumentDate(d.signDate));
+    return row;
+}
+
+} // namespace
+
+BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
+{
+    const QDate date = parseDocumentDate(d.date);
+    const PeriodResult period = CheckSalesPeriod(conn_, date);
+    if (!period.isOpen())
+        return BillOutcome::silent();
+    Money m;
+    if (BillOutcome o = readMoney(conn_, d, ctx_.amountDecimals, m); !o)
+        return o;
 
     const bool isNew = d.id == 0;
     ReceiptDraft saved = d;
@@ -144,59 +210,17 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
         // The sales period of the date may have been closed since it was
         // checked; an edit guards the stored receipt's period first, under
         // its lock.
-        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, period.year, period.period); };
-        if (isNew) {
-            if (BillOutcome o = guardNewPeriod(); !o)
+        if (!isNew)
+            if (BillOutcome o = lockForEdit(conn_, d); !o)
                 return o;
+        if (BillOutcome o = guardSalesPeriod(conn_, period.year, period.period); !o)
+            return o;
+        if (isNew) {
             const NewBill taken = takeNewBill(conn_, kReceiptBillCode);
             saved.number = taken.number;
             saved.id = taken.id;
-        } else {
-            // Lock, then re-read the state the edit began from.
-            if (!claimRowVersion(conn_, kTable, kIdColumn, d.id, d.rowVersion))
-                return BillOutcome::told(kReceiptGone);
-            const std::optional<RecordSet> rs = lockReceipt(
-                conn_, d.id,
-                QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, CASE WHEN %1 THEN 1 ELSE 0 END "
-                               "AS usedflag")
-                    .arg(kWrittenOff));
-            if (!rs)
-                return BillOutcome::told(kReceiptGone);
-            if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
-                return o;
-            if (!rs->trimmed(u"Checker").isEmpty())
-                return BillOutcome::told(kReceiptAuditedNoEdit);
-            if (rs->toInt(u"usedflag") != 0 || rs->dec(u"CapitalReturnMoney") != rs->dec(u"CapitalRemainMoney"))
-                return BillOutcome::told(kReceiptWrittenOffNoEdit);
-            if (BillOutcome o = guardNewPeriod(); !o)
-                return o;
         }
-        QVariantMap row{
-            {QStringLiteral("kjyear"), period.year},
-            {QStringLiteral("period"), period.period},
-            {QStringLiteral("ReturnDate"), date},
-            {QStringLiteral("ReturnMoneyCode"), saved.number.trimmed()},
-            {QStringLiteral("RmtCode"), orNull(d.typeCode)},
-            {QStringLiteral("cusCode"), orNull(d.customerCode)},
-            {QStringLiteral("SsCode"), orNull(d.settlementCode)},
-            {QStringLiteral("deptCode"), orNull(d.deptCode)},
-            {QStringLiteral("personCode"), orNull(d.personCode)},
-            {QStringLiteral("bank"), d.bank.trimmed()},
-            {QStringLiteral("bankaccount"), d.bankAccount.trimmed()},
-            {QStringLiteral("Processor"), d.processor.trimmed()},
-            {QStringLiteral("foreigncurrcode"), m.currency},
-            {QStringLiteral("exchrate"), m.rate.toVariant()},
-            {QStringLiteral("ReturnMoney"), m.amount.rounded(4).toVariant()},
-            {QStringLiteral("ConVertFlag"), m.divide ? 1 : 0},
-            {QStringLiteral("CapitalReturnMoney"), m.capital.toVariant()},
-            {QStringLiteral("CapitalRemainMoney"), m.capital.toVariant()},
-            {QStringLiteral("billno"), d.billNo.trimmed()},
-            {QStringLiteral("signer"), d.signer.trimmed()},
-            {QStringLiteral("remark"), d.remark.trimmed()},
-            {QStringLiteral("maker"), d.maker.trimmed()},
-        };
-        if (!d.signDate.trimmed().isEmpty())
-            row.insert(QStringLiteral("signdate"), parseDocumentDate(d.signDate));
+        QVariantMap row = receiptValues(d, saved.number, m, period, date);
         if (isNew) {
             row.insert(QStringLiteral("ReturnMoneyID"), saved.id);
             row.insert(QStringLiteral("makerdate"), ctx_.businessDate);

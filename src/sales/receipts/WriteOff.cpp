@@ -178,6 +178,193 @@ QVector<ChosenRow> chosenRows(const WriteOffSide &side)
     return out;
 }
 
+// The chosen rows' total at the amount decimals.
+Decimal chosenTotal(const QVector<ChosenRow> &rows, int decimals)
+{
+    Decimal sum;
+    for (const ChosenRow &c : rows)
+        sum += c.row->amount.rounded(decimals);
+    return sum;
+}
+
+using LineKey = std::pair<long long, long long>;
+
+// What the chosen rows take off each delivery line and each receipt, in key
+// order, with the numbers a refusal names.
+struct TakenAmounts {
+    QMap<LineKey, Decimal> lines;
+    QMap<LineKey, QString> lineNumbers;
+    QMap<long long, QString> deliveryNumbers;
+    QMap<long long, Decimal> receipts;
+    QMap<long long, QString> receiptNumbers;
+};
+
+TakenAmounts takenAmounts(const QVector<ChosenRow> &goodsRows, const QVector<ChosenRow> &receiptRows, int decimals)
+{
+    TakenAmounts t;
+    for (const ChosenRow &c : goodsRows) {
+        t.lines[{c.row->id, c.row->lineId}] += c.row->amount.rounded(decimals);
+        t.lineNumbers[{c.row->id, c.row->lineId}] = c.row->number;
+        t.deliveryNumbers.insert(c.row->id, c.row->number);
+    }
+    for (const ChosenRow &c : receiptRows) {
+        t.receipts[c.row->id] += c.row->amount.rounded(decimals);
+        t.receiptNumbers.insert(c.row->id, c.row->number);
+    }
+    return t;
+}
+
+template <class Map>
+QVariantList keysOf(const Map &map)
+{
+    QVariantList keys;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        keys << it.key();
+    return keys;
+}
+
+// Reads and locks the rows of `head` with the keys of `keys` in `order`, a
+// chunk of keys at a time, giving `row` each row.
+template <class Map>
+void lockInKeyOrder(Connection &conn, const QString &head, const Map &keys, const QString &order,
+                    const std::function<void(const RecordSet &, int)> &row)
+{
+    constexpr int kChunk = 500; // keys to a statement, far below every engine's parameter limit
+    queryInChunks(conn, head, keysOf(keys), order + conn.dialect().forUpdate(),
+                  [&row](RecordSet &rs) {
+                      for (int i = 0; i < rs.recordCount(); ++i)
+                          row(rs, i);
+                  },
+                  kChunk);
+}
+
+// The refusal that names the first key, in key order, whose amount no longer
+// fits what the lock found open (nothing open: gone, unaudited or settled).
+template <class Key>
+BillOutcome checkStillOpen(const QMap<Key, Decimal> &taken, const QMap<Key, Decimal> &open,
+                           const QMap<Key, QString> &numbers)
+{
+    for (auto it = taken.constBegin(); it != taken.constEnd(); ++it) {
+        const auto left = open.constFind(it.key());
+        if (left == open.constEnd() || !fits(it.value(), *left))
+            return BillOutcome::told(writeOffChangedMessage(numbers.value(it.key())));
+    }
+    return BillOutcome::done();
+}
+
+// An audited delivery's rate and whether its standard money is multiplied by
+// it to give the delivery's currency.
+using DeliveryRates = QMap<long long, std::pair<Decimal, bool>>;
+
+// Locks the chosen deliveries' headers, then all their lines (their headers
+// are locked already, so no writer that keeps to the order waits on them);
+// each delivery must still be audited, each chosen line open for its amount.
+BillOutcome lockDeliveries(Connection &conn, const TakenAmounts &taken, DeliveryRates &rates)
+{
+    lockInKeyOrder(conn,
+                   QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker FROM Xs_ConsignBillMain "
+                                  "WHERE ConsignBillMainID IN "),
+                   taken.deliveryNumbers, QStringLiteral(" ORDER BY ConsignBillMainID"),
+                   [&](const RecordSet &h, int i) {
+                       if (!RecordSet::variantText(h.at(i, u"Checker")).trimmed().isEmpty())
+                           rates.insert(h.toInt64(i, 0), std::pair{h.dec(i, 1), h.toInt64(i, 2) != 0});
+                   });
+    for (auto it = taken.deliveryNumbers.constBegin(); it != taken.deliveryNumbers.constEnd(); ++it)
+        if (!rates.contains(it.key()))
+            return BillOutcome::told(writeOffChangedMessage(it.value()));
+    QMap<LineKey, Decimal> open;
+    lockInKeyOrder(conn,
+                   QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, capitalWhole, CapReturnMoney, "
+                                  "settleallflag FROM Xs_ConsignBillSub WHERE ConsignBillMainID IN "),
+                   taken.deliveryNumbers, QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID"),
+                   [&](const RecordSet &l, int i) {
+                       const LineKey key{l.toInt64(i, 0), l.toInt64(i, 1)};
+                       if (taken.lines.contains(key) && l.toInt64(i, 4) == 0)
+                           open.insert(key, l.dec(i, 2) - l.dec(i, 3));
+                   });
+    return checkStillOpen(taken.lines, open, taken.lineNumbers);
+}
+
+// Locks the chosen receipts; each must still be audited with the amount left.
+BillOutcome lockReceipts(Connection &conn, const TakenAmounts &taken)
+{
+    QMap<long long, Decimal> remaining;
+    lockInKeyOrder(conn,
+                   QStringLiteral("SELECT ReturnMoneyID, Checker, CapitalRemainMoney FROM Xs_ReturnMoney "
+                                  "WHERE ReturnMoneyID IN "),
+                   taken.receiptNumbers, QStringLiteral(" ORDER BY ReturnMoneyID"), [&](const RecordSet &r, int i) {
+                       if (!RecordSet::variantText(r.at(i, u"Checker")).trimmed().isEmpty())
+                           remaining.insert(r.toInt64(i, 0), r.dec(i, 2));
+                   });
+    return checkStillOpen(taken.receipts, remaining, taken.receiptNumbers);
+}
+
+// What a delivery line moves: the money back in its delivery's currency, and
+// settled or not.
+using LineMoney = QMap<LineKey, std::pair<Decimal, bool>>;
+
+// The write-off rows in grid order, goods first, as many to a statement as
+// the bound values allow; returns what each line moves (a rate of 0 stops
+// the posting).
+LineMoney writeWriteOffRows(Connection &conn, const WriteOffContext &ctx, const QString &number,
+                            const QString &customer, const QVector<ChosenRow> &goodsRows,
+                            const QVector<ChosenRow> &receiptRows, const DeliveryRates &rates)
+{
+    const int dec = ctx.amountDecimals;
+    long long nextId = NextBillIds(conn, kWriteOffBillCode, int(goodsRows.size() + receiptRows.size()));
+    constexpr int kRowsAsValuesAllow = 2000;
+    QVariantList rows;
+    rows.reserve((goodsRows.size() + receiptRows.size()) * 14);
+    const auto add = [&](int billtype, const ChosenRow &c) {
+        rows << nextId++ << number << ctx.accYear << ctx.accPeriod << billtype << c.row->id
+             << (billtype == 1 ? c.row->lineId : 0) << c.serial << c.row->number << customer.trimmed()
+             << (billtype == 1 ? c.row->wareCode : QString()) << c.row->amount.rounded(dec).toVariant()
+             << ctx.operatorName.trimmed() << ctx.businessDate;
+    };
+    LineMoney lineMoney;
+    for (const ChosenRow &c : goodsRows) {
+        add(1, c);
+        const Decimal used = c.row->amount.rounded(dec);
+        const auto &[rate, multiply] = rates.value(c.row->id);
+        auto &m = lineMoney[{c.row->id, c.row->lineId}];
+        m.first += (multiply ? used * rate : used / rate).rounded(dec);
+        m.second = m.second || c.row->settleAll;
+    }
+    for (const ChosenRow &c : receiptRows)
+        add(0, c);
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, billtype, "
+                               "billid, ConsignBillSubID, MoneyWareSubId, billcode, cuscode, warecode, "
+                               "CapitalUsedMoney, verifier, verifierdate) VALUES "),
+                {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 14, rows, {}, kRowsAsValuesAllow);
+    return lineMoney;
+}
+
+// The running money, one relative update per table, each sum rounded to its
+// column (SQLite adds such columns as binary fractions, and a total rounded
+// at each step never keeps the residue); a settled line's flag goes from 0
+// to 1 with it (the lock found every one unsettled).
+void moveRunningMoney(Connection &conn, const TakenAmounts &taken, const LineMoney &lineMoney)
+{
+    QVector<RowDelta> lineDeltas;
+    lineDeltas.reserve(taken.lines.size());
+    for (auto it = taken.lines.constBegin(); it != taken.lines.constEnd(); ++it) {
+        const auto &[money, settled] = lineMoney.value(it.key());
+        lineDeltas.append(
+            {QVariantList{it.key().first, it.key().second}, {it.value(), money, Decimal(settled ? 1 : 0)}});
+    }
+    addToRows(conn, QStringLiteral("Xs_ConsignBillSub"),
+              QStringList{QStringLiteral("ConsignBillMainID"), QStringLiteral("ConsignBillSubID")},
+              {QStringLiteral("CapReturnMoney"), QStringLiteral("ReturnMoney"), QStringLiteral("settleallflag")},
+              lineDeltas);
+    QVector<RowDelta> receiptDeltas;
+    receiptDeltas.reserve(taken.receipts.size());
+    for (auto it = taken.receipts.constBegin(); it != taken.receipts.constEnd(); ++it)
+        receiptDeltas.append({QVariantList{it.key()}, {-it.value()}});
+    addToRows(conn, QStringLiteral("Xs_ReturnMoney"), QStringList{QStringLiteral("ReturnMoneyID")},
+              {QStringLiteral("CapitalRemainMoney")}, receiptDeltas);
+}
+
 } // namespace
 
 WriteOffPosting::WriteOffPosting(Connection &conn, WriteOffContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
@@ -189,13 +376,7 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
     if (goodsRows.isEmpty() && receiptRows.isEmpty())
         return BillOutcome::told(kWriteOffNothingChosen);
     // The balance from the rows themselves, at the amount decimals.
-    const int dec = ctx_.amountDecimals;
-    Decimal goodsTotal, receiptTotal;
-    for (const ChosenRow &c : goodsRows)
-        goodsTotal += c.row->amount.rounded(dec);
-    for (const ChosenRow &c : receiptRows)
-        receiptTotal += c.row->amount.rounded(dec);
-    if (goodsTotal != receiptTotal)
+    if (chosenTotal(goodsRows, ctx_.amountDecimals) != chosenTotal(receiptRows, ctx_.amountDecimals))
         return BillOutcome::told(kWriteOffUnbalanced);
 
     QString number;
@@ -205,144 +386,21 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
         // whose sales close has committed, nor while one is under way.
         if (BillOutcome o = guardSalesPeriod(conn_, ctx_.accYear, ctx_.accPeriod); !o)
             return o;
-        const QString lock = conn_.dialect().forUpdate();
-        constexpr int kChunk = 500; // keys to a statement, far below every engine's parameter limit
-
-        // What the chosen rows take off each line and each receipt, in key order.
-        using LineKey = std::pair<long long, long long>;
-        QMap<LineKey, Decimal> lineTaken;
-        QMap<LineKey, QString> lineNumber;
-        QMap<long long, QString> headerNumber;
-        for (const ChosenRow &c : goodsRows) {
-            lineTaken[{c.row->id, c.row->lineId}] += c.row->amount.rounded(dec);
-            lineNumber[{c.row->id, c.row->lineId}] = c.row->number;
-            headerNumber.insert(c.row->id, c.row->number);
-        }
-        QMap<long long, Decimal> receiptTaken;
-        QMap<long long, QString> receiptNumber;
-        for (const ChosenRow &c : receiptRows) {
-            receiptTaken[c.row->id] += c.row->amount.rounded(dec);
-            receiptNumber.insert(c.row->id, c.row->number);
-        }
-        const auto keysOf = [](const auto &map) {
-            QVariantList keys;
-            for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-                keys << it.key();
-            return keys;
-        };
-
         // Lock: delivery headers, their lines, then the receipts, each in key
         // order; the chosen ones are checked against what the locks found.
-        QMap<long long, std::pair<Decimal, bool>> headers; // id -> rate, multiply back
-        queryInChunks(conn_,
-                      QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker FROM Xs_ConsignBillMain "
-                                     "WHERE ConsignBillMainID IN "),
-                      keysOf(headerNumber), QStringLiteral(" ORDER BY ConsignBillMainID") + lock,
-                      [&](RecordSet &h) {
-                          for (int i = 0; i < h.recordCount(); ++i)
-                              if (!RecordSet::variantText(h.at(i, u"Checker")).trimmed().isEmpty())
-                                  headers.insert(h.toInt64(i, 0), std::pair{h.dec(i, 1), h.toInt64(i, 2) != 0});
-                      },
-                      kChunk);
-        for (auto it = headerNumber.constBegin(); it != headerNumber.constEnd(); ++it)
-            if (!headers.contains(it.key()))
-                return BillOutcome::told(writeOffChangedMessage(it.value()));
-        // The lines of the chosen deliveries, all of them: their headers are
-        // locked already, so no writer that keeps to the order waits on them.
-        QMap<LineKey, Decimal> lineOpen;
-        queryInChunks(conn_,
-                      QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, capitalWhole, CapReturnMoney, "
-                                     "settleallflag FROM Xs_ConsignBillSub WHERE ConsignBillMainID IN "),
-                      keysOf(headerNumber), QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") + lock,
-                      [&](RecordSet &l) {
-                          for (int i = 0; i < l.recordCount(); ++i) {
-                              const LineKey key{l.toInt64(i, 0), l.toInt64(i, 1)};
-                              if (lineTaken.contains(key) && l.toInt64(i, 4) == 0)
-                                  lineOpen.insert(key, l.dec(i, 2) - l.dec(i, 3));
-                          }
-                      },
-                      kChunk);
-        for (auto it = lineTaken.constBegin(); it != lineTaken.constEnd(); ++it) {
-            const auto open = lineOpen.constFind(it.key());
-            if (open == lineOpen.constEnd() || !fits(it.value(), *open))
-                return BillOutcome::told(writeOffChangedMessage(lineNumber.value(it.key())));
-        }
-        QMap<long long, Decimal> remaining;
-        queryInChunks(conn_,
-                      QStringLiteral("SELECT ReturnMoneyID, Checker, CapitalRemainMoney FROM Xs_ReturnMoney "
-                                     "WHERE ReturnMoneyID IN "),
-                      keysOf(receiptNumber), QStringLiteral(" ORDER BY ReturnMoneyID") + lock,
-                      [&](RecordSet &r) {
-                          for (int i = 0; i < r.recordCount(); ++i)
-                              if (!RecordSet::variantText(r.at(i, u"Checker")).trimmed().isEmpty())
-                                  remaining.insert(r.toInt64(i, 0), r.dec(i, 2));
-                      },
-                      kChunk);
-        for (auto it = receiptTaken.constBegin(); it != receiptTaken.constEnd(); ++it) {
-            const auto left = remaining.constFind(it.key());
-            if (left == remaining.constEnd() || !fits(it.value(), *left))
-                return BillOutcome::told(writeOffChangedMessage(receiptNumber.value(it.key())));
-        }
+        const TakenAmounts taken = takenAmounts(goodsRows, receiptRows, ctx_.amountDecimals);
+        DeliveryRates rates;
+        if (BillOutcome o = lockDeliveries(conn_, taken, rates); !o)
+            return o;
+        if (BillOutcome o = lockReceipts(conn_, taken); !o)
+            return o;
 
-        const BillNumber taken = NextBillNumber(conn_, kWriteOffBillCode, NumberTake::Take);
-        if (taken.isEmpty())
+        const BillNumber billNumber = NextBillNumber(conn_, kWriteOffBillCode, NumberTake::Take);
+        if (billNumber.isEmpty())
             throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
-        number = taken.number;
-        long long nextId = NextBillIds(conn_, kWriteOffBillCode, int(goodsRows.size() + receiptRows.size()));
-
-        // The write-off rows in grid order, goods first, as many to a
-        // statement as the bound values allow.
-        constexpr int kRowsAsValuesAllow = 2000;
-        QVariantList rows;
-        rows.reserve((goodsRows.size() + receiptRows.size()) * 14);
-        const auto add = [&](int billtype, const ChosenRow &c) {
-            rows << nextId++ << number << ctx_.accYear << ctx_.accPeriod << billtype << c.row->id
-                 << (billtype == 1 ? c.row->lineId : 0) << c.serial << c.row->number << customer.trimmed()
-                 << (billtype == 1 ? c.row->wareCode : QString()) << c.row->amount.rounded(dec).toVariant()
-                 << ctx_.operatorName.trimmed() << ctx_.businessDate;
-        };
-        // What each line moves: the standard money, the money back in its
-        // delivery's currency (a rate of 0 stops the posting), and settled
-        // or not; the check above found every one unsettled.
-        QMap<LineKey, std::pair<Decimal, bool>> lineMoney;
-        for (const ChosenRow &c : goodsRows) {
-            add(1, c);
-            const Decimal used = c.row->amount.rounded(dec);
-            const auto &[rate, multiply] = headers.value(c.row->id);
-            auto &m = lineMoney[{c.row->id, c.row->lineId}];
-            m.first += (multiply ? used * rate : used / rate).rounded(dec);
-            m.second = m.second || c.row->settleAll;
-        }
-        for (const ChosenRow &c : receiptRows)
-            add(0, c);
-        executeRows(conn_,
-                    QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, billtype, "
-                                   "billid, ConsignBillSubID, MoneyWareSubId, billcode, cuscode, warecode, "
-                                   "CapitalUsedMoney, verifier, verifierdate) VALUES "),
-                    {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 14, rows, {},
-                    kRowsAsValuesAllow);
-
-        // The running money, one relative update per table, each sum rounded
-        // to its column (SQLite adds such columns as binary fractions, and a
-        // total rounded at each step never keeps the residue); a settled
-        // line's flag goes from 0 to 1 with it.
-        QVector<RowDelta> lineDeltas;
-        lineDeltas.reserve(lineTaken.size());
-        for (auto it = lineTaken.constBegin(); it != lineTaken.constEnd(); ++it) {
-            const auto &[money, settled] = lineMoney.value(it.key());
-            lineDeltas.append({QVariantList{it.key().first, it.key().second},
-                               {it.value(), money, Decimal(settled ? 1 : 0)}});
-        }
-        addToRows(conn_, QStringLiteral("Xs_ConsignBillSub"),
-                  QStringList{QStringLiteral("ConsignBillMainID"), QStringLiteral("ConsignBillSubID")},
-                  {QStringLiteral("CapReturnMoney"), QStringLiteral("ReturnMoney"), QStringLiteral("settleallflag")},
-                  lineDeltas);
-        QVector<RowDelta> receiptDeltas;
-        receiptDeltas.reserve(receiptTaken.size());
-        for (auto it = receiptTaken.constBegin(); it != receiptTaken.constEnd(); ++it)
-            receiptDeltas.append({QVariantList{it.key()}, {-it.value()}});
-        addToRows(conn_, QStringLiteral("Xs_ReturnMoney"), QStringList{QStringLiteral("ReturnMoneyID")},
-                  {QStringLiteral("CapitalRemainMoney")}, receiptDeltas);
+        number = billNumber.number;
+        const LineMoney lineMoney = writeWriteOffRows(conn_, ctx_, number, customer, goodsRows, receiptRows, rates);
+        moveRunningMoney(conn_, taken, lineMoney);
         t.commit();
     } catch (const NumberingError &e) {
         return BillOutcome::refused(e.message());
