@@ -256,7 +256,26 @@ Xt_Control::Xt_Control(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(tbToolBar);
+    buildTitles();
+    layout->addWidget(picTitles);
+    buildPanes();
+    layout->addWidget(splitter, 1);
+    connectPanes();
 
+    // The splitter bar is 40 twips wide: the list starts 40 after the tree.
+    splitter->setHandleWidth(std::max(1, twipsToPixels(40, this)));
+    setMinimumWidth(twipsToPixels(3000, this));
+    setListColumn(QStringLiteral("明细"));
+    setViewMode(0);
+    // The wait window is made now, so the first list query does not wait for it.
+    Xt_Wait::preload();
+}
+
+// Up and down the tree, then the four list views.
+void Xt_Control::buildToolBar()
+{
     tbToolBar = new QToolBar(this);
     tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
     tbToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -283,8 +302,10 @@ Xt_Control::Xt_Control(QWidget *parent) : QWidget(parent)
         views->addAction(a);
         connect(a, &QAction::triggered, this, [this, i] { setViewMode(i); });
     }
-    layout->addWidget(tbToolBar);
+}
 
+void Xt_Control::buildTitles()
+{
     picTitles = new QWidget(this);
     picTitles->setObjectName(QStringLiteral("picTitles"));
     auto *titles = new QHBoxLayout(picTitles);
@@ -295,8 +316,11 @@ Xt_Control::Xt_Control(QWidget *parent) : QWidget(parent)
     lblTitle1->setObjectName(QStringLiteral("lblTitle1"));
     titles->addWidget(lblTitle0);
     titles->addWidget(lblTitle1, 1);
-    layout->addWidget(picTitles);
+}
 
+// The tree and, beside it, the list under its details header.
+void Xt_Control::buildPanes()
+{
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("imgSplitter"));
     splitter->setChildrenCollapsible(false);
@@ -325,23 +349,25 @@ Xt_Control::Xt_Control(QWidget *parent) : QWidget(parent)
     splitter->addWidget(tvTreeView);
     splitter->addWidget(listPane);
     splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
+}
 
+void Xt_Control::connectPanes()
+{
     connect(tvTreeView, &QTreeWidget::itemClicked, this, guarded([this](QTreeWidgetItem *item) { treeNodeClicked(item); }));
     connect(tvTreeView, &QTreeWidget::currentItemChanged, this,
             guarded([this](QTreeWidgetItem *current) { treeNodeClicked(current); }));
     connect(tvTreeView, &QTreeWidget::itemDoubleClicked, this,
             guarded([this](QTreeWidgetItem *item) { treeNodeActivated(item); }));
-    connect(tvTreeView, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) {
+    // A folder shows open while it is expanded; the root and node T33 keep their images.
+    const auto folderImage = [](QTreeWidgetItem *item, const QString &image) {
         const QString key = item->data(0, KeyRole).toString();
         if (key != QLatin1String("T") && key != QLatin1String("T33"))
-            setImage(item, QStringLiteral("szk"));
-    });
-    connect(tvTreeView, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem *item) {
-        const QString key = item->data(0, KeyRole).toString();
-        if (key != QLatin1String("T") && key != QLatin1String("T33"))
-            setImage(item, QStringLiteral("stb"));
-    });
+            setImage(item, image);
+    };
+    connect(tvTreeView, &QTreeWidget::itemExpanded, this,
+            [folderImage](QTreeWidgetItem *item) { folderImage(item, QStringLiteral("szk")); });
+    connect(tvTreeView, &QTreeWidget::itemCollapsed, this,
+            [folderImage](QTreeWidgetItem *item) { folderImage(item, QStringLiteral("stb")); });
     connect(lvListView, &QListWidget::itemDoubleClicked, this,
             guarded([this](QListWidgetItem *item) { listItemActivated(item); }));
     connect(splitter, &QSplitter::splitterMoved, this, [this] { onSplitterMoved(); });
@@ -349,13 +375,6 @@ Xt_Control::Xt_Control(QWidget *parent) : QWidget(parent)
     lvListView->installEventFilter(this);
 
     connect(lvHeader, &QHeaderView::sectionResized, this, [this] { fitDetailsColumn(); });
-    // The splitter bar is 40 twips wide: the list starts 40 after the tree.
-    splitter->setHandleWidth(std::max(1, twipsToPixels(40, this)));
-    setMinimumWidth(twipsToPixels(3000, this));
-    setListColumn(QStringLiteral("明细"));
-    setViewMode(0);
-    // The wait window is made now, so the first list query does not wait for it.
-    Xt_Wait::preload();
 }
 
 Xt_Control::~Xt_Control() = default;

@@ -170,6 +170,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildToolBar();
+    void buildTitles();
+    void buildPanes();
+    void connectPanes();
     void fillList(const DesktopListFill &fill);
     void sendKeyToTree(int key);
     void onSplitterMoved();

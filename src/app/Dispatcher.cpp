@@ -107,7 +107,6 @@ DispatchOutcome Dispatcher::Zxxymk(const QString &gnsy)
 
 DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
 {
-    Session &s = Session::current();
     const Precondition &pre = row.pre;
     const bool hasPre = pre.kind != PreconditionKind::None;
 
@@ -127,27 +126,31 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
     if (hasPre && !pre.beforeRights && !precondition(pre))
         return preconditionFailed();
 
-    // The parameters go to each window before anything shows it.
+    openWindows(row);
+    if (const std::optional<DispatchOutcome> ended = runAction(row))
+        return *ended;
+    finish(gnsy);
+    return DispatchOutcome::Done;
+}
+
+// The parameters go to each window before anything shows it.
+void Dispatcher::openWindows(const DispatchRow &row)
+{
     WindowRegistry &reg = WindowRegistry::current();
     switch (row.open) {
     case OpenKind::Nothing:
         break;
-    case OpenKind::Modal: {
-        QWidget *w = prepare(row.window, row.params);
-        if (!row.caption.isEmpty())
-            w->setWindowTitle(row.caption);
-        if (row.help)
-            reg.setHelpNumber(row.window, row.help);
-        reg.showModal(row.window, w);
-        break;
-    }
+    case OpenKind::Modal:
     case OpenKind::Modeless: {
         QWidget *w = prepare(row.window, row.params);
         if (!row.caption.isEmpty())
             w->setWindowTitle(row.caption);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
-        reg.showModeless(row.window, w);
+        if (row.open == OpenKind::Modal)
+            reg.showModal(row.window, w);
+        else
+            reg.showModeless(row.window, w);
         break;
     }
     case OpenKind::ListQuery: {
@@ -181,34 +184,22 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
     case OpenKind::AlwaysFails:
         throw NotAvailable(row.code);
     }
+}
 
+// What the row does besides opening windows; an outcome when that ends the
+// dispatch before it is finished.
+std::optional<DispatchOutcome> Dispatcher::runAction(const DispatchRow &row)
+{
     switch (row.action) {
     case DispatchAction::None:
         break;
-    case DispatchAction::Relogin: {
-        const QString kind = QStringLiteral("XT_login");
-        QWidget *login = reg.existing(kind);
-        if (!login)
-            login = prepare(kind, {});
-        if (row.help)
-            reg.setHelpNumber(kind, row.help);
-        if (auto *l = dynamic_cast<XT_login *>(login))
-            l->showForRelogin();
-        else
-            reg.showModeless(kind, login);
+    case DispatchAction::Relogin:
+        showLogin(row.help);
         break;
-    }
-    case DispatchAction::Exit: {
-        bool ending = false;
-        if (frame_.closeMainWindow) {
-            ending = frame_.closeMainWindow();
-        } else if (QWidget *main = reg.existing(QStringLiteral("XT_Main"))) {
-            ending = main->close();
-        }
-        if (ending || s.Bl_SystemExit)
+    case DispatchAction::Exit:
+        if (closeMainWindow() || Session::current().Bl_SystemExit)
             return DispatchOutcome::Exiting;
         break;
-    }
     case DispatchAction::Calculator:
         if (!startCalculator()) {
             ShowMsg(calculatorMissingMessage(frame_.calculator.trimmed()), MsgOk, IconStop);
@@ -230,9 +221,33 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         dispatcherServices().rebuildCurrentStock();
         break;
     }
+    return std::nullopt;
+}
 
-    finish(gnsy);
-    return DispatchOutcome::Done;
+// The login window, the one already made if there is one, asks again.
+void Dispatcher::showLogin(qint64 help)
+{
+    WindowRegistry &reg = WindowRegistry::current();
+    const QString kind = QStringLiteral("XT_login");
+    QWidget *login = reg.existing(kind);
+    if (!login)
+        login = prepare(kind, {});
+    if (help)
+        reg.setHelpNumber(kind, help);
+    if (auto *l = dynamic_cast<XT_login *>(login))
+        l->showForRelogin();
+    else
+        reg.showModeless(kind, login);
+}
+
+// Whether the main window agreed to close (the program then ends).
+bool Dispatcher::closeMainWindow()
+{
+    if (frame_.closeMainWindow)
+        return frame_.closeMainWindow();
+    if (QWidget *main = WindowRegistry::current().existing(QStringLiteral("XT_Main")))
+        return main->close();
+    return false;
 }
 
 bool Dispatcher::checkRight(const DispatchRow &row)

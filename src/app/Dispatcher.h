@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -84,6 +85,10 @@ public:
 
 private:
     DispatchOutcome run(const DispatchRow &row, const QString &gnsy);
+    void openWindows(const DispatchRow &row);
+    std::optional<DispatchOutcome> runAction(const DispatchRow &row);
+    void showLogin(qint64 help);
+    bool closeMainWindow();
     bool startCalculator();
     bool precondition(const Precondition &pre);
     bool checkRight(const DispatchRow &row);

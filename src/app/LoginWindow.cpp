@@ -82,6 +82,23 @@ XT_login::XT_login(const InstallSettings &settings, const ClientFile &clientFile
 
 XT_login::~XT_login() = default;
 
+namespace {
+
+QLabel *caption(const QString &text) { return new QLabel(text); }
+
+// A tab's row of buttons, pushed to the right where `right` says so.
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons, bool right)
+{
+    auto *row = new QHBoxLayout;
+    if (right)
+        row->addStretch();
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+} // namespace
+
 void XT_login::build()
 {
     setWindowTitle(kCaption);
@@ -106,11 +123,31 @@ void XT_login::build()
         grids[i] = new QGridLayout(Frame1[i]);
         StTab->addTab(page, captions.at(i));
     }
+    buildLoginPage(grids[LoginTab]);
+    buildServerPage(grids[ServerTab]);
+    buildPasswordPage(grids[PasswordTab]);
 
-    auto label = [](const QString &text) { return new QLabel(text); };
+    // The two flags are never shown.
+    QdCheck = new QCheckBox(QStringLiteral("是否修改"), this);
+    CtdrCheck = new QCheckBox(QStringLiteral("非第一次调入窗体"), this);
+    for (QCheckBox *c : {QdCheck, CtdrCheck}) {
+        c->setFocusPolicy(Qt::NoFocus);
+        c->setVisible(false);
+    }
 
-    // Tab 0: account set, year, date, operator, password.
-    QGridLayout *g = grids[LoginTab];
+    chainTabs();
+
+    // Wide enough for the three tab captions and the four buttons side by side.
+    setMinimumWidth(qMax(minimumSizeHint().width(), StTab->tabBar()->sizeHint().width() + 40));
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(100);
+    connectControls();
+}
+
+// Tab 0: account set, year, date, operator, password.
+void XT_login::buildLoginPage(QGridLayout *g)
+{
     ZtCombo = new QComboBox;
     ZtCombo->setObjectName(QStringLiteral("ZtCombo"));
     KjyearCombo = new QComboBox;
@@ -137,24 +174,23 @@ void XT_login::build()
     XgmaCommand = new QPushButton(QStringLiteral("修改密码(&M)"));
     GgszCommand = new QPushButton(QStringLiteral("更改设置(&A)"));
 
-    g->addWidget(label(QStringLiteral("公司帐套")), 0, 0);
+    g->addWidget(caption(QStringLiteral("公司帐套")), 0, 0);
     g->addWidget(ZtCombo, 0, 1, 1, 2);
-    g->addWidget(label(QStringLiteral("会计年度")), 1, 0);
+    g->addWidget(caption(QStringLiteral("会计年度")), 1, 0);
     g->addWidget(KjyearCombo, 1, 1, 1, 2);
-    g->addWidget(label(QStringLiteral("操作日期")), 2, 0);
+    g->addWidget(caption(QStringLiteral("操作日期")), 2, 0);
     g->addWidget(CzrqText, 2, 1);
     g->addWidget(Rlcommand, 2, 2);
-    g->addWidget(label(QStringLiteral("用户名")), 3, 0);
+    g->addWidget(caption(QStringLiteral("用户名")), 3, 0);
     g->addWidget(CzyCombo, 3, 1, 1, 2);
-    g->addWidget(label(QStringLiteral("密码")), 4, 0);
+    g->addWidget(caption(QStringLiteral("密码")), 4, 0);
     g->addWidget(MmText, 4, 1, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {QdCommand, QxCommand, XgmaCommand, GgszCommand})
-        buttons->addWidget(b);
-    g->addLayout(buttons, 5, 0, 1, 3);
+    g->addLayout(buttonRow({QdCommand, QxCommand, XgmaCommand, GgszCommand}, false), 5, 0, 1, 3);
+}
 
-    // Tab 1: the server.
-    g = grids[ServerTab];
+// Tab 1: the server.
+void XT_login::buildServerPage(QGridLayout *g)
+{
     ServerText = new QLineEdit;
     ServerText->setObjectName(QStringLiteral("ServerText"));
     LjqdCommand = new QPushButton(QStringLiteral("确 定"));
@@ -163,68 +199,45 @@ void XT_login::build()
     Animation1->setVisible(false);
     DdtsLabel = new QLabel;
     DdtsLabel->setObjectName(QStringLiteral("DdtsLabel"));
-    g->addWidget(label(QStringLiteral("数据服务器:")), 0, 0);
+    g->addWidget(caption(QStringLiteral("数据服务器:")), 0, 0);
     g->addWidget(ServerText, 0, 1, 1, 2);
     g->addWidget(Animation1, 1, 0);
     g->addWidget(DdtsLabel, 1, 1, 1, 2);
-    auto *serverButtons = new QHBoxLayout;
-    serverButtons->addStretch();
-    serverButtons->addWidget(LjqdCommand);
-    serverButtons->addWidget(LjqxCommand);
-    g->addLayout(serverButtons, 2, 0, 1, 3);
+    g->addLayout(buttonRow({LjqdCommand, LjqxCommand}, true), 2, 0, 1, 3);
+}
 
-    // Tab 2: the password change.
-    g = grids[PasswordTab];
+// Tab 2: the password change.
+void XT_login::buildPasswordPage(QGridLayout *g)
+{
     const QStringList pwLabels{QStringLiteral("旧密码:"), QStringLiteral("新密码:"), QStringLiteral("确认密码:")};
     for (int i = 0; i < 3; ++i) {
         LrText[i] = new QLineEdit;
         LrText[i]->setObjectName(QStringLiteral("LrText_%1").arg(i));
         LrText[i]->setEchoMode(QLineEdit::Password);
         LrText[i]->setMaxLength(20);
-        g->addWidget(label(pwLabels.at(i)), i, 0);
+        g->addWidget(caption(pwLabels.at(i)), i, 0);
         g->addWidget(LrText[i], i, 1);
     }
     MmqdCommand = new QPushButton(QStringLiteral("确定(&O)"));
     MmqxCommand = new QPushButton(QStringLiteral("取消(&C)"));
-    auto *pwButtons = new QHBoxLayout;
-    pwButtons->addStretch();
-    pwButtons->addWidget(MmqdCommand);
-    pwButtons->addWidget(MmqxCommand);
-    g->addLayout(pwButtons, 3, 0, 1, 2);
+    g->addLayout(buttonRow({MmqdCommand, MmqxCommand}, true), 3, 0, 1, 2);
+}
 
-    // The two flags are never shown.
-    QdCheck = new QCheckBox(QStringLiteral("是否修改"), this);
-    CtdrCheck = new QCheckBox(QStringLiteral("非第一次调入窗体"), this);
-    for (QCheckBox *c : {QdCheck, CtdrCheck}) {
-        c->setFocusPolicy(Qt::NoFocus);
-        c->setVisible(false);
-    }
-
-    setTabOrder(ZtCombo, KjyearCombo);
-    setTabOrder(KjyearCombo, CzrqText);
-    setTabOrder(CzrqText, CzyCombo);
-    setTabOrder(CzyCombo, MmText);
-    setTabOrder(MmText, QdCommand);
-    setTabOrder(QdCommand, QxCommand);
-    setTabOrder(QxCommand, XgmaCommand);
-    setTabOrder(XgmaCommand, GgszCommand);
-    setTabOrder(GgszCommand, ServerText);
-    setTabOrder(ServerText, LjqdCommand);
-    setTabOrder(LjqdCommand, LjqxCommand);
-    setTabOrder(LjqxCommand, LrText[0]);
-    setTabOrder(LrText[0], LrText[1]);
-    setTabOrder(LrText[1], LrText[2]);
-    setTabOrder(LrText[2], MmqdCommand);
-    setTabOrder(MmqdCommand, MmqxCommand);
-    // Enter walks the entry fields up to the OK button, which it then presses.
+// The login tab's fields and buttons, the server tab's, then the password
+// tab's; Enter walks the entry fields up to the OK button, which it then
+// presses.
+void XT_login::chainTabs()
+{
+    QWidget *const order[] = {ZtCombo,   KjyearCombo, CzrqText,   CzyCombo,    MmText,      QdCommand,
+                              QxCommand, XgmaCommand, GgszCommand, ServerText, LjqdCommand, LjqxCommand,
+                              LrText[0], LrText[1],   LrText[2],  MmqdCommand, MmqxCommand};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     installEnterToTab(this, tabIndexOf(this, QdCommand));
+}
 
-    // Wide enough for the three tab captions and the four buttons side by side.
-    setMinimumWidth(qMax(minimumSizeHint().width(), StTab->tabBar()->sizeHint().width() + 40));
-    Timer1 = new QTimer(this);
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(100);
-
+void XT_login::connectControls()
+{
     connect(Timer1, &QTimer::timeout, this, guarded(this, &XT_login::Timer1_Timer));
     connect(ZtCombo, &QComboBox::currentIndexChanged, this, guarded([this] { ZtCombo_Click(); }));
     connect(Rlcommand, &QToolButton::clicked, this, guarded(this, &XT_login::PickLoginDate));

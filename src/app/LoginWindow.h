@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -131,6 +132,11 @@ private:
     };
 
     void build();
+    void buildLoginPage(QGridLayout *g);
+    void buildServerPage(QGridLayout *g);
+    void buildPasswordPage(QGridLayout *g);
+    void chainTabs();
+    void connectControls();
     // Opens the master connection on the server just tested; false (after the
     // message) when that fails.
     bool openMasterConnection();

@@ -86,6 +86,17 @@ void CompleteLogin(const LoginBoxes &boxes, Connection &conn, LoginContext &ctx)
 
 // ---------------------------------------------------------------- main window
 
+namespace {
+
+QAction *addEntry(QMenu *menu, const QString &name, const QString &caption)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    return a;
+}
+
+} // namespace
+
 XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("XT_Main"));
@@ -97,24 +108,48 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
 
-    // Menus: the business functions are reached through the desktop alone.
-    auto addEntry = [this](QMenu *menu, const QString &name, const QString &caption) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(name);
-        return a;
-    };
+    buildMenus();
+    buildStatusBar();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { completeLoginIfPending(); }));
+
+    placeDesktop();
+    if (WindowRegistry::hasCurrent()) {
+        WindowRegistry::current().registerInstance(QStringLiteral("XT_Main"), this);
+        WindowRegistry::current().registerInstance(QStringLiteral("Xt_Control"), desktop_, Placement::Workspace);
+        // Windows opened by other windows land in the workspace too.
+        WindowRegistry::current().setWorkspaceShow([self = QPointer<XT_Main>(this)](QWidget *w) {
+            if (self)
+                self->showInWorkspace(w);
+            else
+                w->show();
+        });
+    }
+}
+
+// A menu entry that runs the dispatcher's row of its own name.
+void XT_Main::addDispatchEntry(QMenu *menu, const QString &code, const QString &caption)
+{
+    connect(addEntry(menu, code, caption), &QAction::triggered, this, guarded([this, code] { dispatch(code); }));
+}
+
+// Menus: the business functions are reached through the desktop alone.
+void XT_Main::buildMenus()
+{
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName(QStringLiteral("c_File"));
-    connect(addEntry(file, QStringLiteral("Gy_register"), QStringLiteral("重新注册(&R)...")), &QAction::triggered,
-            this, guarded([this] { dispatch(QStringLiteral("Gy_register")); }));
+    addDispatchEntry(file, QStringLiteral("Gy_register"), QStringLiteral("重新注册(&R)..."));
     file->addSeparator()->setObjectName(QStringLiteral("exit"));
     connect(addEntry(file, QStringLiteral("Gy_quit"), QStringLiteral("退出系统(&Q)")), &QAction::triggered, this,
             [this] { close(); });
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     tools->setObjectName(QStringLiteral("c_gnbm"));
-    connect(addEntry(tools, QStringLiteral("Gy_gnbmjsq"), QStringLiteral("计算器(&S)...")), &QAction::triggered,
-            this, guarded([this] { dispatch(QStringLiteral("Gy_gnbmjsq")); }));
+    addDispatchEntry(tools, QStringLiteral("Gy_gnbmjsq"), QStringLiteral("计算器(&S)..."));
 
     windowMenu_ = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     windowMenu_->setObjectName(QStringLiteral("mnuwindows"));
@@ -130,12 +165,13 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("c_bz"));
-    connect(addEntry(help, QStringLiteral("Gy_xtbz"), QStringLiteral("系统帮助(&S)")), &QAction::triggered, this,
-            guarded([this] { dispatch(QStringLiteral("Gy_xtbz")); }));
-    connect(addEntry(help, QStringLiteral("Gy_gy"), QStringLiteral("关于(&A)")), &QAction::triggered, this,
-            guarded([this] { dispatch(QStringLiteral("Gy_gy")); }));
+    addDispatchEntry(help, QStringLiteral("Gy_xtbz"), QStringLiteral("系统帮助(&S)"));
+    addDispatchEntry(help, QStringLiteral("Gy_gy"), QStringLiteral("关于(&A)"));
+}
 
-    // Status bar panels, by key, left to right.
+// Status bar panels, by key, left to right, and the clock.
+void XT_Main::buildStatusBar()
+{
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     const QList<QPair<QString, int>> panels{{QStringLiteral("OperStatus"), 3}, {QStringLiteral("zt"), 2},
@@ -155,14 +191,11 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     connect(clock, &QTimer::timeout, this, [this] { showClock(); });
     clock->start(1000);
     showClock();
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1);
-    connect(Timer1, &QTimer::timeout, this, guarded([this] { completeLoginIfPending(); }));
-
-    // The desktop lives in the workspace for the whole run.
+// The desktop lives in the workspace for the whole run.
+void XT_Main::placeDesktop()
+{
     desktop_ = new Xt_Control;
     desktop_->setWindowIcon(windowIcon());
     desktop_->dispatcher().frame().closeMainWindow = [this] { return close(); };
@@ -183,18 +216,6 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
                 if (restored.width() > 0 && restored.height() > 0)
                     desktopFrame_->setGeometry(restored);
             });
-
-    if (WindowRegistry::hasCurrent()) {
-        WindowRegistry::current().registerInstance(QStringLiteral("XT_Main"), this);
-        WindowRegistry::current().registerInstance(QStringLiteral("Xt_Control"), desktop_, Placement::Workspace);
-        // Windows opened by other windows land in the workspace too.
-        WindowRegistry::current().setWorkspaceShow([self = QPointer<XT_Main>(this)](QWidget *w) {
-            if (self)
-                self->showInWorkspace(w);
-            else
-                w->show();
-        });
-    }
 }
 
 XT_Main::~XT_Main() = default;

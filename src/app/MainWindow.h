@@ -108,6 +108,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildMenus();
+    void addDispatchEntry(QMenu *menu, const QString &code, const QString &caption);
+    void buildStatusBar();
+    void placeDesktop();
     bool ConfirmExit();
     void dispatch(const QString &code);
     void fillWindowList();

@@ -121,6 +121,38 @@ Gy_Material::~Gy_Material()
 
 // --- building ---------------------------------------------------------------------
 
+namespace {
+
+// A field's label, the field and its lookup button side by side.
+void placeField(QGridLayout *g, QLabel *label, QWidget *w, QWidget *button, int row, int col)
+{
+    g->addWidget(label, row, col);
+    g->addWidget(w, row, col + 1);
+    if (button)
+        g->addWidget(button, row, col + 2);
+}
+
+// A conversion rate and its divisor on one row, under the rate's caption.
+void placeRate(QGridLayout *g, QLabel *caption, QWidget *rate, QLabel *slash, QWidget *divisor, int row)
+{
+    auto *rates = new QHBoxLayout;
+    rates->addWidget(rate);
+    rates->addWidget(slash);
+    rates->addWidget(divisor);
+    g->addWidget(caption, row, 0);
+    g->addLayout(rates, row, 1);
+}
+
+// A group of check boxes two to a row.
+void placeChecks(QGroupBox *box, const QVector<QCheckBox *> &checks, int first, int last)
+{
+    auto *g = new QGridLayout(box);
+    for (int b = first; b <= last; ++b)
+        g->addWidget(checks[b], (b - first) / 2, (b - first) % 2);
+}
+
+} // namespace
+
 void Gy_Material::buildPanel()
 {
     // The panel first, so that its controls lead the window's tab order.
@@ -134,6 +166,27 @@ void Gy_Material::buildPanel()
     auto *basicGrid = new QGridLayout(basic);
     auto *extraGrid = new QGridLayout(extra);
 
+    createPanelControls();
+    layOutBasicPage(basic, basicGrid);
+    layOutExtraPage(extra, extraGrid);
+
+    // The page tabs are chosen with the mouse (or by the save and the field
+    // checks): the panel's fields lead the window's tab order.
+    SSTab1->setFocusPolicy(Qt::NoFocus);
+    SSTab1->tabBar()->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *w : SSTab1->tabBar()->findChildren<QWidget *>())
+        w->setFocusPolicy(Qt::NoFocus);
+    SSTab1->addTab(basic, QStringLiteral("基本信息"));
+    SSTab1->addTab(extra, QStringLiteral("辅助信息"));
+    outer->addWidget(SSTab1, 1);
+
+    buildPanelButtons(outer);
+    chainPanelTabs();
+    connectPanelControls();
+}
+
+void Gy_Material::createPanelControls()
+{
     LrText.fill(nullptr, MaterialPanelValues::kFields);
     TsLabel.fill(nullptr, MaterialPanelValues::kFields);
     Ydcommand1.fill(nullptr, MaterialPanelValues::kFields);
@@ -168,76 +221,50 @@ void Gy_Material::buildPanel()
         c->setObjectName(QStringLiteral("Lrcomb_%1").arg(k));
         Lrcomb << c;
     }
+}
 
-    // Page 0: identity, units, classes, tax, attributes and control flags.
-    const auto place = [](QGridLayout *g, QLabel *label, QWidget *w, QWidget *button, int row, int col) {
-        g->addWidget(label, row, col);
-        g->addWidget(w, row, col + 1);
-        if (button)
-            g->addWidget(button, row, col + 2);
-    };
+// Page 0: identity, units, classes, tax, attributes and control flags.
+void Gy_Material::layOutBasicPage(QWidget *basic, QGridLayout *basicGrid)
+{
     int row = 0;
-    for (int i : {0, 1, 2, 14, 46, 47, 3, 4}) {
-        place(basicGrid, TsLabel[i], LrText[i], Ydcommand1[i], row++, 0);
-    }
-    {
-        auto *rates = new QHBoxLayout;
-        rates->addWidget(LrText[5]);
-        rates->addWidget(TsLabel[6]);
-        rates->addWidget(LrText[6]);
-        basicGrid->addWidget(TsLabel[5], row, 0);
-        basicGrid->addLayout(rates, row++, 1);
-    }
-    place(basicGrid, TsLabel[7], LrText[7], Ydcommand1[7], row++, 0);
-    {
-        auto *rates = new QHBoxLayout;
-        rates->addWidget(LrText[8]);
-        rates->addWidget(TsLabel[9]);
-        rates->addWidget(LrText[9]);
-        basicGrid->addWidget(TsLabel[8], row, 0);
-        basicGrid->addLayout(rates, row++, 1);
-    }
+    for (int i : {0, 1, 2, 14, 46, 47, 3, 4})
+        placeField(basicGrid, TsLabel[i], LrText[i], Ydcommand1[i], row++, 0);
+    placeRate(basicGrid, TsLabel[5], LrText[5], TsLabel[6], LrText[6], row++);
+    placeField(basicGrid, TsLabel[7], LrText[7], Ydcommand1[7], row++, 0);
+    placeRate(basicGrid, TsLabel[8], LrText[8], TsLabel[9], LrText[9], row++);
     for (int i : {10, 11, 12, 13})
-        place(basicGrid, TsLabel[i], LrText[i], Ydcommand1[i], row++, 0);
+        placeField(basicGrid, TsLabel[i], LrText[i], Ydcommand1[i], row++, 0);
     auto *frame2 = new QGroupBox(QStringLiteral("物料属性"), basic);
     frame2->setObjectName(QStringLiteral("Frame2"));
-    auto *f2 = new QGridLayout(frame2);
-    for (int b = 0; b <= 5; ++b)
-        f2->addWidget(LrCheck[b], b / 2, b % 2);
+    placeChecks(frame2, LrCheck, 0, 5);
     auto *frame3 = new QGroupBox(QStringLiteral("控制信息"), basic);
     frame3->setObjectName(QStringLiteral("Frame3"));
-    auto *f3 = new QGridLayout(frame3);
-    for (int b = 6; b <= 11; ++b)
-        f3->addWidget(LrCheck[b], (b - 6) / 2, (b - 6) % 2);
+    placeChecks(frame3, LrCheck, 6, 11);
     basicGrid->addWidget(frame2, 0, 3, 6, 1);
     basicGrid->addWidget(frame3, 6, 3, 6, 1);
     basicGrid->setColumnStretch(1, 1);
+}
 
-    // Page 1: prices, stock limits, planning and technical data, lists,
-    // account names and stock figures.
+// Page 1: prices, stock limits, planning and technical data, lists,
+// account names and stock figures.
+void Gy_Material::layOutExtraPage(QWidget *extra, QGridLayout *extraGrid)
+{
     const int extraOrder[] = {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
                               28, 29, 30, 31, 32, 33, 15, 16, 44, 45};
     int n = 0;
     for (int i : extraOrder) {
-        place(extraGrid, TsLabel[i], LrText[i], nullptr, n % 11, (n / 11) * 2);
+        placeField(extraGrid, TsLabel[i], LrText[i], nullptr, n % 11, (n / 11) * 2);
         ++n;
     }
     for (int k = 0; k < MaterialPanelValues::kLists; ++k) {
         auto *label = new QLabel(QString::fromUtf8(kListCaptions[k]), extra);
         label->setBuddy(Lrcomb[k]);
-        place(extraGrid, label, Lrcomb[k], nullptr, 11 + k, 0);
+        placeField(extraGrid, label, Lrcomb[k], nullptr, 11 + k, 0);
     }
+}
 
-    // The page tabs are chosen with the mouse (or by the save and the field
-    // checks): the panel's fields lead the window's tab order.
-    SSTab1->setFocusPolicy(Qt::NoFocus);
-    SSTab1->tabBar()->setFocusPolicy(Qt::NoFocus);
-    for (QWidget *w : SSTab1->tabBar()->findChildren<QWidget *>())
-        w->setFocusPolicy(Qt::NoFocus);
-    SSTab1->addTab(basic, QStringLiteral("基本信息"));
-    SSTab1->addTab(extra, QStringLiteral("辅助信息"));
-    outer->addWidget(SSTab1, 1);
-
+void Gy_Material::buildPanelButtons(QVBoxLayout *outer)
+{
     auto *buttons = new QHBoxLayout;
     BcCommand = new QPushButton(QStringLiteral("保存(&S)"), Frame1);
     BcCommand->setObjectName(QStringLiteral("BcCommand"));
@@ -263,11 +290,14 @@ void Gy_Material::buildPanel()
     lblMsg->hide();
     outer->addLayout(buttons);
     outer->addWidget(lblMsg);
+}
 
-    // The tab order of the design: fields 0 to 14, boxes 0 to 5, 7 before 6,
-    // 8 to 11, fields 17 to 34, the lists among the planning fields, the
-    // view-only fields, the buttons, and fields 46 and 47 last (past the
-    // window's Enter limit).
+// The tab order of the design: fields 0 to 14, boxes 0 to 5, 7 before 6,
+// 8 to 11, fields 17 to 34, the lists among the planning fields, the
+// view-only fields, the buttons, and fields 46 and 47 last (past the
+// window's Enter limit).
+void Gy_Material::chainPanelTabs()
+{
     for (int i = 0; i <= 14; ++i)
         panelTabChain_ << LrText[i];
     for (int b : {0, 1, 2, 3, 4, 5, 7, 6, 8, 9, 10, 11})
@@ -280,7 +310,10 @@ void Gy_Material::buildPanel()
     panelTabChain_ << Lrcomb[2] << LrText[15] << LrText[16] << LrText[44] << LrText[45];
     panelTabChain_ << BcCommand << QxCommand << Command1 << Command2 << Command3 << Command4 << LrText[46]
                    << LrText[47];
+}
 
+void Gy_Material::connectPanelControls()
+{
     // Field 3 passes its unit on to fields 4 and 7.
     EntryField *unit = LrText[3];
     connect(unit, &QLineEdit::textEdited, this, [this] { passOnPrimaryUnit(); });

@@ -15,6 +15,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -24,6 +25,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
 namespace ly {
 
@@ -141,6 +143,12 @@ protected:
 
 private:
     void buildPanel();
+    void createPanelControls();
+    void layOutBasicPage(QWidget *basic, QGridLayout *basicGrid);
+    void layOutExtraPage(QWidget *extra, QGridLayout *extraGrid);
+    void buildPanelButtons(QVBoxLayout *outer);
+    void chainPanelTabs();
+    void connectPanelControls();
     void buildWindow();
     void runToolbar(const QString &key);
     // The steps of 增加 after its right check.

@@ -63,6 +63,17 @@ void Gy_linkman::buildWindow()
 {
     setObjectName(QStringLiteral("Gy_linkman"));
     setWindowTitle(QStringLiteral("添加联系人"));
+    createFields();
+    QGridLayout *grid = layOutFields();
+    QHBoxLayout *buttons = buildButtons();
+    auto *outer = new QVBoxLayout(this);
+    outer->addLayout(grid);
+    outer->addLayout(buttons);
+    connectButtons();
+}
+
+void Gy_linkman::createFields()
+{
     Text.fill(nullptr, kFieldCount);
     labels_.fill(nullptr, kFieldCount);
     for (const FieldDef &d : kFields) {
@@ -102,8 +113,11 @@ void Gy_linkman::buildWindow()
     Ydcommand1->setObjectName(QStringLiteral("Ydcommand1_7"));
     Ydcommand1->setText(QStringLiteral("…"));
     Text[7]->attachLookupButton(Ydcommand1);
+}
 
-    // Five rows: 名称 实名 姓名 性别; 职责 职务 生日; 电话 分机 传真 手机; E_mail 地址; MSN QQ 备注.
+// Five rows: 名称 实名 姓名 性别; 职责 职务 生日; 电话 分机 传真 手机; E_mail 地址; MSN QQ 备注.
+QGridLayout *Gy_linkman::layOutFields()
+{
     auto *grid = new QGridLayout;
     const auto put = [&](int index, int row, int col, int span = 1, QWidget *control = nullptr) {
         grid->addWidget(labels_[index], row, col * 2, Qt::AlignRight | Qt::AlignTop);
@@ -130,7 +144,11 @@ void Gy_linkman::buildWindow()
     put(14, 4, 0);
     put(16, 4, 1);
     put(kRemark, 4, 2, 2, RemarkText);
+    return grid;
+}
 
+QHBoxLayout *Gy_linkman::buildButtons()
+{
     const auto button = [this](const char *caption, const char *name) {
         auto *b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString::fromLatin1(name));
@@ -150,11 +168,11 @@ void Gy_linkman::buildWindow()
     buttons->addStretch(1);
     for (QPushButton *b : {FirstButton, PrevButton, NextButton, LastButton})
         buttons->addWidget(b);
+    return buttons;
+}
 
-    auto *outer = new QVBoxLayout(this);
-    outer->addLayout(grid);
-    outer->addLayout(buttons);
-
+void Gy_linkman::connectButtons()
+{
     connect(SaveButton, &QPushButton::clicked, this, guarded([this] { save(); }));
     connect(DeleteButton, &QPushButton::clicked, this, guarded(this, &Gy_linkman::DeleteContact));
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,6 +6,8 @@
 #include <QVector>
 
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -96,6 +98,10 @@ public:
 
 private:
     void buildWindow();
+    void createFields();
+    QGridLayout *layOutFields();
+    QHBoxLayout *buildButtons();
+    void connectButtons();
     void save();
     // The entry's checks: a failure is said (a missing name or sex with
     // `nameIcon`) and gives false.

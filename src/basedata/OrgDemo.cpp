@@ -13,11 +13,8 @@ bool exists(Connection &conn, const QString &sql, const QVariantList &args)
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-} // namespace
-
-void addOrgDemoData(Connection &conn)
+void addDepartments(Connection &conn)
 {
-    Transaction t(conn);
     struct Dept {
         const char *code, *name, *prop;
         int cwzz, cg, xs, kf;
@@ -45,7 +42,10 @@ void addOrgDemoData(Connection &conn)
                         {QStringLiteral("CgFlag"), d.cg},          {QStringLiteral("XsFlag"), d.xs},
                         {QStringLiteral("KfFlag"), d.kf}});
     }
+}
 
+void addWarehouses(Connection &conn)
+{
     struct Warehouse {
         const char *code, *name, *prefix, *attribute, *mode;
         int area;
@@ -69,15 +69,21 @@ void addOrgDemoData(Connection &conn)
                         {QStringLiteral("ishqgl"), w.area},
                         {QStringLiteral("chhsuseflag"), 1}});
     }
+}
 
-    // Every operator of the set may use the finished-goods warehouse; the
-    // first operator (the administrator) both.
+// Every operator of the set may use the finished-goods warehouse; the
+// first operator (the administrator) both.
+void grantWarehouses(Connection &conn)
+{
     const QString grant = QStringLiteral("INSERT INTO gy_whlimit (czybm, whcode) SELECT c.czybm, w.WhCode FROM Gy_Czygl c, "
                                          "gy_warehouse w WHERE w.WhCode = ? AND (? = '' OR c.czybm = ?) AND NOT EXISTS "
                                          "(SELECT 1 FROM gy_whlimit l WHERE l.czybm = c.czybm AND l.whcode = w.WhCode)");
     conn.execute(grant, {QStringLiteral("001"), QString(""), QString("")});
     conn.execute(grant, {QStringLiteral("002"), QStringLiteral("001"), QStringLiteral("001")});
+}
 
+void addCarriers(Connection &conn)
+{
     for (const auto &[code, name, phone, person, stop] :
          {std::tuple("01", "顺丰速运", "95338", "王师傅", 0), std::tuple("02", "德邦物流", "95353", "李师傅", 0),
           std::tuple("03", "中通快运", "95311", "", 1)}) {
@@ -91,7 +97,10 @@ void addOrgDemoData(Connection &conn)
                         {QStringLiteral("person"), u8(person)},
                         {QStringLiteral("stopflag"), stop}});
     }
+}
 
+void addPaymentTerms(Connection &conn)
+{
     struct Term {
         const char *code, *name;
         int credit, days1;
@@ -117,6 +126,18 @@ void addOrgDemoData(Connection &conn)
                         {QStringLiteral("PayFadays2"), p.days2},
                         {QStringLiteral("PayFarate2"), QString::fromLatin1(p.rate2)}});
     }
+}
+
+} // namespace
+
+void addOrgDemoData(Connection &conn)
+{
+    Transaction t(conn);
+    addDepartments(conn);
+    addWarehouses(conn);
+    grantWarehouses(conn);
+    addCarriers(conn);
+    addPaymentTerms(conn);
     t.commit();
 }
 

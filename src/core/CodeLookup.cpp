@@ -1235,102 +1235,29 @@ private:
     // planning every keystroke anew.
     int locateAtOnce(const QString &text, const QString &upper, bool withName, bool withInitials, Pass from, LocatePasses passes)
     {
-        QStringList with;
-        QStringList arms;
-        QVariantList withArgs;
-        QVariantList armArgs;
+        AtOnce q;
         if (from == Pass::Code) {
             // The code's bounds are bound as the key's own type, for its index.
-            arms << QStringLiteral("(SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4)").arg(key_, from_, prefixRange(key_), Dialect::limit(1));
-            armArgs << args_ << prefixArgs(text);
+            q.arms << QStringLiteral("(SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4)").arg(key_, from_, prefixRange(key_), Dialect::limit(1));
+            q.armArgs << args_ << prefixArgs(text);
         }
-        // The first rows, from the row the last search found when this pass
-        // found it (the base). From the base the walk also tells where the
-        // row lies, which spares counting the same keys again: it reads all
-        // its rows, each marked whether it fits, and the first mark is the
-        // row's place after the base (`ly_at`). A text typed on mostly fits
-        // a row close by: one page of rows is walked so first, and the long
-        // walk only when nothing there fits.
-        QStringList walks; // the walks from the base, nearest first
-        const auto inHead = [&](const QString &column, const QString &t, bool fromBase) {
-            if (!fromBase) {
-                arms << QStringLiteral("(SELECT ly_k FROM (SELECT %1 AS ly_k, %2 AS ly_v FROM %3 ORDER BY %1%4) ly_h "
-                                       "WHERE %5 ORDER BY ly_k%6)")
-                            .arg(key_, column, from_, Dialect::limit(headRows()), textHas(QStringLiteral("ly_v"), true, t, false),
-                                 Dialect::limit(1));
-                armArgs << args_ << textArgs(t, true, false);
-                return;
-            }
-            for (const int rows : {pageRows, headRows()}) {
-                const QString name = QStringLiteral("ly_w%1").arg(walks.size());
-                // The subquery hands its rows to the aggregates in its order.
-                with << QStringLiteral("%1 AS MATERIALIZED (SELECT MIN(ly_k) FILTER (WHERE ly_fits) AS ly_k, "
-                                       "array_position(array_agg(ly_fits), true) AS ly_at FROM "
-                                       "(SELECT %2 AS ly_k, %3 AS ly_fits FROM %4 WHERE %2 >= %5 ORDER BY %2%6) ly_h)")
-                            .arg(name, key_, textHas(column, true, t, false), from_, keyBound_, Dialect::limit(rows));
-                withArgs << textArgs(t, true, false) << args_ << base_->second;
-                arms << QStringLiteral("(SELECT ly_k FROM %1)").arg(name);
-                walks << name;
-            }
-        };
-        // The rows whose column holds the text, by the column's index (as
-        // contains asks it), kept apart so that their least key is not sought
-        // along the key index.
-        const auto throughIndex = [&](const Trigram &index, const QString &column, const QString &t) {
-            const QString name = QStringLiteral("ly_x%1").arg(with.size());
-            QString condition;
-            if (t.toUcs4().size() <= 2 && !index.shortCondition.isEmpty()) {
-                condition = index.shortCondition + textHas(column, true, t, false);
-                withArgs << args_ << t << textArgs(t, true, false);
-            } else if (trigramAnswers(true, t)) {
-                condition = textHas(column, true, t);
-                withArgs << args_ << textArgs(t, true);
-            } else {
-                // Nothing indexes the text: the walk along the key index.
-                arms << QStringLiteral("(SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4)")
-                            .arg(key_, from_, textHas(column, true, t, false), Dialect::limit(1));
-                armArgs << args_ << textArgs(t, true, false);
-                return;
-            }
-            with << QStringLiteral("%1 AS MATERIALIZED (SELECT %2 AS ly_k FROM %3 WHERE %4)").arg(name, key_, from_, condition);
-            arms << QStringLiteral("(SELECT MIN(ly_k) FROM %1)").arg(name);
-        };
         if (withName && from <= Pass::Name) {
-            inHead(name_, text, from == Pass::Name);
-            throughIndex(nameFts_, name_, text);
+            headArms(q, name_, text, from == Pass::Name);
+            indexArm(q, nameFts_, name_, text);
         }
         if (withInitials && from <= Pass::Initials) {
-            inHead(initials_, upper, from == Pass::Initials);
-            throughIndex(initialsFts_, initials_, upper);
+            headArms(q, initials_, upper, from == Pass::Initials);
+            indexArm(q, initialsFts_, initials_, upper);
         }
-        if (arms.isEmpty())
+        if (q.arms.isEmpty())
             return remember(text, true, passes, Pass::None, -1);
-        // The key found and its row number are kept apart: drawn into the
-        // count or the page, the arms would be asked again for each.
-        with << QStringLiteral("ly_f AS MATERIALIZED (SELECT COALESCE(%1) AS ly_k)").arg(arms.join(QStringLiteral(", ")));
-        withArgs << armArgs;
-        QVariantList countArgs;
-        QString rowOf = rowsBefore(QStringLiteral("ly_f.ly_k"), countArgs);
-        if (!walks.isEmpty()) {
-            // A walk is read only when the nearer one found nothing, so the
-            // row is asked of the walks nearest first.
-            QString whens;
-            QVariantList walkArgs;
-            for (const QString &w : std::as_const(walks)) {
-                whens += QStringLiteral("WHEN ly_f.ly_k = (SELECT ly_k FROM %1) THEN ? + (SELECT ly_at FROM %1) - 1 ").arg(w);
-                walkArgs << base_->first;
-            }
-            rowOf = QStringLiteral("(CASE %1ELSE %2 END)").arg(whens, rowOf);
-            countArgs = walkArgs + countArgs;
-        }
-        with << QStringLiteral("ly_c AS MATERIALIZED (SELECT ly_k, %1 AS ly_row FROM ly_f WHERE ly_k IS NOT NULL)").arg(rowOf);
-        withArgs << countArgs;
+        foundRow(q);
         // The page from the key found, along the key's index.
         Busy busy(*this);
         const RecordSet rs = conn_.query(QStringLiteral("WITH %1 SELECT ly_q.*, (SELECT ly_row FROM ly_c) AS ly_row FROM %2 "
                                                         "WHERE %3 >= (SELECT ly_k FROM ly_c)%4%5")
-                                             .arg(with.join(QStringLiteral(", ")), shownFrom(), key_, orderBy(), Dialect::limit(pageRows)),
-                                         withArgs + args_);
+                                             .arg(q.with.join(QStringLiteral(", ")), shownFrom(), key_, orderBy(), Dialect::limit(pageRows)),
+                                         q.withArgs + args_);
         if (rs.recordCount() == 0)
             return remember(text, true, passes, Pass::None, -1);
         const int keyField = rs.fieldIndex(key_);
@@ -1350,6 +1277,94 @@ private:
         else if (const int nameField = rs.fieldIndex(name_); withName && nameField >= 0 && rs.at(0, nameField).toString().contains(text))
             pass = Pass::Name;
         return remember(text, true, passes, pass, row);
+    }
+
+    // The statement locateAtOnce builds: its common tables, the arms of its
+    // COALESCE, their bound values, and the walks from the base.
+    struct AtOnce {
+        QStringList with;
+        QStringList arms;
+        QVariantList withArgs;
+        QVariantList armArgs;
+        QStringList walks; // the walks from the base, nearest first
+    };
+
+    // The first rows, from the row the last search found when this pass
+    // found it (the base). From the base the walk also tells where the row
+    // lies, which spares counting the same keys again: it reads all its
+    // rows, each marked whether it fits, and the first mark is the row's
+    // place after the base (`ly_at`). A text typed on mostly fits a row close
+    // by: one page of rows is walked so first, and the long walk only when
+    // nothing there fits.
+    void headArms(AtOnce &q, const QString &column, const QString &t, bool fromBase)
+    {
+        if (!fromBase) {
+            q.arms << QStringLiteral("(SELECT ly_k FROM (SELECT %1 AS ly_k, %2 AS ly_v FROM %3 ORDER BY %1%4) ly_h "
+                                     "WHERE %5 ORDER BY ly_k%6)")
+                          .arg(key_, column, from_, Dialect::limit(headRows()), textHas(QStringLiteral("ly_v"), true, t, false),
+                               Dialect::limit(1));
+            q.armArgs << args_ << textArgs(t, true, false);
+            return;
+        }
+        for (const int rows : {pageRows, headRows()}) {
+            const QString name = QStringLiteral("ly_w%1").arg(q.walks.size());
+            // The subquery hands its rows to the aggregates in its order.
+            q.with << QStringLiteral("%1 AS MATERIALIZED (SELECT MIN(ly_k) FILTER (WHERE ly_fits) AS ly_k, "
+                                     "array_position(array_agg(ly_fits), true) AS ly_at FROM "
+                                     "(SELECT %2 AS ly_k, %3 AS ly_fits FROM %4 WHERE %2 >= %5 ORDER BY %2%6) ly_h)")
+                          .arg(name, key_, textHas(column, true, t, false), from_, keyBound_, Dialect::limit(rows));
+            q.withArgs << textArgs(t, true, false) << args_ << base_->second;
+            q.arms << QStringLiteral("(SELECT ly_k FROM %1)").arg(name);
+            q.walks << name;
+        }
+    }
+
+    // The rows whose column holds the text, by the column's index (as
+    // contains asks it), kept apart so that their least key is not sought
+    // along the key index.
+    void indexArm(AtOnce &q, const Trigram &index, const QString &column, const QString &t)
+    {
+        const QString name = QStringLiteral("ly_x%1").arg(q.with.size());
+        QString condition;
+        if (t.toUcs4().size() <= 2 && !index.shortCondition.isEmpty()) {
+            condition = index.shortCondition + textHas(column, true, t, false);
+            q.withArgs << args_ << t << textArgs(t, true, false);
+        } else if (trigramAnswers(true, t)) {
+            condition = textHas(column, true, t);
+            q.withArgs << args_ << textArgs(t, true);
+        } else {
+            // Nothing indexes the text: the walk along the key index.
+            q.arms << QStringLiteral("(SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4)")
+                          .arg(key_, from_, textHas(column, true, t, false), Dialect::limit(1));
+            q.armArgs << args_ << textArgs(t, true, false);
+            return;
+        }
+        q.with << QStringLiteral("%1 AS MATERIALIZED (SELECT %2 AS ly_k FROM %3 WHERE %4)").arg(name, key_, from_, condition);
+        q.arms << QStringLiteral("(SELECT MIN(ly_k) FROM %1)").arg(name);
+    }
+
+    // The key found and its row number are kept apart: drawn into the count
+    // or the page, the arms would be asked again for each.
+    void foundRow(AtOnce &q)
+    {
+        q.with << QStringLiteral("ly_f AS MATERIALIZED (SELECT COALESCE(%1) AS ly_k)").arg(q.arms.join(QStringLiteral(", ")));
+        q.withArgs << q.armArgs;
+        QVariantList countArgs;
+        QString rowOf = rowsBefore(QStringLiteral("ly_f.ly_k"), countArgs);
+        if (!q.walks.isEmpty()) {
+            // A walk is read only when the nearer one found nothing, so the
+            // row is asked of the walks nearest first.
+            QString whens;
+            QVariantList walkArgs;
+            for (const QString &w : std::as_const(q.walks)) {
+                whens += QStringLiteral("WHEN ly_f.ly_k = (SELECT ly_k FROM %1) THEN ? + (SELECT ly_at FROM %1) - 1 ").arg(w);
+                walkArgs << base_->first;
+            }
+            rowOf = QStringLiteral("(CASE %1ELSE %2 END)").arg(whens, rowOf);
+            countArgs = walkArgs + countArgs;
+        }
+        q.with << QStringLiteral("ly_c AS MATERIALIZED (SELECT ly_k, %1 AS ly_row FROM ly_f WHERE ly_k IS NOT NULL)").arg(rowOf);
+        q.withArgs << countArgs;
     }
 
     // The number of rows before a key (an expression): counted from the row

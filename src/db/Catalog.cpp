@@ -122,7 +122,25 @@ private:
     };
 
     static Parsed parseTable(const QString &file, const QString &text);
+    // One non-empty line of a table file: its tokens, its first word (lower
+    // case) and its text without the comment.
+    struct Line {
+        const QString &file;
+        int no;
+        const QVector<Token> &toks;
+        QString first;
+        QString body;
+    };
+    static void parseTableName(const Line &l, bool haveTable, TableDef &t);
+    static bool parseDirective(const Line &l, Parsed &out);
+    static void parseColumn(const Line &l, Parsed &out);
+    static void parseColumnOptions(const Line &l, int from, ColumnDef &c, PendingColumn &p);
     static void finishTable(Parsed &p);
+    static QVector<Parsed> parseTables(const QString &tableDir);
+    static void placeTables(const QVector<Parsed> &parsed, const QString &tableDir, Catalog &cat);
+    static void resolveReferenceNames(Catalog &cat);
+    static QVector<UpgradeStepDef> loadSteps(const QString &stepDir, int catalogVersion);
+    static QByteArray fingerprint(const QString &root, const QString &name);
     static QString checkLiteral(const QString &file, int line, const ColumnDef &c, const QString &value,
                                 bool quoted);
     static void checkReferences(const Parsed &p, const QHash<QString, const Parsed *> &byName);
@@ -386,7 +404,6 @@ CatalogLoader::Parsed CatalogLoader::parseTable(const QString &file, const QStri
     out.file = file;
     TableDef &t = out.t;
     bool haveTable = false;
-    bool havePk = false;
     int lineNo = 0;
     for (const QString &raw : text.split(u'\n')) {
         ++lineNo;
@@ -394,162 +411,191 @@ CatalogLoader::Parsed CatalogLoader::parseTable(const QString &file, const QStri
         const QVector<Token> toks = tokenize(file, lineNo, raw, &commentAt);
         if (toks.isEmpty())
             continue;
-        const QString first = toks.at(0).quoted ? QString() : toks.at(0).text.toLower();
-
-        const QString body = raw.left(commentAt).trimmed();
-
-        if (first == u"table") {
-            static const QRegularExpression re(QStringLiteral("^table\\s+(\\S+)\\s*(.*)$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-            const auto m = re.match(body);
-            if (haveTable)
-                fail(file, lineNo, QStringLiteral("one table per file"));
-            if (!m.hasMatch())
-                fail(file, lineNo, QStringLiteral("expected: table <Name> <caption>"));
-            t.name = m.captured(1);
-            checkName(file, lineNo, t.name, "table");
-            t.caption = m.captured(2).trimmed();
+        const Line line{file, lineNo, toks, toks.at(0).quoted ? QString() : toks.at(0).text.toLower(),
+                        raw.left(commentAt).trimmed()};
+        if (line.first == u"table") {
+            parseTableName(line, haveTable, t);
             haveTable = true;
             continue;
         }
         if (!haveTable)
             fail(file, lineNo, QStringLiteral("the file must start with: table <Name> <caption>"));
-
-        if (first == u"versioned" && toks.size() == 1) {
-            t.versioned = true;
-            continue;
-        }
-        if (first == u"fillfactor") {
-            bool ok = false;
-            const int f = toks.size() == 2 ? toks.at(1).text.toInt(&ok) : 0;
-            if (!ok || f < 10 || f > 100)
-                fail(file, lineNo, QStringLiteral("expected: fillfactor <10..100>"));
-            t.fillFactor = f;
-            continue;
-        }
-        if (first == u"primary") {
-            static const QRegularExpression re(QStringLiteral("^primary\\s+key\\s*(\\(.*\\))$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-            const auto m = re.match(body);
-            if (!m.hasMatch())
-                fail(file, lineNo, QStringLiteral("expected: primary key (A, B)"));
-            if (havePk)
-                fail(file, lineNo, QStringLiteral("a second primary key"));
-            t.primaryKey = nameList(file, lineNo, m.captured(1));
-            out.pkLine = lineNo;
-            havePk = true;
-            continue;
-        }
-        if (first == u"trigram" || first == u"pieces" || first == u"shorttext") {
-            // "trigram (Column)", "pieces (Column)" or "shorttext (Column)": one text column declared above.
-            static const QRegularExpression re(QStringLiteral("^(?:trigram|pieces|shorttext)\\s*\\(\\s*([A-Za-z0-9_]+)\\s*\\)$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-            const auto m = re.match(body);
-            const ColumnDef *col = m.hasMatch() ? t.column(m.captured(1)) : nullptr;
-            if (!col || !col->isText())
-                fail(file, lineNo, QStringLiteral("expected: %1 (Column), a text column declared above").arg(first));
-            (first == u"trigram" ? t.trigrams : first == u"pieces" ? t.pieces : t.shortTexts) << col->name;
-            continue;
-        }
-        if (first == u"unique" || first == u"index") {
-            static const QRegularExpression re(QStringLiteral("^(?:unique|index)\\s*(\\([^)]*\\))(?:\\s*include\\s*(\\([^)]*\\)))?$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-            const auto m = re.match(body);
-            if (!m.hasMatch() || (first == u"unique" && m.hasCaptured(2)))
-                fail(file, lineNo, QStringLiteral("expected: %1 (A, B)%2").arg(first, first == u"index" ? QStringLiteral(" [include (C, D)]") : QString()));
-            (first == u"unique" ? t.uniques : t.indexes).append(nameList(file, lineNo, m.captured(1)));
-            (first == u"unique" ? out.uniqueLines : out.indexLines).append(lineNo);
-            if (first == u"index")
-                t.indexIncludes.append(m.hasCaptured(2) ? nameList(file, lineNo, m.captured(2)) : QStringList());
-            continue;
-        }
-        if (first == u"foreign") {
-            static const QRegularExpression re(
-                QStringLiteral("^foreign\\s+key\\s*(\\([^)]*\\))\\s*references\\s+([A-Za-z0-9_]+)\\s*(\\([^)]*\\))$"),
-                QRegularExpression::CaseInsensitiveOption);
-            const auto m = re.match(body);
-            if (!m.hasMatch())
-                fail(file, lineNo, QStringLiteral("expected: foreign key (A, B) references Other (C, D)"));
-            ForeignKeyDef fk;
-            fk.columns = nameList(file, lineNo, m.captured(1));
-            fk.refTable = m.captured(2);
-            checkName(file, lineNo, fk.refTable, "table");
-            fk.refColumns = nameList(file, lineNo, m.captured(3));
-            if (fk.columns.size() != fk.refColumns.size())
-                fail(file, lineNo, QStringLiteral("foreign key: %1 columns refer to %2").arg(fk.columns.size()).arg(fk.refColumns.size()));
-            t.foreignKeys << fk;
-            out.fkLines << lineNo;
-            continue;
-        }
-
-        // A column: Name kind [null | not null] [default <literal>] [ref Table.Column]
-        ColumnDef c;
-        PendingColumn p;
-        p.line = lineNo;
-        c.name = toks.at(0).text;
-        if (toks.at(0).quoted)
-            fail(file, lineNo, QStringLiteral("a column name is not quoted"));
-        checkName(file, lineNo, c.name, "column");
-        if (c.name.compare(u"RowVer", Qt::CaseInsensitive) == 0)
-            fail(file, lineNo, QStringLiteral("RowVer comes from 'versioned'; do not declare it"));
-        if (t.column(c.name))
-            fail(file, lineNo, QStringLiteral("column %1 declared twice").arg(c.name));
-        if (toks.size() < 2 || toks.at(1).quoted)
-            fail(file, lineNo, QStringLiteral("column %1 needs a kind").arg(c.name));
-        int next = 2;
-        QString kind = toks.at(1).text;
-        if (toks.size() > 2 && !toks.at(2).quoted && toks.at(2).text.startsWith(u'('))
-            kind += toks.at(next++).text; // "decimal (18,2)"
-        static const QRegularExpression initialsRe(QStringLiteral("^initials\\s*\\(\\s*([A-Za-z0-9_]+)\\s*\\)$"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-        if (const auto m = initialsRe.match(kind); m.hasMatch()) {
-            // One letter per character of the name: as long as the name.
-            const ColumnDef *source = t.column(m.captured(1));
-            if (!source || !(source->kind == ColKind::Name || source->kind == ColKind::Text))
-                fail(file, lineNo, QStringLiteral("initials(%1): a name or text column declared above").arg(m.captured(1)));
-            c.kind = ColKind::Name;
-            c.length = source->length;
-            c.initialsOf = source->name;
-        } else {
-            parseKind(file, lineNo, kind, c);
-        }
-        for (int i = next; i < toks.size(); ++i) {
-            const QString w = toks.at(i).quoted ? QString() : toks.at(i).text.toLower();
-            if (w == u"null" && p.nullState == 0) {
-                p.nullState = 1;
-            } else if (w == u"not" && p.nullState == 0 && i + 1 < toks.size() &&
-                       toks.at(i + 1).text.toLower() == u"null" && !toks.at(i + 1).quoted) {
-                p.nullState = 2;
-                ++i;
-            } else if (w == u"default" && !p.hasDefault && i + 1 < toks.size()) {
-                p.hasDefault = true;
-                p.defaultQuoted = toks.at(i + 1).quoted;
-                p.defaultText = toks.at(i + 1).text;
-                ++i;
-            } else if (w == u"ref" && c.refTable.isEmpty() && i + 1 < toks.size()) {
-                const QStringList parts = toks.at(i + 1).text.split(u'.');
-                if (parts.size() != 2)
-                    fail(file, lineNo, QStringLiteral("expected: ref Table.Column"));
-                checkName(file, lineNo, parts.at(0), "table");
-                checkName(file, lineNo, parts.at(1), "column");
-                c.refTable = parts.at(0);
-                c.refColumn = parts.at(1);
-                ++i;
-            } else {
-                fail(file, lineNo, QStringLiteral("unexpected \"%1\" in column %2 (expected null, not null, default <value> or ref Table.Column)")
-                                       .arg(toks.at(i).text, c.name));
-            }
-        }
-        t.columns << c;
-        out.pending << p;
+        if (!parseDirective(line, out))
+            parseColumn(line, out);
     }
     if (!haveTable)
         fail(file, 0, QStringLiteral("no table declared"));
     if (t.columns.isEmpty())
         fail(file, 0, QStringLiteral("table %1 has no columns").arg(t.name));
-    if (!havePk)
+    if (out.pkLine == 0)
         fail(file, 0, QStringLiteral("table %1 has no primary key").arg(t.name));
     return out;
+}
+
+void CatalogLoader::parseTableName(const Line &l, bool haveTable, TableDef &t)
+{
+    static const QRegularExpression re(QStringLiteral("^table\\s+(\\S+)\\s*(.*)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(l.body);
+    if (haveTable)
+        fail(l.file, l.no, QStringLiteral("one table per file"));
+    if (!m.hasMatch())
+        fail(l.file, l.no, QStringLiteral("expected: table <Name> <caption>"));
+    t.name = m.captured(1);
+    checkName(l.file, l.no, t.name, "table");
+    t.caption = m.captured(2).trimmed();
+}
+
+// The table's lines other than its columns; false for a line that is none
+// of them.
+bool CatalogLoader::parseDirective(const Line &l, Parsed &out)
+{
+    TableDef &t = out.t;
+    const QString &file = l.file;
+    const int lineNo = l.no;
+    const QString &first = l.first;
+    if (first == u"versioned" && l.toks.size() == 1) {
+        t.versioned = true;
+        return true;
+    }
+    if (first == u"fillfactor") {
+        bool ok = false;
+        const int f = l.toks.size() == 2 ? l.toks.at(1).text.toInt(&ok) : 0;
+        if (!ok || f < 10 || f > 100)
+            fail(file, lineNo, QStringLiteral("expected: fillfactor <10..100>"));
+        t.fillFactor = f;
+        return true;
+    }
+    if (first == u"primary") {
+        static const QRegularExpression re(QStringLiteral("^primary\\s+key\\s*(\\(.*\\))$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        const auto m = re.match(l.body);
+        if (!m.hasMatch())
+            fail(file, lineNo, QStringLiteral("expected: primary key (A, B)"));
+        if (out.pkLine != 0)
+            fail(file, lineNo, QStringLiteral("a second primary key"));
+        t.primaryKey = nameList(file, lineNo, m.captured(1));
+        out.pkLine = lineNo;
+        return true;
+    }
+    if (first == u"trigram" || first == u"pieces" || first == u"shorttext") {
+        // "trigram (Column)", "pieces (Column)" or "shorttext (Column)": one text column declared above.
+        static const QRegularExpression re(QStringLiteral("^(?:trigram|pieces|shorttext)\\s*\\(\\s*([A-Za-z0-9_]+)\\s*\\)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        const auto m = re.match(l.body);
+        const ColumnDef *col = m.hasMatch() ? t.column(m.captured(1)) : nullptr;
+        if (!col || !col->isText())
+            fail(file, lineNo, QStringLiteral("expected: %1 (Column), a text column declared above").arg(first));
+        (first == u"trigram" ? t.trigrams : first == u"pieces" ? t.pieces : t.shortTexts) << col->name;
+        return true;
+    }
+    if (first == u"unique" || first == u"index") {
+        static const QRegularExpression re(QStringLiteral("^(?:unique|index)\\s*(\\([^)]*\\))(?:\\s*include\\s*(\\([^)]*\\)))?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        const auto m = re.match(l.body);
+        if (!m.hasMatch() || (first == u"unique" && m.hasCaptured(2)))
+            fail(file, lineNo, QStringLiteral("expected: %1 (A, B)%2").arg(first, first == u"index" ? QStringLiteral(" [include (C, D)]") : QString()));
+        (first == u"unique" ? t.uniques : t.indexes).append(nameList(file, lineNo, m.captured(1)));
+        (first == u"unique" ? out.uniqueLines : out.indexLines).append(lineNo);
+        if (first == u"index")
+            t.indexIncludes.append(m.hasCaptured(2) ? nameList(file, lineNo, m.captured(2)) : QStringList());
+        return true;
+    }
+    if (first == u"foreign") {
+        static const QRegularExpression re(
+            QStringLiteral("^foreign\\s+key\\s*(\\([^)]*\\))\\s*references\\s+([A-Za-z0-9_]+)\\s*(\\([^)]*\\))$"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = re.match(l.body);
+        if (!m.hasMatch())
+            fail(file, lineNo, QStringLiteral("expected: foreign key (A, B) references Other (C, D)"));
+        ForeignKeyDef fk;
+        fk.columns = nameList(file, lineNo, m.captured(1));
+        fk.refTable = m.captured(2);
+        checkName(file, lineNo, fk.refTable, "table");
+        fk.refColumns = nameList(file, lineNo, m.captured(3));
+        if (fk.columns.size() != fk.refColumns.size())
+            fail(file, lineNo, QStringLiteral("foreign key: %1 columns refer to %2").arg(fk.columns.size()).arg(fk.refColumns.size()));
+        t.foreignKeys << fk;
+        out.fkLines << lineNo;
+        return true;
+    }
+    return false;
+}
+
+// A column: Name kind [null | not null] [default <literal>] [ref Table.Column]
+void CatalogLoader::parseColumn(const Line &l, Parsed &out)
+{
+    const TableDef &t = out.t;
+    const QString &file = l.file;
+    const int lineNo = l.no;
+    const QVector<Token> &toks = l.toks;
+    ColumnDef c;
+    PendingColumn p;
+    p.line = lineNo;
+    c.name = toks.at(0).text;
+    if (toks.at(0).quoted)
+        fail(file, lineNo, QStringLiteral("a column name is not quoted"));
+    checkName(file, lineNo, c.name, "column");
+    if (c.name.compare(u"RowVer", Qt::CaseInsensitive) == 0)
+        fail(file, lineNo, QStringLiteral("RowVer comes from 'versioned'; do not declare it"));
+    if (t.column(c.name))
+        fail(file, lineNo, QStringLiteral("column %1 declared twice").arg(c.name));
+    if (toks.size() < 2 || toks.at(1).quoted)
+        fail(file, lineNo, QStringLiteral("column %1 needs a kind").arg(c.name));
+    int next = 2;
+    QString kind = toks.at(1).text;
+    if (toks.size() > 2 && !toks.at(2).quoted && toks.at(2).text.startsWith(u'('))
+        kind += toks.at(next++).text; // "decimal (18,2)"
+    static const QRegularExpression initialsRe(QStringLiteral("^initials\\s*\\(\\s*([A-Za-z0-9_]+)\\s*\\)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = initialsRe.match(kind); m.hasMatch()) {
+        // One letter per character of the name: as long as the name.
+        const ColumnDef *source = t.column(m.captured(1));
+        if (!source || !(source->kind == ColKind::Name || source->kind == ColKind::Text))
+            fail(file, lineNo, QStringLiteral("initials(%1): a name or text column declared above").arg(m.captured(1)));
+        c.kind = ColKind::Name;
+        c.length = source->length;
+        c.initialsOf = source->name;
+    } else {
+        parseKind(file, lineNo, kind, c);
+    }
+    parseColumnOptions(l, next, c, p);
+    out.t.columns << c;
+    out.pending << p;
+}
+
+void CatalogLoader::parseColumnOptions(const Line &l, int from, ColumnDef &c, PendingColumn &p)
+{
+    const QString &file = l.file;
+    const int lineNo = l.no;
+    const QVector<Token> &toks = l.toks;
+    for (int i = from; i < toks.size(); ++i) {
+        const QString w = toks.at(i).quoted ? QString() : toks.at(i).text.toLower();
+        if (w == u"null" && p.nullState == 0) {
+            p.nullState = 1;
+        } else if (w == u"not" && p.nullState == 0 && i + 1 < toks.size() &&
+                   toks.at(i + 1).text.toLower() == u"null" && !toks.at(i + 1).quoted) {
+            p.nullState = 2;
+            ++i;
+        } else if (w == u"default" && !p.hasDefault && i + 1 < toks.size()) {
+            p.hasDefault = true;
+            p.defaultQuoted = toks.at(i + 1).quoted;
+            p.defaultText = toks.at(i + 1).text;
+            ++i;
+        } else if (w == u"ref" && c.refTable.isEmpty() && i + 1 < toks.size()) {
+            const QStringList parts = toks.at(i + 1).text.split(u'.');
+            if (parts.size() != 2)
+                fail(file, lineNo, QStringLiteral("expected: ref Table.Column"));
+            checkName(file, lineNo, parts.at(0), "table");
+            checkName(file, lineNo, parts.at(1), "column");
+            c.refTable = parts.at(0);
+            c.refColumn = parts.at(1);
+            ++i;
+        } else {
+            fail(file, lineNo, QStringLiteral("unexpected \"%1\" in column %2 (expected null, not null, default <value> or ref Table.Column)")
+                                   .arg(toks.at(i).text, c.name));
+        }
+    }
 }
 
 void CatalogLoader::finishTable(Parsed &p)
@@ -868,8 +914,32 @@ Catalog CatalogLoader::load(const QString &rootIn)
     if (!ok || cat.version_ < 1)
         fail(versionFile, 1, QStringLiteral("expected a whole number of at least 1"));
 
-    // Tables.
     const QString tableDir = root + QStringLiteral("/tables");
+    placeTables(parseTables(tableDir), tableDir, cat);
+    resolveReferenceNames(cat);
+
+    cat.views_ = loadViews(root + QStringLiteral("/views"), cat);
+
+    const QString rowDir = root + QStringLiteral("/rows");
+    for (const QString &f : QDir(rowDir).entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name)) {
+        const QString path = rowDir + u'/' + f;
+        cat.rows_ << parseRows(path, readText(path), cat);
+    }
+    cat.steps_ = loadSteps(root + QStringLiteral("/steps"), cat.version_);
+
+    // Rows of referenced tables go in first.
+    std::stable_sort(cat.rows_.begin(), cat.rows_.end(), [&](const RowsDef &a, const RowsDef &b) {
+        return cat.index_.value(a.table.toLower()) < cat.index_.value(b.table.toLower());
+    });
+
+    cat.fingerprint_ = fingerprint(root, cat.name_);
+    return cat;
+}
+
+// Every table file read and finished, each table declared once and its
+// references checked against the others.
+QVector<CatalogLoader::Parsed> CatalogLoader::parseTables(const QString &tableDir)
+{
     const QStringList tableFiles = QDir(tableDir).entryList({QStringLiteral("*.tbl")}, QDir::Files, QDir::Name);
     QVector<Parsed> parsed;
     QHash<QString, const Parsed *> byName;
@@ -889,13 +959,17 @@ Catalog CatalogLoader::load(const QString &rootIn)
     }
     for (const Parsed &p : std::as_const(parsed))
         checkReferences(p, byName);
+    return parsed;
+}
 
-    // Referenced tables before the tables that refer to them; otherwise by
-    // file name, so that the order never depends on the file system.
+// Referenced tables before the tables that refer to them; otherwise by
+// file name, so that the order never depends on the file system.
+void CatalogLoader::placeTables(const QVector<Parsed> &parsed, const QString &tableDir, Catalog &cat)
+{
     QSet<QString> placed;
     while (cat.tables_.size() < parsed.size()) {
         bool progressed = false;
-        for (const Parsed &p : std::as_const(parsed)) {
+        for (const Parsed &p : parsed) {
             const QString key = p.t.name.toLower();
             if (placed.contains(key))
                 continue;
@@ -913,13 +987,17 @@ Catalog CatalogLoader::load(const QString &rootIn)
         }
         if (!progressed) {
             QStringList left;
-            for (const Parsed &p : std::as_const(parsed))
+            for (const Parsed &p : parsed)
                 if (!placed.contains(p.t.name.toLower()))
                     left << p.t.name;
             fail(tableDir, 0, QStringLiteral("tables refer to each other in a circle: %1").arg(left.join(u", ")));
         }
     }
-    // Resolve the referenced names to their declared spelling.
+}
+
+// The referenced names in their declared spelling.
+void CatalogLoader::resolveReferenceNames(Catalog &cat)
+{
     for (TableDef &t : cat.tables_)
         for (ForeignKeyDef &fk : t.foreignKeys) {
             const TableDef *rt = cat.table(fk.refTable);
@@ -934,21 +1012,17 @@ Catalog CatalogLoader::load(const QString &rootIn)
                 c.refTable = rt->name;
                 c.refColumn = rt->column(c.refColumn)->name;
             }
+}
 
-    cat.views_ = loadViews(root + QStringLiteral("/views"), cat);
-
-    const QString rowDir = root + QStringLiteral("/rows");
-    for (const QString &f : QDir(rowDir).entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name)) {
-        const QString path = rowDir + u'/' + f;
-        cat.rows_ << parseRows(path, readText(path), cat);
-    }
-    // Upgrade steps, by the version whose databases no longer need them.
-    const QString stepDir = root + QStringLiteral("/steps");
+// Upgrade steps, by the version whose databases no longer need them.
+QVector<UpgradeStepDef> CatalogLoader::loadSteps(const QString &stepDir, int catalogVersion)
+{
+    QVector<UpgradeStepDef> steps;
     for (const QString &f : QDir(stepDir).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
         const QString path = stepDir + u'/' + f;
         bool isNumber = false;
         const int version = f.chopped(4).toInt(&isNumber);
-        if (!isNumber || version < 2 || version > cat.version_)
+        if (!isNumber || version < 2 || version > catalogVersion)
             fail(path, 0, QStringLiteral("a step is named after a version from 2 to VERSION"));
         UpgradeStepDef step{version, {}};
         // Statements end with ';' at the end of a line; "--" starts a comment line.
@@ -965,18 +1039,17 @@ Catalog CatalogLoader::load(const QString &rootIn)
         }
         if (!current.trimmed().isEmpty())
             fail(path, 0, QStringLiteral("the last statement does not end with ';'"));
-        cat.steps_ << step;
+        steps << step;
     }
-    std::sort(cat.steps_.begin(), cat.steps_.end(),
+    std::sort(steps.begin(), steps.end(),
               [](const UpgradeStepDef &a, const UpgradeStepDef &b) { return a.version < b.version; });
+    return steps;
+}
 
-    // Rows of referenced tables go in first.
-    std::stable_sort(cat.rows_.begin(), cat.rows_.end(), [&](const RowsDef &a, const RowsDef &b) {
-        return cat.index_.value(a.table.toLower()) < cat.index_.value(b.table.toLower());
-    });
-
-    // The fingerprint covers every file, so any change of the schema gives a
-    // new one (the test fixture names its template after it).
+// The fingerprint covers every file, so any change of the schema gives a new
+// one (the test fixture names its template after it).
+QByteArray CatalogLoader::fingerprint(const QString &root, const QString &name)
+{
     QStringList all;
     std::function<void(const QString &, const QString &)> walk = [&](const QString &dir, const QString &rel) {
         const QDir d(dir);
@@ -988,7 +1061,7 @@ Catalog CatalogLoader::load(const QString &rootIn)
     walk(root, QString());
     all.sort();
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(cat.name_.toUtf8());
+    hash.addData(name.toUtf8());
     for (const QString &rel : std::as_const(all)) {
         QFile f(root + u'/' + rel);
         if (!f.open(QIODevice::ReadOnly))
@@ -996,8 +1069,7 @@ Catalog CatalogLoader::load(const QString &rootIn)
         hash.addData(QByteArray(1, '\0') + rel.toUtf8() + QByteArray(1, '\0'));
         hash.addData(f.readAll());
     }
-    cat.fingerprint_ = hash.result().toHex();
-    return cat;
+    return hash.result().toHex();
 }
 
 Catalog Catalog::load(const QString &root)

@@ -601,6 +601,272 @@ void Upgrade::grantDataRights(Connection &conn, const QString &role, bool readOn
     conn.executeDirect(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT %1 ON SEQUENCES TO %2").arg(sequences, role));
 }
 
+namespace {
+
+// One upgrade inside its transaction: what the database held before it, and
+// what it has changed so far.
+class UpgradeRun {
+public:
+    UpgradeRun(Connection &conn, const Catalog &catalog, DbState state, UpgradeResult &r)
+        : conn_(conn), catalog_(catalog), ddl_(conn.engine()), pg_(conn.engine() == Engine::PostgreSQL),
+          s_(std::move(state)), r_(r)
+    {
+    }
+
+    void runPreamble()
+    {
+        for (const QString &stmt : ddl_.preamble())
+            conn_.executeDirect(stmt);
+    }
+
+    // The catalog's views go first: they may stand on columns about to
+    // change, and they are made again at the end. Views of others stay.
+    void dropOurViews()
+    {
+        QStringList ours;
+        for (auto it = catalog_.views().crbegin(); it != catalog_.views().crend(); ++it)
+            if (s_.views.contains(it->name, Qt::CaseInsensitive))
+                ours << it->name;
+        try {
+            for (const QString &stmt : ddl_.dropViews(ours))
+                conn_.executeDirect(stmt);
+        } catch (const DbError &e) {
+            if (e.kind() == DbError::ConnectionLost)
+                throw;
+            throw SchemaError(QStringLiteral("数据库 %1 的视图无法重建（可能有别的视图建立在它们上面）：%2")
+                                  .arg(databaseLabel(conn_), e.message().section(u'\n', 0, 0).trimmed()));
+        }
+    }
+
+    void createOrExtendTables()
+    {
+        for (const TableDef &t : catalog_.tables()) {
+            const QString key = t.name.toLower();
+            if (!s_.tables.contains(key)) {
+                for (const QString &stmt : ddl_.createTableWithIndexes(t))
+                    conn_.executeDirect(stmt);
+                r_.createdTables << t.name;
+                continue;
+            }
+            existing_.insert(key);
+            addMissingColumns(t, key);
+        }
+    }
+
+    // A table declared with room on its pages gets it for the pages written
+    // from now on; the pages already full stay so until rewritten.
+    void setFillFactors()
+    {
+        if (!pg_)
+            return;
+        for (const TableDef &t : catalog_.tables())
+            if (t.fillFactor > 0 && existing_.contains(t.name.toLower()))
+                conn_.executeDirect(QStringLiteral("ALTER TABLE %1 SET (fillfactor = %2)").arg(t.name).arg(t.fillFactor));
+    }
+
+    // The steps of the versions this database has not seen give the new
+    // columns their values before keys and indexes hold them to their rules.
+    void runVersionSteps()
+    {
+        if (r_.fromVersion <= 0)
+            return;
+        for (const UpgradeStepDef &step : catalog_.steps())
+            if (step.version > r_.fromVersion)
+                for (const QString &stmt : step.statements)
+                    conn_.execute(stmt);
+    }
+
+    void alterExistingTables()
+    {
+        for (const TableDef &t : catalog_.tables()) {
+            const QString key = t.name.toLower();
+            if (!existing_.contains(key))
+                continue;
+            const QSet<QString> added = addedColumns_.value(key);
+            // Read now, not from the survey: the columns just added are in it.
+            SqliteTableText text(conn_, t.name,
+                                 pg_ ? QString()
+                                     : conn_.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
+                                                                   "AND lower(name) = lower(?)"),
+                                                    {t.name})
+                                           .toString());
+            widenColumns(t, key, added, text);
+            relaxNotNull(t, key, text);
+            addForeignKeys(t, key, added, text);
+            addIndexes(t);
+        }
+    }
+
+    // SQLite checks a key added to the text of an existing table only on
+    // later writes; rows that already name something missing are reported.
+    void reportDangling()
+    {
+        for (const auto &[t, fk] : std::as_const(checkDangling_))
+            if (conn_.query(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?) WHERE lower(parent) = lower(?)"),
+                            {t->name, fk->refTable})
+                    .recordCount() > 0)
+                r_.notes << danglingNote(*t, *fk);
+    }
+
+    void createViews()
+    {
+        for (const ViewDef &v : catalog_.views()) {
+            conn_.executeDirect(ddl_.createView(v));
+            ++r_.views;
+        }
+    }
+
+    void installRows()
+    {
+        for (const RowsDef &rows : catalog_.rows())
+            InstalledRows(conn_, *catalog_.table(rows.table), rows, r_).run();
+    }
+
+    void recordVersion()
+    {
+        const QString now = conn_.dialect().now();
+        const QVariantList set{catalog_.version(), QString::fromLatin1(catalog_.fingerprint()), catalog_.name()};
+        if (conn_.execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Version = ?, Fingerprint = ?, UpgradedAt = %1 "
+                                         "WHERE SchemaName = ?").arg(now),
+                          set) == 0)
+            conn_.execute(QStringLiteral("INSERT INTO Xt_SchemaInfo (Version, Fingerprint, UpgradedAt, SchemaName) "
+                                         "VALUES (?, ?, %1, ?)").arg(now),
+                          set);
+    }
+
+private:
+    void addMissingColumns(const TableDef &t, const QString &key)
+    {
+        const QSet<QString> have = s_.columns.value(key);
+        for (const ColumnDef &c : t.columns) {
+            if (have.contains(c.name.toLower()))
+                continue;
+            if (!c.nullable && c.defaultSql.isEmpty())
+                throw SchemaError(QStringLiteral("表 %1 已存在：新列 %2 不允许为空又没有默认值，无法加到已有的行上。")
+                                      .arg(t.name, c.name));
+            conn_.executeDirect(ddl_.addColumn(t, c));
+            addedColumns_[key].insert(c.name.toLower());
+            r_.addedColumns << t.name + u'.' + c.name;
+            if (!c.initialsOf.isEmpty())
+                fillInitials(conn_, t, c);
+        }
+    }
+
+    // Text columns whose declared length grew (never narrowed: the rows may
+    // already hold the longer texts).
+    void widenColumns(const TableDef &t, const QString &key, const QSet<QString> &added, SqliteTableText &text)
+    {
+        for (const ColumnDef &c : t.columns) {
+            if (!hasLength(c) || added.contains(c.name.toLower()))
+                continue;
+            const QString check = SchemaDdl::objectName(QStringLiteral("len"), t.name, {c.name});
+            bool widened = false;
+            if (!pg_) {
+                widened = text.widen(check, c.name, c.length);
+            } else if (c.kind == ColKind::Code) {
+                const int now = s_.lengthChecks.value(check, -1);
+                if (now >= 0 && now < c.length) {
+                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(t.name, check));
+                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 CHECK (char_length(%3) <= %4)")
+                                            .arg(t.name, check, c.name)
+                                            .arg(c.length));
+                    widened = true;
+                }
+            } else {
+                const int now = s_.varcharLengths.value(key + u'.' + c.name.toLower(), -1);
+                if (now >= 0 && now < c.length) {
+                    conn_.executeDirect(
+                        QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(t.name, c.name, ddl_.columnType(c)));
+                    widened = true;
+                }
+            }
+            if (widened)
+                r_.widenedColumns << t.name + u'.' + c.name;
+        }
+    }
+
+    // A column that became a reference may be NULL ("none"); an empty code it
+    // held names nothing and becomes NULL, so the new key holds.
+    void relaxNotNull(const TableDef &t, const QString &key, SqliteTableText &text)
+    {
+        QStringList nowNullable;
+        for (const ColumnDef &c : t.columns) {
+            if (!c.nullable || !s_.notNull.contains(key + u'.' + c.name.toLower()) || t.primaryKey.contains(c.name))
+                continue;
+            if (pg_) {
+                conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP NOT NULL").arg(t.name, c.name));
+                if (c.defaultSql.isEmpty())
+                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP DEFAULT").arg(t.name, c.name));
+            } else if (!text.dropNotNull(c.name)) {
+                r_.notes << QStringLiteral("表 %1 的列 %2 应允许为空，但它的定义无法修改。").arg(t.name, c.name);
+                continue;
+            }
+            nowNullable << c.name;
+        }
+        if (!pg_)
+            text.write();
+        for (const QString &name : std::as_const(nowNullable))
+            if (t.column(name)->kind == ColKind::Code)
+                conn_.execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 = ''").arg(t.name, name));
+    }
+
+    void addForeignKeys(const TableDef &t, const QString &key, const QSet<QString> &added, SqliteTableText &text)
+    {
+        for (const ForeignKeyDef &fk : t.foreignKeys) {
+            if (pg_) {
+                if (s_.foreignKeyNames.contains(ddl_.foreignKeyName(t, fk)))
+                    continue;
+                // Rows that already name something missing keep the key from
+                // being checked on them; it holds for every later write.
+                try {
+                    Transaction trial(conn_);
+                    conn_.executeDirect(ddl_.addForeignKey(t, fk));
+                    trial.commit();
+                } catch (const DbError &e) {
+                    if (e.kind() != DbError::InUse)
+                        throw;
+                    conn_.executeDirect(ddl_.addForeignKey(t, fk) + QStringLiteral(" NOT VALID"));
+                    r_.notes << danglingNote(t, fk);
+                }
+                continue;
+            }
+            const bool inline_ = fk.columns.size() == 1 && added.contains(fk.columns.first().toLower());
+            if (inline_ || s_.foreignKeys.value(key).contains(fkSignature(fk.columns, fk.refTable)))
+                continue;
+            text.addConstraint(QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)")
+                                   .arg(ddl_.foreignKeyName(t, fk), fk.columns.join(QStringLiteral(", ")), fk.refTable,
+                                        fk.refColumns.join(QStringLiteral(", "))));
+            checkDangling_ << qMakePair(&t, &fk);
+        }
+        text.write();
+    }
+
+    void addIndexes(const TableDef &t)
+    {
+        for (const IndexDef &ix : ddl_.indexes(t)) {
+            if (s_.indexes.contains(ix.name))
+                continue;
+            if (ix.unique)
+                refuseDuplicates(conn_, t, ix.columns);
+            for (const QString &stmt : ddl_.indexStatements(t, ix))
+                conn_.executeDirect(stmt);
+            r_.createdIndexes << ix.name;
+        }
+    }
+
+    Connection &conn_;
+    const Catalog &catalog_;
+    const SchemaDdl ddl_;
+    const bool pg_;
+    const DbState s_;
+    UpgradeResult &r_;
+    QSet<QString> existing_; // tables the database held before this upgrade (lower case)
+    QHash<QString, QSet<QString>> addedColumns_;
+    QVector<QPair<const TableDef *, const ForeignKeyDef *>> checkDangling_;
+};
+
+} // namespace
+
 UpgradeResult Upgrade::run()
 {
     const TableDef *versionTable = catalog_.table(kVersionTable);
@@ -619,201 +885,21 @@ UpgradeResult Upgrade::run()
                               .arg(r.fromVersion)
                               .arg(catalog_.version()));
 
-    const SchemaDdl ddl(conn_.engine());
-    const bool pg = conn_.engine() == Engine::PostgreSQL;
     // The column rules of what the upgrade writes are this catalog's.
     const CatalogScope scope(conn_, catalog_);
     Transaction tx(conn_);
-    const DbState s = readState(conn_);
-
-    for (const QString &stmt : ddl.preamble())
-        conn_.executeDirect(stmt);
-
-    QVector<QPair<const TableDef *, const ForeignKeyDef *>> checkDangling;
-    // The catalog's views go first: they may stand on columns about to change,
-    // and they are made again at the end. Views of others stay.
-    QStringList ours;
-    for (auto it = catalog_.views().crbegin(); it != catalog_.views().crend(); ++it)
-        if (s.views.contains(it->name, Qt::CaseInsensitive))
-            ours << it->name;
-    try {
-        for (const QString &stmt : ddl.dropViews(ours))
-            conn_.executeDirect(stmt);
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::ConnectionLost)
-            throw;
-        throw SchemaError(QStringLiteral("数据库 %1 的视图无法重建（可能有别的视图建立在它们上面）：%2")
-                              .arg(databaseLabel(conn_), e.message().section(u'\n', 0, 0).trimmed()));
-    }
-
-    QSet<QString> existing; // tables the database held before this upgrade (lower case)
-    QHash<QString, QSet<QString>> addedColumns;
-    for (const TableDef &t : catalog_.tables()) {
-        const QString key = t.name.toLower();
-        if (!s.tables.contains(key)) {
-            for (const QString &stmt : ddl.createTableWithIndexes(t))
-                conn_.executeDirect(stmt);
-            r.createdTables << t.name;
-            continue;
-        }
-        existing.insert(key);
-        const QSet<QString> have = s.columns.value(key);
-        for (const ColumnDef &c : t.columns) {
-            if (have.contains(c.name.toLower()))
-                continue;
-            if (!c.nullable && c.defaultSql.isEmpty())
-                throw SchemaError(QStringLiteral("表 %1 已存在：新列 %2 不允许为空又没有默认值，无法加到已有的行上。")
-                                      .arg(t.name, c.name));
-            conn_.executeDirect(ddl.addColumn(t, c));
-            addedColumns[key].insert(c.name.toLower());
-            r.addedColumns << t.name + u'.' + c.name;
-            if (!c.initialsOf.isEmpty())
-                fillInitials(conn_, t, c);
-        }
-    }
-
-    // A table declared with room on its pages gets it for the pages written
-    // from now on; the pages already full stay so until rewritten.
-    if (pg)
-        for (const TableDef &t : catalog_.tables())
-            if (t.fillFactor > 0 && existing.contains(t.name.toLower()))
-                conn_.executeDirect(QStringLiteral("ALTER TABLE %1 SET (fillfactor = %2)").arg(t.name).arg(t.fillFactor));
-
-    // The steps of the versions this database has not seen give the new
-    // columns their values before keys and indexes hold them to their rules.
-    if (r.fromVersion > 0)
-        for (const UpgradeStepDef &step : catalog_.steps())
-            if (step.version > r.fromVersion)
-                for (const QString &stmt : step.statements)
-                    conn_.execute(stmt);
-
-    for (const TableDef &t : catalog_.tables()) {
-        const QString key = t.name.toLower();
-        if (!existing.contains(key))
-            continue;
-        const QSet<QString> added = addedColumns.value(key);
-        // Text columns whose declared length grew (never narrowed: the rows
-        // may already hold the longer texts).
-        // Read now, not from the survey: the columns just added are in it.
-        SqliteTableText text(conn_, t.name,
-                             pg ? QString()
-                                : conn_.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
-                                                              "AND lower(name) = lower(?)"),
-                                               {t.name})
-                                      .toString());
-        for (const ColumnDef &c : t.columns) {
-            if (!hasLength(c) || added.contains(c.name.toLower()))
-                continue;
-            const QString check = SchemaDdl::objectName(QStringLiteral("len"), t.name, {c.name});
-            bool widened = false;
-            if (!pg) {
-                widened = text.widen(check, c.name, c.length);
-            } else if (c.kind == ColKind::Code) {
-                const int now = s.lengthChecks.value(check, -1);
-                if (now >= 0 && now < c.length) {
-                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(t.name, check));
-                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 CHECK (char_length(%3) <= %4)")
-                                            .arg(t.name, check, c.name)
-                                            .arg(c.length));
-                    widened = true;
-                }
-            } else {
-                const int now = s.varcharLengths.value(key + u'.' + c.name.toLower(), -1);
-                if (now >= 0 && now < c.length) {
-                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(t.name, c.name, ddl.columnType(c)));
-                    widened = true;
-                }
-            }
-            if (widened)
-                r.widenedColumns << t.name + u'.' + c.name;
-        }
-
-        // A column that became a reference may be NULL ("none"); an empty code
-        // it held names nothing and becomes NULL, so the new key holds.
-        QStringList nowNullable;
-        for (const ColumnDef &c : t.columns) {
-            if (!c.nullable || !s.notNull.contains(key + u'.' + c.name.toLower()) || t.primaryKey.contains(c.name))
-                continue;
-            if (pg) {
-                conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP NOT NULL").arg(t.name, c.name));
-                if (c.defaultSql.isEmpty())
-                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP DEFAULT").arg(t.name, c.name));
-            } else if (!text.dropNotNull(c.name)) {
-                r.notes << QStringLiteral("表 %1 的列 %2 应允许为空，但它的定义无法修改。").arg(t.name, c.name);
-                continue;
-            }
-            nowNullable << c.name;
-        }
-        if (!pg)
-            text.write();
-        for (const QString &name : std::as_const(nowNullable))
-            if (t.column(name)->kind == ColKind::Code)
-                conn_.execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 = ''").arg(t.name, name));
-
-        for (const ForeignKeyDef &fk : t.foreignKeys) {
-            if (pg) {
-                if (s.foreignKeyNames.contains(ddl.foreignKeyName(t, fk)))
-                    continue;
-                // Rows that already name something missing keep the key from
-                // being checked on them; it holds for every later write.
-                try {
-                    Transaction trial(conn_);
-                    conn_.executeDirect(ddl.addForeignKey(t, fk));
-                    trial.commit();
-                } catch (const DbError &e) {
-                    if (e.kind() != DbError::InUse)
-                        throw;
-                    conn_.executeDirect(ddl.addForeignKey(t, fk) + QStringLiteral(" NOT VALID"));
-                    r.notes << danglingNote(t, fk);
-                }
-                continue;
-            }
-            const bool inline_ = fk.columns.size() == 1 && added.contains(fk.columns.first().toLower());
-            if (inline_ || s.foreignKeys.value(key).contains(fkSignature(fk.columns, fk.refTable)))
-                continue;
-            text.addConstraint(QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)")
-                                   .arg(ddl.foreignKeyName(t, fk), fk.columns.join(QStringLiteral(", ")), fk.refTable,
-                                        fk.refColumns.join(QStringLiteral(", "))));
-            checkDangling << qMakePair(&t, &fk);
-        }
-        text.write();
-        for (const IndexDef &ix : ddl.indexes(t)) {
-            if (s.indexes.contains(ix.name))
-                continue;
-            if (ix.unique)
-                refuseDuplicates(conn_, t, ix.columns);
-            for (const QString &stmt : ddl.indexStatements(t, ix))
-                conn_.executeDirect(stmt);
-            r.createdIndexes << ix.name;
-        }
-    }
-
-    // SQLite checks a key added to the text of an existing table only on
-    // later writes; rows that already name something missing are reported.
-    for (const auto &[t, fk] : std::as_const(checkDangling))
-        if (conn_.query(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?) WHERE lower(parent) = lower(?)"),
-                        {t->name, fk->refTable})
-                .recordCount() > 0)
-            r.notes << danglingNote(*t, *fk);
-
-    for (const ViewDef &v : catalog_.views()) {
-        conn_.executeDirect(ddl.createView(v));
-        ++r.views;
-    }
-
-    for (const RowsDef &rows : catalog_.rows())
-        InstalledRows(conn_, *catalog_.table(rows.table), rows, r).run();
-
-    const QString now = conn_.dialect().now();
-    const QVariantList set{catalog_.version(), QString::fromLatin1(catalog_.fingerprint()), catalog_.name()};
-    if (conn_.execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Version = ?, Fingerprint = ?, UpgradedAt = %1 "
-                                     "WHERE SchemaName = ?").arg(now),
-                      set) == 0)
-        conn_.execute(QStringLiteral("INSERT INTO Xt_SchemaInfo (Version, Fingerprint, UpgradedAt, SchemaName) "
-                                     "VALUES (?, ?, %1, ?)").arg(now),
-                      set);
-
-    if (pg && !grantee_.isEmpty())
+    UpgradeRun run(conn_, catalog_, readState(conn_), r);
+    run.runPreamble();
+    run.dropOurViews();
+    run.createOrExtendTables();
+    run.setFillFactors();
+    run.runVersionSteps();
+    run.alterExistingTables();
+    run.reportDangling();
+    run.createViews();
+    run.installRows();
+    run.recordVersion();
+    if (conn_.engine() == Engine::PostgreSQL && !grantee_.isEmpty())
         grantDataRights(conn_, grantee_, readOnly_);
     tx.commit();
     return r;

@@ -1,5 +1,6 @@
 #include "purchasing/PurchaseDocumentChecks.h"
 
+#include "core/Numbering.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
@@ -50,6 +51,23 @@ BillOutcome deletePurchaseDocument(Connection &conn, long long id, const Purchas
         return storeFailure(e, d.failed, d.texts);
     }
     return BillOutcome::done();
+}
+
+void writePurchaseHeader(Connection &conn, const PurchaseHeaderWrite &w, SaveMode mode, QVariantMap &header,
+                         long long &id, QString &number, long long expectedRowVer)
+{
+    if (mode == SaveMode::New) {
+        const NewBill bill = takeNewBill(conn, w.billCode);
+        number = bill.number;
+        id = bill.id;
+        header.insert(w.idColumn, id);
+        header.insert(w.numberColumn, number);
+        conn.insertRow(w.table, header);
+    } else {
+        header.insert(w.numberColumn, number);
+        conn.updateRow(w.table, {{w.idColumn, id}}, header, expectedRowVer);
+        conn.execute(w.linesDelete, {id});
+    }
 }
 
 int purchaseColumnScale(const Connection &conn, QStringView table, const QString &column)

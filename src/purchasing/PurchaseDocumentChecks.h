@@ -99,6 +99,20 @@ struct PurchaseDocumentDelete {
 // The lines, then the header, in one transaction under the header's lock.
 BillOutcome deletePurchaseDocument(Connection &conn, long long id, const PurchaseDocumentDelete &d);
 
+// Where a save writes a purchase document's header.
+struct PurchaseHeaderWrite {
+    QString table;        // the header table
+    QString idColumn;     // its key
+    QString numberColumn; // the document's number
+    QString billCode;     // the numbering a new document takes its number and id from
+    QString linesDelete;  // its lines, by the header's id, written again after an edit
+};
+// A new document takes its number and id (into `id` and `number`) and is
+// inserted; an edit's row, found by `id`, is updated (against its row
+// version unless -1) and its lines go.
+void writePurchaseHeader(Connection &conn, const PurchaseHeaderWrite &w, SaveMode mode, QVariantMap &header,
+                         long long &id, QString &number, long long expectedRowVer = -1);
+
 // The decimals column `column` of `table` keeps; 4 when the catalog does not
 // know it.
 int purchaseColumnScale(const Connection &conn, QStringView table, const QString &column);

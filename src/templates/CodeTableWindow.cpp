@@ -82,7 +82,22 @@ void CodeTableWindow::buildWindow()
     auto *panelOuter = panelOuter_ = new QVBoxLayout(Frame1);
     panel_ = new QGridLayout;
     panelOuter->addLayout(panel_);
+    buildPanelFields();
+    buildPanelButtons(panelOuter);
+    buildToolbars();
+    buildBody();
 
+    installEnterToTab(this, desc_.enterTabLimit);
+    // Ctrl shortcuts act when the key is released, whichever control has the
+    // focus: the window sees the keys before its controls.
+    qApp->installEventFilter(this);
+    Frame1->setEnabled(false);
+    StTab->setTabEnabled(1, false);
+}
+
+// A row per field: its label, the field and its (hidden) lookup button.
+void CodeTableWindow::buildPanelFields()
+{
     int maxIndex = -1;
     for (const CodeTableField &f : desc_.fields)
         maxIndex = std::max(maxIndex, f.index);
@@ -116,7 +131,10 @@ void CodeTableWindow::buildWindow()
     }
     ownRow_ = row;
     panel_->setColumnStretch(3, 1);
+}
 
+void CodeTableWindow::buildPanelButtons(QVBoxLayout *panelOuter)
+{
     buttonsRow_ = new QWidget(Frame1);
     auto *buttons = new QHBoxLayout(buttonsRow_);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -142,8 +160,10 @@ void CodeTableWindow::buildWindow()
     // the keyboard cancels.
     QxCommand->installEventFilter(this);
     connect(QxCommand, &QPushButton::clicked, this, guarded(this, &CodeTableWindow::cancelPressed));
+}
 
-    // Toolbars.
+void CodeTableWindow::buildToolbars()
+{
     outer_ = new QVBoxLayout(this);
     toolbars_ = new QHBoxLayout;
     actions_ = {.print = [this](bool preview) { PrintList(preview); },
@@ -158,8 +178,11 @@ void CodeTableWindow::buildWindow()
     toolbars_->addWidget(SzToolbar);
     toolbars_->addStretch(1);
     outer_->addLayout(toolbars_);
+}
 
-    // The tab strip with the list and the panel.
+// The tab strip with the list and the panel.
+void CodeTableWindow::buildBody()
+{
     body_ = new QHBoxLayout;
     StTab = new QTabWidget(this);
     StTab->setObjectName(QStringLiteral("StTab"));
@@ -174,13 +197,6 @@ void CodeTableWindow::buildWindow()
     outer_->addLayout(body_, 1);
 
     connect(CzxsGrid, &Grid::DblClick, this, guarded(this, &CodeTableWindow::EditRecord));
-
-    installEnterToTab(this, desc_.enterTabLimit);
-    // Ctrl shortcuts act when the key is released, whichever control has the
-    // focus: the window sees the keys before its controls.
-    qApp->installEventFilter(this);
-    Frame1->setEnabled(false);
-    StTab->setTabEnabled(1, false);
 }
 
 // --- opening -----------------------------------------------------------------

@@ -397,6 +397,10 @@ protected:
 
 private:
     void buildWindow();
+    void buildPanelFields();
+    void buildPanelButtons(QVBoxLayout *panelOuter);
+    void buildToolbars();
+    void buildBody();
     void runToolbar(const QString &key);
     bool handleCtrlKey(int key);
     void fixPanelTabOrder();

@@ -113,12 +113,22 @@ void WorkbenchWindow::buildPage(int index)
     else
         toolbars_->addWidget(new QWidget);
 
-    parts->lower = new QTabWidget;
-    parts->lower->setObjectName(QStringLiteral("%1_tabs").arg(cfg.masterName));
+    buildDetailTabs(cfg, *parts);
+    lower_->addWidget(parts->lower);
+    buildPageMenus(index, cfg, *parts);
+    connectMaster(index, parts->master);
+    parts_.push_back(std::move(parts));
+}
+
+// The lower tabs, each with the frames of its details' grids.
+void WorkbenchWindow::buildDetailTabs(const WorkbenchPage &cfg, PageParts &parts)
+{
+    parts.lower = new QTabWidget;
+    parts.lower->setObjectName(QStringLiteral("%1_tabs").arg(cfg.masterName));
     for (const DetailSource &d : cfg.details) {
         Q_UNUSED(d);
-        parts->layouts.push_back(std::make_unique<GridLayout>());
-        parts->grids.push_back(nullptr);
+        parts.layouts.push_back(std::make_unique<GridLayout>());
+        parts.grids.push_back(nullptr);
     }
     for (const DetailTab &tab : cfg.tabs) {
         auto *w = new QWidget;
@@ -132,29 +142,33 @@ void WorkbenchWindow::buildPage(int index)
             inner->addWidget(grid);
             frame->setVisible(!d.hidden);
             col->addWidget(frame, 1);
-            parts->grids[s] = grid;
+            parts.grids[s] = grid;
         }
-        parts->lower->addTab(w, tab.caption);
+        parts.lower->addTab(w, tab.caption);
     }
     // A detail on no tab still gets its grid (filled, never shown).
-    for (int s = 0; s < parts->grids.size(); ++s) {
-        if (!parts->grids[s]) {
-            parts->grids[s] = new Grid(this);
-            parts->grids[s]->setObjectName(cfg.details.at(s).name);
-            parts->grids[s]->hide();
+    for (int s = 0; s < parts.grids.size(); ++s) {
+        if (!parts.grids[s]) {
+            parts.grids[s] = new Grid(this);
+            parts.grids[s]->setObjectName(cfg.details.at(s).name);
+            parts.grids[s]->hide();
         }
     }
-    lower_->addWidget(parts->lower);
+}
 
-    parts->menu = makeMenu(cfg.masterPopup, [this, index](const QString &name) { runPopupEntry(index, name); });
-    parts->menu->setObjectName(QStringLiteral("Tccd"));
-    for (int s = 0; s < parts->grids.size(); ++s) {
+// The master's pop-up menu, and a menu for each detail that has one, shown
+// by a right click on its rows.
+void WorkbenchWindow::buildPageMenus(int index, const WorkbenchPage &cfg, PageParts &parts)
+{
+    parts.menu = makeMenu(cfg.masterPopup, [this, index](const QString &name) { runPopupEntry(index, name); });
+    parts.menu->setObjectName(QStringLiteral("Tccd"));
+    for (int s = 0; s < parts.grids.size(); ++s) {
         QMenu *menu = nullptr;
         if (!cfg.details.at(s).popup.isEmpty()) {
             menu = makeMenu(cfg.details.at(s).popup,
                             [this, index, s](const QString &name) { runDetailPopupEntry(index, s, name); });
             menu->setObjectName(cfg.details.at(s).name + QStringLiteral("_menu"));
-            Grid *g = parts->grids[s];
+            Grid *g = parts.grids[s];
             connect(g, &Grid::MouseUp, this, guarded([g, menu](int button) {
                         if (button != Qt::RightButton)
                             return;
@@ -163,10 +177,12 @@ void WorkbenchWindow::buildPage(int index)
                         menu->popup(QCursor::pos());
                     }));
         }
-        parts->detailMenus.push_back(menu);
+        parts.detailMenus.push_back(menu);
     }
+}
 
-    Grid *master = parts->master;
+void WorkbenchWindow::connectMaster(int index, Grid *master)
+{
     connect(master, &Grid::Click, this, guarded([this, index] {
                 Grid *g = masterGrid(index);
                 if (g->MouseRow() >= g->FixedRows())
@@ -194,7 +210,6 @@ void WorkbenchWindow::buildPage(int index)
                 if (const auto &fn = config_.pages.at(index).onDoubleClick)
                     fn();
             }));
-    parts_.push_back(std::move(parts));
 }
 
 void WorkbenchWindow::showPageParts(int page)

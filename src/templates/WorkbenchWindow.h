@@ -245,6 +245,9 @@ protected:
 private:
     struct PageParts;
     void buildPage(int index);
+    void buildDetailTabs(const WorkbenchPage &cfg, PageParts &parts);
+    void buildPageMenus(int index, const WorkbenchPage &cfg, PageParts &parts);
+    void connectMaster(int index, Grid *master);
     void showPageParts(int page);
     void popup(int page);
     QMenu *makeMenu(const QVector<PopupEntry> &entries, const std::function<void(const QString &)> &run);

@@ -132,20 +132,19 @@ bool LoadGridFormat(Grid &grid, const QString &gridCode, GridLayout &layout)
     return LoadGridFormat(s.DataConnect(), s.params, grid, gridCode, layout);
 }
 
-bool LoadGridFormat(Connection &conn, const AccountSetParams &params, Grid &grid, const QString &gridCode,
-                    GridLayout &layout)
-{
-    layout.Settings = GridSettings{};
-    RecordSet rs = layoutRows(conn, gridCode);
-    if (rs.recordCount() == 0) {
-        layout.Loaded = false;
-        return false;
-    }
-    layout.GridCode = gridCode;
-    layout.Loaded = true;
+namespace {
 
-    rs.moveFirst();
-    GridSettings &gs = layout.Settings;
+// The layout's first row: the grid as a whole.
+struct GridShape {
+    bool placed = false; // at the stored position and size
+    int left = 0, top = 0, width = 0, height = 0;
+    int fixCols = 0, fixRows = 0, fixRowHeight = 0;
+    int explorerBar = 0;
+    bool selectRow = false;
+};
+
+GridShape readGridShape(const RecordSet &rs, GridSettings &gs)
+{
     gs.BeginCol = std::max(rs.toInt(u"BeginCol"), 0);
     gs.DataRowHeight = rs.toInt(u"DataRowHeight");
     gs.KeepDataRows = rs.toInt(u"KeepDataRows");
@@ -153,34 +152,49 @@ bool LoadGridFormat(Connection &conn, const AccountSetParams &params, Grid &grid
     gs.SaveHelpWidth_Flag = rs.toBool(u"SaveHelpWidth_Flag");
     gs.DeleteRowAsk_Flag = rs.toBool(u"DeleteRowAsk_Flag");
     gs.ShowSumGrid_Flag = rs.toBool(u"ShowSumGrid_Flag");
-    const bool placed = rs.toInt(u"GridType") == 1;
-    const int gridLeft = rs.toInt(u"GridLeft"), gridTop = rs.toInt(u"GridTop");
-    const int gridWidth = rs.toInt(u"Gridwidth"), gridHeight = rs.toInt(u"GridHeight");
-    const int fixCols = std::max(rs.toInt(u"FixCols"), 0);
-    const int fixRows = std::max(rs.toInt(u"FixRows"), 0);
-    const int fixRowHeight = rs.toInt(u"FixRowHeight");
-    const int explorerBar = rs.toInt(u"explorerbar");
-    const bool selectRow = rs.toBool(u"SelectRow_Flag");
+    GridShape g;
+    g.placed = rs.toInt(u"GridType") == 1;
+    g.left = rs.toInt(u"GridLeft");
+    g.top = rs.toInt(u"GridTop");
+    g.width = rs.toInt(u"Gridwidth");
+    g.height = rs.toInt(u"GridHeight");
+    g.fixCols = std::max(rs.toInt(u"FixCols"), 0);
+    g.fixRows = std::max(rs.toInt(u"FixRows"), 0);
+    g.fixRowHeight = rs.toInt(u"FixRowHeight");
+    g.explorerBar = rs.toInt(u"explorerbar");
+    g.selectRow = rs.toBool(u"SelectRow_Flag");
+    return g;
+}
 
-    const int n = gs.BeginCol + rs.recordCount() - 1;
-    QVector<QStringList> titles(n, QStringList(qsizetype(std::min(fixRows, 3)), QString()));
-    QVector<int> widths(n, 0);
-    QVector<QString> formats(n);
-    QVector<int> aligns(n, 0);
-    QVector<bool> hidden(n, false);
+// How each column shows: its titles (one per fixed row, at most three),
+// width, format, alignment and whether it is hidden.
+struct ColumnLooks {
+    QVector<QStringList> titles;
+    QVector<int> widths;
+    QVector<QString> formats;
+    QVector<int> aligns;
+    QVector<bool> hidden;
+};
+
+// The layout's other rows, a column each from BeginCol on.
+ColumnLooks readGridColumns(RecordSet &rs, const AccountSetParams &params, const GridShape &shape, int n,
+                            GridLayout &layout)
+{
+    const int beginCol = layout.Settings.BeginCol;
+    ColumnLooks looks{QVector<QStringList>(n, QStringList(qsizetype(std::min(shape.fixRows, 3)), QString())),
+                      QVector<int>(n, 0), QVector<QString>(n), QVector<int>(n, 0), QVector<bool>(n, false)};
     layout.Columns = QVector<GridColumn>(n);
-
     for (int k = 0; k < rs.recordCount() - 1; ++k) {
         rs.moveTo(k + 1);
-        const int c = gs.BeginCol + k;
-        widths[c] = rs.toInt(u"ColWidth");
+        const int c = beginCol + k;
+        looks.widths[c] = rs.toInt(u"ColWidth");
         const QStringView titleNames[] = {u"ColTitle1", u"ColTitle2", u"ColTitle3"};
-        for (int t = 0; t < titles[c].size(); ++t)
-            titles[c][t] = rs.trimmed(titleNames[t]);
-        formats[c] = gridColumnFormat(rs.toBool(u"ColFormat"), rs.toInt(u"Text_Int_Length"),
-                                      rs.toInt(u"Text_Deci_Length"), rs.toInt(u"Text_Data_Type"), params);
-        aligns[c] = rs.toInt(u"ColAlignment");
-        hidden[c] = rs.toBool(u"ColHidden");
+        for (int t = 0; t < looks.titles[c].size(); ++t)
+            looks.titles[c][t] = rs.trimmed(titleNames[t]);
+        looks.formats[c] = gridColumnFormat(rs.toBool(u"ColFormat"), rs.toInt(u"Text_Int_Length"),
+                                            rs.toInt(u"Text_Deci_Length"), rs.toInt(u"Text_Data_Type"), params);
+        looks.aligns[c] = rs.toInt(u"ColAlignment");
+        looks.hidden[c] = rs.toBool(u"ColHidden");
 
         GridColumn &gc = layout.Columns[c];
         gc.Flags.Edit_Flag = rs.toBool(u"Edit_Flag");
@@ -202,20 +216,22 @@ bool LoadGridFormat(Connection &conn, const AccountSetParams &params, Grid &grid
         gc.Texts.FieldsName = rs.trimmed(u"FieldsName");
         gc.Texts.Combo_Code = rs.trimmed(u"Combo_Code");
     }
+    return looks;
+}
 
-    const bool redraw = grid.Redraw();
-    grid.setRedraw(false);
-    if (placed)
-        grid.Move(gridLeft, gridTop, gridWidth, gridHeight);
+void shapeGrid(Grid &grid, const GridShape &shape, const GridSettings &gs, int n)
+{
+    if (shape.placed)
+        grid.Move(shape.left, shape.top, shape.width, shape.height);
     grid.setBackColorFixed(QApplication::palette().color(QPalette::Button));
-    grid.setRows(fixRows);
-    grid.setFixedRows(fixRows);
+    grid.setRows(shape.fixRows);
+    grid.setFixedRows(shape.fixRows);
     grid.setCols(n);
-    grid.setFixedCols(std::min(fixCols, n));
+    grid.setFixedCols(std::min(shape.fixCols, n));
     grid.setAllowUserResizing(ResizeBoth);
     grid.setMergeCells(MergeFixedOnly);
     const QPalette pal = QApplication::palette();
-    if (selectRow) {
+    if (shape.selectRow) {
         grid.setSelectionMode(SelectionByRow);
         grid.setFocusRect(FocusRectLight);
         grid.setBackColorSel(pal.color(QPalette::Highlight));
@@ -227,26 +243,57 @@ bool LoadGridFormat(Connection &conn, const AccountSetParams &params, Grid &grid
         grid.setBackColorSel(pal.color(QPalette::Base));
         grid.setForeColorSel(pal.color(QPalette::Text));
     }
-    grid.setExplorerBar(explorerBar);
+    grid.setExplorerBar(shape.explorerBar);
     grid.setWordWrap(true);
     if (gs.DataRowHeight > 0)
         grid.setDefaultRowHeight(gs.DataRowHeight);
-    for (int r = 0; r < fixRows; ++r) {
+}
+
+// The title rows, then every column; those before BeginCol hidden and of no width.
+void showGridColumns(Grid &grid, const GridShape &shape, const ColumnLooks &looks, const GridLayout &layout, int n)
+{
+    const int beginCol = layout.Settings.BeginCol;
+    for (int r = 0; r < shape.fixRows; ++r) {
         grid.setMergeRow(r, true);
-        grid.setRowHeight(r, fixRowHeight);
+        grid.setRowHeight(r, shape.fixRowHeight);
         for (int c = 0; c < n; ++c)
-            grid.setTextMatrix(r, c, r < titles[c].size() ? titles[c][r] : QString());
+            grid.setTextMatrix(r, c, r < looks.titles[c].size() ? looks.titles[c][r] : QString());
     }
     for (int c = 0; c < n; ++c) {
-        grid.setColHidden(c, c < gs.BeginCol || hidden[c]);
+        grid.setColHidden(c, c < beginCol || looks.hidden[c]);
         grid.setMergeCol(c, true);
-        grid.setColWidth(c, c < gs.BeginCol ? 0 : widths[c]);
-        grid.setColAlignment(c, aligns[c]);
-        grid.setColFormat(c, formats[c]);
+        grid.setColWidth(c, c < beginCol ? 0 : looks.widths[c]);
+        grid.setColAlignment(c, looks.aligns[c]);
+        grid.setColFormat(c, looks.formats[c]);
         grid.setColDataType(c, layout.Columns[c].Flags.BooleanFlag ? GridDataBoolean : 0);
         grid.setFixedAlignment(c, AlignCenterCenter);
         grid.setColKey(c, layout.Columns[c].Texts.ColIndex);
     }
+}
+
+} // namespace
+
+bool LoadGridFormat(Connection &conn, const AccountSetParams &params, Grid &grid, const QString &gridCode,
+                    GridLayout &layout)
+{
+    layout.Settings = GridSettings{};
+    RecordSet rs = layoutRows(conn, gridCode);
+    if (rs.recordCount() == 0) {
+        layout.Loaded = false;
+        return false;
+    }
+    layout.GridCode = gridCode;
+    layout.Loaded = true;
+
+    rs.moveFirst();
+    const GridShape shape = readGridShape(rs, layout.Settings);
+    const int n = layout.Settings.BeginCol + rs.recordCount() - 1;
+    const ColumnLooks looks = readGridColumns(rs, params, shape, n, layout);
+
+    const bool redraw = grid.Redraw();
+    grid.setRedraw(false);
+    shapeGrid(grid, shape, layout.Settings, n);
+    showGridColumns(grid, shape, looks, layout, n);
     grid.setRedraw(redraw);
     FollowGridColumnMoves(grid, layout);
     return true;

@@ -338,20 +338,17 @@ BillOutcome PurchaseInvoiceStore::guardNewPeriod(const PurchaseInvoiceDraft &dra
     return guardInvoicePeriod(conn_, year, period);
 }
 
-BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period,
-                                        const Decimal &total, const Decimal &standardTotal)
+namespace {
+
+// The stored header of the invoice, without its id, number and payable
+// account, which the save adds as it learns them.
+QVariantMap invoiceHeaderRow(const PurchaseInvoiceDraft &draft, int year, int period, const Decimal &total,
+                             const Decimal &standardTotal)
 {
     const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
-    PurchaseInvoiceHeader &h = draft.header;
-    const bool red = isRedInvoice(draft.InvoiceType);
-    const bool vat = isVatInvoice(draft.InvoiceType);
-    const Decimal sign(red ? -1 : 1);
-    const Decimal rate = cellNumber(h.t(IvFieldRate));
-    const QString flag = normalizedConvertFlag(h.code(IvFieldRate));
+    const PurchaseInvoiceHeader &h = draft.header;
     const long long orderId = orderIdOf(h);
-    const QString billCode = QStringView(kind.numberingCode).toString();
-
-    QVariantMap header{
+    return QVariantMap{
         {QStringLiteral("InvoiceDate"), parseDocumentDate(h.t(IvFieldDate))},
         {QStringLiteral("InvoiceNumZs"), h.t(IvFieldNumberZs)},
         {QStringLiteral("InvoiceCode"), h.code(IvFieldInvoiceType)},
@@ -365,7 +362,7 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         {QStringLiteral("PayCode"), h.code(IvFieldPayment)},
         {QStringLiteral("TransferWayCode"), h.code(IvFieldTransferWay)},
         {QStringLiteral("ForeignCurrCode"), h.code(IvFieldCurrency)},
-        {QStringLiteral("AccRate"), rate.toVariant()},
+        {QStringLiteral("AccRate"), cellNumber(h.t(IvFieldRate)).toVariant()},
         {QStringLiteral("ChargeDept"), h.code(IvFieldChargeDept)},
         {QStringLiteral("PeriodStarFlag"), kind.PeriodStarFlag},
         {QStringLiteral("InvoiceSort"), kind.InvoiceSort},
@@ -380,9 +377,82 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         {QStringLiteral("NowValue"), standardTotal.toVariant()},
         {QStringLiteral("ChalkitupMan"), QString()},
     };
+}
 
+// The lines in signed amounts at their columns' scales, with their standard
+// currency amounts and purchase accounts, in one multi-row insert; `lineNo`
+// names the line being written should a value not fit.
+void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, const PurchaseInvoiceContext &ctx,
+                        long long id, int &lineNo)
+{
+    const PurchaseInvoiceHeader &h = draft.header;
+    const bool vat = isVatInvoice(draft.InvoiceType);
+    const Decimal sign(isRedInvoice(draft.InvoiceType) ? -1 : 1);
+    const Decimal rate = cellNumber(h.t(IvFieldRate));
+    const QString flag = normalizedConvertFlag(h.code(IvFieldRate));
+    const long long orderId = orderIdOf(h);
+    const int pd = ctx.priceDecimals, ad = ctx.amountDecimals;
+    const int priceScale = lineScale(conn, QStringLiteral("PriceYb"));
+    const int amountScale = lineScale(conn, QStringLiteral("MoneyYb"));
+    const int qtyScale = lineScale(conn, QStringLiteral("Quantity"));
+    const int rateScale = lineScale(conn, QStringLiteral("TaxRate"));
+    const InvoiceLineKeys k = invoiceLineKeys(draft.InvoiceType);
+    const auto bb = [&](const Decimal &v, int decimals) { return toStandardCurrency(v, rate, flag, decimals).toVariant(); };
+    static const QStringList columns{
+        QStringLiteral("InvoiceMainID"), QStringLiteral("InvoiceSubID"),   QStringLiteral("PurAccCODE"),
+        QStringLiteral("PurTaxAccCode"), QStringLiteral("Mnumber"),        QStringLiteral("IsCharge"),
+        QStringLiteral("TaxRate"),       QStringLiteral("Quantity"),       QStringLiteral("PriceYb"),
+        QStringLiteral("MoneyYb"),       QStringLiteral("TaxMoneyYb"),     QStringLiteral("TotalMoneyYb"),
+        QStringLiteral("PriceBb"),       QStringLiteral("MoneyBb"),        QStringLiteral("TaxMoneyBb"),
+        QStringLiteral("TotalMoneyBb"),  QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormSubID")};
+    static const QString linkedHead =
+        QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+    // Lines typed by hand leave the order line's key at its NULL default:
+    // two values a line fewer to send and for the engine to read.
+    static const QString unlinkedHead =
+        QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.mid(0, columns.size() - 2).join(QStringLiteral(", ")));
+    const bool anyLinked = std::any_of(draft.lines.cbegin(), draft.lines.cend(),
+                                       [&](const PurchaseInvoiceLine &l) { return linkedToOrder(l, orderId); });
+    const QString &insertHead = anyLinked ? linkedHead : unlinkedHead;
+    const int width = int(columns.size()) - (anyLinked ? 0 : 2);
+    // The lines' purchase accounts, read once for the document.
+    QStringList materials;
+    for (const PurchaseInvoiceLine &l : draft.lines)
+        materials.append(l.material());
+    DocumentAccountCodes accounts(conn, AccountFamily::MaterialPurchase, materials);
+    QVariantList rows;
+    rows.reserve(width * int(draft.lines.size()));
+    int n = 0;
+    for (const PurchaseInvoiceLine &l : draft.lines) {
+        ++n;
+        const QString code = l.material();
+        const Decimal qty = (cellNumber(l.cell(k.quantity)) * sign).rounded(qtyScale);
+        const Decimal price = cellNumber(l.cell(k.price)).rounded(priceScale);
+        const Decimal money = (cellNumber(l.cell(k.amount)) * sign).rounded(amountScale);
+        // The ordinary layout has no tax: its tax columns keep their 0.
+        const Decimal tax = vat ? (cellNumber(l.cell(k.tax)) * sign).rounded(amountScale) : Decimal();
+        const Decimal total = (cellNumber(l.cell(k.total)) * sign).rounded(amountScale);
+        const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)).rounded(rateScale) : Decimal();
+        const bool fromOrder = linkedToOrder(l, orderId);
+        rows << id << n << accounts.account(code, AccountKind::Main) << accounts.account(code, AccountKind::Tax)
+             << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
+             << qty.toVariant() << price.toVariant() << money.toVariant() << tax.toVariant() << total.toVariant()
+             << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad);
+        if (anyLinked)
+            rows << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
+    }
+    insertLineValues(conn, insertHead, width, rows, lineNo);
+}
+
+} // namespace
+
+BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period,
+                                        const Decimal &total, const Decimal &standardTotal)
+{
+    QVariantMap header = invoiceHeaderRow(draft, year, period, total, standardTotal);
+    const long long orderId = orderIdOf(draft.header);
     long long id = draft.id;
-    QString number = h.t(IvFieldNumber);
+    QString number = draft.header.t(IvFieldNumber);
     int lineNo = 0;
     bool writingLines = false;
     try {
@@ -394,78 +464,19 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
                 return o;
         if (BillOutcome o = guardNewPeriod(draft, year, period); !o)
             return o;
-        header.insert(QStringLiteral("ApAccCode"), SupplierApAccount(conn_, h.code(IvFieldSupplier), AccountKind::Main));
-
-        if (mode == SaveMode::New) {
-            const NewBill bill = takeNewBill(conn_, billCode);
-            number = bill.number;
-            id = bill.id;
-            header.insert(QStringLiteral("InvoiceMainID"), id);
-            header.insert(QStringLiteral("InvoiceNum"), number);
-            conn_.insertRow(QStringLiteral("Cg_InvoiceMain"), header);
-        } else {
-            header.insert(QStringLiteral("InvoiceNum"), number);
-            conn_.updateRow(QStringLiteral("Cg_InvoiceMain"), {{QStringLiteral("InvoiceMainID"), id}}, header,
-                            draft.rowVer);
-            conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"), {id});
-        }
+        header.insert(QStringLiteral("ApAccCode"),
+                      SupplierApAccount(conn_, draft.header.code(IvFieldSupplier), AccountKind::Main));
+        const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
+        writePurchaseHeader(conn_,
+                            {QStringLiteral("Cg_InvoiceMain"), QStringLiteral("InvoiceMainID"),
+                             QStringLiteral("InvoiceNum"), QStringView(kind.numberingCode).toString(),
+                             QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?")},
+                            mode, header, id, number, draft.rowVer);
         if (BillOutcome o = lockSourceOrder(orderId); !o)
             return o;
 
         writingLines = true;
-        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
-        const int priceScale = lineScale(conn_, QStringLiteral("PriceYb"));
-        const int amountScale = lineScale(conn_, QStringLiteral("MoneyYb"));
-        const int qtyScale = lineScale(conn_, QStringLiteral("Quantity"));
-        const int rateScale = lineScale(conn_, QStringLiteral("TaxRate"));
-        const InvoiceLineKeys k = invoiceLineKeys(draft.InvoiceType);
-        const auto bb = [&](const Decimal &v, int decimals) {
-            return toStandardCurrency(v, rate, flag, decimals).toVariant();
-        };
-        static const QStringList columns{
-            QStringLiteral("InvoiceMainID"), QStringLiteral("InvoiceSubID"),   QStringLiteral("PurAccCODE"),
-            QStringLiteral("PurTaxAccCode"), QStringLiteral("Mnumber"),        QStringLiteral("IsCharge"),
-            QStringLiteral("TaxRate"),       QStringLiteral("Quantity"),       QStringLiteral("PriceYb"),
-            QStringLiteral("MoneyYb"),       QStringLiteral("TaxMoneyYb"),     QStringLiteral("TotalMoneyYb"),
-            QStringLiteral("PriceBb"),       QStringLiteral("MoneyBb"),        QStringLiteral("TaxMoneyBb"),
-            QStringLiteral("TotalMoneyBb"),  QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormSubID")};
-        static const QString linkedHead =
-            QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
-        // Lines typed by hand leave the order line's key at its NULL default:
-        // two values a line fewer to send and for the engine to read.
-        static const QString unlinkedHead =
-            QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.mid(0, columns.size() - 2).join(QStringLiteral(", ")));
-        const bool anyLinked = std::any_of(draft.lines.cbegin(), draft.lines.cend(),
-                                           [&](const PurchaseInvoiceLine &l) { return linkedToOrder(l, orderId); });
-        const QString &insertHead = anyLinked ? linkedHead : unlinkedHead;
-        const int width = int(columns.size()) - (anyLinked ? 0 : 2);
-        // The lines' purchase accounts, read once for the document.
-        QStringList materials;
-        for (const PurchaseInvoiceLine &l : draft.lines)
-            materials.append(l.material());
-        DocumentAccountCodes accounts(conn_, AccountFamily::MaterialPurchase, materials);
-        QVariantList rows;
-        rows.reserve(width * int(draft.lines.size()));
-        int n = 0;
-        for (const PurchaseInvoiceLine &l : draft.lines) {
-            ++n;
-            const QString code = l.material();
-            const Decimal qty = (cellNumber(l.cell(k.quantity)) * sign).rounded(qtyScale);
-            const Decimal price = cellNumber(l.cell(k.price)).rounded(priceScale);
-            const Decimal money = (cellNumber(l.cell(k.amount)) * sign).rounded(amountScale);
-            // The ordinary layout has no tax: its tax columns keep their 0.
-            const Decimal tax = vat ? (cellNumber(l.cell(k.tax)) * sign).rounded(amountScale) : Decimal();
-            const Decimal total = (cellNumber(l.cell(k.total)) * sign).rounded(amountScale);
-            const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)).rounded(rateScale) : Decimal();
-            const bool fromOrder = linkedToOrder(l, orderId);
-            rows << id << n << accounts.account(code, AccountKind::Main) << accounts.account(code, AccountKind::Tax)
-                 << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
-                 << qty.toVariant() << price.toVariant() << money.toVariant() << tax.toVariant() << total.toVariant()
-                 << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad);
-            if (anyLinked)
-                rows << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
-        }
-        insertLineValues(conn_, insertHead, width, rows, lineNo);
+        insertInvoiceLines(conn_, draft, ctx_, id, lineNo);
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
         // The order's lines after the materials, as every posting locks them.

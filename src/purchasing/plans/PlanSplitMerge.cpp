@@ -185,13 +185,47 @@ QVariantList lineRow(long long planId, int lineNo, const QString &material, cons
     return {planId, lineNo, material, qty.toVariant(), factory, arrive, QStringLiteral(""), QVariant()};
 }
 
-void writeBatch(Connection &conn, const QVector<QVariantList> &headers, const QVector<QVariantList> &lines,
-                const QVector<QVariantList> &links)
+// The rows a run writes: the new plans, their lines and a link per line.
+struct BatchRows {
+    QVector<QVariantList> headers, lines, links;
+};
+
+void writeBatch(Connection &conn, const BatchRows &rows)
 {
     int rowNo = 0;
-    insertValueRows(conn, QStringLiteral("Cg_PurPlanMain"), kHeaderColumns, headers, rowNo);
-    insertValueRows(conn, QStringLiteral("Cg_PurPlanSub"), kLineColumns, lines, rowNo);
-    insertValueRows(conn, QStringLiteral("Cg_SplitUnite"), kLinkColumns, links, rowNo);
+    insertValueRows(conn, QStringLiteral("Cg_PurPlanMain"), kHeaderColumns, rows.headers, rowNo);
+    insertValueRows(conn, QStringLiteral("Cg_PurPlanSub"), kLineColumns, rows.lines, rowNo);
+    insertValueRows(conn, QStringLiteral("Cg_SplitUnite"), kLinkColumns, rows.links, rowNo);
+}
+
+// What a committed run hands back to its caller.
+void tellBatch(PlanBatch *batch, long long number, const QVector<NewBill> &bills)
+{
+    if (!batch)
+        return;
+    batch->number = number;
+    batch->planIds.clear();
+    for (const NewBill &b : bills)
+        batch->planIds << b.id;
+}
+
+// The messages a run refuses a source with, one per state that keeps it out.
+struct SourceRefusals {
+    const QString &unaudited, &issued, &closed, &taken;
+};
+
+// A source must still be audited, not issued, open and not taken.
+BillOutcome refuseUnavailable(const SourceHeader &h, const SourceRefusals &m)
+{
+    if (h.checker.isEmpty())
+        return BillOutcome::refused(m.unaudited);
+    if (!h.transmitter.isEmpty())
+        return BillOutcome::refused(m.issued);
+    if (h.finish != 0)
+        return BillOutcome::refused(m.closed);
+    if (h.flag != 0)
+        return BillOutcome::refused(m.taken);
+    return BillOutcome::done();
 }
 
 BillOutcome failed(const std::exception &e, const QString &fallback)
@@ -252,139 +286,181 @@ PlanSplitGenerator::PlanSplitGenerator(Connection &conn, PlanSplitMergeContext c
 {
 }
 
-BillOutcome PlanSplitGenerator::generate(long long sourceId, const QVector<SplitRow> &rows, PlanBatch *batch)
+namespace {
+
+BillOutcome checkSplitRows(const QVector<SplitRow> &rows)
 {
     if (rows.isEmpty())
         return BillOutcome::refused(kSplitNoLinesMessage).atGrid();
     for (int i = 0; i < rows.size(); ++i)
         if (rows[i].quantity.sign() < 0)
             return BillOutcome::refused(kSplitNegativeMessage).atCell(i + 1, QStringLiteral("006"));
+    return BillOutcome::done();
+}
+
+// The source's lines: per material the total of those without a
+// manufacturer, and the lines with one, copied as they are.
+struct SplitTotal {
+    Decimal total;
+    Decimal given;
+    int firstLine = 0;
+};
+
+struct FactoryLine {
+    int lineNo;
+    QString material;
+    Decimal quantity;
+    QString factory;
+};
+
+struct SplitSource {
+    std::map<QString, SplitTotal> totals; // in material code order
+    QVector<FactoryLine> factoryLines;
+
+    // Whether a plan takes what the rows leave: a material's rest, or the
+    // lines with a manufacturer.
+    bool remainder() const
+    {
+        bool rest = false;
+        for (const auto &[m, tot] : totals)
+            rest = rest || tot.given != tot.total;
+        return rest || !factoryLines.isEmpty();
+    }
+};
+
+SplitSource readSplitSource(Connection &conn, long long sourceId)
+{
+    SplitSource source;
+    RecordSet rs = conn.query(QStringLiteral("SELECT PurPlanSubID, MNumber, Quantity, ProcFactory "
+                                             "FROM Cg_PurPlanSub WHERE PurPlanMainID = ? ORDER BY PurPlanSubID"),
+                              {sourceId});
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString factory = rs.trimmed(u"ProcFactory");
+        const QString material = rs.trimmed(u"MNumber");
+        if (factory.isEmpty()) {
+            SplitTotal &tot = source.totals[material];
+            tot.total += rs.dec(u"Quantity");
+            if (tot.firstLine == 0)
+                tot.firstLine = rs.toInt(u"PurPlanSubID");
+        } else {
+            source.factoryLines.push_back({rs.toInt(u"PurPlanSubID"), material, rs.dec(u"Quantity"), factory});
+        }
+    }
+    return source;
+}
+
+// Each row's quantity given out of its material's total, which no material
+// may pass; `suppliers` gets the suppliers the rows name, in their order.
+BillOutcome distributeRows(const QVector<SplitRow> &rows, SplitSource &source, QStringList &suppliers)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        auto it = source.totals.find(rows[i].material.trimmed());
+        if (it == source.totals.end())
+            return BillOutcome::refused(kSplitMaterialMessage).atCell(i + 1, QStringLiteral("001"));
+        it->second.given += rows[i].quantity;
+        if (it->second.given > it->second.total)
+            return BillOutcome::told(splitOverPlanMessage(it->first)).atCell(i + 1, QStringLiteral("006"));
+        const QString sup = rows[i].supplierCode.trimmed();
+        if (!sup.isEmpty() && !suppliers.contains(sup))
+            suppliers << sup;
+    }
+    return BillOutcome::done();
+}
+
+// Every supplier a row names exists and is in use.
+BillOutcome checkSuppliers(Connection &conn, const QVector<SplitRow> &rows, const QStringList &suppliers)
+{
+    if (suppliers.isEmpty())
+        return BillOutcome::done();
+    QVariantList args;
+    for (const QString &s : suppliers)
+        args << s;
+    RecordSet sp = conn.query(QStringLiteral("SELECT SupplierCode FROM Gy_Supplier WHERE SupplierCode IN ") +
+                                  Dialect::inList(int(suppliers.size())) + QStringLiteral(" AND StopFlag = 0"),
+                              args);
+    QStringList found;
+    for (; !sp.eof(); sp.moveNext())
+        found << sp.trimmed(u"SupplierCode").toUpper();
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString sup = rows[i].supplierCode.trimmed();
+        if (!sup.isEmpty() && !found.contains(sup.toUpper()))
+            return BillOutcome::refused(kSplitSupplierMessage).atCell(i + 1, QStringLiteral("005"));
+    }
+    return BillOutcome::done();
+}
+
+// A plan per row with its one line, then the remainder plan (the last bill)
+// when the source keeps anything back; every line linked to its source line.
+BatchRows splitRows(const SplitSource &source, const QVector<SplitRow> &rows, const QVector<NewBill> &bills,
+                    const SourceHeader &src, long long number, const PlanSplitMergeContext &ctx)
+{
+    BatchRows out;
+    for (int i = 0; i < rows.size(); ++i) {
+        const SplitRow &r = rows[i];
+        const QString material = r.material.trimmed();
+        out.headers << headerRow(bills[i], {codeOrNull(r.supplierCode), ctx.businessDate}, src, kPlanTypeSplit,
+                                 src.remark, number, ctx);
+        out.lines << lineRow(bills[i].id, 1, material, r.quantity, QStringLiteral(""));
+        out.links << QVariantList{number, bills[i].id, 1, src.id, source.totals.at(material).firstLine};
+    }
+    if (!source.remainder())
+        return out;
+    const NewBill &bill = bills.back();
+    out.headers << headerRow(bill, {src.supplier, ctx.businessDate}, src, kPlanTypeSplit, src.remark, number, ctx);
+    int lineNo = 1;
+    for (const auto &[material, tot] : source.totals) {
+        if (tot.given == tot.total)
+            continue;
+        out.lines << lineRow(bill.id, lineNo, material, tot.total - tot.given, QStringLiteral(""));
+        out.links << QVariantList{number, bill.id, lineNo, src.id, tot.firstLine};
+        ++lineNo;
+    }
+    for (const FactoryLine &f : source.factoryLines) {
+        out.lines << lineRow(bill.id, lineNo, f.material, f.quantity, f.factory);
+        out.links << QVariantList{number, bill.id, lineNo, src.id, f.lineNo};
+        ++lineNo;
+    }
+    return out;
+}
+
+} // namespace
+
+BillOutcome PlanSplitGenerator::generate(long long sourceId, const QVector<SplitRow> &rows, PlanBatch *batch)
+{
+    if (BillOutcome o = checkSplitRows(rows); !o)
+        return o;
     try {
         Transaction t(conn_);
         const QVector<SourceHeader> locked = lockHeaders(conn_, {sourceId});
         if (locked.isEmpty())
             return BillOutcome::told(kPlanVanishedMessage);
         const SourceHeader &src = locked.front();
-        if (src.checker.isEmpty())
-            return BillOutcome::refused(kSplitUnauditedMessage);
-        if (!src.transmitter.isEmpty())
-            return BillOutcome::refused(kSplitIssuedMessage);
-        if (src.finish != 0)
-            return BillOutcome::refused(kSplitClosedMessage);
-        if (src.flag != 0)
-            return BillOutcome::refused(kSplitTakenMessage);
+        if (BillOutcome o = refuseUnavailable(src, {kSplitUnauditedMessage, kSplitIssuedMessage, kSplitClosedMessage,
+                                                    kSplitTakenMessage});
+            !o)
+            return o;
         // The new plans take the source's month.
         if (BillOutcome o = guardPlanPeriod(conn_, src.year, src.period); !o)
             return o;
         if (!claimSources(conn_, {sourceId}, 2))
             return BillOutcome::told(kPlanStateChangedMessage);
 
-        // The source's lines: per material the total of those without a
-        // manufacturer, and the lines with one, copied as they are.
-        struct Total {
-            Decimal total;
-            Decimal given;
-            int firstLine = 0;
-        };
-        std::map<QString, Total> totals; // in material code order
-        struct FactoryLine {
-            int lineNo;
-            QString material;
-            Decimal quantity;
-            QString factory;
-        };
-        QVector<FactoryLine> factoryLines;
-        RecordSet rs = conn_.query(QStringLiteral("SELECT PurPlanSubID, MNumber, Quantity, ProcFactory "
-                                                  "FROM Cg_PurPlanSub WHERE PurPlanMainID = ? ORDER BY PurPlanSubID"),
-                                   {sourceId});
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString factory = rs.trimmed(u"ProcFactory");
-            const QString material = rs.trimmed(u"MNumber");
-            if (factory.isEmpty()) {
-                Total &tot = totals[material];
-                tot.total += rs.dec(u"Quantity");
-                if (tot.firstLine == 0)
-                    tot.firstLine = rs.toInt(u"PurPlanSubID");
-            } else {
-                factoryLines.push_back({rs.toInt(u"PurPlanSubID"), material, rs.dec(u"Quantity"), factory});
-            }
-        }
-        if (totals.empty())
+        SplitSource source = readSplitSource(conn_, sourceId);
+        if (source.totals.empty())
             return BillOutcome::told(kSplitAllFactoryMessage);
-
         QStringList suppliers;
-        for (int i = 0; i < rows.size(); ++i) {
-            auto it = totals.find(rows[i].material.trimmed());
-            if (it == totals.end())
-                return BillOutcome::refused(kSplitMaterialMessage).atCell(i + 1, QStringLiteral("001"));
-            it->second.given += rows[i].quantity;
-            if (it->second.given > it->second.total)
-                return BillOutcome::told(splitOverPlanMessage(it->first)).atCell(i + 1, QStringLiteral("006"));
-            const QString sup = rows[i].supplierCode.trimmed();
-            if (!sup.isEmpty() && !suppliers.contains(sup))
-                suppliers << sup;
-        }
-        if (!suppliers.isEmpty()) {
-            QVariantList args;
-            for (const QString &s : suppliers)
-                args << s;
-            RecordSet sp = conn_.query(QStringLiteral("SELECT SupplierCode FROM Gy_Supplier WHERE SupplierCode IN ") +
-                                           Dialect::inList(int(suppliers.size())) + QStringLiteral(" AND StopFlag = 0"),
-                                       args);
-            QStringList found;
-            for (; !sp.eof(); sp.moveNext())
-                found << sp.trimmed(u"SupplierCode").toUpper();
-            for (int i = 0; i < rows.size(); ++i) {
-                const QString sup = rows[i].supplierCode.trimmed();
-                if (!sup.isEmpty() && !found.contains(sup.toUpper()))
-                    return BillOutcome::refused(kSplitSupplierMessage).atCell(i + 1, QStringLiteral("005"));
-            }
-        }
-
-        bool rest = false;
-        for (const auto &[m, tot] : totals)
-            rest = rest || tot.given != tot.total;
-        const bool remainder = rest || !factoryLines.isEmpty();
+        if (BillOutcome o = distributeRows(rows, source, suppliers); !o)
+            return o;
+        if (BillOutcome o = checkSuppliers(conn_, rows, suppliers); !o)
+            return o;
 
         const long long number = takeSplitUniteNum(conn_);
-        const QVector<NewBill> bills = takeNewPlans(conn_, int(rows.size()) + (remainder ? 1 : 0));
-        QVector<QVariantList> headers, lines, links;
-        for (int i = 0; i < rows.size(); ++i) {
-            const SplitRow &r = rows[i];
-            const QString material = r.material.trimmed();
-            headers << headerRow(bills[i], {codeOrNull(r.supplierCode), ctx_.businessDate}, src, kPlanTypeSplit,
-                                 src.remark, number, ctx_);
-            lines << lineRow(bills[i].id, 1, material, r.quantity, QStringLiteral(""));
-            links << QVariantList{number, bills[i].id, 1, sourceId, totals[material].firstLine};
-        }
-        if (remainder) {
-            const NewBill &bill = bills.back();
-            headers << headerRow(bill, {src.supplier, ctx_.businessDate}, src, kPlanTypeSplit, src.remark, number,
-                                 ctx_);
-            int lineNo = 1;
-            for (const auto &[material, tot] : totals) {
-                if (tot.given == tot.total)
-                    continue;
-                lines << lineRow(bill.id, lineNo, material, tot.total - tot.given, QStringLiteral(""));
-                links << QVariantList{number, bill.id, lineNo, sourceId, tot.firstLine};
-                ++lineNo;
-            }
-            for (const FactoryLine &f : factoryLines) {
-                lines << lineRow(bill.id, lineNo, f.material, f.quantity, f.factory);
-                links << QVariantList{number, bill.id, lineNo, sourceId, f.lineNo};
-                ++lineNo;
-            }
-        }
-        writeBatch(conn_, headers, lines, links);
+        const QVector<NewBill> bills = takeNewPlans(conn_, int(rows.size()) + (source.remainder() ? 1 : 0));
+        writeBatch(conn_, splitRows(source, rows, bills, src, number, ctx_));
         if (!batchKeepsQuantities(conn_, number, {sourceId}))
             return BillOutcome::refused(kSplitFailedMessage);
         t.commit();
-        if (batch) {
-            batch->number = number;
-            batch->planIds.clear();
-            for (const NewBill &b : bills)
-                batch->planIds << b.id;
-        }
+        tellBatch(batch, number, bills);
         return BillOutcome::done(kSplitSavedMessage);
     } catch (const std::exception &e) {
         return failed(e, kSplitFailedMessage);
@@ -402,6 +478,161 @@ QStringList mergeGroupingCaptions()
 
 PlanMerger::PlanMerger(Connection &conn, PlanSplitMergeContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
+namespace {
+
+// The sources share one month and one urgency, and each is still free.
+BillOutcome checkMergeSources(const QVector<SourceHeader> &locked)
+{
+    for (const SourceHeader &h : locked)
+        if (h.year != locked.front().year || h.period != locked.front().period)
+            return BillOutcome::told(kMergePeriodMessage);
+    for (const SourceHeader &h : locked)
+        if (h.urgency != locked.front().urgency)
+            return BillOutcome::told(kMergeUrgencyMessage);
+    for (const SourceHeader &h : locked)
+        if (BillOutcome o = refuseUnavailable(h, {kMergeUnauditedMessage, kMergeIssuedMessage, kMergeClosedMessage,
+                                                  kMergeTakenMessage});
+            !o)
+            return o;
+    return BillOutcome::done();
+}
+
+// What both reads of the sources' lines share: the grouping key as text,
+// NULL read as '' so that a line without a class, supplier or date joins the
+// empty group rather than none; the manufacturer likewise; the joined tables.
+struct MergeSelect {
+    QString key;
+    QString factory = QStringLiteral("COALESCE(s.ProcFactory, '')");
+    QString from;
+    QVariantList ids;
+};
+
+MergeSelect mergeSelect(const Dialect &d, MergeGrouping grouping, const QVector<long long> &sourceIds)
+{
+    MergeSelect sel;
+    switch (grouping) {
+    case MergeGrouping::SupplierMaterial:
+    case MergeGrouping::Supplier: sel.key = QStringLiteral("COALESCE(m.SupplierCode, '')"); break;
+    case MergeGrouping::PurchaseClass: sel.key = QStringLiteral("COALESCE(g.pursortcode, '')"); break;
+    case MergeGrouping::StockClass: sel.key = QStringLiteral("COALESCE(g.invsortcode, '')"); break;
+    case MergeGrouping::ArriveDate:
+        sel.key = QStringLiteral("COALESCE(%1, '')").arg(d.dateText(QStringLiteral("s.PlanArriveDate")));
+        break;
+    case MergeGrouping::PlanDate:
+        sel.key = QStringLiteral("COALESCE(%1, '')").arg(d.dateText(QStringLiteral("m.PurPlanDate")));
+        break;
+    case MergeGrouping::Material: sel.key = QStringLiteral("s.MNumber"); break;
+    }
+    sel.from = QStringLiteral(" FROM Cg_PurPlanSub s JOIN Cg_PurPlanMain m ON m.PurPlanMainID = "
+                              "s.PurPlanMainID LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                              "WHERE s.PurPlanMainID IN ") +
+               Dialect::inList(int(sourceIds.size()));
+    sel.ids = idArgs(sourceIds);
+    return sel;
+}
+
+// Which new plan a line of (key, material, manufacturer) goes to: lines with
+// and without a manufacturer apart; by supplier and material a plan per
+// manufacturer too, by material a plan per material.
+QString planKey(MergeGrouping grouping, const QString &k, const QString &material, const QString &fac)
+{
+    QStringList parts{fac.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"), k};
+    if (grouping == MergeGrouping::SupplierMaterial || grouping == MergeGrouping::Material)
+        parts << material;
+    if (grouping == MergeGrouping::SupplierMaterial)
+        parts << fac;
+    return parts.join(QChar(0x1f));
+}
+
+QString lineKey(const QString &k, const QString &material, const QString &fac)
+{
+    return QStringList{k, material, fac}.join(QChar(0x1f));
+}
+
+struct MergeGroup {
+    QString key;
+    QVector<std::tuple<QString, QString, Decimal>> lines; // material, manufacturer, sum
+};
+
+// The new plans in the order they are numbered, each with its summed lines.
+QVector<MergeGroup> readGroups(Connection &conn, const MergeSelect &sel, MergeGrouping grouping)
+{
+    QVector<MergeGroup> groups;
+    QHash<QString, int> groupOf;
+    RecordSet rs = conn.query(QStringLiteral("SELECT %1 AS GroupKey, s.MNumber AS MNumber, %2 AS Factory, "
+                                             "SUM(s.Quantity) AS SumQuantity")
+                                      .arg(sel.key, sel.factory) +
+                                  sel.from +
+                                  QStringLiteral(" GROUP BY %1, s.MNumber, %2 ORDER BY CASE WHEN %2 = '' THEN 0 "
+                                                 "ELSE 1 END, %1, s.MNumber, %2")
+                                      .arg(sel.key, sel.factory),
+                              sel.ids);
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString k = rs.text(u"GroupKey").trimmed();
+        const QString material = rs.trimmed(u"MNumber");
+        const QString fac = rs.trimmed(u"Factory");
+        const QString pk = planKey(grouping, k, material, fac);
+        auto it = groupOf.find(pk);
+        if (it == groupOf.end()) {
+            it = groupOf.insert(pk, int(groups.size()));
+            groups.push_back({k, {}});
+        }
+        groups[*it].lines.push_back({material, fac, rs.dec(u"SumQuantity").rounded(kQuantityScale)});
+    }
+    return groups;
+}
+
+using NewLines = QHash<QString, std::pair<long long, int>>; // line key → new plan and line
+
+// A plan per group, the supplier, plan date or arrival date taken from the
+// key its grouping names; `newLineOf` tells where each key's line went.
+BatchRows mergedPlans(const QVector<MergeGroup> &groups, const QVector<NewBill> &bills, const SourceHeader &first,
+                      long long number, MergeGrouping grouping, const PlanSplitMergeContext &ctx, NewLines &newLineOf)
+{
+    BatchRows out;
+    for (int g = 0; g < groups.size(); ++g) {
+        const MergeGroup &grp = groups[g];
+        NewHeader h{QVariant(), ctx.businessDate, false};
+        if (grouping == MergeGrouping::SupplierMaterial || grouping == MergeGrouping::Supplier)
+            h.supplier = codeOrNull(grp.key);
+        if (grouping == MergeGrouping::PlanDate)
+            h.date = QDate::fromString(grp.key, Qt::ISODate);
+        out.headers << headerRow(bills[g], h, first, kPlanTypeMerge, QStringLiteral(""), number, ctx);
+        const QVariant arrive = grouping == MergeGrouping::ArriveDate && !grp.key.isEmpty()
+                                    ? QVariant(QDate::fromString(grp.key, Qt::ISODate))
+                                    : QVariant();
+        for (int i = 0; i < grp.lines.size(); ++i) {
+            const auto &[material, fac, qty] = grp.lines[i];
+            out.lines << lineRow(bills[g].id, i + 1, material, qty, fac, arrive);
+            newLineOf.insert(lineKey(grp.key, material, fac), {bills[g].id, i + 1});
+        }
+    }
+    return out;
+}
+
+// A link per source line to the new line that took it; false when a source
+// line has none.
+bool linkSources(Connection &conn, const MergeSelect &sel, long long number, const NewLines &newLineOf,
+                 QVector<QVariantList> &links)
+{
+    RecordSet src = conn.query(QStringLiteral("SELECT s.PurPlanMainID, s.PurPlanSubID, %1 AS GroupKey, "
+                                              "s.MNumber AS MNumber, %2 AS Factory")
+                                       .arg(sel.key, sel.factory) +
+                                   sel.from + QStringLiteral(" ORDER BY s.PurPlanMainID, s.PurPlanSubID"),
+                               sel.ids);
+    for (; !src.eof(); src.moveNext()) {
+        auto it = newLineOf.find(
+            lineKey(src.text(u"GroupKey").trimmed(), src.trimmed(u"MNumber"), src.trimmed(u"Factory")));
+        if (it == newLineOf.end())
+            return false;
+        links << QVariantList{number, it->first, it->second, src.toInt64(u"PurPlanMainID"),
+                              src.toInt(u"PurPlanSubID")};
+    }
+    return true;
+}
+
+} // namespace
+
 BillOutcome PlanMerger::merge(QVector<long long> sourceIds, MergeGrouping grouping, PlanBatch *batch)
 {
     std::sort(sourceIds.begin(), sourceIds.end());
@@ -413,141 +644,30 @@ BillOutcome PlanMerger::merge(QVector<long long> sourceIds, MergeGrouping groupi
         const QVector<SourceHeader> locked = lockHeaders(conn_, sourceIds);
         if (locked.size() != sourceIds.size())
             return BillOutcome::told(kPlanVanishedMessage);
-        for (const SourceHeader &h : locked)
-            if (h.year != locked.front().year || h.period != locked.front().period)
-                return BillOutcome::told(kMergePeriodMessage);
-        for (const SourceHeader &h : locked)
-            if (h.urgency != locked.front().urgency)
-                return BillOutcome::told(kMergeUrgencyMessage);
-        for (const SourceHeader &h : locked) {
-            if (h.checker.isEmpty())
-                return BillOutcome::refused(kMergeUnauditedMessage);
-            if (!h.transmitter.isEmpty())
-                return BillOutcome::refused(kMergeIssuedMessage);
-            if (h.finish != 0)
-                return BillOutcome::refused(kMergeClosedMessage);
-            if (h.flag != 0)
-                return BillOutcome::refused(kMergeTakenMessage);
-        }
+        if (BillOutcome o = checkMergeSources(locked); !o)
+            return o;
         // The new plans take the sources' one month.
         if (BillOutcome o = guardPlanPeriod(conn_, locked.front().year, locked.front().period); !o)
             return o;
         if (!claimSources(conn_, sourceIds, 1))
             return BillOutcome::told(kPlanStateChangedMessage);
 
-        // The grouping key as text, NULL read as '' so that a line without a
-        // class, supplier or date joins the empty group rather than none.
-        const Dialect &d = conn_.dialect();
-        QString key;
-        switch (grouping) {
-        case MergeGrouping::SupplierMaterial:
-        case MergeGrouping::Supplier: key = QStringLiteral("COALESCE(m.SupplierCode, '')"); break;
-        case MergeGrouping::PurchaseClass: key = QStringLiteral("COALESCE(g.pursortcode, '')"); break;
-        case MergeGrouping::StockClass: key = QStringLiteral("COALESCE(g.invsortcode, '')"); break;
-        case MergeGrouping::ArriveDate:
-            key = QStringLiteral("COALESCE(%1, '')").arg(d.dateText(QStringLiteral("s.PlanArriveDate")));
-            break;
-        case MergeGrouping::PlanDate:
-            key = QStringLiteral("COALESCE(%1, '')").arg(d.dateText(QStringLiteral("m.PurPlanDate")));
-            break;
-        case MergeGrouping::Material: key = QStringLiteral("s.MNumber"); break;
-        }
-        const QString from = QStringLiteral(" FROM Cg_PurPlanSub s JOIN Cg_PurPlanMain m ON m.PurPlanMainID = "
-                                            "s.PurPlanMainID LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
-                                            "WHERE s.PurPlanMainID IN ") +
-                             Dialect::inList(int(sourceIds.size()));
-        const QString factory = QStringLiteral("COALESCE(s.ProcFactory, '')");
-        const QVariantList ids = idArgs(sourceIds);
-
-        // Which new plan a line of (key, material, manufacturer) goes to: lines
-        // with and without a manufacturer apart; by supplier and material a
-        // plan per manufacturer too, by material a plan per material.
-        auto planKey = [grouping](const QString &k, const QString &material, const QString &fac) {
-            QStringList parts{fac.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"), k};
-            if (grouping == MergeGrouping::SupplierMaterial || grouping == MergeGrouping::Material)
-                parts << material;
-            if (grouping == MergeGrouping::SupplierMaterial)
-                parts << fac;
-            return parts.join(QChar(0x1f));
-        };
-        auto lineKey = [](const QString &k, const QString &material, const QString &fac) {
-            return QStringList{k, material, fac}.join(QChar(0x1f));
-        };
-
-        struct Group {
-            QString key;
-            QVector<std::tuple<QString, QString, Decimal>> lines; // material, manufacturer, sum
-        };
-        QVector<Group> groups;
-        QHash<QString, int> groupOf;
-        RecordSet rs = conn_.query(QStringLiteral("SELECT %1 AS GroupKey, s.MNumber AS MNumber, %2 AS Factory, "
-                                                  "SUM(s.Quantity) AS SumQuantity")
-                                           .arg(key, factory) +
-                                       from +
-                                       QStringLiteral(" GROUP BY %1, s.MNumber, %2 ORDER BY CASE WHEN %2 = '' THEN 0 "
-                                                      "ELSE 1 END, %1, s.MNumber, %2")
-                                           .arg(key, factory),
-                                   ids);
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString k = rs.text(u"GroupKey").trimmed();
-            const QString material = rs.trimmed(u"MNumber");
-            const QString fac = rs.trimmed(u"Factory");
-            const QString pk = planKey(k, material, fac);
-            auto it = groupOf.find(pk);
-            if (it == groupOf.end()) {
-                it = groupOf.insert(pk, int(groups.size()));
-                groups.push_back({k, {}});
-            }
-            groups[*it].lines.push_back({material, fac, rs.dec(u"SumQuantity").rounded(kQuantityScale)});
-        }
+        const MergeSelect sel = mergeSelect(conn_.dialect(), grouping, sourceIds);
+        const QVector<MergeGroup> groups = readGroups(conn_, sel, grouping);
         if (groups.isEmpty())
             return BillOutcome::refused(kMergeFailedMessage);
 
         const long long number = takeSplitUniteNum(conn_);
         const QVector<NewBill> bills = takeNewPlans(conn_, int(groups.size()));
-        const SourceHeader &first = locked.front();
-        QVector<QVariantList> headers, lines, links;
-        QHash<QString, std::pair<long long, int>> newLineOf;
-        for (int g = 0; g < groups.size(); ++g) {
-            const Group &grp = groups[g];
-            NewHeader h{QVariant(), ctx_.businessDate, false};
-            if (grouping == MergeGrouping::SupplierMaterial || grouping == MergeGrouping::Supplier)
-                h.supplier = codeOrNull(grp.key);
-            if (grouping == MergeGrouping::PlanDate)
-                h.date = QDate::fromString(grp.key, Qt::ISODate);
-            headers << headerRow(bills[g], h, first, kPlanTypeMerge, QStringLiteral(""), number, ctx_);
-            const QVariant arrive = grouping == MergeGrouping::ArriveDate && !grp.key.isEmpty()
-                                        ? QVariant(QDate::fromString(grp.key, Qt::ISODate))
-                                        : QVariant();
-            for (int i = 0; i < grp.lines.size(); ++i) {
-                const auto &[material, fac, qty] = grp.lines[i];
-                lines << lineRow(bills[g].id, i + 1, material, qty, fac, arrive);
-                newLineOf.insert(lineKey(grp.key, material, fac), {bills[g].id, i + 1});
-            }
-        }
-        RecordSet src = conn_.query(QStringLiteral("SELECT s.PurPlanMainID, s.PurPlanSubID, %1 AS GroupKey, "
-                                                   "s.MNumber AS MNumber, %2 AS Factory")
-                                            .arg(key, factory) +
-                                        from + QStringLiteral(" ORDER BY s.PurPlanMainID, s.PurPlanSubID"),
-                                    ids);
-        for (; !src.eof(); src.moveNext()) {
-            auto it = newLineOf.find(
-                lineKey(src.text(u"GroupKey").trimmed(), src.trimmed(u"MNumber"), src.trimmed(u"Factory")));
-            if (it == newLineOf.end())
-                return BillOutcome::refused(kMergeFailedMessage);
-            links << QVariantList{number, it->first, it->second, src.toInt64(u"PurPlanMainID"),
-                                  src.toInt(u"PurPlanSubID")};
-        }
-        writeBatch(conn_, headers, lines, links);
+        NewLines newLineOf;
+        BatchRows rows = mergedPlans(groups, bills, locked.front(), number, grouping, ctx_, newLineOf);
+        if (!linkSources(conn_, sel, number, newLineOf, rows.links))
+            return BillOutcome::refused(kMergeFailedMessage);
+        writeBatch(conn_, rows);
         if (!batchKeepsQuantities(conn_, number, sourceIds))
             return BillOutcome::refused(kMergeFailedMessage);
         t.commit();
-        if (batch) {
-            batch->number = number;
-            batch->planIds.clear();
-            for (const NewBill &b : bills)
-                batch->planIds << b.id;
-        }
+        tellBatch(batch, number, bills);
         return BillOutcome::done(kMergeDoneMessage);
     } catch (const std::exception &e) {
         return failed(e, kMergeFailedMessage);

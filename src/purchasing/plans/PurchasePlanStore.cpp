@@ -127,17 +127,30 @@ BillOutcome PurchasePlanStore::checkLines(PurchasePlanDraft &draft, const QVecto
     return BillOutcome::done();
 }
 
-BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, const PurchasePlanSaveRules &rules)
+namespace {
+
+// The plan's year, month and date as the header gives them.
+struct PlanMonth {
+    int year = 0, month = 0;
+    QDate date;
+};
+
+PlanMonth planMonth(const PurchasePlanHeader &h)
 {
-    PurchasePlanHeader &h = draft.header;
-    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return h.t(i); }); !o)
-        return o;
-    const int y = leadingDecimal(h.t(PpFieldYear)).toInt64();
-    const int m = leadingDecimal(h.t(PpFieldPeriod)).toInt64();
-    const QDate d = parseDocumentDate(h.t(PpFieldDate));
-    const QVariant systemYear = conn_.scalar(QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE cgjzbz = 0 "
-                                                            "ORDER BY KjYear, Period") +
-                                             conn_.dialect().limit(1));
+    return {int(leadingDecimal(h.t(PpFieldYear)).toInt64()), int(leadingDecimal(h.t(PpFieldPeriod)).toInt64()),
+            parseDocumentDate(h.t(PpFieldDate))};
+}
+
+// The year within the system year and the next, a month of 1 to 12 that
+// purchasing has not closed, a date not past that month and a month not
+// before the business date's.
+BillOutcome checkPlanMonth(Connection &conn, const PlanMonth &p, const QDate &businessDate)
+{
+    const int y = p.year, m = p.month;
+    const QDate &d = p.date;
+    const QVariant systemYear = conn.scalar(QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE cgjzbz = 0 "
+                                                           "ORDER BY KjYear, Period") +
+                                            conn.dialect().limit(1));
     if (systemYear.isValid() && !systemYear.isNull()) {
         const int sy = systemYear.toInt();
         if (sy > y)
@@ -147,12 +160,8 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
     }
     if (m < 1 || m > 12)
         return BillOutcome::told(kMonthRange);
-    const auto periodClosed = [&] {
-        return !conn_.query(QStringLiteral("SELECT 1 FROM gy_kjrlb WHERE cgjzbz = 1 AND KjYear = ? AND Period = ?"),
-                            {y, m})
-                    .eof();
-    };
-    if (periodClosed())
+    if (!conn.query(QStringLiteral("SELECT 1 FROM gy_kjrlb WHERE cgjzbz = 1 AND KjYear = ? AND Period = ?"), {y, m})
+             .eof())
         return BillOutcome::told(kPlanPeriodClosedMessage);
     if (!d.isValid())
         return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(PpFieldDate);
@@ -160,22 +169,26 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
         return BillOutcome::told(kDateAfterMonth).atField(PpFieldDate);
     if (d.year() > y)
         return BillOutcome::told(kDateAfterYear).atField(PpFieldDate);
-    if (ctx_.businessDate.isValid() && y == ctx_.businessDate.year() && m < ctx_.businessDate.month())
+    if (businessDate.isValid() && y == businessDate.year() && m < businessDate.month())
         return BillOutcome::told(kBeforeBusinessMonth).atField(PpFieldPeriod);
-    if (BillOutcome o = checkLines(draft, rules.columns); !o)
-        return o;
+    return BillOutcome::done();
+}
 
+// The stored header of a plan entered by hand, without its id and number.
+QVariantMap planHeaderRow(const PurchasePlanDraft &draft, const PlanMonth &p, const QString &maker)
+{
+    const PurchasePlanHeader &h = draft.header;
     const auto code = [&](int field) { return h.t(field).isEmpty() ? QString() : h.code(field); };
-    QVariantMap header{
-        {QStringLiteral("PurPlanDate"), d},
-        {QStringLiteral("KjYear"), y},
-        {QStringLiteral("Period"), m},
+    return QVariantMap{
+        {QStringLiteral("PurPlanDate"), p.date},
+        {QStringLiteral("KjYear"), p.year},
+        {QStringLiteral("Period"), p.month},
         {QStringLiteral("PurPlanType"), h.t(PpFieldType)},
         {QStringLiteral("DeptCode"), code(PpFieldDepartment)},
         {QStringLiteral("PersonCode"), code(PpFieldPerson)},
         {QStringLiteral("SupplierCode"), code(PpFieldSupplier)},
         {QStringLiteral("Remark"), h.t(PpFieldRemark)},
-        {QStringLiteral("Maker"), ctx_.operatorName.trimmed()},
+        {QStringLiteral("Maker"), maker},
         {QStringLiteral("Checker"), QString()},
         {QStringLiteral("transmitter"), QString()},
         {QStringLiteral("FinishFlag"), 0},
@@ -184,8 +197,60 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
         {QStringLiteral("SplitUniteFlag"), 0},
         {QStringLiteral("ExigenceFlag"), draft.urgent ? 1 : 0},
     };
+}
+
+// The lines in one multi-row insert, quantities at the column's scale and the
+// account set's decimals; `lineNo` names the line should a value not fit.
+void insertPlanLines(Connection &conn, const PurchasePlanDraft &draft, long long id, int quantityDecimals, int &lineNo)
+{
+    const int scale = purchaseColumnScale(conn, u"Cg_PurPlanSub", QStringLiteral("Quantity"));
+    static const QString insertHead = QStringLiteral(
+        "INSERT INTO Cg_PurPlanSub (PurPlanMainID, PurPlanSubID, MNumber, Quantity, PlanArriveDate, "
+        "ProcFactory, Remark) VALUES ");
+    QVariantList rows;
+    int n = 0;
+    for (const PurchasePlanLine &l : draft.lines) {
+        const QDate arrival = parseDocumentDate(l.cells[5].trimmed());
+        rows << id << ++n << l.material()
+             << storedNumber(l.cells[4]).value_or(Decimal()).rounded(qMin(scale, quantityDecimals)).toVariant()
+             << (arrival.isValid() ? QVariant(arrival) : QVariant()) << l.cells[6].trimmed() << l.cells[7].trimmed();
+    }
+    insertLineValues(conn, insertHead, 7, rows, lineNo);
+}
+
+// The draft as the window shows a saved plan: its number, its maker, no
+// checker or issuer, and no buyer on its lines.
+void showSavedPlan(PurchasePlanDraft &draft, long long id, const QString &number, const QString &maker)
+{
+    PurchasePlanHeader &h = draft.header;
+    draft.id = id;
+    h.set(PpFieldNumber, number);
+    h.set(PpFieldMaker, maker);
+    h.set(PpFieldChecker, QString());
+    h.set(PpFieldTransmitter, QString());
+    h.set(PpFieldUrgency, draft.urgent ? kPlanUrgentText : kPlanNormalText);
+    for (PurchasePlanLine &l : draft.lines) {
+        l.buyerCode.clear();
+        l.cells[8].clear();
+    }
+}
+
+} // namespace
+
+BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, const PurchasePlanSaveRules &rules)
+{
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
+        return o;
+    const PlanMonth p = planMonth(draft.header);
+    if (BillOutcome o = checkPlanMonth(conn_, p, ctx_.businessDate); !o)
+        return o;
+    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+        return o;
+
+    const QString maker = ctx_.operatorName.trimmed();
+    QVariantMap header = planHeaderRow(draft, p, maker);
     long long id = draft.id;
-    QString number = h.t(PpFieldNumber);
+    QString number = draft.header.t(PpFieldNumber);
     int lineNo = 0;
     bool writingLines = false;
     try {
@@ -196,35 +261,15 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
         if (mode == SaveMode::Edit)
             if (BillOutcome o = guardStored(id, false); !o)
                 return o;
-        if (BillOutcome o = guardPlanPeriod(conn_, y, m); !o)
+        if (BillOutcome o = guardPlanPeriod(conn_, p.year, p.month); !o)
             return o;
-        if (mode == SaveMode::New) {
-            const NewBill bill = takeNewBill(conn_, kPurchasePlanBillCode);
-            number = bill.number;
-            id = bill.id;
-            header.insert(QStringLiteral("PurPlanMainID"), id);
-            header.insert(QStringLiteral("PurPlanNum"), number);
-            conn_.insertRow(QStringLiteral("Cg_PurPlanMain"), header);
-        } else {
-            header.insert(QStringLiteral("PurPlanNum"), number);
-            conn_.updateRow(QStringLiteral("Cg_PurPlanMain"), {{QStringLiteral("PurPlanMainID"), id}}, header);
-            conn_.execute(QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID = ?"), {id});
-        }
+        writePurchaseHeader(conn_,
+                            {QStringLiteral("Cg_PurPlanMain"), QStringLiteral("PurPlanMainID"),
+                             QStringLiteral("PurPlanNum"), kPurchasePlanBillCode,
+                             QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID = ?")},
+                            mode, header, id, number);
         writingLines = true;
-        const int scale = purchaseColumnScale(conn_, u"Cg_PurPlanSub", QStringLiteral("Quantity"));
-        static const QString insertHead = QStringLiteral(
-            "INSERT INTO Cg_PurPlanSub (PurPlanMainID, PurPlanSubID, MNumber, Quantity, PlanArriveDate, "
-            "ProcFactory, Remark) VALUES ");
-        QVariantList rows;
-        int n = 0;
-        for (const PurchasePlanLine &l : draft.lines) {
-            const QDate arrival = parseDocumentDate(l.cells[5].trimmed());
-            rows << id << ++n << l.material()
-                 << storedNumber(l.cells[4]).value_or(Decimal()).rounded(qMin(scale, ctx_.quantityDecimals)).toVariant()
-                 << (arrival.isValid() ? QVariant(arrival) : QVariant()) << l.cells[6].trimmed()
-                 << l.cells[7].trimmed();
-        }
-        insertLineValues(conn_, insertHead, 7, rows, lineNo);
+        insertPlanLines(conn_, draft, id, ctx_.quantityDecimals, lineNo);
         writingLines = false;
         t.commit();
     } catch (const std::exception &e) {
@@ -232,16 +277,7 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
             return BillOutcome::refused(lineOutOfRange(lineNo)).atCell(lineNo);
         return saveFailure(e, 0, kPlanSaveFailed);
     }
-    draft.id = id;
-    h.set(PpFieldNumber, number);
-    h.set(PpFieldMaker, ctx_.operatorName.trimmed());
-    h.set(PpFieldChecker, QString());
-    h.set(PpFieldTransmitter, QString());
-    h.set(PpFieldUrgency, draft.urgent ? kPlanUrgentText : kPlanNormalText);
-    for (PurchasePlanLine &l : draft.lines) {
-        l.buyerCode.clear();
-        l.cells[8].clear();
-    }
+    showSavedPlan(draft, id, number, maker);
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
 }
 

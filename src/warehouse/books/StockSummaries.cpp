@@ -167,39 +167,45 @@ QVector<SummaryKey> PeriodSummary::keys(Connection &conn, const SummaryCondition
     return keys;
 }
 
-SummaryTable PeriodSummary::section(Connection &conn, const SummaryConditions &c, const SummaryKey &key) const
-{
-    const Dialect &d = conn.dialect();
-    const QueryCondition materials = materialTerms(d, c);
-    const bool classes = pivot_ == SummaryPivot::ReceiveIssueClass;
+namespace {
 
-    // The field-3 condition restricts which lines count, not which columns
-    // the section has: a line of another category still names its column.
-    QString match;
-    QVariantList matchArgs;
-    if (!c.classOrType.isEmpty() || !c.classOrTypeCode.isEmpty()) {
-        if (classes && !c.classOrTypeCode.isEmpty()) {
-            match = QStringLiteral("InOutClassCode = ?");
-            matchArgs = {c.classOrTypeCode};
-        } else {
-            match = classes ? QStringLiteral("InOutClassName = ?") : QStringLiteral("OperType = ?");
-            matchArgs = {c.classOrType};
-        }
+// The field-3 condition restricts which lines count, not which columns the
+// section has: a line of another category still names its column.
+struct LineMatch {
+    QString sql;
+    QVariantList args;
+
+    QString counted(const QString &expr) const
+    {
+        return sql.isEmpty() ? expr : QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(sql, expr);
     }
-    const auto counted = [&](const QString &expr) {
-        return match.isEmpty() ? expr : QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(match, expr);
-    };
+};
+
+LineMatch lineMatch(const SummaryConditions &c, bool classes)
+{
+    if (c.classOrType.isEmpty() && c.classOrTypeCode.isEmpty())
+        return {};
+    if (classes && !c.classOrTypeCode.isEmpty())
+        return {QStringLiteral("InOutClassCode = ?"), {c.classOrTypeCode}};
+    return {classes ? QStringLiteral("InOutClassName = ?") : QStringLiteral("OperType = ?"), {c.classOrType}};
+}
+
+// Each branch groups its own rows, so that the material file is joined to
+// the groups rather than to every line; a material may come back in several
+// rows (its opening in two), which the reading adds up.
+RecordSet readSection(Connection &conn, const SummaryConditions &c, const SummaryKey &key, bool classes,
+                      bool withOpening)
+{
+    const QueryCondition materials = materialTerms(conn.dialect(), c);
+    const LineMatch match = lineMatch(c, classes);
     QVariantList selectArgs;
-    for (int i = 0; i < 3 && !match.isEmpty(); ++i)
-        selectArgs += matchArgs;
+    for (int i = 0; i < 3 && !match.sql.isEmpty(); ++i)
+        selectArgs += match.args;
 
     const QString code = classes ? QStringLiteral("InOutClassCode") : QStringLiteral("COALESCE(OperType, '')");
     const QString name = classes ? QStringLiteral("InOutClassName") : QStringLiteral("COALESCE(OperType, '')");
     const QString side = classes ? QStringLiteral("InOutFlag") : QStringLiteral("OperFlag");
 
-    // Each branch groups its own rows, so that the material file is joined
-    // to the groups rather than to every line; a material may come back in
-    // several rows (its opening in two), which the reading adds up.
     QString sql = QStringLiteral("SELECT x.MNumber, g.MName, g.model AS Model, g.primaryunitname AS Unit, x.Part, "
                                  "x.Code, x.Name, x.Side, x.Opening, x.InQ, x.OutQ, x.Hits FROM (");
     QVariantList args;
@@ -207,12 +213,12 @@ SummaryTable PeriodSummary::section(Connection &conn, const SummaryConditions &c
            QStringLiteral("SELECT MNumber, 1 AS Part, %1 AS Code, %2 AS Name, %3 AS Side, 0 AS Opening, SUM(%4) AS InQ, "
                           "SUM(%5) AS OutQ, SUM(%6) AS Hits FROM KF_V_InOutClass WHERE WhCode = ? AND KjYear = ? "
                           "AND Period BETWEEN ? AND ?")
-               .arg(code, name, side, counted(QStringLiteral("FactReceiptQuan")),
-                    counted(QStringLiteral("FactIssueQuan")), counted(QStringLiteral("1"))),
+               .arg(code, name, side, match.counted(QStringLiteral("FactReceiptQuan")),
+                    match.counted(QStringLiteral("FactIssueQuan")), match.counted(QStringLiteral("1"))),
            selectArgs + QVariantList{key.code, c.to.year, c.from.period, c.to.period});
     append(sql, args, materials);
     sql += QStringLiteral(" GROUP BY MNumber, %1, %2, %3").arg(code, name, side);
-    if (opening_ == Opening::Shown)
+    if (withOpening)
         if (const auto src = openingSource(StockCalendar::read(conn), c)) {
             append(sql, args,
                    QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, SUM(StartQuan), 0, 0, 0 FROM KF_V_Ledger "
@@ -233,22 +239,30 @@ SummaryTable PeriodSummary::section(Connection &conn, const SummaryConditions &c
             }
         }
     sql += QStringLiteral(") x LEFT JOIN gy_material g ON g.MNumber = x.MNumber");
-    const RecordSet rs = conn.query(sql, args);
+    return conn.query(sql, args);
+}
 
-    struct Material {
-        QString name, model, unit;
-        Decimal opening, in, out, inNone, outNone;
-        QHash<QString, Decimal> cells;
-        long long hits = 0;
-    };
-    QMap<QString, Material> rows;           // by material code, in code-point order
-    QMap<QString, QString> inCols, outCols; // column code → heading name
+struct SectionMaterial {
+    QString name, model, unit;
+    Decimal opening, in, out, inNone, outNone;
+    QHash<QString, Decimal> cells;
+    long long hits = 0;
+};
+
+struct SectionRows {
+    QMap<QString, SectionMaterial> materials; // by material code, in code-point order
+    QMap<QString, QString> inCols, outCols;   // column code → heading name
+};
+
+SectionRows gatherSection(const RecordSet &rs)
+{
+    SectionRows rows;
     const int fM = rs.fieldIndex(u"MNumber"), fN = rs.fieldIndex(u"MName"), fMo = rs.fieldIndex(u"Model"),
               fU = rs.fieldIndex(u"Unit"), fP = rs.fieldIndex(u"Part"), fC = rs.fieldIndex(u"Code"),
               fNa = rs.fieldIndex(u"Name"), fS = rs.fieldIndex(u"Side"), fO = rs.fieldIndex(u"Opening"),
               fI = rs.fieldIndex(u"InQ"), fOu = rs.fieldIndex(u"OutQ"), fH = rs.fieldIndex(u"Hits");
     for (int r = 0; r < rs.recordCount(); ++r) {
-        Material &m = rows[rs.text(r, fM).trimmed()];
+        SectionMaterial &m = rows.materials[rs.text(r, fM).trimmed()];
         m.name = rs.text(r, fN).trimmed();
         m.model = rs.text(r, fMo).trimmed();
         m.unit = rs.text(r, fU).trimmed();
@@ -262,7 +276,7 @@ SummaryTable PeriodSummary::section(Connection &conn, const SummaryConditions &c
         const bool named = !heading.isEmpty();
         const Decimal in = quantity(rs, r, fI), out = quantity(rs, r, fOu);
         if (named)
-            (receiveSide ? inCols : outCols).insert(colCode, heading);
+            (receiveSide ? rows.inCols : rows.outCols).insert(colCode, heading);
         // A category's or type's own column takes the quantities of its
         // direction; what a line moved the other way counts without one.
         if (named && receiveSide)
@@ -277,45 +291,54 @@ SummaryTable PeriodSummary::section(Connection &conn, const SummaryConditions &c
         m.out = m.out + out;
         m.hits += rs.toInt64(r, fH);
     }
+    return rows;
+}
 
+SummaryColumns sectionColumns(const SectionRows &rows, bool classes, PeriodSummary::Opening opening)
+{
+    using Opening = PeriodSummary::Opening;
     const QString noneHeading = classes ? QString() : QStringLiteral("无业务类型数量");
     SummaryColumns cols;
     cols.text(QStringLiteral("mnumber"), QStringLiteral("物料编码"))
         .text(QStringLiteral("mname"), QStringLiteral("物料名称"))
         .text(QStringLiteral("model"), QStringLiteral("规格型号"))
         .text(QStringLiteral("unit"), QStringLiteral("计量单位"));
-    if (opening_ != Opening::None)
+    if (opening != Opening::None)
         cols.quantity(QStringLiteral("opening"), QStringLiteral("期初数量"),
-                      opening_ == Opening::Shown ? SummaryView::Always : SummaryView::Never);
-    for (auto it = inCols.cbegin(); it != inCols.cend(); ++it)
+                      opening == Opening::Shown ? SummaryView::Always : SummaryView::Never);
+    for (auto it = rows.inCols.cbegin(); it != rows.inCols.cend(); ++it)
         cols.quantity(QStringLiteral("in:") + it.key(), it.value() + QStringLiteral("数量"), SummaryView::DetailOnly, true);
     // The no-category column of a side without categories stays in the summary view.
     cols.add(SummaryColumn{.key = QStringLiteral("in-none"),
                            .heading = classes ? QStringLiteral("无入库类别数量") : noneHeading,
                            .quantity = true,
-                           .view = inCols.isEmpty() ? SummaryView::Always : SummaryView::DetailOnly,
+                           .view = rows.inCols.isEmpty() ? SummaryView::Always : SummaryView::DetailOnly,
                            .shownWhenFilled = !classes});
     cols.quantity(QStringLiteral("in_total"), QStringLiteral("合计入库数量"), SummaryView::Always, true);
-    for (auto it = outCols.cbegin(); it != outCols.cend(); ++it)
+    for (auto it = rows.outCols.cbegin(); it != rows.outCols.cend(); ++it)
         cols.quantity(QStringLiteral("out:") + it.key(), it.value() + QStringLiteral("数量"), SummaryView::DetailOnly,
                       true);
     cols.add(SummaryColumn{.key = QStringLiteral("out-none"),
                            .heading = classes ? QStringLiteral("无出库类别数量") : noneHeading,
                            .quantity = true,
-                           .view = outCols.isEmpty() ? SummaryView::Always : SummaryView::DetailOnly,
+                           .view = rows.outCols.isEmpty() ? SummaryView::Always : SummaryView::DetailOnly,
                            .wide = true,
                            .shownWhenFilled = !classes});
     cols.quantity(QStringLiteral("out_total"), QStringLiteral("合计出库数量"), SummaryView::Always, true);
-    if (opening_ != Opening::None)
+    if (opening != Opening::None)
         cols.quantity(QStringLiteral("closing"), QStringLiteral("结存数量"),
-                      opening_ == Opening::Shown ? SummaryView::Always : SummaryView::Never, true);
+                      opening == Opening::Shown ? SummaryView::Always : SummaryView::Never, true);
+    return cols;
+}
 
-    SummaryTable t(std::move(cols));
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-        const Material &m = it.value();
+void fillSection(SummaryTable &t, const SectionRows &rows, PeriodSummary::Opening opening)
+{
+    using Opening = PeriodSummary::Opening;
+    for (auto it = rows.materials.cbegin(); it != rows.materials.cend(); ++it) {
+        const SectionMaterial &m = it.value();
         // A material shows when a line of the range counted for it, or when
         // it opens the range with stock.
-        if (m.hits == 0 && (opening_ != Opening::Shown || m.opening.isZero()))
+        if (m.hits == 0 && (opening != Opening::Shown || m.opening.isZero()))
             continue;
         const int r = t.addRow();
         t.setText(r, u"mnumber", it.key());
@@ -328,11 +351,21 @@ SummaryTable PeriodSummary::section(Connection &conn, const SummaryConditions &c
         t.setValue(r, u"out-none", m.outNone);
         t.setValue(r, u"in_total", m.in);
         t.setValue(r, u"out_total", m.out);
-        if (opening_ != Opening::None) {
+        if (opening != Opening::None) {
             t.setValue(r, u"opening", m.opening);
             t.setValue(r, u"closing", m.opening + m.in - m.out);
         }
     }
+}
+
+} // namespace
+
+SummaryTable PeriodSummary::section(Connection &conn, const SummaryConditions &c, const SummaryKey &key) const
+{
+    const bool classes = pivot_ == SummaryPivot::ReceiveIssueClass;
+    const SectionRows rows = gatherSection(readSection(conn, c, key, classes, opening_ == Opening::Shown));
+    SummaryTable t(sectionColumns(rows, classes, opening_));
+    fillSection(t, rows, opening_);
     return t;
 }
 

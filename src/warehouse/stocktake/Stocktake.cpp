@@ -338,33 +338,120 @@ BillOutcome StocktakeStore::guardSavedPeriod(const StocktakeDraft &draft, QVaria
     return BillOutcome::done();
 }
 
-BillOutcome StocktakeStore::save(StocktakeDraft &draft)
+namespace {
+
+// The draft as it is stored: quantities at the column's scale, amounts
+// worked out from them.
+StocktakeDraft storedForm(const StocktakeDraft &draft)
 {
-    int year = 0, period = 0;
-    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
-        return o;
     StocktakeDraft next = draft;
     for (StocktakeLine &l : next.lines) {
         l.bookQuantity = l.bookQuantity.rounded(kQuantityScale);
         l.countedQuantity = l.countedQuantity.rounded(kQuantityScale);
         computeAmounts(l);
     }
+    return next;
+}
+
+QVariantMap stocktakeHeaderRow(const StocktakeDraft &next, int year, int period, const QString &maker)
+{
+    return QVariantMap{
+        {QStringLiteral("BillDate"), dateOrNull(next.date)},
+        {QStringLiteral("WhCode"), next.warehouse.trimmed()},
+        {QStringLiteral("DeptCode"), codeOrNull(next.dept)},
+        {QStringLiteral("InClass"), codeOrNull(next.inClass)},
+        {QStringLiteral("OutClass"), codeOrNull(next.outClass)},
+        {QStringLiteral("PersonCode"), codeOrNull(next.person)},
+        {QStringLiteral("kjyear"), year},
+        {QStringLiteral("period"), period},
+        {QStringLiteral("Remark"), next.remark.trimmed()},
+        {QStringLiteral("Maker"), maker},
+    };
+}
+
+// The lines that fit their columns in one statement, however long the count;
+// one that does not is written alone first, so that its refusal names it
+// (`lineNo`).
+void writeStocktakeLines(Connection &conn, const StocktakeDraft &next, int &lineNo)
+{
+    const QStringList columns{QStringLiteral("InventoryMainId"), QStringLiteral("InventorySubId"),
+                              QStringLiteral("MNumber"),         QStringLiteral("MArea"),
+                              QStringLiteral("BatchNum"),        QStringLiteral("AccQuan"),
+                              QStringLiteral("QuanInve"),        QStringLiteral("PlanPrice"),
+                              QStringLiteral("Price"),           QStringLiteral("PlanMoney"),
+                              QStringLiteral("EMoney"),          QStringLiteral("Cause")};
+    const QString head = QStringLiteral("INSERT INTO Kf_InventorySub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+    const QString row = Dialect::inList(int(columns.size()));
+    const TableDef *table = conn.catalog().table(u"Kf_InventorySub");
+    QVariantList together;
+    together.reserve(next.lines.size() * columns.size());
+    for (int i = 0; i < next.lines.size(); ++i) {
+        const StocktakeLine &l = next.lines.at(i);
+        const QVariantList values{next.id,
+                                  i + 1,
+                                  l.material.trimmed(),
+                                  codeOrNull(l.area),
+                                  l.batch.trimmed(),
+                                  l.bookQuantity.toVariant(),
+                                  l.countedQuantity.toVariant(),
+                                  l.planPrice.toVariant(),
+                                  l.price.toVariant(),
+                                  l.planMoney.toVariant(),
+                                  l.money.toVariant(),
+                                  l.cause.trimmed()};
+        QVariantMap named;
+        for (int c = 0; c < columns.size(); ++c)
+            named.insert(columns.at(c), values.at(c));
+        if (rowFitsColumns(table, named)) {
+            together << values;
+            continue;
+        }
+        lineNo = i + 1;
+        executeRows(conn, head, row, int(columns.size()), values);
+    }
+    lineNo = int(next.lines.size());
+    conn.insertRows(QStringLiteral("Kf_InventorySub"), columns, together);
+}
+
+} // namespace
+
+// The stored stocktake locked and its state read there: a posted one stays
+// as it was posted, and neither leaves a closed period nor enters one.
+BillOutcome StocktakeStore::lockStoredForSave(const StocktakeDraft &next, long long rowVer, QVariantMap &header)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
+                                                    "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {next.id});
+    if (rs.eof())
+        return BillOutcome::told(kStocktakeVanished);
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kStocktakePostedMessage);
+    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    if (BillOutcome o = guardStoredStockPeriod(conn_, rs.toInt(u"kjyear"), rs.toInt(u"period"), rs.date(u"BillDate"),
+                                               {rs.trimmed(u"WhCode")});
+        !o)
+        return o;
+    if (BillOutcome o = guardSavedPeriod(next, header); !o)
+        return o;
+    // An activated count belongs to its warehouse.
+    if (rs.toInt(u"actstate") == 1 && rs.trimmed(u"WhCode").compare(next.warehouse.trimmed(), Qt::CaseInsensitive) != 0)
+        return BillOutcome::refused(QStringLiteral("已激活的盘点单不能更换仓库!")).atField(1);
+    return BillOutcome::done();
+}
+
+BillOutcome StocktakeStore::save(StocktakeDraft &draft)
+{
+    int year = 0, period = 0;
+    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+        return o;
+    StocktakeDraft next = storedForm(draft);
     int lineNo = 0;
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        QVariantMap header{
-            {QStringLiteral("BillDate"), dateOrNull(next.date)},
-            {QStringLiteral("WhCode"), next.warehouse.trimmed()},
-            {QStringLiteral("DeptCode"), codeOrNull(next.dept)},
-            {QStringLiteral("InClass"), codeOrNull(next.inClass)},
-            {QStringLiteral("OutClass"), codeOrNull(next.outClass)},
-            {QStringLiteral("PersonCode"), codeOrNull(next.person)},
-            {QStringLiteral("kjyear"), year},
-            {QStringLiteral("period"), period},
-            {QStringLiteral("Remark"), next.remark.trimmed()},
-            {QStringLiteral("Maker"), ctx_.operatorName},
-        };
+        QVariantMap header = stocktakeHeaderRow(next, year, period, ctx_.operatorName);
         if (next.id == 0) {
             if (BillOutcome o = guardSavedPeriod(next, header); !o)
                 return o;
@@ -376,73 +463,14 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
             header.insert(QStringLiteral("BillNum"), next.number);
             conn_.insertRow(QStringLiteral("Kf_InventoryMain"), header);
         } else {
-            // The stored stocktake locked and its state read there: a
-            // posted one stays as it was posted.
-            const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
-                                                            "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
-                                                 conn_.dialect().forUpdate(),
-                                             {next.id});
-            if (rs.eof())
-                return BillOutcome::told(kStocktakeVanished);
-            if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-                return BillOutcome::told(kStocktakePostedMessage);
-            if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
-                return BillOutcome::told(kDocumentChangedMessage);
-            // Neither out of a closed period nor into one.
-            if (BillOutcome o = guardStoredStockPeriod(conn_, rs.toInt(u"kjyear"), rs.toInt(u"period"),
-                                                       rs.date(u"BillDate"), {rs.trimmed(u"WhCode")});
-                !o)
+            if (BillOutcome o = lockStoredForSave(next, draft.rowVer, header); !o)
                 return o;
-            if (BillOutcome o = guardSavedPeriod(next, header); !o)
-                return o;
-            // An activated count belongs to its warehouse.
-            if (rs.toInt(u"actstate") == 1 && rs.trimmed(u"WhCode").compare(next.warehouse.trimmed(), Qt::CaseInsensitive) != 0)
-                return BillOutcome::refused(QStringLiteral("已激活的盘点单不能更换仓库!")).atField(1);
             conn_.updateRow(QStringLiteral("Kf_InventoryMain"), {{QStringLiteral("InventoryMainId"), next.id}}, header,
                             -1);
             conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {next.id});
         }
         writingLines = true;
-        const QStringList columns{QStringLiteral("InventoryMainId"), QStringLiteral("InventorySubId"),
-                                  QStringLiteral("MNumber"),         QStringLiteral("MArea"),
-                                  QStringLiteral("BatchNum"),        QStringLiteral("AccQuan"),
-                                  QStringLiteral("QuanInve"),        QStringLiteral("PlanPrice"),
-                                  QStringLiteral("Price"),           QStringLiteral("PlanMoney"),
-                                  QStringLiteral("EMoney"),          QStringLiteral("Cause")};
-        const QString head =
-            QStringLiteral("INSERT INTO Kf_InventorySub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
-        const QString row = Dialect::inList(int(columns.size()));
-        const TableDef *table = conn_.catalog().table(u"Kf_InventorySub");
-        QVariantList together;
-        together.reserve(next.lines.size() * columns.size());
-        for (int i = 0; i < next.lines.size(); ++i) {
-            const StocktakeLine &l = next.lines.at(i);
-            const QVariantList values{next.id,
-                                      i + 1,
-                                      l.material.trimmed(),
-                                      codeOrNull(l.area),
-                                      l.batch.trimmed(),
-                                      l.bookQuantity.toVariant(),
-                                      l.countedQuantity.toVariant(),
-                                      l.planPrice.toVariant(),
-                                      l.price.toVariant(),
-                                      l.planMoney.toVariant(),
-                                      l.money.toVariant(),
-                                      l.cause.trimmed()};
-            QVariantMap named;
-            for (int c = 0; c < columns.size(); ++c)
-                named.insert(columns.at(c), values.at(c));
-            if (rowFitsColumns(table, named)) {
-                together << values;
-                continue;
-            }
-            // Written alone, so that its refusal names it.
-            lineNo = i + 1;
-            executeRows(conn_, head, row, int(columns.size()), values);
-        }
-        lineNo = int(next.lines.size());
-        // The lines that fit in one statement, however long the count.
-        conn_.insertRows(QStringLiteral("Kf_InventorySub"), columns, together);
+        writeStocktakeLines(conn_, next, lineNo);
         writingLines = false;
         next.rowVer = RecordSet::variantInt64(conn_.scalar(
             QStringLiteral("SELECT RowVer FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {next.id}));
@@ -661,38 +689,131 @@ void writePostedLines(Connection &conn, long long documentId, long long stocktak
                  {documentId, stocktakeId});
 }
 
-} // namespace
+// The period posted into: the first stock period of the accounting year the
+// warehouse has not closed, when it holds the business date.
+std::optional<std::pair<int, int>> postingPeriod(Connection &conn, int accountingYear, const QDate &date)
+{
+    const RecordSet open = conn.query(QStringLiteral("SELECT KjYear, Period, qsrq, zzrq FROM gy_kjrlb WHERE KjYear = ? "
+                                                     "AND kfjzbz = 0 ORDER BY Period"),
+                                      {accountingYear});
+    if (open.eof() || !(open.date(u"qsrq") <= date && date <= open.date(u"zzrq")))
+        return std::nullopt;
+    return std::pair{open.toInt(u"KjYear"), open.toInt(u"Period")};
+}
 
+// The guard first: activated, not posted, decided by the update; when it
+// takes no row, the stored header tells why.
+BillOutcome claimForPosting(Connection &conn, long long id)
+{
+    if (conn.execute(QStringLiteral("UPDATE Kf_InventoryMain SET RowVer = RowVer + 1 WHERE InventoryMainId = ? "
+                                    "AND actstate = 1 AND ChalkitupMan = ''"),
+                     {id}) == 1)
+        return BillOutcome::done();
+    const RecordSet rs = conn.query(QStringLiteral("SELECT ChalkitupMan FROM Kf_InventoryMain "
+                                                   "WHERE InventoryMainId = ?"),
+                                    {id});
+    if (rs.eof())
+        return BillOutcome::told(kStocktakeVanished);
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kStocktakeAlreadyPosted);
+    return BillOutcome::told(kStocktakeNotActivated);
+}
+
+struct CountedLine {
+    StockLine stock;
+    Decimal book, difference;
+};
+
+struct CountedLines {
+    std::vector<CountedLine> lines;
+    PostedLines posted;
+};
+
+CountedLines readCountedLines(Connection &conn, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve "
+                                             "FROM Kf_InventorySub WHERE InventoryMainId = ? "
+                                             "ORDER BY InventorySubId"),
+                              {id});
+    CountedLines counted;
+    counted.lines.reserve(rs.recordCount());
+    PostedLines &posted = counted.posted;
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        // InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve
+        CountedLine l;
+        l.book = rs.dec(r, 4);
+        l.difference = (rs.dec(r, 5) - l.book).rounded(kQuantityScale);
+        const int no = l.difference.sign() > 0 ? ++posted.gains : (l.difference.sign() < 0 ? -++posted.losses : 0);
+        l.stock = StockLine{no, rs.text(r, 1).trimmed(), rs.text(r, 2).trimmed(), rs.text(r, 3).trimmed(),
+                            l.difference, 0};
+        posted.all.append(l.stock);
+        if (no != 0)
+            posted.changed.append(l.stock);
+        counted.lines.push_back(l);
+    }
+    return counted;
+}
+
+// Every place counted locked in key order, then the materials and the batch
+// sources the losses draw on; the book quantities checked against what the
+// places hold now.
+BillOutcome lockCountedPlaces(StockPosting &posting, const QString &wh, const CountedLines &counted)
+{
+    // A count of many places reads the warehouse's stock rows at once.
+    if (counted.posted.all.size() >= kWholeWarehousePlaces)
+        posting.lockWarehousePlaces(wh);
+    posting.lockPlaces(wh, counted.posted.all);
+    posting.lockMaterials(counted.posted.changed);
+    posting.lockBatchSources(wh, counted.posted.changed);
+    for (const CountedLine &l : counted.lines)
+        if (posting.onHand(wh, l.stock).value_or(Decimal()) != l.book)
+            return BillOutcome::refused(stocktakeBookChangedMessage(l.stock.material));
+    return BillOutcome::done();
+}
+
+struct PostedDocuments {
+    long long gainId = 0, lossId = 0;
+};
+
+// The gain document, then the loss document, each only when the count has
+// lines of its sign; `common` is the header both share.
+PostedDocuments writePostedDocuments(Connection &conn, long long stocktakeId, const QString &wh,
+                                     const RecordSet &h, const QVariantMap &common, const PostedLines &posted)
+{
+    PostedDocuments docs;
+    for (int gain = 1; gain >= 0; --gain) {
+        if ((gain ? posted.gains : posted.losses) == 0)
+            continue;
+        QVariantMap header = common;
+        header.insert(QStringLiteral("OperType"), gain ? kStocktakeGainOperType : kStocktakeLossOperType);
+        header.insert(QStringLiteral("InOutFlag"), gain);
+        header.insert(QStringLiteral("InOutClassCode"),
+                      codeOrNull(h.trimmed(gain ? QStringView(u"InClass") : QStringView(u"OutClass"))));
+        QString number;
+        const long long docId =
+            insertWarehouseDocument(conn, gain ? kOtherInBillCode : kOtherOutBillCode, wh, header, number);
+        (gain ? docs.gainId : docs.lossId) = docId;
+        writePostedLines(conn, docId, stocktakeId, bool(gain));
+    }
+    return docs;
+}
+
+} // namespace
 
 BillOutcome StocktakeStore::post(long long id)
 {
     if (!CheckRight(kStocktakeRightPost, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     const QDate date = businessDate();
-    // The business date must lie in the first stock period of the
-    // accounting year the warehouse has not closed.
-    const RecordSet open = conn_.query(QStringLiteral("SELECT KjYear, Period, qsrq, zzrq FROM gy_kjrlb WHERE KjYear = ? "
-                                                      "AND kfjzbz = 0 ORDER BY Period"),
-                                       {accountingYear()});
-    if (open.eof() || !(open.date(u"qsrq") <= date && date <= open.date(u"zzrq")))
+    const auto into = postingPeriod(conn_, accountingYear(), date);
+    if (!into)
         return BillOutcome::refused(kStocktakeNoOpenPeriod);
-    const int year = open.toInt(u"KjYear"), period = open.toInt(u"Period");
+    const auto [year, period] = *into;
 
     try {
         Transaction t(conn_);
-        // The guard first: activated, not posted, decided by the update.
-        if (conn_.execute(QStringLiteral("UPDATE Kf_InventoryMain SET RowVer = RowVer + 1 WHERE InventoryMainId = ? "
-                                         "AND actstate = 1 AND ChalkitupMan = ''"),
-                          {id}) != 1) {
-            const RecordSet rs = conn_.query(QStringLiteral("SELECT ChalkitupMan FROM Kf_InventoryMain "
-                                                            "WHERE InventoryMainId = ?"),
-                                             {id});
-            if (rs.eof())
-                return BillOutcome::told(kStocktakeVanished);
-            if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-                return BillOutcome::told(kStocktakeAlreadyPosted);
-            return BillOutcome::told(kStocktakeNotActivated);
-        }
+        if (BillOutcome o = claimForPosting(conn_, id); !o)
+            return o;
         const RecordSet h = conn_.query(QStringLiteral("SELECT WhCode, BillNum, InClass, OutClass, DeptCode, PersonCode, "
                                                        "Remark, kjyear, period, BillDate FROM Kf_InventoryMain "
                                                        "WHERE InventoryMainId = ?"),
@@ -710,44 +831,10 @@ BillOutcome StocktakeStore::post(long long id)
         if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
             return BillOutcome::told(kStocktakeNotActivated);
 
-        RecordSet rs = conn_.query(QStringLiteral("SELECT InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve "
-                                                  "FROM Kf_InventorySub WHERE InventoryMainId = ? "
-                                                  "ORDER BY InventorySubId"),
-                                   {id});
-        struct Line {
-            StockLine stock;
-            Decimal book, difference;
-        };
-        std::vector<Line> lines;
-        lines.reserve(rs.recordCount());
-        PostedLines posted;
-        for (int r = 0; r < rs.recordCount(); ++r) {
-            // InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve
-            Line l;
-            l.book = rs.dec(r, 4);
-            l.difference = (rs.dec(r, 5) - l.book).rounded(kQuantityScale);
-            const int no = l.difference.sign() > 0 ? ++posted.gains : (l.difference.sign() < 0 ? -++posted.losses : 0);
-            l.stock = StockLine{no, rs.text(r, 1).trimmed(), rs.text(r, 2).trimmed(), rs.text(r, 3).trimmed(),
-                                l.difference, 0};
-            posted.all.append(l.stock);
-            if (no != 0)
-                posted.changed.append(l.stock);
-            lines.push_back(l);
-        }
-
-        // Every place counted locked in key order, then the materials and
-        // the batch sources the losses draw on; the book quantities checked
-        // against what the places hold now.
+        const CountedLines counted = readCountedLines(conn_, id);
         StockPosting posting(conn_, PostingRule{StockFlow::Receipt, {}});
-        // A count of many places reads the warehouse's stock rows at once.
-        if (posted.all.size() >= kWholeWarehousePlaces)
-            posting.lockWarehousePlaces(wh);
-        posting.lockPlaces(wh, posted.all);
-        posting.lockMaterials(posted.changed);
-        posting.lockBatchSources(wh, posted.changed);
-        for (const Line &l : lines)
-            if (posting.onHand(wh, l.stock).value_or(Decimal()) != l.book)
-                return BillOutcome::refused(stocktakeBookChangedMessage(l.stock.material));
+        if (BillOutcome o = lockCountedPlaces(posting, wh, counted); !o)
+            return o;
 
         const QVariantMap common{
             {QStringLiteral("BillDate"), dateOrNull(date)},
@@ -761,29 +848,15 @@ BillOutcome StocktakeStore::post(long long id)
             {QStringLiteral("Maker"), ctx_.operatorName},
             {QStringLiteral("KFChecker"), QString()},
         };
-        long long gainId = 0, lossId = 0;
-        for (int gain = 1; gain >= 0; --gain) {
-            if ((gain ? posted.gains : posted.losses) == 0)
-                continue;
-            QVariantMap header = common;
-            header.insert(QStringLiteral("OperType"), gain ? kStocktakeGainOperType : kStocktakeLossOperType);
-            header.insert(QStringLiteral("InOutFlag"), gain);
-            header.insert(QStringLiteral("InOutClassCode"),
-                          codeOrNull(h.trimmed(gain ? QStringView(u"InClass") : QStringView(u"OutClass"))));
-            QString number;
-            const long long docId =
-                insertWarehouseDocument(conn_, gain ? kOtherInBillCode : kOtherOutBillCode, wh, header, number);
-            (gain ? gainId : lossId) = docId;
-            writePostedLines(conn_, docId, id, bool(gain));
-        }
+        const PostedDocuments docs = writePostedDocuments(conn_, id, wh, h, common, counted.posted);
         // The gains registered as sources of their batches under the gain
         // document; the losses drawn from their batches' sources.
-        posting.post(gainId, wh, 0, posted.changed);
+        posting.post(docs.gainId, wh, 0, counted.posted.changed);
 
         conn_.execute(QStringLiteral("UPDATE Kf_InventoryMain SET InMainId = ?, OutMainId = ?, ChalkitupMan = ? "
                                      "WHERE InventoryMainId = ?"),
-                      {gainId != 0 ? QVariant(gainId) : QVariant(), lossId != 0 ? QVariant(lossId) : QVariant(),
-                       poster(), id});
+                      {docs.gainId != 0 ? QVariant(docs.gainId) : QVariant(),
+                       docs.lossId != 0 ? QVariant(docs.lossId) : QVariant(), poster(), id});
         liftFreeze(conn_, wh, id);
         t.commit();
     } catch (const StockShortage &e) {

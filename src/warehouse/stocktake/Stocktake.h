@@ -180,6 +180,7 @@ public:
 
 private:
     BillOutcome guardSavedPeriod(const StocktakeDraft &draft, QVariantMap &header);
+    BillOutcome lockStoredForSave(const StocktakeDraft &next, long long rowVer, QVariantMap &header);
 
     Connection &conn_;
     WarehouseContext ctx_;

@@ -532,112 +532,159 @@ QString KF_FrmPDD::currentStockMessage(int row)
 
 // --------------------------------------------------------------- line checks
 
+namespace {
+
+Decimal lineNumber(const EntryGrid &e, int row, QStringView key) { return leadingDecimal(e.cell(row, key)); }
+
+// The counted quantity less the book one.
+Decimal lineDifference(const EntryGrid &e, int row) { return lineNumber(e, row, u"008") - lineNumber(e, row, u"007"); }
+
+// A quantity and an amount of opposite signs: the one typed is refused,
+// named after the other one's sign.
+std::optional<QString> signsClash(const Decimal &other, const Decimal &typed, const QString &otherName,
+                                  const QString &typedName)
+{
+    if (other.sign() < 0 && typed.sign() > 0)
+        return QStringLiteral("%1为负值,%2不允许为正值!").arg(otherName, typedName);
+    if (other.sign() > 0 && typed.sign() < 0)
+        return QStringLiteral("%1为正值,%2不允许为负值!").arg(otherName, typedName);
+    return std::nullopt;
+}
+
+// The amounts that follow the cell changed: the counted quantity gives the
+// price and the plan amount, the price the amount, the amount the price.
+void recalcLine(EntryGrid &e, int row, QStringView changed, const AccountSetParams &p)
+{
+    const auto num = [&](QStringView k) { return lineNumber(e, row, k); };
+    const Decimal d = lineDifference(e, row);
+    if (changed == u"008") {
+        if (!d.isZero())
+            e.setCell(row, u"011", rounded(num(u"013") / d, p.Int_PriceDecimals));
+        e.setCell(row, u"012", rounded(d * num(u"010"), p.Int_AmountDecimals));
+    } else if (changed == u"011") {
+        e.setCell(row, u"013", rounded(d * num(u"011"), p.Int_AmountDecimals));
+    } else if (changed == u"013") {
+        if (d.isZero()) {
+            e.setCell(row, u"013", QString());
+            e.setCell(row, u"011", QString());
+        } else if (const Decimal price = num(u"013") / d; !price.isZero()) {
+            e.setCell(row, u"011", price.toString(p.Int_PriceDecimals));
+        }
+    }
+}
+
+} // namespace
+
+// The book quantity of the line's place, shown when there is one.
+void KF_FrmPDD::readBookQuantity(int row)
+{
+    EntryGrid &e = *entry;
+    const Decimal b = store().bookQuantity(warehouseCode(), e.cell(row, kLineAreaCode).trimmed(),
+                                           e.cell(row, u"006").trimmed(), e.cell(row, u"001").trimmed());
+    if (!b.isZero())
+        e.setCell(row, u"007", b.toString());
+}
+
+// A material found by code or name fills its columns, its book quantity and
+// the amounts; an emptied one clears them.
+CellCheck KF_FrmPDD::checkMaterialCell(int row, const QString &t)
+{
+    EntryGrid &e = *entry;
+    if (t.isEmpty()) {
+        for (const char *k : {"002", "003", "004", "010"})
+            e.setCell(row, QString::fromLatin1(k), QString());
+        return CellCheck::passed();
+    }
+    const RecordSet m = Session::current().DataConnect().query(
+        QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, PlanPrice FROM "
+                       "gy_material WHERE stopflag = 0 AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
+            Dialect::limit(1),
+        {t, t});
+    if (m.eof())
+        return CellCheck::refused(QStringLiteral("此物料编码不存在!"), e.colOf(u"001"));
+    e.setCell(row, u"001", m.trimmed(u"MNumber"));
+    e.setCell(row, u"002", m.trimmed(u"MName"));
+    e.setCell(row, u"003", m.trimmed(u"Model"));
+    e.setCell(row, u"004", m.trimmed(u"PrimaryUnitName"));
+    e.setCell(row, kLineBatchFlag, m.toBool(u"Ispcgl") ? QStringLiteral("True") : QStringLiteral("False"));
+    e.setCell(row, kLineShelfFlag, m.toBool(u"Isbzqgl") ? QStringLiteral("True") : QStringLiteral("False"));
+    if (isPlanPriceMode(whPriceMode()) && !m.dec(u"PlanPrice").isZero())
+        e.setCell(row, u"010", m.dec(u"PlanPrice").toString());
+    readBookQuantity(row);
+    const AccountSetParams &p = Session::current().params;
+    recalcLine(e, row, u"008", p);
+    recalcLine(e, row, u"011", p);
+    recalcLine(e, row, u"013", p);
+    return CellCheck::passed();
+}
+
+// A leaf area of the warehouse, found by code or name; an emptied area
+// names none: its code goes with the name.
+CellCheck KF_FrmPDD::checkAreaCell(int row, const QString &t)
+{
+    EntryGrid &e = *entry;
+    if (!t.isEmpty()) {
+        const RecordSet a = Session::current().DataConnect().query(
+            QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? AND "
+                           "EndFlag = 1 AND (MArea = ? OR MAreaName = ?)") +
+                Dialect::limit(1),
+            {warehouseCode(), t, t});
+        if (a.eof())
+            return CellCheck::refused(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), e.colOf(u"005"));
+        e.setCell(row, u"005", a.trimmed(u"MAreaName"));
+        e.setCell(row, kLineAreaCode, a.trimmed(u"MArea"));
+    } else {
+        e.setCell(row, kLineAreaCode, QString());
+    }
+    readBookQuantity(row);
+    return CellCheck::passed();
+}
+
+// A batch typed on a new line (marked "*") needs its material and, where
+// areas are kept, its area first; its book quantity and difference follow.
+CellCheck KF_FrmPDD::checkBatchCell(int row)
+{
+    EntryGrid &e = *entry;
+    if (WglrGrid->TextMatrix(row, 0).trimmed() != u"*")
+        return CellCheck::passed();
+    if (e.cell(row, u"001").trimmed().isEmpty())
+        return CellCheck::refused(QStringLiteral("请先输入物料!"), e.colOf(u"001"));
+    const int area = e.colOf(u"005");
+    if (ctx_.stockOptions[KF_Area] == 1 && area >= 0 && !WglrGrid->ColHidden(area) &&
+        e.cell(row, u"005").trimmed().isEmpty())
+        return CellCheck::refused(QStringLiteral("请先输入货区!"), e.colOf(u"005"));
+    readBookQuantity(row);
+    if (const Decimal d = lineDifference(e, row); !d.isZero())
+        e.setCell(row, u"009", d.toString());
+    return CellCheck::passed();
+}
+
 CellCheck KF_FrmPDD::checkGridCell(int row, int col)
 {
-    Connection &conn = Session::current().DataConnect();
     EntryGrid &e = *entry;
     const AccountSetParams &p = Session::current().params;
     const QString key = e.layout.col(col).Texts.ColIndex.trimmed();
     const QString t = e.cell(row, key).trimmed();
-    const auto num = [&](QStringView k) { return leadingDecimal(e.cell(row, k)); };
-    const auto refuse = [&](const QString &message, QStringView at) {
-        return CellCheck::refused(message, e.colOf(at));
-    };
-    const auto readBook = [&] {
-        const Decimal b = store().bookQuantity(warehouseCode(), e.cell(row, kLineAreaCode).trimmed(),
-                                                e.cell(row, u"006").trimmed(), e.cell(row, u"001").trimmed());
-        if (!b.isZero())
-            e.setCell(row, u"007", b.toString());
-    };
-    const auto difference = [&] { return num(u"008") - num(u"007"); };
-    const auto recalc = [&](QStringView changed) {
-        const Decimal d = difference();
-        if (changed == u"008") {
-            if (!d.isZero())
-                e.setCell(row, u"011", rounded(num(u"013") / d, p.Int_PriceDecimals));
-            e.setCell(row, u"012", rounded(d * num(u"010"), p.Int_AmountDecimals));
-        } else if (changed == u"011") {
-            e.setCell(row, u"013", rounded(d * num(u"011"), p.Int_AmountDecimals));
-        } else if (changed == u"013") {
-            if (d.isZero()) {
-                e.setCell(row, u"013", QString());
-                e.setCell(row, u"011", QString());
-            } else if (const Decimal price = num(u"013") / d; !price.isZero()) {
-                e.setCell(row, u"011", price.toString(p.Int_PriceDecimals));
-            }
-        }
-    };
+    const QString quantity = QStringLiteral("数量"), amount = QStringLiteral("金额");
 
-    if (key == u"001") {
-        if (t.isEmpty()) {
-            for (const char *k : {"002", "003", "004", "010"})
-                e.setCell(row, QString::fromLatin1(k), QString());
-        } else {
-            const RecordSet m = conn.query(
-                QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, PlanPrice FROM "
-                               "gy_material WHERE stopflag = 0 AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
-                    Dialect::limit(1),
-                {t, t});
-            if (m.eof())
-                return refuse(QStringLiteral("此物料编码不存在!"), u"001");
-            e.setCell(row, u"001", m.trimmed(u"MNumber"));
-            e.setCell(row, u"002", m.trimmed(u"MName"));
-            e.setCell(row, u"003", m.trimmed(u"Model"));
-            e.setCell(row, u"004", m.trimmed(u"PrimaryUnitName"));
-            e.setCell(row, kLineBatchFlag, m.toBool(u"Ispcgl") ? QStringLiteral("True") : QStringLiteral("False"));
-            e.setCell(row, kLineShelfFlag, m.toBool(u"Isbzqgl") ? QStringLiteral("True") : QStringLiteral("False"));
-            if (isPlanPriceMode(whPriceMode()) && !m.dec(u"PlanPrice").isZero())
-                e.setCell(row, u"010", m.dec(u"PlanPrice").toString());
-            readBook();
-            recalc(u"008");
-            recalc(u"011");
-            recalc(u"013");
-        }
-    } else if (key == u"005") {
-        if (!t.isEmpty()) {
-            const RecordSet a = conn.query(QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? AND "
-                                                          "EndFlag = 1 AND (MArea = ? OR MAreaName = ?)") +
-                                               Dialect::limit(1),
-                                           {warehouseCode(), t, t});
-            if (a.eof())
-                return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), u"005");
-            e.setCell(row, u"005", a.trimmed(u"MAreaName"));
-            e.setCell(row, kLineAreaCode, a.trimmed(u"MArea"));
-        } else {
-            // An emptied area names none: its code goes with the name.
-            e.setCell(row, kLineAreaCode, QString());
-        }
-        readBook();
-    } else if (key == u"006") {
-        if (WglrGrid->TextMatrix(row, 0).trimmed() == u"*") {
-            if (e.cell(row, u"001").trimmed().isEmpty())
-                return refuse(QStringLiteral("请先输入物料!"), u"001");
-            const int area = e.colOf(u"005");
-            if (ctx_.stockOptions[KF_Area] == 1 && area >= 0 && !WglrGrid->ColHidden(area) &&
-                e.cell(row, u"005").trimmed().isEmpty())
-                return refuse(QStringLiteral("请先输入货区!"), u"005");
-            readBook();
-            if (const Decimal d = difference(); !d.isZero())
-                e.setCell(row, u"009", d.toString());
-        }
-    } else if (key == u"008") {
-        const Decimal m = num(u"013"), q = leadingDecimal(t);
-        if (m.sign() < 0 && q.sign() > 0)
-            return refuse(QStringLiteral("金额为负值,数量不允许为正值!"), u"008");
-        if (m.sign() > 0 && q.sign() < 0)
-            return refuse(QStringLiteral("金额为正值,数量不允许为负值!"), u"008");
+    if (key == u"001")
+        return checkMaterialCell(row, t);
+    if (key == u"005")
+        return checkAreaCell(row, t);
+    if (key == u"006")
+        return checkBatchCell(row);
+    if (key == u"008") {
+        if (const auto clash = signsClash(lineNumber(e, row, u"013"), leadingDecimal(t), amount, quantity))
+            return CellCheck::refused(*clash, e.colOf(u"008"));
         if (!t.isEmpty())
-            e.setCell(row, u"009", numberText(difference()));
-        recalc(u"008");
+            e.setCell(row, u"009", numberText(lineDifference(e, row)));
+        recalcLine(e, row, u"008", p);
     } else if (key == u"011") {
-        recalc(u"011");
+        recalcLine(e, row, u"011", p);
     } else if (key == u"013") {
-        const Decimal q = num(u"008"), m = leadingDecimal(t);
-        if (q.sign() < 0 && m.sign() > 0)
-            return refuse(QStringLiteral("数量为负值,金额不允许为正值!"), u"013");
-        if (q.sign() > 0 && m.sign() < 0)
-            return refuse(QStringLiteral("数量为正值,金额不允许为负值!"), u"013");
-        recalc(u"013");
+        if (const auto clash = signsClash(lineNumber(e, row, u"008"), leadingDecimal(t), quantity, amount))
+            return CellCheck::refused(*clash, e.colOf(u"013"));
+        recalcLine(e, row, u"013", p);
     }
     return CellCheck::passed();
 }

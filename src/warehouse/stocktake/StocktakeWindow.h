@@ -69,6 +69,10 @@ protected:
 
 private:
     StocktakeStore store() const;
+    void readBookQuantity(int row);
+    CellCheck checkMaterialCell(int row, const QString &t);
+    CellCheck checkAreaCell(int row, const QString &t);
+    CellCheck checkBatchCell(int row);
     void showLines(const QVector<StocktakeLine> &lines);
     void showLine(int row, const StocktakeLine &l);
     StocktakeLine lineOfRow(int row) const;

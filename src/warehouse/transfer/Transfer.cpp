@@ -676,6 +676,101 @@ std::optional<QVector<int>> TransferStore::changedFromLoaded(const TransferDraft
     return changed;
 }
 
+namespace {
+
+// What a save moves: the new lines of both sides and the stored ones they
+// replace, only those numbered in `only` when it is given.
+struct TransferChange {
+    QVector<StockLine> outNew, inNew;
+    StoredDocument issueOld, receiptOld;
+};
+
+TransferChange transferChange(const QVector<StockLine> &outLines, const QVector<StockLine> &inLines,
+                              const StoredDocument &issue, const StoredDocument &receipt,
+                              const std::optional<QVector<int>> &only)
+{
+    TransferChange c{only ? linesNumbered(outLines, *only) : outLines, only ? linesNumbered(inLines, *only) : inLines,
+                     issue, receipt};
+    if (only) {
+        c.issueOld.lines = linesNumbered(issue.lines, *only);
+        c.receiptOld.lines = linesNumbered(receipt.lines, *only);
+    }
+    return c;
+}
+
+// The places of both sides, then the batches the stored issue gives back to
+// and the new one draws on, warehouse by warehouse in code order.
+void lockTransferPlaces(Connection &conn, StockPosting &issue, StockPosting &receipt, const TransferDraft &next,
+                        const TransferChange &c)
+{
+    PlacesByWarehouse issuePlaces, receiptPlaces;
+    addPlaces(issuePlaces, next.warehouse1, c.outNew);
+    addPlaces(issuePlaces, c.issueOld.warehouse, c.issueOld.lines);
+    addPlaces(receiptPlaces, next.warehouse2, c.inNew);
+    addPlaces(receiptPlaces, c.receiptOld.warehouse, c.receiptOld.lines);
+    lockSides(conn, issue, issuePlaces, receipt, receiptPlaces);
+    if (c.issueOld.warehouse.toLower() < next.warehouse1.trimmed().toLower()) {
+        issue.lockBatchSources(c.issueOld.warehouse, c.issueOld.lines);
+        issue.lockBatchSources(next.warehouse1, c.outNew);
+    } else {
+        issue.lockBatchSources(next.warehouse1, c.outNew);
+        issue.lockBatchSources(c.issueOld.warehouse, c.issueOld.lines);
+    }
+}
+
+// The stored lines of the transfer and of both generated documents: all of
+// them, or those numbered in `only` (none when it is empty).
+void deleteStoredLines(Connection &conn, long long id, long long outId, long long inId,
+                       const std::optional<QVector<int>> &only)
+{
+    if (!only) {
+        conn.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {id});
+        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"), {outId, inId});
+    } else if (!only->isEmpty()) {
+        conn.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ? AND MoveSubID IN ") + numberList(*only),
+                     QVariantList{id} + numberValues(*only));
+        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?) AND InOutSubID IN ") +
+                         numberList(*only),
+                     QVariantList{outId, inId} + numberValues(*only));
+    }
+}
+
+// The receipt's reversal takes its batch register rows away before its lines
+// go: all of them, or the changed lines' (their rows are registered again
+// with the new lines).
+void reverseReceipt(Connection &conn, StockPosting &receipt, long long inId, const StoredDocument &receiptOld,
+                    const std::optional<QVector<int>> &only)
+{
+    if (!only) {
+        receipt.reverse(inId, receiptOld, StockPosting::Write::WithPost);
+        return;
+    }
+    if (!only->isEmpty())
+        conn.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1 AND SubTableNum IN ") +
+                         numberList(*only),
+                     QVariantList{inId} + numberValues(*only));
+    // Id 0 names no document: the rows of the lines kept stay.
+    receipt.reverse(0, receiptOld, StockPosting::Write::WithPost);
+}
+
+} // namespace
+
+// An edit that keeps every line's place rewrites and posts only the lines it
+// changed; the postings net the reversal and the new line. A transfer loaded
+// with its lines and unchanged since reads only the stored lines its edit
+// changes.
+std::optional<QVector<int>> TransferStore::linesToRewrite(const TransferDraft &next, Stored &stored, bool fromLoaded)
+{
+    std::optional<QVector<int>> only;
+    if (fromLoaded) {
+        only = changedFromLoaded(next, stored);
+        readStoredLines(stored, only ? &*only : nullptr);
+    } else if (next.id != 0) {
+        only = changedLines(next, stored);
+    }
+    return only;
+}
+
 BillOutcome TransferStore::save(TransferDraft &draft)
 {
     int year = 0, period = 0;
@@ -688,8 +783,6 @@ BillOutcome TransferStore::save(TransferDraft &draft)
     try {
         Transaction t(conn_);
         Stored stored;
-        // A transfer loaded with its lines and unchanged since reads only the
-        // stored lines its edit changes.
         const bool fromLoaded = draft.id != 0 && draft.rowVer >= 0 && !draft.loadedLines.isEmpty();
         if (BillOutcome o = draft.id != 0
                                 ? lockStored(draft.id, draft.rowVer, stored, &next, &year, &period, !fromLoaded)
@@ -702,88 +795,33 @@ BillOutcome TransferStore::save(TransferDraft &draft)
             !o)
             return o;
 
-        // An edit that keeps every line's place rewrites and posts only the
-        // lines it changed; the postings net the reversal and the new line.
-        std::optional<QVector<int>> only;
-        if (fromLoaded) {
-            only = changedFromLoaded(next, stored);
-            readStoredLines(stored, only ? &*only : nullptr);
-        } else if (draft.id != 0) {
-            only = changedLines(next, stored);
-        }
-        const QVector<StockLine> outNew = only ? linesNumbered(outLines, *only) : outLines;
-        const QVector<StockLine> inNew = only ? linesNumbered(inLines, *only) : inLines;
-        StoredDocument issueOld = stored.issue, receiptOld = stored.receipt;
-        if (only) {
-            issueOld.lines = linesNumbered(stored.issue.lines, *only);
-            receiptOld.lines = linesNumbered(stored.receipt.lines, *only);
-        }
-
-        PlacesByWarehouse issuePlaces, receiptPlaces;
-        addPlaces(issuePlaces, next.warehouse1, outNew);
-        addPlaces(issuePlaces, issueOld.warehouse, issueOld.lines);
-        addPlaces(receiptPlaces, next.warehouse2, inNew);
-        addPlaces(receiptPlaces, receiptOld.warehouse, receiptOld.lines);
+        const std::optional<QVector<int>> only = linesToRewrite(next, stored, fromLoaded);
+        const TransferChange change = transferChange(outLines, inLines, stored.issue, stored.receipt, only);
         StockPosting issue(conn_, issueRule());
         StockPosting receipt(conn_, receiptRule());
-        lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
-
-        // The batches the stored issue gives back to and the new one draws
-        // on, warehouse by warehouse in code order.
-        if (issueOld.warehouse.toLower() < next.warehouse1.trimmed().toLower()) {
-            issue.lockBatchSources(issueOld.warehouse, issueOld.lines);
-            issue.lockBatchSources(next.warehouse1, outNew);
-        } else {
-            issue.lockBatchSources(next.warehouse1, outNew);
-            issue.lockBatchSources(issueOld.warehouse, issueOld.lines);
-        }
+        lockTransferPlaces(conn_, issue, receipt, next, change);
         if (stored.receipt.found)
             if (BillOutcome o = guardReceiptLines(stored.inId); !o)
                 return o;
 
         // The issue side: its stored lines given back, the new ones taken.
         if (stored.issue.found) {
-            issue.reverse(stored.outId, issueOld, StockPosting::Write::WithPost);
-            if (!only) {
-                conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {draft.id});
-                conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
-                              {stored.outId, stored.inId});
-            } else if (!only->isEmpty()) {
-                conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ? AND MoveSubID IN ") +
-                                  numberList(*only),
-                              QVariantList{draft.id} + numberValues(*only));
-                conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?) AND InOutSubID IN ") +
-                                  numberList(*only),
-                              QVariantList{stored.outId, stored.inId} + numberValues(*only));
-            }
+            issue.reverse(stored.outId, change.issueOld, StockPosting::Write::WithPost);
+            deleteStoredLines(conn_, draft.id, stored.outId, stored.inId, only);
         }
         writeHeaders(next, stored, year, period);
         const QVector<int> *subset = only ? &*only : nullptr;
         writingLines = true;
         writeLines(next, false, next.outMainId, subset);
         writingLines = false;
-        issue.post(next.outMainId, next.warehouse1, 0, outNew);
-        // The receipt's reversal takes its batch register rows away before
-        // its lines go: all of them, or the changed lines' (their rows are
-        // registered again with the new lines).
-        if (stored.receipt.found) {
-            if (!only) {
-                receipt.reverse(stored.inId, receiptOld, StockPosting::Write::WithPost);
-            } else {
-                if (!only->isEmpty())
-                    conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1 AND "
-                                                 "SubTableNum IN ") +
-                                      numberList(*only),
-                                  QVariantList{stored.inId} + numberValues(*only));
-                // Id 0 names no document: the rows of the lines kept stay.
-                receipt.reverse(0, receiptOld, StockPosting::Write::WithPost);
-            }
-        }
+        issue.post(next.outMainId, next.warehouse1, 0, change.outNew);
+        if (stored.receipt.found)
+            reverseReceipt(conn_, receipt, stored.inId, change.receiptOld, only);
         writingLines = true;
         writeLines(next, true, next.inMainId, subset);
         writeTransferLines(next, subset);
         writingLines = false;
-        receipt.post(next.inMainId, next.warehouse2, 0, inNew);
+        receipt.post(next.inMainId, next.warehouse2, 0, change.inNew);
         t.commit();
     } catch (const StockShortage &e) {
         if (e.line() == 0)

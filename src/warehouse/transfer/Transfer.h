@@ -134,6 +134,7 @@ private:
     void writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period);
     std::optional<QVector<int>> changedLines(const TransferDraft &next, const Stored &stored);
     std::optional<QVector<int>> changedFromLoaded(const TransferDraft &next, const Stored &stored) const;
+    std::optional<QVector<int>> linesToRewrite(const TransferDraft &next, Stored &stored, bool fromLoaded);
     // The lines numbered in `only`, or every line.
     void writeLines(const TransferDraft &draft, bool receipt, long long documentId, const QVector<int> *only);
     void writeTransferLines(const TransferDraft &draft, const QVector<int> *only);
