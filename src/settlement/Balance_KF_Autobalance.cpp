@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "settlement/Balance_KF_HandBalance.h"
 #include "settlement/SettlementBillList.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -15,16 +16,16 @@ QueryDialogDesign Balance_KF_Autobalance::autobalanceDesign()
     d.name = QStringLiteral("Kf_Autobalance");
     d.caption = QStringLiteral("自动结算");
     d.enterLimit = 8;
-    d.fields = {
-        {.index = 0, .label = QStringLiteral("日期:"), .kind = QueryValueKind::Date, .preset = QueryPreset::BusinessDate},
-        {.index = 1, .label = QStringLiteral("至"), .besidePrevious = true, .kind = QueryValueKind::Date,
-         .preset = QueryPreset::BusinessDate},
+    const QueryRange dates{.from = 0, .to = 1, .label = QStringLiteral("日期:"), .toLabel = QStringLiteral("至"),
+                           .kind = QueryValueKind::Date, .preset = QueryPreset::BusinessDate,
+                           .message = QStringLiteral("查询日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = 2, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true, .source = QueryValueSource::Tag},
         {.index = 3, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true, .source = QueryValueSource::Tag},
         {.index = 4, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true},
     };
-    d.ranges = {{.from = 0, .to = 1, .kind = QueryValueKind::Date, .message = QStringLiteral("查询日期范围应由小到大!"),
-                 .guard = QueryRangeCheck::ToNotEmpty}};
+    d.ranges = {dates.check()};
     return d;
 }
 

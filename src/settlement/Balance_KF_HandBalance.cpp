@@ -9,6 +9,7 @@
 #include "settlement/SettlementBillList.h"
 #include "templates/DocumentEntryGrid.h"
 #include "templates/GridWindowParts.h"
+#include "templates/QueryRanges.h"
 #include "widgets/ComboLists.h"
 #include "widgets/Help.h"
 #include "widgets/Twips.h"
@@ -64,16 +65,16 @@ QueryDialogDesign handBalanceQueryDesign()
     d.fieldGroup = QStringLiteral("KF_HandBalanceQuery");
     d.caption = QStringLiteral("过滤条件");
     d.enterLimit = 30;
-    d.fields = {
-        {.index = 0, .label = QStringLiteral("日期:"), .kind = QueryValueKind::Date, .preset = QueryPreset::BusinessDate},
-        {.index = 1, .label = QStringLiteral("—"), .besidePrevious = true, .kind = QueryValueKind::Date,
-         .preset = QueryPreset::BusinessDate},
+    const QueryRange dates{.from = 0, .to = 1, .label = QStringLiteral("日期:"), .toLabel = QStringLiteral("—"),
+                           .kind = QueryValueKind::Date, .preset = QueryPreset::BusinessDate,
+                           .message = QStringLiteral("查询日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = 2, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true},
         {.index = 3, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true, .source = QueryValueSource::Tag},
         {.index = 4, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true},
     };
-    d.ranges = {{.from = 0, .to = 1, .kind = QueryValueKind::Date, .message = QStringLiteral("查询日期范围应由小到大!"),
-                 .guard = QueryRangeCheck::ToNotEmpty}};
+    d.ranges = {dates.check()};
     return d;
 }
 

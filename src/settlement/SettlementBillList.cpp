@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "settlement/SettlementBillActions.h"
+#include "templates/QueryRanges.h"
 #include "widgets/WindowRegistry.h"
 
 namespace ly {
@@ -31,13 +32,12 @@ QueryDialogDesign Balance_KF_BillQuery::billQueryDesign()
     d.enterLimit = 30;
     d.columns = {QStringLiteral("a.BillDate"), QStringLiteral("a.BillNum"), QStringLiteral("a.InvSortcode"),
                  QStringLiteral("a.Checker")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("结算日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date,
-         .preset = QueryPreset::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date,
-         .preset = QueryPreset::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("结算日期:"),
+                           .toLabel = QStringLiteral("至"), .lookupButtons = true,
+                           .column = QStringLiteral("a.BillDate"), .kind = K::Date,
+                           .preset = QueryPreset::BusinessDate, .message = QStringLiteral("查询日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = Number, .label = QStringLiteral("结算单号:"), .column = QStringLiteral("a.BillNum"),
          .compare = C::Contains},
         {.index = Supplier, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true},
@@ -49,7 +49,7 @@ QueryDialogDesign Balance_KF_BillQuery::billQueryDesign()
                        .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
                        .column = QStringLiteral("a.Checker"),
                        .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
-    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     d.limitOperatorWithoutRow = false;
     return d;
 }
@@ -188,39 +188,30 @@ QueryDialogDesign Balance_KF_MateInQuery::mateInQueryDesign()
     d.columns = {QStringLiteral("a.BillDate"),  QStringLiteral("a.BillNum"),     QStringLiteral("a.WhCode"),
                  QStringLiteral("a.DeptCode"),  QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"),
                  QStringLiteral("a.EMoney"),    QStringLiteral("a.FactReceiptQuan"), QStringLiteral("a.KFChecker")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("单据日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date, .preset = QueryPreset::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date, .preset = QueryPreset::BusinessDate},
-        {.index = NumberFrom, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"), .compare = C::AtLeast},
-        {.index = NumberTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtMost},
-        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true},
-        {.index = Department, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = MaterialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.InvSortCode"), .compare = C::CodePrefix, .source = S::Tag},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
-        {.index = MoneyFrom, .label = QStringLiteral("金额:"), .column = QStringLiteral("a.EMoney"), .compare = C::AtLeast,
-         .kind = K::Number},
-        {.index = MoneyTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.EMoney"),
-         .compare = C::AtMost, .kind = K::Number},
-        {.index = QuantityFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.FactReceiptQuan"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = QuantityTo, .label = QStringLiteral("至"), .besidePrevious = true,
-         .column = QStringLiteral("a.FactReceiptQuan"), .compare = C::AtMost, .kind = K::Number},
-    };
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("单据日期:"),
+                           .toLabel = QStringLiteral("至"), .lookupButtons = true,
+                           .column = QStringLiteral("a.BillDate"), .kind = K::Date,
+                           .preset = QueryPreset::BusinessDate, .message = QStringLiteral("查询订单日期范围应由小到大!")};
+    const QueryRange numbers{.from = NumberFrom, .to = NumberTo, .label = QStringLiteral("单据号:"),
+                             .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.BillNum"),
+                             .message = QStringLiteral("查询单据范围应由小到大!")};
+    const QueryRange amounts{.from = MoneyFrom, .to = MoneyTo, .label = QStringLiteral("金额:"),
+                             .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.EMoney"), .kind = K::Number,
+                             .message = QStringLiteral("查询金额范围应由小到大!")};
+    const QueryRange quantities{.from = QuantityFrom, .to = QuantityTo, .label = QStringLiteral("数量:"),
+                                .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.FactReceiptQuan"),
+                                .kind = K::Number, .message = QStringLiteral("查询数量范围应由小到大!")};
+    const QueryStockFields stock{.warehouse = Warehouse, .materialClass = MaterialClass, .material = Material};
+    d.fields = queryFields(dates, numbers, stock.warehouseField(),
+                           QueryFieldDesign{.index = Department, .label = QStringLiteral("部门:"),
+                                            .lookupButtonInDesign = true, .column = QStringLiteral("a.DeptCode"),
+                                            .compare = C::Equal, .source = S::Tag},
+                           stock.materialClassField(), stock.materialField(), amounts, quantities);
     d.optionGroups = {{.caption = QStringLiteral("审核状态"),
                        .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
                        .column = QStringLiteral("a.KFChecker"),
                        .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
-    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询订单日期范围应由小到大!")},
-                {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据范围应由小到大!")},
-                {.from = MoneyFrom, .to = MoneyTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
-                {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number,
-                 .message = QStringLiteral("查询数量范围应由小到大!")}};
+    d.ranges = {dates.check(), numbers.check(), amounts.check(), quantities.check()};
     d.limitOperatorWithoutRow = false;
     return d;
 }

@@ -4,6 +4,7 @@
 #include "purchasing/reports/ReceiptNoticeReports.h"
 #include "warehouse/posting/WarehouseQueryFields.h"
 #include "templates/DocumentEntryGrid.h"
+#include "templates/QueryRanges.h"
 #include "widgets/Help.h"
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
@@ -105,11 +106,11 @@ QueryDialogDesign Cg_OnRoadTotalQuery::queryDesign()
         return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
                                 .source = S::Tag};
     };
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true, .kind = K::Date,
-         .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("—"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("日期:"),
+                           .toLabel = QStringLiteral("—"), .lookupButtons = true, .kind = K::Date,
+                           .preset = P::BusinessDate, .message = QStringLiteral("查询日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         coded(Supplier, "供应商:"),
         coded(PurSort, "采购物料分类:"),
         coded(Material, "物料名称:"),
@@ -120,7 +121,7 @@ QueryDialogDesign Cg_OnRoadTotalQuery::queryDesign()
         coded(Currency, "币种:"),
     };
     // The dates compare as the texts they are (yyyy-mm-dd once checked).
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

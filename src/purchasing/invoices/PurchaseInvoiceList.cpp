@@ -9,6 +9,7 @@
 #include "purchasing/invoices/PurchaseInvoice.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
 #include "purchasing/orders/PurchaseOrderList.h"
+#include "templates/QueryRanges.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Help.h"
 
@@ -276,13 +277,15 @@ QueryDialogDesign Cg_InvoiceQuery::queryDesign()
         return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
                                 .source = V::Tag};
     };
+    const QueryRange dates{.from = S::DateFrom, .to = S::DateTo, .label = QStringLiteral("发票日期:"),
+                           .lookupButtons = true, .kind = K::Date, .preset = P::BusinessDate,
+                           .message = QStringLiteral("查询发票日期范围应由小到大!")};
     d.fields = {
         {.index = S::Year, .label = QStringLiteral("会计年度:")},
         {.index = S::Month, .label = QStringLiteral("会计月份:"), .besidePrevious = true},
-        {.index = S::DateFrom, .label = QStringLiteral("发票日期:"), .lookupButtonInDesign = true, .kind = K::Date,
-         .preset = P::BusinessDate},
-        {.index = S::DateTo, .label = QStringLiteral("-"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .kind = K::Date, .preset = P::BusinessDate},
+    };
+    d.fields += dates.fields();
+    d.fields += {
         {.index = S::InvoiceNum, .label = QStringLiteral("发票号:")},
         {.index = S::Supplier, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true},
         coded(S::PurSort, "采购物料分类:"),
@@ -297,8 +300,7 @@ QueryDialogDesign Cg_InvoiceQuery::queryDesign()
         {.caption = QStringLiteral("审核状态:"), .options = {QStringLiteral("全部"), QStringLiteral("已审核"), QStringLiteral("未审核")}},
         {.caption = QStringLiteral("结算状态:"), .options = {QStringLiteral("全部"), QStringLiteral("已结算"), QStringLiteral("未结算")}},
     };
-    d.ranges = {{.from = S::DateFrom, .to = S::DateTo, .kind = K::Date,
-                 .message = QStringLiteral("查询发票日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/notices/ReceiptNoticeStore.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -113,13 +114,11 @@ QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &w)
     d.caption = w.caption;
     d.enterLimit = 30;
     d.columns = w.columns;
-    d.fields = {
-        {.index = 0, .label = w.dateLabel, .column = QStringLiteral("a.PurReciptDate"), .compare = C::AtLeast,
-         .kind = K::Date, .preset = P::BusinessDate},
-        {.index = 1, .label = w.dateToLabel, .besidePrevious = true, .column = QStringLiteral("a.PurReciptDate"),
-         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = 2, .label = w.numberLabel, .column = QStringLiteral("a.PurReciptNum"), .compare = C::Contains},
-    };
+    const QueryRange dates{.from = 0, .to = 1, .label = w.dateLabel, .toLabel = w.dateToLabel,
+                           .column = QStringLiteral("a.PurReciptDate"), .kind = K::Date, .preset = P::BusinessDate,
+                           .message = w.rangeMessage};
+    d.fields = queryFields(dates, QueryFieldDesign{.index = 2, .label = w.numberLabel,
+                                                   .column = QStringLiteral("a.PurReciptNum"), .compare = C::Contains});
     int index = 3;
     for (const QString &label : w.sourceLabels)
         d.fields.append({.index = index++, .label = label});
@@ -133,7 +132,7 @@ QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &w)
          .column = QStringLiteral("a.Checker"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {{.from = 0, .to = 1, .message = w.rangeMessage}};
+    d.ranges = {dates.check()};
     return d;
 }
 

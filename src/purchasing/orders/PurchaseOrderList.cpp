@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "purchasing/ListContext.h"
 #include "purchasing/orders/PurchaseOrderStore.h"
+#include "templates/QueryRanges.h"
 #include "widgets/Grid.h"
 #include "widgets/GridLayout.h"
 
@@ -135,11 +136,12 @@ QueryDialogDesign Cg_OrderListQuery::orderQueryDesign()
                  QStringLiteral("a.PurSortCode"),     QStringLiteral("a.MNumber"),       QStringLiteral("a.PayCode"),
                  QStringLiteral("a.TransferWayCode"), QStringLiteral("a.ForeignCurrCode"), QStringLiteral("a.PersonCode"),
                  QStringLiteral("a.OrderTypeCode"),   QStringLiteral("a.Checker"),       QStringLiteral("a.CloseMan")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("订单日期:"), .column = QStringLiteral("a.OrderFormDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true,
-         .column = QStringLiteral("a.OrderFormDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("订单日期:"),
+                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.OrderFormDate"),
+                           .kind = K::Date, .preset = P::BusinessDate,
+                           .message = QStringLiteral("查询订单日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = Supplier, .label = QStringLiteral("供应商:")},
         {.index = Number, .label = QStringLiteral("订单号:"), .column = QStringLiteral("a.OrderFormNum"),
          .compare = C::Prefix},
@@ -162,7 +164,7 @@ QueryDialogDesign Cg_OrderListQuery::orderQueryDesign()
          .column = QStringLiteral("a.CloseMan"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询订单日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

@@ -9,6 +9,7 @@
 #include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
 #include "print/PreparePrintGrid.h"
+#include "templates/QueryRanges.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 
@@ -270,15 +271,17 @@ QueryDialogDesign Cg_PlanUnitSplitQuery::unitSplitQueryDesign()
                  QStringLiteral("a.PurPlanNum"),  QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"),
                  QStringLiteral("a.ExigenceFlag"), QStringLiteral("a.PurPlanType"), QStringLiteral("a.SupplierCode"),
                  QStringLiteral("a.DeptCode"),    QStringLiteral("a.PersonCode"),  QStringLiteral("a.Buyer")};
+    const QueryRange dates{.from = 2, .to = 3, .label = QStringLiteral("计划日期:"), .lookupButtons = true,
+                           .column = QStringLiteral("a.PurPlanDate"), .kind = K::Date,
+                           .message = QStringLiteral("查询计划日期范围应由小到大!")};
     d.fields = {
         {.index = 0, .label = QStringLiteral("会计年度:"), .column = QStringLiteral("a.KjYear"), .compare = C::Equal,
          .kind = K::Number},
         {.index = 1, .label = QStringLiteral("会计月份:"), .besidePrevious = true, .column = QStringLiteral("a.Period"),
          .compare = C::Equal, .kind = K::Number},
-        {.index = 2, .label = QStringLiteral("计划日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.PurPlanDate"), .compare = C::AtLeast, .kind = K::Date},
-        {.index = 3, .label = QStringLiteral("-"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.PurPlanDate"), .compare = C::AtMost, .kind = K::Date},
+    };
+    d.fields += dates.fields();
+    d.fields += {
         {.index = 4, .label = QStringLiteral("计划单号:"), .column = QStringLiteral("a.PurPlanNum"), .compare = C::Equal},
         {.index = 5, .label = QStringLiteral("采购物料分类:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.PurSortCode"), .compare = C::CodePrefix, .source = S::Tag},
@@ -301,7 +304,7 @@ QueryDialogDesign Cg_PlanUnitSplitQuery::unitSplitQueryDesign()
                        .rules = {{},
                                  {.compare = C::Equal, .value = 0, .kind = K::Number},
                                  {.compare = C::Equal, .value = 1, .kind = K::Number}}}};
-    d.ranges = {{.from = 2, .to = 3, .kind = K::Date, .message = QStringLiteral("查询计划日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

@@ -7,6 +7,7 @@
 #include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/plans/PurchasePlan.h"
 #include "purchasing/plans/PurchasePlanStore.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -59,24 +60,30 @@ QStringList planQueryColumns()
             QStringLiteral("a.transmitter"), QStringLiteral("a.FinishFlag"),   QStringLiteral("a.PurPlanType")};
 }
 
+QueryRange planDates()
+{
+    return {.from = Cg_PlanListQuery::DateFrom, .to = Cg_PlanListQuery::DateTo, .label = QStringLiteral("计划日期:"),
+            .toLabel = QString(), .column = QStringLiteral("a.PurPlanDate"), .kind = QueryValueKind::Date,
+            .message = QStringLiteral("查询计划日期范围应由小到大!")};
+}
+
 QVector<QueryFieldDesign> commonFields()
 {
     using C = QueryCompare;
     using K = QueryValueKind;
-    return {
-        {.index = Cg_PlanListQuery::Year, .label = QStringLiteral("会计年度:"), .column = QStringLiteral("a.KjYear"),
-         .compare = C::Equal, .kind = K::Number},
-        {.index = Cg_PlanListQuery::Month, .label = QStringLiteral("会计月份:"), .column = QStringLiteral("a.Period"),
-         .compare = C::Equal, .kind = K::Number},
-        {.index = Cg_PlanListQuery::DateFrom, .label = QStringLiteral("计划日期:"),
-         .column = QStringLiteral("a.PurPlanDate"), .compare = C::AtLeast, .kind = K::Date},
-        {.index = Cg_PlanListQuery::DateTo, .label = QString(), .besidePrevious = true,
-         .column = QStringLiteral("a.PurPlanDate"), .compare = C::AtMost, .kind = K::Date},
-        {.index = Cg_PlanListQuery::Number, .label = QStringLiteral("计划单号:"),
-         .column = QStringLiteral("a.PurPlanNum"), .compare = C::Equal},
-        {.index = Cg_PlanListQuery::PurSort, .label = QStringLiteral("采购物料分类:")},
-        {.index = Cg_PlanListQuery::Material, .label = QStringLiteral("物料编码:")},
-    };
+    using F = QueryFieldDesign;
+    return queryFields(
+        F{.index = Cg_PlanListQuery::Year, .label = QStringLiteral("会计年度:"), .column = QStringLiteral("a.KjYear"),
+          .compare = C::Equal, .kind = K::Number},
+        F{.index = Cg_PlanListQuery::Month, .label = QStringLiteral("会计月份:"), .column = QStringLiteral("a.Period"),
+          .compare = C::Equal, .kind = K::Number},
+        planDates(),
+        QVector<F>{
+            {.index = Cg_PlanListQuery::Number, .label = QStringLiteral("计划单号:"),
+             .column = QStringLiteral("a.PurPlanNum"), .compare = C::Equal},
+            {.index = Cg_PlanListQuery::PurSort, .label = QStringLiteral("采购物料分类:")},
+            {.index = Cg_PlanListQuery::Material, .label = QStringLiteral("物料编码:")},
+        });
 }
 
 QVector<QueryOptionGroupDesign> stateGroups()
@@ -185,7 +192,7 @@ QueryDialogDesign Cg_PlanListQuery::planQueryDesign()
         {.index = Buyer, .label = QStringLiteral("采购员:")},
     };
     d.optionGroups = stateGroups();
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询计划日期范围应由小到大!")}};
+    d.ranges = {planDates().check()};
     return d;
 }
 

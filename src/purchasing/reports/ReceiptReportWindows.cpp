@@ -3,6 +3,7 @@
 #include "purchasing/reports/ReceiptNoticeReports.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "templates/QueryRanges.h"
 
 #include <QLabel>
 
@@ -103,6 +104,12 @@ QueryDialogDesign Cg_PaymentQuery::detailQueryDesign()
     d.columns = {QStringLiteral("a.Checker"),      QStringLiteral("a.PurReciptNum"), QStringLiteral("a.PurPlanNum"),
                  QStringLiteral("a.SupplierCode"), QStringLiteral("a.PurSortCode"),  QStringLiteral("a.MNumber"),
                  QStringLiteral("a.PurReciptDate"), QStringLiteral("a.Quantity"),    QStringLiteral("a.OrderFormNum")};
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("收料日期:"),
+                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.PurReciptDate"),
+                           .kind = K::Date, .preset = P::BusinessDate};
+    const QueryRange quantities{.from = QtyFrom, .to = QtyTo, .label = QStringLiteral("数量:"),
+                                .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.Quantity"),
+                                .kind = K::Number};
     d.fields = {
         {.index = Number, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.PurReciptNum"), .compare = C::Equal},
         {.index = Plan, .label = QStringLiteral("计划号:"), .column = QStringLiteral("a.PurPlanNum"), .compare = C::Equal},
@@ -111,14 +118,10 @@ QueryDialogDesign Cg_PaymentQuery::detailQueryDesign()
         {.index = PurSort, .label = QStringLiteral("采购物料分类:"), .column = QStringLiteral("a.PurSortCode"),
          .compare = C::CodePrefix, .source = S::Tag},
         {.index = Material, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
-        {.index = DateFrom, .label = QStringLiteral("收料日期:"), .column = QStringLiteral("a.PurReciptDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.PurReciptDate"),
-         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = QtyFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.Quantity"), .compare = C::AtLeast,
-         .kind = K::Number},
-        {.index = QtyTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.Quantity"),
-         .compare = C::AtMost, .kind = K::Number},
+    };
+    d.fields += dates.fields();
+    d.fields += quantities.fields();
+    d.fields += {
         {.index = MoneyFrom, .label = QStringLiteral("金额:")},
         {.index = MoneyTo, .label = QStringLiteral("至"), .besidePrevious = true},
         {.index = Order, .label = QStringLiteral("订单号:"), .column = QStringLiteral("a.OrderFormNum"), .compare = C::Equal},
@@ -226,11 +229,11 @@ QueryDialogDesign Cg_ReciptTotalQuery::totalQueryDesign()
         return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .column = QString::fromLatin1(column),
                                 .compare = compare, .source = S::Tag};
     };
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("收料日期:"), .column = QStringLiteral("a.PurReciptDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.PurReciptDate"),
-         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("收料日期:"),
+                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.PurReciptDate"),
+                           .kind = K::Date, .preset = P::BusinessDate};
+    d.fields = dates.fields();
+    d.fields += {
         byTag(Supplier, "供应商:", "a.SupplierCode"),
         byTag(PurSort, "采购物料分类:", "a.PurSortCode", C::CodePrefix),
         byTag(Material, "物料:", "a.MNumber"),

@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "purchasing/rfq/AskPriceLineRules.h"
 #include "purchasing/rfq/AskPriceStore.h"
+#include "templates/QueryRanges.h"
 #include "widgets/Grid.h"
 #include "widgets/GridLayout.h"
 
@@ -251,11 +252,12 @@ QueryDialogDesign Cg_AskPriceListQuery::askPriceQueryDesign()
     d.enterLimit = 30;
     d.columns = {QStringLiteral("a.AskPriceDate"), QStringLiteral("a.AskPriceNum"), QStringLiteral("a.SupplierCode"),
                  QStringLiteral("a.MNumber"), QStringLiteral("a.DeptCode")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("询价日期:"), .column = QStringLiteral("a.AskPriceDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true,
-         .column = QStringLiteral("a.AskPriceDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("询价日期:"),
+                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.AskPriceDate"),
+                           .kind = K::Date, .preset = P::BusinessDate,
+                           .message = QStringLiteral("查询询价日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = Number, .label = QStringLiteral("询价单号:"), .column = QStringLiteral("a.AskPriceNum"),
          .compare = C::Equal},
         {.index = Supplier, .label = QStringLiteral("供应商:")},
@@ -263,7 +265,7 @@ QueryDialogDesign Cg_AskPriceListQuery::askPriceQueryDesign()
          .compare = C::Equal},
         {.index = Department, .label = QStringLiteral("部门名称:")},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询询价日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include "core/DocumentFailure.h"
 #include "sales/contracts/ContractStore.h"
 #include "sales/SalesPeriodGuard.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -135,11 +136,16 @@ QueryDialogDesign Xs_C_ContractQuery::contractQueryDesign()
                  QStringLiteral("a.Checker"),      QStringLiteral("a.Closer")};
     // The coded fields compare the code their lookup or their check at OK
     // left in the tag, never the name shown.
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("合同日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.ContractDate"), .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("合同日期:"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.ContractDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("合同日期:"),
+                           .toLabel = QStringLiteral("合同日期:"), .lookupButtons = true,
+                           .column = QStringLiteral("a.ContractDate"), .kind = K::Date, .preset = P::BusinessDate,
+                           .message = QStringLiteral("查询合同日期范围应由小到大!")};
+    const QueryRange finishing{.from = FinishFrom, .to = FinishTo, .label = QStringLiteral("合同到期日:"),
+                               .toLabel = QStringLiteral("合同到期日:"), .lookupButtons = true,
+                               .column = QStringLiteral("a.FinishDate"), .kind = K::Date,
+                               .message = QStringLiteral("查询合同到期日范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = ContractCode, .label = QStringLiteral("合同号:"), .column = QStringLiteral("a.ContractCode"),
          .compare = C::CodePrefix},
         {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
@@ -154,11 +160,8 @@ QueryDialogDesign Xs_C_ContractQuery::contractQueryDesign()
          .column = QStringLiteral("a.PersonCode"), .compare = C::Equal, .source = S::Tag},
         {.index = SellType, .label = QStringLiteral("销售类型:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.SellTypeCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = FinishFrom, .label = QStringLiteral("合同到期日:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.FinishDate"), .compare = C::AtLeast, .kind = K::Date},
-        {.index = FinishTo, .label = QStringLiteral("合同到期日:"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.FinishDate"), .compare = C::AtMost, .kind = K::Date},
     };
+    d.fields += finishing.fields();
     d.optionGroups = {
         {.caption = QStringLiteral("审核状态"),
          .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
@@ -169,8 +172,7 @@ QueryDialogDesign Xs_C_ContractQuery::contractQueryDesign()
          .column = QStringLiteral("a.Closer"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询合同日期范围应由小到大!")},
-                {.from = FinishFrom, .to = FinishTo, .message = QStringLiteral("查询合同到期日范围应由小到大!")}};
+    d.ranges = {dates.check(), finishing.check()};
     return d;
 }
 

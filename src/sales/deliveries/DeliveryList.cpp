@@ -9,6 +9,7 @@
 #include "sales/receipts/DeliveryOffSet.h"
 #include "sales/deliveries/DeliveryStore.h"
 #include "sales/SalesPeriodGuard.h"
+#include "templates/QueryRanges.h"
 
 #include <QDate>
 
@@ -167,11 +168,11 @@ QueryDialogDesign Xs_Ccx_ConsignList::consignListQueryDesign()
                  QStringLiteral("a.personCode"),  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.Checker")};
     // The coded fields compare the code a lookup or their check on OK found,
     // else the text as typed.
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("单据日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.ConsignDate"), .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QString(), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.ConsignDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("单据日期:"), .toLabel = QString(),
+                           .lookupButtons = true, .column = QStringLiteral("a.ConsignDate"), .kind = K::Date,
+                           .preset = P::BusinessDate, .message = QStringLiteral("发货单日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.cusCode"), .compare = C::Equal, .source = S::Code},
         {.index = OrderCode, .label = QStringLiteral("INVOICE#:"), .column = QStringLiteral("a.OrderCode"),
@@ -191,7 +192,7 @@ QueryDialogDesign Xs_Ccx_ConsignList::consignListQueryDesign()
                        .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
                        .column = QStringLiteral("a.Checker"),
                        .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("发货单日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

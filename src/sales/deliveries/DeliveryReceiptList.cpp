@@ -1,6 +1,7 @@
 #include "sales/deliveries/DeliveryReceiptList.h"
 
 #include "sales/deliveries/DeliveryList.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -74,11 +75,11 @@ QueryDialogDesign Xs_Ccx_ConsignDisp::receiptQueryDesign()
                  QStringLiteral("a.wareCode"),    QStringLiteral("a.deptCode"), QStringLiteral("a.personCode"),
                  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.ReceiveFlag")};
     // Sell type stands left of the salesperson on the last row.
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("单据日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.ConsignDate"), .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QString(), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.ConsignDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("单据日期:"), .toLabel = QString(),
+                           .lookupButtons = true, .column = QStringLiteral("a.ConsignDate"), .kind = K::Date,
+                           .preset = P::BusinessDate, .message = QStringLiteral("查询订单日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.cusCode"), .compare = C::Equal, .source = S::Code},
         {.index = ConsignCode, .label = QStringLiteral("INVOICE单号:"), .column = QStringLiteral("a.ConsignCode"),
@@ -99,7 +100,7 @@ QueryDialogDesign Xs_Ccx_ConsignDisp::receiptQueryDesign()
                        .rules = {{},
                                  {.compare = C::Equal, .value = 0, .kind = K::Number},
                                  {.compare = C::NotEqual, .value = 0, .kind = K::Number}}}};
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询订单日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/Session.h"
 #include "sales/deliveries/RoadLading.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -70,17 +71,19 @@ QueryDialogDesign Tr_Roadlad_listQuery::queryDesign()
     d.columns = {QStringLiteral("a.sendDate"),    QStringLiteral("a.roadladingnum"), QStringLiteral("a.sourceCode"),
                  QStringLiteral("a.mnumber"),     QStringLiteral("a.receivecode"),   QStringLiteral("a.returndate"),
                  QStringLiteral("a.Checker")};
-    const auto date = [](int index, const char *label, const char *column, C compare, bool beside) {
-        return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .besidePrevious = beside,
-                                .column = QString::fromLatin1(column), .compare = compare, .kind = K::Date};
-    };
     const auto byTag = [](int index, const char *label, const char *column) {
         return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
                                 .column = QString::fromLatin1(column), .compare = C::Equal, .source = S::Tag};
     };
-    d.fields = {
-        date(SendFrom, "发车日期:", "a.sendDate", C::AtLeast, false),
-        date(SendTo, "至", "a.sendDate", C::AtMost, true),
+    const QueryRange sending{.from = SendFrom, .to = SendTo, .label = QStringLiteral("发车日期:"),
+                             .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.sendDate"), .kind = K::Date,
+                             .message = QStringLiteral("发车日期范围应由小到大!")};
+    const QueryRange returning{.from = ReturnFrom, .to = ReturnTo, .label = QStringLiteral("返回日期:"),
+                               .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.returndate"),
+                               .kind = K::Date,
+                               .message = QStringLiteral("返回日期范围应由小到大!")};
+    d.fields = sending.fields();
+    d.fields += {
         {.index = Number, .label = QStringLiteral("提货单号:"), .column = QStringLiteral("a.roadladingnum"),
          .compare = C::Prefix},
         byTag(Source, "供应商:", "a.sourceCode"),
@@ -88,15 +91,13 @@ QueryDialogDesign Tr_Roadlad_listQuery::queryDesign()
         {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.mnumber"), .compare = C::Equal},
         byTag(Carrier, "承运单位:", "a.receivecode"),
-        date(ReturnFrom, "返回日期:", "a.returndate", C::AtLeast, false),
-        date(ReturnTo, "至", "a.returndate", C::AtMost, true),
     };
+    d.fields += returning.fields();
     d.optionGroups = {{.caption = QStringLiteral("审核状态"),
                        .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
                        .column = QStringLiteral("a.Checker"),
                        .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
-    d.ranges = {{.from = SendFrom, .to = SendTo, .kind = K::Date, .message = QStringLiteral("发车日期范围应由小到大!")},
-                {.from = ReturnFrom, .to = ReturnTo, .kind = K::Date, .message = QStringLiteral("返回日期范围应由小到大!")}};
+    d.ranges = {sending.check(), returning.check()};
     return d;
 }
 

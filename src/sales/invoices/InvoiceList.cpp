@@ -7,6 +7,7 @@
 #include "sales/invoices/Invoice.h"
 #include "sales/invoices/InvoiceStore.h"
 #include "sales/SalesPeriodGuard.h"
+#include "templates/QueryRanges.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -237,12 +238,11 @@ QueryDialogDesign InvoiceListQuery::queryDesign(const QString &name)
                                 .compare = QueryCompare::Equal,
                                 .source = QueryValueSource::TagOrText};
     };
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("发票日期:"), .column = QStringLiteral("a.InvoiceDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("-"), .besidePrevious = true,
-         .column = QStringLiteral("a.InvoiceDate"), .compare = C::AtMost, .kind = K::Date,
-         .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("发票日期:"),
+                           .column = QStringLiteral("a.InvoiceDate"), .kind = K::Date, .preset = P::BusinessDate,
+                           .message = QStringLiteral("发票日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         code(Customer, "客户名称:", "a.CusCode"),
         {.index = InvoiceCode, .label = QStringLiteral("发票号:"), .column = QStringLiteral("a.InvoiceCode"),
          .compare = C::Equal},
@@ -264,7 +264,7 @@ QueryDialogDesign InvoiceListQuery::queryDesign(const QString &name)
                    {.compare = C::Equal, .value = 0, .kind = K::Number},
                    {.compare = C::Equal, .value = 1, .kind = K::Number}}},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("发票日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

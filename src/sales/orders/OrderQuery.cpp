@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "sales/orders/SalesOrder.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -36,11 +37,11 @@ QueryDialogDesign Xs_O_OrderQuery::orderQueryDesign()
                  QStringLiteral("a.PersonCode"),   QStringLiteral("a.SellTypeCode"), QStringLiteral("a.QuotationCode"),
                  QStringLiteral("a.Checker"),      QStringLiteral("a.Closer"),       QStringLiteral("a.caigou")};
     // The code fields (3, 6, 7, 8) add their terms in addConditionTerms.
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("订单日期:"), .column = QStringLiteral("a.OrderDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.OrderDate"),
-         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("订单日期:"),
+                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.OrderDate"), .kind = K::Date,
+                           .preset = P::BusinessDate, .message = QStringLiteral("查询订单日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = OrderCode, .label = QStringLiteral("合同/PI:"), .column = QStringLiteral("a.OrderCode"),
          .compare = C::Prefix},
         {.index = Customer, .label = QStringLiteral("客户名称:")},
@@ -67,7 +68,7 @@ QueryDialogDesign Xs_O_OrderQuery::orderQueryDesign()
          .column = QStringLiteral("a.Closer"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询订单日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     // Operators without a row of their own are not limited.
     d.limitOperatorWithoutRow = false;
     return d;

@@ -2,6 +2,7 @@
 
 #include "sales/quotations/Quotation.h"
 #include "sales/quotations/QuotationStore.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -105,11 +106,11 @@ QueryDialogDesign Xs_Q_QuotationQuery::quotationQueryDesign()
                  QStringLiteral("a.WareCode"),      QStringLiteral("a.DeptCode"),      QStringLiteral("a.PersonCode"),
                  QStringLiteral("a.SellTypeCode"),  QStringLiteral("a.Checker"),       QStringLiteral("a.CloseCause")};
     // The code fields (3, 5, 6, 7) add their terms in addConditionTerms.
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("报价日期:"), .column = QStringLiteral("a.QuotationDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true,
-         .column = QStringLiteral("a.QuotationDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("报价日期:"),
+                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.QuotationDate"),
+                           .kind = K::Date, .preset = P::BusinessDate, .message = QStringLiteral("查询订单日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = QuotationCode, .label = QStringLiteral("报价单号:"), .column = QStringLiteral("a.QuotationCode"),
          .compare = C::Prefix},
         {.index = Customer, .label = QStringLiteral("客户名称:")},
@@ -134,7 +135,7 @@ QueryDialogDesign Xs_Q_QuotationQuery::quotationQueryDesign()
                    {.compare = C::Equal, .itemText = true},
                    {.compare = C::Equal, .itemText = true}}},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询订单日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     // An operator without a row of his own is not limited.
     d.limitOperatorWithoutRow = false;
     return d;

@@ -7,6 +7,7 @@
 #include "db/RecordSet.h"
 #include "sales/receipts/ReceiptStore.h"
 #include "sales/receipts/WriteOffWindow.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -130,11 +131,11 @@ QueryDialogDesign Xs_Mcx_ReturnMoneyList::queryDesign()
         return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
                                 .column = QString::fromLatin1(column), .compare = C::Equal, .source = S::Tag};
     };
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("回款日期:"), .column = QStringLiteral("a.ReturnDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.ReturnDate"),
-         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("回款日期:"),
+                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.ReturnDate"), .kind = K::Date,
+                           .preset = P::BusinessDate, .message = QStringLiteral("日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         byTag(Customer, "客户名称:", "a.cusCode"),
         {.index = Number, .label = QStringLiteral("回款单号:"), .column = QStringLiteral("a.ReturnMoneyCode"),
          .compare = C::Equal},
@@ -153,7 +154,7 @@ QueryDialogDesign Xs_Mcx_ReturnMoneyList::queryDesign()
          .column = QStringLiteral("a.CapitalRemainMoney"),
          .rules = {{}, {.compare = C::Equal, .value = 0, .kind = K::Number}, {.compare = C::NotEqual, .value = 0, .kind = K::Number}}},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 
@@ -206,16 +207,16 @@ QueryDialogDesign Xs_Mcx_MoneyWareList::queryDesign()
     d.name = QStringLiteral("Xs_Mcx_MoneyWareList");
     d.caption = QStringLiteral("回款核销明细查询条件");
     d.columns = {QStringLiteral("a.verifierdate"), QStringLiteral("a.cuscode"), QStringLiteral("a.MoneyWareCode")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("核销日期:"), .column = QStringLiteral("a.verifierdate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.verifierdate"),
-         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("核销日期:"),
+                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.verifierdate"),
+                           .kind = K::Date, .preset = P::BusinessDate, .message = QStringLiteral("核销日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.cuscode"), .compare = C::Equal, .source = QueryValueSource::Tag},
         {.index = Number, .label = QStringLiteral("核销单号:"), .column = QStringLiteral("a.MoneyWareCode"), .compare = C::Equal},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("核销日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

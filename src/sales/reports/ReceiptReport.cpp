@@ -3,6 +3,7 @@
 #include "sales/receipts/ReceiptList.h"
 #include "sales/receipts/ReceiptWindow.h"
 #include "sales/receipts/WriteOffWindow.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
@@ -53,11 +54,12 @@ QueryDialogDesign Xs_R_ReturnListQuery::queryDesign()
         return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
                                 .column = QString::fromLatin1(column), .compare = C::Equal, .source = S::Tag};
     };
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.ReturnDate"), .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("—"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.ReturnDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("日期:"),
+                           .toLabel = QStringLiteral("—"), .lookupButtons = true,
+                           .column = QStringLiteral("a.ReturnDate"), .kind = K::Date, .preset = P::BusinessDate,
+                           .message = QStringLiteral("查询日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         byTag(Department, "部门名称:", "a.deptCode"),
         byTag(Customer, "客户名称:", "a.cusCode"),
         byTag(Person, "销售员:", "a.personCode"),
@@ -69,7 +71,7 @@ QueryDialogDesign Xs_R_ReturnListQuery::queryDesign()
                        .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
                        .column = QStringLiteral("a.Checker"),
                        .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
-    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     return d;
 }
 

@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "sales/deliveries/Delivery.h"
 #include "sales/returns/ReturnStore.h"
+#include "templates/QueryRanges.h"
 #include "widgets/EntryField.h"
 #include "widgets/WindowRegistry.h"
 
@@ -109,11 +110,11 @@ QueryDialogDesign Xs_Qcx_QuitWareList::returnQueryDesign()
     d.columns = {QStringLiteral("a.ConsignDate"), QStringLiteral("a.cusCode"),    QStringLiteral("a.ConsignCode"),
                  QStringLiteral("a.wareCode"),    QStringLiteral("a.deptCode"),   QStringLiteral("a.personCode"),
                  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.Checker")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("退货单日期:"), .column = QStringLiteral("a.ConsignDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true,
-         .column = QStringLiteral("a.ConsignDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("退货单日期:"),
+                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.ConsignDate"), .kind = K::Date,
+                           .preset = P::BusinessDate, .message = QStringLiteral("退货单日期范围应由小到大!")};
+    d.fields = dates.fields();
+    d.fields += {
         {.index = Customer, .label = QStringLiteral("客户名称:")},
         {.index = ReturnCode, .label = QStringLiteral("退货单号:")},
         {.index = WareCode, .label = QStringLiteral("货物名称:")},
@@ -127,7 +128,7 @@ QueryDialogDesign Xs_Qcx_QuitWareList::returnQueryDesign()
          .column = QStringLiteral("a.Checker"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("退货单日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     d.limitOperatorWithoutRow = false;
     return d;
 }

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "templates/QueryRanges.h"
 #include "warehouse/material-receipt/MaterialReceipt.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "warehouse/posting/WarehouseQueryFields.h"
@@ -57,8 +58,6 @@ void selectByClicks(Grid *g, QObject *owner)
 QueryDialogDesign KF_FrmMateInCxtj::queryDesign()
 {
     using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
     using S = QueryValueSource;
     QueryDialogDesign d;
     d.name = QStringLiteral("KF_FrmMateInCxtj");
@@ -69,34 +68,20 @@ QueryDialogDesign KF_FrmMateInCxtj::queryDesign()
                  QStringLiteral("a.InvoiceNum"),  QStringLiteral("a.DeptCode"),        QStringLiteral("a.InvSortCode"),
                  QStringLiteral("a.MNumber"),     QStringLiteral("a.FactReceiptQuan"), QStringLiteral("a.EMoney"),
                  QStringLiteral("a.KFChecker")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("单据日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("-"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = NumberFrom, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtLeast},
-        {.index = NumberTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtMost},
-        // The warehouse and the invoice add their terms in addConditionTerms.
-        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.WhCode"), .compare = C::None, .source = S::Tag},
-        {.index = Invoice, .label = QStringLiteral("发票号:"), .lookupButtonInDesign = true},
-        {.index = Dept, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = MaterialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.InvSortCode"), .compare = C::CodePrefix, .source = S::Tag},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
-        {.index = AmountFrom, .label = QStringLiteral("金额:"), .column = QStringLiteral("a.EMoney"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = AmountTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.EMoney"),
-         .compare = C::AtMost, .kind = K::Number},
-        {.index = QuantityFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.FactReceiptQuan"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = QuantityTo, .label = QStringLiteral("-"), .besidePrevious = true,
-         .column = QStringLiteral("a.FactReceiptQuan"), .compare = C::AtMost, .kind = K::Number},
-    };
+    const QueryRange dates = billDateRange(DateFrom, DateTo, QStringLiteral("单据日期:"),
+                                           QStringLiteral("查询订单日期范围应由小到大!"));
+    const QueryRange numbers = billNumberRange(NumberFrom, NumberTo);
+    const QueryRange amounts = amountRange(AmountFrom, AmountTo, QStringLiteral("a.EMoney"));
+    const QueryRange quantities = quantityRange(QuantityFrom, QuantityTo, QStringLiteral("a.FactReceiptQuan"));
+    // The warehouse and the invoice add their terms in addConditionTerms.
+    const QueryStockFields stock{.warehouse = Warehouse, .materialClass = MaterialClass, .material = Material,
+                                 .warehouseColumn = QStringLiteral("a.WhCode"), .warehouseCompare = C::None};
+    d.fields = queryFields(
+        dates, numbers, stock.warehouseField(),
+        QueryFieldDesign{.index = Invoice, .label = QStringLiteral("发票号:"), .lookupButtonInDesign = true},
+        QueryFieldDesign{.index = Dept, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
+                         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
+        stock.materialClassField(), stock.materialField(), amounts, quantities);
     d.optionGroups = {
         {.caption = QStringLiteral("审核状态"),
          .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
@@ -105,8 +90,7 @@ QueryDialogDesign KF_FrmMateInCxtj::queryDesign()
     };
     // Only the dates are kept in order; reversed numbers, amounts or
     // quantities simply find nothing.
-    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date,
-                 .message = QStringLiteral("查询订单日期范围应由小到大!")}};
+    d.ranges = {dates.check()};
     d.limitOperatorWithoutRow = false;
     return d;
 }

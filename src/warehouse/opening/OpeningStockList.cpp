@@ -5,6 +5,7 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "templates/QueryRanges.h"
 #include "warehouse/opening/OpeningStock.h"
 #include "warehouse/posting/WarehouseQueryFields.h"
 #include "widgets/WindowRegistry.h"
@@ -24,7 +25,6 @@ const QString kListDeleteFailed = QStringLiteral("删除期初单据过程中出
 QueryDialogDesign KF_FrmStartCxtj::queryDesign()
 {
     using C = QueryCompare;
-    using K = QueryValueKind;
     using S = QueryValueSource;
     QueryDialogDesign d;
     d.name = QStringLiteral("KF_FrmStartCxtj");
@@ -34,38 +34,23 @@ QueryDialogDesign KF_FrmStartCxtj::queryDesign()
     d.columns = {QStringLiteral("a.BillNum"),  QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"),
                  QStringLiteral("a.SupplierCode"), QStringLiteral("a.BatchNum"), QStringLiteral("a.Quan"),
                  QStringLiteral("a.EMoney"),   QStringLiteral("a.DeptCode"), QStringLiteral("a.MArea")};
-    d.fields = {
-        // By the code a check or lookup left (addConditionTerms).
-        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true},
-        {.index = NumberFrom, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtLeast},
-        {.index = NumberTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtMost},
-        {.index = MaterialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.InvSortCode"), .compare = C::CodePrefix, .source = S::Tag},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
-        {.index = Supplier, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.SupplierCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = Batch, .label = QStringLiteral("批号:"), .column = QStringLiteral("a.BatchNum"), .compare = C::Equal},
-        {.index = QuantityFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.Quan"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = QuantityTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.Quan"),
-         .compare = C::AtMost, .kind = K::Number},
-        {.index = AmountFrom, .label = QStringLiteral("金额:"), .column = QStringLiteral("a.EMoney"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = AmountTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.EMoney"),
-         .compare = C::AtMost, .kind = K::Number},
-        {.index = Dept, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = Area, .label = QStringLiteral("货区:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MArea"), .compare = C::CodePrefix, .source = S::Tag},
-    };
-    d.ranges = {
-        {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据范围应由小到大!")},
-        {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number, .message = QStringLiteral("查询数量范围应由小到大!")},
-        {.from = AmountFrom, .to = AmountTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
-    };
+    const QueryRange numbers = billNumberRange(NumberFrom, NumberTo);
+    const QueryRange quantities = quantityRange(QuantityFrom, QuantityTo, QStringLiteral("a.Quan"));
+    const QueryRange amounts = amountRange(AmountFrom, AmountTo, QStringLiteral("a.EMoney"));
+    // The warehouse by the code a check or lookup left (addConditionTerms).
+    const QueryStockFields stock{
+        .warehouse = Warehouse, .area = Area, .materialClass = MaterialClass, .material = Material};
+    d.fields = queryFields(
+        stock.warehouseField(), numbers, stock.materialClassField(), stock.materialField(),
+        QueryFieldDesign{.index = Supplier, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true,
+                         .column = QStringLiteral("a.SupplierCode"), .compare = C::Equal, .source = S::Tag},
+        QueryFieldDesign{.index = Batch, .label = QStringLiteral("批号:"), .column = QStringLiteral("a.BatchNum"),
+                         .compare = C::Equal},
+        quantities, amounts,
+        QueryFieldDesign{.index = Dept, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
+                         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
+        stock.areaField());
+    d.ranges = {numbers.check(), quantities.check(), amounts.check()};
     d.limitOperatorWithoutRow = false;
     return d;
 }

@@ -1,6 +1,8 @@
 #include "warehouse/posting/WarehouseDocumentList.h"
 
 #include "db/RecordSet.h"
+#include "templates/QueryRanges.h"
+#include "warehouse/posting/WarehouseQueryFields.h"
 
 #include <QColor>
 
@@ -10,7 +12,6 @@ QueryDialogDesign warehouseQueryDesign(const WarehouseListNames &n)
 {
     using C = QueryCompare;
     using K = QueryValueKind;
-    using P = QueryPreset;
     using S = QueryValueSource;
     const auto col = [](const QString &c) { return QStringLiteral("a.") + c; };
     int index = 0;
@@ -30,51 +31,31 @@ QueryDialogDesign warehouseQueryDesign(const WarehouseListNames &n)
     if (n.deptField)
         d.columns << col(QStringLiteral("DeptCode"));
     d.columns << col(QStringLiteral("MArea")) << col(QStringLiteral("KFChecker"));
-    d.fields = {
-        {.index = dateFrom, .label = n.dateLabel, .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = dateTo, .label = QStringLiteral("-"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = numberFrom, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtLeast},
-        {.index = numberTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtMost},
-        {.index = warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.WhCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = source, .label = n.sourceLabel, .lookupButtonInDesign = true, .column = col(n.sourceColumn),
-         .compare = C::Equal, .source = S::Tag, .kind = K::Number},
-        {.index = partner, .label = n.partnerLabel, .lookupButtonInDesign = true, .column = col(n.partnerColumn),
-         .compare = C::Equal, .source = S::Tag},
-        {.index = materialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.InvSortCode"), .compare = C::CodePrefix, .source = S::Tag},
-        {.index = material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = n.materialLookupButton,
-         .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
-        {.index = amountFrom, .label = QStringLiteral("金额:"), .column = col(n.amountColumn), .compare = C::AtLeast,
-         .kind = K::Number},
-        {.index = amountTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = col(n.amountColumn),
-         .compare = C::AtMost, .kind = K::Number},
-        {.index = quantityFrom, .label = QStringLiteral("数量:"), .column = col(n.quantityColumn),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = quantityTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = col(n.quantityColumn),
-         .compare = C::AtMost, .kind = K::Number},
-    };
+    const QueryRange dates = billDateRange(dateFrom, dateTo, n.dateLabel, QStringLiteral("查询日期范围应由小到大!"));
+    const QueryRange numbers = billNumberRange(numberFrom, numberTo);
+    const QueryRange amounts = amountRange(amountFrom, amountTo, col(n.amountColumn));
+    const QueryRange quantities = quantityRange(quantityFrom, quantityTo, col(n.quantityColumn));
+    const QueryStockFields stock{.warehouse = warehouse, .area = area, .materialClass = materialClass,
+                                 .material = material, .warehouseColumn = QStringLiteral("a.WhCode"),
+                                 .materialLookupButton = n.materialLookupButton};
+    d.fields = queryFields(
+        dates, numbers, stock.warehouseField(),
+        QueryFieldDesign{.index = source, .label = n.sourceLabel, .lookupButtonInDesign = true,
+                         .column = col(n.sourceColumn), .compare = C::Equal, .source = S::Tag, .kind = K::Number},
+        QueryFieldDesign{.index = partner, .label = n.partnerLabel, .lookupButtonInDesign = true,
+                         .column = col(n.partnerColumn), .compare = C::Equal, .source = S::Tag},
+        stock.materialClassField(), stock.materialField(), amounts, quantities);
     if (n.deptField)
         d.fields.append({.index = dept, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
                          .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag});
-    d.fields.append({.index = area, .label = QStringLiteral("货区:"), .lookupButtonInDesign = true,
-                     .column = QStringLiteral("a.MArea"), .compare = C::CodePrefix, .source = S::Tag});
+    d.fields.append(stock.areaField());
     d.optionGroups = {
         {.caption = QStringLiteral("审核状态"),
          .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
          .column = QStringLiteral("a.KFChecker"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {
-        {.from = dateFrom, .to = dateTo, .kind = K::Date, .message = QStringLiteral("查询日期范围应由小到大!")},
-        {.from = numberFrom, .to = numberTo, .message = QStringLiteral("查询单据范围应由小到大!")},
-        {.from = quantityFrom, .to = quantityTo, .kind = K::Number, .message = QStringLiteral("查询数量范围应由小到大!")},
-        {.from = amountFrom, .to = amountTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
-    };
+    d.ranges = {dates.check(), numbers.check(), quantities.check(), amounts.check()};
     d.limitOperatorWithoutRow = false;
     return d;
 }

@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "templates/QueryDialog.h"
+#include "templates/QueryRanges.h"
 
 #include <QGridLayout>
 #include <QTabWidget>
@@ -114,6 +115,30 @@ void clearAreaOnWarehouseChange(QueryDialog &dialog, int warehouseField, int are
     const auto clearArea = [area] { area->clearValue(); };
     QObject::connect(warehouse, &QLineEdit::textEdited, area, clearArea);
     QObject::connect(warehouse, &EntryField::lookupChosen, area, clearArea);
+}
+
+QueryRange billDateRange(int from, int to, const QString &label, const QString &message)
+{
+    return {.from = from, .to = to, .label = label, .lookupButtons = true, .column = QStringLiteral("a.BillDate"),
+            .kind = QueryValueKind::Date, .preset = QueryPreset::BusinessDate, .message = message};
+}
+
+QueryRange billNumberRange(int from, int to, const QString &message)
+{
+    return {.from = from, .to = to, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"),
+            .message = message};
+}
+
+QueryRange amountRange(int from, int to, const QString &column, const QString &message)
+{
+    return {.from = from, .to = to, .label = QStringLiteral("金额:"), .column = column, .kind = QueryValueKind::Number,
+            .message = message};
+}
+
+QueryRange quantityRange(int from, int to, const QString &column, const QString &message)
+{
+    return {.from = from, .to = to, .label = QStringLiteral("数量:"), .column = column, .kind = QueryValueKind::Number,
+            .message = message};
 }
 
 bool checkRangesOpenAtZero(QueryDialog &dialog)

@@ -9,6 +9,7 @@ namespace ly {
 
 class QueryConditionBuilder;
 class QueryDialog;
+struct QueryRange;
 
 // One tab of a warehouse query dialog: its caption and the field indexes
 // (from, to) it holds.
@@ -33,6 +34,17 @@ void narrowWarehouseQueryFields(QueryDialog &dialog, int warehouseField, int are
 // A new warehouse empties the chosen area. Call once, from the constructor.
 void clearAreaOnWarehouseChange(QueryDialog &dialog, int warehouseField, int areaField);
 
+
+// The ranges of a warehouse list's query dialog, in the captions every such
+// list shows ("单据号:", "金额:", "数量:", each "to" field "-"): the bill
+// dates with their calendars, from the business date; the bill numbers; the
+// amount and the quantity on the list's own columns.
+QueryRange billDateRange(int from, int to, const QString &label, const QString &message);
+QueryRange billNumberRange(int from, int to, const QString &message = QStringLiteral("查询单据范围应由小到大!"));
+QueryRange amountRange(int from, int to, const QString &column,
+                       const QString &message = QStringLiteral("查询金额范围应由小到大!"));
+QueryRange quantityRange(int from, int to, const QString &column,
+                         const QString &message = QStringLiteral("查询数量范围应由小到大!"));
 
 // The range checks of a dialog whose upper bound of 0 (or none) is no bound:
 // only texts compare as typed. The first reversed range is told and its

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "templates/QueryRanges.h"
 #include "warehouse/requisition/Requisition.h"
 #include "warehouse/posting/WarehouseQueryFields.h"
 
@@ -32,8 +33,6 @@ QString listWording(const QString &message)
 QueryDialogDesign KF_FrmIssueApplyCxtj::queryDesign()
 {
     using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
     using S = QueryValueSource;
     QueryDialogDesign d;
     d.name = QStringLiteral("KF_FrmIssueApplyCxtj");
@@ -44,46 +43,28 @@ QueryDialogDesign KF_FrmIssueApplyCxtj::queryDesign()
                  QStringLiteral("a.IssueUse"), QStringLiteral("a.DeptCode"),    QStringLiteral("a.InvSortCode"),
                  QStringLiteral("a.MNumber"),  QStringLiteral("a.IssueMoney"),  QStringLiteral("a.IssueQuan"),
                  QStringLiteral("a.Checker")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("单据日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("-"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = NumberFrom, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"), .compare = C::AtLeast},
-        {.index = NumberTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtMost},
-        // By its code alone (addConditionTerms).
-        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.WhCode"), .compare = C::None, .source = S::Tag},
-        {.index = Use, .label = QStringLiteral("领料用途:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.IssueUse"), .compare = C::Equal, .source = S::Tag},
-        {.index = Dept, .label = QStringLiteral("领料部门:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = MaterialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.InvSortCode"), .compare = C::CodePrefix, .source = S::Tag},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
-        {.index = AmountFrom, .label = QStringLiteral("金额:"), .column = QStringLiteral("a.IssueMoney"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = AmountTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.IssueMoney"),
-         .compare = C::AtMost, .kind = K::Number},
-        {.index = QuantityFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.IssueQuan"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = QuantityTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.IssueQuan"),
-         .compare = C::AtMost, .kind = K::Number},
-    };
+    const QueryRange dates = billDateRange(DateFrom, DateTo, QStringLiteral("单据日期:"),
+                                           QStringLiteral("查询单据日期范围应由小到大!"));
+    const QueryRange numbers = billNumberRange(NumberFrom, NumberTo);
+    const QueryRange amounts = amountRange(AmountFrom, AmountTo, QStringLiteral("a.IssueMoney"));
+    const QueryRange quantities = quantityRange(QuantityFrom, QuantityTo, QStringLiteral("a.IssueQuan"));
+    // The warehouse by its code alone (addConditionTerms).
+    const QueryStockFields stock{.warehouse = Warehouse, .materialClass = MaterialClass, .material = Material,
+                                 .warehouseColumn = QStringLiteral("a.WhCode"), .warehouseCompare = C::None};
+    d.fields = queryFields(
+        dates, numbers, stock.warehouseField(),
+        QueryFieldDesign{.index = Use, .label = QStringLiteral("领料用途:"), .lookupButtonInDesign = true,
+                         .column = QStringLiteral("a.IssueUse"), .compare = C::Equal, .source = S::Tag},
+        QueryFieldDesign{.index = Dept, .label = QStringLiteral("领料部门:"), .lookupButtonInDesign = true,
+                         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
+        stock.materialClassField(), stock.materialField(), amounts, quantities);
     d.optionGroups = {
         {.caption = QStringLiteral("审核状态"),
          .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
          .column = QStringLiteral("a.Checker"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {
-        {.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询单据日期范围应由小到大!")},
-        {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据范围应由小到大!")},
-        {.from = AmountFrom, .to = AmountTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
-        {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number, .message = QStringLiteral("查询数量范围应由小到大!")},
-    };
+    d.ranges = {dates.check(), numbers.check(), amounts.check(), quantities.check()};
     d.limitOperatorWithoutRow = false;
     return d;
 }

@@ -4,6 +4,7 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "templates/QueryRanges.h"
 #include "warehouse/stocktake/Stocktake.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "warehouse/posting/WarehouseQueryFields.h"
@@ -15,8 +16,6 @@ namespace ly {
 QueryDialogDesign KF_FrmPDDCxtj::queryDesign()
 {
     using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
     using S = QueryValueSource;
     QueryDialogDesign d;
     d.name = QStringLiteral("KF_FrmPDDCxtj");
@@ -26,34 +25,18 @@ QueryDialogDesign KF_FrmPDDCxtj::queryDesign()
                  QStringLiteral("a.DeptCode"),    QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"),
                  QStringLiteral("a.EMoney"),      QStringLiteral("a.QuanInve"), QStringLiteral("a.MArea"),
                  QStringLiteral("a.ChalkitupMan")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("-"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = NumberFrom, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtLeast},
-        {.index = NumberTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtMost},
-        // By the code a check or lookup left (addConditionTerms).
-        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true},
-        {.index = Dept, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = MaterialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.InvSortCode"), .compare = C::CodePrefix, .source = S::Tag},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
-        {.index = AmountFrom, .label = QStringLiteral("金额:"), .column = QStringLiteral("a.EMoney"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = AmountTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.EMoney"),
-         .compare = C::AtMost, .kind = K::Number},
-        {.index = QuantityFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.QuanInve"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = QuantityTo, .label = QStringLiteral("-"), .besidePrevious = true,
-         .column = QStringLiteral("a.QuanInve"), .compare = C::AtMost, .kind = K::Number},
-        {.index = Area, .label = QStringLiteral("货区:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MArea"), .compare = C::CodePrefix, .source = S::Tag},
-    };
+    const QueryRange dates = billDateRange(DateFrom, DateTo, QStringLiteral("日期:"), QStringLiteral("查询单据日期应由小到大!"));
+    const QueryRange numbers = billNumberRange(NumberFrom, NumberTo);
+    const QueryRange amounts = amountRange(AmountFrom, AmountTo, QStringLiteral("a.EMoney"));
+    const QueryRange quantities = quantityRange(QuantityFrom, QuantityTo, QStringLiteral("a.QuanInve"));
+    // The warehouse by the code a check or lookup left (addConditionTerms).
+    const QueryStockFields stock{
+        .warehouse = Warehouse, .area = Area, .materialClass = MaterialClass, .material = Material};
+    d.fields = queryFields(
+        dates, numbers, stock.warehouseField(),
+        QueryFieldDesign{.index = Dept, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
+                         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
+        stock.materialClassField(), stock.materialField(), amounts, quantities, stock.areaField());
     // Not posted is an empty ChalkitupMan, posted a filled one.
     d.optionGroups = {
         {.caption = QStringLiteral("记帐状态"),
@@ -61,12 +44,7 @@ QueryDialogDesign KF_FrmPDDCxtj::queryDesign()
          .column = QStringLiteral("a.ChalkitupMan"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {
-        {.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询单据日期应由小到大!")},
-        {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据范围应由小到大!")},
-        {.from = AmountFrom, .to = AmountTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
-        {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number, .message = QStringLiteral("查询数量范围应由小到大!")},
-    };
+    d.ranges = {dates.check(), numbers.check(), amounts.check(), quantities.check()};
     d.limitOperatorWithoutRow = false;
     return d;
 }

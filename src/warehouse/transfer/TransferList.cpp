@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "templates/QueryRanges.h"
 #include "warehouse/transfer/Transfer.h"
 #include "warehouse/posting/WarehouseQueryFields.h"
 #include "widgets/WindowRegistry.h"
@@ -28,9 +29,6 @@ QString listRefusal(const QString &storeMessage)
 QueryDialogDesign KF_FrmDBDCxtj::queryDesign()
 {
     using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
-    using S = QueryValueSource;
     QueryDialogDesign d;
     d.name = QStringLiteral("KF_FrmDBDCxtj");
     d.caption = QStringLiteral("调拨单列表查询条件");
@@ -40,48 +38,28 @@ QueryDialogDesign KF_FrmDBDCxtj::queryDesign()
                  QStringLiteral("a.WhCode2"),  QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"), QStringLiteral("a.EMoney"),
                  QStringLiteral("a.Quan"),     QStringLiteral("a.MArea1"),     QStringLiteral("a.MArea2"),
                  QStringLiteral("a.Checker")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("-"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = NumberFrom, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtLeast},
-        {.index = NumberTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
-         .compare = C::AtMost},
-        {.index = Warehouse1, .label = QStringLiteral("转出仓库:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.WhCode1"), .compare = C::Equal, .source = S::Tag},
-        {.index = Warehouse2, .label = QStringLiteral("转入仓库:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.WhCode2"), .compare = C::Equal, .source = S::Tag},
-        {.index = MaterialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.InvSortCode"), .compare = C::CodePrefix, .source = S::Tag},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
-        {.index = AmountFrom, .label = QStringLiteral("金额:"), .column = QStringLiteral("a.EMoney"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = AmountTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.EMoney"),
-         .compare = C::AtMost, .kind = K::Number},
-        {.index = QuantityFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.Quan"),
-         .compare = C::AtLeast, .kind = K::Number},
-        {.index = QuantityTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.Quan"),
-         .compare = C::AtMost, .kind = K::Number},
-        {.index = Area1, .label = QStringLiteral("转出货区:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MArea1"), .compare = C::CodePrefix, .source = S::Tag},
-        {.index = Area2, .label = QStringLiteral("转入货区:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MArea2"), .compare = C::CodePrefix, .source = S::Tag},
-    };
+    const QueryRange dates =
+        billDateRange(DateFrom, DateTo, QStringLiteral("日期:"), QStringLiteral("查询单据日期范围应由小到大!"));
+    const QueryRange numbers = billNumberRange(NumberFrom, NumberTo, QStringLiteral("查询单据号应由小到大!"));
+    const QueryRange amounts = amountRange(AmountFrom, AmountTo, QStringLiteral("a.EMoney"));
+    const QueryRange quantities = quantityRange(QuantityFrom, QuantityTo, QStringLiteral("a.Quan"));
+    const QueryStockFields sending{.warehouse = Warehouse1, .area = Area1, .materialClass = MaterialClass,
+                                   .material = Material, .warehouseLabel = QStringLiteral("转出仓库:"),
+                                   .warehouseColumn = QStringLiteral("a.WhCode1"), .areaLabel = QStringLiteral("转出货区:"),
+                                   .areaColumn = QStringLiteral("a.MArea1")};
+    const QueryStockFields receiving{.warehouse = Warehouse2, .area = Area2, .warehouseLabel = QStringLiteral("转入仓库:"),
+                                     .warehouseColumn = QStringLiteral("a.WhCode2"),
+                                     .areaLabel = QStringLiteral("转入货区:"), .areaColumn = QStringLiteral("a.MArea2")};
+    d.fields = queryFields(dates, numbers, sending.warehouseField(), receiving.warehouseField(),
+                           sending.materialClassField(), sending.materialField(), amounts, quantities,
+                           sending.areaField(), receiving.areaField());
     d.optionGroups = {
         {.caption = QStringLiteral("审核状态"),
          .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
          .column = QStringLiteral("a.Checker"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {
-        {.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询单据日期范围应由小到大!")},
-        {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据号应由小到大!")},
-        {.from = AmountFrom, .to = AmountTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
-        {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number, .message = QStringLiteral("查询数量范围应由小到大!")},
-    };
+    d.ranges = {dates.check(), numbers.check(), amounts.check(), quantities.check()};
     d.limitOperatorWithoutRow = false;
     return d;
 }

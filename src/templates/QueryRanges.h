@@ -1,0 +1,83 @@
+#pragma once
+#include "templates/QueryDialog.h"
+
+namespace ly {
+
+// The building blocks a list's query dialog puts together from its own
+// indexes, captions, columns, presets and messages, so that the pairs and
+// stock fields every list repeats are written once here.
+//
+//   const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("日期:"),
+//                          .lookupButtons = true, .column = QStringLiteral("a.BillDate"), .kind = K::Date,
+//                          .preset = P::BusinessDate, .message = QStringLiteral("查询日期范围应由小到大!")};
+//   const QueryStockFields stock{.warehouse = Warehouse, .materialClass = MaterialClass, .material = Material};
+//   d.fields = queryFields(dates, stock.warehouseField(), stock.materialClassField(), stock.materialField());
+//   d.ranges = {dates.check()};
+
+// A "from" field and a "to" field standing beside it on one column (at
+// least, at most), and the check that keeps the two in order on OK. Without
+// a column the fields add no term: the copy builds the pair's terms itself.
+struct QueryRange {
+    int from = 0;
+    int to = 1;
+    QString label{};                        // the "from" field's caption
+    QString toLabel = QStringLiteral("-");  // the "to" field's caption
+    bool lookupButtons = false;             // both fields' lookup buttons (a date's calendar) stand in the design
+    QString column{};
+    QueryValueKind kind = QueryValueKind::Text; // of the fields and of the check
+    QueryPreset preset = QueryPreset::None;     // of both fields
+    QString message{};                          // told by the check when the range is reversed
+    QueryRangeCheck::Guard guard = QueryRangeCheck::ToNotEmpty;
+
+    QueryFieldDesign fromField() const;
+    QueryFieldDesign toField() const;
+    QVector<QueryFieldDesign> fields() const { return {fromField(), toField()}; }
+    QueryRangeCheck check() const;
+};
+
+// The stock fields of a warehouse list's query dialog: the warehouse, its
+// storage area, the material class (with its subclasses) and the material,
+// each with its lookup. The fields are taken one by one, as lists place
+// them apart.
+struct QueryStockFields {
+    int warehouse = -1;
+    int area = -1;
+    int materialClass = -1;
+    int material = -1;
+    QString warehouseLabel = QStringLiteral("仓库:");
+    // The warehouse's code column; without one the field is a plain text the
+    // copy turns into its own term (and compare goes unused).
+    QString warehouseColumn{};
+    QueryCompare warehouseCompare = QueryCompare::Equal;
+    QString areaLabel = QStringLiteral("货区:");
+    QString areaColumn = QStringLiteral("a.MArea");
+    QString materialClassColumn = QStringLiteral("a.InvSortCode");
+    QString materialColumn = QStringLiteral("a.MNumber");
+    bool materialLookupButton = true;
+
+    QueryFieldDesign warehouseField() const;
+    QueryFieldDesign areaField() const;        // by the code's beginning, the area and those below it
+    QueryFieldDesign materialClassField() const;
+    QueryFieldDesign materialField() const;    // by the code as typed or chosen
+};
+
+namespace detail {
+inline void appendQueryFields(QVector<QueryFieldDesign> &out, const QueryFieldDesign &field) { out.append(field); }
+inline void appendQueryFields(QVector<QueryFieldDesign> &out, const QueryRange &range) { out += range.fields(); }
+inline void appendQueryFields(QVector<QueryFieldDesign> &out, const QVector<QueryFieldDesign> &fields)
+{
+    out += fields;
+}
+} // namespace detail
+
+// A dialog's fields in the order given: single fields, ranges (both their
+// fields) and lists of fields.
+template <typename... Parts>
+QVector<QueryFieldDesign> queryFields(const Parts &...parts)
+{
+    QVector<QueryFieldDesign> out;
+    (detail::appendQueryFields(out, parts), ...);
+    return out;
+}
+
+} // namespace ly
