@@ -141,7 +141,7 @@ QueryDialogDesign Xs_C_ContractQuery::contractQueryDesign()
         {.index = DateTo, .label = QStringLiteral("合同日期:"), .lookupButtonInDesign = true, .besidePrevious = true,
          .column = QStringLiteral("a.ContractDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
         {.index = ContractCode, .label = QStringLiteral("合同号:"), .column = QStringLiteral("a.ContractCode"),
-         .compare = C::CodePrefix},
+         .compare = C::NumberPrefix},
         {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.CusCode"), .compare = C::Equal, .source = S::Tag},
         {.index = WareCode, .label = QStringLiteral("货物编码:"), .lookupButtonInDesign = true,
