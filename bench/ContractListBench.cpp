@@ -143,7 +143,7 @@ const QString kIndexed = QStringLiteral(
     "SELECT m.ContractMainId, m.ContractDate, m.ContractCode, c.CusName, d.DeptName, p.PersonName, st.SellTypeName, "
     "ct.ContractTypeName, g.MName, g.model, g.saleunitname, s.Quantity, s.capitalTaxUnitPrice, s.capitalWholeMoney, "
     "s.capitalTax, b.Quantity, b.ConsignQuantity, m.Checker, m.Closer, m.CloseDate, m.QuotationCode, s.PrepareDate "
-    "FROM XS_ContractMain m JOIN XS_ContractSub s ON s.ContractMainId = m.ContractMainId "
+    "FROM XS_ContractMain m%2 JOIN XS_ContractSub s ON s.ContractMainId = m.ContractMainId "
     "LEFT JOIN Gy_Customer c ON c.CusCode = m.CusCode LEFT JOIN Gy_Department d ON d.DeptCode = m.DeptCode "
     "LEFT JOIN Gy_Person p ON p.PersonCode = m.PersonCode LEFT JOIN Xs_SellType st ON st.SellTypeCode = m.SellTypeCode "
     "LEFT JOIN Xs_ContractType ct ON ct.ContractTypeCode = m.ContractTypeCode "
@@ -191,7 +191,12 @@ void BM_ContractList(benchmark::State &state, ly::Engine e, std::string engine)
                             QStringLiteral("2024-12-31"), QStringLiteral("C001"), QStringLiteral("M001"),
                             QStringLiteral("01"), QStringLiteral("1"), QStringLiteral("002"), QStringLiteral("01"),
                             QStringLiteral("2024-01-01"), QStringLiteral("2025-12-31")};
-    const QString indexed = kIndexed.arg(kScreenRows);
+    // SQLite plans a closed range without looking at its bounds and would
+    // walk the date index, which gives the order; the number's prefix is the
+    // narrow condition here, so its index is named.
+    const QString indexed =
+        kIndexed.arg(kScreenRows)
+            .arg(e == ly::Engine::SQLite ? QStringLiteral(" INDEXED BY uq_xs_contractmain_contractcode") : QString());
     long long listed = -1;
     auto ok = [&] {
         QElapsedTimer t;

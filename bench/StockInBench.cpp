@@ -102,6 +102,8 @@ void fill(ly::Session &s)
                                                         {QStringLiteral("BatchNum"), kBatch},
                                                         {QStringLiteral("Quantity"), 25}});
     t.commit();
+    if (c.engine() == ly::Engine::PostgreSQL)
+        c.executeDirect(QStringLiteral("ANALYZE")); // the planner knows the tables, as in a running account set
 }
 
 bench::BenchAccountSets &stockInSets()
@@ -333,6 +335,11 @@ private:
             if (!q.isZero())
                 places << place.first << place.second << q.toVariant();
         const qsizetype n = places.size() / 3;
+        // Every part of a place's key in the derived table, so that each
+        // place is one lookup of the key's index.
+        QVariantList keyedPlaces;
+        for (qsizetype i = 0; i < places.size(); i += 3)
+            keyedPlaces << kWarehouse << QStringLiteral("") << places.mid(i, 3);
         if (n > 0 && newPlaces) {
             QVariantList args;
             for (qsizetype i = 0; i < places.size(); i += 3)
@@ -344,15 +351,15 @@ private:
                           args);
         } else if (n > 0 &&
                    prepared_
-                           .run(QStringLiteral("WITH v(m, b, q) AS (VALUES ") +
-                                    rows(u'(' + code + QStringLiteral(", ") + code + QStringLiteral(", ") + number +
-                                             u')',
+                           .run(QStringLiteral("WITH v(w, a, m, b, q) AS (VALUES ") +
+                                    rows(u'(' + code + QStringLiteral(", ") + code + QStringLiteral(", ") + code +
+                                             QStringLiteral(", ") + code + QStringLiteral(", ") + number + u')',
                                          n) +
                                     QStringLiteral(") UPDATE Kf_NowQuan SET EndQuan = Kf_NowQuan.EndQuan + v.q FROM v "
-                                                   "WHERE Kf_NowQuan.WhCode = ? AND Kf_NowQuan.MArea = '' "
+                                                   "WHERE Kf_NowQuan.WhCode = v.w AND Kf_NowQuan.MArea = v.a "
                                                    "AND Kf_NowQuan.MNumber = v.m AND Kf_NowQuan.BatchNum = v.b "
                                                    "AND Kf_NowQuan.EndQuan + v.q >= 0"),
-                                places + QVariantList{kWarehouse})
+                                keyedPlaces)
                            .numRowsAffected() != n) {
             throw std::runtime_error("the stock no longer covers the receipt");
         }

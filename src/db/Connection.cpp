@@ -49,7 +49,8 @@ const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // text there when it is read back. Refused on both, before the statement runs.
 void refuseNul(const QVariant &bound, const ColumnDef *col)
 {
-    if (bound.typeId() == QMetaType::QString && bound.toString().contains(QChar(u'\0')))
+    if (bound.typeId() == QMetaType::QString &&
+        static_cast<const QString *>(bound.constData())->contains(QChar(u'\0')))
         refuseValue(col ? QStringLiteral("录入的文字中含有空字符(NUL),不能保存! (%1)").arg(col->name)
                         : QStringLiteral("录入的文字中含有空字符(NUL),不能保存!"),
                     "NUL");
@@ -60,6 +61,38 @@ void refuseNul(const QVariant &bound, const ColumnDef *col)
 // an account set stores the same values whichever engine it lives on. Whole
 // numbers are stored as integers and keep every digit.
 constexpr int kExactDigits = 15;
+
+// Text that a decimal column takes as it stands: the shortest form
+// Decimal::toString gives ("-12.5", "0.05", "1200"), at most the column's
+// decimals and within the digits every engine keeps. Most values come as
+// such text (Decimal::toVariant), and a many-row write would otherwise parse
+// and print each of them again only to get the same text.
+bool isExactDecimalText(const QString &text, int scale)
+{
+    const qsizetype n = text.size();
+    const QChar *c = text.constData();
+    qsizetype i = n > 0 && c[0] == u'-' ? 1 : 0;
+    const qsizetype intFrom = i;
+    while (i < n && c[i] >= u'0' && c[i] <= u'9')
+        ++i;
+    const qsizetype intDigits = i - intFrom;
+    if (intDigits == 0 || (intDigits > 1 && c[intFrom] == u'0'))
+        return false;
+    qsizetype decimals = 0;
+    if (i < n) {
+        if (c[i] != u'.')
+            return false;
+        const qsizetype fracFrom = ++i;
+        while (i < n && c[i] >= u'0' && c[i] <= u'9')
+            ++i;
+        decimals = i - fracFrom;
+        if (i < n || decimals == 0 || c[i - 1] == u'0')
+            return false;
+    } else if (intFrom == 1 && intDigits == 1 && c[1] == u'0') {
+        return false; // "-0" is written "0"
+    }
+    return decimals <= scale && intDigits + decimals <= kExactDigits;
+}
 
 } // namespace
 
@@ -599,7 +632,10 @@ long long Connection::execute(const QString &sql, const QVariantList &args)
 {
     QSqlQuery &q = run(sql, args);
     const long long n = q.numRowsAffected();
-    q.finish();
+    // A statement without rows has ended at the engine already (SQLite
+    // resets it at its last step); only one that returns rows holds them.
+    if (q.isSelect())
+        q.finish();
     return n;
 }
 
@@ -815,8 +851,8 @@ Decimal Connection::exactDecimal(const ColumnDef &col, const QVariant &v)
         }
         if (d.scale() > col.scale)
             d = d.rounded(col.scale);
-        const bool wholeInteger = d.isWhole() && d.abs() < Decimal(std::numeric_limits<long long>::max());
-        if (d.significantDigits() > kExactDigits && !wholeInteger)
+        if (d.significantDigits() > kExactDigits &&
+            !(d.isWhole() && d.abs() < Decimal(std::numeric_limits<long long>::max())))
             refuseValue(QStringLiteral("数值超过%1位有效数字,不能准确保存! (%2)").arg(kExactDigits).arg(col.name), "DIGITS");
     } catch (const DbError &) {
         throw;
@@ -840,8 +876,11 @@ QVariant Connection::columnValue(const ColumnDef &col, const QVariant &v) const
         // trimmed() of a null string stays null, which the drivers would bind as NULL.
         return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
     }
-    if (col.isDecimal())
+    if (col.isDecimal()) {
+        if (v.typeId() == QMetaType::QString && isExactDecimalText(v.toString(), col.scale))
+            return v;
         return exactDecimal(col, v).toString();
+    }
     if (col.kind == ColKind::Date) {
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
             const QDate d = RecordSet::variantDate(v);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace ly {
 
@@ -63,6 +64,9 @@ QString digits(i128 v) // v >= 0
 {
     if (v == 0)
         return QStringLiteral("0");
+    // Most values fit 64 bits, whose division is many times cheaper.
+    if (v <= i128(std::numeric_limits<unsigned long long>::max()))
+        return QString::number(static_cast<unsigned long long>(v));
     char buf[64];
     int i = 63;
     buf[i] = 0;

@@ -46,6 +46,13 @@ QString Dialect::likeClause(const QString &expr) const
     return expr + QStringLiteral(" LIKE ? ESCAPE '\\'");
 }
 
+QString Dialect::fewRows(const QString &comparison) const
+{
+    if (isPostgres())
+        return comparison;
+    return QStringLiteral("likelihood(%1, 0.001)").arg(comparison);
+}
+
 QString Dialect::concat(const QStringList &exprs) const
 {
     return exprs.join(QStringLiteral(" || "));

@@ -27,6 +27,13 @@ public:
     static QString likeContains(const QString &text) { return u'%' + escapeLike(text) + u'%'; }
     // "<expr> LIKE ? ESCAPE '\'" , case-insensitive on both engines
     QString likeClause(const QString &expr) const;
+    // A comparison that keeps few rows (the bounds of a document number's
+    // prefix), marked so for the planner. SQLite plans without value
+    // statistics and takes any closed range for 1/64 of its index, so beside
+    // a wide date range it would walk the index that also gives the order;
+    // told the comparison is narrow, it takes the number's index. PostgreSQL
+    // plans from the bound values: there it stays as written.
+    QString fewRows(const QString &comparison) const;
 
     QString concat(const QStringList &exprs) const;           // a || b || c
     QString now() const;                                      // server date and time

@@ -70,6 +70,13 @@ SnapshotRead::SnapshotRead(DataEnvironment &env) : pool_(env.readers())
             throw;
         conn_->beginSnapshot();
     }
+    // A report's statement is sent again with other ranges run after run; a
+    // plan made once for any values guesses a year of deliveries as a few
+    // rows and joins them row by row. Each statement of a snapshot is planned
+    // for its own values, a few milliseconds against seconds of reading; the
+    // setting ends with the snapshot.
+    if (conn_->engine() == Engine::PostgreSQL)
+        conn_->executeDirect(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
 }
 
 SnapshotRead::~SnapshotRead()

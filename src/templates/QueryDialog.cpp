@@ -125,12 +125,20 @@ QueryConditionBuilder &QueryConditionBuilder::add(const QString &column, QueryCo
         t = {dialect_.likeClause(c), {Dialect::likePrefix(value.toString())}};
         break;
     case QueryCompare::CodePrefix:
-        if (value.toString().isEmpty())
+    case QueryCompare::NumberPrefix:
+        if (value.toString().isEmpty()) {
             t = {c + QStringLiteral(" IS NOT NULL"), {}};
-        else if (const auto range = codePrefixRange(value.toString()))
-            t = {QStringLiteral("(%1 >= ? AND %1 < ?)").arg(c), {range->first, range->second}};
-        else
+        } else if (const auto range = codePrefixRange(value.toString())) {
+            QString from = c + QStringLiteral(" >= ?");
+            QString below = c + QStringLiteral(" < ?");
+            if (compare == QueryCompare::NumberPrefix) {
+                from = dialect_.fewRows(from);
+                below = dialect_.fewRows(below);
+            }
+            t = {QStringLiteral("(%1 AND %2)").arg(from, below), {range->first, range->second}};
+        } else {
             t = {dialect_.likeClause(c), {Dialect::likePrefix(value.toString())}};
+        }
         break;
     case QueryCompare::Equal:
     case QueryCompare::NotEqual:

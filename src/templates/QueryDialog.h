@@ -38,6 +38,9 @@ enum class QueryCompare {
     Prefix,     // column LIKE 'value%'
     CodePrefix, // a code column beginning with value: a range on the column's
                 // index where the value allows one (a class and its subclasses)
+    NumberPrefix, // a document number beginning with value: as CodePrefix, its
+                  // range marked as narrow, so that the number's unique index
+                  // is read before a wide date range's
     Equal,      // column = value
     NotEqual,   // column <> value
     AtLeast,    // column >= value (the "from" field of a range)

@@ -321,6 +321,27 @@ TEST_F(DbConnection, UnstorableValuesAreRefusedAsOutOfRange)
     conn().execute(QStringLiteral("UPDATE T_Parent SET Amt = Amt + ? WHERE Code = ?"), {QStringLiteral("1"), QStringLiteral("P1")});
 }
 
+// A decimal column is bound its value's shortest text, at the column's
+// scale, whatever form the text came in.
+TEST_F(DbConnection, DecimalTextIsBoundInItsShortestForm)
+{
+    addParent(QStringLiteral("P1"), QStringLiteral("parent"));
+    QVariantList bound;
+    conn().setStatementTrace([&bound](const ly::TracedStatement &s) { bound << s.values.value(0); });
+    const struct { const char *in, *out; } cases[] = {
+        {"12.5", "12.5"}, {"-0.05", "-0.05"}, {"1200", "1200"}, {"0", "0"}, {"-0", "0"}, {"0.50", "0.5"},
+        {"007", "7"}, {"12.", "12"}, {".5", "0.5"}, {"+5", "5"}, {" 3 ", "3"}, {"1.23456", "1.2346"},
+        {"99999999999.9999", "99999999999.9999"},
+    };
+    for (const auto &c : cases)
+        conn().execute(QStringLiteral("UPDATE T_Parent SET Amt = ? WHERE Code = ?"),
+                       {QString::fromLatin1(c.in), QStringLiteral("P1")});
+    conn().setStatementTrace({});
+    ASSERT_EQ(bound.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(bound[qsizetype(i)].toString(), QString::fromLatin1(cases[i].out)) << cases[i].in;
+}
+
 TEST_F(DbConnection, RollbackLeavesNothingIncludingProcedureWrites)
 {
     ly::ProcedureRegistry::instance().add(QStringLiteral("T_SP_AddParent"), [](Connection &c, const QVariantList &a) {

@@ -145,6 +145,26 @@ TEST_F(DbSnapshotRead, AReadLeftMidwayEndsAndTheNextOneFindsAConnection)
     }
 }
 
+// A report sends the same statement run after run with other ranges: on
+// PostgreSQL each is planned for its own values inside the snapshot, and the
+// pooled connection keeps the server's own choice afterwards.
+TEST_F(DbSnapshotRead, StatementsArePlannedForTheirValuesOnlyInsideTheSnapshot)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite plans every statement for its values";
+    const QString mode = QStringLiteral("SHOW plan_cache_mode");
+    {
+        SnapshotRead read(env_);
+        read.open(mode, {});
+        EXPECT_EQ(read.next(2).text(0, 0), QStringLiteral("force_custom_plan"));
+        EXPECT_TRUE(read.atEnd());
+        read.finish();
+    }
+    std::unique_ptr<Connection> idle = env_.readers()->take(params());
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->scalar(mode).toString(), QStringLiteral("auto"));
+}
+
 TEST_F(DbSnapshotRead, AFailedStatementEndsTheRead)
 {
     SnapshotRead read(env_);

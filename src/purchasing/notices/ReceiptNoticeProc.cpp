@@ -119,7 +119,8 @@ void moveQuantityOnOrder(Connection &conn, const OnOrderLines &lines, long long 
         } else {
             qty = rs.dec(u"OnOrderQuan");
         }
-        kept.append({rs.toInt(u"LineId"), {audit ? qty : -qty}});
+        if (audit)
+            kept.append({rs.toInt(u"LineId"), {qty}});
         byMaterial[code] += qty;
     }
     if (byMaterial.empty())
@@ -131,14 +132,24 @@ void moveQuantityOnOrder(Connection &conn, const OnOrderLines &lines, long long 
         codes << code;
         deltas.append({code, {raise ? qty : -qty}});
     }
-    conn.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") + Dialect::inList(int(codes.size())) +
-                   QStringLiteral(" ORDER BY MNumber") + conn.dialect().forUpdate(),
-               codes);
+    // The materials locked in key order; SQLite's writing transaction holds
+    // the whole file already.
+    if (conn.dialect().isPostgres())
+        conn.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") +
+                       Dialect::inList(int(codes.size())) + QStringLiteral(" ORDER BY MNumber") +
+                       conn.dialect().forUpdate(),
+                   codes);
     if (addToRows(conn, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
                   deltas) != deltas.size())
         throw ConversionError(purchaseFactorMissingMessage(byMaterial.begin()->first));
-    addToRows(conn, lines.table, lines.lineId, true, {QStringLiteral("OnOrderQuan")}, kept,
-              QStringLiteral("%1.%2 = ?").arg(lines.table, lines.headerId), {id});
+    if (audit) {
+        addToRows(conn, lines.table, lines.lineId, true, {QStringLiteral("OnOrderQuan")}, kept,
+                  QStringLiteral("%1.%2 = ?").arg(lines.table, lines.headerId), {id});
+        return;
+    }
+    // The unaudit takes back all each line recorded, under the header's lock
+    // that every move of the record takes: none is left.
+    conn.execute(QStringLiteral("UPDATE %1 SET OnOrderQuan = 0 WHERE %2 = ?").arg(lines.table, lines.headerId), {id});
 }
 
 BillOutcome lockNoticeOrder(Connection &conn, long long orderId, const QVector<ReceiptNoticeLine> &lines,

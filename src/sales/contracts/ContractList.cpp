@@ -147,7 +147,7 @@ QueryDialogDesign Xs_C_ContractQuery::contractQueryDesign()
     d.fields = dates.fields();
     d.fields += {
         {.index = ContractCode, .label = QStringLiteral("合同号:"), .column = QStringLiteral("a.ContractCode"),
-         .compare = C::CodePrefix},
+         .compare = C::NumberPrefix},
         {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.CusCode"), .compare = C::Equal, .source = S::Tag},
         {.index = WareCode, .label = QStringLiteral("货物编码:"), .lookupButtonInDesign = true,

@@ -40,27 +40,26 @@ void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVect
 {
     if (prices.isEmpty())
         return;
-    QStringList marks;
-    QVariantList deleteArgs{cusCode};
-    for (const CustomerPrice &p : prices) {
-        marks << QStringLiteral("?");
-        deleteArgs << p.wareCode;
-    }
     // The ids first: taking them holds the id counter's row to the commit, so
     // every writer of the price list waits there for the one before it, and
-    // then deletes the rows that one added instead of colliding with them.
+    // then replaces the rows that one added instead of colliding with them.
     long long id = NextBillIds(conn, kPriceListIdCode, int(prices.size()));
-    conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN (%1)")
-                     .arg(marks.join(QStringLiteral(", "))),
-                 deleteArgs);
     QVariantList rows;
     rows.reserve(prices.size() * 6);
     for (const CustomerPrice &p : prices)
         rows << id++ << cusCode << p.wareCode << p.quantity.toVariant() << p.capitalTaxPrice.toVariant() << date;
+    // The table's key holds one row per customer and material: the row found
+    // there is rewritten whole, new id and code included, as if it had gone
+    // and the new one come, in one statement instead of a delete beside the
+    // insert.
     executeRows(conn,
                 QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
                                "CapitalUnitTaxPrice, PriceDate) VALUES "),
-                Dialect::inList(6), 6, rows);
+                {}, Dialect::inList(6), 6, rows,
+                QStringLiteral(" ON CONFLICT (CusCode, WareCode) DO UPDATE SET PriceListId = excluded.PriceListId, "
+                               "CusCode = excluded.CusCode, WareCode = excluded.WareCode, "
+                               "Quantity = excluded.Quantity, CapitalUnitTaxPrice = excluded.CapitalUnitTaxPrice, "
+                               "PriceDate = excluded.PriceDate"));
 }
 
 PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date)

@@ -200,13 +200,22 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
     const QVariantList areas = distinct(missing, &StockLine::area), batches = distinct(missing, &StockLine::batch);
     // The stock rows of the places in this warehouse (a few neighbours
     // besides), locked in key order a chunk of materials at a time, with
-    // what each holds.
+    // what each holds. On PostgreSQL each material's rows are a subquery of
+    // their own, found through the key's index and locked there in key
+    // order, material after material as the codes are sorted: joined to the
+    // codes, the planner reckons a scan of every stock row of the warehouse
+    // cheaper, which compares each of them case-folded (a batch the
+    // statistics have not seen yet looks rare besides).
+    const QString lockSql =
+        conn_.dialect().isPostgres()
+            ? QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from LATERAL "
+                             "(SELECT p.WhCode, p.MArea, p.MNumber, p.BatchNum, p.EndQuan FROM Kf_NowQuan p "
+                             "WHERE p.MNumber %codes_match AND p.WhCode = ? AND p.MArea IN %1 AND p.BatchNum IN %2 "
+                             "ORDER BY p.MNumber, p.MArea, p.BatchNum FOR UPDATE) n")
+            : QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from Kf_NowQuan n "
+                             "WHERE n.MNumber %codes_match AND n.WhCode = ? AND n.MArea IN %1 AND n.BatchNum IN %2");
     const auto lock = [&](const QVector<StockLine> &of) {
-        queryByCodes(conn_, QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from Kf_NowQuan n "
-                                           "WHERE n.MNumber %codes_match AND n.WhCode = ? AND n.MArea IN %1 "
-                                           "AND n.BatchNum IN %2 ORDER BY n.MNumber, n.MArea, n.BatchNum")
-                                    .arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))) +
-                                (conn_.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE OF n") : QString()),
+        queryByCodes(conn_, lockSql.arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))),
                      distinct(of, &StockLine::material), QVariantList{wh} + areas + batches, [&](RecordSet &rs) {
                          // WhCode, MArea, MNumber, BatchNum, EndQuan
                          for (int r = 0; r < rs.recordCount(); ++r)

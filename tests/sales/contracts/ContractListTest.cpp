@@ -419,3 +419,24 @@ TEST_F(DbContractList, DeleteAndOpenWorkOnTheCurrentRowsContract)
     list_->Sub_Query(1);
     EXPECT_EQ(list_->CxbbGrid->Rows(), list_->CxbbGrid->FixedRows());
 }
+
+// A contract number's prefix is the narrow condition beside a year of
+// contract dates: SQLite, which plans a closed range without its bounds, is
+// told so and reads the number's index rather than the date index that
+// would give the list's order.
+TEST_F(DbContractList, ANumberPrefixIsReadOnTheNumbersIndex)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "PostgreSQL plans from the bound values";
+    QueryConditionBuilder b(conn().dialect(), Xs_C_ContractQuery::contractQueryDesign().columns);
+    b.add(QStringLiteral("a.ContractDate"), QueryCompare::AtLeast, QStringLiteral("2024-01-01"), QueryValueKind::Date)
+        .add(QStringLiteral("a.ContractDate"), QueryCompare::AtMost, QStringLiteral("2024-12-31"), QueryValueKind::Date)
+        .add(QStringLiteral("a.ContractCode"), QueryCompare::NumberPrefix, QStringLiteral("HT1001"));
+    const QueryCondition c{whereClause(b.condition()), b.condition().args};
+    QStringList plan;
+    for (RecordSet rs = conn().query(QStringLiteral("EXPLAIN QUERY PLAN ") + Xs_C_ContractList::listStatement(c), c.args);
+         !rs.eof(); rs.moveNext())
+        plan << rs.text(u"detail");
+    EXPECT_TRUE(plan.filter(QStringLiteral("SEARCH m ")).join(u' ').contains(u"uq_xs_contractmain_contractcode"))
+        << plan.join(u'\n').toStdString();
+}

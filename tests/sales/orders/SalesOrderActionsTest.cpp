@@ -88,6 +88,27 @@ TEST_F(DbSalesOrderActions, AuditFeedsThePriceListFromTheStoredLinesAndMarksTheQ
     EXPECT_EQ(count(QStringLiteral("XS_QuotationSub"), QStringLiteral("youdingdan = 1")), 2);
 }
 
+// The stored price of the material under another case is the customer's
+// row of that material: the audit leaves one row, in the order's code and
+// under a new id.
+TEST_F(DbSalesOrderActions, AuditReplacesAPriceStoredUnderAnotherCase)
+{
+    conn().insertRow(QStringLiteral("Xs_PriceList"), {{QStringLiteral("PriceListId"), 900},
+                                                      {QStringLiteral("CusCode"), QStringLiteral("c001")},
+                                                      {QStringLiteral("WareCode"), QStringLiteral("m001")},
+                                                      {QStringLiteral("Quantity"), 1},
+                                                      {QStringLiteral("CapitalUnitTaxPrice"), 1}});
+    SalesOrderDraft d = draft();
+    saveNew(d);
+    ASSERT_TRUE(actions().audit(d.id));
+    ly::RecordSet prices = conn().query(QStringLiteral("SELECT PriceListId, CusCode, WareCode, Quantity FROM Xs_PriceList"));
+    ASSERT_EQ(prices.recordCount(), 1);
+    EXPECT_NE(prices.toInt64(u"PriceListId"), 900);
+    EXPECT_EQ(prices.trimmed(u"CusCode"), QStringLiteral("C001"));
+    EXPECT_EQ(prices.trimmed(u"WareCode"), QStringLiteral("M001"));
+    EXPECT_EQ(prices.dec(u"Quantity").toString(), d.lines[0].Quantity);
+}
+
 TEST_F(DbSalesOrderActions, AuditConvertsDividingOrMultiplyingByTheRate)
 {
     for (const auto &[flag, price] : {std::pair{"0", "70"}, std::pair{"1", "1.43"}}) {
