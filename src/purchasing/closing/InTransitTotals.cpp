@@ -1,6 +1,6 @@
 #include "purchasing/closing/InTransitTotals.h"
 
-#include "purchasing/WhereTerms.h"
+#include "core/ReportDefinition.h"
 #include "db/Connection.h"
 
 namespace ly {
@@ -15,38 +15,69 @@ const QString kInTransit = QStringLiteral(
 
 // One row per currency, rate, supplier and material: the keys are codes, and
 // each name is the one its code's row gives (MAX over equal values).
-const QString kStatement = QStringLiteral(
-    "SELECT a.ForeignCurrCode, MAX(a.ForeignCurrName) AS ForeignCurrName, a.AccRate, a.SupplierCode, "
-    "MAX(a.SupplierName) AS SupplierName, a.MNumber, MAX(a.MName) AS MName, MAX(a.Model) AS Model, "
-    "MAX(a.PurUnitName) AS PurUnitName, SUM(COALESCE(a.Quantity, 0)) AS SumQuantity, "
-    "SUM(COALESCE(a.MoneyBb, 0)) AS SumMoneyBb, SUM(COALESCE(a.TaxMoneyBb, 0)) AS SumTaxMoneyBb, "
-    "SUM(COALESCE(a.TotalMoneyBb, 0)) AS SumTotalMoneyBb FROM Cg_V_InvoiceBill a");
-const QString kGrouping = QStringLiteral(
-    " GROUP BY a.ForeignCurrCode, a.AccRate, a.SupplierCode, a.MNumber "
-    "ORDER BY a.SupplierCode, a.ForeignCurrCode, a.AccRate, a.MNumber");
+ReportDefinition inTransitTotals()
+{
+    const auto column = [](const char *expr, ReportColumnKind kind = ReportColumnKind::Plain, const char *field = "") {
+        return ReportColumn{.field = QLatin1String(field), .expression = QLatin1String(expr), .kind = kind};
+    };
+    const auto max = [&](const char *c) { return column(c, ReportColumnKind::Max, c + 2); };
+    const auto sum = [&](const char *expr, const char *field) { return column(expr, ReportColumnKind::Sum, field); };
+    ReportDefinition d;
+    d.columns = {column("a.ForeignCurrCode"),
+                 max("a.ForeignCurrName"),
+                 column("a.AccRate"),
+                 column("a.SupplierCode"),
+                 max("a.SupplierName"),
+                 column("a.MNumber"),
+                 max("a.MName"),
+                 max("a.Model"),
+                 max("a.PurUnitName"),
+                 sum("COALESCE(a.Quantity, 0)", "SumQuantity"),
+                 sum("COALESCE(a.MoneyBb, 0)", "SumMoneyBb"),
+                 sum("COALESCE(a.TaxMoneyBb, 0)", "SumTaxMoneyBb"),
+                 sum("COALESCE(a.TotalMoneyBb, 0)", "SumTotalMoneyBb")};
+    d.from = {ReportPart{QStringLiteral("Cg_V_InvoiceBill a")}};
+    const auto equal = [](const char *name, const char *col) {
+        return ReportCondition{QLatin1String(name), QLatin1String(col)};
+    };
+    d.conditions = {{{}, kInTransit, ReportCompare::Always},
+                    {QStringLiteral("date"), QStringLiteral("a.InvoiceDate"), ReportCompare::Range},
+                    equal("supplier", "a.SupplierCode"),
+                    {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix},
+                    equal("material", "a.MNumber"),
+                    equal("department", "a.DeptCode"),
+                    equal("person", "a.PersonCode"),
+                    equal("payment", "a.PayCode"),
+                    equal("transferWay", "a.TransferWayCode"),
+                    equal("currency", "a.ForeignCurrCode")};
+    d.groupBy = QStringList{QStringLiteral("a.ForeignCurrCode"), QStringLiteral("a.AccRate"),
+                            QStringLiteral("a.SupplierCode"), QStringLiteral("a.MNumber")};
+    d.orderBy = QStringList{QStringLiteral("a.SupplierCode"), QStringLiteral("a.ForeignCurrCode"),
+                            QStringLiteral("a.AccRate"), QStringLiteral("a.MNumber")};
+    return d;
+}
 
 } // namespace
 
 QueryCondition inTransitTotalCondition(const Dialect &dialect, const InTransitTotalConditions &c)
 {
-    WhereTerms t(dialect);
-    t.add(kInTransit);
-    t.from(QStringLiteral("a.InvoiceDate"), c.dateFrom);
-    t.to(QStringLiteral("a.InvoiceDate"), c.dateTo);
-    t.equal(QStringLiteral("a.SupplierCode"), c.supplier);
-    t.prefix(QStringLiteral("a.PurSortCode"), c.purSort);
-    t.equal(QStringLiteral("a.MNumber"), c.material);
-    t.equal(QStringLiteral("a.DeptCode"), c.department);
-    t.equal(QStringLiteral("a.PersonCode"), c.person);
-    t.equal(QStringLiteral("a.PayCode"), c.payment);
-    t.equal(QStringLiteral("a.TransferWayCode"), c.transferWay);
-    t.equal(QStringLiteral("a.ForeignCurrCode"), c.currency);
-    return t.condition();
+    ReportValues v;
+    v.dates(c.dateFrom, c.dateTo);
+    v.texts({{"supplier", c.supplier},
+             {"purSort", c.purSort},
+             {"material", c.material},
+             {"department", c.department},
+             {"person", c.person},
+             {"payment", c.payment},
+             {"transferWay", c.transferWay},
+             {"currency", c.currency}});
+    return ReportBuilder(dialect).where(inTransitTotals(), v);
 }
 
 QVector<InTransitTotalRow> queryInTransitTotals(Connection &conn, const QueryCondition &where)
 {
-    RecordSet rs = conn.query(kStatement + where.sql + kGrouping, where.args);
+    const QueryCondition st = ReportBuilder(conn.dialect()).build(inTransitTotals(), {}, where).query;
+    RecordSet rs = conn.query(st.sql, st.args);
     QVector<InTransitTotalRow> out;
     out.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {

@@ -1,6 +1,6 @@
 #include "purchasing/reports/OrderExecution.h"
 
-#include "purchasing/WhereTerms.h"
+#include "core/ReportDefinition.h"
 
 namespace ly {
 
@@ -34,23 +34,50 @@ QStringList orderExecGroupColumns(OrderExecGrouping g)
     return {};
 }
 
+namespace {
+
+// The audited order lines under the filter; the caller adds the columns,
+// the grouping and the order.
+ReportDefinition orderLines()
+{
+    ReportDefinition d;
+    d.from = {ReportPart{QStringLiteral("Cg_V_OrderForm a")}};
+    d.dateColumn = QStringLiteral("a.OrderFormDate");
+    d.conditions = {{QStringLiteral("supplier"), QStringLiteral("a.SupplierCode")},
+                    {QStringLiteral("order"), QStringLiteral("a.OrderFormNum")},
+                    {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix},
+                    {QStringLiteral("material"), QStringLiteral("a.MNumber")},
+                    {QStringLiteral("payment"), QStringLiteral("a.PayCode")},
+                    {QStringLiteral("transferWay"), QStringLiteral("a.TransferWayCode")},
+                    {QStringLiteral("currency"), QStringLiteral("a.ForeignCurrCode")},
+                    {QStringLiteral("person"), QStringLiteral("a.PersonCode")},
+                    {QStringLiteral("orderType"), QStringLiteral("a.OrderTypeCode")},
+                    // Only audited orders are ever counted, whatever the conditions.
+                    {{}, QStringLiteral("a.Checker <> ''"), ReportCompare::Always}};
+    return d;
+}
+
+ReportValues valuesOf(const OrderExecFilter &f)
+{
+    ReportValues v;
+    v.dates(f.dateFrom, f.dateTo);
+    v.texts({{"supplier", f.supplier},
+             {"order", f.orderNumber},
+             {"purSort", f.purSort},
+             {"material", f.material},
+             {"payment", f.payment},
+             {"transferWay", f.transferWay},
+             {"currency", f.currency},
+             {"person", f.person},
+             {"orderType", f.orderType}});
+    return v;
+}
+
+} // namespace
+
 QueryCondition orderExecCondition(const Dialect &dialect, const OrderExecFilter &f)
 {
-    WhereTerms t(dialect);
-    t.from(QStringLiteral("a.OrderFormDate"), f.dateFrom);
-    t.to(QStringLiteral("a.OrderFormDate"), f.dateTo);
-    t.equal(QStringLiteral("a.SupplierCode"), f.supplier);
-    t.equal(QStringLiteral("a.OrderFormNum"), f.orderNumber);
-    t.prefix(QStringLiteral("a.PurSortCode"), f.purSort);
-    t.equal(QStringLiteral("a.MNumber"), f.material);
-    t.equal(QStringLiteral("a.PayCode"), f.payment);
-    t.equal(QStringLiteral("a.TransferWayCode"), f.transferWay);
-    t.equal(QStringLiteral("a.ForeignCurrCode"), f.currency);
-    t.equal(QStringLiteral("a.PersonCode"), f.person);
-    t.equal(QStringLiteral("a.OrderTypeCode"), f.orderType);
-    // Only audited orders are ever counted, whatever the conditions.
-    t.add(QStringLiteral("a.Checker <> ''"));
-    return t.condition();
+    return ReportBuilder(dialect).where(orderLines(), valuesOf(f));
 }
 
 QueryCondition orderExecSummaryStatement(const Dialect &dialect, const OrderExecFilter &f, OrderExecGrouping g)
@@ -58,29 +85,30 @@ QueryCondition orderExecSummaryStatement(const Dialect &dialect, const OrderExec
     // The ordered, arrived and invoiced quantities and amounts of the
     // audited order lines summed per group; the arrival and invoice totals
     // are the lines' own running totals, so no notice or invoice is read.
-    QStringList keys;
-    for (const QString &c : orderExecGroupColumns(g))
-        keys << QStringLiteral("a.") + c;
-    const QString group = keys.join(QStringLiteral(", "));
-    const QueryCondition where = orderExecCondition(dialect, f);
-    return {QStringLiteral("SELECT %1, SUM(a.Quantity) AS SumQuantity, SUM(a.MoneyTotalBb) AS SumMoneyTotalBb, "
-                           "SUM(a.AddupArriveQuan) AS SumAddupArriveQuan, SUM(a.AddupArriveMoneyBb) AS SumAddupArriveMoneyBb, "
-                           "SUM(a.AddupInvoiceQuan) AS SumAddupInvoiceQuan, "
-                           "SUM(a.AddupInvoiceMoneyBb) AS SumAddupInvoiceMoneyBb FROM Cg_V_OrderForm a")
-                    .arg(group) +
-                where.sql + QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(group),
-            where.args};
+    ReportDefinition d = orderLines();
+    for (const QString &c : orderExecGroupColumns(g)) {
+        d.columns << ReportColumn{.expression = QStringLiteral("a.") + c};
+        d.groupBy << QStringLiteral("a.") + c;
+    }
+    for (const char *c : {"Quantity", "MoneyTotalBb", "AddupArriveQuan", "AddupArriveMoneyBb", "AddupInvoiceQuan",
+                          "AddupInvoiceMoneyBb"})
+        d.columns << ReportColumn{.field = QStringLiteral("Sum") + QLatin1String(c),
+                                  .expression = QStringLiteral("a.") + QLatin1String(c),
+                                  .kind = ReportColumnKind::Sum};
+    d.orderBy = d.groupBy;
+    return ReportBuilder(dialect).build(d, valuesOf(f)).query;
 }
 
 QueryCondition orderExecDetailStatement(const Dialect &dialect, const OrderExecFilter &f)
 {
-    const QueryCondition where = orderExecCondition(dialect, f);
-    return {QStringLiteral("SELECT a.OrderFormMainID, a.SupplierName, a.DeptName, a.PersonName, a.OrderFormNum, "
-                           "a.MNumber, a.MName, a.Model, a.PurUnitName, a.Quantity, a.MoneyTotalBb, a.AddupArriveQuan, "
-                           "a.AddupArriveMoneyBb, a.AddupInvoiceQuan, a.AddupInvoiceMoneyBb, a.SupplierCode, "
-                           "a.DeptCode, a.PersonCode FROM Cg_V_OrderForm a") +
-                where.sql + QStringLiteral(" ORDER BY a.OrderFormNum, a.OrderFormSubID"),
-            where.args};
+    ReportDefinition d = orderLines();
+    for (const char *c :
+         {"OrderFormMainID", "SupplierName", "DeptName", "PersonName", "OrderFormNum", "MNumber", "MName", "Model",
+          "PurUnitName", "Quantity", "MoneyTotalBb", "AddupArriveQuan", "AddupArriveMoneyBb", "AddupInvoiceQuan",
+          "AddupInvoiceMoneyBb", "SupplierCode", "DeptCode", "PersonCode"})
+        d.columns << ReportColumn{.expression = QStringLiteral("a.") + QLatin1String(c)};
+    d.orderBy = QStringList{QStringLiteral("a.OrderFormNum"), QStringLiteral("a.OrderFormSubID")};
+    return ReportBuilder(dialect).build(d, valuesOf(f)).query;
 }
 
 } // namespace ly

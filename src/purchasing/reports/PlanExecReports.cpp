@@ -1,8 +1,7 @@
 #include "purchasing/reports/PlanExecReports.h"
 
-#include "purchasing/WhereTerms.h"
-
 #include "core/FieldChecks.h"
+#include "core/ReportDefinition.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 
@@ -14,67 +13,128 @@ namespace {
 // nothing: the dialogs refuse such a month before a report runs).
 qint64 typedNumber(const QString &text) { return leadingDecimal(text.trimmed()).toInt64(); }
 
-void addPeriod(WhereTerms &t, const QString &alias, const QString &year, const QString &period)
+ReportColumn plain(const QString &expr, const QString &field = {}) { return {.field = field, .expression = expr}; }
+ReportCondition always(const QString &term) { return {{}, term, ReportCompare::Always}; }
+ReportCondition equal(const char *name, const QString &column) { return {QString::fromLatin1(name), column}; }
+std::vector<ReportPart> view(const QString &from) { return {ReportPart{from}}; }
+
+const QStringList kPlanGroup{QStringLiteral("p.MNumber"), QStringLiteral("p.MName"), QStringLiteral("p.Model"),
+                             QStringLiteral("p.PurUnitName")};
+const QStringList kMaterialOrder{QStringLiteral("s.MNumber"), QStringLiteral("s.MName"), QStringLiteral("s.Model"),
+                                 QStringLiteral("s.PurUnitName")};
+
+QVector<ReportColumn> columnsOf(const QStringList &exprs)
+{
+    QVector<ReportColumn> out;
+    for (const QString &e : exprs)
+        out << plain(e);
+    return out;
+}
+
+// The year and month as typed: an empty one adds nothing.
+void setPeriod(ReportValues &v, const QString &year, const QString &period)
 {
     if (!year.trimmed().isEmpty())
-        t.add(alias + QStringLiteral(".KjYear = ?"), {typedNumber(year)});
+        v.set(QStringLiteral("year"), typedNumber(year));
     if (!period.trimmed().isEmpty())
-        t.add(alias + QStringLiteral(".Period = ?"), {typedNumber(period)});
+        v.set(QStringLiteral("period"), typedNumber(period));
 }
 
-// " AND ..." terms of the source lines' own year and month.
-QueryCondition periodTerms(const QString &alias, const QString &year, const QString &period)
+// The issued plan lines the conditions select.
+ReportDefinition planLines()
 {
-    QueryCondition c;
-    if (!year.trimmed().isEmpty()) {
-        c.sql += QStringLiteral(" AND %1.KjYear = ?").arg(alias);
-        c.args << typedNumber(year);
-    }
-    if (!period.trimmed().isEmpty()) {
-        c.sql += QStringLiteral(" AND %1.Period = ?").arg(alias);
-        c.args << typedNumber(period);
-    }
-    return c;
+    ReportDefinition d;
+    d.from = view(QStringLiteral("Cg_V_PlanBill p"));
+    d.conditions = {equal("year", QStringLiteral("p.KjYear")),
+                    equal("period", QStringLiteral("p.Period")),
+                    {QStringLiteral("purSort"), QStringLiteral("p.PurSortCode"), ReportCompare::Prefix},
+                    equal("material", QStringLiteral("p.MNumber")),
+                    equal("planner", QStringLiteral("p.PersonCode")),
+                    equal("buyer", QStringLiteral("p.Buyer")),
+                    equal("planNumber", QStringLiteral("p.PurPlanNum")),
+                    equal("urgency", QStringLiteral("p.ExigenceFlag")),
+                    equal("finished", QStringLiteral("p.FinishFlag")),
+                    always(QStringLiteral("p.PurPlanStyle > 0")),
+                    always(QStringLiteral("p.transmitter <> ''"))};
+    return d;
 }
 
-// Statement pieces with their values, joined in order.
-struct Pieces {
-    QString sql;
-    QVariantList args;
-    Pieces &operator<<(const QString &text)
-    {
-        sql += text;
-        return *this;
-    }
-    Pieces &operator<<(const QueryCondition &c)
-    {
-        sql += c.sql;
-        args << c.args;
-        return *this;
-    }
-    QueryCondition condition() const { return {sql, args}; }
-};
-
-const QString kPlanGroup = QStringLiteral("p.MNumber, p.MName, p.Model, p.PurUnitName");
-
-// The audited lines of orders (o) or notices (r) summed by `keys` under `where`.
-QString sourceSum(const QString &view, const QString &alias, const QString &keys)
+ReportValues valuesOf(const PlanExecConditions &c)
 {
-    return QStringLiteral("SELECT %2.%3, SUM(%2.Quantity) AS Quan FROM %1 %2 WHERE %2.Checker <> ''").arg(view, alias, keys);
+    ReportValues v;
+    setPeriod(v, c.year, c.period);
+    v.texts({{"purSort", c.purSort},
+             {"material", c.material},
+             {"planner", c.planner},
+             {"buyer", c.buyer},
+             {"planNumber", c.planNumber}});
+    if (c.urgency == 1 || c.urgency == 2)
+        v.set(QStringLiteral("urgency"), c.urgency - 1);
+    if (c.finished == 1 || c.finished == 2)
+        v.set(QStringLiteral("finished"), c.finished - 1);
+    return v;
+}
+
+// The audited lines of orders (o) or notices (r) summed by `keys`: either
+// the lines of the year and month asked for, or those made from a plan
+// with a selected line (sel).
+std::shared_ptr<ReportDefinition> sourceSum(const QString &view, const QString &alias, const QStringList &keys,
+                                            bool fromSelectedPlans)
+{
+    auto d = std::make_shared<ReportDefinition>();
+    for (const QString &k : keys)
+        d->columns << plain(alias + u'.' + k);
+    d->columns << ReportColumn{.field = QStringLiteral("Quan"),
+                               .expression = alias + QStringLiteral(".Quantity"),
+                               .kind = ReportColumnKind::Sum};
+    d->from = {ReportPart{view + u' ' + alias}};
+    d->conditions = {always(alias + QStringLiteral(".Checker <> ''"))};
+    if (fromSelectedPlans)
+        d->conditions << always(alias + QStringLiteral(".PurPlanMainID IN (SELECT PurPlanMainID FROM sel)"));
+    else
+        d->conditions << equal("year", alias + QStringLiteral(".KjYear"))
+                      << equal("period", alias + QStringLiteral(".Period"));
+    for (const QString &k : keys)
+        d->groupBy << alias + u'.' + k;
+    return d;
 }
 
 // What has not arrived is a difference of sums, shown as the decimal it is
 // (SQLite adds in binary floating point).
-QString materialColumns(const Dialect &d)
+QVector<ReportColumn> materialColumns(const Dialect &d)
 {
-    return QStringLiteral("s.MNumber, s.MName, s.Model, s.PurUnitName, s.SumQuantity, COALESCE(o.Quan, 0) AS OrderQuan, "
-                          "COALESCE(r.Quan, 0) AS ReciptQuan, %1 AS NotArrived")
-        .arg(d.exact(QStringLiteral("s.SumQuantity - COALESCE(r.Quan, 0)"), Dialect::kQuantityScale));
+    return {plain(QStringLiteral("s.MNumber")),
+            plain(QStringLiteral("s.MName")),
+            plain(QStringLiteral("s.Model")),
+            plain(QStringLiteral("s.PurUnitName")),
+            plain(QStringLiteral("s.SumQuantity")),
+            plain(QStringLiteral("COALESCE(o.Quan, 0)"), QStringLiteral("OrderQuan")),
+            plain(QStringLiteral("COALESCE(r.Quan, 0)"), QStringLiteral("ReciptQuan")),
+            plain(d.exact(QStringLiteral("s.SumQuantity - COALESCE(r.Quan, 0)"), Dialect::kQuantityScale),
+                  QStringLiteral("NotArrived"))};
 }
 
-QString planMaterials()
+// "(s) LEFT JOIN (orders) o ON .. LEFT JOIN (notices) r ON ..", joined on `keys`.
+std::vector<ReportPart> besideSources(std::shared_ptr<const ReportDefinition> plans, const QStringList &keys,
+                                      bool fromSelectedPlans)
 {
-    return QStringLiteral(" FROM (SELECT %1, SUM(p.Quantity) AS SumQuantity FROM Cg_V_PlanBill p").arg(kPlanGroup);
+    const auto on = [&keys](const QString &alias) {
+        QStringList terms;
+        for (const QString &k : keys)
+            terms << QStringLiteral("%1.%2 = s.%2").arg(alias, k);
+        return terms.join(QStringLiteral(" AND "));
+    };
+    return {ReportPart{QStringLiteral("("), plans},
+            ReportPart{QStringLiteral(") s LEFT JOIN ("),
+                       sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), keys, fromSelectedPlans)},
+            ReportPart{QStringLiteral(") o ON ") + on(QStringLiteral("o")) + QStringLiteral(" LEFT JOIN ("),
+                       sourceSum(QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("r"), keys, fromSelectedPlans)},
+            ReportPart{QStringLiteral(") r ON ") + on(QStringLiteral("r"))}};
+}
+
+QueryCondition built(const Dialect &dialect, const ReportDefinition &d, const PlanExecConditions &c)
+{
+    return ReportBuilder(dialect).build(d, valuesOf(c)).query;
 }
 
 PlanExecMaterialRow materialRow(const RecordSet &rs)
@@ -103,20 +163,7 @@ QVector<PlanExecMaterialRow> materialRows(Connection &conn, const QueryCondition
 
 QueryCondition planExecPlanCondition(const Dialect &dialect, const PlanExecConditions &c)
 {
-    WhereTerms t(dialect);
-    addPeriod(t, QStringLiteral("p"), c.year, c.period);
-    t.prefix(QStringLiteral("p.PurSortCode"), c.purSort);
-    t.equal(QStringLiteral("p.MNumber"), c.material);
-    t.equal(QStringLiteral("p.PersonCode"), c.planner);
-    t.equal(QStringLiteral("p.Buyer"), c.buyer);
-    t.equal(QStringLiteral("p.PurPlanNum"), c.planNumber);
-    if (c.urgency == 1 || c.urgency == 2)
-        t.add(QStringLiteral("p.ExigenceFlag = ?"), {c.urgency - 1});
-    if (c.finished == 1 || c.finished == 2)
-        t.add(QStringLiteral("p.FinishFlag = ?"), {c.finished - 1});
-    t.add(QStringLiteral("p.PurPlanStyle > 0"));
-    t.add(QStringLiteral("p.transmitter <> ''"));
-    return t.condition();
+    return ReportBuilder(dialect).where(planLines(), valuesOf(c));
 }
 
 QueryCondition planExecTotalStatement(const Dialect &dialect, const PlanExecConditions &c)
@@ -124,18 +171,17 @@ QueryCondition planExecTotalStatement(const Dialect &dialect, const PlanExecCond
     // Sums the selected plan lines per material, and beside them every
     // audited order and notice line of the material whose own year and month
     // match the conditions, whatever plan it came from.
-    const QueryCondition ordersWhere = periodTerms(QStringLiteral("o"), c.year, c.period);
-    const QueryCondition noticesWhere = periodTerms(QStringLiteral("r"), c.year, c.period);
-    Pieces s;
-    s << QStringLiteral("SELECT ") + materialColumns(dialect) + planMaterials() << planExecPlanCondition(dialect, c)
-      << QStringLiteral(" GROUP BY ") + kPlanGroup + QStringLiteral(") s LEFT JOIN (") +
-             sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), QStringLiteral("MNumber"))
-      << ordersWhere
-      << QStringLiteral(" GROUP BY o.MNumber) o ON o.MNumber = s.MNumber LEFT JOIN (") +
-             sourceSum(QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("r"), QStringLiteral("MNumber"))
-      << noticesWhere
-      << QStringLiteral(" GROUP BY r.MNumber) r ON r.MNumber = s.MNumber ORDER BY s.MNumber, s.MName, s.Model, s.PurUnitName");
-    return s.condition();
+    auto plans = std::make_shared<ReportDefinition>(planLines());
+    plans->columns = columnsOf(kPlanGroup);
+    plans->columns << ReportColumn{.field = QStringLiteral("SumQuantity"),
+                                   .expression = QStringLiteral("p.Quantity"),
+                                   .kind = ReportColumnKind::Sum};
+    plans->groupBy = kPlanGroup;
+    ReportDefinition d;
+    d.columns = materialColumns(dialect);
+    d.from = besideSources(plans, {QStringLiteral("MNumber")}, false);
+    d.orderBy = kMaterialOrder;
+    return built(dialect, d, c);
 }
 
 QueryCondition planExecSumStatement(const Dialect &dialect, const PlanExecConditions &c)
@@ -145,20 +191,28 @@ QueryCondition planExecSumStatement(const Dialect &dialect, const PlanExecCondit
     // selected line. The selected lines are named once (sel) and read thrice.
     // The names are the material's, one per code: the lines are grouped by
     // the code alone, which spares the engine sorting them by every name.
-    const QString fromPlans = QStringLiteral(" AND %1.PurPlanMainID IN (SELECT PurPlanMainID FROM sel)");
-    Pieces s;
-    s << QStringLiteral("WITH sel AS (SELECT p.PurPlanMainID, %1, p.Quantity FROM Cg_V_PlanBill p").arg(kPlanGroup)
-      << planExecPlanCondition(dialect, c)
-      << QStringLiteral(") SELECT ") + materialColumns(dialect) +
-             QStringLiteral(" FROM (SELECT MNumber, MAX(MName) AS MName, MAX(Model) AS Model, MAX(PurUnitName) AS "
-                            "PurUnitName, SUM(Quantity) AS SumQuantity FROM sel GROUP BY MNumber) s LEFT JOIN (") +
-             sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), QStringLiteral("MNumber")) +
-             fromPlans.arg(QStringLiteral("o")) +
-             QStringLiteral(" GROUP BY o.MNumber) o ON o.MNumber = s.MNumber LEFT JOIN (") +
-             sourceSum(QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("r"), QStringLiteral("MNumber")) +
-             fromPlans.arg(QStringLiteral("r")) +
-             QStringLiteral(" GROUP BY r.MNumber) r ON r.MNumber = s.MNumber ORDER BY s.MNumber, s.MName, s.Model, s.PurUnitName");
-    return s.condition();
+    auto selected = std::make_shared<ReportDefinition>(planLines());
+    selected->columns = columnsOf(QStringList{QStringLiteral("p.PurPlanMainID")} + kPlanGroup +
+                                  QStringList{QStringLiteral("p.Quantity")});
+    auto plans = std::make_shared<ReportDefinition>();
+    plans->columns = {
+        plain(QStringLiteral("MNumber")),
+        {.field = QStringLiteral("MName"), .expression = QStringLiteral("MName"), .kind = ReportColumnKind::Max},
+        {.field = QStringLiteral("Model"), .expression = QStringLiteral("Model"), .kind = ReportColumnKind::Max},
+        {.field = QStringLiteral("PurUnitName"),
+         .expression = QStringLiteral("PurUnitName"),
+         .kind = ReportColumnKind::Max},
+        {.field = QStringLiteral("SumQuantity"),
+         .expression = QStringLiteral("Quantity"),
+         .kind = ReportColumnKind::Sum}};
+    plans->from = view(QStringLiteral("sel"));
+    plans->groupBy = QStringList{QStringLiteral("MNumber")};
+    ReportDefinition d;
+    d.lead = {ReportPart{QStringLiteral("WITH sel AS ("), selected}, ReportPart{QStringLiteral(") ")}};
+    d.columns = materialColumns(dialect);
+    d.from = besideSources(plans, {QStringLiteral("MNumber")}, true);
+    d.orderBy = kMaterialOrder;
+    return built(dialect, d, c);
 }
 
 QueryCondition planExecThingStatement(const Dialect &dialect, const PlanExecConditions &c)
@@ -166,26 +220,30 @@ QueryCondition planExecThingStatement(const Dialect &dialect, const PlanExecCond
     // One row per plan and material: the selected lines' quantity, and the
     // audited order and notice lines of that plan and material, so that each
     // order or notice line counts in one row only.
-    const QString fromPlans = QStringLiteral(" AND %1.PurPlanMainID IN (SELECT PurPlanMainID FROM sel)");
-    const QString keys = QStringLiteral("PurPlanMainID, %1.MNumber");
-    Pieces s;
-    s << QStringLiteral("WITH sel AS (SELECT p.PurPlanMainID, p.PurPlanNum, p.PlanArriveDate, %1, p.Quantity "
-                        "FROM Cg_V_PlanBill p")
-             .arg(kPlanGroup)
-      << planExecPlanCondition(dialect, c)
-      << QStringLiteral(") SELECT s.PurPlanMainID, s.PurPlanNum, s.PlanArriveDate, ") + materialColumns(dialect) +
-             QStringLiteral(" FROM (SELECT PurPlanMainID, PurPlanNum, MNumber, MName, Model, PurUnitName, "
-                            "MIN(PlanArriveDate) AS PlanArriveDate, SUM(Quantity) AS SumQuantity FROM sel "
-                            "GROUP BY PurPlanMainID, PurPlanNum, MNumber, MName, Model, PurUnitName) s LEFT JOIN (") +
-             sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), keys.arg(QStringLiteral("o"))) +
-             fromPlans.arg(QStringLiteral("o")) +
-             QStringLiteral(" GROUP BY o.PurPlanMainID, o.MNumber) o ON o.PurPlanMainID = s.PurPlanMainID "
-                            "AND o.MNumber = s.MNumber LEFT JOIN (") +
-             sourceSum(QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("r"), keys.arg(QStringLiteral("r"))) +
-             fromPlans.arg(QStringLiteral("r")) +
-             QStringLiteral(" GROUP BY r.PurPlanMainID, r.MNumber) r ON r.PurPlanMainID = s.PurPlanMainID "
-                            "AND r.MNumber = s.MNumber ORDER BY s.PurPlanNum, s.MNumber, s.MName, s.Model, s.PurUnitName");
-    return s.condition();
+    auto selected = std::make_shared<ReportDefinition>(planLines());
+    selected->columns = columnsOf(QStringList{QStringLiteral("p.PurPlanMainID"), QStringLiteral("p.PurPlanNum"),
+                                              QStringLiteral("p.PlanArriveDate")} +
+                                  kPlanGroup + QStringList{QStringLiteral("p.Quantity")});
+    const QStringList keys{QStringLiteral("PurPlanMainID"), QStringLiteral("PurPlanNum"),
+                           QStringLiteral("MNumber"),       QStringLiteral("MName"),
+                           QStringLiteral("Model"),         QStringLiteral("PurUnitName")};
+    auto plans = std::make_shared<ReportDefinition>();
+    plans->columns = columnsOf(keys);
+    plans->columns << ReportColumn{.field = QStringLiteral("PlanArriveDate"),
+                                   .expression = QStringLiteral("MIN(PlanArriveDate)")}
+                   << ReportColumn{.field = QStringLiteral("SumQuantity"),
+                                   .expression = QStringLiteral("Quantity"),
+                                   .kind = ReportColumnKind::Sum};
+    plans->from = view(QStringLiteral("sel"));
+    plans->groupBy = keys;
+    ReportDefinition d;
+    d.lead = {ReportPart{QStringLiteral("WITH sel AS ("), selected}, ReportPart{QStringLiteral(") ")}};
+    d.columns = columnsOf(
+        {QStringLiteral("s.PurPlanMainID"), QStringLiteral("s.PurPlanNum"), QStringLiteral("s.PlanArriveDate")});
+    d.columns << materialColumns(dialect);
+    d.from = besideSources(plans, {QStringLiteral("PurPlanMainID"), QStringLiteral("MNumber")}, true);
+    d.orderBy = QStringList{QStringLiteral("s.PurPlanNum")} + kMaterialOrder;
+    return built(dialect, d, c);
 }
 
 QVector<PlanExecMaterialRow> queryPlanExecTotal(Connection &conn, const PlanExecConditions &c)
@@ -237,24 +295,36 @@ QVector<FundBudgetRow> queryFundBudget(Connection &conn, const FundBudgetConditi
     const QString priceColumn = c.basis == BudgetBasis::PlanPrice     ? QStringLiteral("p.PlanPrice")
                                 : c.basis == BudgetBasis::ConsultCost ? QStringLiteral("p.ConsultCost")
                                                                       : QStringLiteral("p.NewInCost");
-    WhereTerms t(conn.dialect());
-    addPeriod(t, QStringLiteral("p"), c.year, c.period);
-    t.prefix(QStringLiteral("p.PurSortCode"), c.purSort);
-    t.equal(QStringLiteral("p.MNumber"), c.material);
-    t.equal(QStringLiteral("p.PurPlanNum"), c.planNumber);
-    t.equal(QStringLiteral("p.PersonCode"), c.planner);
-    t.add(QStringLiteral("p.PurPlanStyle <> 0"));
-    // A plan split or merged into others is planned again by the plans made
-    // from it: counting both would budget the quantity twice.
-    t.add(QStringLiteral("p.SplitUniteFlag = 0"));
+    ReportDefinition d = planLines();
+    d.conditions = {equal("year", QStringLiteral("p.KjYear")),
+                    equal("period", QStringLiteral("p.Period")),
+                    {QStringLiteral("purSort"), QStringLiteral("p.PurSortCode"), ReportCompare::Prefix},
+                    equal("material", QStringLiteral("p.MNumber")),
+                    equal("planNumber", QStringLiteral("p.PurPlanNum")),
+                    equal("planner", QStringLiteral("p.PersonCode")),
+                    always(QStringLiteral("p.PurPlanStyle <> 0")),
+                    // A plan split or merged into others is planned again by
+                    // the plans made from it: counting both would budget the
+                    // quantity twice.
+                    always(QStringLiteral("p.SplitUniteFlag = 0"))};
     // Sums the planned quantity per material and the prices of the basis
     // over the lines that have one (0 is none); the average is divided here
     // as a decimal, so that whole-number prices never divide as integers.
-    const QString sql = QStringLiteral("SELECT %1, SUM(p.Quantity) AS SumQuantity, SUM(NULLIF(%2, 0)) AS PriceSum, "
-                                       "COUNT(NULLIF(%2, 0)) AS PriceCount FROM Cg_V_PlanBill p")
-                            .arg(kPlanGroup, priceColumn) +
-                        t.sql() + QStringLiteral(" GROUP BY ") + kPlanGroup + QStringLiteral(" ORDER BY ") + kPlanGroup;
-    RecordSet rs = conn.query(sql, t.args());
+    d.columns = columnsOf(kPlanGroup);
+    d.columns << ReportColumn{.field = QStringLiteral("SumQuantity"),
+                              .expression = QStringLiteral("p.Quantity"),
+                              .kind = ReportColumnKind::Sum}
+              << ReportColumn{.field = QStringLiteral("PriceSum"),
+                              .expression = QStringLiteral("NULLIF(%1, 0)").arg(priceColumn),
+                              .kind = ReportColumnKind::Sum}
+              << plain(QStringLiteral("COUNT(NULLIF(%1, 0))").arg(priceColumn), QStringLiteral("PriceCount"));
+    d.groupBy = kPlanGroup;
+    d.orderBy = kPlanGroup;
+    ReportValues v;
+    setPeriod(v, c.year, c.period);
+    v.texts({{"purSort", c.purSort}, {"material", c.material}, {"planNumber", c.planNumber}, {"planner", c.planner}});
+    const QueryCondition st = ReportBuilder(conn.dialect()).build(d, v).query;
+    RecordSet rs = conn.query(st.sql, st.args);
     QVector<FundBudgetRow> out;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         FundBudgetRow r;

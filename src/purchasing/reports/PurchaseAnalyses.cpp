@@ -1,7 +1,6 @@
 #include "purchasing/reports/PurchaseAnalyses.h"
 
-#include "purchasing/WhereTerms.h"
-
+#include "core/ReportDefinition.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/Procedures.h"
@@ -14,6 +13,25 @@ namespace ly {
 namespace {
 
 const QString kAudited = QStringLiteral("TRIM(COALESCE(a.Checker, '')) <> ''");
+
+ReportCondition always(const QString &term) { return {{}, term, ReportCompare::Always}; }
+ReportCondition dates(const QString &column) { return {QStringLiteral("date"), column, ReportCompare::Range}; }
+ReportCondition prefix(const char *name, const QString &column)
+{
+    return {QString::fromLatin1(name), column, ReportCompare::Prefix};
+}
+ReportColumn plain(const QString &expr, const QString &field = {}) { return {.field = field, .expression = expr}; }
+ReportColumn sumOf(const QString &expr, const QString &field)
+{
+    return {.field = field, .expression = expr, .kind = ReportColumnKind::Sum};
+}
+std::vector<ReportPart> view(const QString &from) { return {ReportPart{from}}; }
+
+RecordSet run(Connection &conn, const ReportDefinition &d, const ReportValues &v)
+{
+    const QueryCondition q = ReportBuilder(conn.dialect()).build(d, v).query;
+    return conn.query(q.sql, q.args);
+}
 
 std::optional<Decimal> decOrNull(const RecordSet &rs, QStringView field)
 {
@@ -104,60 +122,86 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
     // One branch per kind of document, on its own tables, a row per line:
     // its audit, dates and supplier, then the line terms both share. A class
     // is matched through the material file, so no branch joins it.
-    QVariantList values;
     const auto branch = [&](const QString &from, const QString &dateColumn, const QString &materialColumn,
-                            const QString &sums) {
-        WhereTerms w(d);
-        w.add(QStringLiteral("a.Checker <> ''"));
-        w.from(dateColumn, f.dateFrom);
-        w.to(dateColumn, f.dateTo);
-        w.equal(QStringLiteral("a.SupplierCode"), f.supplier);
-        if (!f.purSort.trimmed().isEmpty())
-            w.add(materialColumn + QStringLiteral(" IN (SELECT MNumber FROM gy_material WHERE ") +
-                      d.likeClause(QStringLiteral("pursortcode")) + u')',
-                  {Dialect::likePrefix(f.purSort.trimmed())});
-        w.equal(materialColumn, f.material);
-        w.equal(QStringLiteral("a.DeptCode"), f.department);
-        w.equal(QStringLiteral("a.PersonCode"), f.person);
-        w.equal(QStringLiteral("a.TransferWayCode"), f.transferWay);
-        values << w.args();
-        return QStringLiteral("SELECT %1 AS GroupCode, %2 AS MNumber, %3 FROM %4%5")
-            .arg(key, materialColumn, sums, from, w.sql());
+                            const QVector<ReportColumn> &sums) {
+        auto b = std::make_shared<ReportDefinition>();
+        b->columns = QVector<ReportColumn>{plain(key, QStringLiteral("GroupCode")),
+                                           plain(materialColumn, QStringLiteral("MNumber"))} +
+                     sums;
+        b->from = view(from);
+        b->conditions = {always(QStringLiteral("a.Checker <> ''")),
+                         dates(dateColumn),
+                         {QStringLiteral("supplier"), QStringLiteral("a.SupplierCode")},
+                         {QStringLiteral("purSort"), QStringLiteral("pursortcode"), ReportCompare::Prefix,
+                          materialColumn + QStringLiteral(" IN (SELECT MNumber FROM gy_material WHERE %1)")},
+                         {QStringLiteral("material"), materialColumn},
+                         {QStringLiteral("department"), QStringLiteral("a.DeptCode")},
+                         {QStringLiteral("person"), QStringLiteral("a.PersonCode")},
+                         {QStringLiteral("transferWay"), QStringLiteral("a.TransferWayCode")}};
+        return b;
     };
     // Receipt money in the standard currency at the rate stored on the
     // notice's order; a notice without an order (or whose order has no rate)
     // is in the standard currency already.
-    const QString receipts = branch(
+    const auto receipts = branch(
         QStringLiteral("Cg_PurReciptSub s JOIN Cg_PurReciptMain a ON a.PurReciptMainID = s.PurReciptMainID "
                        "LEFT JOIN Cg_OrderFormMain o ON o.OrderFormMainID = a.OrderFormMainID "
                        "LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = o.ForeignCurrCode"),
         QStringLiteral("a.PurReciptDate"), QStringLiteral("s.MNumber"),
-        QStringLiteral("s.Quantity AS RQ, (COALESCE(CASE WHEN o.OrderFormMainID IS NULL THEN NULL "
-                       "WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.PurReciptMoney * 1.0 / NULLIF(o.AccRate, 0) "
-                       "ELSE s.PurReciptMoney * o.AccRate END, s.PurReciptMoney)) AS RM, %1 AS IQ, %1 AS IY, %1 AS IB")
-            .arg(none));
-    const QString invoices =
+        {plain(QStringLiteral("s.Quantity"), QStringLiteral("RQ")),
+         plain(QStringLiteral("(COALESCE(CASE WHEN o.OrderFormMainID IS NULL THEN NULL "
+                              "WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.PurReciptMoney * 1.0 / NULLIF(o.AccRate, 0) "
+                              "ELSE s.PurReciptMoney * o.AccRate END, s.PurReciptMoney))"),
+               QStringLiteral("RM")),
+         plain(none, QStringLiteral("IQ")), plain(none, QStringLiteral("IY")), plain(none, QStringLiteral("IB"))});
+    const auto invoices =
         branch(QStringLiteral("Cg_InvoiceSub s JOIN Cg_InvoiceMain a ON a.InvoiceMainID = s.InvoiceMainID"),
                QStringLiteral("a.InvoiceDate"), QStringLiteral("s.Mnumber"),
-               QStringLiteral("%1 AS RQ, %1 AS RM, s.Quantity AS IQ, s.MoneyYb AS IY, s.MoneyBb AS IB")
-                   .arg(none));
+               {plain(none, QStringLiteral("RQ")), plain(none, QStringLiteral("RM")),
+                plain(QStringLiteral("s.Quantity"), QStringLiteral("IQ")),
+                plain(QStringLiteral("s.MoneyYb"), QStringLiteral("IY")),
+                plain(QStringLiteral("s.MoneyBb"), QStringLiteral("IB"))});
 
-    QString names, joins;
+    auto sums = std::make_shared<ReportDefinition>();
+    sums->columns = {plain(QStringLiteral("u.GroupCode")),
+                     plain(QStringLiteral("u.MNumber")),
+                     sumOf(QStringLiteral("u.RQ"), QStringLiteral("SumReciptQuan")),
+                     sumOf(QStringLiteral("u.RM"), QStringLiteral("TotalReciptMoney")),
+                     sumOf(QStringLiteral("u.IQ"), QStringLiteral("SumInvoiceQuan")),
+                     sumOf(QStringLiteral("u.IY"), QStringLiteral("TotalInvoiceMoneyYb")),
+                     sumOf(QStringLiteral("u.IB"), QStringLiteral("TotalInvoiceMoneyBb"))};
+    sums->from = {ReportPart{QStringLiteral("("), receipts}, ReportPart{QStringLiteral(" UNION ALL "), invoices},
+                  ReportPart{QStringLiteral(") u")}};
+    sums->groupBy = QStringList{QStringLiteral("u.GroupCode"), QStringLiteral("u.MNumber")};
+
+    ReportDefinition top;
+    QString joins;
     if (group) {
-        names = QStringLiteral("t.GroupCode AS %1, COALESCE(n.%2, '') AS %3, ")
-                    .arg(QLatin1String(group->codeAs), QLatin1String(group->tableName), QLatin1String(group->nameAs));
+        top.columns << plain(QStringLiteral("t.GroupCode"), QLatin1String(group->codeAs))
+                    << plain(QStringLiteral("COALESCE(n.%1, '')").arg(QLatin1String(group->tableName)),
+                             QLatin1String(group->nameAs));
         joins = QStringLiteral(" LEFT JOIN %1 n ON n.%2 = t.GroupCode")
                     .arg(QLatin1String(group->table), QLatin1String(group->tableKey));
     }
-    const QString sql =
-        QStringLiteral("SELECT %1t.MNumber, g.MName, g.model AS Model, g.purunitname AS PurUnitName, "
-                       "t.SumReciptQuan, t.TotalReciptMoney, t.SumInvoiceQuan, t.TotalInvoiceMoneyYb, "
-                       "t.TotalInvoiceMoneyBb FROM (SELECT u.GroupCode, u.MNumber, SUM(u.RQ) AS SumReciptQuan, "
-                       "SUM(u.RM) AS TotalReciptMoney, SUM(u.IQ) AS SumInvoiceQuan, SUM(u.IY) AS TotalInvoiceMoneyYb, "
-                       "SUM(u.IB) AS TotalInvoiceMoneyBb FROM (%2 UNION ALL %3) u GROUP BY u.GroupCode, u.MNumber) t "
-                       "LEFT JOIN gy_material g ON g.MNumber = t.MNumber%4 ORDER BY t.GroupCode, t.MNumber")
-            .arg(names, receipts, invoices, joins);
-    return conn.query(sql, values);
+    top.columns << plain(QStringLiteral("t.MNumber")) << plain(QStringLiteral("g.MName"))
+                << plain(QStringLiteral("g.model"), QStringLiteral("Model"))
+                << plain(QStringLiteral("g.purunitname"), QStringLiteral("PurUnitName"));
+    for (const char *sum :
+         {"SumReciptQuan", "TotalReciptMoney", "SumInvoiceQuan", "TotalInvoiceMoneyYb", "TotalInvoiceMoneyBb"})
+        top.columns << plain(QStringLiteral("t.") + QLatin1String(sum));
+    top.from = {ReportPart{QStringLiteral("("), sums},
+                ReportPart{QStringLiteral(") t LEFT JOIN gy_material g ON g.MNumber = t.MNumber") + joins}};
+    top.orderBy = QStringList{QStringLiteral("t.GroupCode"), QStringLiteral("t.MNumber")};
+
+    ReportValues v;
+    v.dates(f.dateFrom, f.dateTo);
+    v.texts({{"supplier", f.supplier},
+             {"purSort", f.purSort},
+             {"material", f.material},
+             {"department", f.department},
+             {"person", f.person},
+             {"transferWay", f.transferWay}});
+    return run(conn, top, v);
 }
 
 void registerPurchaseAnalysisProcedures()
@@ -196,23 +240,38 @@ QVector<IntegrationRow> queryIntegration(Connection &conn, const IntegrationFilt
 
 QVector<FundShareRow> queryFundShare(Connection &conn, const FundShareFilter &f)
 {
-    WhereTerms w(conn.dialect());
-    w.add(kAudited);
-    w.from(QStringLiteral("a.InvoiceDate"), f.dateFrom);
-    w.to(QStringLiteral("a.InvoiceDate"), f.dateTo);
-    w.equal(QStringLiteral("a.SupplierCode"), f.supplier);
-    w.prefix(QStringLiteral("a.PurSortCode"), f.purSort);
-    w.equal(QStringLiteral("a.MNumber"), f.material);
-    w.equal(QStringLiteral("a.DeptCode"), f.department);
-    w.equal(QStringLiteral("a.PersonCode"), f.person);
-    w.equal(QStringLiteral("a.PayCode"), f.payment);
-    w.equal(QStringLiteral("a.TransferWayCode"), f.transferWay);
-    w.equal(QStringLiteral("a.ForeignCurrCode"), f.currency);
-    RecordSet rs = conn.query(QStringLiteral("SELECT a.MNumber, a.MName, a.Model, a.PurUnitName, SUM(a.Quantity) AS SumQuantity, "
-                                             "SUM(a.MoneyYb) AS SumMoneyYb, SUM(a.MoneyBb) AS SumMoneyBb "
-                                             "FROM Cg_V_InvoiceBill a") +
-                                  w.sql() + QStringLiteral(" GROUP BY a.MNumber, a.MName, a.Model, a.PurUnitName"),
-                              w.args());
+    ReportDefinition d;
+    d.columns = {plain(QStringLiteral("a.MNumber")),
+                 plain(QStringLiteral("a.MName")),
+                 plain(QStringLiteral("a.Model")),
+                 plain(QStringLiteral("a.PurUnitName")),
+                 sumOf(QStringLiteral("a.Quantity"), QStringLiteral("SumQuantity")),
+                 sumOf(QStringLiteral("a.MoneyYb"), QStringLiteral("SumMoneyYb")),
+                 sumOf(QStringLiteral("a.MoneyBb"), QStringLiteral("SumMoneyBb"))};
+    d.from = view(QStringLiteral("Cg_V_InvoiceBill a"));
+    d.conditions = {always(kAudited),
+                    dates(QStringLiteral("a.InvoiceDate")),
+                    {QStringLiteral("supplier"), QStringLiteral("a.SupplierCode")},
+                    prefix("purSort", QStringLiteral("a.PurSortCode")),
+                    {QStringLiteral("material"), QStringLiteral("a.MNumber")},
+                    {QStringLiteral("department"), QStringLiteral("a.DeptCode")},
+                    {QStringLiteral("person"), QStringLiteral("a.PersonCode")},
+                    {QStringLiteral("payment"), QStringLiteral("a.PayCode")},
+                    {QStringLiteral("transferWay"), QStringLiteral("a.TransferWayCode")},
+                    {QStringLiteral("currency"), QStringLiteral("a.ForeignCurrCode")}};
+    d.groupBy = QStringList{QStringLiteral("a.MNumber"), QStringLiteral("a.MName"), QStringLiteral("a.Model"),
+                            QStringLiteral("a.PurUnitName")};
+    ReportValues v;
+    v.dates(f.dateFrom, f.dateTo);
+    v.texts({{"supplier", f.supplier},
+             {"purSort", f.purSort},
+             {"material", f.material},
+             {"department", f.department},
+             {"person", f.person},
+             {"payment", f.payment},
+             {"transferWay", f.transferWay},
+             {"currency", f.currency}});
+    RecordSet rs = run(conn, d, v);
     QVector<FundShareRow> out;
     Decimal total;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -241,14 +300,16 @@ namespace {
 // Sums by supplier and material, each row with its share of its material's
 // amount. The money column and the view are fixed names from the callers.
 template <class Row>
-QVector<Row> supplierMaterialShares(Connection &conn, const WhereTerms &w, const QString &moneyColumn, const QString &view,
-                                    bool positivePriceOnly)
+QVector<Row> supplierMaterialShares(Connection &conn, ReportDefinition d, const ReportValues &v,
+                                    const QString &moneyColumn, const QString &view, bool positivePriceOnly)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT a.SupplierCode, a.SupplierName, a.MNumber, SUM(a.Quantity) AS SumQuantity, "
-                                             "SUM(a.%1) AS TotalMoney FROM %2 a")
-                                      .arg(moneyColumn, view) +
-                                  w.sql() + QStringLiteral(" GROUP BY a.SupplierCode, a.SupplierName, a.MNumber"),
-                              w.args());
+    d.columns = {plain(QStringLiteral("a.SupplierCode")), plain(QStringLiteral("a.SupplierName")),
+                 plain(QStringLiteral("a.MNumber")), sumOf(QStringLiteral("a.Quantity"), QStringLiteral("SumQuantity")),
+                 sumOf(QStringLiteral("a.") + moneyColumn, QStringLiteral("TotalMoney"))};
+    d.from = {ReportPart{view + QStringLiteral(" a")}};
+    d.groupBy =
+        QStringList{QStringLiteral("a.SupplierCode"), QStringLiteral("a.SupplierName"), QStringLiteral("a.MNumber")};
+    RecordSet rs = run(conn, d, v);
     QVector<Row> out;
     QHash<QString, Decimal> materialTotal;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -273,32 +334,36 @@ QVector<Row> supplierMaterialShares(Connection &conn, const WhereTerms &w, const
 
 QVector<OrderMaterialRow> queryOrderMaterial(Connection &conn, const OrderMaterialFilter &f)
 {
-    WhereTerms w(conn.dialect());
-    w.add(kAudited);
-    w.from(QStringLiteral("a.OrderFormDate"), f.dateFrom);
-    w.to(QStringLiteral("a.OrderFormDate"), f.dateTo);
-    w.equal(QStringLiteral("a.OrderTypeCode"), f.orderType);
-    w.equal(QStringLiteral("a.MNumber"), f.material);
-    if (f.close == OrderCloseState::Open)
-        w.add(QStringLiteral("TRIM(COALESCE(a.CloseMan, '')) = ''"));
-    else if (f.close == OrderCloseState::Closed)
-        w.add(QStringLiteral("TRIM(COALESCE(a.CloseMan, '')) <> ''"));
-    return supplierMaterialShares<OrderMaterialRow>(conn, w, QStringLiteral("MoneyTotalBb"), QStringLiteral("Cg_V_OrderForm"),
-                                                     false);
+    ReportDefinition d;
+    d.conditions = {always(kAudited),
+                    dates(QStringLiteral("a.OrderFormDate")),
+                    {QStringLiteral("orderType"), QStringLiteral("a.OrderTypeCode")},
+                    {QStringLiteral("material"), QStringLiteral("a.MNumber")},
+                    {QStringLiteral("close"), QStringLiteral("TRIM(COALESCE(a.CloseMan, ''))"), ReportCompare::State}};
+    ReportValues v;
+    v.dates(f.dateFrom, f.dateTo);
+    v.texts({{"orderType", f.orderType}, {"material", f.material}});
+    v.state(QStringLiteral("close"), f.close == OrderCloseState::Open     ? ReportState::Open
+                                     : f.close == OrderCloseState::Closed ? ReportState::Done
+                                                                          : ReportState::All);
+    return supplierMaterialShares<OrderMaterialRow>(conn, d, v, QStringLiteral("MoneyTotalBb"),
+                                                    QStringLiteral("Cg_V_OrderForm"), false);
 }
 
 // ---------------------------------------------------------------- supplier prices
 
 QVector<SupplierPriceRow> querySupplierPrices(Connection &conn, const SupplierPriceFilter &f)
 {
-    WhereTerms w(conn.dialect());
-    w.add(kAudited);
-    w.from(QStringLiteral("a.InvoiceDate"), f.dateFrom);
-    w.to(QStringLiteral("a.InvoiceDate"), f.dateTo);
-    w.equal(QStringLiteral("a.SupplierCode"), f.supplier);
-    w.equal(QStringLiteral("a.MNumber"), f.material);
-    return supplierMaterialShares<SupplierPriceRow>(conn, w, QStringLiteral("MoneyBb"), QStringLiteral("Cg_V_InvoiceBill"),
-                                                     true);
+    ReportDefinition d;
+    d.conditions = {always(kAudited),
+                    dates(QStringLiteral("a.InvoiceDate")),
+                    {QStringLiteral("supplier"), QStringLiteral("a.SupplierCode")},
+                    {QStringLiteral("material"), QStringLiteral("a.MNumber")}};
+    ReportValues v;
+    v.dates(f.dateFrom, f.dateTo);
+    v.texts({{"supplier", f.supplier}, {"material", f.material}});
+    return supplierMaterialShares<SupplierPriceRow>(conn, d, v, QStringLiteral("MoneyBb"),
+                                                    QStringLiteral("Cg_V_InvoiceBill"), true);
 }
 
 // ---------------------------------------------------------------- material prices
@@ -309,18 +374,24 @@ Decimal MaterialPriceRow::difference() const { return costWithCharges() - costAt
 
 QVector<MaterialPriceRow> queryMaterialPrices(Connection &conn, const MaterialPriceFilter &f)
 {
-    WhereTerms w(conn.dialect());
-    w.add(kAudited);
-    w.from(QStringLiteral("a.InvoiceDate"), f.dateFrom);
-    w.to(QStringLiteral("a.InvoiceDate"), f.dateTo);
-    w.equal(QStringLiteral("a.SupplierCode"), f.supplier);
-    w.prefix(QStringLiteral("a.PurSortCode"), f.purSort);
-    w.equal(QStringLiteral("a.MNumber"), f.material);
-    RecordSet rs = conn.query(QStringLiteral("SELECT a.ConsultCost, a.MName, a.MNumber, SUM(a.Quantity) AS SumQuantity, "
-                                             "SUM(a.MoneyBb) AS SumMoneyBb, SUM(a.DistributeCharge) AS ChargeMoney "
-                                             "FROM Cg_V_InvoiceBill a") +
-                                  w.sql() + QStringLiteral(" GROUP BY a.ConsultCost, a.MName, a.MNumber"),
-                              w.args());
+    ReportDefinition d;
+    d.columns = {plain(QStringLiteral("a.ConsultCost")),
+                 plain(QStringLiteral("a.MName")),
+                 plain(QStringLiteral("a.MNumber")),
+                 sumOf(QStringLiteral("a.Quantity"), QStringLiteral("SumQuantity")),
+                 sumOf(QStringLiteral("a.MoneyBb"), QStringLiteral("SumMoneyBb")),
+                 sumOf(QStringLiteral("a.DistributeCharge"), QStringLiteral("ChargeMoney"))};
+    d.from = view(QStringLiteral("Cg_V_InvoiceBill a"));
+    d.conditions = {always(kAudited),
+                    dates(QStringLiteral("a.InvoiceDate")),
+                    {QStringLiteral("supplier"), QStringLiteral("a.SupplierCode")},
+                    prefix("purSort", QStringLiteral("a.PurSortCode")),
+                    {QStringLiteral("material"), QStringLiteral("a.MNumber")}};
+    d.groupBy = QStringList{QStringLiteral("a.ConsultCost"), QStringLiteral("a.MName"), QStringLiteral("a.MNumber")};
+    ReportValues v;
+    v.dates(f.dateFrom, f.dateTo);
+    v.texts({{"supplier", f.supplier}, {"purSort", f.purSort}, {"material", f.material}});
+    RecordSet rs = run(conn, d, v);
     QVector<MaterialPriceRow> out;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         MaterialPriceRow r;
@@ -396,24 +467,29 @@ Decimal QuotationRow::toLowest() const { return price.value_or(Decimal()) - lowe
 
 QVector<QuotationRow> queryQuotations(Connection &conn, const QuotationFilter &f)
 {
-    WhereTerms w(conn.dialect());
-    w.add(QStringLiteral("1 = 1"));
-    w.equal(QStringLiteral("a.AskPriceNum"), f.requestNumber);
-    w.from(QStringLiteral("a.AskPriceDate"), f.dateFrom);
-    w.to(QStringLiteral("a.AskPriceDate"), f.dateTo);
-    w.prefix(QStringLiteral("a.PurSortCode"), f.purSort);
-    w.equal(QStringLiteral("a.MNumber"), f.material);
+    ReportDefinition d;
+    d.from = view(QStringLiteral("Cg_V_AskPriceBill a"));
+    d.conditions = {{QStringLiteral("request"), QStringLiteral("a.AskPriceNum")},
+                    dates(QStringLiteral("a.AskPriceDate")),
+                    prefix("purSort", QStringLiteral("a.PurSortCode")),
+                    {QStringLiteral("material"), QStringLiteral("a.MNumber")}};
+    ReportValues v;
+    v.set(QStringLiteral("request"), f.requestNumber);
+    v.dates(f.dateFrom, f.dateTo);
+    v.texts({{"purSort", f.purSort}, {"material", f.material}});
     // A line quoted without a price (or at 0) is no quotation of a price: it
     // counts in neither figure, so it never becomes the lowest.
-    RecordSet figures = conn.query(QStringLiteral("SELECT a.MNumber, MIN(NULLIF(a.Price, 0)) AS MinPrice, "
-                                                  "AVG(NULLIF(a.Price, 0)) AS AvgPrice FROM Cg_V_AskPriceBill a") +
-                                       w.sql() + QStringLiteral(" GROUP BY a.MNumber"),
-                                   w.args());
-    RecordSet rs = conn.query(QStringLiteral("SELECT a.AskPriceMainID, a.AskPriceSubID, a.SupplierName, a.MNumber, a.Price, "
-                                             "a.Quantity, a.GiveDate, a.ConsultCost, a.Consent, a.TransferWayName, "
-                                             "a.PayName FROM Cg_V_AskPriceBill a") +
-                                  w.sql() + QStringLiteral(" ORDER BY a.AskPriceMainID, a.AskPriceSubID"),
-                              w.args());
+    ReportDefinition byMaterialDef = d;
+    byMaterialDef.columns = {plain(QStringLiteral("a.MNumber")),
+                             plain(QStringLiteral("MIN(NULLIF(a.Price, 0))"), QStringLiteral("MinPrice")),
+                             plain(QStringLiteral("AVG(NULLIF(a.Price, 0))"), QStringLiteral("AvgPrice"))};
+    byMaterialDef.groupBy = QStringList{QStringLiteral("a.MNumber")};
+    RecordSet figures = run(conn, byMaterialDef, v);
+    for (const char *c : {"a.AskPriceMainID", "a.AskPriceSubID", "a.SupplierName", "a.MNumber", "a.Price", "a.Quantity",
+                          "a.GiveDate", "a.ConsultCost", "a.Consent", "a.TransferWayName", "a.PayName"})
+        d.columns << plain(QLatin1String(c));
+    d.orderBy = QStringList{QStringLiteral("a.AskPriceMainID"), QStringLiteral("a.AskPriceSubID")};
+    RecordSet rs = run(conn, d, v);
     struct Figures {
         std::optional<Decimal> lowest, average;
     };

@@ -1,8 +1,8 @@
 #include "purchasing/reports/PurchaseInvoiceReports.h"
 
 #include "purchasing/reports/PurchaseAnalyses.h"
-#include "purchasing/WhereTerms.h"
 
+#include "core/ReportDefinition.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 
@@ -12,55 +12,139 @@ namespace {
 
 const QString kAudited = QStringLiteral("a.Checker <> ''");
 
+ReportCondition equal(const char *name, const char *column)
+{
+    return {QString::fromLatin1(name), QString::fromLatin1(column)};
+}
+ReportCondition audited() { return {{}, kAudited, ReportCompare::Always}; }
+ReportCondition purSort()
+{
+    return {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix};
+}
+ReportCondition invoiceDates()
+{
+    return {QStringLiteral("date"), QStringLiteral("a.InvoiceDate"), ReportCompare::Range};
+}
+std::vector<ReportPart> invoiceLines() { return {ReportPart{QStringLiteral("Cg_V_InvoiceBill a")}}; }
+
+// The codes every invoice report narrows by, under one name each.
+ReportValues codes(const QDate &from, const QDate &to, std::initializer_list<std::pair<const char *, QString>> values)
+{
+    ReportValues v;
+    v.dates(from, to);
+    v.texts(values);
+    return v;
+}
+
+ReportDefinition invoiceDetail()
+{
+    ReportDefinition d;
+    d.from = invoiceLines();
+    d.conditions = {audited(),
+                    equal("number", "a.InvoiceNum"),
+                    equal("numberAsIssued", "a.InvoiceNumZs"),
+                    equal("supplier", "a.SupplierCode"),
+                    purSort(),
+                    equal("material", "a.MNumber"),
+                    invoiceDates(),
+                    equal("sort", "a.InvoiceSort"),
+                    equal("kind", "a.InvoiceKind"),
+                    {QStringLiteral("settled"), QStringLiteral("a.BanlanceDate IS NOT NULL"), ReportCompare::Flag},
+                    {QStringLiteral("unsettled"), QStringLiteral("a.BanlanceDate IS NULL"), ReportCompare::Flag},
+                    equal("department", "a.DeptCode"),
+                    equal("person", "a.PersonCode"),
+                    {QStringLiteral("quantity"), QStringLiteral("a.Quantity"), ReportCompare::DecimalRange},
+                    {QStringLiteral("money"), QStringLiteral("a.MoneyBb"), ReportCompare::DecimalRange}};
+    return d;
+}
+
+ReportDefinition invoiceTotals()
+{
+    ReportDefinition d;
+    d.from = invoiceLines();
+    d.conditions = {audited(),
+                    invoiceDates(),
+                    equal("supplier", "a.SupplierCode"),
+                    purSort(),
+                    equal("material", "a.MNumber"),
+                    equal("department", "a.DeptCode"),
+                    equal("person", "a.PersonCode"),
+                    equal("payment", "a.PayCode"),
+                    equal("transferWay", "a.TransferWayCode"),
+                    equal("currency", "a.ForeignCurrCode")};
+    return d;
+}
+
+ReportValues valuesOf(const InvoiceTotalFilter &f)
+{
+    return codes(f.dateFrom, f.dateTo,
+                 {{"supplier", f.supplier},
+                  {"purSort", f.purSort},
+                  {"material", f.material},
+                  {"department", f.department},
+                  {"person", f.person},
+                  {"payment", f.payment},
+                  {"transferWay", f.transferWay},
+                  {"currency", f.currency}});
+}
+
+ReportDefinition chargeLines()
+{
+    ReportDefinition d;
+    d.from = invoiceLines();
+    d.conditions = {audited(),
+                    {{}, QStringLiteral("a.IsCharge = 1"), ReportCompare::Always},
+                    invoiceDates(),
+                    equal("supplier", "a.SupplierCode"),
+                    purSort(),
+                    equal("material", "a.MNumber"),
+                    equal("department", "a.DeptCode"),
+                    equal("person", "a.PersonCode"),
+                    equal("transferWay", "a.TransferWayCode")};
+    return d;
+}
+
+ReportValues valuesOf(const ChargeAnalysisFilter &f)
+{
+    return codes(f.dateFrom, f.dateTo,
+                 {{"supplier", f.supplier},
+                  {"purSort", f.purSort},
+                  {"material", f.material},
+                  {"department", f.department},
+                  {"person", f.person},
+                  {"transferWay", f.transferWay}});
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- detail
 
 QueryCondition invoiceDetailCondition(const Dialect &dialect, const InvoiceDetailFilter &f)
 {
-    WhereTerms t(dialect);
-    t.add(kAudited);
-    t.equal(QStringLiteral("a.InvoiceNum"), f.number);
-    t.equal(QStringLiteral("a.InvoiceNumZs"), f.numberAsIssued);
-    t.equal(QStringLiteral("a.SupplierCode"), f.supplier);
-    t.prefix(QStringLiteral("a.PurSortCode"), f.purSort);
-    t.equal(QStringLiteral("a.MNumber"), f.material);
-    t.from(QStringLiteral("a.InvoiceDate"), f.dateFrom);
-    t.to(QStringLiteral("a.InvoiceDate"), f.dateTo);
+    ReportValues v = codes(f.dateFrom, f.dateTo,
+                           {{"number", f.number},
+                            {"numberAsIssued", f.numberAsIssued},
+                            {"supplier", f.supplier},
+                            {"purSort", f.purSort},
+                            {"material", f.material},
+                            {"department", f.department},
+                            {"person", f.person}});
     if (f.sort == 1 || f.sort == 2)
-        t.add(QStringLiteral("a.InvoiceSort = ?"), {f.sort == 1 ? 1 : 0});
+        v.set(QStringLiteral("sort"), f.sort == 1 ? 1 : 0);
     if (f.kind == 1 || f.kind == 2)
-        t.add(QStringLiteral("a.InvoiceKind = ?"), {f.kind == 1 ? 0 : 1});
-    if (f.settled == 1)
-        t.add(QStringLiteral("a.BanlanceDate IS NOT NULL"));
-    else if (f.settled == 2)
-        t.add(QStringLiteral("a.BanlanceDate IS NULL"));
-    t.equal(QStringLiteral("a.DeptCode"), f.department);
-    t.equal(QStringLiteral("a.PersonCode"), f.person);
-    t.number(QStringLiteral("a.Quantity"), ">=", f.quantityFrom);
-    t.number(QStringLiteral("a.Quantity"), "<=", f.quantityTo);
-    t.number(QStringLiteral("a.MoneyBb"), ">=", f.moneyFrom);
-    t.number(QStringLiteral("a.MoneyBb"), "<=", f.moneyTo);
-    return t.condition();
+        v.set(QStringLiteral("kind"), f.kind == 1 ? 0 : 1);
+    v.set(QStringLiteral("settled"), f.settled == 1);
+    v.set(QStringLiteral("unsettled"), f.settled == 2);
+    v.range(QStringLiteral("quantity"), f.quantityFrom, f.quantityTo);
+    v.range(QStringLiteral("money"), f.moneyFrom, f.moneyTo);
+    return ReportBuilder(dialect).where(invoiceDetail(), v);
 }
 
 // ---------------------------------------------------------------- totals
 
 QueryCondition invoiceTotalCondition(const Dialect &dialect, const InvoiceTotalFilter &f)
 {
-    WhereTerms t(dialect);
-    t.add(kAudited);
-    t.from(QStringLiteral("a.InvoiceDate"), f.dateFrom);
-    t.to(QStringLiteral("a.InvoiceDate"), f.dateTo);
-    t.equal(QStringLiteral("a.SupplierCode"), f.supplier);
-    t.prefix(QStringLiteral("a.PurSortCode"), f.purSort);
-    t.equal(QStringLiteral("a.MNumber"), f.material);
-    t.equal(QStringLiteral("a.DeptCode"), f.department);
-    t.equal(QStringLiteral("a.PersonCode"), f.person);
-    t.equal(QStringLiteral("a.PayCode"), f.payment);
-    t.equal(QStringLiteral("a.TransferWayCode"), f.transferWay);
-    t.equal(QStringLiteral("a.ForeignCurrCode"), f.currency);
-    return t.condition();
+    return ReportBuilder(dialect).where(invoiceTotals(), valuesOf(f));
 }
 
 std::optional<Decimal> InvoiceTotalRow::unitPrice() const
@@ -79,21 +163,40 @@ QVector<InvoiceTotalRow> queryInvoiceTotals(Connection &conn, const InvoiceTotal
     // grouped by their codes and the names joined to the groups after, which
     // gives the rows of grouping by codes and names at a fraction of the
     // cost (a name follows from its code).
-    const QueryCondition where = invoiceTotalCondition(conn.dialect(), f);
-    RecordSet rs = conn.query(
-        QStringLiteral("SELECT COALESCE(fc.ForeignCurrName, '') AS ForeignCurrName, t.ForeignCurrCode, t.AccRate, "
-                       "t.SupplierCode, COALESCE(sp.SupplierName, '') AS SupplierName, t.MNumber, g.MName, "
-                       "g.model AS Model, g.purunitname AS PurUnitName, t.SumQuantity, t.SumMoneyBb, t.SumTaxMoneyBb, "
-                       "t.SumTotalMoneyBb FROM (SELECT a.ForeignCurrCode, a.AccRate, a.SupplierCode, a.MNumber, "
-                       "SUM(a.Quantity) AS SumQuantity, SUM(a.MoneyBb) AS SumMoneyBb, SUM(a.TaxMoneyBb) AS SumTaxMoneyBb, "
-                       "SUM(a.TotalMoneyBb) AS SumTotalMoneyBb FROM Cg_V_InvoiceBill a") +
-            where.sql +
-            QStringLiteral(" GROUP BY a.ForeignCurrCode, a.AccRate, a.SupplierCode, a.MNumber) t "
-                           "LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = t.ForeignCurrCode "
-                           "LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = t.SupplierCode "
-                           "LEFT JOIN gy_material g ON g.MNumber = t.MNumber "
-                           "ORDER BY t.SupplierCode, t.MNumber, t.ForeignCurrCode, t.AccRate"),
-        where.args);
+    auto grouped = std::make_shared<ReportDefinition>(invoiceTotals());
+    grouped->columns = {{.expression = QStringLiteral("a.ForeignCurrCode")},
+                        {.expression = QStringLiteral("a.AccRate")},
+                        {.expression = QStringLiteral("a.SupplierCode")},
+                        {.expression = QStringLiteral("a.MNumber")}};
+    for (const char *c : {"Quantity", "MoneyBb", "TaxMoneyBb", "TotalMoneyBb"})
+        grouped->columns << ReportColumn{.field = QStringLiteral("Sum") + QLatin1String(c),
+                                         .expression = QStringLiteral("a.") + QLatin1String(c),
+                                         .kind = ReportColumnKind::Sum};
+    grouped->groupBy = QStringList{QStringLiteral("a.ForeignCurrCode"), QStringLiteral("a.AccRate"),
+                                   QStringLiteral("a.SupplierCode"), QStringLiteral("a.MNumber")};
+    ReportDefinition d;
+    d.columns = {
+        {.field = QStringLiteral("ForeignCurrName"), .expression = QStringLiteral("COALESCE(fc.ForeignCurrName, '')")},
+        {.expression = QStringLiteral("t.ForeignCurrCode")},
+        {.expression = QStringLiteral("t.AccRate")},
+        {.expression = QStringLiteral("t.SupplierCode")},
+        {.field = QStringLiteral("SupplierName"), .expression = QStringLiteral("COALESCE(sp.SupplierName, '')")},
+        {.expression = QStringLiteral("t.MNumber")},
+        {.expression = QStringLiteral("g.MName")},
+        {.field = QStringLiteral("Model"), .expression = QStringLiteral("g.model")},
+        {.field = QStringLiteral("PurUnitName"), .expression = QStringLiteral("g.purunitname")},
+        {.expression = QStringLiteral("t.SumQuantity"), .figure = ReportFigure::Quantity},
+        {.expression = QStringLiteral("t.SumMoneyBb"), .figure = ReportFigure::Money},
+        {.expression = QStringLiteral("t.SumTaxMoneyBb"), .figure = ReportFigure::Money},
+        {.expression = QStringLiteral("t.SumTotalMoneyBb"), .figure = ReportFigure::Money}};
+    d.from = {ReportPart{QStringLiteral("("), grouped},
+              ReportPart{QStringLiteral(") t LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = t.ForeignCurrCode "
+                                        "LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = t.SupplierCode "
+                                        "LEFT JOIN gy_material g ON g.MNumber = t.MNumber")}};
+    d.orderBy = QStringList{QStringLiteral("t.SupplierCode"), QStringLiteral("t.MNumber"),
+                            QStringLiteral("t.ForeignCurrCode"), QStringLiteral("t.AccRate")};
+    const QueryCondition st = ReportBuilder(conn.dialect()).build(d, valuesOf(f)).query;
+    RecordSet rs = conn.query(st.sql, st.args);
     QVector<InvoiceTotalRow> out;
     out.reserve(rs.recordCount());
     const int cName = rs.fieldIndex(u"ForeignCurrName"), cCode = rs.fieldIndex(u"ForeignCurrCode"),
@@ -127,18 +230,7 @@ QVector<InvoiceTotalRow> queryInvoiceTotals(Connection &conn, const InvoiceTotal
 
 QueryCondition chargeAnalysisCondition(const Dialect &dialect, const ChargeAnalysisFilter &f)
 {
-    WhereTerms t(dialect);
-    t.add(kAudited);
-    t.add(QStringLiteral("a.IsCharge = 1"));
-    t.from(QStringLiteral("a.InvoiceDate"), f.dateFrom);
-    t.to(QStringLiteral("a.InvoiceDate"), f.dateTo);
-    t.equal(QStringLiteral("a.SupplierCode"), f.supplier);
-    t.prefix(QStringLiteral("a.PurSortCode"), f.purSort);
-    t.equal(QStringLiteral("a.MNumber"), f.material);
-    t.equal(QStringLiteral("a.DeptCode"), f.department);
-    t.equal(QStringLiteral("a.PersonCode"), f.person);
-    t.equal(QStringLiteral("a.TransferWayCode"), f.transferWay);
-    return t.condition();
+    return ReportBuilder(dialect).where(chargeLines(), valuesOf(f));
 }
 
 ChargeAnalysis queryChargeAnalysis(Connection &conn, const ChargeAnalysisFilter &f)
@@ -148,22 +240,32 @@ ChargeAnalysis queryChargeAnalysis(Connection &conn, const ChargeAnalysisFilter 
     // carry one of them, each invoice once however many such lines it has;
     // beside every row the two wholes the shares are taken of: all selected
     // charges, and the money of every invoice that carries any of them.
-    const QueryCondition where = chargeAnalysisCondition(conn.dialect(), f);
-    RecordSet rs = conn.query(
-        QStringLiteral("WITH sel AS (SELECT a.InvoiceMainID, a.MNumber, a.MName, a.MoneyBb FROM Cg_V_InvoiceBill a") +
-            where.sql +
-            QStringLiteral("), items AS (SELECT MNumber, MAX(MName) AS MName, COUNT(*) AS LineCount, "
-                           "SUM(MoneyBb) AS ChargeMoney FROM sel GROUP BY MNumber), "
-                           "inv AS (SELECT s.InvoiceMainID, SUM(s.MoneyBb) AS Money FROM Cg_InvoiceSub s "
-                           "WHERE s.InvoiceMainID IN (SELECT InvoiceMainID FROM sel) GROUP BY s.InvoiceMainID), "
-                           "itemMoney AS (SELECT x.MNumber, SUM(v.Money) AS InvoiceMoney FROM "
-                           "(SELECT DISTINCT MNumber, InvoiceMainID FROM sel) x "
-                           "JOIN inv v ON v.InvoiceMainID = x.InvoiceMainID GROUP BY x.MNumber) "
-                           "SELECT i.MNumber, i.MName, i.LineCount, i.ChargeMoney, m.InvoiceMoney, "
-                           "(SELECT SUM(ChargeMoney) FROM items) AS SumChargeMoney, "
-                           "(SELECT SUM(Money) FROM inv) AS InvoiceTotalMoney "
-                           "FROM items i LEFT JOIN itemMoney m ON m.MNumber = i.MNumber ORDER BY i.MNumber"),
-        where.args);
+    auto selected = std::make_shared<ReportDefinition>(chargeLines());
+    for (const char *c : {"a.InvoiceMainID", "a.MNumber", "a.MName", "a.MoneyBb"})
+        selected->columns << ReportColumn{.expression = QLatin1String(c)};
+    ReportDefinition d;
+    d.lead = {
+        ReportPart{QStringLiteral("WITH sel AS ("), selected},
+        ReportPart{QStringLiteral("), items AS (SELECT MNumber, MAX(MName) AS MName, COUNT(*) AS LineCount, "
+                                  "SUM(MoneyBb) AS ChargeMoney FROM sel GROUP BY MNumber), "
+                                  "inv AS (SELECT s.InvoiceMainID, SUM(s.MoneyBb) AS Money FROM Cg_InvoiceSub s "
+                                  "WHERE s.InvoiceMainID IN (SELECT InvoiceMainID FROM sel) GROUP BY s.InvoiceMainID), "
+                                  "itemMoney AS (SELECT x.MNumber, SUM(v.Money) AS InvoiceMoney FROM "
+                                  "(SELECT DISTINCT MNumber, InvoiceMainID FROM sel) x "
+                                  "JOIN inv v ON v.InvoiceMainID = x.InvoiceMainID GROUP BY x.MNumber) ")}};
+    d.columns = {
+        {.expression = QStringLiteral("i.MNumber")},
+        {.expression = QStringLiteral("i.MName")},
+        {.expression = QStringLiteral("i.LineCount")},
+        {.expression = QStringLiteral("i.ChargeMoney"), .figure = ReportFigure::Money},
+        {.expression = QStringLiteral("m.InvoiceMoney"), .figure = ReportFigure::Money},
+        {.field = QStringLiteral("SumChargeMoney"),
+         .expression = QStringLiteral("(SELECT SUM(ChargeMoney) FROM items)")},
+        {.field = QStringLiteral("InvoiceTotalMoney"), .expression = QStringLiteral("(SELECT SUM(Money) FROM inv)")}};
+    d.from = {ReportPart{QStringLiteral("items i LEFT JOIN itemMoney m ON m.MNumber = i.MNumber")}};
+    d.orderBy = QStringList{QStringLiteral("i.MNumber")};
+    const QueryCondition st = ReportBuilder(conn.dialect()).build(d, valuesOf(f)).query;
+    RecordSet rs = conn.query(st.sql, st.args);
     ChargeAnalysis out;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         ChargeAnalysisRow r;

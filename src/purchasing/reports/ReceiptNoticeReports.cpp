@@ -1,8 +1,7 @@
 #include "purchasing/reports/ReceiptNoticeReports.h"
 
-#include "purchasing/WhereTerms.h"
-
 #include "core/FieldChecks.h"
+#include "core/ReportDefinition.h"
 #include "db/Connection.h"
 #include "print/TextWidth.h"
 
@@ -15,36 +14,113 @@ const QString kAudited = QStringLiteral("TRIM(COALESCE(a.Checker, '')) <> ''");
 const QString kMoneyBb = QStringLiteral("COALESCE(a.MoneyBb, a.PurReciptMoney)");
 const QString kPriceBb = QStringLiteral("COALESCE(a.PriceBb, a.Price)");
 
+ReportCondition equal(const char *name, const char *column)
+{
+    return {QString::fromLatin1(name), QString::fromLatin1(column)};
+}
+
+ReportDefinition receiptDetail()
+{
+    ReportDefinition d;
+    d.columns = {{.expression = QStringLiteral("a.PurReciptMainID")},
+                 {.expression = QStringLiteral("a.PurReciptDate")},
+                 {.expression = QStringLiteral("a.PurReciptNum")},
+                 {.expression = QStringLiteral("a.SupplierName")},
+                 {.expression = QStringLiteral("a.MNumber")},
+                 {.expression = QStringLiteral("a.MName")},
+                 {.expression = QStringLiteral("a.Quantity"), .figure = ReportFigure::Quantity},
+                 {.field = QStringLiteral("PriceShown"), .expression = kPriceBb},
+                 {.field = QStringLiteral("MoneyShown"), .expression = kMoneyBb, .figure = ReportFigure::Money}};
+    d.from = {ReportPart{QStringLiteral("Cg_V_PurRecipt a")}};
+    d.conditions = {{{}, kAudited, ReportCompare::Always},
+                    equal("number", "a.PurReciptNum"),
+                    equal("plan", "a.PurPlanNum"),
+                    equal("supplier", "a.SupplierCode"),
+                    {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix},
+                    equal("material", "a.MNumber"),
+                    {QStringLiteral("date"), QStringLiteral("a.PurReciptDate"), ReportCompare::Range},
+                    {QStringLiteral("quantity"), QStringLiteral("a.Quantity"), ReportCompare::DecimalRange},
+                    {QStringLiteral("money"), kMoneyBb, ReportCompare::DecimalRange},
+                    equal("order", "a.OrderFormNum")};
+    d.orderBy = QStringList{QStringLiteral("a.PurReciptDate DESC"), QStringLiteral("a.PurReciptMainID"),
+                            QStringLiteral("a.PurReciptSubID")};
+    return d;
+}
+
+ReportValues valuesOf(const ReceiptDetailConditions &c)
+{
+    ReportValues v;
+    v.texts({{"number", c.number},
+             {"plan", c.planNumber},
+             {"supplier", c.supplier},
+             {"purSort", c.purSort},
+             {"material", c.material}});
+    v.dates(c.dateFrom, c.dateTo);
+    v.range(QStringLiteral("quantity"), c.quantityFrom, c.quantityTo);
+    v.range(QStringLiteral("money"), c.moneyFrom, c.moneyTo);
+    v.set(QStringLiteral("order"), c.orderNumber);
+    return v;
+}
+
+ReportDefinition receiptTotal()
+{
+    ReportDefinition d;
+    d.columns = {{.expression = QStringLiteral("a.SupplierCode")},
+                 {.expression = QStringLiteral("a.SupplierName")},
+                 {.expression = QStringLiteral("a.MNumber")},
+                 {.expression = QStringLiteral("a.MName")},
+                 {.expression = QStringLiteral("a.Model")},
+                 {.expression = QStringLiteral("a.PurUnitName")},
+                 {.field = QStringLiteral("SumQuantity"),
+                  .expression = QStringLiteral("a.Quantity"),
+                  .kind = ReportColumnKind::Sum,
+                  .figure = ReportFigure::Quantity},
+                 {.field = QStringLiteral("SumMoney"),
+                  .expression = kMoneyBb,
+                  .kind = ReportColumnKind::Sum,
+                  .figure = ReportFigure::Money}};
+    d.from = {ReportPart{QStringLiteral("Cg_V_PurRecipt a")}};
+    d.conditions = {{{}, kAudited, ReportCompare::Always},
+                    {QStringLiteral("date"), QStringLiteral("a.PurReciptDate"), ReportCompare::Range},
+                    equal("supplier", "a.SupplierCode"),
+                    {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix},
+                    equal("material", "a.MNumber"),
+                    equal("inOutClass", "a.InOutClassCode"),
+                    equal("transferWay", "a.TransferWayCode"),
+                    equal("department", "a.DeptCode"),
+                    equal("person", "a.PersonCode")};
+    d.groupBy = QStringList{QStringLiteral("a.SupplierCode"), QStringLiteral("a.SupplierName"),
+                            QStringLiteral("a.MNumber"),      QStringLiteral("a.MName"),
+                            QStringLiteral("a.Model"),        QStringLiteral("a.PurUnitName")};
+    d.orderBy = QStringList{QStringLiteral("a.SupplierCode"), QStringLiteral("a.MNumber")};
+    return d;
+}
+
+ReportValues valuesOf(const ReceiptTotalConditions &c)
+{
+    ReportValues v;
+    v.dates(c.dateFrom, c.dateTo);
+    v.texts({{"supplier", c.supplier},
+             {"purSort", c.purSort},
+             {"material", c.material},
+             {"inOutClass", c.inOutClass},
+             {"transferWay", c.transferWay},
+             {"department", c.department},
+             {"person", c.person}});
+    return v;
+}
+
 } // namespace
 
 QueryCondition receiptDetailCondition(const Dialect &dialect, const ReceiptDetailConditions &c)
 {
-    WhereTerms t(dialect);
-    t.add(kAudited);
-    t.equal(QStringLiteral("a.PurReciptNum"), c.number);
-    t.equal(QStringLiteral("a.PurPlanNum"), c.planNumber);
-    t.equal(QStringLiteral("a.SupplierCode"), c.supplier);
-    t.prefix(QStringLiteral("a.PurSortCode"), c.purSort);
-    t.equal(QStringLiteral("a.MNumber"), c.material);
-    t.date(QStringLiteral("a.PurReciptDate"), ">=", c.dateFrom);
-    t.date(QStringLiteral("a.PurReciptDate"), "<=", c.dateTo);
-    t.number(QStringLiteral("a.Quantity"), ">=", c.quantityFrom);
-    t.number(QStringLiteral("a.Quantity"), "<=", c.quantityTo);
-    t.number(kMoneyBb, ">=", c.moneyFrom);
-    t.number(kMoneyBb, "<=", c.moneyTo);
-    t.equal(QStringLiteral("a.OrderFormNum"), c.orderNumber);
-    return t.condition();
+    return ReportBuilder(dialect).where(receiptDetail(), valuesOf(c));
 }
 
 QVector<ReceiptDetailRow> queryReceiptDetail(Connection &conn, const ReceiptDetailConditions &c)
 {
-    const QueryCondition where = receiptDetailCondition(conn.dialect(), c);
-    RecordSet rs = conn.query(QStringLiteral("SELECT a.PurReciptMainID, a.PurReciptDate, a.PurReciptNum, a.SupplierName, "
-                                             "a.MNumber, a.MName, a.Quantity, %1 AS PriceShown, %2 AS MoneyShown "
-                                             "FROM Cg_V_PurRecipt a")
-                                      .arg(kPriceBb, kMoneyBb) +
-                                  where.sql + QStringLiteral(" ORDER BY a.PurReciptDate DESC, a.PurReciptMainID, a.PurReciptSubID"),
-                              where.args);
+    const QueryCondition st = ReportBuilder(conn.dialect()).build(receiptDetail(), valuesOf(c)).query;
+    RecordSet rs = conn.query(st.sql, st.args);
     QVector<ReceiptDetailRow> out;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         ReceiptDetailRow r;
@@ -64,31 +140,13 @@ QVector<ReceiptDetailRow> queryReceiptDetail(Connection &conn, const ReceiptDeta
 
 QueryCondition receiptTotalCondition(const Dialect &dialect, const ReceiptTotalConditions &c)
 {
-    WhereTerms t(dialect);
-    t.add(kAudited);
-    t.date(QStringLiteral("a.PurReciptDate"), ">=", c.dateFrom);
-    t.date(QStringLiteral("a.PurReciptDate"), "<=", c.dateTo);
-    t.equal(QStringLiteral("a.SupplierCode"), c.supplier);
-    t.prefix(QStringLiteral("a.PurSortCode"), c.purSort);
-    t.equal(QStringLiteral("a.MNumber"), c.material);
-    t.equal(QStringLiteral("a.InOutClassCode"), c.inOutClass);
-    t.equal(QStringLiteral("a.TransferWayCode"), c.transferWay);
-    t.equal(QStringLiteral("a.DeptCode"), c.department);
-    t.equal(QStringLiteral("a.PersonCode"), c.person);
-    return t.condition();
+    return ReportBuilder(dialect).where(receiptTotal(), valuesOf(c));
 }
 
 QVector<ReceiptTotalRow> queryReceiptTotal(Connection &conn, const ReceiptTotalConditions &c)
 {
-    const QueryCondition where = receiptTotalCondition(conn.dialect(), c);
-    RecordSet rs = conn.query(QStringLiteral("SELECT a.SupplierCode, a.SupplierName, a.MNumber, a.MName, a.Model, "
-                                             "a.PurUnitName, SUM(a.Quantity) AS SumQuantity, SUM(%1) AS SumMoney "
-                                             "FROM Cg_V_PurRecipt a")
-                                      .arg(kMoneyBb) +
-                                  where.sql +
-                                  QStringLiteral(" GROUP BY a.SupplierCode, a.SupplierName, a.MNumber, a.MName, a.Model, "
-                                                 "a.PurUnitName ORDER BY a.SupplierCode, a.MNumber"),
-                              where.args);
+    const QueryCondition st = ReportBuilder(conn.dialect()).build(receiptTotal(), valuesOf(c)).query;
+    RecordSet rs = conn.query(st.sql, st.args);
     QVector<ReceiptTotalRow> out;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         ReceiptTotalRow r;

@@ -100,7 +100,7 @@ QString fieldOfName(const QString &select)
 } // namespace
 
 DeliveryExecutionQuery::DeliveryExecutionQuery(const Dialect &dialect, DeliveryReportScales scales)
-    : dialect_(dialect), scales_(scales)
+    : dialect_(dialect), scales_(scales), builder_(dialect, {scales.quantity, scales.amount})
 {
 }
 
@@ -114,96 +114,78 @@ const QStringList &DeliveryExecutionQuery::dimensionKeys()
     return keys;
 }
 
-void DeliveryExecutionQuery::addFilter(const DeliveryExecutionConditions &c, QStringList &terms,
-                                       QVariantList &args) const
+QVector<ReportCondition> DeliveryExecutionQuery::conditions() const
 {
-    if (c.unreadableDate) {
-        terms << QStringLiteral("1=2");
-        return;
-    }
-    if (c.dateFrom.isValid()) {
-        terms << QStringLiteral("a.ConsignDate >= ?");
-        args << c.dateFrom;
-    }
-    if (c.dateTo.isValid()) {
-        terms << QStringLiteral("a.ConsignDate <= ?");
-        args << c.dateTo;
-    }
     // A code names nothing as NULL (the data layer stores an empty code so).
-    const auto code = [&](const QString &column, const std::optional<QString> &value) {
-        if (!value)
-            return;
-        const QString v = value->trimmed();
-        if (v.isEmpty()) {
-            terms << QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
-        } else {
-            terms << column + QStringLiteral(" = ?");
-            args << v;
-        }
+    const auto code = [](const char *name, const char *column) {
+        return ReportCondition{QString::fromLatin1(name), QString::fromLatin1(column), ReportCompare::CodeOrNone};
     };
-    code(QStringLiteral("a.deptCode"), c.department);
-    code(QStringLiteral("a.cusCode"), c.customer);
-    code(QStringLiteral("a.personCode"), c.salesperson);
-    code(QStringLiteral("a.WhCode"), c.warehouse);
-    if (const QString prefix = c.deliveryPrefix.trimmed(); !prefix.isEmpty()) {
-        terms << dialect_.likeClause(QStringLiteral("a.ConsignCode"));
-        args << Dialect::likePrefix(prefix);
-    }
-    if (const QString goods = c.goodsCode.trimmed(); !goods.isEmpty()) {
-        terms << QStringLiteral("a.wareCode = ?");
-        args << goods;
-    }
-    code(QStringLiteral("a.SellTypeCode"), c.sellType);
-    if (c.area) {
-        // The area is the customer's: a line without a customer has none.
-        const QString v = c.area->trimmed();
-        terms << QStringLiteral("COALESCE((SELECT ar.AreaCode FROM Gy_Customer ar WHERE ar.CusCode = a.cusCode), '') = ?");
-        args << v;
-    }
+    const auto flag = [](const char *name, const QString &term) {
+        return ReportCondition{QString::fromLatin1(name), term, ReportCompare::Flag};
+    };
     const QString received = QStringLiteral("COALESCE(a.Recquantity, 0)");
     const QString invoiced = QStringLiteral("COALESCE(a.InvQuantity, 0)");
-    switch (c.invoicing) {
-    case InvoicingState::All:
-        break;
-    case InvoicingState::Complete:
-        terms << received + QStringLiteral(" = ") + invoiced;
-        break;
-    case InvoicingState::Open:
-        terms << dialect_.compare(received + QStringLiteral(" - ") + invoiced, u">", QStringLiteral("0"),
-                                  Dialect::kQuantityScale);
-        break;
-    }
-    switch (c.payment) {
-    case PaymentState::All:
-        break;
-    case PaymentState::Paid:
-        terms << QStringLiteral("a.settleallflag = 1");
-        break;
-    case PaymentState::Unpaid:
-        terms << QStringLiteral("a.settleallflag = 0");
-        break;
-    }
+    return {code("department", "a.deptCode"),
+            code("customer", "a.cusCode"),
+            code("salesperson", "a.personCode"),
+            code("warehouse", "a.WhCode"),
+            {QStringLiteral("delivery"), QStringLiteral("a.ConsignCode"), ReportCompare::Prefix},
+            {QStringLiteral("goods"), QStringLiteral("a.wareCode"), ReportCompare::Equal},
+            code("sellType", "a.SellTypeCode"),
+            // The area is the customer's: a line without a customer has none.
+            {QStringLiteral("area"),
+             QStringLiteral("COALESCE((SELECT ar.AreaCode FROM Gy_Customer ar WHERE ar.CusCode = a.cusCode), '')"),
+             ReportCompare::Code},
+            flag("invoiced", received + QStringLiteral(" = ") + invoiced),
+            flag("uninvoiced", dialect_.compare(received + QStringLiteral(" - ") + invoiced, u">", QStringLiteral("0"),
+                                                Dialect::kQuantityScale)),
+            flag("paid", QStringLiteral("a.settleallflag = 1")),
+            flag("unpaid", QStringLiteral("a.settleallflag = 0"))};
 }
+
+namespace {
+
+ReportValues valuesOf(const DeliveryExecutionConditions &c)
+{
+    ReportValues v;
+    v.dates(c.dateFrom, c.dateTo, c.unreadableDate);
+    v.code(QStringLiteral("department"), c.department);
+    v.code(QStringLiteral("customer"), c.customer);
+    v.code(QStringLiteral("salesperson"), c.salesperson);
+    v.code(QStringLiteral("warehouse"), c.warehouse);
+    v.texts({{"delivery", c.deliveryPrefix}, {"goods", c.goodsCode}});
+    v.code(QStringLiteral("sellType"), c.sellType);
+    v.code(QStringLiteral("area"), c.area);
+    v.set(QStringLiteral("invoiced"), c.invoicing == InvoicingState::Complete);
+    v.set(QStringLiteral("uninvoiced"), c.invoicing == InvoicingState::Open);
+    v.set(QStringLiteral("paid"), c.payment == PaymentState::Paid);
+    v.set(QStringLiteral("unpaid"), c.payment == PaymentState::Unpaid);
+    return v;
+}
+
+} // namespace
 
 // Sums and differences in the decimal type, rounded to the account's
-// decimals: a line's value, or a group's sum.
-QString DeliveryExecutionQuery::measure(int index, bool summary) const
+// decimals: a line's value, or a group's sum; blank when it is 0.
+ReportColumn DeliveryExecutionQuery::measure(int index, bool summary) const
 {
     const Measure &m = kMeasures[index];
-    const int scale = m.amount ? scales_.amount : scales_.quantity;
-    const auto value = [summary](const char *c) {
+    ReportColumn c{.field = QString::fromLatin1(m.field),
+                   .expression = QString::fromLatin1(m.column),
+                   .kind = summary ? ReportColumnKind::RoundedSum : ReportColumnKind::Rounded,
+                   .figure = m.amount ? ReportFigure::Money : ReportFigure::Quantity,
+                   .blankZero = true,
+                   .key = QString::fromLatin1(m.key)};
+    if (!m.minus)
+        return c;
+    const auto value = [summary](const char *col) {
         return (summary ? QStringLiteral("COALESCE(SUM(%1), 0)") : QStringLiteral("COALESCE(%1, 0)"))
-            .arg(QString::fromLatin1(c));
+            .arg(QString::fromLatin1(col));
     };
-    return dialect_.round(m.minus ? value(m.column) + QStringLiteral(" - ") + value(m.minus) : value(m.column), scale);
-}
-
-QString DeliveryExecutionQuery::fromWhere(const DeliveryExecutionConditions &c, QVariantList &args) const
-{
-    QStringList terms;
-    addFilter(c, terms, args);
-    return QStringLiteral(" FROM Xs_V_ConsignBill a") +
-           (terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")));
+    c.kind = ReportColumnKind::Plain;
+    c.expression = dialect_.round(value(m.column) + QStringLiteral(" - ") + value(m.minus),
+                                  m.amount ? scales_.amount : scales_.quantity);
+    return c;
 }
 
 DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutionConditions &conditions,
@@ -212,21 +194,27 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
     const DimensionShape shape = shapeOf(dimension);
     const bool summary = mode == DeliveryReportMode::Summary;
     DeliveryReportStatement st;
-    QStringList items;
+    ReportDefinition d;
 
     if (summary) {
-        items << shape.names;
-        for (const QString &n : shape.names)
-            st.cells.append({shape.front.at(int(st.cells.size())), fieldOfName(n)});
+        for (int i = 0; i < shape.names.size(); ++i) {
+            const QString &n = shape.names.at(i);
+            d.columns << ReportColumn{.field = fieldOfName(n),
+                                      .expression = n.section(QStringLiteral(" AS "), 0, 0),
+                                      .key = shape.front.at(i)};
+        }
         st.shownKeys = shape.front;
     } else {
-        items << QStringLiteral("a.ConsignDate AS ConsignDate");
-        st.cells.append({QStringLiteral("022"), QStringLiteral("ConsignDate")});
+        d.columns << ReportColumn{.field = QStringLiteral("ConsignDate"),
+                                  .expression = QStringLiteral("a.ConsignDate"),
+                                  .key = QStringLiteral("022")};
         for (const DetailText &t : kDetailTexts) {
-            items << QString::fromLatin1(t.select);
-            st.cells.append({QString::fromLatin1(t.frontKey), QString::fromLatin1(t.field)});
+            const QString select = QString::fromLatin1(t.select), field = QString::fromLatin1(t.field);
+            d.columns << ReportColumn{.field = field,
+                                      .expression = select.section(QStringLiteral(" AS "), 0, 0),
+                                      .key = QString::fromLatin1(t.frontKey)};
             if (t.detailKey)
-                st.cells.append({QString::fromLatin1(t.detailKey), QString::fromLatin1(t.field)});
+                d.columns << ReportColumn{.field = field, .key = QString::fromLatin1(t.detailKey)};
         }
         st.shownKeys = shape.front;
         for (const char *k : {"017", "018", "019", "020", "021"})
@@ -237,25 +225,27 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
         if (!st.shownKeys.contains(k))
             st.hiddenKeys << k;
 
-    for (const Measure &m : kMeasures) {
-        items << QStringLiteral("NULLIF(%1, 0) AS %2").arg(measure(int(&m - kMeasures), summary), QString::fromLatin1(m.field));
-        st.cells.append({QString::fromLatin1(m.key), QString::fromLatin1(m.field)});
-    }
-    st.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + fromWhere(conditions, st.args);
+    for (int i = 0; i < int(std::size(kMeasures)); ++i)
+        d.columns << measure(i, summary);
+    d.from = {ReportPart{QStringLiteral("Xs_V_ConsignBill a")}};
+    d.dateColumn = QStringLiteral("a.ConsignDate");
+    d.conditions = this->conditions();
     // Codes that name nothing are NULL: they come last on both engines, and
     // an index of the code column can still give the order.
     const QString orderCode = shape.code + QStringLiteral(" NULLS LAST");
     if (summary) {
-        st.sql += QStringLiteral(" GROUP BY ") + shape.groupBy.join(QStringLiteral(", "));
-        QStringList order{orderCode};
-        for (int i = 1; i < shape.groupBy.size(); ++i)
-            order << shape.groupBy.at(i);
-        st.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+        d.groupBy = shape.groupBy;
+        d.orderBy = QStringList{orderCode} + shape.groupBy.mid(1);
     } else {
         // A total order: lines of one code by date, number and line.
-        st.sql += QStringLiteral(" ORDER BY %1, a.ConsignDate, a.ConsignCode, a.ConsignBillMainID, a.ConsignBillSubID")
-                      .arg(orderCode);
+        d.orderBy = QStringList{orderCode, QStringLiteral("a.ConsignDate"), QStringLiteral("a.ConsignCode"),
+                                QStringLiteral("a.ConsignBillMainID"), QStringLiteral("a.ConsignBillSubID")};
     }
+    const BuiltReport b = builder_.build(d, valuesOf(conditions));
+    st.sql = b.query.sql;
+    st.args = b.query.args;
+    for (const auto &[key, field] : b.cells)
+        st.cells.append({key, field});
     return st;
 }
 

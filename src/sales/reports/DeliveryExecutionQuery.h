@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ReportDefinition.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -85,12 +87,12 @@ public:
                   DeliveryDimension dimension) const;
 
 private:
-    void addFilter(const DeliveryExecutionConditions &c, QStringList &terms, QVariantList &args) const;
-    QString measure(int index, bool summary) const;
-    QString fromWhere(const DeliveryExecutionConditions &c, QVariantList &args) const;
+    QVector<ReportCondition> conditions() const;
+    ReportColumn measure(int index, bool summary) const;
 
     const Dialect &dialect_;
     DeliveryReportScales scales_;
+    ReportBuilder builder_;
 };
 
 } // namespace ly

@@ -94,7 +94,7 @@ QString key(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'))
 } // namespace
 
 PlanExecutionQuery::PlanExecutionQuery(const Dialect &dialect, SalesReportScales scales)
-    : dialect_(dialect), scales_(scales)
+    : dialect_(dialect), scales_(scales), builder_(dialect, {scales.quantity, scales.amount})
 {
 }
 
@@ -102,31 +102,31 @@ SalesReportStatement PlanExecutionQuery::statement(PlanExecutionKind kind, const
 {
     const Shape &sh = shapeOf(kind);
     const auto scale = [this](const Figure &f) { return f.amount ? scales_.amount : scales_.quantity; };
-    SalesReportStatement st;
+    const auto figure = [](const Figure &f) { return f.amount ? ReportFigure::Money : ReportFigure::Quantity; };
 
     // The inner statement groups and sums; the outer one works out from the
     // sums what each row shows. Every name a view shows it looks up by a
     // code beside it, so the rows are grouped by the codes alone and each
     // name is taken from its group: the engine groups a few short codes
     // rather than sorting every row by each name.
-    QStringList groupBy, inner, outer, order;
+    auto inner = std::make_shared<ReportDefinition>();
+    ReportDefinition outer;
     int next = 1;
     for (const auto &[column, shownKey] : sh.texts) {
         const QString col = s(column);
-        if (col.endsWith(QLatin1String("Code"))) {
-            groupBy << QStringLiteral("a.") + col;
-            inner << QStringLiteral("a.%1 AS %1").arg(col);
-        } else {
-            inner << QStringLiteral("MAX(a.%1) AS %1").arg(col);
-        }
-        outer << QStringLiteral("g.") + col;
-        if (shownKey) {
-            st.cells.append({s(shownKey), col});
+        const bool isCode = col.endsWith(QLatin1String("Code"));
+        if (isCode)
+            inner->groupBy << QStringLiteral("a.") + col;
+        inner->columns << ReportColumn{.field = col,
+                                       .expression = QStringLiteral("a.") + col,
+                                       .kind = isCode ? ReportColumnKind::Plain : ReportColumnKind::Max};
+        outer.columns << ReportColumn{
+            .field = col, .expression = QStringLiteral("g.") + col, .key = shownKey ? s(shownKey) : QString()};
+        if (shownKey)
             ++next;
-        }
     }
     for (const char *o : sh.order)
-        order << QStringLiteral("g.") + s(o);
+        outer.orderBy << QStringLiteral("g.") + s(o);
 
     QVector<Figure> summed{sh.plan1, sh.plan2, sh.reached1};
     const bool twoReached = qstrcmp(sh.reached1.column, sh.reached2.column) != 0;
@@ -134,75 +134,68 @@ SalesReportStatement PlanExecutionQuery::statement(PlanExecutionKind kind, const
         summed << sh.reached2;
     for (const Figure &f : summed) {
         const QString col = s(f.column);
-        inner << QStringLiteral("%1 AS %2")
-                     .arg(dialect_.round(QStringLiteral("COALESCE(SUM(a.%1), 0)").arg(col), scale(f)), col);
-        outer << QStringLiteral("NULLIF(g.%1, 0) AS %1").arg(col);
-        st.cells.append({key(next++), col});
+        inner->columns << ReportColumn{.field = col,
+                                       .expression = QStringLiteral("a.") + col,
+                                       .kind = ReportColumnKind::RoundedSum,
+                                       .figure = figure(f)};
+        outer.columns << ReportColumn{.field = col,
+                                      .expression = QStringLiteral("g.") + col,
+                                      .figure = figure(f),
+                                      .blankZero = true,
+                                      .key = key(next++)};
     }
     const std::pair<Figure, Figure> pairs[] = {{sh.plan1, sh.reached1}, {sh.plan2, sh.reached2}};
     for (int i = 0; i < 2; ++i) {
         const auto &[plan, reached] = pairs[i];
-        const QString field = QStringLiteral("Diff%1").arg(i + 1);
-        outer << QStringLiteral("NULLIF(%1, 0) AS %2")
-                     .arg(dialect_.round(QStringLiteral("g.%1 - g.%2").arg(s(reached.column), s(plan.column)),
-                                         scale(plan)),
-                          field);
-        st.cells.append({key(next++), field});
+        outer.columns << ReportColumn{
+            .field = QStringLiteral("Diff%1").arg(i + 1),
+            .expression =
+                dialect_.round(QStringLiteral("g.%1 - g.%2").arg(s(reached.column), s(plan.column)), scale(plan)),
+            .figure = figure(plan),
+            .blankZero = true,
+            .key = key(next++)};
     }
     // Percentages only where both figures are there: no division by zero
     // and no 0 per cent. Ten decimals are more than any layout shows.
     for (int i = 0; i < 2; ++i) {
         const auto &[plan, reached] = pairs[i];
-        const QString field = QStringLiteral("Rate%1").arg(i + 1);
-        outer << QStringLiteral("CASE WHEN g.%1 <> 0 AND g.%2 <> 0 THEN %3 END AS %4")
-                     .arg(s(plan.column), s(reached.column),
-                          dialect_.round(QStringLiteral("g.%1 * 100 / g.%2").arg(s(reached.column), s(plan.column)),
-                                         10),
-                          field);
-        st.cells.append({key(next++), field});
+        outer.columns << ReportColumn{
+            .field = QStringLiteral("Rate%1").arg(i + 1),
+            .expression = QStringLiteral("CASE WHEN g.%1 <> 0 AND g.%2 <> 0 THEN %3 END")
+                              .arg(s(plan.column), s(reached.column),
+                                   dialect_.round(
+                                       QStringLiteral("g.%1 * 100 / g.%2").arg(s(reached.column), s(plan.column)), 10)),
+            .key = key(next++)};
     }
 
-    QStringList terms;
-    QVariantList args;
-    terms << QStringLiteral("a.KjYear = ?");
-    args << c.year;
-    if (c.monthFrom > 0) {
-        terms << QStringLiteral("a.Period >= ?");
-        args << c.monthFrom;
-    }
-    if (c.monthTo > 0) {
-        terms << QStringLiteral("a.Period <= ?");
-        args << c.monthTo;
-    }
+    inner->from = {ReportPart{s(sh.view) + QStringLiteral(" a")}};
+    inner->conditions = {{QStringLiteral("year"), QStringLiteral("a.KjYear"), ReportCompare::Equal},
+                         {QStringLiteral("month"), QStringLiteral("a.Period"), ReportCompare::Range}};
     // A code field that shows text narrows by the code kept beside it, an
     // empty one included (it matches nothing); the goods by the typed code.
-    const std::pair<const char *, const std::optional<QString> *> codes[] = {
-        {"DeptCode", &c.department}, {"CusCode", &c.customer}, {"PersonCode", &c.salesperson}};
-    for (const auto &[column, value] : codes) {
-        if (!*value)
-            continue;
+    const std::pair<const char *, const char *> codes[] = {
+        {"department", "DeptCode"}, {"customer", "CusCode"}, {"salesperson", "PersonCode"}};
+    for (const auto &[name, column] : codes) {
         bool carried = false;
         for (const auto &t : sh.texts)
             carried = carried || qstrcmp(t.first, column) == 0;
-        if (!carried)
-            continue;
-        terms << QStringLiteral("a.%1 = ?").arg(s(column));
-        args << (*value)->trimmed();
+        if (carried)
+            inner->conditions << ReportCondition{s(name), QStringLiteral("a.") + s(column), ReportCompare::Code};
     }
-    if (const QString goods = c.goodsCode.trimmed(); !goods.isEmpty() && kind != PlanExecutionKind::Department &&
-                                                      kind != PlanExecutionKind::Customer) {
-        terms << QStringLiteral("a.WareCode = ?");
-        args << goods;
-    }
+    if (kind != PlanExecutionKind::Department && kind != PlanExecutionKind::Customer)
+        inner->conditions << ReportCondition{QStringLiteral("goods"), QStringLiteral("a.WareCode"),
+                                             ReportCompare::Equal};
 
-    QString sql = QStringLiteral("SELECT ") + outer.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ") +
-                  inner.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + s(sh.view) +
-                  QStringLiteral(" a WHERE ") + terms.join(QStringLiteral(" AND ")) + QStringLiteral(" GROUP BY ") +
-                  groupBy.join(QStringLiteral(", ")) + QStringLiteral(") g");
+    outer.from = {ReportPart{QStringLiteral("("), inner}, ReportPart{QStringLiteral(") g")}};
     if (sh.skipUnplanned)
-        sql += QStringLiteral(" WHERE g.%1 <> 0 OR g.%2 <> 0").arg(s(sh.plan1.column), s(sh.plan2.column));
-    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    st.query = {sql, args};
+        outer.conditions << ReportCondition{
+            {},
+            QStringLiteral("g.%1 <> 0 OR g.%2 <> 0").arg(s(sh.plan1.column), s(sh.plan2.column)),
+            ReportCompare::Always};
+    const BuiltReport b = builder_.build(outer, salesReportValues(c));
+    SalesReportStatement st;
+    st.query = b.query;
+    st.cells = b.cells;
     return st;
 }
 

@@ -24,6 +24,7 @@ public:
 private:
     const Dialect &dialect_;
     SalesReportScales scales_;
+    ReportBuilder builder_;
 };
 
 } // namespace ly

@@ -8,89 +8,54 @@ namespace ly {
 
 namespace {
 
-// The terms of one filter with their values, in the order they are written.
-class Terms {
-public:
-    explicit Terms(const Dialect &dialect) : dialect_(dialect) {}
-
-    void date(const QString &column, const SalesReportConditions &c)
-    {
-        if (c.unreadableDate) {
-            terms_ << QStringLiteral("1=2");
-            return;
-        }
-        if (c.dateFrom.isValid()) {
-            terms_ << column + QStringLiteral(" >= ?");
-            args_ << c.dateFrom;
-        }
-        // The end day counts whole whatever time a date column might carry.
-        if (c.dateTo.isValid()) {
-            terms_ << column + QStringLiteral(" < ?");
-            args_ << c.dateTo.addDays(1);
-        }
-    }
-    void code(const QString &column, const std::optional<QString> &value)
-    {
-        if (!value)
-            return;
-        terms_ << column + QStringLiteral(" = ?");
-        args_ << value->trimmed();
-    }
-    void text(const QString &column, const QString &value)
-    {
-        if (const QString v = value.trimmed(); !v.isEmpty()) {
-            terms_ << column + QStringLiteral(" = ?");
-            args_ << v;
-        }
-    }
-    void prefix(const QString &column, const QString &value)
-    {
-        if (const QString v = value.trimmed(); !v.isEmpty()) {
-            terms_ << dialect_.likeClause(column);
-            args_ << Dialect::likePrefix(v);
-        }
-    }
-    // '' is "not yet": a NULL state is neither open nor done.
-    void state(const QString &column, SalesDocState s)
-    {
-        if (s == SalesDocState::Open)
-            terms_ << column + QStringLiteral(" = ''");
-        else if (s == SalesDocState::Done)
-            terms_ << column + QStringLiteral(" <> ''");
-    }
-    void raw(const QString &term, const QVariantList &args = {})
-    {
-        terms_ << term;
-        args_ << args;
-    }
-
-    QString sql() const
-    {
-        return terms_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms_.join(QStringLiteral(" AND "));
-    }
-    const QVariantList &args() const { return args_; }
-
-private:
-    const Dialect &dialect_;
-    QStringList terms_;
-    QVariantList args_;
-};
-
 QString s(const char *t) { return QString::fromLatin1(t); }
+
+using Kind = ReportColumnKind;
+using Figure = ReportFigure;
+
+ReportColumn text(const char *key, const char *field, const char *column)
+{
+    return {.field = s(field), .expression = s(column), .key = s(key)};
+}
+// A stored figure shown as it is, blank when it is 0.
+ReportColumn stored(const char *key, const char *field, const char *column, Figure figure)
+{
+    return {.field = s(field), .expression = s(column), .figure = figure, .blankZero = true, .key = s(key)};
+}
+ReportColumn dateText(const char *key, const char *field, const char *column)
+{
+    return {.field = s(field), .expression = s(column), .kind = Kind::Date, .key = s(key)};
+}
+// A figure summed on the decimal type, rounded and blank when it is 0.
+ReportColumn summed(const QString &key, const QString &field, const QString &expr, bool amount)
+{
+    return {.field = field,
+            .expression = expr,
+            .kind = Kind::RoundedSum,
+            .figure = amount ? Figure::Money : Figure::Quantity,
+            .blankZero = true,
+            .key = key};
+}
+// One more grid key showing an earlier column's field.
+ReportColumn alsoShown(const QString &key, const QString &field) { return {.field = field, .key = key}; }
+
+ReportCondition code(const char *name, const char *column) { return {s(name), s(column), ReportCompare::Code}; }
+ReportCondition equal(const char *name, const char *column) { return {s(name), s(column), ReportCompare::Equal}; }
+
+std::vector<ReportPart> view(const QString &from) { return {ReportPart{from}}; }
 
 // What a dimension groups and orders by and which key columns show it.
 struct Shape {
     QString code;       // the view's code column (groups and breaks ties)
-    QStringList names;  // "<view column> AS <field>"
+    QStringList names;  // the view's name columns, each read under its own name
     QStringList keys;   // the grid keys of the names, in order
 };
 
-QString fieldOf(const QString &item) { return item.section(QStringLiteral(" AS "), 1); }
-QString columnOf(const QString &item) { return item.section(QStringLiteral(" AS "), 0, 0); }
+QString fieldOf(const QString &column) { return column.section(u'.', 1); }
 
 // A figure column: its grid key, its field, the view's expression and
 // whether it is money.
-struct Figure {
+struct FigureColumn {
     const char *key;
     const char *field;
     const char *column;
@@ -100,97 +65,118 @@ struct Figure {
 } // namespace
 
 SalesReportQuery::SalesReportQuery(const Dialect &dialect, SalesReportScales scales)
-    : dialect_(dialect), scales_(scales)
+    : dialect_(dialect), scales_(scales), builder_(dialect, {scales.quantity, scales.amount})
 {
 }
 
 QString SalesReportQuery::sum(const QString &expr, bool amount) const
 {
-    return dialect_.round(QStringLiteral("COALESCE(SUM(%1), 0)").arg(expr), amount ? scales_.amount : scales_.quantity);
+    return builder_.value(summed({}, {}, expr, amount));
+}
+
+ReportValues salesReportValues(const SalesReportConditions &c)
+{
+    ReportValues v;
+    v.dates(c.dateFrom, c.dateTo, c.unreadableDate);
+    v.code(s("department"), c.department);
+    v.code(s("customer"), c.customer);
+    v.code(s("salesperson"), c.salesperson);
+    v.code(s("warehouse"), c.warehouse);
+    v.code(s("sellType"), c.sellType);
+    v.set(s("goods"), c.goodsCode);
+    v.set(s("order"), c.orderPrefix);
+    v.set(s("contract"), c.contractCode);
+    v.state(s("state"), c.state == SalesDocState::Open   ? ReportState::Open
+                        : c.state == SalesDocState::Done ? ReportState::Done
+                                                         : ReportState::All);
+    v.set(s("year"), c.year);
+    v.range(s("month"), c.monthFrom > 0 ? QVariant(c.monthFrom) : QVariant(),
+            c.monthTo > 0 ? QVariant(c.monthTo) : QVariant());
+    return v;
+}
+
+SalesReportStatement SalesReportQuery::built(const ReportDefinition &def, const SalesReportConditions &c) const
+{
+    const BuiltReport b = builder_.build(def, salesReportValues(c));
+    SalesReportStatement st;
+    st.query = b.query;
+    st.cells = b.cells;
+    return st;
 }
 
 // ----------------------------------------------------------------------------- detail lists
 
 namespace {
 
-struct DetailColumn {
-    const char *key;
-    const char *field;
-    const char *column;
-    enum { Text, NonZero, Date } kind;
-    bool amount;
-};
-
-constexpr DetailColumn kConsignColumns[] = {
-    {"001", "DeptName", "a.deptname", DetailColumn::Text, false},
-    {"002", "CusName", "a.cusname", DetailColumn::Text, false},
-    {"003", "PersonName", "a.personname", DetailColumn::Text, false},
-    {"004", "WhName", "a.Whname", DetailColumn::Text, false},
-    {"005", "MName", "a.MName", DetailColumn::Text, false},
-    {"006", "Model", "a.Model", DetailColumn::Text, false},
-    {"007", "SaleUnitName", "a.saleUnitName", DetailColumn::Text, false},
-    {"008", "CapitalUnitPrice", "a.capitalUnitPrice", DetailColumn::NonZero, false},
-    {"009", "RecQuantity", "a.Recquantity", DetailColumn::NonZero, false},
-    {"010", "CapitalMoney", "a.CapitalMoney", DetailColumn::NonZero, true},
-    {"011", "CapitalTax", "a.capitalTax", DetailColumn::NonZero, true},
-    {"012", "CapitalWhole", "a.capitalWhole", DetailColumn::NonZero, true},
-    {"013", "CapitalDiscount", "a.capitalDiscount", DetailColumn::NonZero, true},
-    {"014", "ConsignDate", "a.ConsignDate", DetailColumn::Date, false},
-    {"015", "ConsignCode", "a.ConsignCode", DetailColumn::Text, false},
-    {"016", "SellTypeName", "a.SellTypename", DetailColumn::Text, false},
-};
-
-constexpr DetailColumn kSaleListColumns[] = {
-    {"001", "DeptName", "a.deptname", DetailColumn::Text, false},
-    {"002", "CusName", "a.cusname", DetailColumn::Text, false},
-    {"003", "PersonName", "a.personname", DetailColumn::Text, false},
-    {"004", "MName", "a.MName", DetailColumn::Text, false},
-    {"005", "Model", "a.Model", DetailColumn::Text, false},
-    {"006", "SaleUnitName", "a.saleUnitName", DetailColumn::Text, false},
-    {"007", "CapitalUnitPrice", "a.CapitalUnitPrice", DetailColumn::NonZero, false},
-    {"008", "Quantity", "a.quantity", DetailColumn::NonZero, false},
-    {"009", "CapitalMoney", "a.CapitalMoney", DetailColumn::NonZero, true},
-    {"010", "CapitalTax", "a.CapitalTax", DetailColumn::NonZero, true},
-    {"011", "CapitalWhole", "a.CapitalWhole", DetailColumn::NonZero, true},
-    {"012", "CapitalDiscount", "a.CapitalDiscount", DetailColumn::NonZero, true},
-    {"013", "InvoiceDate", "a.InvoiceDate", DetailColumn::Date, false},
-    {"014", "InvoiceCode", "a.InvoiceCode", DetailColumn::Text, false},
-    {"015", "SellTypeName", "a.SellTypename", DetailColumn::Text, false},
-};
-
-constexpr DetailColumn kSaleAccountColumns[] = {
-    {"001", "InvoiceDate", "a.InvoiceDate", DetailColumn::Date, false},
-    {"002", "InvoiceCode", "a.InvoiceCode", DetailColumn::Text, false},
-    {"003", "MName", "a.MName", DetailColumn::Text, false},
-    {"004", "Model", "a.Model", DetailColumn::Text, false},
-    {"005", "SaleUnitName", "a.saleUnitName", DetailColumn::Text, false},
-    {"006", "Quantity", "a.quantity", DetailColumn::NonZero, false},
-    {"007", "CapitalUnitPrice", "a.CapitalUnitPrice", DetailColumn::NonZero, false},
-    {"008", "CapitalMoney", "a.CapitalMoney", DetailColumn::NonZero, true},
-    {"011", "CapitalWhole", "a.CapitalWhole", DetailColumn::NonZero, true},
-    {"012", "CapitalTax", "a.CapitalTax", DetailColumn::NonZero, true},
-    {"013", "CapitalDiscount", "a.CapitalDiscount", DetailColumn::NonZero, true},
-};
-
-template <std::size_t N>
-void addDetailColumns(const Dialect &dialect, const DetailColumn (&columns)[N], QStringList &items,
-                      SalesReportStatement &st)
+const QVector<ReportColumn> &consignColumns()
 {
-    for (const DetailColumn &c : columns) {
-        const QString column = s(c.column), field = s(c.field);
-        switch (c.kind) {
-        case DetailColumn::Text:
-            items << QStringLiteral("%1 AS %2").arg(column, field);
-            break;
-        case DetailColumn::NonZero:
-            items << QStringLiteral("NULLIF(%1, 0) AS %2").arg(column, field);
-            break;
-        case DetailColumn::Date:
-            items << QStringLiteral("%1 AS %2").arg(dialect.dateText(column), field);
-            break;
-        }
-        st.cells.append({s(c.key), field});
-    }
+    static const QVector<ReportColumn> columns{
+        text("001", "DeptName", "a.deptname"),
+        text("002", "CusName", "a.cusname"),
+        text("003", "PersonName", "a.personname"),
+        text("004", "WhName", "a.Whname"),
+        text("005", "MName", "a.MName"),
+        text("006", "Model", "a.Model"),
+        text("007", "SaleUnitName", "a.saleUnitName"),
+        stored("008", "CapitalUnitPrice", "a.capitalUnitPrice", Figure::None),
+        stored("009", "RecQuantity", "a.Recquantity", Figure::Quantity),
+        stored("010", "CapitalMoney", "a.CapitalMoney", Figure::Money),
+        stored("011", "CapitalTax", "a.capitalTax", Figure::Money),
+        stored("012", "CapitalWhole", "a.capitalWhole", Figure::Money),
+        stored("013", "CapitalDiscount", "a.capitalDiscount", Figure::Money),
+        dateText("014", "ConsignDate", "a.ConsignDate"),
+        text("015", "ConsignCode", "a.ConsignCode"),
+        text("016", "SellTypeName", "a.SellTypename"),
+    };
+    return columns;
+}
+
+const QVector<ReportColumn> &saleListColumns()
+{
+    static const QVector<ReportColumn> columns{
+        text("001", "DeptName", "a.deptname"),
+        text("002", "CusName", "a.cusname"),
+        text("003", "PersonName", "a.personname"),
+        text("004", "MName", "a.MName"),
+        text("005", "Model", "a.Model"),
+        text("006", "SaleUnitName", "a.saleUnitName"),
+        stored("007", "CapitalUnitPrice", "a.CapitalUnitPrice", Figure::None),
+        stored("008", "Quantity", "a.quantity", Figure::Quantity),
+        stored("009", "CapitalMoney", "a.CapitalMoney", Figure::Money),
+        stored("010", "CapitalTax", "a.CapitalTax", Figure::Money),
+        stored("011", "CapitalWhole", "a.CapitalWhole", Figure::Money),
+        stored("012", "CapitalDiscount", "a.CapitalDiscount", Figure::Money),
+        dateText("013", "InvoiceDate", "a.InvoiceDate"),
+        text("014", "InvoiceCode", "a.InvoiceCode"),
+        text("015", "SellTypeName", "a.SellTypename"),
+    };
+    return columns;
+}
+
+const QVector<ReportColumn> &saleAccountColumns()
+{
+    static const QVector<ReportColumn> columns{
+        dateText("001", "InvoiceDate", "a.InvoiceDate"),
+        text("002", "InvoiceCode", "a.InvoiceCode"),
+        text("003", "MName", "a.MName"),
+        text("004", "Model", "a.Model"),
+        text("005", "SaleUnitName", "a.saleUnitName"),
+        stored("006", "Quantity", "a.quantity", Figure::Quantity),
+        stored("007", "CapitalUnitPrice", "a.CapitalUnitPrice", Figure::None),
+        stored("008", "CapitalMoney", "a.CapitalMoney", Figure::Money),
+        stored("011", "CapitalWhole", "a.CapitalWhole", Figure::Money),
+        stored("012", "CapitalTax", "a.CapitalTax", Figure::Money),
+        stored("013", "CapitalDiscount", "a.CapitalDiscount", Figure::Money),
+    };
+    return columns;
+}
+
+// The invoice views' conditions, shared by the sales list and the ledger.
+QVector<ReportCondition> invoiceConditions()
+{
+    return {code("department", "a.deptCode"),   code("customer", "a.CusCode"),
+            equal("goods", "a.warecode"),       code("salesperson", "a.personCode"),
+            code("sellType", "a.SellTypeCode"), {s("state"), s("a.checker"), ReportCompare::State}};
 }
 
 QString orderCode(SalesDimension d, const QString &dept, const QString &cus, const QString &person,
@@ -212,80 +198,64 @@ QString orderCode(SalesDimension d, const QString &dept, const QString &cus, con
     return dept;
 }
 
+// A total order, so that a detail list's first screen may be read alone:
+// the dimension's code (no code last), the goods, the number and the line.
+QStringList detailOrder(SalesDimension order, const QString &code, const QString &ware, const QStringList &rest)
+{
+    QStringList o{code + QStringLiteral(" NULLS LAST")};
+    if (order != SalesDimension::Goods)
+        o << ware;
+    return o + rest;
+}
+
 } // namespace
 
 SalesReportStatement SalesReportQuery::consignList(const SalesReportConditions &c, SalesDimension order) const
 {
-    Terms t(dialect_);
-    t.date(QStringLiteral("a.ConsignDate"), c);
-    t.code(QStringLiteral("a.deptCode"), c.department);
-    t.code(QStringLiteral("a.cusCode"), c.customer);
-    t.text(QStringLiteral("a.wareCode"), c.goodsCode);
-    t.code(QStringLiteral("a.personCode"), c.salesperson);
-    t.code(QStringLiteral("a.StorageCode"), c.warehouse);
-    t.code(QStringLiteral("a.SellTypeCode"), c.sellType);
-    t.state(QStringLiteral("a.Checker"), c.state);
-
-    SalesReportStatement st;
-    QStringList items{QStringLiteral("a.ConsignBillMainID AS ConsignBillMainID")};
-    addDetailColumns(dialect_, kConsignColumns, items, st);
-    const QString from = QStringLiteral(" FROM Xs_V_ConsignBill a") + t.sql();
-    const QString code = orderCode(order, s("a.deptCode"), s("a.cusCode"), s("a.personCode"), s("a.StorageCode"),
-                                   s("a.wareCode"));
-    // A total order, so that its first screen may be read alone.
-    QString orderBy = code + QStringLiteral(" NULLS LAST");
-    if (order != SalesDimension::Goods)
-        orderBy += QStringLiteral(", a.wareCode");
-    orderBy += QStringLiteral(", a.ConsignCode, a.ConsignBillMainID, a.ConsignBillSubID");
-    st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + from + QStringLiteral(" ORDER BY ") +
-                    orderBy,
-                t.args()};
+    ReportDefinition d;
+    d.columns = {{.field = s("ConsignBillMainID"), .expression = s("a.ConsignBillMainID")}};
+    d.columns << consignColumns();
+    d.from = view(s("Xs_V_ConsignBill a"));
+    d.dateColumn = s("a.ConsignDate");
+    d.dateCompare = ReportCompare::DayRange;
+    d.conditions = {code("department", "a.deptCode"),
+                    code("customer", "a.cusCode"),
+                    equal("goods", "a.wareCode"),
+                    code("salesperson", "a.personCode"),
+                    code("warehouse", "a.StorageCode"),
+                    code("sellType", "a.SellTypeCode"),
+                    {s("state"), s("a.Checker"), ReportCompare::State}};
+    d.orderBy = detailOrder(
+        order,
+        orderCode(order, s("a.deptCode"), s("a.cusCode"), s("a.personCode"), s("a.StorageCode"), s("a.wareCode")),
+        s("a.wareCode"), {s("a.ConsignCode"), s("a.ConsignBillMainID"), s("a.ConsignBillSubID")});
+    SalesReportStatement st = built(d, c);
     st.totalOrder = true;
     return st;
 }
 
 SalesReportStatement SalesReportQuery::saleList(const SalesReportConditions &c, SalesDimension order) const
 {
-    Terms t(dialect_);
-    t.date(QStringLiteral("a.InvoiceDate"), c);
-    t.code(QStringLiteral("a.deptCode"), c.department);
-    t.code(QStringLiteral("a.CusCode"), c.customer);
-    t.text(QStringLiteral("a.warecode"), c.goodsCode);
-    t.code(QStringLiteral("a.personCode"), c.salesperson);
-    t.code(QStringLiteral("a.SellTypeCode"), c.sellType);
-    t.state(QStringLiteral("a.checker"), c.state);
-
-    SalesReportStatement st;
-    QStringList items{QStringLiteral("a.InvoiceBillMainID AS InvoiceBillMainID")};
-    addDetailColumns(dialect_, kSaleListColumns, items, st);
-    const QString from = QStringLiteral(" FROM Xs_V_InvoiceBill a") + t.sql();
-    const QString code =
-        orderCode(order, s("a.deptCode"), s("a.CusCode"), s("a.personCode"), s("a.deptCode"), s("a.warecode"));
-    QString orderBy = code + QStringLiteral(" NULLS LAST");
-    if (order != SalesDimension::Goods)
-        orderBy += QStringLiteral(", a.warecode");
-    orderBy += QStringLiteral(", a.InvoiceCode, a.InvoiceBillMainID, a.Invoicebillsubid");
-    st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + from + QStringLiteral(" ORDER BY ") +
-                    orderBy,
-                t.args()};
+    ReportDefinition d;
+    d.columns = {{.field = s("InvoiceBillMainID"), .expression = s("a.InvoiceBillMainID")}};
+    d.columns << saleListColumns();
+    d.from = view(s("Xs_V_InvoiceBill a"));
+    d.dateColumn = s("a.InvoiceDate");
+    d.dateCompare = ReportCompare::DayRange;
+    d.conditions = invoiceConditions();
+    d.orderBy = detailOrder(
+        order, orderCode(order, s("a.deptCode"), s("a.CusCode"), s("a.personCode"), s("a.deptCode"), s("a.warecode")),
+        s("a.warecode"), {s("a.InvoiceCode"), s("a.InvoiceBillMainID"), s("a.Invoicebillsubid")});
+    SalesReportStatement st = built(d, c);
     st.totalOrder = true;
     return st;
 }
 
 SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &c) const
 {
-    Terms t(dialect_);
-    t.date(QStringLiteral("a.InvoiceDate"), c);
-    t.code(QStringLiteral("a.deptCode"), c.department);
-    t.code(QStringLiteral("a.CusCode"), c.customer);
-    t.text(QStringLiteral("a.warecode"), c.goodsCode);
-    t.code(QStringLiteral("a.personCode"), c.salesperson);
-    t.code(QStringLiteral("a.SellTypeCode"), c.sellType);
-    t.state(QStringLiteral("a.checker"), c.state);
-
-    SalesReportStatement st;
-    QStringList items{QStringLiteral("a.InvoiceBillMainID AS InvoiceBillMainID")};
-    addDetailColumns(dialect_, kSaleAccountColumns, items, st);
+    ReportDefinition d;
+    d.columns = {{.field = s("InvoiceBillMainID"), .expression = s("a.InvoiceBillMainID")}};
+    d.columns << saleAccountColumns();
     // The cost of a line is what it invoiced of each source delivery line
     // (its link's quantity, signed like the line) at that line's reference
     // cost: an invoice line drawn from two delivery lines adds both, and a
@@ -294,29 +264,39 @@ SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &
     // own money is never counted twice.
     const QString cost = dialect_.round(QStringLiteral("k.Cost"), scales_.amount);
     const QString money = dialect_.round(QStringLiteral("COALESCE(a.CapitalMoney, 0)"), scales_.amount);
-    items << QStringLiteral("NULLIF(%1, 0) AS Cost").arg(cost)
-          << QStringLiteral("CASE WHEN k.Cost IS NULL THEN NULL ELSE NULLIF(%1 - %2, 0) END AS Profit").arg(money, cost);
-    st.cells.append({s("009"), s("Cost")});
-    st.cells.append({s("010"), s("Profit")});
+    d.columns << ReportColumn{.field = s("Cost"),
+                              .expression = cost,
+                              .figure = Figure::Money,
+                              .blankZero = true,
+                              .key = s("009")}
+              << ReportColumn{.field = s("Profit"),
+                              .expression =
+                                  QStringLiteral("CASE WHEN k.Cost IS NULL THEN NULL ELSE NULLIF(%1 - %2, 0) END")
+                                      .arg(money, cost),
+                              .figure = Figure::Money,
+                              .key = s("010")};
     // Only the links of the range's invoices are summed: the derived table
     // would otherwise add up every link ever made before the range applies.
-    Terms range(dialect_);
-    range.date(QStringLiteral("h.InvoiceDate"), c);
-    const QString from =
-        QStringLiteral(" FROM Xs_V_InvoiceBill a LEFT JOIN (SELECT l.InvoiceBillMainID, l.InvoiceBillSubid, "
-                       "SUM(COALESCE(l.Quantity, 0) * COALESCE(d.consultcost, 0)) AS Cost "
-                       "FROM Xs_Invoice_Consign l JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = "
-                       "l.ConsignBillMainID AND d.ConsignBillSubID = l.ConsignBillSubID "
-                       "WHERE l.InvoiceBillMainID IN (SELECT h.InvoiceBillMainID FROM Xs_InvoiceBillMain h") +
-        range.sql() +
-        QStringLiteral(") GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
-                       "ON k.InvoiceBillMainID = a.InvoiceBillMainID AND k.InvoiceBillSubid = a.Invoicebillsubid") +
-        t.sql();
-    const QVariantList fromArgs = range.args() + t.args();
-    st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + from +
-                    QStringLiteral(" ORDER BY a.InvoiceDate, a.InvoiceCode, a.warecode, a.InvoiceBillMainID, "
-                                   "a.Invoicebillsubid"),
-                fromArgs};
+    auto range = std::make_shared<ReportDefinition>();
+    range->columns = {{.expression = s("h.InvoiceBillMainID")}};
+    range->from = view(s("Xs_InvoiceBillMain h"));
+    range->dateColumn = s("h.InvoiceDate");
+    range->dateCompare = ReportCompare::DayRange;
+    d.from = {
+        {QStringLiteral("Xs_V_InvoiceBill a LEFT JOIN (SELECT l.InvoiceBillMainID, l.InvoiceBillSubid, "
+                        "SUM(COALESCE(l.Quantity, 0) * COALESCE(d.consultcost, 0)) AS Cost "
+                        "FROM Xs_Invoice_Consign l JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = "
+                        "l.ConsignBillMainID AND d.ConsignBillSubID = l.ConsignBillSubID "
+                        "WHERE l.InvoiceBillMainID IN ("),
+         range},
+        {QStringLiteral(") GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
+                        "ON k.InvoiceBillMainID = a.InvoiceBillMainID AND k.InvoiceBillSubid = a.Invoicebillsubid")}};
+    d.dateColumn = s("a.InvoiceDate");
+    d.dateCompare = ReportCompare::DayRange;
+    d.conditions = invoiceConditions();
+    d.orderBy = QStringList{s("a.InvoiceDate"), s("a.InvoiceCode"), s("a.warecode"), s("a.InvoiceBillMainID"),
+                            s("a.Invoicebillsubid")};
+    SalesReportStatement st = built(d, c);
     st.totalOrder = true;
     return st;
 }
@@ -331,38 +311,33 @@ QStringList SalesReportQuery::orderExecutionKeys()
 SalesReportStatement SalesReportQuery::orderExecution(const SalesReportConditions &c, SalesReportMode mode,
                                                       SalesDimension dimension) const
 {
-    Terms t(dialect_);
-    t.date(QStringLiteral("a.OrderDate"), c);
-    t.code(QStringLiteral("a.CusCode"), c.customer);
-    t.prefix(QStringLiteral("a.OrderCode"), c.orderPrefix);
-    t.text(QStringLiteral("a.WareCode"), c.goodsCode);
-    t.text(QStringLiteral("a.ContractCode"), c.contractCode);
-    t.code(QStringLiteral("a.DeptCode"), c.department);
-    t.code(QStringLiteral("a.PersonCode"), c.salesperson);
-    t.code(QStringLiteral("a.SellTypeCode"), c.sellType);
-    t.state(QStringLiteral("a.Closer"), c.state);
+    ReportDefinition d;
+    d.dateColumn = s("a.OrderDate");
+    d.dateCompare = ReportCompare::DayRange;
+    d.conditions = {code("customer", "a.CusCode"),      {s("order"), s("a.OrderCode"), ReportCompare::Prefix},
+                    equal("goods", "a.WareCode"),       equal("contract", "a.ContractCode"),
+                    code("department", "a.DeptCode"),   code("salesperson", "a.PersonCode"),
+                    code("sellType", "a.SellTypeCode"), {s("state"), s("a.Closer"), ReportCompare::State}};
 
     Shape shape;
     switch (dimension) {
     case SalesDimension::Customer:
-        shape = {s("a.CusCode"), {s("a.CusName AS CusName")}, {s("003")}};
+        shape = {s("a.CusCode"), {s("a.CusName")}, {s("003")}};
         break;
     case SalesDimension::Goods:
-        shape = {s("a.WareCode"),
-                 {s("a.MName AS MName"), s("a.Model AS Model"), s("a.SaleUnitName AS SaleUnitName")},
-                 {s("005"), s("006"), s("007")}};
+        shape = {s("a.WareCode"), {s("a.MName"), s("a.Model"), s("a.SaleUnitName")}, {s("005"), s("006"), s("007")}};
         break;
     case SalesDimension::Salesperson:
-        shape = {s("a.PersonCode"), {s("a.PersonName AS PersonName")}, {s("004")}};
+        shape = {s("a.PersonCode"), {s("a.PersonName")}, {s("004")}};
         break;
     case SalesDimension::OrderNumber:
-        shape = {s("a.OrderCode"), {s("a.OrderCode AS OrderCode")}, {s("001")}};
+        shape = {s("a.OrderCode"), {s("a.OrderCode")}, {s("001")}};
         break;
     default:
-        shape = {s("a.DeptCode"), {s("a.DeptName AS DeptName")}, {s("002")}};
+        shape = {s("a.DeptCode"), {s("a.DeptName")}, {s("002")}};
         break;
     }
-    static constexpr Figure figures[] = {
+    static constexpr FigureColumn figures[] = {
         {"008", "Quantity", "a.Quantity", false},
         {"009", "CapitalWholeMoney", "a.capitalWholeMoney", true},
         {"010", "ConsignQuantity", "a.ConsignQuantity", false},
@@ -372,71 +347,70 @@ SalesReportStatement SalesReportQuery::orderExecution(const SalesReportCondition
         {"014", "CapInvoiceMoney", "a.CapInvoiceMoney", true},
     };
 
-    SalesReportStatement st;
-    QStringList items;
+    QStringList shownKeys, hiddenKeys;
     const bool summary = mode == SalesReportMode::Summary;
     if (summary) {
-        items << shape.names;
         for (int i = 0; i < shape.names.size(); ++i)
-            st.cells.append({shape.keys.at(i), fieldOf(shape.names.at(i))});
-        st.shownKeys = shape.keys;
+            d.columns << ReportColumn{
+                .field = fieldOf(shape.names.at(i)), .expression = shape.names.at(i), .key = shape.keys.at(i)};
+        shownKeys = shape.keys;
         for (const QString &k : orderExecutionKeys())
             if (!shape.keys.contains(k))
-                st.hiddenKeys << k;
+                hiddenKeys << k;
     } else {
-        items << QStringLiteral("a.OrderBillMainId AS OrderBillMainId")
-              << QStringLiteral("%1 AS OrderDate").arg(dialect_.dateText(QStringLiteral("a.OrderDate")));
-        st.cells.append({s("017"), s("OrderDate")});
+        d.columns << ReportColumn{.field = s("OrderBillMainId"), .expression = s("a.OrderBillMainId")}
+                  << dateText("017", "OrderDate", "a.OrderDate");
         const char *texts[][2] = {{"001", "OrderCode"}, {"002", "DeptName"}, {"003", "CusName"},
                                   {"004", "PersonName"}, {"005", "MName"}, {"006", "Model"},
                                   {"007", "SaleUnitName"}};
-        for (const auto &tx : texts) {
-            items << QStringLiteral("a.%1 AS %1").arg(s(tx[1]));
-            st.cells.append({s(tx[0]), s(tx[1])});
-        }
-        st.shownKeys = orderExecutionKeys();
+        for (const auto &tx : texts)
+            d.columns << ReportColumn{
+                .field = s(tx[1]), .expression = QStringLiteral("a.") + s(tx[1]), .key = s(tx[0])};
+        shownKeys = orderExecutionKeys();
     }
-    for (const Figure &f : figures) {
-        const QString value = summary ? sum(s(f.column), f.amount)
-                                      : dialect_.round(QStringLiteral("COALESCE(%1, 0)").arg(s(f.column)),
-                                                       f.amount ? scales_.amount : scales_.quantity);
-        items << QStringLiteral("NULLIF(%1, 0) AS %2").arg(value, s(f.field));
-        st.cells.append({s(f.key), s(f.field)});
+    for (const FigureColumn &f : figures) {
+        ReportColumn col = summed(s(f.key), s(f.field), s(f.column), f.amount);
+        if (!summary)
+            col.kind = Kind::Rounded;
+        d.columns << col;
     }
     if (summary) {
-        QStringList group{shape.code};
+        d.from = view(s("Xs_V_OrderBill a"));
+        d.groupBy = QStringList{shape.code};
         for (const QString &n : shape.names)
-            if (columnOf(n) != shape.code)
-                group << columnOf(n);
-        QStringList order;
-        for (const QString &n : shape.names)
-            order << columnOf(n);
-        order << shape.code;
-        st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) +
-                        QStringLiteral(" FROM Xs_V_OrderBill a") + t.sql() + QStringLiteral(" GROUP BY ") +
-                        group.join(QStringLiteral(", ")) + QStringLiteral(" ORDER BY ") +
-                        order.join(QStringLiteral(", ")),
-                    t.args()};
+            if (n != shape.code)
+                d.groupBy << n;
+        d.orderBy = shape.names;
+        d.orderBy << shape.code;
+        SalesReportStatement st = built(d, c);
+        st.shownKeys = shownKeys;
+        st.hiddenKeys = hiddenKeys;
         return st;
     }
     // What was bought for each order line: the purchase lines that name it.
     // No purchase line: both cells stay empty (a purchase of 0 shows "0").
-    items << QStringLiteral("CASE WHEN pu.XsOrderBillMainId IS NULL THEN NULL ELSE %1 END AS PurQuantity")
-                 .arg(dialect_.round(QStringLiteral("COALESCE(pu.PurQuantity, 0)"), scales_.quantity))
-          << QStringLiteral("CASE WHEN pu.XsOrderBillMainId IS NULL THEN NULL ELSE %1 END AS PurMoney")
-                 .arg(dialect_.round(QStringLiteral("COALESCE(pu.PurMoney, 0)"), scales_.amount));
-    st.cells.append({s("015"), s("PurQuantity")});
-    st.cells.append({s("016"), s("PurMoney")});
-    const QString from = QStringLiteral(
-        " FROM Xs_V_OrderBill a LEFT JOIN (SELECT v.XsOrderBillMainId, v.XsOrderBillSubId, SUM(v.Quantity) AS "
+    d.columns << ReportColumn{.field = s("PurQuantity"),
+                              .expression =
+                                  QStringLiteral("CASE WHEN pu.XsOrderBillMainId IS NULL THEN NULL ELSE %1 END")
+                                      .arg(dialect_.round(QStringLiteral("COALESCE(pu.PurQuantity, 0)"),
+                                                          scales_.quantity)),
+                              .figure = Figure::Quantity,
+                              .key = s("015")}
+              << ReportColumn{.field = s("PurMoney"),
+                              .expression =
+                                  QStringLiteral("CASE WHEN pu.XsOrderBillMainId IS NULL THEN NULL ELSE %1 END")
+                                      .arg(dialect_.round(QStringLiteral("COALESCE(pu.PurMoney, 0)"), scales_.amount)),
+                              .figure = Figure::Money,
+                              .key = s("016")};
+    d.from = view(QStringLiteral(
+        "Xs_V_OrderBill a LEFT JOIN (SELECT v.XsOrderBillMainId, v.XsOrderBillSubId, SUM(v.Quantity) AS "
         "PurQuantity, SUM(v.MoneyTotalBb) AS PurMoney FROM Cg_V_OrderForm v WHERE v.XsOrderBillMainId IS NOT NULL "
         "GROUP BY v.XsOrderBillMainId, v.XsOrderBillSubId) pu ON pu.XsOrderBillMainId = a.OrderBillMainId AND "
-        "pu.XsOrderBillSubId = a.OrderBillSubId");
-    const QString name = columnOf(shape.names.first());
-    st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + from + t.sql() +
-                    QStringLiteral(" ORDER BY %1, %2, a.OrderDate, a.OrderCode, a.OrderBillMainId, a.OrderBillSubId")
-                        .arg(name, shape.code),
-                t.args()};
+        "pu.XsOrderBillSubId = a.OrderBillSubId"));
+    d.orderBy = QStringList{shape.names.first(),    shape.code,           s("a.OrderDate"), s("a.OrderCode"),
+                            s("a.OrderBillMainId"), s("a.OrderBillSubId")};
+    SalesReportStatement st = built(d, c);
+    st.shownKeys = shownKeys;
     st.totalOrder = true;
     return st;
 }
@@ -451,15 +425,13 @@ Shape groupedShape(SalesDimension d)
 {
     switch (d) {
     case SalesDimension::Customer:
-        return {s("a.CusCode"), {s("a.CusName AS CusName")}, {s("002")}};
+        return {s("a.CusCode"), {s("a.CusName")}, {s("002")}};
     case SalesDimension::Salesperson:
-        return {s("a.PersonCode"), {s("a.PersonName AS PersonName")}, {s("003")}};
+        return {s("a.PersonCode"), {s("a.PersonName")}, {s("003")}};
     case SalesDimension::Goods:
-        return {s("a.WareCode"),
-                {s("a.MName AS MName"), s("a.Model AS Model"), s("a.SaleUnitName AS SaleUnitName")},
-                {s("004"), s("005"), s("006")}};
+        return {s("a.WareCode"), {s("a.MName"), s("a.Model"), s("a.SaleUnitName")}, {s("004"), s("005"), s("006")}};
     default:
-        return {s("a.DeptCode"), {s("a.DeptName AS DeptName")}, {s("001")}};
+        return {s("a.DeptCode"), {s("a.DeptName")}, {s("001")}};
     }
 }
 
@@ -475,38 +447,28 @@ QStringList groupedKeys(int behind)
     return keys;
 }
 
-// Shown and hidden keys, the name cells, the grouping and the order of a
-// grouped report in its mode.
-struct GroupedFrame {
-    QStringList items;
-    QStringList groupBy;
-    QStringList orderBy;
-};
-
-GroupedFrame groupedFrame(SalesReportStatement &st, SalesReportMode mode, SalesDimension dimension, int behind)
+// The name columns, the grouping and the order of a grouped report in its
+// mode, with the keys it shows and hides.
+void groupedFrame(ReportDefinition &d, SalesReportStatement &st, SalesReportMode mode, SalesDimension dimension,
+                  int behind)
 {
     const Shape shape = groupedShape(dimension);
-    GroupedFrame f;
     const QStringList all = groupedKeys(behind);
     if (mode == SalesReportMode::Summary) {
-        f.items = shape.names;
         for (int i = 0; i < shape.names.size(); ++i)
-            st.cells.append({shape.keys.at(i), fieldOf(shape.names.at(i))});
+            d.columns << ReportColumn{
+                .field = fieldOf(shape.names.at(i)), .expression = shape.names.at(i), .key = shape.keys.at(i)};
         st.shownKeys = shape.keys;
-        f.groupBy << shape.code;
-        for (const QString &n : shape.names)
-            f.groupBy << columnOf(n);
-        for (const QString &n : shape.names)
-            f.orderBy << columnOf(n);
-        f.orderBy << shape.code;
+        d.groupBy = QStringList{shape.code} + shape.names;
+        d.orderBy = shape.names;
+        d.orderBy << shape.code;
     } else {
-        f.items = QStringList{s("a.DeptName AS DeptName"), s("a.CusName AS CusName"), s("a.PersonName AS PersonName"),
-                              s("a.MName AS MName"), s("a.Model AS Model"), s("a.SaleUnitName AS SaleUnitName")};
         const char *names[] = {"DeptName", "CusName", "PersonName", "MName", "Model", "SaleUnitName"};
         for (int i = 0; i < 6; ++i)
-            st.cells.append({all.at(i), s(names[i])});
+            d.columns << ReportColumn{
+                .field = s(names[i]), .expression = QStringLiteral("a.") + s(names[i]), .key = all.at(i)};
         for (int i = 0; i < 3; ++i)
-            st.cells.append({all.at(6 + i), s(names[i])});
+            d.columns << alsoShown(all.at(6 + i), s(names[i]));
         // The chosen name stands in front, the goods after it and the other
         // names behind the figures; with goods chosen all three stand behind.
         st.shownKeys = QStringList{all.at(3), all.at(4), all.at(5), all.at(6), all.at(7), all.at(8)};
@@ -518,20 +480,19 @@ GroupedFrame groupedFrame(SalesReportStatement &st, SalesReportMode mode, SalesD
             st.shownKeys << all.at(chosen);
             st.shownKeys.removeAll(all.at(6 + chosen));
         }
-        f.groupBy = QStringList{s("a.DeptCode"), s("a.DeptName"), s("a.CusCode"), s("a.CusName"), s("a.PersonCode"),
-                                s("a.PersonName"), s("a.WareCode"), s("a.MName"), s("a.Model"), s("a.SaleUnitName")};
-        for (const QString &n : shape.names)
-            f.orderBy << columnOf(n);
-        f.orderBy << shape.code;
+        d.groupBy =
+            QStringList{s("a.DeptCode"),   s("a.DeptName"), s("a.CusCode"), s("a.CusName"), s("a.PersonCode"),
+                        s("a.PersonName"), s("a.WareCode"), s("a.MName"),   s("a.Model"),   s("a.SaleUnitName")};
+        d.orderBy = shape.names;
+        d.orderBy << shape.code;
         for (const char *rest : {"a.DeptName", "a.DeptCode", "a.CusName", "a.CusCode", "a.PersonName",
                                  "a.PersonCode", "a.MName", "a.WareCode"})
-            if (!f.orderBy.contains(s(rest)))
-                f.orderBy << s(rest);
+            if (!d.orderBy.contains(s(rest)))
+                d.orderBy << s(rest);
     }
     for (const QString &k : all)
         if (!st.shownKeys.contains(k))
             st.hiddenKeys << k;
-    return f;
 }
 
 } // namespace
@@ -542,96 +503,106 @@ QStringList SalesReportQuery::generalAccountKeys() { return groupedKeys(34); }
 SalesReportStatement SalesReportQuery::saleThing(const SalesReportConditions &c, SalesReportMode mode,
                                                  SalesDimension dimension) const
 {
-    Terms t(dialect_);
-    t.date(QStringLiteral("a.XsDate"), c);
-    t.code(QStringLiteral("a.DeptCode"), c.department);
-    t.code(QStringLiteral("a.CusCode"), c.customer);
-    t.code(QStringLiteral("a.PersonCode"), c.salesperson);
-    t.text(QStringLiteral("a.WareCode"), c.goodsCode);
+    ReportDefinition d;
+    d.from = view(s("Xs_V_SaleThing a"));
+    d.dateColumn = s("a.XsDate");
+    d.dateCompare = ReportCompare::DayRange;
+    d.conditions = {code("department", "a.DeptCode"), code("customer", "a.CusCode"),
+                    code("salesperson", "a.PersonCode"), equal("goods", "a.WareCode")};
 
-    SalesReportStatement st;
-    const GroupedFrame f = groupedFrame(st, mode, dimension, 22);
-    QStringList items = f.items;
-    static constexpr Figure figures[] = {
-        {"007", "OrderQuantity", "a.OrderQuantity", false}, {"008", "OrderMoney", "a.OrderMoney", true},
-        {"009", "ConsignQuantity", "a.ConsignQuantity", false}, {"010", "ConsignMoney", "a.ConsignMoney", true},
-        {"011", "QuitQuantity", "a.QuitQuantity", false}, {"012", "QuitMoney", "a.QuitMoney", true},
-        {"013", "OutQuantity", "a.OutQuantity", false}, {"014", "OutMoney", "a.OutMoney", true},
-        {"019", "RetMoney", "a.RetMoney", true}, {"020", "InvQuantity", "a.InvQuantity", false},
+    SalesReportStatement frame;
+    groupedFrame(d, frame, mode, dimension, 22);
+    static constexpr FigureColumn figures[] = {
+        {"007", "OrderQuantity", "a.OrderQuantity", false},
+        {"008", "OrderMoney", "a.OrderMoney", true},
+        {"009", "ConsignQuantity", "a.ConsignQuantity", false},
+        {"010", "ConsignMoney", "a.ConsignMoney", true},
+        {"011", "QuitQuantity", "a.QuitQuantity", false},
+        {"012", "QuitMoney", "a.QuitMoney", true},
+        {"013", "OutQuantity", "a.OutQuantity", false},
+        {"014", "OutMoney", "a.OutMoney", true},
+        {"019", "RetMoney", "a.RetMoney", true},
+        {"020", "InvQuantity", "a.InvQuantity", false},
         {"021", "InvMoney", "a.InvMoney", true},
     };
-    for (const Figure &fg : figures) {
-        items << QStringLiteral("NULLIF(%1, 0) AS %2").arg(sum(s(fg.column), fg.amount), s(fg.field));
-        st.cells.append({s(fg.key), s(fg.field)});
-    }
-    items << QStringLiteral("%1 AS RetQuantity").arg(sum(s("a.RetQuantity"), false));
+    for (const FigureColumn &fg : figures)
+        d.columns << summed(s(fg.key), s(fg.field), s(fg.column), fg.amount);
+    ReportColumn ret = summed({}, s("RetQuantity"), s("a.RetQuantity"), false);
+    ret.blankZero = false;
+    d.columns << ret;
     // What was issued and not invoiced, or invoiced beyond what was issued:
     // the quantity decides which pair is written, the money follows it
     // whatever its sign.
     const QString out = sum(s("a.OutQuantity"), false), inv = sum(s("a.InvQuantity"), false);
     const QString outMoney = sum(s("a.OutMoney"), true), invMoney = sum(s("a.InvMoney"), true);
-    items << QStringLiteral("CASE WHEN %1 > %2 THEN %1 - %2 END AS UninvQuantity").arg(out, inv)
-          << QStringLiteral("CASE WHEN %1 > %2 THEN %3 - %4 END AS UninvMoney").arg(out, inv, outMoney, invMoney)
-          << QStringLiteral("CASE WHEN %2 > %1 THEN %2 - %1 END AS OverQuantity").arg(out, inv)
-          << QStringLiteral("CASE WHEN %2 > %1 THEN %4 - %3 END AS OverMoney").arg(out, inv, outMoney, invMoney);
-    st.cells.append({s("015"), s("UninvQuantity")});
-    st.cells.append({s("016"), s("UninvMoney")});
-    st.cells.append({s("017"), s("OverQuantity")});
-    st.cells.append({s("018"), s("OverMoney")});
-    st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM Xs_V_SaleThing a") +
-                    t.sql() + QStringLiteral(" GROUP BY ") + f.groupBy.join(QStringLiteral(", ")) +
-                    QStringLiteral(" ORDER BY ") + f.orderBy.join(QStringLiteral(", ")),
-                t.args()};
+    const auto figure = [](const char *key, const char *field, const QString &expr, bool amount) {
+        return ReportColumn{
+            .field = s(field), .expression = expr, .figure = amount ? Figure::Money : Figure::Quantity, .key = s(key)};
+    };
+    d.columns << figure("015", "UninvQuantity", QStringLiteral("CASE WHEN %1 > %2 THEN %1 - %2 END").arg(out, inv),
+                        false)
+              << figure("016", "UninvMoney",
+                        QStringLiteral("CASE WHEN %1 > %2 THEN %3 - %4 END").arg(out, inv, outMoney, invMoney), true)
+              << figure("017", "OverQuantity", QStringLiteral("CASE WHEN %2 > %1 THEN %2 - %1 END").arg(out, inv),
+                        false)
+              << figure("018", "OverMoney",
+                        QStringLiteral("CASE WHEN %2 > %1 THEN %4 - %3 END").arg(out, inv, outMoney, invMoney), true);
+    SalesReportStatement st = built(d, c);
+    st.shownKeys = frame.shownKeys;
+    st.hiddenKeys = frame.hiddenKeys;
     return st;
 }
 
 SalesReportStatement SalesReportQuery::generalAccount(const SalesReportConditions &c, SalesReportMode mode,
                                                       SalesDimension dimension) const
 {
-    static constexpr Figure figures[] = {
-        {"", "ConCount", "a.ConCount", false},           {"", "ConWholeMoneyCap", "a.ConWholeMoneyCap", true},
-        {"", "OutCount", "a.OutCount", false},           {"", "OutWholeMoneyCap", "a.OutWholeMoneyCap", true},
-        {"", "RecCount", "a.RecCount", false},           {"", "RecWholeMoneyCap", "a.RecWholeMoneyCap", true},
-        {"", "InvCount", "a.InvCount", false},           {"", "InvWholeMoneyCap", "a.InvWholeMoneyCap", true},
+    static constexpr FigureColumn figures[] = {
+        {"", "ConCount", "a.ConCount", false},
+        {"", "ConWholeMoneyCap", "a.ConWholeMoneyCap", true},
+        {"", "OutCount", "a.OutCount", false},
+        {"", "OutWholeMoneyCap", "a.OutWholeMoneyCap", true},
+        {"", "RecCount", "a.RecCount", false},
+        {"", "RecWholeMoneyCap", "a.RecWholeMoneyCap", true},
+        {"", "InvCount", "a.InvCount", false},
+        {"", "InvWholeMoneyCap", "a.InvWholeMoneyCap", true},
         {"", "RetWholeMoneyCap", "a.RetWholeMoneyCap", true},
     };
-    const int first = c.monthFrom > 0 ? c.monthFrom : 1;
-    SalesReportStatement st;
-    const GroupedFrame f = groupedFrame(st, mode, dimension, 34);
-    QStringList items = f.items;
-    QVariantList args;
+    ReportDefinition d;
+    SalesReportStatement frame;
+    groupedFrame(d, frame, mode, dimension, 34);
     // One pass over the year up to the range's end: the periods before the
     // range are the opening, those in it the range, all of them the closing.
     const char *prefixes[] = {"Pre", "", "B"};
     int key = 7;
     for (int g = 0; g < 3; ++g)
-        for (const Figure &fg : figures) {
+        for (const FigureColumn &fg : figures) {
             QString expr = s(fg.column);
+            QStringList binds;
             if (g == 0) {
                 expr = QStringLiteral("CASE WHEN a.Period < ? THEN %1 ELSE 0 END").arg(expr);
-                args << first;
+                binds << s("firstMonth");
             } else if (g == 1) {
                 expr = QStringLiteral("CASE WHEN a.Period >= ? THEN %1 ELSE 0 END").arg(expr);
-                args << first;
+                binds << s("firstMonth");
             }
-            const QString field = s(prefixes[g]) + s(fg.field);
-            items << QStringLiteral("NULLIF(%1, 0) AS %2").arg(sum(expr, fg.amount), field);
-            st.cells.append({QStringLiteral("%1").arg(key++, 3, 10, QLatin1Char('0')), field});
+            ReportColumn col = summed(QStringLiteral("%1").arg(key++, 3, 10, QLatin1Char('0')),
+                                      s(prefixes[g]) + s(fg.field), expr, fg.amount);
+            col.binds = binds;
+            d.columns << col;
         }
-    Terms t(dialect_);
-    t.raw(QStringLiteral("a.KjYear = ?"), {c.year});
-    if (c.monthTo > 0)
-        t.raw(QStringLiteral("a.Period <= ?"), {c.monthTo});
-    t.code(QStringLiteral("a.DeptCode"), c.department);
-    t.code(QStringLiteral("a.CusCode"), c.customer);
-    t.code(QStringLiteral("a.PersonCode"), c.salesperson);
-    t.text(QStringLiteral("a.WareCode"), c.goodsCode);
-    args << t.args();
-    st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) +
-                    QStringLiteral(" FROM Xs_V_CountAccount a") + t.sql() + QStringLiteral(" GROUP BY ") +
-                    f.groupBy.join(QStringLiteral(", ")) + QStringLiteral(" ORDER BY ") +
-                    f.orderBy.join(QStringLiteral(", ")),
-                args};
+    d.from = view(s("Xs_V_CountAccount a"));
+    d.conditions = {equal("year", "a.KjYear"),           {s("lastMonth"), s("a.Period"), ReportCompare::Range},
+                    code("department", "a.DeptCode"),    code("customer", "a.CusCode"),
+                    code("salesperson", "a.PersonCode"), equal("goods", "a.WareCode")};
+    ReportValues values = salesReportValues(c);
+    values.set(s("firstMonth"), c.monthFrom > 0 ? c.monthFrom : 1);
+    values.range(s("lastMonth"), QVariant(), c.monthTo > 0 ? QVariant(c.monthTo) : QVariant());
+    const BuiltReport b = builder_.build(d, values);
+    SalesReportStatement st;
+    st.query = b.query;
+    st.cells = b.cells;
+    st.shownKeys = frame.shownKeys;
+    st.hiddenKeys = frame.hiddenKeys;
     return st;
 }
 

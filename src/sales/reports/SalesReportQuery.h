@@ -1,5 +1,6 @@
 #pragma once
 #include "core/QueryCondition.h"
+#include "core/ReportDefinition.h"
 
 #include <QDate>
 #include <QPair>
@@ -105,11 +106,17 @@ public:
     static QStringList generalAccountKeys();
 
 private:
+    SalesReportStatement built(const ReportDefinition &def, const SalesReportConditions &c) const;
     QString sum(const QString &expr, bool amount) const;
 
     const Dialect &dialect_;
     SalesReportScales scales_;
+    ReportBuilder builder_;
 };
+
+// The values of the sales conditions under the names the sales report
+// definitions compare them by.
+ReportValues salesReportValues(const SalesReportConditions &c);
 
 // Whether the operator sees only the orders where he is the salesperson: an
 // operator who is not management (an operator without a row counts as not)
