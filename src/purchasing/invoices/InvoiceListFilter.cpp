@@ -2,7 +2,7 @@
 
 #include "core/FieldChecks.h"
 #include "db/Dialect.h"
-#include "purchasing/WhereTerms.h"
+#include "core/ReportDefinition.h"
 
 #include <stdexcept>
 
@@ -72,7 +72,7 @@ QueryCondition InvoiceListFilter::build(const PurchaseInvoiceListKind &kind, con
                                         const Dialect &dialect)
 {
     using S = InvoiceQuerySnapshot;
-    WhereTerms w(dialect);
+    ReportTerms w(dialect);
     w.add(QStringLiteral("(a.PeriodStarFlag = ? AND a.InvoiceSort = ?)"), {kind.PeriodStarFlag, kind.InvoiceSort});
     const auto text = [&s](int f) { return trimmed(s.texts[size_t(f)]); };
     // The code a lookup left, else the typed text (a code typed by hand).
