@@ -2,6 +2,7 @@
 
 #include "app/Dispatcher.h"
 #include "purchasing/closing/InTransitBalanceWindows.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
@@ -140,4 +141,13 @@ TEST_F(DbGoodsInTransitWindow, TheListShowsOneResult)
     const QStringList rows = test::expectOneResult(test::driveOf(*w), save, "在途货物余额表");
     EXPECT_GT(rows.size(), w->CxbbGrid->FixedRows() + 1);
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+}
+
+// The whole balance from the first period to March, as it shows.
+TEST_F(DbGoodsInTransitWindow, GoldenRows)
+{
+    Cg_OnRoadList *w = open([](Cg_OnRoadListQuery &) {});
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+    test::expectGoldenRows(*w->CxbbGrid, QStringLiteral("purchasing/closing/golden/Cg_OnRoadList.txt"));
 }

@@ -1,4 +1,5 @@
 #include "support/DbSessionTest.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 
@@ -290,4 +291,14 @@ TEST_F(DbInTransitTotalWindow, TheListShowsOneResult)
     const QStringList rows = test::expectOneResult(test::driveOf(*window_), save, "在途统计表");
     EXPECT_GT(rows.size(), window_->CxbbGrid->FixedRows() + 1);
     EXPECT_EQ(ui_->texts(), QStringList{});
+}
+
+// The whole result from April on, as it shows.
+TEST_F(DbInTransitTotalWindow, GoldenRows)
+{
+    window_ = std::make_unique<Cg_OnRoadTotalList>();
+    window_->show();
+    query([](Cg_OnRoadTotalQuery &q) { q.LrText[Cg_OnRoadTotalQuery::DateFrom]->setValue(QStringLiteral("2024-04-01")); });
+    EXPECT_EQ(ui_->texts(), QStringList{});
+    test::expectGoldenRows(*window_->CxbbGrid, QStringLiteral("purchasing/closing/golden/Cg_OnRoadTotalList.txt"));
 }

@@ -4,6 +4,7 @@
 #include "app/Dispatcher.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
@@ -305,3 +306,29 @@ TEST_F(DbOrderExecWindows, SummaryAndDetailShowOneResult)
     }
 }
 
+
+// The whole result of each grouping of the summary and of the detail for
+// March, as it shows.
+TEST_F(DbOrderExecWindows, SummaryGoldenRows)
+{
+    using Q = Cg_OrderExecTotalQuery;
+    auto *w = open<Cg_OrderExecTotal, Q>("Cg_orderhzcx", "Cg_OrderExecTotal",
+                                         [](Q &q) { q.LrText[Q::DateFrom]->setValue(QStringLiteral("2024-03-01")); });
+    ASSERT_TRUE(w);
+    const char *const groupings[] = {"supplier", "material", "person", "dept"};
+    for (int mode = 0; mode < 4; ++mode) {
+        requery<Q>(*w, [mode](Q &q) { q.Opt_Check[mode]->setChecked(true); });
+        test::expectGoldenRows(*w->CxbbGrid, QStringLiteral("purchasing/reports/golden/Cg_OrderExecTotal_%1.txt")
+                                                 .arg(QString::fromLatin1(groupings[mode])));
+    }
+}
+
+TEST_F(DbOrderExecWindows, DetailGoldenRows)
+{
+    using Q = Cg_OrderExecThingQuery;
+    auto *w = open<Cg_OrderExecThing, Q>("Cg_ordermxcx", "Cg_OrderExecThing", [](Q &q) {
+        q.LrText[Cg_OrderExecTotalQuery::DateFrom]->setValue(QStringLiteral("2024-03-01"));
+    });
+    ASSERT_TRUE(w);
+    test::expectGoldenRows(*w->CxbbGrid, QStringLiteral("purchasing/reports/golden/Cg_OrderExecThing.txt"));
+}

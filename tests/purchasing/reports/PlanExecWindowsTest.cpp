@@ -8,6 +8,7 @@
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
 #include "purchasing/reports/ReceiptNoticeReports.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
@@ -71,6 +72,26 @@ protected:
     static void settle(ListWindow *w)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+    }
+
+    // Opens the report from the desktop for April 2024 (the year and month
+    // fields given) and holds its rows against the golden file of its name.
+    void expectGolden(const char *code, const char *kind, int year, int month)
+    {
+        ui->onDialog([year, month](QDialog &d) {
+            auto &q = dynamic_cast<QueryDialog &>(d);
+            q.LrText[year]->setValue(QStringLiteral("2024"));
+            q.LrText[month]->setValue(QStringLiteral("4"));
+            q.QdCommand->click();
+            return q.result();
+        });
+        ASSERT_EQ(dispatcher_.Zxxymk(QString::fromLatin1(code)), DispatchOutcome::Done);
+        auto *w = report<ReportWindow>(kind);
+        ASSERT_TRUE(w);
+        settle(w);
+        EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+        test::expectGoldenRows(*w->CxbbGrid,
+                               QStringLiteral("purchasing/reports/golden/%1.txt").arg(QString::fromLatin1(kind)));
     }
 
     std::unique_ptr<ScriptedResponder> ui;
@@ -344,4 +365,25 @@ TEST_F(DbPlanExecWindows, EveryReportShowsOneResult)
         test::expectOneResult(test::driveOf(*w), save, k.kind);
     }
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+}
+
+// The whole result of each plan report for April, as it shows.
+TEST_F(DbPlanExecWindows, ExecutionSummaryGoldenRows)
+{
+    expectGolden("Cg_hzgl", "Cg_PurPlanExecThingSum", Cg_PlanExecThingQuery::Year, Cg_PlanExecThingQuery::Month);
+}
+
+TEST_F(DbPlanExecWindows, ExecutionDetailGoldenRows)
+{
+    expectGolden("Cg_mxgl", "Cg_PurPlanExecThing", Cg_PlanExecThingQuery::Year, Cg_PlanExecThingQuery::Month);
+}
+
+TEST_F(DbPlanExecWindows, TotalsGoldenRows)
+{
+    expectGolden("Cg_hzcx", "Cg_PurPlanExecTotal", Cg_PlanExecTotalQuery::Year, Cg_PlanExecTotalQuery::Month);
+}
+
+TEST_F(DbPlanExecWindows, FundBudgetGoldenRows)
+{
+    expectGolden("Cg_zjys", "Cg_FundCmptList", Cg_FundCmptListQuery::Year, Cg_FundCmptListQuery::Month);
 }

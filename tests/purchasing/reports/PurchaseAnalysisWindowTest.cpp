@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
@@ -98,6 +99,20 @@ protected:
             out << l->text();
         return out;
     }
+
+    static void expectGoldenGrid(const ListWindow &w, const QString &file)
+    {
+        test::expectGoldenRows(*w.CxbbGrid, QStringLiteral("purchasing/reports/golden/%1.txt").arg(file));
+    }
+    // Opens the analysis from the desktop for March and holds its rows
+    // against the golden file of the window's name.
+    template <class W, class Q> void expectGolden(const char *code, const char *window)
+    {
+        W *w = open<W, Q>(code, window, [](Q &q) { march(q); });
+        ASSERT_TRUE(w);
+        expectGoldenGrid(*w, QString::fromLatin1(window));
+    }
+    template <class Q> static void march(Q &q) { q.LrText[Q::DateFrom]->setValue(QStringLiteral("2024-03-01")); }
 
     std::unique_ptr<ScriptedResponder> ui;
     Session session_;
@@ -280,4 +295,50 @@ TEST_F(DbPurchaseAnalysisWindows, EveryAnalysisShowsOneResult)
         test::expectOneResult(test::driveOf(*w), save, k.name);
     }
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+}
+
+// Each analysis's whole result for March, as it shows; an analysis with
+// several groupings or comparisons holds each one's rows.
+TEST_F(DbPurchaseAnalysisWindows, IntegrationGoldenRows)
+{
+    using Q = Cg_IntegrationQuery;
+    auto *w = open<Cg_IntegrationList, Q>("Cg_zhtjfx", "Cg_IntegrationList", [](Q &q) { march(q); });
+    ASSERT_TRUE(w);
+    const char *const files[] = {"Cg_Integration_supplier", "Cg_Integration_dept", "Cg_Integration_person",
+                                 "Cg_Integration_material"};
+    for (int mode = 0; mode < 4; ++mode) {
+        requery<Q>(*w, [mode](Q &q) { q.Opt_Check[mode]->setChecked(true); });
+        expectGoldenGrid(*w, QString::fromLatin1(files[mode]));
+    }
+}
+
+TEST_F(DbPurchaseAnalysisWindows, QuotationGoldenRows)
+{
+    using Q = Cg_CmpPriceListQuery;
+    auto *w = open<Cg_CmpPriceList, Q>("Cg_bjfx", "Cg_CmpPriceList", [](Q &q) { march(q); });
+    ASSERT_TRUE(w);
+    for (int mode = 0; mode < 4; ++mode) {
+        requery<Q>(*w, [mode](Q &q) { q.Lrcomb[0]->setCurrentIndex(mode); });
+        expectGoldenGrid(*w, QStringLiteral("Cg_CmpPriceList_%1").arg(mode));
+    }
+}
+
+TEST_F(DbPurchaseAnalysisWindows, FundShareGoldenRows)
+{
+    expectGolden<Cg_FundAnalyseList, Cg_FundAnalyseQuery>("Cg_zjbzfx", "Cg_FundAnalyseList");
+}
+
+TEST_F(DbPurchaseAnalysisWindows, OrderMaterialGoldenRows)
+{
+    expectGolden<Cg_OrderAnalyseList, Cg_OrderAnalyseQuery>("Cg_ddwlfx", "Cg_OrderAnalyseList");
+}
+
+TEST_F(DbPurchaseAnalysisWindows, SupplierPriceGoldenRows)
+{
+    expectGolden<Cg_SuppAnalyseList, Cg_SuppAnalyseQuery>("Cg_gysjgdbfx", "Cg_SuppAnalyseList");
+}
+
+TEST_F(DbPurchaseAnalysisWindows, MaterialPriceGoldenRows)
+{
+    expectGolden<Cg_PriceAnalyseList, Cg_PriceAnalyseQuery>("Cg_wljgdbfx", "Cg_PriceAnalyseList");
 }

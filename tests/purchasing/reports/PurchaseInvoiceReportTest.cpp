@@ -6,6 +6,7 @@
 #include "db/RecordSet.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
@@ -250,6 +251,16 @@ protected:
         return std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(want); });
     }
 
+    // Opens the report from the desktop for March and holds its rows against
+    // the golden file of the window's name.
+    template <class W, class D> void expectGolden(const char *code, const char *window)
+    {
+        W *w = open<W, D>(code, window, [](D &q) { q.LrText[D::DateFrom]->setValue(QStringLiteral("2024-03-01")); });
+        ASSERT_TRUE(w);
+        test::expectGoldenRows(*w->CxbbGrid,
+                               QStringLiteral("purchasing/reports/golden/%1.txt").arg(QString::fromLatin1(window)));
+    }
+
     std::unique_ptr<ScriptedResponder> ui;
     WindowRegistry registry_;
     std::unique_ptr<WindowRegistryScope> registryScope_;
@@ -393,3 +404,19 @@ TEST_F(DbPurchaseInvoiceReportWindows, EveryReportShowsOneResult)
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
 }
 
+
+// The whole result of each invoice report for March, as it shows.
+TEST_F(DbPurchaseInvoiceReportWindows, DetailGoldenRows)
+{
+    expectGolden<Cg_InvoiceDevList, Cg_InvoiceDevQuery>("Cg_fpmxb", "Cg_InvoiceDevList");
+}
+
+TEST_F(DbPurchaseInvoiceReportWindows, StatisticsGoldenRows)
+{
+    expectGolden<Cg_InvoiceTotalList, Cg_InvoiceTotalQuery>("Cg_fptjb", "Cg_InvoiceTotalList");
+}
+
+TEST_F(DbPurchaseInvoiceReportWindows, ChargeAnalysisGoldenRows)
+{
+    expectGolden<Cg_ChargeAnalyseList, Cg_ChargeAnalyseQuery>("Cg_fyfx", "Cg_ChargeAnalyseList");
+}

@@ -6,9 +6,11 @@
 #include "purchasing/notices/ReceiptNoticeStore.h"
 #include "purchasing/reports/ReceiptReportWindows.h"
 #include "app/Dispatcher.h"
+#include "db/RecordSet.h"
 #include "core/Session.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 
 #include <QAction>
@@ -187,6 +189,27 @@ protected:
         return out;
     }
 
+    // Opens the report from the desktop with its dialog answered by `fill`
+    // and holds its rows against the golden file of the window's name.
+    void expectGolden(const char *code, const char *kind, const std::function<void(QueryDialog &)> &fill)
+    {
+        ui->onDialog([&fill](QDialog &d) {
+            auto &q = dynamic_cast<QueryDialog &>(d);
+            fill(q);
+            q.QdCommand->click();
+            return q.result();
+        });
+        Dispatcher dispatcher;
+        ASSERT_EQ(dispatcher.Zxxymk(QString::fromLatin1(code)), DispatchOutcome::Done);
+        QPointer<ReportWindow> w = registry_.existing<ReportWindow>(QString::fromLatin1(kind));
+        ASSERT_TRUE(w);
+        opened_ << w.data();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+        EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+        test::expectGoldenRows(*w->CxbbGrid,
+                               QStringLiteral("purchasing/reports/golden/%1.txt").arg(QString::fromLatin1(kind)));
+    }
+
     Session session_;
     std::unique_ptr<SessionScope> sessionScope_;
     WindowRegistry registry_;
@@ -354,4 +377,28 @@ TEST_F(DbReceiptReportWindows, DetailAndTotalShowOneResult)
         test::expectOneResult(test::driveOf(*w), save, k.kind);
     }
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+}
+
+// The whole result of the detail and of the total for April, as they show.
+static void april(QueryDialog &q, int from, int to)
+{
+    q.LrText[from]->setValue(QStringLiteral("2024-04-01"));
+    q.LrText[to]->setValue(QStringLiteral("2024-04-30"));
+}
+
+TEST_F(DbReceiptReportWindows, DetailGoldenRows)
+{
+    // A new notice's number follows the month it is made in.
+    const RecordSet notices = conn().query(QStringLiteral("SELECT PurReciptMainID FROM Cg_PurReciptMain ORDER BY PurReciptMainID"));
+    for (int r = 0; r < notices.recordCount(); ++r)
+        conn().execute(QStringLiteral("UPDATE Cg_PurReciptMain SET PurReciptNum = ? WHERE PurReciptMainID = ?"),
+                       {QStringLiteral("SL%1").arg(r + 1), notices.toInt64(r, 0)});
+    expectGolden("Cg_slmxb", "Cg_PaymentList",
+                 [](QueryDialog &q) { april(q, Cg_PaymentQuery::DateFrom, Cg_PaymentQuery::DateTo); });
+}
+
+TEST_F(DbReceiptReportWindows, TotalGoldenRows)
+{
+    expectGolden("Cg_sltjb", "Cg_ReceiptTotalList",
+                 [](QueryDialog &q) { april(q, Cg_ReciptTotalQuery::DateFrom, Cg_ReciptTotalQuery::DateTo); });
 }

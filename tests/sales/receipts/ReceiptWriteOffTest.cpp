@@ -14,6 +14,7 @@
 #include "sales/receipts/WriteOffWindow.h"
 #include "sales/receipts/ReceiptStore.h"
 #include "sales/receipts/WriteOff.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "widgets/Grid.h"
 
@@ -532,6 +533,23 @@ protected:
         return out;
     }
 
+    // Opens the list from the desktop with its dialog's dates from the
+    // business date on, and waits for its run.
+    void openFromBusinessDateOn()
+    {
+        ui->onDialog([](QDialog &d) {
+            auto &q = dynamic_cast<Xs_R_ReturnListQuery &>(d);
+            q.LrText[Xs_R_ReturnListQuery::DateTo]->setValue(QString());
+            q.QdCommand->click();
+            return q.result();
+        });
+        Dispatcher dispatcher;
+        ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_R_returnlist")), DispatchOutcome::Done);
+        report_ = registry_.existing<Xs_R_returnlist>(QStringLiteral("Xs_R_returnlist"));
+        ASSERT_TRUE(report_);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+    }
+
     Session session_;
     std::unique_ptr<SessionScope> sessionScope_;
     WindowRegistry registry_;
@@ -617,23 +635,30 @@ TEST_F(DbReceiptReport, TheReportShowsOneResultThatAddsUp)
     ASSERT_TRUE(receipts().save(a));
     ReceiptDraft b = draft("3", "", "", "");
     ASSERT_TRUE(receipts().save(b));
-    ui->onDialog([](QDialog &d) {
-        auto &q = dynamic_cast<Xs_R_ReturnListQuery &>(d);
-        q.LrText[Xs_R_ReturnListQuery::DateTo]->setValue(QString());
-        q.QdCommand->click();
-        return q.result();
-    });
-    Dispatcher dispatcher;
-    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_R_returnlist")), DispatchOutcome::Done);
-    report_ = registry_.existing<Xs_R_returnlist>(QStringLiteral("Xs_R_returnlist"));
+    openFromBusinessDateOn();
     ASSERT_TRUE(report_);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
     report_->setSliceRows(1);
     test::expectOneResult(test::driveOf(*report_), [this] {
         ReceiptDraft c = draft("9", "", "", "");
         ASSERT_TRUE(receipts().save(c));
     }, "回款明细表");
     test::expectTotalsAddUp(*report_, "回款明细表");
+}
+
+// The whole list of a dollar receipt and an audited one in the standard
+// currency, as it shows.
+TEST_F(DbReceiptReport, GoldenRows)
+{
+    ReceiptDraft a = draft("100");
+    ASSERT_TRUE(receipts().save(a));
+    const long long b = auditedReceipt("3");
+    // A new receipt's number follows the month it is made in.
+    for (const auto &[id, number] : {std::pair{a.id, "HK001"}, std::pair{b, "HK002"}})
+        conn().execute(QStringLiteral("UPDATE Xs_ReturnMoney SET ReturnMoneyCode = ? WHERE ReturnMoneyID = ?"),
+                       {QString::fromLatin1(number), id});
+    openFromBusinessDateOn();
+    ASSERT_TRUE(report_);
+    test::expectGoldenRows(*report_->CxbbGrid, QStringLiteral("sales/receipts/golden/Xs_R_returnlist.txt"));
 }
 
 // From the desktop: the receipt list, 核销 on an audited receipt, the

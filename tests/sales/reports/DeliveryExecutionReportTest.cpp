@@ -1,6 +1,7 @@
 #include "sales/reports/DeliveryExecutionFixture.h"
 
 #include "sales/reports/DeliveryExecutionReport.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
@@ -221,3 +222,14 @@ TEST_F(DbDeliveryExecutionReport, SummaryAndDetailShowOneResultThatAddsUp)
     }
 }
 
+
+// The whole result of the summary and of the detail, as each shows.
+TEST_F(DbDeliveryExecutionReport, GoldenRows)
+{
+    for (const auto &[mode, dimension, file] :
+         {std::tuple{6, 9, "Xs_R_ConsignThing_customer"}, std::tuple{7, 8, "Xs_R_ConsignThing_detail_dept"}}) {
+        runWithoutDates(mode, dimension);
+        test::expectGoldenRows(*report_->CxbbGrid,
+                               QStringLiteral("sales/reports/golden/%1.txt").arg(QString::fromLatin1(file)));
+    }
+}

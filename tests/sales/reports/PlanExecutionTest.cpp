@@ -1,6 +1,7 @@
 #include "sales/reports/SalesReportFixture.h"
 
 #include "sales/reports/PlanExecutionReports.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
@@ -115,6 +116,16 @@ protected:
             out << cells.join(u' ');
         }
         return out;
+    }
+
+    // March's whole result of the open report, held against the golden file
+    // of that name.
+    void expectGolden(const char *file)
+    {
+        months(3, 3);
+        report_->runQuery(0);
+        report_->waitForResult();
+        test::expectGoldenRows(*report_->CxbbGrid, QStringLiteral("sales/reports/golden/%1.txt").arg(QString::fromLatin1(file)));
     }
 
     WindowRegistry registry_;
@@ -352,3 +363,27 @@ TEST_F(DbPlanExecution, EveryReportShowsOneResultThatAddsUp)
     }
 }
 
+
+TEST_F(DbPlanExecution, DepartmentGoldenRows)
+{
+    open<Xs_P_DepExecute>();
+    expectGolden("Xs_P_DepExecute");
+}
+
+TEST_F(DbPlanExecution, CustomerGoldenRows)
+{
+    open<Xs_P_CusExecute>();
+    expectGolden("Xs_P_CusExecute");
+}
+
+TEST_F(DbPlanExecution, GoodsGoldenRows)
+{
+    open<Xs_P_WareExecute>();
+    expectGolden("Xs_P_WareExecute");
+}
+
+TEST_F(DbPlanExecution, SalespersonGoldenRows)
+{
+    open<Xs_P_PersonExecute>();
+    expectGolden("Xs_P_PersonExecute");
+}

@@ -6,6 +6,7 @@
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
 #include "print/TextWidth.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
@@ -82,6 +83,21 @@ protected:
     static bool hidden(const ListWindow &w, const char *key)
     {
         return w.CxbbGrid->ColHidden(w.gridLayout().ColOf(QString::fromLatin1(key)));
+    }
+
+    // Opens the analysis from the desktop and holds its whole result against
+    // the golden file of its code.
+    void expectGolden(const char *code, std::function<void(QueryDialog &)> fill)
+    {
+        AnalysisReportWindow *w = open(code, std::move(fill));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+        test::expectGoldenRows(*w->CxbbGrid,
+                               QStringLiteral("sales/reports/golden/%1.txt").arg(QString::fromLatin1(code)));
+    }
+    static std::function<void(QueryDialog &)> fromNewYear(int field)
+    {
+        return [field](QueryDialog &q) { q.LrText[field]->setValue(QStringLiteral("2024-01-01")); };
     }
 
     std::unique_ptr<ScriptedResponder> ui;
@@ -316,4 +332,33 @@ TEST_F(DbSalesAnalysisWindows, FormatButtonsAndTheTwoLinePrintedHeading)
         for (const ReportLine &l : heading)
             EXPECT_EQ(l.kind, 0);
     }
+}
+
+// Each analysis's whole result, as it shows.
+TEST_F(DbSalesAnalysisWindows, MarketGoldenRows)
+{
+    expectGolden("Xs_A_MarketAnalysis", fromNewYear(SalesPeriodQuery::DateFrom));
+}
+
+TEST_F(DbSalesAnalysisWindows, FlowGoldenRows)
+{
+    expectGolden("Xs_A_FlowAnalysis", fromNewYear(SalesPeriodQuery::DateFrom));
+}
+
+TEST_F(DbSalesAnalysisWindows, StructureGoldenRows)
+{
+    expectGolden("Xs_A_FrameAnalysis", fromNewYear(SalesPeriodQuery::DateFrom));
+}
+
+TEST_F(DbSalesAnalysisWindows, GoodsGoldenRows)
+{
+    expectGolden("Xs_A_WareAnalysis", [](QueryDialog &q) {
+        q.LrText[Xs_A_WareAnalysisQuery::Limit1]->setValue(QStringLiteral("15"));
+        q.LrText[Xs_A_WareAnalysisQuery::Limit2]->setValue(QStringLiteral("30"));
+    });
+}
+
+TEST_F(DbSalesAnalysisWindows, GrowthGoldenRows)
+{
+    expectGolden("Xs_A_RiseAnalysis", fromNewYear(Xs_A_RiseAnalysisQuery::DateFrom));
 }

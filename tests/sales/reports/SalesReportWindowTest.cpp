@@ -2,6 +2,7 @@
 
 #include "print/TextWidth.h"
 #include "sales/reports/SalesReports.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/ActionGuard.h"
@@ -116,6 +117,15 @@ protected:
                     openModeText(o.Str_CallParam));
             }
         return QString();
+    }
+
+    // Runs the open report to its end and holds its rows against the golden
+    // file of that name.
+    void expectGolden(const char *file)
+    {
+        report_->runQuery(0);
+        report_->waitForResult();
+        test::expectGoldenRows(*report_->CxbbGrid, QStringLiteral("sales/reports/golden/%1.txt").arg(QString::fromLatin1(file)));
     }
 
     WindowRegistry registry_;
@@ -436,3 +446,50 @@ TEST_F(DbSalesReportWindows, EveryReportShowsOneResultThatAddsUp)
     }
 }
 
+
+// The whole result of each report for the month's documents, as it shows.
+TEST_F(DbSalesReportWindows, DeliveryDetailGoldenRows)
+{
+    open<Xs_R_consignlist>();
+    noDates();
+    expectGolden("Xs_R_consignlist");
+}
+
+TEST_F(DbSalesReportWindows, OrderExecutionGoldenRows)
+{
+    open<Xs_O_OrderExec>();
+    noDates();
+    expectGolden("Xs_O_OrderExec");
+    dialog_->Opt_Check[4]->setChecked(true); // 明细
+    expectGolden("Xs_O_OrderExec_detail");
+}
+
+TEST_F(DbSalesReportWindows, InvoiceDetailGoldenRows)
+{
+    open<Xs_R_SaleList>();
+    noDates();
+    expectGolden("Xs_R_SaleList");
+}
+
+TEST_F(DbSalesReportWindows, SalesLedgerGoldenRows)
+{
+    open<Xs_R_SaleAccount>();
+    noDates();
+    expectGolden("Xs_R_SaleAccount");
+}
+
+TEST_F(DbSalesReportWindows, ExecutionGoldenRows)
+{
+    open<Xs_R_SaleThing>();
+    noDates();
+    expectGolden("Xs_R_SaleThing");
+    dialog_->Opt_Check[1]->setChecked(true); // 明细
+    dialog_->Opt_Check[3]->setChecked(true); // 客户
+    expectGolden("Xs_R_SaleThing_detail");
+}
+
+TEST_F(DbSalesReportWindows, GeneralLedgerGoldenRows)
+{
+    open<Xs_R_GeneralAccount>();
+    expectGolden("Xs_R_GeneralAccount");
+}

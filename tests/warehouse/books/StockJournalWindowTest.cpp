@@ -1,5 +1,6 @@
 #include "warehouse/books/StockJournalWindows.h"
 
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "templates/CodeTableTestSupport.h"
 #include "templates/DocumentWindow.h"
@@ -191,3 +192,11 @@ TEST_F(DbStockJournalWindow, TheDialogRefusesBackwardRangesAndClearsAllButTheDoc
 }
 
 } // namespace
+
+// The whole journal of the business day, as it shows.
+TEST_F(DbStockJournalWindow, GoldenRows)
+{
+    KF_FrmGliad *w = query();
+    w->waitForResult();
+    test::expectGoldenRows(*w->CxbbGrid, QStringLiteral("warehouse/books/golden/KF_FrmGliad.txt"));
+}

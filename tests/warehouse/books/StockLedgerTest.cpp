@@ -7,6 +7,7 @@
 
 #include "warehouse/closing/MonthEndCloseFixture.h"
 #include "core/Session.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
@@ -499,3 +500,22 @@ TEST_F(DbStockLedgerWindow, EveryLedgerShowsOneResultOverAllItsPages)
     }
 }
 
+
+// The whole run of each ledger over every key's page, as it shows.
+TEST_F(DbStockLedgerWindow, StockLedgerGoldenRows)
+{
+    std::unique_ptr<LedgerWindow> w(window(QStringLiteral("KF_FrmStockAcc")));
+    test::expectGoldenRun(test::driveOf(*w, range(1, 4)), QStringLiteral("warehouse/books/golden/KF_FrmStockAcc.txt"));
+}
+
+TEST_F(DbStockLedgerWindow, BatchLedgerGoldenRows)
+{
+    std::unique_ptr<LedgerWindow> w(window(QStringLiteral("KF_FrmBatchAcc")));
+    test::expectGoldenRun(test::driveOf(*w, range(1, 4)), QStringLiteral("warehouse/books/golden/KF_FrmBatchAcc.txt"));
+}
+
+TEST_F(DbStockLedgerWindow, MaterialLedgerGoldenRows)
+{
+    std::unique_ptr<LedgerWindow> w(window(QStringLiteral("KF_FrmMateAcc")));
+    test::expectGoldenRun(test::driveOf(*w, range(1, 4)), QStringLiteral("warehouse/books/golden/KF_FrmMateAcc.txt"));
+}

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "support/DbSessionTest.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
@@ -76,6 +77,19 @@ protected:
             out.push_back(s(cells.join(u'|')));
         }
         return out;
+    }
+
+    // The whole run of a summary with its dialog's conditions as they load,
+    // held against the golden file of the window's name.
+    template <class W> void expectGolden(const char *dialogKind, const char *file)
+    {
+        W w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.loadWindow();
+        auto *d = registry_.instance<SummaryQueryDialog>(QString::fromLatin1(dialogKind));
+        ASSERT_TRUE(d);
+        test::expectGoldenRun(test::driveOf(w, d->conditions()),
+                              QStringLiteral("warehouse/books/golden/%1.txt").arg(QString::fromLatin1(file)));
     }
 
     WindowRegistry registry_;
@@ -231,3 +245,23 @@ TEST_F(DbStockListSummaryWindows, EverySummaryShowsOneResultThatAddsUp)
     }
 }
 
+
+TEST_F(DbStockListSummaryWindows, ReceiptSummaryGoldenRows)
+{
+    expectGolden<KF_FrmInList>("KF_FrmInListQuery", "KF_FrmInList");
+}
+
+TEST_F(DbStockListSummaryWindows, IssueSummaryGoldenRows)
+{
+    expectGolden<KF_FrmOutList>("KF_FrmOutListQuery", "KF_FrmOutList");
+}
+
+TEST_F(DbStockListSummaryWindows, MaterialBatchGoldenRows)
+{
+    expectGolden<KF_FrmMateBatch>("KF_FrmMateBatchQuery", "KF_FrmMateBatch");
+}
+
+TEST_F(DbStockListSummaryWindows, BatchMaterialGoldenRows)
+{
+    expectGolden<KF_FrmBatchMate>("KF_FrmBatchMateQuery", "KF_FrmBatchMate");
+}

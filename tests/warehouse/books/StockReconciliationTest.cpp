@@ -1,6 +1,7 @@
 #include "warehouse/books/StockReconciliation.h"
 #include "warehouse/books/StockReconciliationWindows.h"
 
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "templates/CodeTableTestSupport.h"
 #include "widgets/Grid.h"
@@ -195,3 +196,14 @@ TEST_F(DbStockReconciliation, TheDialogGivesItsPeriodAndWarehouseAndItsCancelTur
 }
 
 } // namespace
+
+// The whole run of March over the warehouses that differ, as it shows.
+TEST_F(DbStockReconciliation, GoldenRows)
+{
+    WindowRegistry registry;
+    WindowRegistryScope scope(registry);
+    registerStockReconciliationWindows(registry);
+    std::unique_ptr<KF_FrmCollate> w(registry.instance<KF_FrmCollate>(KF_FrmCollateKind.id()));
+    ASSERT_TRUE(w);
+    test::expectGoldenRun(test::driveOf(*w, period(3)), QStringLiteral("warehouse/books/golden/KF_FrmCollate.txt"));
+}

@@ -6,6 +6,7 @@
 #include "core/SummaryReport.h"
 #include "db/Connection.h"
 #include "support/DbSessionTest.h"
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
@@ -660,3 +661,34 @@ TEST_F(DbStockSummary, EverySummaryShowsOneResultOverAllItsSections)
     }
 }
 
+
+// The whole run of each summary over its warehouses' sections, as it shows.
+template <class W> static void expectGoldenSummary(const SummaryConditions &conditions, const char *file)
+{
+    W w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    test::expectGoldenRun(test::driveOf(w, conditions),
+                          QStringLiteral("warehouse/books/golden/%1.txt").arg(QString::fromLatin1(file)));
+}
+
+TEST_F(DbStockSummary, InOutBalanceGoldenRows)
+{
+    expectGoldenSummary<KF_SumInout>(range(2, 2), "KF_SumInout");
+}
+
+TEST_F(DbStockSummary, CategoryGoldenRows)
+{
+    expectGoldenSummary<KF_FrmInoutSum>(range(2, 2), "KF_FrmInoutSum");
+}
+
+TEST_F(DbStockSummary, BusinessTypeGoldenRows)
+{
+    expectGoldenSummary<KF_FrmOptypeSum>(range(2, 2), "KF_FrmOptypeSum");
+}
+
+TEST_F(DbStockSummary, DailyGoldenRows)
+{
+    SummaryConditions day;
+    day.date = QDate(2026, 2, 10);
+    expectGoldenSummary<KF_FrmDayReport>(day, "KF_FrmDayReport");
+}

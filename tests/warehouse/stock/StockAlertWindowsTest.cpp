@@ -1,6 +1,7 @@
 #include "warehouse/stock/StockAlertDialogs.h"
 #include "warehouse/stock/StockAlertWindows.h"
 
+#include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "templates/CodeTableTestSupport.h"
 #include "widgets/WindowRegistry.h"
@@ -52,11 +53,40 @@ protected:
         w->runQuery(0);
         return w;
     }
+    // A material B<n> stocked like A, past its limits, received a year ago,
+    // and a batch of it that expires on 06-20.
+    void stockPastItsLimits(int n)
+    {
+        const QString m = QStringLiteral("B%1").arg(n);
+        conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", m}, {"MName", m}, {"HighStorage", 50},
+                                                         {"lowstorage", 100}, {"safequan", 5}, {"NowStorage", 70}});
+        conn().insertRow(QStringLiteral("Kf_NowQuan"), {{"WhCode", "01"}, {"MNumber", m}, {"MArea", ""},
+                                                        {"BatchNum", ""}, {"EndQuan", 70}, {"HighQuan", 50}});
+        conn().insertRow(QStringLiteral("Gy_InOutMain"), {{"InOutMainID", 10 + n}, {"BillCode", "1201"}, {"WhCode", "01"},
+                                                          {"BillDate", QDate(2023, 6, 11)}, {"BillNum", m}});
+        conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", 10 + n}, {"InOutSubID", 1}, {"MNumber", m},
+                                                         {"BatchNum", ""}, {"FactReceiptQuan", 70}});
+        conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", 10 + n}, {"InOutSubID", 2}, {"MNumber", m},
+                                                         {"BatchNum", m}, {"FactReceiptQuan", 1},
+                                                         {"InvalidDate", QDate(2024, 6, 20)}});
+        conn().insertRow(QStringLiteral("KF_Batch"), {{"FatherTableNum", 10 + n}, {"SubTableNum", 2}, {"WhCode", "01"},
+                                                      {"MNumber", m}, {"BatchNum", m}});
+    }
     static QString cell(ListWindow &w, int row, const char16_t *key)
     {
         return w.CxbbGrid->TextMatrix(w.CxbbGrid->FixedRows() + row, w.gridLayout().ColOf(key));
     }
     static bool hidden(ListWindow &w, const char16_t *key) { return w.CxbbGrid->ColHidden(w.gridLayout().ColOf(key)); }
+
+    // The whole result of an alert, held against the golden file of its name.
+    void expectGolden(const char *kind, const std::function<void(QueryDialog &)> &conditions = {})
+    {
+        stockPastItsLimits(1);
+        auto *w = query<ReportWindow>(kind, conditions);
+        w->waitForResult();
+        test::expectGoldenRows(*w->CxbbGrid,
+                               QStringLiteral("warehouse/stock/golden/%1.txt").arg(QString::fromLatin1(kind)));
+    }
 
     WindowRegistry registry_;
     std::unique_ptr<WindowRegistryScope> registryScope_;
@@ -67,25 +97,7 @@ protected:
 TEST_F(DbStockAlertWindows, AnAlertShowsOneResult)
 {
     int saved = 0;
-    // A material stocked like A, past its limits, received a year ago,
-    const auto save = [&] {
-        const int n = ++saved;
-        const QString m = QStringLiteral("B%1").arg(n);
-        conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", m}, {"MName", m}, {"HighStorage", 50},
-                                                         {"lowstorage", 100}, {"safequan", 5}, {"NowStorage", 70}});
-        conn().insertRow(QStringLiteral("Kf_NowQuan"), {{"WhCode", "01"}, {"MNumber", m}, {"MArea", ""},
-                                                        {"BatchNum", ""}, {"EndQuan", 70}, {"HighQuan", 50}});
-        conn().insertRow(QStringLiteral("Gy_InOutMain"), {{"InOutMainID", 10 + n}, {"BillCode", "1201"}, {"WhCode", "01"},
-                                                          {"BillDate", QDate(2023, 6, 11)}, {"BillNum", m}});
-        conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", 10 + n}, {"InOutSubID", 1}, {"MNumber", m},
-                                                         {"BatchNum", ""}, {"FactReceiptQuan", 70}});
-        // and a batch of it that expires on 06-20.
-        conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", 10 + n}, {"InOutSubID", 2}, {"MNumber", m},
-                                                         {"BatchNum", m}, {"FactReceiptQuan", 1},
-                                                         {"InvalidDate", QDate(2024, 6, 20)}});
-        conn().insertRow(QStringLiteral("KF_Batch"), {{"FatherTableNum", 10 + n}, {"SubTableNum", 2}, {"WhCode", "01"},
-                                                      {"MNumber", m}, {"BatchNum", m}});
-    };
+    const auto save = [&] { stockPastItsLimits(++saved); };
     const struct {
         const char *kind;
         std::function<void(QueryDialog &)> conditions;
@@ -139,3 +151,24 @@ TEST_F(DbStockAlertWindows, EachAlertFillsItsColumnsByKeyWithoutATotalsRow)
     EXPECT_EQ(cell(*age, 0, u"010"), "366");
     EXPECT_EQ(cell(*age, 0, u"009"), "130");
 }
+
+// Each alert's whole result for materials A and B1, as it shows.
+TEST_F(DbStockAlertWindows, SafetyStockGoldenRows) { expectGolden("KF_AlertSafe"); }
+
+TEST_F(DbStockAlertWindows, OverstockGoldenRows) { expectGolden("KF_AlertExceed"); }
+
+TEST_F(DbStockAlertWindows, MinimumStockGoldenRows) { expectGolden("KF_AlertMin"); }
+
+TEST_F(DbStockAlertWindows, ShelfLifeGoldenRows)
+{
+    expectGolden("KF_AlertTime", [](QueryDialog &d) {
+        d.field(KF_AlertTimeQuery::Warehouse)->setValue(QStringLiteral("一号库"), QStringLiteral("01"));
+    });
+}
+
+TEST_F(DbStockAlertWindows, SlowMovingGoldenRows)
+{
+    expectGolden("KF_AlertDzjy", [](QueryDialog &d) { static_cast<KF_AlertDzjyQuery &>(d).cmbquan()->setCurrentIndex(1); });
+}
+
+TEST_F(DbStockAlertWindows, StockAgeGoldenRows) { expectGolden("KF_AlertWareage"); }
