@@ -166,6 +166,30 @@ QVariantMap headerValues(const InvoiceKind &kind, const InvoiceDraft &draft, con
     };
 }
 
+// Locks the stored invoice and re-reads it: done while it is there, booked
+// in an open sales period and neither audited nor voided.
+BillOutcome lockUnaudited(Connection &conn, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return BillOutcome::told(kInvoiceVanished);
+    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+        return o;
+    if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
+        return BillOutcome::told(kInvoiceAuditedNoChange);
+    return BillOutcome::done();
+}
+
+// The links and lines of a stored invoice, links first.
+void dropLines(Connection &conn, long long id)
+{
+    conn.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
+    conn.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
+}
+
 // The sales period of the date may have been closed since it was checked;
 // an edit guards the stored invoice's period first, under its lock.
 BillOutcome guardInvoicePeriod(Connection &conn, const PeriodResult &period)
@@ -220,16 +244,8 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
 BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header)
 {
     const long long id = draft.id;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
-                                   QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
-                                   conn_.dialect().forUpdate(),
-                               {id});
-    if (rs.recordCount() == 0)
-        return BillOutcome::told(kInvoiceVanished);
-    if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+    if (BillOutcome o = lockUnaudited(conn_, id); !o)
         return o;
-    if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
-        return BillOutcome::told(kInvoiceAuditedNoChange);
     if (BillOutcome o = guardInvoicePeriod(conn_, period); !o)
         return o;
     header.insert(QStringLiteral("ArAccCode"),
@@ -240,8 +256,7 @@ BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodR
         return o;
     conn_.updateRow(QStringLiteral("Xs_InvoiceBillMain"), {{QStringLiteral("InvoiceBillMainID"), id}}, header,
                     draft.rowVer);
-    conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
-    conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
+    dropLines(conn_, id);
     return BillOutcome::done();
 }
 
@@ -408,18 +423,9 @@ BillOutcome InvoiceStore::remove(long long id)
 {
     try {
         Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
-                                       QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {id});
-        if (rs.recordCount() == 0)
-            return BillOutcome::told(kInvoiceVanished);
-        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+        if (BillOutcome o = lockUnaudited(conn_, id); !o)
             return o;
-        if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
-            return BillOutcome::told(kInvoiceAuditedNoChange);
-        conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
+        dropLines(conn_, id);
         conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id});
         t.commit();
     } catch (const std::exception &e) {
