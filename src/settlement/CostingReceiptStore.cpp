@@ -21,6 +21,104 @@ QVariant dec(const Decimal &d)
 
 } // namespace
 
+namespace {
+
+// The stored receipt, locked: still neither made by a settlement or an
+// invoice nor audited or posted, nor out of a closed period (the new date's
+// is guarded after it).
+BillOutcome lockStoredReceipt(Connection &conn, long long id)
+{
+    const RecordSet head = conn.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, "
+                                                     "Period, BillDate, WhCode FROM Gy_InOutMain WHERE InOutMainID = ? "
+                                                     "AND BillCode = '1212'") +
+                                          conn.dialect().forUpdate(),
+                                      {id});
+    if (head.eof())
+        return BillOutcome::told(kCostedGone);
+    if (head.toInt64(u"BanlanceId") != 0)
+        return BillOutcome::told(kCostedFromBill);
+    if (head.toInt64(u"InvoiceID") != 0)
+        return BillOutcome::told(kCostedFromInvoice);
+    if (!head.trimmed(u"KFChecker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kCostedAuditedOrPosted);
+    return guardStoredStockPeriod(conn, head.toInt(u"kjYear"), head.toInt(u"Period"), head.date(u"BillDate"),
+                                  {head.trimmed(u"WhCode")});
+}
+
+// A new receipt takes its id and number into `draft`.
+void insertReceiptHeader(Connection &conn, CostingReceiptDraft &draft, const QVariantList &values)
+{
+    // The id before the number, as the settlements take them for the
+    // costed receipts they write: one order of the two counters' rows.
+    const long long id = NextBillId(conn, QStringLiteral("1212"));
+    const BillNumber number = NextBillNumber(conn, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);
+    conn.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, WhCode, BillDate, kjYear, "
+                                "Period, DeptCode, SupplierCode, InOutClassCode, Remark, PersonCode, Maker) "
+                                "VALUES (?, '1212', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 QVariantList{id, number.number} + values);
+    draft.id = id;
+    draft.number = number.number;
+}
+
+// An edit drops the stored lines and rewrites the header; the plan price and
+// money of each dropped line, by its line number, stay for the new lines.
+QHash<int, std::pair<QVariant, QVariant>> rewriteReceiptHeader(Connection &conn, const CostingReceiptDraft &draft,
+                                                               const QVariantList &values)
+{
+    QHash<int, std::pair<QVariant, QVariant>> storedPlan;
+    const RecordSet old = conn.query(QStringLiteral("SELECT InOutSubID, PlanPrice, PlanMoney FROM Gy_InoutSub "
+                                                    "WHERE InOutMainID = ?"),
+                                     {draft.id});
+    for (int i = 0; i < old.recordCount(); ++i)
+        storedPlan.insert(int(old.toInt64(i, 0)), {old.at(i, 1), old.at(i, 2)});
+    conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
+    conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET BillNum = ?, WhCode = ?, BillDate = ?, kjYear = ?, "
+                                "Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, Remark = ?, "
+                                "PersonCode = ?, Maker = ?, RowVer = RowVer + 1 WHERE InOutMainID = ?"),
+                 QVariantList{draft.number} + values + QVariantList{draft.id});
+    return storedPlan;
+}
+
+// The lines go many to a statement; one whose values do not fit their
+// columns is written alone first, so that its refusal names it. `line`
+// follows the line being written.
+void insertReceiptLines(Connection &conn, const CostingReceiptDraft &draft,
+                        const QVector<MaterialReceiptNumbers> &numbers,
+                        const QHash<int, std::pair<QVariant, QVariant>> &storedPlan, int &line)
+{
+    const TableDef *table = conn.catalog().table(u"Gy_InoutSub");
+    const QStringList columns{QStringLiteral("InOutMainID"),     QStringLiteral("InOutSubID"),
+                              QStringLiteral("MNumber"),         QStringLiteral("FactReceiptQuan"),
+                              QStringLiteral("Price"),           QStringLiteral("EMoney"),
+                              QStringLiteral("PlanPrice"),       QStringLiteral("PlanMoney")};
+    QVariantList together;
+    together.reserve(draft.lines.size() * columns.size());
+    for (const CostingReceiptLine &l : draft.lines) {
+        const MaterialReceiptNumbers &n = numbers[line];
+        ++line;
+        QVariant planPrice = dec(n.planPrice), planMoney = dec(n.planMoney);
+        if (!draft.planColumnsShown) {
+            const auto kept = storedPlan.value(line, {QVariant(0), QVariant(0)});
+            planPrice = kept.first;
+            planMoney = kept.second;
+        }
+        const QVariantList row{draft.id, line, l.material.trimmed(), dec(n.quantity), dec(n.price), dec(n.money),
+                               planPrice, planMoney};
+        QVariantMap named;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            named.insert(columns[c], row[c]);
+        if (rowFitsColumns(table, named))
+            together += row;
+        else
+            conn.insertRow(QStringLiteral("Gy_InoutSub"), named);
+    }
+    executeRows(conn, QStringLiteral("INSERT INTO Gy_InoutSub (%1) VALUES ").arg(columns.join(QStringLiteral(", "))),
+                {}, Dialect::inList(int(columns.size())), int(columns.size()), together, {},
+                kSettlementRowsPerStatement);
+}
+
+} // namespace
+
 CostingReceiptStore::CostingReceiptStore(Connection &conn, SettlementContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
 BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
@@ -34,87 +132,20 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
     const bool isNew = draft.id == 0;
     try {
         Transaction t(conn_);
-        QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
-        if (draft.id != 0) {
-            const RecordSet head = conn_.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, "
-                                                              "Period, BillDate, WhCode FROM Gy_InOutMain WHERE InOutMainID = ? "
-                                                              "AND BillCode = '1212'") +
-                                                   conn_.dialect().forUpdate(),
-                                               {draft.id});
-            if (head.eof())
-                return BillOutcome::told(kCostedGone);
-            if (head.toInt64(u"BanlanceId") != 0)
-                return BillOutcome::told(kCostedFromBill);
-            if (head.toInt64(u"InvoiceID") != 0)
-                return BillOutcome::told(kCostedFromInvoice);
-            if (!head.trimmed(u"KFChecker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
-                return BillOutcome::told(kCostedAuditedOrPosted);
-            // Not out of a closed period (the new date's is guarded below).
-            if (BillOutcome o = guardStoredStockPeriod(conn_, head.toInt(u"kjYear"), head.toInt(u"Period"),
-                                                       head.date(u"BillDate"), {head.trimmed(u"WhCode")});
-                !o)
+        if (!isNew)
+            if (BillOutcome o = lockStoredReceipt(conn_, draft.id); !o)
                 return o;
-        }
         int year = 0, period = 0;
         if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 0, 2, year, period); !o)
             return o;
         const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
                                   draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
-        if (draft.id == 0) {
-            // The id before the number, as the settlements take them for the
-            // costed receipts they write: one order of the two counters' rows.
-            const long long id = NextBillId(conn_, QStringLiteral("1212"));
-            const BillNumber number = NextBillNumber(conn_, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);
-            conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, WhCode, BillDate, kjYear, "
-                                         "Period, DeptCode, SupplierCode, InOutClassCode, Remark, PersonCode, Maker) "
-                                         "VALUES (?, '1212', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          QVariantList{id, number.number} + values);
-            draft.id = id;
-            draft.number = number.number;
-        } else {
-            const RecordSet old = conn_.query(QStringLiteral("SELECT InOutSubID, PlanPrice, PlanMoney FROM Gy_InoutSub "
-                                                             "WHERE InOutMainID = ?"),
-                                              {draft.id});
-            for (int i = 0; i < old.recordCount(); ++i)
-                storedPlan.insert(int(old.toInt64(i, 0)), {old.at(i, 1), old.at(i, 2)});
-            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
-            conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET BillNum = ?, WhCode = ?, BillDate = ?, kjYear = ?, "
-                                         "Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, Remark = ?, "
-                                         "PersonCode = ?, Maker = ?, RowVer = RowVer + 1 WHERE InOutMainID = ?"),
-                          QVariantList{draft.number} + values + QVariantList{draft.id});
-        }
-        // The lines go many to a statement; one whose values do not fit
-        // their columns is written alone first, so that its refusal names it.
-        const TableDef *table = conn_.catalog().table(u"Gy_InoutSub");
-        const QStringList columns{QStringLiteral("InOutMainID"),     QStringLiteral("InOutSubID"),
-                                  QStringLiteral("MNumber"),         QStringLiteral("FactReceiptQuan"),
-                                  QStringLiteral("Price"),           QStringLiteral("EMoney"),
-                                  QStringLiteral("PlanPrice"),       QStringLiteral("PlanMoney")};
-        QVariantList together;
-        together.reserve(draft.lines.size() * columns.size());
-        for (const CostingReceiptLine &l : draft.lines) {
-            const MaterialReceiptNumbers &n = numbers[line];
-            ++line;
-            QVariant planPrice = dec(n.planPrice), planMoney = dec(n.planMoney);
-            if (!draft.planColumnsShown) {
-                const auto kept = storedPlan.value(line, {QVariant(0), QVariant(0)});
-                planPrice = kept.first;
-                planMoney = kept.second;
-            }
-            const QVariantList row{draft.id, line, l.material.trimmed(), dec(n.quantity), dec(n.price), dec(n.money),
-                                   planPrice, planMoney};
-            QVariantMap named;
-            for (qsizetype c = 0; c < columns.size(); ++c)
-                named.insert(columns[c], row[c]);
-            if (rowFitsColumns(table, named))
-                together += row;
-            else
-                conn_.insertRow(QStringLiteral("Gy_InoutSub"), named);
-        }
-        executeRows(conn_,
-                    QStringLiteral("INSERT INTO Gy_InoutSub (%1) VALUES ").arg(columns.join(QStringLiteral(", "))),
-                    {}, Dialect::inList(int(columns.size())), int(columns.size()), together, {},
-                    kSettlementRowsPerStatement);
+        QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
+        if (isNew)
+            insertReceiptHeader(conn_, draft, values);
+        else
+            storedPlan = rewriteReceiptHeader(conn_, draft, values);
+        insertReceiptLines(conn_, draft, numbers, storedPlan, line);
         t.commit();
     } catch (const std::exception &e) {
         if (isNew) { // the rolled-back take gave its number and id back

@@ -8,23 +8,9 @@
 
 namespace ly {
 
-namespace {
-
-// The contract's columns 005 to 011 are the order's, code for code.
-const QStringList kArithmeticCodes = {QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("007"),
-                                      QStringLiteral("008"), QStringLiteral("009"), QStringLiteral("010"),
-                                      QStringLiteral("011")};
-
-} // namespace
-
 void recalcContractLine(ContractLine &line, QStringView code, int priceDecimals, int amountDecimals)
 {
-    SalesOrderLine order;
-    for (const QString &c : kArithmeticCodes)
-        order.setCell(c, line.cell(c));
-    recalcSalesOrderLine(order, code, priceDecimals, amountDecimals);
-    for (const QString &c : kArithmeticCodes)
-        line.setCell(c, order.cell(c));
+    recalcAsSalesOrderLine(line, code, priceDecimals, amountDecimals);
 }
 
 BillOutcome contractRate(const ContractHeader &header, Decimal &rate)

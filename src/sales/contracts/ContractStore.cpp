@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/contracts/ContractLineRules.h"
+#include "sales/SalesDocumentSave.h"
 #include "sales/SalesPeriodGuard.h"
 #include "sales/orders/SalesOrderLineRules.h"
 
@@ -24,6 +25,8 @@ namespace {
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kHeaderTable = QStringLiteral("XS_ContractMain");
 const QString kIdColumn = QStringLiteral("ContractMainId");
+const SalesDocumentTables kTables{kHeaderTable, kIdColumn, QStringLiteral("ContractCode"),
+                                  QStringLiteral("XS_ContractSub")};
 const QString kContractNotOpen = QStringLiteral("此合同已经被关闭或未被审核!");
 
 // The number columns of a line with the captions a refusal names them by.
@@ -179,11 +182,8 @@ BillOutcome ContractStore::checkLines(const ContractDraft &draft, const QVector<
             if (d < signedOn)
                 return BillOutcome::refused(lineMessage(n, kPrepareBeforeContract)).atCell(n, QStringLiteral("012"));
         }
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
+        if (BillOutcome o = checkLineColumnRules(rules, l, n); !o)
+            return o;
         const QString ware = l.cell(u"001").trimmed().toLower();
         if (!known.contains(ware))
             return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
@@ -331,33 +331,27 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QVector<Cont
     lines.reserve(draftLines.size());
     for (const ContractLine &l : draftLines) {
         const auto num = [&l](const char16_t *c) { return storedNumber(l.cell(c).trimmed()).value_or(Decimal()); };
-        const Decimal taxPrice = num(u"006").rounded(pd);
-        const Decimal price = num(u"010").rounded(pd);
-        const Decimal tax = num(u"007").rounded(ad);
-        const Decimal whole = num(u"009").rounded(ad);
-        const Decimal net = num(u"011").rounded(ad);
+        const SalesLineAmounts a =
+            roundedLineAmounts(num(u"006"), num(u"010"), num(u"007"), num(u"009"), num(u"011"), pd, ad);
         const QDate prepare = parseDocumentDate(l.cell(u"012").trimmed());
-        lines.append(QVariantMap{
+        QVariantMap line{
             {kIdColumn, id},
             {QStringLiteral("ContractSubId"), int(lines.size()) + 1},
             {QStringLiteral("ContractCode"), number},
             {QStringLiteral("WareCode"), l.cell(u"001").trimmed()},
             {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
-            {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
-            {QStringLiteral("TaxMoney"), tax.toVariant()},
+            {QStringLiteral("TaxUnitPrice"), a.taxUnitPrice.toVariant()},
+            {QStringLiteral("TaxMoney"), a.tax.toVariant()},
             {QStringLiteral("TaxRate"), num(u"008").toVariant()},
-            {QStringLiteral("WholeMoney"), whole.toVariant()},
-            {QStringLiteral("UnitPrice"), price.toVariant()},
-            {QStringLiteral("ContractMoney"), net.toVariant()},
+            {QStringLiteral("WholeMoney"), a.whole.toVariant()},
+            {QStringLiteral("UnitPrice"), a.unitPrice.toVariant()},
+            {QStringLiteral("ContractMoney"), a.net.toVariant()},
             {QStringLiteral("PrepareDate"),
              prepare.isValid() ? QVariant(prepare) : QVariant(QMetaType::fromType<QDate>())},
             {QStringLiteral("Remark"), l.cell(u"013")},
-            {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
-            {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
-            {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
-            {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
-            {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
-        });
+        };
+        a.insertStandardValues(line, rate, flag);
+        lines.append(line);
     }
     return lines;
 }
@@ -371,31 +365,24 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
     const Decimal rate = *storedNumber(h.fieldText(CFieldExchangeRate).trimmed());
     QVariantMap header = headerValues(h, year, period, rate, flag, ctx_.amountDecimals);
 
-    long long id = draft.id;
-    QString number = h.fieldText(CFieldCode).trimmed();
-    int lineNo = 0;
-    bool writingLines = false;
-    long long version = -1;
-    try {
-        Transaction t(conn_);
-        if (BillOutcome o = mode == SaveMode::New ? insertHeader(h, year, period, header, id, number)
-                                                  : rewriteHeader(draft, year, period, header);
-            !o)
-            return o;
-        const QVector<QVariantMap> lines = lineValues(ctx_, draft.lines, id, number, rate, flag);
-        writingLines = true;
-        insertRows(conn_, QStringLiteral("XS_ContractSub"), lines, lineNo);
-        writingLines = false;
-        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
-        t.commit();
-    } catch (const std::exception &e) {
-        return saveFailure(e, writingLines ? lineNo : 0, kContractSaveFailed);
-    }
-    draft.id = id;
-    draft.rowVersion = version;
-    h.setField(CFieldCode, number);
+    SalesDocumentKey key{draft.id, h.fieldText(CFieldCode).trimmed()};
+    if (BillOutcome o = writeSalesDocument(
+            conn_, kTables, kContractSaveFailed, key,
+            [&] {
+                return mode == SaveMode::New ? insertHeader(h, year, period, header, key)
+                                             : rewriteHeader(draft, year, period, header);
+            },
+            [&](int &lineNo) {
+                const QVector<QVariantMap> lines = lineValues(ctx_, draft.lines, key.id, key.number, rate, flag);
+                insertRows(conn_, kTables.lines, lines, lineNo);
+            });
+        !o)
+        return o;
+    draft.id = key.id;
+    draft.rowVersion = key.rowVersion;
+    h.setField(CFieldCode, key.number);
     h.setField(CFieldExchangeRate, h.fieldText(CFieldExchangeRate), flag);
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+    return BillOutcome::done(salesDocumentSavedMessage(key.number));
 }
 
 // The sales period of the date may have been closed since it was checked; an
@@ -406,7 +393,7 @@ BillOutcome ContractStore::guardContractPeriod(int year, int period)
 }
 
 BillOutcome ContractStore::insertHeader(const ContractHeader &h, int year, int period, QVariantMap &header,
-                                        long long &id, QString &number)
+                                        SalesDocumentKey &key)
 {
     if (BillOutcome o = guardContractPeriod(year, period); !o)
         return o;
@@ -414,13 +401,7 @@ BillOutcome ContractStore::insertHeader(const ContractHeader &h, int year, int p
     if (const long long quotation = quotationOf(h); quotation != 0)
         if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
             return o;
-    const NewBill taken = takeNewBill(conn_, kContractBillCode);
-    number = taken.number;
-    id = taken.id;
-    header.insert(kIdColumn, id);
-    header.insert(QStringLiteral("ContractCode"), number);
-    header.insert(QStringLiteral("Maker"), ctx_.operatorName);
-    conn_.insertRow(kHeaderTable, header);
+    insertNewSalesHeader(conn_, kTables, kContractBillCode, ctx_.operatorName, header, key);
     return BillOutcome::done();
 }
 
@@ -433,8 +414,7 @@ BillOutcome ContractStore::rewriteHeader(const ContractDraft &draft, int year, i
     if (const long long quotation = quotationOf(draft.header); quotation != 0)
         if (BillOutcome o = lockQuotationForContract(conn_, quotation, draft.id); !o)
             return o;
-    conn_.updateRow(kHeaderTable, {{kIdColumn, draft.id}}, header);
-    conn_.execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {draft.id});
+    rewriteSalesHeader(conn_, kTables, draft.id, header);
     return BillOutcome::done();
 }
 

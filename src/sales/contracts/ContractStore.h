@@ -67,9 +67,9 @@ private:
     BillOutcome checkLines(const ContractDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(ContractDraft &draft, SaveMode mode, int year, int period);
     // The steps of write(), inside its transaction. A new contract takes its
-    // number and id into `id` and `number`.
-    BillOutcome insertHeader(const ContractHeader &h, int year, int period, QVariantMap &header, long long &id,
-                             QString &number);
+    // number and id into `key`.
+    BillOutcome insertHeader(const ContractHeader &h, int year, int period, QVariantMap &header,
+                             SalesDocumentKey &key);
     BillOutcome rewriteHeader(const ContractDraft &draft, int year, int period, const QVariantMap &header);
     BillOutcome guardContractPeriod(int year, int period);
     BillOutcome lockForEdit(long long id, long long loadedVersion);

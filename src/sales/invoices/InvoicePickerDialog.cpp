@@ -37,7 +37,17 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
     setObjectName(kGroupCode);
     setWindowTitle(kind.pickerTitle);
     resize(twipsToPixels(12100), twipsToPixels(7000));
+    createHeaderFields();
+    createSettlementChoice();
+    createLineGrid();
+    createButtons();
+    // Enter moves on from the two header fields; the apostrophe goes nowhere.
+    installEnterToTab(this, 2);
+}
 
+// The customer and date fields: a value accepted runs the query again.
+void Xs_I_ChoiceConsign::createHeaderFields()
+{
     header_ = new FieldGroup(LoadTextInput(conn(), kGroupCode), this);
     header_->createFields(this, true);
     for (EntryField *f : header_->fields()) {
@@ -61,7 +71,11 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
             }
         });
     }
+}
 
+// The settlement pair, each of which runs the query again, and the merge box.
+void Xs_I_ChoiceConsign::createSettlementChoice()
+{
     auto *frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
     Option1 = new QRadioButton(QStringLiteral("现结"), frame);
@@ -79,7 +93,11 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
     ChkTotal = new QCheckBox(QStringLiteral("合并"), this);
     ChkTotal->setObjectName(QStringLiteral("ChkTotal"));
     ChkTotal->move(twipsToPixels(10300), twipsToPixels(500));
+}
 
+// The line grid, where only a line's quantity is typed.
+void Xs_I_ChoiceConsign::createLineGrid()
+{
     WglrGrid = new Grid(this);
     WglrGrid->setObjectName(QStringLiteral("WglrGrid"));
     entry = new EntryGrid(WglrGrid, this);
@@ -110,7 +128,11 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
         if (WglrGrid->Col() != entry->colOf(u"010"))
             toggleCurrent();
     });
+}
 
+// Select all, clear all, OK, cancel and the grid's format toolbar.
+void Xs_I_ChoiceConsign::createButtons()
+{
     const auto button = [this](const char *name, const QString &caption, int left) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -135,8 +157,6 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
     GsToolbar = makeGridFormatToolbar(WglrGrid, kGroupCode, &entry->layout, GridFormatButtons::All, this);
     GsToolbar->move(twipsToPixels(3000), twipsToPixels(6250));
     GsToolbar->adjustSize();
-    // Enter moves on from the two header fields; the apostrophe goes nowhere.
-    installEnterToTab(this, 2);
 }
 
 Xs_I_ChoiceConsign::~Xs_I_ChoiceConsign() = default;

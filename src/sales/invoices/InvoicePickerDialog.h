@@ -52,6 +52,10 @@ public:
     int pickerRow(int gridRow) const;
 
 private:
+    void createHeaderFields();
+    void createSettlementChoice();
+    void createLineGrid();
+    void createButtons();
     void showRows();
     void showLine(int index, int row = -1);
     void showSubtotals();

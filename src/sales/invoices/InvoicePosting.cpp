@@ -30,23 +30,6 @@ const QString kMarkedDeliveries = QStringLiteral(
     "WHERE ConsignBillMainID IN (SELECT l.ConsignBillMainID FROM Xs_Invoice_Consign l "
     "WHERE l.InvoiceBillMainID = ? AND l.PaidSet = 1)");
 
-BillOutcome failure(const std::exception &e, const QString &otherwise)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
-        switch (db->kind()) {
-        case DbError::Busy:
-            return BillOutcome::refused(kTryAgainMessage);
-        case DbError::ConnectionLost:
-            return BillOutcome::refused(kConnectionLost);
-        case DbError::Conflict:
-            return BillOutcome::told(kInvoiceChangedByOther);
-        default:
-            break;
-        }
-    }
-    return BillOutcome::refused(otherwise, IconStop);
-}
-
 // The decimals of a running-total column, which a change is rounded to once
 // before it is added.
 int scaleOf(const Connection &conn, const char *table, const char *column)
@@ -255,6 +238,23 @@ void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources
 
 } // namespace
 
+BillOutcome invoiceFailure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        switch (db->kind()) {
+        case DbError::Busy:
+            return BillOutcome::refused(kTryAgainMessage);
+        case DbError::ConnectionLost:
+            return BillOutcome::refused(kConnectionLost);
+        case DbError::Conflict:
+            return BillOutcome::told(kInvoiceChangedByOther);
+        default:
+            break;
+        }
+    }
+    return BillOutcome::refused(otherwise, IconStop);
+}
+
 std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
                                            const QVector<InvoiceSource> &sources)
 {
@@ -419,7 +419,7 @@ BillOutcome InvoicePosting::audit(long long id)
     } catch (const NumberingError &e) {
         return BillOutcome::refused(e.message());
     } catch (const std::exception &e) {
-        return failure(e, kInvoiceAuditFailed);
+        return invoiceFailure(e, kInvoiceAuditFailed);
     }
     return BillOutcome::done(QStringLiteral("审核完毕!"));
 }
@@ -491,7 +491,7 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
         }
         t.commit();
     } catch (const std::exception &e) {
-        return failure(e, voiding ? kInvoiceVoidFailed : kInvoiceUnauditFailed);
+        return invoiceFailure(e, voiding ? kInvoiceVoidFailed : kInvoiceUnauditFailed);
     }
     return BillOutcome::done(voiding ? QStringLiteral("单据已被作废!") : QStringLiteral("弃审完毕!"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "sales/invoices/Invoice.h"
 
+#include <exception>
 #include <optional>
 
 namespace ly {
@@ -35,6 +36,12 @@ class Connection;
 // pass, else the refusal.
 std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
                                            const QVector<InvoiceSource> &sources);
+
+// What an invoice's save, delete, audit, unaudit or void that failed with
+// `e` (its transaction rolled back) tells: try again when the database was
+// busy, the lost connection, a change by another user; `otherwise` for
+// anything else.
+BillOutcome invoiceFailure(const std::exception &e, const QString &otherwise);
 
 class InvoicePosting {
 public:

@@ -20,24 +20,6 @@ namespace {
 
 const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
-
-BillOutcome failure(const std::exception &e, const QString &otherwise)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
-        switch (db->kind()) {
-        case DbError::Busy:
-            return BillOutcome::refused(kTryAgainMessage);
-        case DbError::ConnectionLost:
-            return BillOutcome::refused(kConnectionLost);
-        case DbError::Conflict:
-            return BillOutcome::told(kInvoiceChangedByOther);
-        default:
-            break;
-        }
-    }
-    return BillOutcome::refused(otherwise);
-}
 
 bool hasCurrency(const InvoiceHeader &h) { return !h.currencyCode.trimmed().isEmpty(); }
 
@@ -146,27 +128,23 @@ BillOutcome InvoiceStore::checkSources(const InvoiceDraft &draft)
 
 // ---------------------------------------------------------------- save
 
-BillOutcome InvoiceStore::save(InvoiceDraft &draft)
-{
-    if (BillOutcome o = check(draft); !o)
-        return o;
-    const PeriodResult period = CheckSalesPeriod(conn_, draft.header.date);
-    if (!period.isOpen())
-        return BillOutcome::silent().atField(0);
+namespace {
 
+// The header columns a save writes, new or edited. Its totals are the sums
+// of the lines as stored, so that the standard-currency total never differs
+// from its lines by a rounding.
+QVariantMap headerValues(const InvoiceKind &kind, const InvoiceDraft &draft, const PeriodResult &period, int ad)
+{
     const InvoiceHeader &h = draft.header;
-    const int ad = ctx_.amountDecimals;
-    // The header's totals are the sums of the lines as stored, so that the
-    // standard-currency total never differs from its lines by a rounding.
     Decimal total, capitalTotal;
     for (const InvoiceLine &l : draft.lines) {
-        const Decimal whole = Decimal(kind_.sign) * l.wholeMoney.rounded(ad);
+        const Decimal whole = Decimal(kind.sign) * l.wholeMoney.rounded(ad);
         total += whole;
         capitalTotal += toStandard(h, whole, ad);
     }
-    QVariantMap header{
-        {QStringLiteral("InvoiceType"), kind_.invoiceType},
-        {QStringLiteral("ReturnFlag"), kind_.returnFlag},
+    return {
+        {QStringLiteral("InvoiceType"), kind.invoiceType},
+        {QStringLiteral("ReturnFlag"), kind.returnFlag},
         {QStringLiteral("kjyear"), period.year},
         {QStringLiteral("period"), period.period},
         {QStringLiteral("InvoiceFlag"), h.credit ? 1 : 0},
@@ -186,54 +164,59 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
         {QStringLiteral("maker"), h.maker.trimmed()},
         {QStringLiteral("ShouKuanCode"), h.collectionCode.trimmed()},
     };
+}
+
+// Locks the stored invoice and re-reads it: done while it is there, booked
+// in an open sales period and neither audited nor voided.
+BillOutcome lockUnaudited(Connection &conn, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return BillOutcome::told(kInvoiceVanished);
+    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+        return o;
+    if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
+        return BillOutcome::told(kInvoiceAuditedNoChange);
+    return BillOutcome::done();
+}
+
+// The links and lines of a stored invoice, links first.
+void dropLines(Connection &conn, long long id)
+{
+    conn.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
+    conn.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
+}
+
+// The sales period of the date may have been closed since it was checked;
+// an edit guards the stored invoice's period first, under its lock.
+BillOutcome guardInvoicePeriod(Connection &conn, const PeriodResult &period)
+{
+    return guardSalesPeriod(conn, period.year, period.period).atField(0);
+}
+
+} // namespace
+
+BillOutcome InvoiceStore::save(InvoiceDraft &draft)
+{
+    if (BillOutcome o = check(draft); !o)
+        return o;
+    const PeriodResult period = CheckSalesPeriod(conn_, draft.header.date);
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(0);
+
+    QVariantMap header = headerValues(kind_, draft, period, ctx_.amountDecimals);
     long long id = draft.id;
     QString number = draft.number;
     int lineNo = 0;
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // The sales period of the date may have been closed since it was
-        // checked; an edit guards the stored invoice's period first, under
-        // its lock.
-        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, period.year, period.period).atField(0); };
-        if (id != 0) {
-            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") +
-                                           kStoredPeriodColumns +
-                                           QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
-                                           conn_.dialect().forUpdate(),
-                                       {id});
-            if (rs.recordCount() == 0)
-                return BillOutcome::told(kInvoiceVanished);
-            if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
-                return o;
-            if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
-                return BillOutcome::told(kInvoiceAuditedNoChange);
-            if (BillOutcome o = guardNewPeriod(); !o)
-                return o;
-            header.insert(QStringLiteral("ArAccCode"),
-                          CustomerArAccount(conn_, h.customerCode.trimmed(), AccountKind::Main));
-            // The VAT invoice number is the printed one's: fixed once saved.
-            header.remove(QStringLiteral("InvoiceCodeZy"));
-            if (BillOutcome o = checkSources(draft); !o)
-                return o;
-            conn_.updateRow(QStringLiteral("Xs_InvoiceBillMain"), {{QStringLiteral("InvoiceBillMainID"), id}}, header,
-                            draft.rowVer);
-            conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
-            conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
-        } else {
-            if (BillOutcome o = guardNewPeriod(); !o)
-                return o;
-            header.insert(QStringLiteral("ArAccCode"),
-                          CustomerArAccount(conn_, h.customerCode.trimmed(), AccountKind::Main));
-            if (BillOutcome o = checkSources(draft); !o)
-                return o;
-            const NewBill taken = takeNewBill(conn_, kind_.billCode);
-            number = taken.number;
-            id = taken.id;
-            header.insert(QStringLiteral("InvoiceBillMainID"), id);
-            header.insert(QStringLiteral("InvoiceCode"), number);
-            conn_.insertRow(QStringLiteral("Xs_InvoiceBillMain"), header);
-        }
+        if (BillOutcome o = id != 0 ? rewriteHeader(draft, period, header) : insertHeader(draft, period, header, id, number);
+            !o)
+            return o;
         writingLines = true;
         writeLines(draft, id, number, lineNo);
         writingLines = false;
@@ -243,9 +226,9 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
     } catch (const DbError &e) {
         if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
             return *o;
-        return failure(e, kSaveFailed);
+        return invoiceFailure(e, kSaveFailed);
     } catch (const std::exception &e) {
-        return failure(e, kSaveFailed);
+        return invoiceFailure(e, kSaveFailed);
     }
     draft.id = id;
     draft.number = number;
@@ -253,6 +236,48 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
                                 {id})
                        .toLongLong();
     return BillOutcome::done(kind_.savedText + number);
+}
+
+// An edit: the stored invoice locked and still unaudited, then its header
+// rewritten (with the row version its editor loaded) and its lines and
+// links dropped.
+BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header)
+{
+    const long long id = draft.id;
+    if (BillOutcome o = lockUnaudited(conn_, id); !o)
+        return o;
+    if (BillOutcome o = guardInvoicePeriod(conn_, period); !o)
+        return o;
+    header.insert(QStringLiteral("ArAccCode"),
+                  CustomerArAccount(conn_, draft.header.customerCode.trimmed(), AccountKind::Main));
+    // The VAT invoice number is the printed one's: fixed once saved.
+    header.remove(QStringLiteral("InvoiceCodeZy"));
+    if (BillOutcome o = checkSources(draft); !o)
+        return o;
+    conn_.updateRow(QStringLiteral("Xs_InvoiceBillMain"), {{QStringLiteral("InvoiceBillMainID"), id}}, header,
+                    draft.rowVer);
+    dropLines(conn_, id);
+    return BillOutcome::done();
+}
+
+// A new invoice takes its number and id, into `id` and `number`, once its
+// sources are locked.
+BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header,
+                                       long long &id, QString &number)
+{
+    if (BillOutcome o = guardInvoicePeriod(conn_, period); !o)
+        return o;
+    header.insert(QStringLiteral("ArAccCode"),
+                  CustomerArAccount(conn_, draft.header.customerCode.trimmed(), AccountKind::Main));
+    if (BillOutcome o = checkSources(draft); !o)
+        return o;
+    const NewBill taken = takeNewBill(conn_, kind_.billCode);
+    number = taken.number;
+    id = taken.id;
+    header.insert(QStringLiteral("InvoiceBillMainID"), id);
+    header.insert(QStringLiteral("InvoiceCode"), number);
+    conn_.insertRow(QStringLiteral("Xs_InvoiceBillMain"), header);
+    return BillOutcome::done();
 }
 
 // Lines numbered 1 to n, each followed by the links of its sources. The
@@ -398,22 +423,13 @@ BillOutcome InvoiceStore::remove(long long id)
 {
     try {
         Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
-                                       QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {id});
-        if (rs.recordCount() == 0)
-            return BillOutcome::told(kInvoiceVanished);
-        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+        if (BillOutcome o = lockUnaudited(conn_, id); !o)
             return o;
-        if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
-            return BillOutcome::told(kInvoiceAuditedNoChange);
-        conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
+        dropLines(conn_, id);
         conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id});
         t.commit();
     } catch (const std::exception &e) {
-        return failure(e, kDeleteFailed);
+        return invoiceFailure(e, kDeleteFailed);
     }
     return BillOutcome::done();
 }

@@ -3,11 +3,13 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVariantMap>
 #include <optional>
 
 namespace ly {
 
 class Connection;
+struct PeriodResult;
 
 // Saving, loading and deleting sales invoices of every kind in
 // Xs_InvoiceBillMain, Xs_InvoiceBillSub and Xs_Invoice_Consign. A save is
@@ -39,6 +41,9 @@ private:
     BillOutcome check(const InvoiceDraft &draft) const;
     QHash<QString, QStringList> materialRows(const InvoiceDraft &draft, const QString &select) const;
     BillOutcome checkSources(const InvoiceDraft &draft);
+    BillOutcome rewriteHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header);
+    BillOutcome insertHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header, long long &id,
+                             QString &number);
     void writeLines(const InvoiceDraft &draft, long long id, const QString &number, int &lineNo);
 
     Connection &conn_;

@@ -34,6 +34,14 @@ Decimal num(const QString &text)
 
 } // namespace
 
+const QStringList &salesArithmeticCodes()
+{
+    static const QStringList codes = {QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("007"),
+                                      QStringLiteral("008"), QStringLiteral("009"), QStringLiteral("010"),
+                                      QStringLiteral("011")};
+    return codes;
+}
+
 void recalcSalesOrderLine(SalesOrderLine &line, QStringView code, int priceDecimals, int amountDecimals)
 {
     const auto price = [priceDecimals](const Decimal &d) { return fixedText(d, priceDecimals); };

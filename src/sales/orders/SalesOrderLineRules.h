@@ -23,6 +23,23 @@ inline const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须
 // step before it wrote. A line without quantity is left as it is.
 void recalcSalesOrderLine(SalesOrderLine &line, QStringView code, int priceDecimals, int amountDecimals);
 
+// The columns 005 to 011 of the order's line, which a quotation's and a
+// contract's line share code for code.
+const QStringList &salesArithmeticCodes();
+
+// The same arithmetic on such a line: its shared columns recomputed as an
+// order line's.
+template <class Line>
+void recalcAsSalesOrderLine(Line &line, QStringView code, int priceDecimals, int amountDecimals)
+{
+    SalesOrderLine order;
+    for (const QString &c : salesArithmeticCodes())
+        order.setCell(c, line.cell(c));
+    recalcSalesOrderLine(order, code, priceDecimals, amountDecimals);
+    for (const QString &c : salesArithmeticCodes())
+        line.setCell(c, order.cell(c));
+}
+
 // A planned delivery date typed in a line cell of a sales document: empty
 // passes; otherwise rewritten yyyy-mm-dd, or the refusal's text when it is no
 // date or lies before the document's date (`beforeDocument`).

@@ -13,6 +13,7 @@
 #include "db/Dialect.h"
 #include "sales/quotations/QuotationActions.h"
 #include "db/RowVersion.h"
+#include "sales/SalesDocumentSave.h"
 #include "sales/orders/SalesOrderLineRules.h"
 #include "sales/orders/SalesOrderTotals.h"
 
@@ -39,6 +40,8 @@ const QString kBuyerPriceMissing = QStringLiteral("至少有一种物料没有�
 
 const QString kHeaderTable = QStringLiteral("XS_OrderBillMain");
 const QString kIdColumn = QStringLiteral("OrderBillMainId");
+const SalesDocumentTables kTables{kHeaderTable, kIdColumn, QStringLiteral("OrderCode"),
+                                  QStringLiteral("XS_OrderBillSub")};
 
 } // namespace
 
@@ -279,11 +282,8 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
             if (orderDate.isValid() && d < orderDate)
                 return BillOutcome::refused(lineMessage(n, kPrepareBeforeOrder)).atCell(n);
         }
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
+        if (BillOutcome o = checkLineColumnRules(rules, l, n); !o)
+            return o;
         if (!known.contains(l.WareCode.trimmed().toLower()))
             return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
         // What the save writes is read exactly: "1e15" or "12abc" is refused, never stored as 1 or 12.
@@ -401,31 +401,24 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     const Decimal rate = leadingDecimal(h.ExchRate);
     QVariantMap header = headerValues(h, year, period, rate, flag, ctx_.amountDecimals);
 
-    long long id = draft.id;
-    QString number = h.OrderCode.trimmed();
-    int lineNo = 0;
-    bool writingLines = false;
-    long long version = -1;
-    try {
-        Transaction t(conn_);
-        if (BillOutcome o = mode == SaveMode::New ? insertHeader(h, year, period, header, id, number)
-                                                  : rewriteHeader(draft, year, period, header);
-            !o)
-            return o;
-        const QVariantList rows = lineValues(draft.lines, id, number, rate, flag);
-        writingLines = true;
-        insertLineValues(conn_, kLineInsert, int(kLineColumns.size()), rows, lineNo);
-        writingLines = false;
-        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
-        t.commit();
-    } catch (const std::exception &e) {
-        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
-    }
-    draft.id = id;
-    draft.rowVersion = version;
-    h.OrderCode = number;
+    SalesDocumentKey key{draft.id, h.OrderCode.trimmed()};
+    if (BillOutcome o = writeSalesDocument(
+            conn_, kTables, kSaveFailed, key,
+            [&] {
+                return mode == SaveMode::New ? insertHeader(h, year, period, header, key)
+                                             : rewriteHeader(draft, year, period, header);
+            },
+            [&](int &lineNo) {
+                const QVariantList rows = lineValues(draft.lines, key.id, key.number, rate, flag);
+                insertLineValues(conn_, kLineInsert, int(kLineColumns.size()), rows, lineNo);
+            });
+        !o)
+        return o;
+    draft.id = key.id;
+    draft.rowVersion = key.rowVersion;
+    h.OrderCode = key.number;
     h.ConVertFlag = flag;
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+    return BillOutcome::done(salesDocumentSavedMessage(key.number));
 }
 
 // The sales period of the order date may have been closed since it was
@@ -436,18 +429,12 @@ BillOutcome SalesOrderStore::guardOrderPeriod(int year, int period)
 }
 
 BillOutcome SalesOrderStore::insertHeader(const SalesOrderHeader &h, int year, int period, QVariantMap &header,
-                                          long long &id, QString &number)
+                                          SalesDocumentKey &key)
 {
     if (BillOutcome o = guardOrderPeriod(year, period); !o)
         return o;
-    const NewBill taken = takeNewBill(conn_, kSalesOrderBillCode);
-    number = taken.number;
-    id = taken.id;
-    header.insert(QStringLiteral("OrderBillMainId"), id);
-    header.insert(QStringLiteral("OrderCode"), number);
-    header.insert(QStringLiteral("Maker"), ctx_.operatorName);
     header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
-    conn_.insertRow(kHeaderTable, header);
+    insertNewSalesHeader(conn_, kTables, kSalesOrderBillCode, ctx_.operatorName, header, key);
     if (BillOutcome o = lockSources(h, 0); !o)
         return o;
     if (!h.CusCode.trimmed().isEmpty())
@@ -468,8 +455,7 @@ BillOutcome SalesOrderStore::rewriteHeader(const SalesOrderDraft &draft, int yea
     header.insert(QStringLiteral("Cg_ck"), 0);
     if (ctx_.isBuyer())
         header.insert(QStringLiteral("caigouhuifu"), 1);
-    conn_.updateRow(kHeaderTable, {{kIdColumn, draft.id}}, header);
-    conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {draft.id});
+    rewriteSalesHeader(conn_, kTables, draft.id, header);
     return BillOutcome::done();
 }
 
@@ -500,30 +486,25 @@ QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, l
     int n = 0;
     for (const SalesOrderLine &l : lines) {
         ++n;
-        const Decimal taxPrice = leadingDecimal(l.TaxUnitPrice).rounded(pd);
-        const Decimal price = leadingDecimal(l.UnitPrice).rounded(pd);
-        const Decimal tax = leadingDecimal(l.TaxMoney).rounded(ad);
-        const Decimal whole = leadingDecimal(l.WholeMoney).rounded(ad);
-        const Decimal net = leadingDecimal(l.OrderMoney).rounded(ad);
+        const SalesLineAmounts a =
+            roundedLineAmounts(leadingDecimal(l.TaxUnitPrice), leadingDecimal(l.UnitPrice), leadingDecimal(l.TaxMoney),
+                               leadingDecimal(l.WholeMoney), leadingDecimal(l.OrderMoney), pd, ad);
         rows << QVariantList{
             n,
             id,
             number,
             l.WareCode.trimmed(),
             leadingDecimal(l.Quantity).rounded(qd).toVariant(),
-            taxPrice.toVariant(),
-            tax.toVariant(),
+            a.taxUnitPrice.toVariant(),
+            a.tax.toVariant(),
             leadingDecimal(l.TaxRate).toVariant(),
-            whole.toVariant(),
-            price.toVariant(),
-            net.toVariant(),
+            a.whole.toVariant(),
+            a.unitPrice.toVariant(),
+            a.net.toVariant(),
             parseDocumentDate(l.PrepareDate),
-            l.Remark,
-            toStandardCurrency(taxPrice, rate, flag, pd).toVariant(),
-            toStandardCurrency(price, rate, flag, pd).toVariant(),
-            toStandardCurrency(tax, rate, flag, ad).toVariant(),
-            toStandardCurrency(whole, rate, flag, ad).toVariant(),
-            toStandardCurrency(net, rate, flag, ad).toVariant(),
+            l.Remark};
+        rows << a.standardValues(rate, flag);
+        rows << QVariantList{
             l.Batch.trimmed(),
             l.Fengzhuang.trimmed(),
             l.Pinpai.trimmed(),

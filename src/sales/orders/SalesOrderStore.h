@@ -14,6 +14,7 @@
 namespace ly {
 
 class Connection;
+struct SalesDocumentKey;
 
 struct SalesOrderSaveRules {
     QVector<HeaderFieldRule> header;
@@ -87,9 +88,9 @@ private:
     BillOutcome checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(SalesOrderDraft &draft, SaveMode mode, int year, int period);
     // The steps of write(), inside its transaction. A new order takes its
-    // number and id into `id` and `number`.
-    BillOutcome insertHeader(const SalesOrderHeader &h, int year, int period, QVariantMap &header, long long &id,
-                             QString &number);
+    // number and id into `key`.
+    BillOutcome insertHeader(const SalesOrderHeader &h, int year, int period, QVariantMap &header,
+                             SalesDocumentKey &key);
     BillOutcome rewriteHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header);
     BillOutcome guardOrderPeriod(int year, int period);
     BillOutcome lockForEdit(long long id, long long loadedVersion);

@@ -216,18 +216,10 @@ QLabel *linkLabel(const QString &text, const QString &name)
     return l;
 }
 
-} // namespace
-
-WorkbenchConfig Gy_CusDemand::platformConfig(Gy_CusDemand *self)
+// The refresh link, the similarity, the model and its search, and the
+// actual stock button above the stock list.
+QWidget *stockSearchRow()
 {
-    WorkbenchPage page;
-    page.caption = QStringLiteral("库存");
-    page.masterName = QStringLiteral("CxbbGrid");
-    page.masterGridCode = kListGrid;
-    // A screen and a half at a time: the first screen shows at once however
-    // much stock matches.
-    page.masterPageRows = 60;
-
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("SearchRow"));
     auto *h = new QHBoxLayout(row);
@@ -250,8 +242,12 @@ WorkbenchConfig Gy_CusDemand::platformConfig(Gy_CusDemand *self)
     actual->setObjectName(QStringLiteral("Command2"));
     h->addWidget(actual);
     h->addStretch();
-    page.searchRow = row;
+    return row;
+}
 
+// The stock on hand, then the virtual stock while the list shows it.
+QVector<MasterSource> stockSources(Gy_CusDemand *self)
+{
     MasterSource local;
     local.statement = [](Connection &conn, const QueryCondition &c, RowSlice slice) {
         return SalesPlatformQueries::localStock(conn, c, slice);
@@ -263,8 +259,12 @@ WorkbenchConfig Gy_CusDemand::platformConfig(Gy_CusDemand *self)
     };
     virt.writer = writeVirtualRow;
     virt.enabled = [self] { return self->Bl_WithVirtual; };
-    page.masterSources = {local, virt};
+    return {local, virt};
+}
 
+// The detail grids of a stock row, in the order of Gy_CusDemand::Detail.
+QVector<DetailSource> rowDetails()
+{
     const auto quotes = [](bool ofToday) {
         return [ofToday](Connection &conn, const DetailContext &ctx) -> std::optional<RecordSet> {
             return SalesPlatformQueries::supplierQuotes(conn, materialOf(ctx.key), ctx.today, ofToday);
@@ -275,7 +275,7 @@ WorkbenchConfig Gy_CusDemand::platformConfig(Gy_CusDemand *self)
             return SalesPlatformQueries::ownQuotations(conn, ctx.operatorName, ctx.key.text, ctx.today, ofToday);
         };
     };
-    page.details = {
+    return {
         source("Bj_Grid_0", "今天报价", kQuoteGrid, writeQuoteRow, quotes(true)),
         source("Bj_Grid_1", "历史报价", kQuoteGrid, writeQuoteRow, quotes(false)),
         source("Jy_Grid_0", "采购交易", kTradeGrid, writeTradeRow,
@@ -297,16 +297,56 @@ WorkbenchConfig Gy_CusDemand::platformConfig(Gy_CusDemand *self)
         source("Xgxq_Grid_0", "当天客户报价", kOwnGrid, writeOwnQuotationRow, own(true)),
         source("Xgxq_Grid_1", "历史客户报价", kOwnGrid, writeOwnQuotationRow, own(false)),
     };
-    for (const int d : {QuotesToday, QuotesBefore})
+}
+
+// The popups of the quote and virtual stock grids, the tabs that hold the
+// details and the order a row change refills them in.
+void arrangeDetails(WorkbenchPage &page, Gy_CusDemand *self)
+{
+    using D = Gy_CusDemand;
+    for (const int d : {D::QuotesToday, D::QuotesBefore})
         page.details[d].popup = {{QStringLiteral("ChaKanGys"), QStringLiteral("查看供应商联系人"),
                                   QStringLiteral("Gy_CusDemand_gys"), [self, d] { self->SupplierContacts(d); }, true}};
-    page.details[VirtualStock].popup = {{QStringLiteral("shangckc"), QStringLiteral("上传库存"),
-                                         QStringLiteral("Xs_NowQuan_Out"), [self] { self->UploadStock(); }, true}};
-    page.tabs = {{QStringLiteral("采购报价"), {QuotesToday, QuotesBefore}},
-                 {QStringLiteral("交易"), {PurchaseLines, SalesLines}},
-                 {QStringLiteral("虚拟库存"), {VirtualStock}},
-                 {QStringLiteral("客户报价"), {OwnToday, OwnRecent}}};
-    page.fillOrder = {QuotesToday, QuotesBefore, PurchaseLines, SalesLines, OwnToday, OwnRecent, VirtualStock};
+    page.details[D::VirtualStock].popup = {{QStringLiteral("shangckc"), QStringLiteral("上传库存"),
+                                            QStringLiteral("Xs_NowQuan_Out"), [self] { self->UploadStock(); }, true}};
+    page.tabs = {{QStringLiteral("采购报价"), {D::QuotesToday, D::QuotesBefore}},
+                 {QStringLiteral("交易"), {D::PurchaseLines, D::SalesLines}},
+                 {QStringLiteral("虚拟库存"), {D::VirtualStock}},
+                 {QStringLiteral("客户报价"), {D::OwnToday, D::OwnRecent}}};
+    page.fillOrder = {D::QuotesToday, D::QuotesBefore, D::PurchaseLines, D::SalesLines,
+                      D::OwnToday,    D::OwnRecent,    D::VirtualStock};
+}
+
+// The stock list's popup: a new quotation from the row, the queries and the
+// list's format.
+QVector<PopupEntry> stockPopup(Gy_CusDemand *self)
+{
+    return {
+        {QStringLiteral("XinJian"), QStringLiteral("新建"), QStringLiteral("Gy_CusDemand_xj"),
+         [self] { self->NewQuotationFromRow(); }, true},
+        {QStringLiteral("ChaXun"), QStringLiteral("查询"), QStringLiteral("Gy_CusDemand_cx"),
+         [self] { self->StockQuery(); }, true},
+        {QStringLiteral("BjChaXun"), QStringLiteral("报价单查询"), QStringLiteral("Gy_CusDemand_bjcx"),
+         [self] { self->QuotationQuery(); }, true},
+        {QStringLiteral("bcgs1"), QStringLiteral("保存格式"), QString(), [self] { self->saveMasterFormat(0); }, true},
+    };
+}
+
+// The stock page: the searched stock list, the details of its chosen row
+// and the popups of both.
+WorkbenchPage stockPage(Gy_CusDemand *self)
+{
+    WorkbenchPage page;
+    page.caption = QStringLiteral("库存");
+    page.masterName = QStringLiteral("CxbbGrid");
+    page.masterGridCode = kListGrid;
+    // A screen and a half at a time: the first screen shows at once however
+    // much stock matches.
+    page.masterPageRows = 60;
+    page.searchRow = stockSearchRow();
+    page.masterSources = stockSources(self);
+    page.details = rowDetails();
+    arrangeDetails(page, self);
     page.keyOf = [](const Grid &g, const GridLayout &l, int r) {
         const int col = l.ColOf(u"001");
         return WorkbenchKey{col >= 0 ? g.TextMatrix(r, col) : QString(), g.RowData(r).toMap()};
@@ -316,20 +356,18 @@ WorkbenchConfig Gy_CusDemand::platformConfig(Gy_CusDemand *self)
         ctx.prepared[QStringLiteral("sees")] =
             SalesPlatformQueries::seesSuppliers(conn, ctx.operatorCode, self->Str_DeptCode);
     };
-    page.masterPopup = {
-        {QStringLiteral("XinJian"), QStringLiteral("新建"), QStringLiteral("Gy_CusDemand_xj"),
-         [self] { self->NewQuotationFromRow(); }, true},
-        {QStringLiteral("ChaXun"), QStringLiteral("查询"), QStringLiteral("Gy_CusDemand_cx"),
-         [self] { self->StockQuery(); }, true},
-        {QStringLiteral("BjChaXun"), QStringLiteral("报价单查询"), QStringLiteral("Gy_CusDemand_bjcx"),
-         [self] { self->QuotationQuery(); }, true},
-        {QStringLiteral("bcgs1"), QStringLiteral("保存格式"), QString(), [self] { self->saveMasterFormat(0); }, true},
-    };
+    page.masterPopup = stockPopup(self);
+    return page;
+}
 
+} // namespace
+
+WorkbenchConfig Gy_CusDemand::platformConfig(Gy_CusDemand *self)
+{
     WorkbenchConfig cfg;
     cfg.objectName = QStringLiteral("Gy_CusDemand");
     cfg.caption = QStringLiteral("销售平台");
-    cfg.pages = {page};
+    cfg.pages = {stockPage(self)};
     cfg.poll = [self] { self->PollReminders(); };
     cfg.pollFailed = [self] { self->blankReminders(); };
     cfg.pollIntervalMs = 1000;

@@ -12,21 +12,11 @@ namespace {
 const QString kMaterialMissingMessage = QStringLiteral("此存货编码不存在!");
 const QString kDuplicateMaterial = QStringLiteral("不能重复录入货物编码!");
 
-// The quotation's columns 005 to 011 are the order's, code for code.
-const QStringList kArithmeticCodes = {QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("007"),
-                                      QStringLiteral("008"), QStringLiteral("009"), QStringLiteral("010"),
-                                      QStringLiteral("011")};
-
 } // namespace
 
 void recalcQuotationLine(QuotationLine &line, QStringView code, int priceDecimals, int amountDecimals)
 {
-    SalesOrderLine order;
-    for (const QString &c : kArithmeticCodes)
-        order.setCell(c, line.cell(c));
-    recalcSalesOrderLine(order, code, priceDecimals, amountDecimals);
-    for (const QString &c : kArithmeticCodes)
-        line.setCell(c, order.cell(c));
+    recalcAsSalesOrderLine(line, code, priceDecimals, amountDecimals);
 }
 
 BillOutcome quotationCurrencyPrice(const Decimal &standardPrice, const QuotationHeader &header, int priceDecimals,

@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/quotations/QuotationLineRules.h"
+#include "sales/SalesDocumentSave.h"
 #include "sales/SalesPeriodGuard.h"
 
 #include <QHash>
@@ -24,6 +25,8 @@ const QString kMaterialMissingMessage = QStringLiteral("此存货编码不存在
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误，程序自动恢复保存前状态!");
 const QString kHeaderTable = QStringLiteral("XS_QuotationMain");
 const QString kIdColumn = QStringLiteral("QuotationMainId");
+const SalesDocumentTables kTables{kHeaderTable, kIdColumn, QStringLiteral("QuotationCode"),
+                                  QStringLiteral("XS_QuotationSub")};
 
 // The buyer allocation of a stored line, kept by a save for its material.
 struct Allocation {
@@ -140,11 +143,8 @@ BillOutcome QuotationStore::checkLines(const QuotationDraft &draft, const QVecto
             if (quoted.isValid() && d < quoted)
                 return BillOutcome::refused(lineMessage(n, kPrepareBeforeQuotation)).atCell(n, QStringLiteral("012"));
         }
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
+        if (BillOutcome o = checkLineColumnRules(rules, l, n); !o)
+            return o;
         if (!known.contains(l.cell(u"001").trimmed().toLower()))
             return BillOutcome::refused(lineMessage(n, kMaterialMissingMessage)).atCell(n, QStringLiteral("001"));
     }
@@ -257,19 +257,13 @@ BillOutcome guardQuotationPeriod(Connection &conn, int year, int period)
     return guardSalesPeriod(conn, year, period).atField(QFieldDate);
 }
 
-// A new quotation takes its number and id into `id` and `number`.
+// A new quotation takes its number and id into `key`.
 BillOutcome insertHeader(Connection &conn, const SalesOrderContext &ctx, int year, int period, QVariantMap &header,
-                         long long &id, QString &number)
+                         SalesDocumentKey &key)
 {
     if (BillOutcome o = guardQuotationPeriod(conn, year, period); !o)
         return o;
-    const NewBill taken = takeNewBill(conn, kQuotationBillCode);
-    number = taken.number;
-    id = taken.id;
-    header.insert(QStringLiteral("QuotationMainId"), id);
-    header.insert(QStringLiteral("QuotationCode"), number);
-    header.insert(QStringLiteral("Maker"), ctx.operatorName);
-    conn.insertRow(kHeaderTable, header);
+    insertNewSalesHeader(conn, kTables, kQuotationBillCode, ctx.operatorName, header, key);
     return BillOutcome::done();
 }
 
@@ -287,8 +281,7 @@ BillOutcome rewriteHeader(Connection &conn, const QuotationDraft &draft, int yea
         return o;
     allocations = storedAllocations(conn, draft.id);
     header.insert(QStringLiteral("QuotationCode"), draft.header.fieldText(QFieldCode).trimmed());
-    conn.updateRow(kHeaderTable, {{kIdColumn, draft.id}}, header);
-    conn.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {draft.id});
+    rewriteSalesHeader(conn, kTables, draft.id, header);
     return BillOutcome::done();
 }
 
@@ -306,11 +299,8 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QuotationDra
     lines.reserve(draft.lines.size());
     for (const QuotationLine &l : draft.lines) {
         const auto num = [&l](const char16_t *c) { return leadingDecimal(l.cell(c).trimmed()); };
-        const Decimal taxPrice = num(u"006").rounded(pd);
-        const Decimal price = num(u"010").rounded(pd);
-        const Decimal tax = num(u"007").rounded(ad);
-        const Decimal whole = num(u"009").rounded(ad);
-        const Decimal net = num(u"011").rounded(ad);
+        const SalesLineAmounts a =
+            roundedLineAmounts(num(u"006"), num(u"010"), num(u"007"), num(u"009"), num(u"011"), pd, ad);
         const QString ware = l.cell(u"001").trimmed();
         QVariantMap line{
             {QStringLiteral("QuotationMainId"), id},
@@ -318,12 +308,12 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QuotationDra
             {QStringLiteral("QuotationCode"), number},
             {QStringLiteral("WareCode"), ware},
             {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
-            {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
-            {QStringLiteral("TaxMoney"), tax.toVariant()},
+            {QStringLiteral("TaxUnitPrice"), a.taxUnitPrice.toVariant()},
+            {QStringLiteral("TaxMoney"), a.tax.toVariant()},
             {QStringLiteral("TaxRate"), num(u"008").toVariant()},
-            {QStringLiteral("WholeMoney"), whole.toVariant()},
-            {QStringLiteral("UnitPrice"), price.toVariant()},
-            {QStringLiteral("QuotationMoney"), net.toVariant()},
+            {QStringLiteral("WholeMoney"), a.whole.toVariant()},
+            {QStringLiteral("UnitPrice"), a.unitPrice.toVariant()},
+            {QStringLiteral("QuotationMoney"), a.net.toVariant()},
             {QStringLiteral("ConsultCost"), num(u"014").rounded(pd).toVariant()},
             {QStringLiteral("Remark"), l.cell(u"013")},
             {QStringLiteral("pinpai"), l.cell(u"015").trimmed()},
@@ -332,11 +322,6 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QuotationDra
             {QStringLiteral("baozhuang"), l.cell(u"018").trimmed()},
             {QStringLiteral("CusPN"), l.cell(u"019").trimmed()},
             {QStringLiteral("MiaoShu"), l.cell(u"020").trimmed()},
-            {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
-            {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
-            {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
-            {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
-            {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
             {QStringLiteral("changqi"), flagValue(FlagChangqi)},
             {QStringLiteral("haiwai"), flagValue(FlagHaiwai)},
             {QStringLiteral("jiliao"), flagValue(FlagJiliao)},
@@ -346,6 +331,7 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QuotationDra
             {QStringLiteral("guanbi"), 0},
             {otherSide, 0},
         };
+        a.insertStandardValues(line, rate, flag);
         const QString prepare = l.cell(u"012").trimmed();
         if (!prepare.isEmpty())
             line.insert(QStringLiteral("PrepareDate"), parseDocumentDate(prepare));
@@ -368,31 +354,25 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
     const Decimal rate = leadingDecimal(h.fieldText(QFieldExchangeRate).trimmed());
     QVariantMap header = headerValues(h, year, period, rate, flag);
 
-    long long id = draft.id;
-    QString number = h.fieldText(QFieldCode).trimmed();
-    int lineNo = 0;
-    bool writingLines = false;
-    try {
-        Transaction t(conn_);
-        QHash<QString, Allocation> allocations;
-        if (BillOutcome o = mode == SaveMode::New ? insertHeader(conn_, ctx_, year, period, header, id, number)
-                                                  : rewriteHeader(conn_, draft, year, period, header, allocations);
-            !o)
-            return o;
-        const QVector<QVariantMap> lines = lineValues(ctx_, draft, id, number, rate, flag, allocations);
-        writingLines = true;
-        insertRows(conn_, QStringLiteral("XS_QuotationSub"), lines, lineNo);
-        writingLines = false;
-        const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
-        t.commit();
-        draft.rowVersion = version;
-    } catch (const std::exception &e) {
-        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
-    }
-    draft.id = id;
-    h.setField(QFieldCode, number);
+    SalesDocumentKey key{draft.id, h.fieldText(QFieldCode).trimmed()};
+    QHash<QString, Allocation> allocations;
+    if (BillOutcome o = writeSalesDocument(
+            conn_, kTables, kSaveFailed, key,
+            [&] {
+                return mode == SaveMode::New ? insertHeader(conn_, ctx_, year, period, header, key)
+                                             : rewriteHeader(conn_, draft, year, period, header, allocations);
+            },
+            [&](int &lineNo) {
+                const QVector<QVariantMap> lines = lineValues(ctx_, draft, key.id, key.number, rate, flag, allocations);
+                insertRows(conn_, kTables.lines, lines, lineNo);
+            });
+        !o)
+        return o;
+    draft.rowVersion = key.rowVersion;
+    draft.id = key.id;
+    h.setField(QFieldCode, key.number);
     h.setField(QFieldExchangeRate, h.fieldText(QFieldExchangeRate), flag);
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+    return BillOutcome::done(salesDocumentSavedMessage(key.number));
 }
 
 // ---------------------------------------------------------------- delete

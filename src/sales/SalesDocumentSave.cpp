@@ -1,0 +1,87 @@
+#include "sales/SalesDocumentSave.h"
+
+#include "core/LineArithmetic.h"
+#include "core/Numbering.h"
+#include "db/Connection.h"
+#include "db/RowVersion.h"
+
+namespace ly {
+
+QVariantList SalesLineAmounts::standardValues(const Decimal &rate, const QString &flag) const
+{
+    const int pd = priceDecimals, ad = amountDecimals;
+    return {toStandardCurrency(taxUnitPrice, rate, flag, pd).toVariant(),
+            toStandardCurrency(unitPrice, rate, flag, pd).toVariant(),
+            toStandardCurrency(tax, rate, flag, ad).toVariant(),
+            toStandardCurrency(whole, rate, flag, ad).toVariant(),
+            toStandardCurrency(net, rate, flag, ad).toVariant()};
+}
+
+void SalesLineAmounts::insertStandardValues(QVariantMap &line, const Decimal &rate, const QString &flag) const
+{
+    static const QString columns[] = {QStringLiteral("capitalTaxUnitPrice"), QStringLiteral("capitalUnitPrice"),
+                                      QStringLiteral("capitalTax"), QStringLiteral("capitalWholeMoney"),
+                                      QStringLiteral("capitalMoney")};
+    const QVariantList values = standardValues(rate, flag);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        line.insert(columns[i], values.at(i));
+}
+
+SalesLineAmounts roundedLineAmounts(const Decimal &taxUnitPrice, const Decimal &unitPrice, const Decimal &tax,
+                                    const Decimal &whole, const Decimal &net, int priceDecimals, int amountDecimals)
+{
+    return {taxUnitPrice.rounded(priceDecimals),
+            unitPrice.rounded(priceDecimals),
+            tax.rounded(amountDecimals),
+            whole.rounded(amountDecimals),
+            net.rounded(amountDecimals),
+            priceDecimals,
+            amountDecimals};
+}
+
+void insertNewSalesHeader(Connection &conn, const SalesDocumentTables &tables, const QString &billCode,
+                          const QString &maker, QVariantMap &header, SalesDocumentKey &key)
+{
+    const NewBill taken = takeNewBill(conn, billCode);
+    key.number = taken.number;
+    key.id = taken.id;
+    header.insert(tables.idColumn, key.id);
+    header.insert(tables.codeColumn, key.number);
+    header.insert(QStringLiteral("Maker"), maker);
+    conn.insertRow(tables.header, header);
+}
+
+void rewriteSalesHeader(Connection &conn, const SalesDocumentTables &tables, long long id, const QVariantMap &header)
+{
+    conn.updateRow(tables.header, {{tables.idColumn, id}}, header);
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(tables.lines, tables.idColumn), {id});
+}
+
+BillOutcome writeSalesDocument(Connection &conn, const SalesDocumentTables &tables, const QString &failed,
+                               SalesDocumentKey &key, const std::function<BillOutcome()> &header,
+                               const std::function<void(int &lineNo)> &lines)
+{
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn);
+        if (BillOutcome o = header(); !o)
+            return o;
+        writingLines = true;
+        lines(lineNo);
+        writingLines = false;
+        const long long version = readRowVersion(conn, tables.header, tables.idColumn, key.id);
+        t.commit();
+        key.rowVersion = version;
+    } catch (const std::exception &e) {
+        return saveFailure(e, writingLines ? lineNo : 0, failed);
+    }
+    return BillOutcome::done();
+}
+
+QString salesDocumentSavedMessage(const QString &number)
+{
+    return QStringLiteral("单据存盘完毕! 单据号：") + number;
+}
+
+} // namespace ly
