@@ -261,6 +261,8 @@ QVector<FundShareRow> queryFundShare(Connection &conn, const FundShareFilter &f)
                     {QStringLiteral("currency"), QStringLiteral("a.ForeignCurrCode")}};
     d.groupBy = QStringList{QStringLiteral("a.MNumber"), QStringLiteral("a.MName"), QStringLiteral("a.Model"),
                             QStringLiteral("a.PurUnitName")};
+    // Groups come in the order of their keys, whatever plan the engine takes.
+    d.orderBy = d.groupBy;
     ReportValues v;
     v.dates(f.dateFrom, f.dateTo);
     v.texts({{"supplier", f.supplier},
@@ -309,6 +311,7 @@ QVector<Row> supplierMaterialShares(Connection &conn, ReportDefinition d, const 
     d.from = {ReportPart{view + QStringLiteral(" a")}};
     d.groupBy =
         QStringList{QStringLiteral("a.SupplierCode"), QStringLiteral("a.SupplierName"), QStringLiteral("a.MNumber")};
+    d.orderBy = d.groupBy;
     RecordSet rs = run(conn, d, v);
     QVector<Row> out;
     QHash<QString, Decimal> materialTotal;
@@ -388,6 +391,7 @@ QVector<MaterialPriceRow> queryMaterialPrices(Connection &conn, const MaterialPr
                     prefix("purSort", QStringLiteral("a.PurSortCode")),
                     {QStringLiteral("material"), QStringLiteral("a.MNumber")}};
     d.groupBy = QStringList{QStringLiteral("a.ConsultCost"), QStringLiteral("a.MName"), QStringLiteral("a.MNumber")};
+    d.orderBy = d.groupBy;
     ReportValues v;
     v.dates(f.dateFrom, f.dateTo);
     v.texts({{"supplier", f.supplier}, {"purSort", f.purSort}, {"material", f.material}});

@@ -145,6 +145,35 @@ void Cg_PaymentQuery::addConditionTerms(QueryConditionBuilder &builder)
 
 // ---------------------------------------------------------------- total
 
+namespace {
+
+// The average price is a full-precision number text of at most 15
+// significant digits, what SQLite's double gives; PostgreSQL's numeric
+// quotient carries more, so both are read through the same double.
+RecordSet withFifteenDigitAverages(const RecordSet &rs)
+{
+    const int avg = rs.fieldIndex(u"AveragePrice");
+    if (avg < 0 || rs.recordCount() == 0)
+        return rs;
+    QStringList names;
+    QVector<RecordSet::FieldKind> kinds;
+    for (int c = 0; c < rs.fieldCount(); ++c) {
+        names << rs.fieldName(c);
+        kinds << rs.fieldKind(c);
+    }
+    QVector<QVariant> values;
+    values.reserve(qsizetype(rs.recordCount()) * rs.fieldCount());
+    for (int r = 0; r < rs.recordCount(); ++r)
+        for (int c = 0; c < rs.fieldCount(); ++c)
+            values << (c == avg && !rs.isNull(r, c) ? Decimal::fromDouble(rs.dec(r, c).toDouble()).toVariant()
+                                                    : rs.at(r, c));
+    RecordSet out(names, values);
+    out.setFieldKinds(kinds);
+    return out;
+}
+
+} // namespace
+
 ReportWindowDesign Cg_ReceiptTotalList::totalDesign()
 {
     using L = ListCell;
@@ -209,7 +238,7 @@ RecordSet Cg_ReceiptTotalList::queryRows(Connection &conn, const QueryCondition 
         condition.sql +
         QStringLiteral(" GROUP BY a.SupplierCode, a.SupplierName, a.MNumber, a.MName, a.Model, a.PurUnitName "
                        "ORDER BY a.SupplierCode, a.MNumber");
-    return conn.query(sql, condition.args);
+    return withFifteenDigitAverages(conn.query(sql, condition.args));
 }
 
 QueryDialogDesign Cg_ReciptTotalQuery::totalQueryDesign()
