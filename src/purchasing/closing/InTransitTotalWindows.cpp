@@ -1,5 +1,6 @@
 #include "purchasing/closing/InTransitTotalWindows.h"
 
+#include "purchasing/ReportHeadings.h"
 #include "purchasing/closing/InTransitTotals.h"
 #include "purchasing/reports/ReceiptNoticeReports.h"
 #include "warehouse/posting/WarehouseQueryFields.h"
@@ -21,14 +22,6 @@ namespace {
 const char *const kFields[] = {"SupplierCode", "SupplierName", "ForeignCurrName", "AccRate",     "MNumber",
                                "MName",        "Model",        "PurUnitName",     "SumQuantity", "AveragePrice",
                                "SumMoneyBb",   "SumTaxMoneyBb", "SumTotalMoneyBb"};
-
-ReportLine labelLine(const ReportWindow &w, int first, const QVector<int> &widths)
-{
-    QVector<HeadingPiece> pieces;
-    for (int i = 0; i < widths.size(); ++i)
-        pieces.append({w.Lbl_Tslabel.at(first + i)->text(), w.Lbl_Xslabel.at(first + i)->text(), widths.at(i)});
-    return {reportHeadingLine(pieces), 0};
-}
 
 } // namespace
 
@@ -55,14 +48,7 @@ Cg_OnRoadTotalList::Cg_OnRoadTotalList(QWidget *parent) : ReportWindow(totalDesi
 
 QStringList Cg_OnRoadTotalList::conditionLabelValues()
 {
-    auto *q = qobject_cast<Cg_OnRoadTotalQuery *>(queryDialog());
-    if (!q)
-        return {};
-    using Q = Cg_OnRoadTotalQuery;
-    QStringList values;
-    for (int field : {Q::DateFrom, Q::DateTo, Q::Supplier, Q::Material, Q::Department, Q::Person})
-        values << q->text(field);
-    return values;
+    return totalLabelValues<Cg_OnRoadTotalQuery>(queryDialog());
 }
 
 QueryCondition Cg_OnRoadTotalList::queryTerms()

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "purchasing/ListContext.h"
 #include "purchasing/orders/PurchaseOrderStore.h"
+#include "templates/QueryCodeTerms.h"
 #include "templates/QueryRanges.h"
 #include "widgets/Grid.h"
 #include "widgets/GridLayout.h"
@@ -13,13 +14,9 @@ namespace ly {
 
 namespace {
 
-struct CodeField {
-    int index;
-    const char *column;
-};
 
 // Fields that show a name and compare the code their lookup or check left.
-constexpr CodeField kCodeFields[] = {
+constexpr QueryCodeField kCodeFields[] = {
     {Cg_OrderListQuery::Supplier, "a.SupplierCode"},   {Cg_OrderListQuery::Payment, "a.PayCode"},
     {Cg_OrderListQuery::TransferWay, "a.TransferWayCode"}, {Cg_OrderListQuery::Currency, "a.ForeignCurrCode"},
     {Cg_OrderListQuery::Buyer, "a.PersonCode"},        {Cg_OrderListQuery::OrderType, "a.OrderTypeCode"},
@@ -172,18 +169,9 @@ Cg_OrderListQuery::Cg_OrderListQuery(QWidget *parent) : QueryDialog(orderQueryDe
 
 void Cg_OrderListQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
-    for (const CodeField &f : kCodeFields) {
-        const QString shown = text(f.index);
-        if (shown.isEmpty())
-            continue;
-        const QString code = tag(f.index);
-        builder.add(QString::fromLatin1(f.column), QueryCompare::Equal, code.isEmpty() ? shown : code);
-    }
+    addCodeTerms(*this, builder, kCodeFields);
     // A purchase class takes in its subclasses.
-    if (const QString shown = text(PurSort); !shown.isEmpty()) {
-        const QString code = tag(PurSort);
-        builder.add(QStringLiteral("a.PurSortCode"), QueryCompare::CodePrefix, code.isEmpty() ? shown : code);
-    }
+    addCodeTerm(*this, builder, PurSort, QStringLiteral("a.PurSortCode"), QueryCompare::CodePrefix);
 }
 
 void registerPurchaseOrderListWindows(WindowRegistry &registry)

@@ -7,6 +7,7 @@
 #include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/plans/PurchasePlan.h"
 #include "purchasing/plans/PurchasePlanStore.h"
+#include "templates/QueryCodeTerms.h"
 #include "templates/QueryRanges.h"
 
 namespace ly {
@@ -41,11 +42,7 @@ QVector<ListColumn> planColumns(bool requirements)
 
 const QString kMonthRange = QStringLiteral("会计月份应该在1到12之间!");
 
-struct CodeField {
-    int index;
-    const char *column;
-};
-constexpr CodeField kCodeFields[] = {
+constexpr QueryCodeField kCodeFields[] = {
     {Cg_PlanListQuery::Material, "a.MNumber"},      {Cg_PlanListQuery::Supplier, "a.SupplierCode"},
     {Cg_PlanListQuery::Department, "a.DeptCode"},   {Cg_PlanListQuery::Planner, "a.PersonCode"},
     {Cg_PlanListQuery::Buyer, "a.Buyer"},
@@ -215,20 +212,9 @@ bool Cg_PlanListQuery::checkRanges()
 
 void Cg_PlanListQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
-    for (const CodeField &f : kCodeFields) {
-        if (!field(f.index))
-            continue;
-        const QString shown = text(f.index);
-        if (shown.isEmpty())
-            continue;
-        const QString code = tag(f.index);
-        builder.add(QString::fromLatin1(f.column), QueryCompare::Equal, code.isEmpty() ? shown : code);
-    }
+    addCodeTerms(*this, builder, kCodeFields);
     // A purchase class takes in its subclasses.
-    if (const QString shown = text(PurSort); !shown.isEmpty()) {
-        const QString code = tag(PurSort);
-        builder.add(QStringLiteral("a.PurSortCode"), QueryCompare::CodePrefix, code.isEmpty() ? shown : code);
-    }
+    addCodeTerm(*this, builder, PurSort, QStringLiteral("a.PurSortCode"), QueryCompare::CodePrefix);
 }
 
 // --------------------------------------------------------------- the requirements plan list

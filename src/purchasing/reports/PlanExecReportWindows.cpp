@@ -77,6 +77,30 @@ ReportWindowDesign plainReportDesign(const char *name, const char *caption, cons
     return r;
 }
 
+// The execution reports by association and the plan totals show, filter on
+// and print the same plan conditions, whichever dialog holds them.
+template <class Q>
+QStringList planLabelValues(QueryDialog *dialog)
+{
+    auto *q = qobject_cast<Q *>(dialog);
+    if (!q)
+        return {};
+    return {q->text(Q::Year), q->text(Q::Month), q->text(Q::PurSort), q->text(Q::Planner), q->text(Q::PlanNumber)};
+}
+
+template <class Q>
+QueryCondition planTerms(QueryDialog *dialog, PlanExecConditions &kept)
+{
+    auto *q = qobject_cast<Q *>(dialog);
+    kept = q ? q->conditions() : PlanExecConditions{};
+    return planExecPlanCondition(Session::current().DataConnect().dialect(), kept);
+}
+
+QVector<ReportLine> planHeading(const ReportWindow &w)
+{
+    return {ReportLine{QString(), 0}, headingLine(w, {{0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 20}})};
+}
+
 const QStringList kPlanCaptions{QStringLiteral("会计年度:"), QStringLiteral("会计月份:"), QStringLiteral("采购物料分类:"),
                                 QStringLiteral("计划人:"), QStringLiteral("计划单号:")};
 
@@ -198,23 +222,17 @@ PlanExecAssociationReport::PlanExecAssociationReport(bool detail, QWidget *paren
 
 QStringList PlanExecAssociationReport::conditionLabelValues()
 {
-    auto *q = qobject_cast<Cg_PlanExecThingQuery *>(queryDialog());
-    if (!q)
-        return {};
-    using Q = Cg_PlanExecThingQuery;
-    return {q->text(Q::Year), q->text(Q::Month), q->text(Q::PurSort), q->text(Q::Planner), q->text(Q::PlanNumber)};
+    return planLabelValues<Cg_PlanExecThingQuery>(queryDialog());
 }
 
 QueryCondition PlanExecAssociationReport::queryTerms()
 {
-    auto *q = qobject_cast<Cg_PlanExecThingQuery *>(queryDialog());
-    conditions_ = q ? q->conditions() : PlanExecConditions{};
-    return planExecPlanCondition(Session::current().DataConnect().dialect(), conditions_);
+    return planTerms<Cg_PlanExecThingQuery>(queryDialog(), conditions_);
 }
 
 QVector<ReportLine> PlanExecAssociationReport::printedHeading() const
 {
-    return {ReportLine{QString(), 0}, headingLine(*this, {{0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 20}})};
+    return planHeading(*this);
 }
 
 RecordSet PlanExecAssociationReport::queryRows(Connection &conn, const QueryCondition &)
@@ -283,23 +301,17 @@ Cg_PurPlanExecTotal::Cg_PurPlanExecTotal(QWidget *parent) : ReportWindow(totalDe
 
 QStringList Cg_PurPlanExecTotal::conditionLabelValues()
 {
-    auto *q = qobject_cast<Cg_PlanExecTotalQuery *>(queryDialog());
-    if (!q)
-        return {};
-    using Q = Cg_PlanExecTotalQuery;
-    return {q->text(Q::Year), q->text(Q::Month), q->text(Q::PurSort), q->text(Q::Planner), q->text(Q::PlanNumber)};
+    return planLabelValues<Cg_PlanExecTotalQuery>(queryDialog());
 }
 
 QueryCondition Cg_PurPlanExecTotal::queryTerms()
 {
-    auto *q = qobject_cast<Cg_PlanExecTotalQuery *>(queryDialog());
-    conditions_ = q ? q->conditions() : PlanExecConditions{};
-    return planExecPlanCondition(Session::current().DataConnect().dialect(), conditions_);
+    return planTerms<Cg_PlanExecTotalQuery>(queryDialog(), conditions_);
 }
 
 QVector<ReportLine> Cg_PurPlanExecTotal::printedHeading() const
 {
-    return {ReportLine{QString(), 0}, headingLine(*this, {{0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 20}})};
+    return planHeading(*this);
 }
 
 RecordSet Cg_PurPlanExecTotal::queryRows(Connection &conn, const QueryCondition &)

@@ -1,5 +1,6 @@
 #include "purchasing/reports/PurchaseInvoiceReportWindows.h"
 
+#include "purchasing/ReportHeadings.h"
 #include "purchasing/LineCells.h"
 #include "purchasing/reports/PurchaseAnalysisWindows.h"
 #include "purchasing/reports/ReceiptNoticeReports.h"
@@ -62,6 +63,23 @@ QString shownCode(QueryDialog &q, int index)
 }
 
 template <class D> D *dialogOf(ListWindow &w) { return qobject_cast<D *>(w.queryDialog()); }
+
+// The invoice totals and the charge analysis read the dates and the codes
+// their dialogs share by the same names.
+template <class F, class Q>
+F invoiceDatesAndCodes(Q &q)
+{
+    F f;
+    f.dateFrom = q.date(Q::DateFrom);
+    f.dateTo = q.date(Q::DateTo);
+    f.supplier = shownCode(q, Q::Supplier);
+    f.purSort = shownCode(q, Q::PurSort);
+    f.material = shownCode(q, Q::Material);
+    f.department = shownCode(q, Q::Department);
+    f.person = shownCode(q, Q::Person);
+    f.transferWay = shownCode(q, Q::TransferWay);
+    return f;
+}
 
 QVector<AnalysisCell> numberedCells(const QStringList &texts)
 {
@@ -199,16 +217,8 @@ Cg_InvoiceTotalQuery::Cg_InvoiceTotalQuery(QWidget *parent)
 
 InvoiceTotalFilter Cg_InvoiceTotalQuery::filter()
 {
-    InvoiceTotalFilter f;
-    f.dateFrom = date(DateFrom);
-    f.dateTo = date(DateTo);
-    f.supplier = shownCode(*this, Supplier);
-    f.purSort = shownCode(*this, PurSort);
-    f.material = shownCode(*this, Material);
-    f.department = shownCode(*this, Department);
-    f.person = shownCode(*this, Person);
+    auto f = invoiceDatesAndCodes<InvoiceTotalFilter>(*this);
     f.payment = shownCode(*this, Payment);
-    f.transferWay = shownCode(*this, TransferWay);
     f.currency = shownCode(*this, Currency);
     return f;
 }
@@ -229,14 +239,7 @@ Cg_InvoiceTotalList::Cg_InvoiceTotalList(QWidget *parent)
 
 QStringList Cg_InvoiceTotalList::conditionLabelValues()
 {
-    auto *q = dialogOf<Cg_InvoiceTotalQuery>(*this);
-    if (!q)
-        return {};
-    using Q = Cg_InvoiceTotalQuery;
-    QStringList values;
-    for (int field : {Q::DateFrom, Q::DateTo, Q::Supplier, Q::Material, Q::Department, Q::Person})
-        values << q->text(field);
-    return values;
+    return totalLabelValues<Cg_InvoiceTotalQuery>(queryDialog());
 }
 
 QVector<AnalysisCell> invoiceTotalCells(const InvoiceTotalRow &r)
@@ -275,16 +278,7 @@ Cg_ChargeAnalyseQuery::Cg_ChargeAnalyseQuery(QWidget *parent)
 
 ChargeAnalysisFilter Cg_ChargeAnalyseQuery::filter()
 {
-    ChargeAnalysisFilter f;
-    f.dateFrom = date(DateFrom);
-    f.dateTo = date(DateTo);
-    f.supplier = shownCode(*this, Supplier);
-    f.purSort = shownCode(*this, PurSort);
-    f.material = shownCode(*this, Material);
-    f.department = shownCode(*this, Department);
-    f.person = shownCode(*this, Person);
-    f.transferWay = shownCode(*this, TransferWay);
-    return f;
+    return invoiceDatesAndCodes<ChargeAnalysisFilter>(*this);
 }
 
 Cg_ChargeAnalyseList::Cg_ChargeAnalyseList(QWidget *parent)

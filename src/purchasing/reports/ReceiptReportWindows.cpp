@@ -1,5 +1,6 @@
 #include "purchasing/reports/ReceiptReportWindows.h"
 
+#include "purchasing/ReportHeadings.h"
 #include "purchasing/reports/ReceiptNoticeReports.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -16,16 +17,6 @@ namespace {
 const QString kPriceShown = QStringLiteral("NULLIF(COALESCE(a.PriceBb, a.Price), 0) AS PriceShown");
 const QString kMoneyShown = QStringLiteral("NULLIF(COALESCE(a.MoneyBb, a.PurReciptMoney), 0) AS MoneyShown");
 const QString kMoneyBb = QStringLiteral("COALESCE(a.MoneyBb, a.PurReciptMoney)");
-
-// One printed line of the condition labels from `first` on, each piece
-// padded to its width.
-ReportLine labelLine(const ReportWindow &w, int first, const QVector<int> &widths)
-{
-    QVector<HeadingPiece> pieces;
-    for (int i = 0; i < widths.size(); ++i)
-        pieces.append({w.Lbl_Tslabel.at(first + i)->text(), w.Lbl_Xslabel.at(first + i)->text(), widths.at(i)});
-    return {reportHeadingLine(pieces), 0};
-}
 
 QString select(const ListWindowDesign &d, const QHash<QString, QString> &special)
 {
@@ -204,14 +195,7 @@ Cg_ReceiptTotalList::Cg_ReceiptTotalList(QWidget *parent) : ReportWindow(totalDe
 
 QStringList Cg_ReceiptTotalList::conditionLabelValues()
 {
-    auto *q = qobject_cast<Cg_ReciptTotalQuery *>(queryDialog());
-    if (!q)
-        return {};
-    using Q = Cg_ReciptTotalQuery;
-    QStringList values;
-    for (int field : {Q::DateFrom, Q::DateTo, Q::Supplier, Q::Material, Q::Department, Q::Person})
-        values << q->text(field);
-    return values;
+    return totalLabelValues<Cg_ReciptTotalQuery>(queryDialog());
 }
 
 QVector<ReportLine> Cg_ReceiptTotalList::printedHeading() const

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "sales/orders/SalesOrder.h"
+#include "templates/QueryCodeTerms.h"
 #include "templates/QueryRanges.h"
 
 namespace ly {
@@ -9,11 +10,7 @@ namespace ly {
 namespace {
 
 // The code fields of the dialog: they show a name and compare its code.
-struct CodeField {
-    int index;
-    const char *column;
-};
-constexpr CodeField kCodeFields[] = {
+constexpr QueryCodeField kCodeFields[] = {
     {Xs_O_OrderQuery::Customer, "a.CusCode"},
     {Xs_O_OrderQuery::Department, "a.DeptCode"},
     {Xs_O_OrderQuery::Salesperson, "a.PersonCode"},
@@ -98,13 +95,7 @@ void Xs_O_OrderQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
     // A code field compares the code its lookup or check left; typed without
     // either, its text is taken as the code.
-    for (const CodeField &f : kCodeFields) {
-        const QString shown = text(f.index);
-        if (shown.isEmpty())
-            continue;
-        const QString code = tag(f.index);
-        builder.add(QString::fromLatin1(f.column), QueryCompare::Equal, code.isEmpty() ? shown : code);
-    }
+    addCodeTerms(*this, builder, kCodeFields);
 }
 
 } // namespace ly

@@ -2,6 +2,7 @@
 
 #include "sales/quotations/Quotation.h"
 #include "sales/quotations/QuotationStore.h"
+#include "templates/QueryCodeTerms.h"
 #include "templates/QueryRanges.h"
 
 namespace ly {
@@ -80,11 +81,7 @@ ListDeleteOutcome Xs_Q_QuotationList::deleteRecord(Connection &conn, qint64 id)
 
 namespace {
 
-struct CodeField {
-    int index;
-    const char *column;
-};
-constexpr CodeField kCodeFields[] = {
+constexpr QueryCodeField kCodeFields[] = {
     {Xs_Q_QuotationQuery::Customer, "a.CusCode"},
     {Xs_Q_QuotationQuery::Department, "a.DeptCode"},
     {Xs_Q_QuotationQuery::Salesperson, "a.PersonCode"},
@@ -145,13 +142,7 @@ Xs_Q_QuotationQuery::Xs_Q_QuotationQuery(QWidget *parent) : QueryDialog(quotatio
 
 void Xs_Q_QuotationQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
-    for (const CodeField &f : kCodeFields) {
-        const QString shown = text(f.index);
-        if (shown.isEmpty())
-            continue;
-        const QString code = tag(f.index);
-        builder.add(QString::fromLatin1(f.column), QueryCompare::Equal, code.isEmpty() ? shown : code);
-    }
+    addCodeTerms(*this, builder, kCodeFields);
     if (optionChosen(1) == kOrderOrContractOption)
         builder.addRaw({QStringLiteral("(a.CloseCause = ? OR a.CloseCause = ?)"),
                         {kQuotationCloseCauses.at(0), kQuotationCloseCauses.at(1)}});

@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "sales/deliveries/Delivery.h"
 #include "sales/returns/ReturnStore.h"
+#include "templates/QueryCodeTerms.h"
 #include "templates/QueryRanges.h"
 #include "widgets/EntryField.h"
 #include "widgets/WindowRegistry.h"
@@ -15,11 +16,7 @@ namespace ly {
 namespace {
 
 // The code fields of the dialog and the view columns they compare.
-struct CodeField {
-    int index;
-    const char *column;
-};
-constexpr CodeField kCodeFields[] = {
+constexpr QueryCodeField kCodeFields[] = {
     {Xs_Qcx_QuitWareList::Customer, "a.cusCode"},       {Xs_Qcx_QuitWareList::ReturnCode, "a.ConsignCode"},
     {Xs_Qcx_QuitWareList::WareCode, "a.wareCode"},      {Xs_Qcx_QuitWareList::Department, "a.deptCode"},
     {Xs_Qcx_QuitWareList::Salesperson, "a.personCode"}, {Xs_Qcx_QuitWareList::SellType, "a.SellTypeCode"},
@@ -155,13 +152,7 @@ void Xs_Qcx_QuitWareList::addConditionTerms(QueryConditionBuilder &builder)
 {
     // A field compares the code its lookup or check left; typed without
     // either, its text.
-    for (const CodeField &f : kCodeFields) {
-        const QString shown = text(f.index);
-        if (shown.isEmpty())
-            continue;
-        const QString code = tag(f.index);
-        builder.add(QString::fromLatin1(f.column), QueryCompare::Equal, code.isEmpty() ? shown : code);
-    }
+    addCodeTerms(*this, builder, kCodeFields);
 }
 
 void registerReturnListWindows(WindowRegistry &registry)
