@@ -4,6 +4,7 @@
 #include "purchasing/reports/ReceiptNoticeReports.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "templates/DocumentEntryGrid.h"
 #include "templates/QueryRanges.h"
 
 #include <QLabel>
@@ -140,7 +141,7 @@ namespace {
 
 // The average price is a full-precision number text of at most 15
 // significant digits, what SQLite's double gives; PostgreSQL's numeric
-// quotient carries more, so both are read through the same double.
+// quotient carries more.
 RecordSet withFifteenDigitAverages(const RecordSet &rs)
 {
     const int avg = rs.fieldIndex(u"AveragePrice");
@@ -156,7 +157,7 @@ RecordSet withFifteenDigitAverages(const RecordSet &rs)
     values.reserve(qsizetype(rs.recordCount()) * rs.fieldCount());
     for (int r = 0; r < rs.recordCount(); ++r)
         for (int c = 0; c < rs.fieldCount(); ++c)
-            values << (c == avg && !rs.isNull(r, c) ? Decimal::fromDouble(rs.dec(r, c).toDouble()).toVariant()
+            values << (c == avg && !rs.isNull(r, c) ? QVariant(plainNumberText(rs.dec(r, c)))
                                                     : rs.at(r, c));
     RecordSet out(names, values);
     out.setFieldKinds(kinds);
