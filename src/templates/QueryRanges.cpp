@@ -49,4 +49,15 @@ QueryFieldDesign QueryStockFields::materialField() const
             .column = materialColumn, .compare = QueryCompare::Equal};
 }
 
+QueryFieldDesign queryCodeField(int index, const QString &label, const QString &column)
+{
+    return {.index = index, .label = label, .lookupButtonInDesign = true, .column = column,
+            .compare = QueryCompare::Equal, .source = QueryValueSource::Code};
+}
+
+QueryFieldDesign queryTextField(int index, const QString &label, const QString &column, QueryCompare compare)
+{
+    return {.index = index, .label = label, .column = column, .compare = compare};
+}
+
 } // namespace ly

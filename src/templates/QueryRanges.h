@@ -61,6 +61,15 @@ struct QueryStockFields {
     QueryFieldDesign materialField() const;    // by the code as typed or chosen
 };
 
+// A field whose lookup finds a code (a customer, a department, a material):
+// on OK it compares the code the lookup or its check found, else the text as
+// typed.
+QueryFieldDesign queryCodeField(int index, const QString &label, const QString &column);
+
+// A field compared with its trimmed text (a bill number, a checker).
+QueryFieldDesign queryTextField(int index, const QString &label, const QString &column,
+                                QueryCompare compare = QueryCompare::Equal);
+
 namespace detail {
 inline void appendQueryFields(QVector<QueryFieldDesign> &out, const QueryFieldDesign &field) { out.append(field); }
 inline void appendQueryFields(QVector<QueryFieldDesign> &out, const QueryRange &range) { out += range.fields(); }
