@@ -264,14 +264,6 @@ bool CustomerGridEditors::textKey(QKeyEvent *e)
             return false;
         lookup();
         return true;
-    case Qt::Key_Escape:
-        cancel();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        commitAndFocusGrid();
-        moveToNextOpenCell();
-        return true;
     case Qt::Key_Up:
         commitAndFocusGrid();
         if (g.Row() > g.FixedRows())
@@ -296,7 +288,8 @@ bool CustomerGridEditors::textKey(QKeyEvent *e)
         return true;
     }
     default:
-        return false;
+        // Escape and Enter do for a text what they do for a list.
+        return comboKey(e);
     }
 }
 

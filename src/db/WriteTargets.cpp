@@ -3,6 +3,8 @@
 #include <QScopeGuard>
 #include <QVector>
 
+#include <optional>
+
 namespace ly {
 
 bool WriteTargets::any() const
@@ -16,6 +18,19 @@ bool WriteTargets::any() const
 namespace {
 
 enum class T { Word, Param, Text, Open, Close, Comma, Eq, Dot, Semi, Other };
+
+// The one-character marks the write-target reading cares about.
+std::optional<T> punctuation(QChar c)
+{
+    switch (c.unicode()) {
+    case u'(': return T::Open;
+    case u')': return T::Close;
+    case u',': return T::Comma;
+    case u'.': return T::Dot;
+    case u';': return T::Semi;
+    default: return std::nullopt;
+    }
+}
 
 struct Tok {
     T kind;
@@ -82,20 +97,8 @@ QVector<Tok> tokenize(const QString &sql)
             while (i < n && (sql.at(i).isLetterOrNumber() || sql.at(i) == u'.'))
                 ++i;
             out.push_back({T::Other, {}});
-        } else if (c == u'(') {
-            out.push_back({T::Open, {}});
-            ++i;
-        } else if (c == u')') {
-            out.push_back({T::Close, {}});
-            ++i;
-        } else if (c == u',') {
-            out.push_back({T::Comma, {}});
-            ++i;
-        } else if (c == u'.') {
-            out.push_back({T::Dot, {}});
-            ++i;
-        } else if (c == u';') {
-            out.push_back({T::Semi, {}});
+        } else if (const std::optional<T> mark = punctuation(c)) {
+            out.push_back({*mark, {}});
             ++i;
         } else {
             // An operator: a lone '=' assigns, anything longer ("<=", "==") does not.
