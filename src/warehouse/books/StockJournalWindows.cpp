@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "templates/QueryRanges.h"
 #include "warehouse/posting/WarehouseDocumentOpen.h"
 #include "warehouse/posting/WarehouseQueryFields.h"
 #include "widgets/EntryField.h"
@@ -27,10 +28,19 @@ QueryFieldDesign codedField(int index, const char *label)
             .source = QueryValueSource::Tag};
 }
 
-QueryFieldDesign textField(int index, const char *label, bool button = false, bool beside = false)
+QueryFieldDesign textField(int index, const char *label, bool button = false)
 {
-    return {.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = button,
-            .besidePrevious = beside};
+    return {.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = button};
+}
+
+// The journal's statement reads every field through conditions(): a stock
+// field keeps its lookup and the code the lookup left, but adds no term of
+// its own to the dialog's condition.
+QueryFieldDesign withoutTerm(QueryFieldDesign f)
+{
+    f.column.clear();
+    f.compare = QueryCompare::None;
+    return f;
 }
 
 // Box captions by the design's index; receipts above, issues below.
@@ -57,34 +67,24 @@ QueryDialogDesign KF_FrmGliadCxtj::queryDesign()
     d.fieldGroup = QStringLiteral("KF_GliadCxtj");
     d.caption = QStringLiteral("帐簿分析_库存流水帐查询条件");
     d.enterLimit = 30;
-    QueryFieldDesign from = textField(DateFrom, "日期:", true);
-    from.kind = QueryValueKind::Date;
-    from.preset = QueryPreset::BusinessDate;
-    QueryFieldDesign to = textField(DateTo, "", true, true);
-    to.kind = QueryValueKind::Date;
-    to.preset = QueryPreset::BusinessDate;
-    d.fields = {codedField(Warehouse, "仓库:"),
-                textField(NumberFrom, "单据号:"),
-                textField(NumberTo, "", false, true),
-                from,
-                to,
-                codedField(MaterialClass, "物料分类:"),
-                textField(Material, "物料编码:", true),
-                codedField(InOutClass, "收发类别:"),
-                codedField(Customer, "客户:"),
-                codedField(Supplier, "供应商:"),
-                codedField(Department, "部门:"),
-                codedField(Salesperson, "业务员:"),
-                textField(Batch, "批号:"),
-                codedField(Area, "货区:"),
-                codedField(CostObject, "成本对象:"),
-                codedField(Project, "工程:"),
-                textField(Maker, "制单人:", true)};
+    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("日期:"), .toLabel = {},
+                           .lookupButtons = true, .kind = QueryValueKind::Date, .preset = QueryPreset::BusinessDate,
+                           .message = QStringLiteral("查询单据日期应由小到大!")};
+    const QueryRange numbers{.from = NumberFrom, .to = NumberTo, .label = QStringLiteral("单据号:"), .toLabel = {},
+                             .message = QStringLiteral("查询单据范围应由小到大!")};
+    // The columns of kf_v_inout the fields stand for.
+    const QueryStockFields stock{.warehouse = Warehouse, .area = Area, .materialClass = MaterialClass,
+                                 .material = Material, .warehouseColumn = QStringLiteral("a.WhCode")};
+    d.fields = queryFields(withoutTerm(stock.warehouseField()), numbers, dates,
+                           withoutTerm(stock.materialClassField()), withoutTerm(stock.materialField()),
+                           codedField(InOutClass, "收发类别:"), codedField(Customer, "客户:"),
+                           codedField(Supplier, "供应商:"), codedField(Department, "部门:"),
+                           codedField(Salesperson, "业务员:"), textField(Batch, "批号:"),
+                           withoutTerm(stock.areaField()), codedField(CostObject, "成本对象:"),
+                           codedField(Project, "工程:"), textField(Maker, "制单人:", true));
     d.optionGroups = {{.caption = QStringLiteral("审核状态"),
                        .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")}}};
-    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = QueryValueKind::Date,
-                 .message = QStringLiteral("查询单据日期应由小到大!")},
-                {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据范围应由小到大!")}};
+    d.ranges = {dates.check(), numbers.check()};
     return d;
 }
 

@@ -31,10 +31,22 @@ inline constexpr WindowKind<NoParams, QueryDialogResult> KF_FrmOutListQueryKind{
 const QStringList kListKeys{QStringLiteral("ymsz"), QStringLiteral("dy"), QStringLiteral("yl"), QStringLiteral("cx"),
                             QStringLiteral("sx"), QStringLiteral("bz"), QStringLiteral("fh")};
 
-QueryFieldDesign codedField(int index, const QString &label)
+// The list summaries' window: its report, dialog and help, one label
+// strip, refreshed through its dialog.
+SummaryReportDesign listSummaryDesign(const QString &name, const QString &caption, const QString &reportCode,
+                                      int helpContext, const QString &labelCaption)
 {
-    return QueryFieldDesign{.index = index, .label = label, .lookupButtonInDesign = true,
-                            .source = QueryValueSource::Tag};
+    SummaryReportDesign d;
+    d.name = name;
+    d.caption = caption;
+    d.title = caption;
+    d.reportCode = reportCode;
+    d.queryKind = name + QStringLiteral("Query");
+    d.helpContext = helpContext;
+    d.keys = kListKeys;
+    d.labels = {{QStringLiteral("Label1"), labelCaption}};
+    d.refreshRunsDialog = true;
+    return d;
 }
 
 // The period range as the title strip and the printout show it.
@@ -51,6 +63,25 @@ QVector<ReportLine> rangeHeading(const QLabel *label)
 
 } // namespace
 
+// --- the list summaries -------------------------------------------------------------------------
+
+ListSummaryWindow::ListSummaryWindow(SummaryReportDesign design, std::unique_ptr<SummaryDefinition> definition)
+    : SummaryReportWindow(design, std::move(definition)),
+      rangeCaption_(design.labels.value(0).second + QStringLiteral("   "))
+{
+}
+
+void ListSummaryWindow::setConditionLabels(const SummaryConditions &c, const SummaryKey *)
+{
+    if (QLabel *l = label(QStringLiteral("Label1")))
+        l->setText(rangeText(rangeCaption_, c));
+}
+
+QVector<ReportLine> ListSummaryWindow::printedHeading() const
+{
+    return rangeHeading(label(QStringLiteral("Label1")));
+}
+
 // --- the batch summaries' dialog --------------------------------------------------------------
 
 SummaryQueryDesign BatchSummaryQuery::queryDesign(Variant variant)
@@ -62,7 +93,7 @@ SummaryQueryDesign BatchSummaryQuery::queryDesign(Variant variant)
     q.fieldGroup = QStringLiteral("KF_Batchtab_Find");
     q.caption = byBatch ? QStringLiteral("批次物料汇总表查询条件") : QStringLiteral("物料批次汇总表查询条件");
     q.enterLimit = 30;
-    q.fields = {codedField(Warehouse, QStringLiteral("仓库:")), codedField(MaterialClass, QStringLiteral("物料分类:")),
+    q.fields = {summaryCodedField(Warehouse, QStringLiteral("仓库:")), summaryCodedField(MaterialClass, QStringLiteral("物料分类:")),
                 {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
                  .source = QueryValueSource::Code},
                 {.index = Batch, .label = QStringLiteral("批号:")}};
@@ -124,35 +155,17 @@ SummaryConditions BatchSummaryQuery::conditions()
 
 SummaryReportDesign BatchSummaryWindow::design(bool byBatch)
 {
-    SummaryReportDesign d;
-    d.name = byBatch ? QStringLiteral("KF_FrmBatchMate") : QStringLiteral("KF_FrmMateBatch");
-    d.caption = byBatch ? QStringLiteral("批次物料汇总表") : QStringLiteral("物料批次汇总表");
-    d.title = d.caption;
-    d.reportCode = byBatch ? QStringLiteral("KF_batchmate") : QStringLiteral("KF_matebatch");
-    d.queryKind = byBatch ? QStringLiteral("KF_FrmBatchMateQuery") : QStringLiteral("KF_FrmMateBatchQuery");
-    d.helpContext = byBatch ? 1219005 : 1219004;
-    d.keys = kListKeys;
-    d.labels = {{QStringLiteral("Label1"), QStringLiteral("日期范围:")}};
-    d.refreshRunsDialog = true;
-    return d;
+    return byBatch ? listSummaryDesign(QStringLiteral("KF_FrmBatchMate"), QStringLiteral("批次物料汇总表"),
+                                       QStringLiteral("KF_batchmate"), 1219005, QStringLiteral("日期范围:"))
+                   : listSummaryDesign(QStringLiteral("KF_FrmMateBatch"), QStringLiteral("物料批次汇总表"),
+                                       QStringLiteral("KF_matebatch"), 1219004, QStringLiteral("日期范围:"));
 }
 
 BatchSummaryWindow::BatchSummaryWindow(SummaryReportDesign design, bool byBatch)
-    : SummaryReportWindow(std::move(design),
-                          std::make_unique<BatchSummary>(byBatch ? BatchSummary::Blocks::ByBatch
-                                                                 : BatchSummary::Blocks::ByMaterial))
+    : ListSummaryWindow(std::move(design),
+                        std::make_unique<BatchSummary>(byBatch ? BatchSummary::Blocks::ByBatch
+                                                               : BatchSummary::Blocks::ByMaterial))
 {
-}
-
-void BatchSummaryWindow::setConditionLabels(const SummaryConditions &c, const SummaryKey *)
-{
-    if (QLabel *l = label(QStringLiteral("Label1")))
-        l->setText(rangeText(QStringLiteral("日期范围:   "), c));
-}
-
-QVector<ReportLine> BatchSummaryWindow::printedHeading() const
-{
-    return rangeHeading(label(QStringLiteral("Label1")));
 }
 
 // --- the receipt and issue summaries' dialog ------------------------------------------------------
@@ -165,11 +178,11 @@ SummaryQueryDesign InOutListQuery::queryDesign(bool receipts)
     q.fieldGroup = receipts ? QStringLiteral("Kf_InListQuery") : QStringLiteral("Kf_OutListQuery");
     q.caption = receipts ? QStringLiteral("入库汇总表查询条件") : QStringLiteral("出库汇总表查询条件");
     q.enterLimit = 30;
-    q.fields = {codedField(MaterialClass, QStringLiteral("物料分类:")),
+    q.fields = {summaryCodedField(MaterialClass, QStringLiteral("物料分类:")),
                 {.index = MaterialFrom, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true},
                 {.index = MaterialTo, .label = QStringLiteral("--"), .besidePrevious = true},
-                codedField(Partner, receipts ? QStringLiteral("供应商:") : QStringLiteral("客户:")),
-                codedField(Department, QStringLiteral("部门:")),
+                summaryCodedField(Partner, receipts ? QStringLiteral("供应商:") : QStringLiteral("客户:")),
+                summaryCodedField(Department, QStringLiteral("部门:")),
                 {.index = DateFrom, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true,
                  .kind = QueryValueKind::Date},
                 {.index = DateTo, .label = QStringLiteral("--"), .lookupButtonInDesign = true, .besidePrevious = true,
@@ -250,35 +263,17 @@ SummaryConditions InOutListQuery::conditions()
 
 SummaryReportDesign InOutListWindow::design(bool receipts)
 {
-    SummaryReportDesign d;
-    d.name = receipts ? QStringLiteral("KF_FrmInList") : QStringLiteral("KF_FrmOutList");
-    d.caption = receipts ? QStringLiteral("入库汇总表") : QStringLiteral("出库汇总表");
-    d.title = d.caption;
-    d.reportCode = receipts ? QStringLiteral("KF_InList") : QStringLiteral("KF_OutList");
-    d.queryKind = receipts ? QStringLiteral("KF_FrmInListQuery") : QStringLiteral("KF_FrmOutListQuery");
-    d.helpContext = receipts ? 1219006 : 1219007;
-    d.keys = kListKeys;
-    d.labels = {{QStringLiteral("Label1"), QStringLiteral("会计期间:")}};
-    d.refreshRunsDialog = true;
-    return d;
+    return receipts ? listSummaryDesign(QStringLiteral("KF_FrmInList"), QStringLiteral("入库汇总表"),
+                                        QStringLiteral("KF_InList"), 1219006, QStringLiteral("会计期间:"))
+                    : listSummaryDesign(QStringLiteral("KF_FrmOutList"), QStringLiteral("出库汇总表"),
+                                        QStringLiteral("KF_OutList"), 1219007, QStringLiteral("会计期间:"));
 }
 
 InOutListWindow::InOutListWindow(bool receipts)
-    : SummaryReportWindow(design(receipts),
-                          std::make_unique<InOutListSummary>(receipts ? InOutListSummary::Direction::Receipts
-                                                                      : InOutListSummary::Direction::Issues))
+    : ListSummaryWindow(design(receipts),
+                        std::make_unique<InOutListSummary>(receipts ? InOutListSummary::Direction::Receipts
+                                                                    : InOutListSummary::Direction::Issues))
 {
-}
-
-void InOutListWindow::setConditionLabels(const SummaryConditions &c, const SummaryKey *)
-{
-    if (QLabel *l = label(QStringLiteral("Label1")))
-        l->setText(rangeText(QStringLiteral("会计期间:   "), c));
-}
-
-QVector<ReportLine> InOutListWindow::printedHeading() const
-{
-    return rangeHeading(label(QStringLiteral("Label1")));
 }
 
 void registerStockListSummaryWindows(WindowRegistry &registry)

@@ -41,16 +41,27 @@ public:
     explicit KF_FrmBatchMateQuery(QWidget *parent = nullptr) : BatchSummaryQuery(BatchByMaterial, parent) {}
 };
 
-// 物料批次汇总表 and 批次物料汇总表.
-class BatchSummaryWindow : public SummaryReportWindow {
+// A list summary: the range of its run in the title strip's one label
+// (Label1, after the label's caption) and above the printed rows.
+class ListSummaryWindow : public SummaryReportWindow {
     Q_OBJECT
 public:
-    BatchSummaryWindow(SummaryReportDesign design, bool byBatch);
-    static SummaryReportDesign design(bool byBatch);
+    ListSummaryWindow(SummaryReportDesign design, std::unique_ptr<SummaryDefinition> definition);
 
 protected:
     void setConditionLabels(const SummaryConditions &c, const SummaryKey *key) override;
     QVector<ReportLine> printedHeading() const override;
+
+private:
+    QString rangeCaption_;
+};
+
+// 物料批次汇总表 and 批次物料汇总表.
+class BatchSummaryWindow : public ListSummaryWindow {
+    Q_OBJECT
+public:
+    BatchSummaryWindow(SummaryReportDesign design, bool byBatch);
+    static SummaryReportDesign design(bool byBatch);
 };
 
 class KF_FrmMateBatch : public BatchSummaryWindow {
@@ -101,15 +112,11 @@ public:
 };
 
 // 入库汇总表 and 出库汇总表.
-class InOutListWindow : public SummaryReportWindow {
+class InOutListWindow : public ListSummaryWindow {
     Q_OBJECT
 public:
     InOutListWindow(bool receipts);
     static SummaryReportDesign design(bool receipts);
-
-protected:
-    void setConditionLabels(const SummaryConditions &c, const SummaryKey *key) override;
-    QVector<ReportLine> printedHeading() const override;
 };
 
 class KF_FrmInList : public InOutListWindow {

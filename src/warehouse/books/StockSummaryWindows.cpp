@@ -28,31 +28,42 @@ inline constexpr WindowKind<NoParams, QueryDialogResult> KF_FrmInoutSumQueryKind
 inline constexpr WindowKind<NoParams, QueryDialogResult> KF_FrmOptypeSumQueryKind{"KF_FrmOptypeSumQuery"};
 inline constexpr WindowKind<NoParams, QueryDialogResult> KF_FrmDayReportCxtjKind{"KF_FrmDayReportCxtj"};
 
-QueryFieldDesign codedField(int index, const QString &label)
+// The three period summaries by their dialog's variant: the window, its
+// report and its dialog, and how the summary pivots and shows the opening
+// stock.
+struct PeriodSummaryKind {
+    const char *window;
+    const char *title;
+    const char *reportCode;
+    int help;
+    const char *rangeCaption;
+    SummaryPivot pivot;
+    PeriodSummary::Opening opening;
+    const char *query;
+    const char *fieldGroup;
+};
+
+const PeriodSummaryKind &periodSummaryKind(KF_SumInoutQuery::Variant variant)
+{
+    using O = PeriodSummary::Opening;
+    static const PeriodSummaryKind kinds[] = {
+        {"KF_SumInout", "收发存汇总表", "kf_suminout", 1219001, "会计期间: ", SummaryPivot::ReceiveIssueClass, O::Shown,
+         "KF_SumInoutQuery", "Kf_suminout"},
+        {"KF_FrmInoutSum", "收发类别汇总表", "kf_inoutSum", 1219003, "日期范围: ", SummaryPivot::ReceiveIssueClass,
+         O::None, "KF_FrmInoutSumQuery", "Kf_inoutSumQuery"},
+        {"KF_FrmOptypeSum", "业务类型汇总表", "KF_OpTypeSum", 1219002, "日期范围: ", SummaryPivot::BusinessType,
+         O::Hidden, "KF_FrmOptypeSumQuery", "KF_OpTypeSumQuery"},
+    };
+    return kinds[variant];
+}
+
+} // namespace
+
+QueryFieldDesign summaryCodedField(int index, const QString &label)
 {
     return QueryFieldDesign{.index = index, .label = label, .lookupButtonInDesign = true,
                             .source = QueryValueSource::Tag};
 }
-
-SummaryReportDesign periodSummaryDesign(const QString &name, const QString &title, const QString &code,
-                                        const QString &query, int help, const QString &rangeCaption)
-{
-    SummaryReportDesign d;
-    d.name = name;
-    d.caption = title;
-    d.title = title;
-    d.reportCode = code;
-    d.queryKind = query;
-    d.helpContext = help;
-    d.keys = allSummaryKeys();
-    d.labels = {{QStringLiteral("Label3"), QStringLiteral("仓库编码:")},
-                {QStringLiteral("Label1"), QStringLiteral("仓库名称:")},
-                {QStringLiteral("Label2"), rangeCaption.trimmed()}};
-    d.rangeCaption = rangeCaption;
-    return d;
-}
-
-} // namespace
 
 // --- the period summaries' dialog ------------------------------------------------------------
 
@@ -60,28 +71,15 @@ SummaryQueryDesign KF_SumInoutQuery::queryDesign(Variant variant)
 {
     SummaryQueryDesign d;
     QueryDialogDesign &q = d.query;
-    switch (variant) {
-    case InOut:
-        q.name = QStringLiteral("KF_SumInoutQuery");
-        q.fieldGroup = QStringLiteral("Kf_suminout");
-        q.caption = QStringLiteral("收发存汇总表查询条件");
-        break;
-    case InOutClass:
-        q.name = QStringLiteral("KF_FrmInoutSumQuery");
-        q.fieldGroup = QStringLiteral("Kf_inoutSumQuery");
-        q.caption = QStringLiteral("收发类别汇总表查询条件");
-        break;
-    case BusinessType:
-        q.name = QStringLiteral("KF_FrmOptypeSumQuery");
-        q.fieldGroup = QStringLiteral("KF_OpTypeSumQuery");
-        q.caption = QStringLiteral("业务类型汇总表查询条件");
-        break;
-    }
+    const PeriodSummaryKind &kind = periodSummaryKind(variant);
+    q.name = QString::fromLatin1(kind.query);
+    q.fieldGroup = QString::fromLatin1(kind.fieldGroup);
+    q.caption = QString::fromUtf8(kind.title) + QStringLiteral("查询条件");
     q.enterLimit = 30;
-    q.fields = {codedField(0, QStringLiteral("仓库:")), codedField(1, QStringLiteral("物料分类:")),
-                codedField(2, QStringLiteral("物料名称:"))};
+    q.fields = {summaryCodedField(0, QStringLiteral("仓库:")), summaryCodedField(1, QStringLiteral("物料分类:")),
+                summaryCodedField(2, QStringLiteral("物料名称:"))};
     if (variant == InOutClass) {
-        q.fields << codedField(3, QStringLiteral("收发类别:"));
+        q.fields << summaryCodedField(3, QStringLiteral("收发类别:"));
         d.classOrTypeField = 3;
         d.codedFields << 3;
     } else if (variant == BusinessType) {
@@ -104,42 +102,29 @@ void KF_SumInoutQuery::applyPresets()
 
 // --- the period summaries ---------------------------------------------------------------------
 
-SummaryReportDesign KF_SumInout::design()
+SummaryReportDesign PeriodSummaryWindow::design(KF_SumInoutQuery::Variant variant)
 {
-    return periodSummaryDesign(QStringLiteral("KF_SumInout"), QStringLiteral("收发存汇总表"),
-                               QStringLiteral("kf_suminout"), QStringLiteral("KF_SumInoutQuery"), 1219001,
-                               QStringLiteral("会计期间: "));
+    const PeriodSummaryKind &kind = periodSummaryKind(variant);
+    const QString title = QString::fromUtf8(kind.title);
+    const QString rangeCaption = QString::fromUtf8(kind.rangeCaption);
+    SummaryReportDesign d;
+    d.name = QString::fromLatin1(kind.window);
+    d.caption = title;
+    d.title = title;
+    d.reportCode = QString::fromLatin1(kind.reportCode);
+    d.queryKind = QString::fromLatin1(kind.query);
+    d.helpContext = kind.help;
+    d.keys = allSummaryKeys();
+    d.labels = {{QStringLiteral("Label3"), QStringLiteral("仓库编码:")},
+                {QStringLiteral("Label1"), QStringLiteral("仓库名称:")},
+                {QStringLiteral("Label2"), rangeCaption.trimmed()}};
+    d.rangeCaption = rangeCaption;
+    return d;
 }
 
-KF_SumInout::KF_SumInout()
-    : SummaryReportWindow(design(), std::make_unique<PeriodSummary>(SummaryPivot::ReceiveIssueClass,
-                                                                    PeriodSummary::Opening::Shown))
-{
-}
-
-SummaryReportDesign KF_FrmInoutSum::design()
-{
-    return periodSummaryDesign(QStringLiteral("KF_FrmInoutSum"), QStringLiteral("收发类别汇总表"),
-                               QStringLiteral("kf_inoutSum"), QStringLiteral("KF_FrmInoutSumQuery"), 1219003,
-                               QStringLiteral("日期范围: "));
-}
-
-KF_FrmInoutSum::KF_FrmInoutSum()
-    : SummaryReportWindow(design(), std::make_unique<PeriodSummary>(SummaryPivot::ReceiveIssueClass,
-                                                                    PeriodSummary::Opening::None))
-{
-}
-
-SummaryReportDesign KF_FrmOptypeSum::design()
-{
-    return periodSummaryDesign(QStringLiteral("KF_FrmOptypeSum"), QStringLiteral("业务类型汇总表"),
-                               QStringLiteral("KF_OpTypeSum"), QStringLiteral("KF_FrmOptypeSumQuery"), 1219002,
-                               QStringLiteral("日期范围: "));
-}
-
-KF_FrmOptypeSum::KF_FrmOptypeSum()
-    : SummaryReportWindow(design(), std::make_unique<PeriodSummary>(SummaryPivot::BusinessType,
-                                                                    PeriodSummary::Opening::Hidden))
+PeriodSummaryWindow::PeriodSummaryWindow(KF_SumInoutQuery::Variant variant)
+    : SummaryReportWindow(design(variant), std::make_unique<PeriodSummary>(periodSummaryKind(variant).pivot,
+                                                                           periodSummaryKind(variant).opening))
 {
 }
 
@@ -156,8 +141,8 @@ SummaryQueryDesign KF_FrmDayReportCxtj::queryDesign()
     q.fields = {
         {.index = Date, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true, .kind = QueryValueKind::Date,
          .preset = QueryPreset::BusinessDate},
-        codedField(Warehouse, QStringLiteral("仓库:")),
-        codedField(MaterialClass, QStringLiteral("物料分类:")),
+        summaryCodedField(Warehouse, QStringLiteral("仓库:")),
+        summaryCodedField(MaterialClass, QStringLiteral("物料分类:")),
         {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
          .source = QueryValueSource::Code},
     };

@@ -8,6 +8,10 @@ namespace ly {
 
 class WindowRegistry;
 
+// A field whose lookup leaves its code behind the text, for the summaries'
+// own conditions.
+QueryFieldDesign summaryCodedField(int index, const QString &label);
+
 // Puts a row "物料名称:" (label Label3) below the first row of a summary's
 // condition dialog and gives its framed label Label2, which the dialog fills
 // with the chosen material's name.
@@ -28,26 +32,31 @@ protected:
     void applyPresets() override;
 };
 
-// 收发存汇总表, 收发类别汇总表, 业务类型汇总表.
-class KF_SumInout : public SummaryReportWindow {
+// 收发存汇总表, 收发类别汇总表, 业务类型汇总表: each over the dialog of its
+// variant.
+class PeriodSummaryWindow : public SummaryReportWindow {
     Q_OBJECT
 public:
-    KF_SumInout();
-    static SummaryReportDesign design();
+    explicit PeriodSummaryWindow(KF_SumInoutQuery::Variant variant);
+    static SummaryReportDesign design(KF_SumInoutQuery::Variant variant);
 };
 
-class KF_FrmInoutSum : public SummaryReportWindow {
+class KF_SumInout : public PeriodSummaryWindow {
     Q_OBJECT
 public:
-    KF_FrmInoutSum();
-    static SummaryReportDesign design();
+    KF_SumInout() : PeriodSummaryWindow(KF_SumInoutQuery::InOut) {}
 };
 
-class KF_FrmOptypeSum : public SummaryReportWindow {
+class KF_FrmInoutSum : public PeriodSummaryWindow {
     Q_OBJECT
 public:
-    KF_FrmOptypeSum();
-    static SummaryReportDesign design();
+    KF_FrmInoutSum() : PeriodSummaryWindow(KF_SumInoutQuery::InOutClass) {}
+};
+
+class KF_FrmOptypeSum : public PeriodSummaryWindow {
+    Q_OBJECT
+public:
+    KF_FrmOptypeSum() : PeriodSummaryWindow(KF_SumInoutQuery::BusinessType) {}
 };
 
 // "统计分析_库存日报查询条件": the day (the business date at load), a

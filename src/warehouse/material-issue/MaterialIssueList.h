@@ -1,8 +1,6 @@
 #pragma once
 #include "warehouse/posting/WarehouseDocumentList.h"
 
-class QTabWidget;
-
 namespace ly {
 
 class WindowRegistry;
@@ -11,8 +9,10 @@ class WindowRegistry;
 // numbers (ranges), warehouse, requisition (its id), requisitioning
 // department, material class and code on the first page; amount and
 // quantity ranges and the storage area on the second; the audit state. The
-// fields' rows are the group "KF_MateOutQuery".
-class KF_FrmMateOutQuery : public QueryDialog {
+// fields' rows are the group "KF_MateOutQuery". The warehouse is checked and
+// looked up among the operator's own warehouses, the area and the other
+// lookups within the chosen one.
+class KF_FrmMateOutQuery : public WarehouseListQuery {
     Q_OBJECT
 public:
     enum Field {
@@ -21,14 +21,6 @@ public:
     };
     explicit KF_FrmMateOutQuery(QWidget *parent = nullptr);
     static QueryDialogDesign mateOutQueryDesign();
-
-    // The pages "基本条件" (fields 0 to 8) and "辅助条件" (9 to 13).
-    QTabWidget *SSTab1 = nullptr;
-
-protected:
-    // The warehouse is checked and looked up among the operator's own
-    // warehouses, the area and the other lookups within the chosen one.
-    void applyPresets() override;
 };
 
 // The material issue list "材料出库单列表": one row per issue line of
@@ -42,10 +34,6 @@ class KF_FrmMateOutList : public WarehouseDocumentList {
 public:
     explicit KF_FrmMateOutList(QWidget *parent = nullptr);
     static ListWindowDesign mateOutListDesign();
-
-protected:
-    std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> KF_FrmMateOutListKind{"KF_FrmMateOutList"};

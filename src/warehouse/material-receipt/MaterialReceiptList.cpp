@@ -24,7 +24,6 @@ namespace ly {
 namespace {
 
 const QString kListAudited = QStringLiteral("材料入库单已审核或记帐,不能删除!");
-const QString kListDeleteFailed = QStringLiteral("删除材料入库单过程中出现未知错误,程序自动恢复删除前状态!");
 
 // The colours of a row picked in a list-box-like grid.
 const QColor kSelectedRow(0, 0, 128);
@@ -57,64 +56,40 @@ void selectByClicks(Grid *g, QObject *owner)
 
 QueryDialogDesign KF_FrmMateInCxtj::queryDesign()
 {
-    using C = QueryCompare;
-    using S = QueryValueSource;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("KF_FrmMateInCxtj");
-    d.caption = QStringLiteral("材料入库单列表查询条件");
-    d.fieldGroup = QStringLiteral("KF_MateIncxtj");
-    d.enterLimit = 30;
-    d.columns = {QStringLiteral("a.BillDate"),    QStringLiteral("a.BillNum"),         QStringLiteral("a.WhCode"),
-                 QStringLiteral("a.InvoiceNum"),  QStringLiteral("a.DeptCode"),        QStringLiteral("a.InvSortCode"),
-                 QStringLiteral("a.MNumber"),     QStringLiteral("a.FactReceiptQuan"), QStringLiteral("a.EMoney"),
-                 QStringLiteral("a.KFChecker")};
-    const QueryRange dates = billDateRange(DateFrom, DateTo, QStringLiteral("单据日期:"),
-                                           QStringLiteral("查询订单日期范围应由小到大!"));
-    const QueryRange numbers = billNumberRange(NumberFrom, NumberTo);
-    const QueryRange amounts = amountRange(AmountFrom, AmountTo, QStringLiteral("a.EMoney"));
-    const QueryRange quantities = quantityRange(QuantityFrom, QuantityTo, QStringLiteral("a.FactReceiptQuan"));
+    QueryDialogDesign d = listQueryDesign(
+        QStringLiteral("KF_FrmMateInCxtj"), QStringLiteral("KF_MateIncxtj"), QStringLiteral("材料入库单列表查询条件"),
+        {QStringLiteral("a.BillDate"), QStringLiteral("a.BillNum"), QStringLiteral("a.WhCode"),
+         QStringLiteral("a.InvoiceNum"), QStringLiteral("a.DeptCode"), QStringLiteral("a.InvSortCode"),
+         QStringLiteral("a.MNumber"), QStringLiteral("a.FactReceiptQuan"), QStringLiteral("a.EMoney"),
+         QStringLiteral("a.KFChecker")});
+    const ListQueryRanges r(DateFrom, QStringLiteral("单据日期:"), QStringLiteral("查询订单日期范围应由小到大!"), NumberFrom,
+                            AmountFrom, QStringLiteral("a.EMoney"), QuantityFrom, QStringLiteral("a.FactReceiptQuan"));
     // The warehouse and the invoice add their terms in addConditionTerms.
     const QueryStockFields stock{.warehouse = Warehouse, .materialClass = MaterialClass, .material = Material,
-                                 .warehouseColumn = QStringLiteral("a.WhCode"), .warehouseCompare = C::None};
+                                 .warehouseColumn = QStringLiteral("a.WhCode"),
+                                 .warehouseCompare = QueryCompare::None};
     d.fields = queryFields(
-        dates, numbers, stock.warehouseField(),
+        r.dates, r.numbers, stock.warehouseField(),
         QueryFieldDesign{.index = Invoice, .label = QStringLiteral("发票号:"), .lookupButtonInDesign = true},
-        QueryFieldDesign{.index = Dept, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
-                         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
-        stock.materialClassField(), stock.materialField(), amounts, quantities);
-    d.optionGroups = {
-        {.caption = QStringLiteral("审核状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-         .column = QStringLiteral("a.KFChecker"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-    };
+        taggedCodeField(Dept, QStringLiteral("部门:"), QStringLiteral("a.DeptCode")),
+        stock.materialClassField(), stock.materialField(), r.amounts, r.quantities);
+    d.optionGroups = {listStateOptions(QStringLiteral("a.KFChecker"))};
     // Only the dates are kept in order; reversed numbers, amounts or
     // quantities simply find nothing.
-    d.ranges = {dates.check()};
-    d.limitOperatorWithoutRow = false;
+    d.ranges = {r.dates.check()};
     return d;
 }
 
-KF_FrmMateInCxtj::KF_FrmMateInCxtj(QWidget *parent) : QueryDialog(queryDesign(), parent)
+KF_FrmMateInCxtj::KF_FrmMateInCxtj(QWidget *parent)
+    : WarehouseListQuery(
+          queryDesign(), ownWarehousesOrNoneRules(Warehouse, listQueryPages(DateFrom, Material, AmountFrom, QuantityTo)),
+          parent)
 {
-    SSTab1 = placeQueryFieldsOnPages(Frame1, {{QStringLiteral("基本条件"), DateFrom, Material},
-                                              {QStringLiteral("辅助条件"), AmountFrom, QuantityTo}});
-}
-
-void KF_FrmMateInCxtj::applyPresets()
-{
-    QueryDialog::applyPresets();
-    narrowWarehouseQueryFields(*this, Warehouse, -1, true);
 }
 
 void KF_FrmMateInCxtj::addConditionTerms(QueryConditionBuilder &b)
 {
-    if (const QString wh = tag(Warehouse); !text(Warehouse).isEmpty() && !wh.isEmpty())
-        b.add(QStringLiteral("a.WhCode"), QueryCompare::Equal, wh);
-    else
-        b.addRaw({QStringLiteral("(a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?) "
-                                 "OR a.WhCode IS NULL OR a.WhCode = '')"),
-                  {Session::current().ctx.Str_OperatorCode.trimmed()}});
+    WarehouseListQuery::addConditionTerms(b);
     // An invoice number typed without its lookup names no invoice.
     if (!tag(Invoice).isEmpty() && !text(Invoice).isEmpty())
         b.add(QStringLiteral("a.InvoiceNum"), QueryCompare::Equal, text(Invoice));
@@ -186,54 +161,62 @@ void KF_FrmStockChoice::markSelected()
 ListWindowDesign KF_FrmMateInCxjg::listDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("KF_FrmMateInCxjg");
-    d.caption = QStringLiteral("材料入库单列表");
-    d.printTitle = d.caption;
-    d.gridCode = QStringLiteral("KF_MateInCxjg");
-    d.reportCode = QStringLiteral("KF_MateInCxjg");
-    d.rightCode = kMaterialReceiptRightEdit;
-    d.queryKind = QStringLiteral("KF_FrmMateInCxtj");
-    d.documentKind = QStringLiteral("KF_FrmMateIn");
-    d.idField = QStringLiteral("InOutMainID");
-    d.source = QStringLiteral("KF_V_MateIn");
-    d.order = QStringLiteral("a.InOutMainID, a.InOutSubId");
-    d.mainTable = QStringLiteral("Gy_InOutMain");
-    d.auditColumn = QStringLiteral("KFChecker");
+    ListWindowDesign d = documentListDesign(
+        {.name = QStringLiteral("KF_FrmMateInCxjg"),
+         .caption = QStringLiteral("材料入库单列表"),
+         .gridCode = QStringLiteral("KF_MateInCxjg"),
+         .rightCode = kMaterialReceiptRightEdit,
+         .queryKind = QStringLiteral("KF_FrmMateInCxtj"),
+         .documentKind = QStringLiteral("KF_FrmMateIn"),
+         .source = QStringLiteral("KF_V_MateIn"),
+         .idField = QStringLiteral("InOutMainID"),
+         .lineIdField = QStringLiteral("InOutSubId"),
+         .mainTable = QStringLiteral("Gy_InOutMain"),
+         .auditColumn = QStringLiteral("KFChecker")},
+        {
+            {{}, QStringLiteral("InvoiceID"), L::Text, 1},
+            {{}, QStringLiteral("InvoiceNum"), L::Text, 2},
+            {{}, QStringLiteral("SupplierCode"), L::Text, 3},
+            {QStringLiteral("001"), QStringLiteral("BillDate"), L::Date},
+            {QStringLiteral("002"), QStringLiteral("WhName")},
+            {QStringLiteral("003"), QStringLiteral("BillNum")},
+            {QStringLiteral("004"), QStringLiteral("InvoiceNum")},
+            {QStringLiteral("005"), QStringLiteral("DeptName")},
+            {QStringLiteral("006"), QStringLiteral("MNumber")},
+            {QStringLiteral("007"), QStringLiteral("MName")},
+            {QStringLiteral("008"), QStringLiteral("Model")},
+            {QStringLiteral("009"), QStringLiteral("PlanPrice"), L::NonZero},
+            {QStringLiteral("010"), QStringLiteral("FactReceiptQuan"), L::NonZero},
+            {QStringLiteral("011"), QStringLiteral("Price"), L::NonZero},
+            {QStringLiteral("012"), QStringLiteral("EMoney"), L::NonZero},
+            {QStringLiteral("013"), QStringLiteral("maker")},
+            {QStringLiteral("014"), QStringLiteral("KFChecker")},
+            {QStringLiteral("015"), QStringLiteral("ChalkitupMan")},
+            {QStringLiteral("016"), QStringLiteral("PlanMoney"), L::NonZero},
+            {QStringLiteral("017"), QStringLiteral("SupplierName")},
+        },
+        documentListMessages(QStringLiteral("材料入库单"), kMaterialReceiptVanished, kListAudited));
     d.ownKeys = {{QStringLiteral("hx"), QStringLiteral("核销")}, {QStringLiteral("qx"), QStringLiteral("弃销")}};
-    d.messages = {
-        .vanished = kMaterialReceiptVanished,
-        .refresh = QStringLiteral("材料入库单发生变化,是否刷新材料入库单列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前材料入库单?"),
-        .audited = kListAudited,
-        .deleteFailed = kListDeleteFailed,
-    };
-    d.columns = {
-        {{}, QStringLiteral("InvoiceID"), L::Text, 1},
-        {{}, QStringLiteral("InvoiceNum"), L::Text, 2},
-        {{}, QStringLiteral("SupplierCode"), L::Text, 3},
-        {QStringLiteral("001"), QStringLiteral("BillDate"), L::Date},
-        {QStringLiteral("002"), QStringLiteral("WhName")},
-        {QStringLiteral("003"), QStringLiteral("BillNum")},
-        {QStringLiteral("004"), QStringLiteral("InvoiceNum")},
-        {QStringLiteral("005"), QStringLiteral("DeptName")},
-        {QStringLiteral("006"), QStringLiteral("MNumber")},
-        {QStringLiteral("007"), QStringLiteral("MName")},
-        {QStringLiteral("008"), QStringLiteral("Model")},
-        {QStringLiteral("009"), QStringLiteral("PlanPrice"), L::NonZero},
-        {QStringLiteral("010"), QStringLiteral("FactReceiptQuan"), L::NonZero},
-        {QStringLiteral("011"), QStringLiteral("Price"), L::NonZero},
-        {QStringLiteral("012"), QStringLiteral("EMoney"), L::NonZero},
-        {QStringLiteral("013"), QStringLiteral("maker")},
-        {QStringLiteral("014"), QStringLiteral("KFChecker")},
-        {QStringLiteral("015"), QStringLiteral("ChalkitupMan")},
-        {QStringLiteral("016"), QStringLiteral("PlanMoney"), L::NonZero},
-        {QStringLiteral("017"), QStringLiteral("SupplierName")},
-    };
     return d;
 }
 
-KF_FrmMateInCxjg::KF_FrmMateInCxjg(QWidget *parent) : ListWindow(listDesign(), parent)
+// The store checks every guard again under its lock when it deletes, and
+// reads the invoice to clear from the receipt's locked header, never from
+// the list's hidden cells.
+KF_FrmMateInCxjg::KF_FrmMateInCxjg(QWidget *parent)
+    : StoreDeletingList(listDesign(),
+                        {.check = [](Connection &conn, qint64 id) {
+                             return MaterialReceiptStore(conn, sessionWarehouseContext()).checkEditable(id);
+                         },
+                         .remove = [](Connection &conn, qint64 id) {
+                             return MaterialReceiptStore(conn, sessionWarehouseContext()).remove(id);
+                         },
+                         .vanished = {kMaterialReceiptVanished},
+                         .goneMessage = kMaterialReceiptVanished,
+                         .storeFailed = {kMaterialReceiptDeleteFailed},
+                         .ownWords = {{kMaterialReceiptAuditedOrPosted, kListAudited}},
+                         .toldAsInformation = {kMaterialReceiptAuditedOrPosted}},
+                        parent)
 {
     Option1 = new QRadioButton(QStringLiteral("按物料核销"), Pic_Title);
     Option1->setObjectName(QStringLiteral("Option1"));
@@ -263,34 +246,6 @@ RecordSet KF_FrmMateInCxjg::queryRows(Connection &conn, const QueryCondition &co
     return conn.query(QStringLiteral("SELECT %1 FROM KF_V_MateIn a").arg(items.join(QStringLiteral(", "))) +
                           condition.sql + QStringLiteral(" ORDER BY ") + design().order,
                       condition.args);
-}
-
-// The early check, for the list's own message; the store checks every guard
-// again under its lock when it deletes.
-std::optional<QString> KF_FrmMateInCxjg::deleteRefusal(Connection &conn, qint64 id)
-{
-    const BillOutcome o = MaterialReceiptStore(conn, sessionWarehouseContext()).checkEditable(id);
-    if (o)
-        return std::nullopt;
-    if (o.message == kMaterialReceiptAuditedOrPosted)
-        return kListAudited;
-    return o.message;
-}
-
-// The store reads the invoice to clear from the receipt's locked header,
-// never from the list's hidden cells.
-ListDeleteOutcome KF_FrmMateInCxjg::deleteRecord(Connection &conn, qint64 id)
-{
-    const BillOutcome o = MaterialReceiptStore(conn, sessionWarehouseContext()).remove(id);
-    if (o)
-        return {};
-    if (o.message == kMaterialReceiptVanished)
-        return {ListDeleteOutcome::Gone, kMaterialReceiptVanished, IconInformation};
-    if (o.message == kMaterialReceiptDeleteFailed)
-        return {ListDeleteOutcome::Refused, kListDeleteFailed, IconStop};
-    if (o.message == kMaterialReceiptAuditedOrPosted)
-        return {ListDeleteOutcome::Refused, kListAudited, IconInformation};
-    return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 
 // A new receipt starts in the login's period only.

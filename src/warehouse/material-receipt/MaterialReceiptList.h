@@ -1,12 +1,10 @@
 #pragma once
-#include "templates/ListWindow.h"
-#include "templates/QueryDialog.h"
 #include "templates/TickPicker.h"
+#include "warehouse/posting/WarehouseDocumentList.h"
 #include "warehouse/posting/PurchaseLineWriteOff.h"
 
 class QPushButton;
 class QRadioButton;
-class QTabWidget;
 
 namespace ly {
 
@@ -17,7 +15,7 @@ class WindowRegistry;
 // ranges on "辅助条件"; the audit state. Without a warehouse the list keeps to
 // the operator's warehouses and to receipts without one; an invoice number
 // filters only when a lookup chose it.
-class KF_FrmMateInCxtj : public QueryDialog {
+class KF_FrmMateInCxtj : public WarehouseListQuery {
     Q_OBJECT
 public:
     enum Field {
@@ -27,10 +25,7 @@ public:
     explicit KF_FrmMateInCxtj(QWidget *parent = nullptr);
     static QueryDialogDesign queryDesign();
 
-    QTabWidget *SSTab1 = nullptr;
-
 protected:
-    void applyPresets() override;
     void addConditionTerms(QueryConditionBuilder &builder) override;
 };
 
@@ -81,7 +76,7 @@ private:
 // receipt's store (which reads the invoice from the locked header), and
 // writes purchase receipt lines off against the selected rows (核销) or
 // undoes that (弃销) through the chooser.
-class KF_FrmMateInCxjg : public ListWindow {
+class KF_FrmMateInCxjg : public StoreDeletingList {
     Q_OBJECT
 public:
     explicit KF_FrmMateInCxjg(QWidget *parent = nullptr);
@@ -101,8 +96,6 @@ public:
 
 protected:
     RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
-    std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
     DocumentResult openDocument(const DocumentOpen &open) override;
     void ownAction(const QString &key) override;
 };

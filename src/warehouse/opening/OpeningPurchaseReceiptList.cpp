@@ -5,13 +5,10 @@
 #include "warehouse/opening/OpeningPurchaseReceipt.h"
 #include "warehouse/posting/WarehouseQueryFields.h"
 
-#include <QTabWidget>
 
 namespace ly {
 
 namespace {
-
-const QString kDeleteFailed = QStringLiteral("删除期初采购入库单过程中出现未知错误,程序自动恢复删除前状态!");
 
 WarehouseListNames names()
 {
@@ -44,39 +41,17 @@ ListWindowDesign KF_FrmStartStockInList::openingReceiptListDesign()
             c.field = QStringLiteral("DeptName");
     d.lineTable = QStringLiteral("Gy_InoutSub");
     d.canDelete = true;
-    d.messages = {
-        .vanished = kOpeningReceiptVanished,
-        .refresh = QStringLiteral("期初采购入库单发生变化,是否刷新期初采购入库单列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前期初采购入库单?"),
-        .audited = kWarehouseDocumentAudited,
-        .deleteFailed = kDeleteFailed,
-    };
+    d.messages = documentListMessages(QStringLiteral("期初采购入库单"), kOpeningReceiptVanished, kWarehouseDocumentAudited);
     return d;
 }
 
 KF_FrmStartStockInList::KF_FrmStartStockInList(QWidget *parent)
-    : WarehouseDocumentList(openingReceiptListDesign(), parent)
+    : WarehouseDocumentList(openingReceiptListDesign(),
+                            sessionStoreRules<OpeningPurchaseReceiptStore>({.vanished = {kOpeningReceiptVanished},
+                                                                            .goneMessage = kOpeningReceiptVanished,
+                                                                            .storeFailed = {kWarehouseDeleteFailed}}),
+                            parent)
 {
-}
-
-std::optional<QString> KF_FrmStartStockInList::deleteRefusal(Connection &conn, qint64 id)
-{
-    const BillOutcome o = OpeningPurchaseReceiptStore(conn, sessionWarehouseContext()).editable(id);
-    if (o)
-        return std::nullopt;
-    return o.message;
-}
-
-ListDeleteOutcome KF_FrmStartStockInList::deleteRecord(Connection &conn, qint64 id)
-{
-    const BillOutcome o = OpeningPurchaseReceiptStore(conn, sessionWarehouseContext()).remove(id);
-    if (o)
-        return {};
-    if (o.message == kOpeningReceiptVanished)
-        return {ListDeleteOutcome::Gone, kOpeningReceiptVanished, IconInformation};
-    if (o.message == kWarehouseDeleteFailed)
-        return {ListDeleteOutcome::Refused, kDeleteFailed, IconStop};
-    return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 
 void registerOpeningPurchaseReceiptListWindows(WindowRegistry &registry)

@@ -23,10 +23,6 @@ class KF_FrmStartStockInList : public WarehouseDocumentList {
 public:
     explicit KF_FrmStartStockInList(QWidget *parent = nullptr);
     static ListWindowDesign openingReceiptListDesign();
-
-protected:
-    std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> KF_FrmStartStockInListKind{"KF_FrmStartStockInList"};

@@ -1,8 +1,5 @@
 #pragma once
-#include "templates/ListWindow.h"
-#include "templates/QueryDialog.h"
-
-class QTabWidget;
+#include "warehouse/posting/WarehouseDocumentList.h"
 
 namespace ly {
 
@@ -10,8 +7,9 @@ class WindowRegistry;
 
 // 期初数据列表查询条件: warehouse, bill numbers (a range), material class,
 // material, supplier and batch on "基本条件"; quantity and amount ranges,
-// department and storage area on "辅助条件". No dates, no state.
-class KF_FrmStartCxtj : public QueryDialog {
+// department and storage area on "辅助条件". No dates, no state. Without a
+// chosen warehouse: the operator's warehouses.
+class KF_FrmStartCxtj : public WarehouseListQuery {
     Q_OBJECT
 public:
     enum Field {
@@ -20,14 +18,6 @@ public:
     };
     explicit KF_FrmStartCxtj(QWidget *parent = nullptr);
     static QueryDialogDesign queryDesign();
-
-    QTabWidget *SSTab1 = nullptr;
-
-protected:
-    void applyPresets() override;
-    bool checkRanges() override;
-    // Without a chosen warehouse: the operator's warehouses.
-    void addConditionTerms(QueryConditionBuilder &builder) override;
 };
 
 // 期初数据列表: one row per opening stock line of KF_V_Start by bill, with
@@ -35,7 +25,7 @@ protected:
 // KF_StartInput over the list's bills, starts one there, and deletes one
 // through the opening stock store, which checks every guard again under its
 // locks. Once the initialisation is complete 新增 and 删除 stay off.
-class KF_FrmStartcxjg : public ListWindow {
+class KF_FrmStartcxjg : public StoreDeletingList {
     Q_OBJECT
 public:
     explicit KF_FrmStartcxjg(QWidget *parent = nullptr);
@@ -44,8 +34,6 @@ public:
 protected:
     void listLoaded(Connection &conn) override;
     RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
-    std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> KF_FrmStartcxjgKind{"KF_FrmStartcxjg"};

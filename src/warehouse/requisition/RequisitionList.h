@@ -1,8 +1,5 @@
 #pragma once
-#include "templates/ListWindow.h"
-#include "templates/QueryDialog.h"
-
-class QTabWidget;
+#include "warehouse/posting/WarehouseDocumentList.h"
 
 namespace ly {
 
@@ -13,8 +10,10 @@ inline constexpr WindowKind<ListWindowParams> KF_FrmIssueApplyCxjgKind{"KF_FrmIs
 
 // The requisition list's query dialog "领料申请单列表查询条件": dates, numbers,
 // warehouse, use, department, material class and material on "基本条件";
-// amount and quantity ranges on "辅助条件"; the audit state.
-class KF_FrmIssueApplyCxtj : public QueryDialog {
+// amount and quantity ranges on "辅助条件"; the audit state. No warehouse
+// chosen: the operator's own warehouses and requisitions without one; a
+// chosen one by the code its check or lookup left.
+class KF_FrmIssueApplyCxtj : public WarehouseListQuery {
     Q_OBJECT
 public:
     enum Field {
@@ -23,27 +22,15 @@ public:
     };
     explicit KF_FrmIssueApplyCxtj(QWidget *parent = nullptr);
     static QueryDialogDesign queryDesign();
-
-    QTabWidget *SSTab1 = nullptr;
-
-protected:
-    void applyPresets() override;
-    // No warehouse chosen: the operator's own warehouses and requisitions
-    // without one; a chosen one by the code its check or lookup left.
-    void addConditionTerms(QueryConditionBuilder &builder) override;
 };
 
 // The requisition list "领料申请单列表": one row per requisition line of
 // KF_V_IssueApply; its delete is the requisition store's.
-class KF_FrmIssueApplyCxjg : public ListWindow {
+class KF_FrmIssueApplyCxjg : public StoreDeletingList {
     Q_OBJECT
 public:
     explicit KF_FrmIssueApplyCxjg(QWidget *parent = nullptr);
     static ListWindowDesign listDesign();
-
-protected:
-    std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 void registerRequisitionListWindows(WindowRegistry &registry);

@@ -45,22 +45,12 @@ WarehouseListNames names()
 
 QueryDialogDesign KF_FrmSellOutQuery::sellOutQueryDesign() { return warehouseQueryDesign(names()); }
 
-KF_FrmSellOutQuery::KF_FrmSellOutQuery(QWidget *parent) : QueryDialog(sellOutQueryDesign(), parent)
+KF_FrmSellOutQuery::KF_FrmSellOutQuery(QWidget *parent)
+    : WarehouseListQuery(sellOutQueryDesign(),
+                         {.pages = listQueryPages(DateFrom, Material, AmountFrom, Area),
+                          .warehouses = {{Warehouse, Area}}},
+                         parent)
 {
-    placeOnPages();
-    clearAreaOnWarehouseChange(*this, Warehouse, Area);
-}
-
-void KF_FrmSellOutQuery::placeOnPages()
-{
-    SSTab1 = placeQueryFieldsOnPages(Frame1, {{QStringLiteral("基本条件"), DateFrom, Material},
-                                              {QStringLiteral("辅助条件"), AmountFrom, Area}});
-}
-
-void KF_FrmSellOutQuery::applyPresets()
-{
-    QueryDialog::applyPresets();
-    narrowWarehouseQueryFields(*this, Warehouse, Area, false);
 }
 
 ListWindowDesign KF_FrmSellOutList::sellOutListDesign()

@@ -1,8 +1,6 @@
 #pragma once
 #include "warehouse/posting/WarehouseDocumentList.h"
 
-class QTabWidget;
-
 namespace ly {
 
 class WindowRegistry;
@@ -10,8 +8,10 @@ class WindowRegistry;
 // The sales issue query dialog "销售出库单列表查询条件": issue dates and
 // numbers (ranges), warehouse, delivery, customer, material class and code,
 // amount and quantity ranges, storage area and the audit state, as a
-// structured condition over Kf_V_SellOut (alias a).
-class KF_FrmSellOutQuery : public QueryDialog {
+// structured condition over Kf_V_SellOut (alias a). The warehouse is checked
+// among the operator's own warehouses and the area within the chosen
+// warehouse; both lookups offer only those.
+class KF_FrmSellOutQuery : public WarehouseListQuery {
     Q_OBJECT
 public:
     enum Field {
@@ -20,17 +20,6 @@ public:
     };
     explicit KF_FrmSellOutQuery(QWidget *parent = nullptr);
     static QueryDialogDesign sellOutQueryDesign();
-
-    // The pages "基本条件" (fields 0 to 8) and "辅助条件" (9 to 13).
-    QTabWidget *SSTab1 = nullptr;
-
-protected:
-    // The warehouse is checked among the operator's own warehouses and the
-    // area within the chosen warehouse; both lookups offer only those.
-    void applyPresets() override;
-
-private:
-    void placeOnPages();
 };
 
 // The sales issue list "销售出库单列表": one row per issue line of

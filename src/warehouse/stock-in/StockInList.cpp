@@ -16,7 +16,6 @@ namespace ly {
 
 namespace {
 
-const QString kDeleteFailed = QStringLiteral("删除采购入库单过程中出现未知错误,程序自动恢复删除前状态!");
 const QString kVanished = QStringLiteral("此采购入库单已被其他用户删除!");
 
 } // namespace
@@ -57,17 +56,12 @@ WarehouseListNames purchaseReceiptListNames(const QString &document, const QStri
 }
 
 PurchaseReceiptQuery::PurchaseReceiptQuery(QueryDialogDesign design, QWidget *parent)
-    : QueryDialog(std::move(design), parent)
+    : WarehouseListQuery(std::move(design),
+                         {.pages = listQueryPages(DateFrom, Material, AmountFrom, Area),
+                          .warehouses = {{Warehouse, Area}},
+                          .narrowEveryLookup = true},
+                         parent)
 {
-    SSTab1 = placeQueryFieldsOnPages(Frame1, {{QStringLiteral("基本条件"), DateFrom, Material},
-                                              {QStringLiteral("辅助条件"), AmountFrom, Area}});
-    clearAreaOnWarehouseChange(*this, Warehouse, Area);
-}
-
-void PurchaseReceiptQuery::applyPresets()
-{
-    QueryDialog::applyPresets();
-    narrowWarehouseQueryFields(*this, Warehouse, Area, true);
 }
 
 QueryDialogDesign KF_FrmStockInQuery::stockInQueryDesign() { return warehouseQueryDesign(names()); }
@@ -79,38 +73,20 @@ ListWindowDesign KF_FrmStockInList::stockInListDesign()
     ListWindowDesign d = warehouseListDesign(names());
     d.lineTable = QStringLiteral("Gy_InoutSub");
     d.canDelete = true;
-    d.messages = {
-        .vanished = kVanished,
-        .refresh = QStringLiteral("采购入库单发生变化,是否刷新采购入库单列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前采购入库单?"),
-        .audited = QStringLiteral("该单据已审核确认,不能修改或删除!"),
-        .deleteFailed = kDeleteFailed,
-    };
+    d.messages =
+        documentListMessages(QStringLiteral("采购入库单"), kVanished, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     return d;
-}
-
-KF_FrmStockInList::KF_FrmStockInList(QWidget *parent) : WarehouseDocumentList(stockInListDesign(), parent) {}
-
-std::optional<QString> KF_FrmStockInList::deleteRefusal(Connection &conn, qint64 id)
-{
-    const BillOutcome o = StockInStore(conn, sessionWarehouseContext()).editable(id);
-    if (o)
-        return std::nullopt;
-    return o.message;
 }
 
 // The store reads the receipt's lines from the tables under its locks and
 // re-checks every guard there.
-ListDeleteOutcome KF_FrmStockInList::deleteRecord(Connection &conn, qint64 id)
+KF_FrmStockInList::KF_FrmStockInList(QWidget *parent)
+    : WarehouseDocumentList(stockInListDesign(),
+                            sessionStoreRules<StockInStore>({.vanished = {kWarehouseDocumentVanished},
+                                                             .goneMessage = kVanished,
+                                                             .storeFailed = {kWarehouseDeleteFailed}}),
+                            parent)
 {
-    const BillOutcome o = StockInStore(conn, sessionWarehouseContext()).remove(id);
-    if (o)
-        return {};
-    if (o.message == kWarehouseDocumentVanished)
-        return {ListDeleteOutcome::Gone, kVanished, IconInformation};
-    if (o.message == kWarehouseDeleteFailed)
-        return {ListDeleteOutcome::Refused, kDeleteFailed, IconStop};
-    return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 
 void registerStockInListWindows(WindowRegistry &registry)

@@ -1,8 +1,6 @@
 #pragma once
 #include "warehouse/posting/WarehouseDocumentList.h"
 
-class QTabWidget;
-
 namespace ly {
 
 class WindowRegistry;
@@ -16,8 +14,10 @@ WarehouseListNames purchaseReceiptListNames(const QString &document, const QStri
 // The query dialog of such a receipt: receipt dates and numbers (ranges),
 // warehouse, notice, supplier, material class and code, amount and quantity
 // ranges, department, storage area and the audit state, as a structured
-// condition over its view (alias a).
-class PurchaseReceiptQuery : public QueryDialog {
+// condition over its view (alias a). The warehouse is checked and looked up
+// among the operator's own warehouses, the area and every other lookup
+// within the chosen one.
+class PurchaseReceiptQuery : public WarehouseListQuery {
 public:
     enum Field {
         DateFrom = 0, DateTo = 1, NumberFrom = 2, NumberTo = 3, Warehouse = 4, Notice = 5, Supplier = 6,
@@ -25,14 +25,9 @@ public:
         Dept = 13, Area = 14,
     };
 
-    // The pages "基本条件" (fields 0 to 8) and "辅助条件" (9 to 14).
-    QTabWidget *SSTab1 = nullptr;
-
 protected:
+    // The pages "基本条件" (fields 0 to 8) and "辅助条件" (9 to 14).
     PurchaseReceiptQuery(QueryDialogDesign design, QWidget *parent);
-    // The warehouse is checked and looked up among the operator's own
-    // warehouses, the area and every other lookup within the chosen one.
-    void applyPresets() override;
 };
 
 // The purchase receipt query dialog "采购入库单列表查询条件" over KF_V_StockIn.
@@ -52,10 +47,6 @@ class KF_FrmStockInList : public WarehouseDocumentList {
 public:
     explicit KF_FrmStockInList(QWidget *parent = nullptr);
     static ListWindowDesign stockInListDesign();
-
-protected:
-    std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> KF_FrmStockInListKind{"KF_FrmStockInList"};

@@ -5,6 +5,7 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "templates/QueryRanges.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QComboBox>
@@ -37,10 +38,33 @@ QueryDialogDesign alertDesign(const char *name, const char *group, const char *c
     return d;
 }
 
-QVector<QueryFieldDesign> warehouseClassMaterial()
+// The fields stay plain texts: every alert reads them itself through its
+// conditions(), and a date as the calendar wrote it (dates compare as texts).
+QueryRange alertRange(int from, int to, const char *label, bool lookupButtons, const char *message = "")
 {
-    return {alertField(0, "仓库:"), alertField(1, "物料分类:"), alertField(2, "物料名称:")};
+    return {.from = from, .to = to, .label = QString::fromUtf8(label), .lookupButtons = lookupButtons,
+            .message = QString::fromUtf8(message)};
 }
+
+QVector<QueryFieldDesign> keptOnClear(QVector<QueryFieldDesign> fields)
+{
+    for (QueryFieldDesign &f : fields)
+        f.keepOnClear = true;
+    return fields;
+}
+
+// The warehouse (where the alert has one), material class and material
+// fields; the material's caption is its name's.
+QVector<QueryFieldDesign> stockCodeFields(int warehouse, int materialClass, int material)
+{
+    QVector<QueryFieldDesign> fields;
+    if (warehouse >= 0)
+        fields << QueryStockFields{.warehouse = warehouse}.warehouseField();
+    fields << alertField(materialClass, "物料分类:") << alertField(material, "物料名称:");
+    return fields;
+}
+
+QVector<QueryFieldDesign> warehouseClassMaterial() { return stockCodeFields(0, 1, 2); }
 
 QDate dateOf(const QString &text)
 {
@@ -92,12 +116,7 @@ KF_AlertSafeQuery::KF_AlertSafeQuery(QWidget *parent)
 SafeAlertConditions KF_AlertSafeQuery::conditions()
 {
     SafeAlertConditions c;
-    if (!text(Warehouse).isEmpty())
-        c.whCode = tag(Warehouse);
-    if (!text(MaterialClass).isEmpty())
-        c.classCode = tag(MaterialClass);
-    if (!text(Material).isEmpty())
-        c.material = tag(Material);
+    readStockCodes(c, Warehouse, MaterialClass, Material);
     c.comparison = safeComparisonOf(comboText(0));
     return c;
 }
@@ -117,12 +136,7 @@ KF_AlertLimitQuery::KF_AlertLimitQuery(const QString &name, const QString &capti
 LimitAlertConditions KF_AlertLimitQuery::conditions()
 {
     LimitAlertConditions c;
-    if (!text(Warehouse).isEmpty())
-        c.whCode = tag(Warehouse);
-    if (!text(MaterialClass).isEmpty())
-        c.classCode = tag(MaterialClass);
-    if (!text(Material).isEmpty())
-        c.material = tag(Material);
+    readStockCodes(c, Warehouse, MaterialClass, Material);
     return c;
 }
 
@@ -131,12 +145,11 @@ LimitAlertConditions KF_AlertLimitQuery::conditions()
 KF_AlertTimeQuery::KF_AlertTimeQuery(QWidget *parent)
     : StockAlertQuery(
           [] {
-              QueryDialogDesign d = alertDesign("KF_AlertTimeQuery", "Kf_alerttime", "保质期预警查询条件",
-                                           {alertField(ExpiryFrom, "失效日期:"), alertField(ExpiryTo, "-", true, true),
-                                            alertField(Warehouse, "仓库:"), alertField(MaterialClass, "物料分类:"),
-                                            alertField(Material, "物料名称:"), alertField(Batch, "批号:", false)});
-              d.ranges = {{.from = ExpiryFrom, .to = ExpiryTo, .kind = QueryValueKind::Date,
-                           .message = QStringLiteral("日期范围应由小到大!")}};
+              const QueryRange expiry = alertRange(ExpiryFrom, ExpiryTo, "失效日期:", true, "日期范围应由小到大!");
+              QueryDialogDesign d = alertDesign(
+                  "KF_AlertTimeQuery", "Kf_alerttime", "保质期预警查询条件",
+                  queryFields(expiry, stockCodeFields(Warehouse, MaterialClass, Material), alertField(Batch, "批号:", false)));
+              d.ranges = {expiry.check()};
               return d;
           }(),
           Warehouse, parent)
@@ -156,13 +169,8 @@ ShelfLifeConditions KF_AlertTimeQuery::conditions()
         c.expiryFrom = dateOf(text(ExpiryFrom));
     if (!text(ExpiryTo).isEmpty())
         c.expiryTo = dateOf(text(ExpiryTo));
-    if (!text(Warehouse).isEmpty())
-        c.whCode = tag(Warehouse);
+    readStockCodes(c, Warehouse, MaterialClass, Material);
     c.operatorCode = Session::current().ctx.Str_OperatorCode;
-    if (!text(MaterialClass).isEmpty())
-        c.classCode = tag(MaterialClass);
-    if (!text(Material).isEmpty())
-        c.material = tag(Material);
     c.batch = text(Batch);
     return c;
 }
@@ -172,11 +180,12 @@ ShelfLifeConditions KF_AlertTimeQuery::conditions()
 KF_AlertDzjyQuery::KF_AlertDzjyQuery(QWidget *parent)
     : StockAlertQuery(
           [] {
-              QueryDialogDesign d = alertDesign("KF_AlertDzjyQuery", "Kf_alertdzjy", "呆滞积压分析查询条件",
-                                           {alertField(DateFrom, "日期:", true, false, true),
-                                            alertField(DateTo, "-", true, true, true), alertField(MaterialClass, "物料分类:"),
-                                            alertField(Material, "物料名称:"), alertField(TurnoverFrom, "周转率:", false),
-                                            alertField(TurnoverTo, "-", false, true)});
+              // Its own checkRanges keeps the dates and the turnover in order.
+              QueryDialogDesign d = alertDesign(
+                  "KF_AlertDzjyQuery", "Kf_alertdzjy", "呆滞积压分析查询条件",
+                  queryFields(keptOnClear(alertRange(DateFrom, DateTo, "日期:", true).fields()),
+                              stockCodeFields(-1, MaterialClass, Material),
+                              alertRange(TurnoverFrom, TurnoverTo, "周转率:", false)));
               d.combos = {{.label = QStringLiteral("超储判断:"),
                            .items = {QStringLiteral("最高储备量"), QStringLiteral("安全库存量")},
                            .keepOnClear = true},
@@ -225,10 +234,10 @@ bool KF_AlertDzjyQuery::safetyBasis() const
 
 QVariantList KF_AlertDzjyQuery::procedureArguments()
 {
-    return {text(Material).isEmpty() ? QString() : tag(Material),
+    return {codeOf(Material),
             dateOf(text(DateFrom)),
             dateOf(text(DateTo)),
-            text(MaterialClass).isEmpty() ? QString() : tag(MaterialClass),
+            codeOf(MaterialClass),
             QVariant::fromValue(numberOf(text(TurnoverFrom))),
             comboText(0)};
 }
@@ -236,8 +245,7 @@ QVariantList KF_AlertDzjyQuery::procedureArguments()
 SlowMovingConditions KF_AlertDzjyQuery::conditions()
 {
     SlowMovingConditions c;
-    if (!text(Material).isEmpty())
-        c.material = tag(Material);
+    c.material = codeOf(Material);
     c.turnoverFrom = numberOf(text(TurnoverFrom));
     c.turnoverTo = numberOf(text(TurnoverTo));
     c.state = comboText(1);
@@ -250,9 +258,9 @@ KF_AlertWareageQuery::KF_AlertWareageQuery(QWidget *parent)
     : StockAlertQuery(
           [] {
               QueryDialogDesign d = alertDesign("KF_AlertWareageQuery", "kf_alertwareage", "库龄分析查询条件",
-                                           {alertField(AnalysisDate, "当前日期:", true, false, true),
-                                            alertField(Warehouse, "仓库:"), alertField(MaterialClass, "物料分类:"),
-                                            alertField(Material, "物料名称:"), alertField(Batch, "批号:", false)});
+                                                queryFields(alertField(AnalysisDate, "当前日期:", true, false, true),
+                                                            stockCodeFields(Warehouse, MaterialClass, Material),
+                                                            alertField(Batch, "批号:", false)));
               d.fields[0].preset = QueryPreset::BusinessDate;
               return d;
           }(),
@@ -273,12 +281,7 @@ bool KF_AlertWareageQuery::checkRanges()
 StockAgeConditions KF_AlertWareageQuery::conditions()
 {
     StockAgeConditions c;
-    if (!text(Warehouse).isEmpty())
-        c.whCode = tag(Warehouse);
-    if (!text(MaterialClass).isEmpty())
-        c.classCode = tag(MaterialClass);
-    if (!text(Material).isEmpty())
-        c.material = tag(Material);
+    readStockCodes(c, Warehouse, MaterialClass, Material);
     c.batch = text(Batch);
     return c;
 }

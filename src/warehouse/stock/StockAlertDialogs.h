@@ -18,6 +18,16 @@ public:
 
 protected:
     void applyPresets() override;
+    // A coded field's code when the field holds a text, else empty.
+    QString codeOf(int field) { return text(field).isEmpty() ? QString() : tag(field); }
+    // The warehouse, class and material codes, read alike by every alert
+    // that has them.
+    template <class Conditions> void readStockCodes(Conditions &c, int warehouse, int materialClass, int material)
+    {
+        c.whCode = codeOf(warehouse);
+        c.classCode = codeOf(materialClass);
+        c.material = codeOf(material);
+    }
 
     int contextField_;
 };

@@ -12,7 +12,7 @@ namespace ly {
 namespace {
 
 ReportWindowDesign alertReportDesign(const char *name, const char *caption, const char *gridCode, const char *reportCode,
-                                const char *queryKind, const QStringList &keys, bool warehouseLabel)
+                                     const char *queryKind, const QStringList &keys, bool warehouseLabel)
 {
     ReportWindowDesign d;
     d.list.name = QString::fromLatin1(name);
@@ -41,10 +41,12 @@ QStringList keysUpTo(int n)
 } // namespace
 
 StockAlertWindow::StockAlertWindow(const char *name, const char *caption, const char *gridCode, const char *reportCode,
-                                   const char *queryKind, int keys, qint64 helpNumber, bool warehouseLabel,
+                                   const char *queryKind, int keys, qint64 helpNumber, int warehouseField,
                                    QWidget *parent)
-    : ReportWindow(alertReportDesign(name, caption, gridCode, reportCode, queryKind, keysUpTo(keys), warehouseLabel), parent),
-      keys_(keysUpTo(keys))
+    : ReportWindow(
+          alertReportDesign(name, caption, gridCode, reportCode, queryKind, keysUpTo(keys), warehouseField >= 0),
+          parent),
+      keys_(keysUpTo(keys)), warehouseField_(warehouseField)
 {
     setHelpContext(this, helpNumber);
 }
@@ -63,6 +65,25 @@ RecordSet StockAlertWindow::cellRows(const QVector<AlertCells> &rows) const
     return RecordSet(keys_, values);
 }
 
+RecordSet StockAlertWindow::statementRows(Connection &conn, const AlertStatement &statement,
+                                          const std::function<AlertCells(const RecordSet &, int)> &cells) const
+{
+    const RecordSet rs = conn.query(statement.sql, statement.args);
+    QVector<AlertCells> rows;
+    rows.reserve(rs.recordCount());
+    for (int r = 0; r < rs.recordCount(); ++r)
+        rows << cells(rs, r);
+    return cellRows(rows);
+}
+
+QStringList StockAlertWindow::conditionLabelValues()
+{
+    if (warehouseField_ < 0)
+        return ReportWindow::conditionLabelValues();
+    QueryDialog *d = queryDialog();
+    return {d ? d->text(warehouseField_) : QString()};
+}
+
 void StockAlertWindow::setColumnShown(const char16_t *key, bool shown)
 {
     if (const int c = gridLayout().ColOf(key); c >= 0)
@@ -73,7 +94,7 @@ void StockAlertWindow::setColumnShown(const char16_t *key, bool shown)
 
 KF_AlertSafe::KF_AlertSafe(QWidget *parent)
     : StockAlertWindow("KF_AlertSafe", "安全库存预警", "kf_alertsafe", "kf_alertsafe", "KF_AlertSafeQuery", 7, 1218001,
-                       true, parent)
+                       KF_AlertSafeQuery::Warehouse, parent)
 {
 }
 
@@ -82,19 +103,7 @@ RecordSet KF_AlertSafe::queryRows(Connection &conn, const QueryCondition &)
     auto *d = alertDialog<KF_AlertSafeQuery>();
     if (!d)
         return {};
-    const AlertStatement s = safeAlertStatement(conn.dialect(), d->conditions());
-    const RecordSet rs = conn.query(s.sql, s.args);
-    QVector<AlertCells> rows;
-    rows.reserve(rs.recordCount());
-    for (int r = 0; r < rs.recordCount(); ++r)
-        rows << safeAlertCells(rs, r);
-    return cellRows(rows);
-}
-
-QStringList KF_AlertSafe::conditionLabelValues()
-{
-    auto *d = alertDialog<KF_AlertSafeQuery>();
-    return {d ? d->text(KF_AlertSafeQuery::Warehouse) : QString()};
+    return statementRows(conn, safeAlertStatement(conn.dialect(), d->conditions()), safeAlertCells);
 }
 
 // --- over-stock and minimum stock ---------------------------------------------------------
@@ -105,7 +114,7 @@ KF_AlertLimit::KF_AlertLimit(LimitAlertKind kind, QWidget *parent)
                        kind == LimitAlertKind::Over ? "kf_alertexceed" : "kf_alertmin",
                        kind == LimitAlertKind::Over ? "kf_alertexceed" : "kf_alertmin",
                        kind == LimitAlertKind::Over ? "KF_AlertExceedQuery" : "KF_AlertMinQuery", 8,
-                       kind == LimitAlertKind::Over ? 1218002 : 1218003, true, parent),
+                       kind == LimitAlertKind::Over ? 1218002 : 1218003, KF_AlertLimitQuery::Warehouse, parent),
       kind_(kind)
 {
 }
@@ -119,26 +128,16 @@ RecordSet KF_AlertLimit::queryRows(Connection &conn, const QueryCondition &)
     const bool byWarehouse = !c.whCode.isEmpty();
     // The storage area belongs to a warehouse's rows only.
     setColumnShown(u"008", byWarehouse);
-    const AlertStatement s = limitAlertStatement(conn.dialect(), kind_, c);
-    const RecordSet rs = conn.query(s.sql, s.args);
-    QVector<AlertCells> rows;
-    rows.reserve(rs.recordCount());
-    for (int r = 0; r < rs.recordCount(); ++r)
-        rows << limitAlertCells(kind_, rs, r, byWarehouse);
-    return cellRows(rows);
-}
-
-QStringList KF_AlertLimit::conditionLabelValues()
-{
-    auto *d = alertDialog<KF_AlertLimitQuery>();
-    return {d ? d->text(KF_AlertLimitQuery::Warehouse) : QString()};
+    return statementRows(conn, limitAlertStatement(conn.dialect(), kind_, c), [&](const RecordSet &rs, int r) {
+        return limitAlertCells(kind_, rs, r, byWarehouse);
+    });
 }
 
 // --- shelf life ----------------------------------------------------------------------------------
 
 KF_AlertTime::KF_AlertTime(QWidget *parent)
     : StockAlertWindow("KF_AlertTime", "保质期预警", "kf_alerttime", "kf_alerttime", "KF_AlertTimeQuery", 11, 1218005,
-                       false, parent)
+                       -1, parent)
 {
 }
 
@@ -147,21 +146,16 @@ RecordSet KF_AlertTime::queryRows(Connection &conn, const QueryCondition &)
     auto *d = alertDialog<KF_AlertTimeQuery>();
     if (!d)
         return {};
-    const AlertStatement s = shelfLifeStatement(conn.dialect(), d->conditions());
-    const RecordSet rs = conn.query(s.sql, s.args);
     const QDate business = Session::current().ctx.Dat_BusinessDate;
-    QVector<AlertCells> rows;
-    rows.reserve(rs.recordCount());
-    for (int r = 0; r < rs.recordCount(); ++r)
-        rows << shelfLifeCells(rs, r, business);
-    return cellRows(rows);
+    return statementRows(conn, shelfLifeStatement(conn.dialect(), d->conditions()),
+                         [&](const RecordSet &rs, int r) { return shelfLifeCells(rs, r, business); });
 }
 
 // --- slow-moving stock -------------------------------------------------------------------------------
 
 KF_AlertDzjy::KF_AlertDzjy(QWidget *parent)
     : StockAlertWindow("KF_AlertDzjy", "呆滞积压分析", "KF_alertdzjy", "kf_alertdzjy", "KF_AlertDzjyQuery", 12, 1218004,
-                       false, parent)
+                       -1, parent)
 {
 }
 
@@ -189,7 +183,7 @@ RecordSet KF_AlertDzjy::queryRows(Connection &conn, const QueryCondition &)
 
 KF_AlertWareage::KF_AlertWareage(QWidget *parent)
     : StockAlertWindow("KF_AlertWareage", "库龄分析", "kf_alertwareage", "kf_alertwareage", "KF_AlertWareageQuery", 11,
-                       1218006, false, parent)
+                       1218006, -1, parent)
 {
 }
 
@@ -198,14 +192,9 @@ RecordSet KF_AlertWareage::queryRows(Connection &conn, const QueryCondition &)
     auto *d = alertDialog<KF_AlertWareageQuery>();
     if (!d)
         return {};
-    const AlertStatement s = stockAgeStatement(conn.dialect(), d->conditions());
-    const RecordSet rs = conn.query(s.sql, s.args);
     const QDate analysis = d->analysisDate();
-    QVector<AlertCells> rows;
-    rows.reserve(rs.recordCount());
-    for (int r = 0; r < rs.recordCount(); ++r)
-        rows << stockAgeCells(rs, r, analysis);
-    return cellRows(rows);
+    return statementRows(conn, stockAgeStatement(conn.dialect(), d->conditions()),
+                         [&](const RecordSet &rs, int r) { return stockAgeCells(rs, r, analysis); });
 }
 
 void registerStockAlertWindows(WindowRegistry &registry)

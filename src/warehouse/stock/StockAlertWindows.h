@@ -2,6 +2,8 @@
 #include "templates/ReportWindow.h"
 #include "warehouse/stock/StockAlerts.h"
 
+#include <functional>
+
 namespace ly {
 
 class WindowRegistry;
@@ -14,17 +16,24 @@ class StockAlertWindow : public ReportWindow {
     Q_OBJECT
 public:
     StockAlertWindow(const char *name, const char *caption, const char *gridCode, const char *reportCode,
-                     const char *queryKind, int keys, qint64 helpNumber, bool warehouseLabel,
+                     const char *queryKind, int keys, qint64 helpNumber, int warehouseField,
                      QWidget *parent = nullptr);
 
 protected:
     // The rows as the result fill writes them: one field per column key.
     RecordSet cellRows(const QVector<AlertCells> &rows) const;
+    // The rows of the statement, each as `cells` writes it.
+    RecordSet statementRows(Connection &conn, const AlertStatement &statement,
+                            const std::function<AlertCells(const RecordSet &, int)> &cells) const;
     template <class D> D *alertDialog() { return qobject_cast<D *>(queryDialog()); }
     void setColumnShown(const char16_t *key, bool shown);
+    // The chosen warehouse as its field shows it, where the title strip
+    // names one.
+    QStringList conditionLabelValues() override;
 
 private:
     QStringList keys_;
+    int warehouseField_; // of the dialog; -1: the strip names no warehouse
 };
 
 class KF_AlertSafe : public StockAlertWindow {
@@ -34,7 +43,6 @@ public:
 
 protected:
     RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
-    QStringList conditionLabelValues() override;
 };
 
 class KF_AlertLimit : public StockAlertWindow {
@@ -44,7 +52,6 @@ public:
 
 protected:
     RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
-    QStringList conditionLabelValues() override;
 
 private:
     LimitAlertKind kind_;

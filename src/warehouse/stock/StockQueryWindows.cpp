@@ -9,6 +9,7 @@
 #include "print/GridExport.h"
 #include "print/PreparePrintGrid.h"
 #include "print/XlsxWorkbook.h"
+#include "templates/QueryRanges.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "widgets/WaitWindows.h"
@@ -56,26 +57,35 @@ std::optional<std::pair<QString, QString>> warehouseByCodeOrName(const QString &
     return std::make_pair(rs.trimmed(u"WhCode"), rs.trimmed(u"WhName"));
 }
 
+// A stock query's two-field dialog: its condition names its fields'
+// columns alone.
+QueryDialogDesign stockQueryDesign(const QString &name, const QString &fieldGroup, const QString &caption,
+                                   const QVector<QueryFieldDesign> &fields)
+{
+    QueryDialogDesign d;
+    d.name = name;
+    d.fieldGroup = fieldGroup;
+    d.caption = caption;
+    d.enterLimit = 4;
+    for (const QueryFieldDesign &f : fields)
+        d.columns << f.column;
+    d.fields = fields;
+    d.limitOperatorWithoutRow = false;
+    return d;
+}
+
 } // namespace
 
 // --- the stock query's condition dialog ----------------------------------------------
 
 QueryDialogDesign KF_FrmNowQuanCxtj::nowQuanQueryDesign()
 {
-    QueryDialogDesign d;
-    d.name = QStringLiteral("KF_FrmNowQuanCxtj");
-    d.fieldGroup = QStringLiteral("XS_NowQuanCxtj");
-    d.caption = QStringLiteral("成品库存查询条件");
-    d.enterLimit = 4;
-    d.columns = {QStringLiteral("WhCode"), QStringLiteral("MNumber")};
-    d.fields = {
-        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("WhCode"), .compare = QueryCompare::Equal, .source = QueryValueSource::Tag},
-        {.index = Material, .label = QStringLiteral("货物编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("MNumber"), .compare = QueryCompare::Equal},
-    };
-    d.limitOperatorWithoutRow = false;
-    return d;
+    QueryFieldDesign material = queryTextField(Material, QStringLiteral("货物编码:"), QStringLiteral("MNumber"));
+    material.lookupButtonInDesign = true;
+    return stockQueryDesign(
+        QStringLiteral("KF_FrmNowQuanCxtj"), QStringLiteral("XS_NowQuanCxtj"), QStringLiteral("成品库存查询条件"),
+        {QueryStockFields{.warehouse = Warehouse, .warehouseColumn = QStringLiteral("WhCode")}.warehouseField(),
+         material});
 }
 
 KF_FrmNowQuanCxtj::KF_FrmNowQuanCxtj(QWidget *parent) : QueryDialog(nowQuanQueryDesign(), parent)
@@ -179,20 +189,10 @@ void KF_FrmNowQuan::writeRow(Connection &conn, int row)
 
 QueryDialogDesign KF_FrmNowQuanCxtj_Out::virtualQueryDesign()
 {
-    QueryDialogDesign d;
-    d.name = QStringLiteral("KF_FrmNowQuanCxtj_Out");
-    d.fieldGroup = QStringLiteral("KF_NowQuanCxtj_Out");
-    d.caption = QStringLiteral("现存量查询条件");
-    d.enterLimit = 4;
-    d.columns = {QStringLiteral("whname"), QStringLiteral("Mname")};
-    d.fields = {
-        {.index = Warehouse, .label = QStringLiteral("仓库:"), .column = QStringLiteral("whname"),
-         .compare = QueryCompare::Prefix},
-        {.index = Model, .label = QStringLiteral("名称:"), .column = QStringLiteral("Mname"),
-         .compare = QueryCompare::Prefix},
-    };
-    d.limitOperatorWithoutRow = false;
-    return d;
+    return stockQueryDesign(
+        QStringLiteral("KF_FrmNowQuanCxtj_Out"), QStringLiteral("KF_NowQuanCxtj_Out"), QStringLiteral("现存量查询条件"),
+        {queryTextField(Warehouse, QStringLiteral("仓库:"), QStringLiteral("whname"), QueryCompare::Prefix),
+         queryTextField(Model, QStringLiteral("名称:"), QStringLiteral("Mname"), QueryCompare::Prefix)});
 }
 
 KF_FrmNowQuanCxtj_Out::KF_FrmNowQuanCxtj_Out(QWidget *parent) : QueryDialog(virtualQueryDesign(), parent)

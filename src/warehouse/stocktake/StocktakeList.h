@@ -1,8 +1,5 @@
 #pragma once
-#include "templates/ListWindow.h"
-#include "templates/QueryDialog.h"
-
-class QTabWidget;
+#include "warehouse/posting/WarehouseDocumentList.h"
 
 namespace ly {
 
@@ -11,7 +8,9 @@ class WindowRegistry;
 // 盘点单列表查询条件: dates and numbers (ranges), warehouse, department,
 // material class and code on "基本条件"; amount and counted-quantity ranges and
 // the storage area on "辅助条件"; the posting state 全部, 未记帐, 已记帐.
-class KF_FrmPDDCxtj : public QueryDialog {
+// Without a chosen warehouse: the operator's warehouses and stocktakes of
+// none.
+class KF_FrmPDDCxtj : public WarehouseListQuery {
     Q_OBJECT
 public:
     enum Field {
@@ -20,29 +19,17 @@ public:
     };
     explicit KF_FrmPDDCxtj(QWidget *parent = nullptr);
     static QueryDialogDesign queryDesign();
-
-    QTabWidget *SSTab1 = nullptr;
-
-protected:
-    void applyPresets() override;
-    bool checkRanges() override;
-    // Without a chosen warehouse: the operator's warehouses and stocktakes of none.
-    void addConditionTerms(QueryConditionBuilder &builder) override;
 };
 
 // 盘点单列表: one row per stocktake line of KF_V_PDD by stocktake; opens a
 // stocktake in KF_FrmPDD over the list's stocktakes, starts one, and deletes
 // an unposted one through the stocktake store, which reads the generated
 // documents and the warehouse from the stored stocktake under its lock.
-class KF_FrmPDDcxjg : public ListWindow {
+class KF_FrmPDDcxjg : public StoreDeletingList {
     Q_OBJECT
 public:
     explicit KF_FrmPDDcxjg(QWidget *parent = nullptr);
     static ListWindowDesign listDesign();
-
-protected:
-    std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> KF_FrmPDDcxjgKind{"KF_FrmPDDcxjg"};

@@ -1,8 +1,5 @@
 #pragma once
-#include "templates/ListWindow.h"
-#include "templates/QueryDialog.h"
-
-class QTabWidget;
+#include "warehouse/posting/WarehouseDocumentList.h"
 
 namespace ly {
 
@@ -11,8 +8,9 @@ class WindowRegistry;
 // 调拨单列表查询条件: dates and numbers (ranges), the sending and the
 // receiving warehouse, material class and code on the first page; amount and
 // quantity ranges and each side's storage area on the second; the audit
-// state. The areas are looked up within their side's warehouse.
-class KF_FrmDBDCxtj : public QueryDialog {
+// state. Each warehouse is looked up among the operator's own, each area
+// within its side's; an amount or quantity bound of 0 is none.
+class KF_FrmDBDCxtj : public WarehouseListQuery {
     Q_OBJECT
 public:
     enum Field {
@@ -22,29 +20,17 @@ public:
     };
     explicit KF_FrmDBDCxtj(QWidget *parent = nullptr);
     static QueryDialogDesign queryDesign();
-
-    QTabWidget *SSTab1 = nullptr;
-
-protected:
-    // Each warehouse among the operator's own, each area within its side's.
-    void applyPresets() override;
-    // An amount or quantity bound of 0 is none.
-    bool checkRanges() override;
 };
 
 // 调拨单列表: one row per transfer line of KF_V_DBD by transfer id; opens a
 // transfer in KF_FrmDBD or starts one there, and deletes one through
 // TransferStore, which checks every guard again under its locks and takes
 // back both generated documents.
-class KF_FrmDBDcxjg : public ListWindow {
+class KF_FrmDBDcxjg : public StoreDeletingList {
     Q_OBJECT
 public:
     explicit KF_FrmDBDcxjg(QWidget *parent = nullptr);
     static ListWindowDesign listDesign();
-
-protected:
-    std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> KF_FrmDBDcxjgKind{"KF_FrmDBDcxjg"};
