@@ -93,7 +93,8 @@ SummaryQueryDesign BatchSummaryQuery::queryDesign(Variant variant)
     q.fieldGroup = QStringLiteral("KF_Batchtab_Find");
     q.caption = byBatch ? QStringLiteral("批次物料汇总表查询条件") : QStringLiteral("物料批次汇总表查询条件");
     q.enterLimit = 30;
-    q.fields = {summaryCodedField(Warehouse, QStringLiteral("仓库:")), summaryCodedField(MaterialClass, QStringLiteral("物料分类:")),
+    q.fields = {summaryCodedField(Warehouse, QStringLiteral("仓库:")),
+                summaryCodedField(MaterialClass, QStringLiteral("物料分类:")),
                 {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
                  .source = QueryValueSource::Code},
                 {.index = Batch, .label = QStringLiteral("批号:")}};
