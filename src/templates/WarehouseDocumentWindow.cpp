@@ -243,6 +243,28 @@ void WarehouseDocumentWindow::enableDocumentControls(bool editing)
 
 namespace ly {
 
+namespace {
+
+// Both templates print the grid with its subtotals and every header text
+// ("dy" prints at once, else the preview).
+void printWarehouseBill(DocumentWindow &w, const QString &key, const QString &layoutCode)
+{
+    BillPrintRequest r;
+    r.gridCode = w.design.gridCode;
+    r.textGroupCode = w.design.textGroupCode;
+    r.reportCode = w.design.printCode;
+    r.printCode = layoutCode;
+    r.printNow = key == u"dy";
+    r.withSubtotals = true;
+    QHash<int, QString> fields;
+    for (int i = 0; i < w.fieldCount(); ++i)
+        if (EntryField *f = w.LrText(i))
+            fields.insert(i, f->text());
+    PrintBill(*w.WglrGrid, fields, r, &w);
+}
+
+} // namespace
+
 QString WarehouseDocumentWindow::printLayoutCode() const
 {
     return isPlanPriceMode(whPriceMode_) ? QStringLiteral("plan") : QStringLiteral("default");
@@ -250,18 +272,7 @@ QString WarehouseDocumentWindow::printLayoutCode() const
 
 void WarehouseDocumentWindow::printDocument(const QString &key)
 {
-    BillPrintRequest r;
-    r.gridCode = design.gridCode;
-    r.textGroupCode = design.textGroupCode;
-    r.reportCode = design.printCode;
-    r.printCode = printLayoutCode();
-    r.printNow = key == u"dy";
-    r.withSubtotals = true;
-    QHash<int, QString> fields;
-    for (int i = 0; i < fieldCount(); ++i)
-        if (EntryField *f = LrText(i))
-            fields.insert(i, f->text());
-    PrintBill(*WglrGrid, fields, r, this);
+    printWarehouseBill(*this, key, printLayoutCode());
 }
 
 } // namespace ly
@@ -392,18 +403,7 @@ void TwoWarehouseDocumentWindow::headerFieldChecked(int index)
 
 void TwoWarehouseDocumentWindow::printDocument(const QString &key)
 {
-    BillPrintRequest r;
-    r.gridCode = design.gridCode;
-    r.textGroupCode = design.textGroupCode;
-    r.reportCode = design.printCode;
-    r.printCode = printLayoutCode();
-    r.printNow = key == u"dy";
-    r.withSubtotals = true;
-    QHash<int, QString> fields;
-    for (int i = 0; i < fieldCount(); ++i)
-        if (EntryField *f = LrText(i))
-            fields.insert(i, f->text());
-    PrintBill(*WglrGrid, fields, r, this);
+    printWarehouseBill(*this, key, printLayoutCode());
 }
 
 } // namespace ly

@@ -268,36 +268,22 @@ std::optional<MaterialIssueDraft> MaterialIssueStore::load(long long id)
                                               "LEFT JOIN gy_warehouse w ON w.WhCode = m.WhCode "
                                               "WHERE m.InOutMainID = ? AND m.BillCode = ? ORDER BY s.InOutSubID"),
                                {id, kMaterialIssueBillCode});
-    if (rs.recordCount() == 0)
-        return std::nullopt;
-    rs.moveFirst();
-    MaterialIssueDraft d;
-    d.id = id;
-    d.rowVer = rs.toInt64(u"RowVer");
-    d.red = rs.toInt(u"RedBlueFlag") != 0;
-    d.number = rs.trimmed(u"BillNum");
-    d.date = rs.date(u"BillDate");
-    d.warehouse = rs.trimmed(u"WhCode");
-    d.issueId = rs.toInt64(u"IssueID");
-    d.issueNum = rs.trimmed(u"IssueNum");
-    d.dept = rs.trimmed(u"DeptCode");
-    d.inOutClass = rs.trimmed(u"InOutClassCode");
-    d.issueUse = rs.trimmed(u"IssueUse");
-    d.person = rs.trimmed(u"PersonCode");
-    d.remark = rs.trimmed(u"Remark");
-    d.maker = rs.trimmed(u"Maker");
-    d.checker = rs.trimmed(u"KFChecker");
-    d.posted = rs.trimmed(u"ChalkitupMan");
-    d.priceMode = rs.trimmed(u"PriceMode");
-    for (; !rs.eof(); rs.moveNext()) {
-        MaterialIssueLine l;
-        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kIssueColumns);
-        l.issueSubId = rs.toInt64(u"IssueSubID");
-        l.costObject = rs.trimmed(u"CostObjectCode");
-        l.project = rs.trimmed(u"ProjectCode");
-        d.lines.append(l);
-    }
-    return d;
+    return readWarehouseDocument<MaterialIssueDraft>(
+        rs, kIssueColumns,
+        [&](MaterialIssueDraft &d) {
+            readStoredWarehouseHeader(rs, id, d);
+            d.issueId = rs.toInt64(u"IssueID");
+            d.issueNum = rs.trimmed(u"IssueNum");
+            d.issueUse = rs.trimmed(u"IssueUse");
+            d.person = rs.trimmed(u"PersonCode");
+            d.posted = rs.trimmed(u"ChalkitupMan");
+            d.priceMode = rs.trimmed(u"PriceMode");
+        },
+        [&](MaterialIssueLine &l) {
+            l.issueSubId = rs.toInt64(u"IssueSubID");
+            l.costObject = rs.trimmed(u"CostObjectCode");
+            l.project = rs.trimmed(u"ProjectCode");
+        });
 }
 
 std::optional<long long> MaterialIssueStore::findRequisition(const QString &number, bool newIssue)
@@ -407,20 +393,17 @@ BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
         const auto kept = batchKept.constFind(folded(l.material));
         if (l.material.trimmed().isEmpty() || kept == batchKept.constEnd())
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
-        if (!l.unreadNumber.isEmpty())
-            return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(numberCaption(l.unreadNumber))))
-                .atCell(n, l.unreadNumber);
+        if (BillOutcome o = warehouseLineNumbersRead(l, n, numberCaption); !o)
+            return o;
         if (warehouseQuantityZero(l.quantity))
             return refuse(QStringLiteral("实发数量不能为0!"), "011");
         // The colour decides the sign; the operator types positive quantities.
         if (l.quantity.sign() < 0)
             return refuse(QStringLiteral("实发数量不能为负数!"), "011");
-        if (BillOutcome o = warehouseLinePlaceRequired(ctx_.stockOptions, areas, *kept, l, n); !o)
+        if (BillOutcome o = warehouseIssueLinePlaceValid(ctx_.stockOptions, areas, *kept, leafAreas,
+                                                         batches.contains(batchOf(l.material, l.batch)), l, n);
+            !o)
             return o;
-        if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
-            return o;
-        if (!l.batch.trimmed().isEmpty() && !batches.contains(batchOf(l.material, l.batch)))
-            return refuse(QStringLiteral("此批号不存在!"), "006");
         if (!l.costObject.trimmed().isEmpty() && !knownCostObjects.contains(folded(l.costObject)))
             return refuse(QStringLiteral("此成本对象不存在!"), "014");
         if (!l.project.trimmed().isEmpty() && !knownProjects.contains(folded(l.project)))
@@ -433,11 +416,8 @@ BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
 
 BillOutcome MaterialIssueStore::guardStored(long long id, const MaterialIssueDraft *draft)
 {
-    std::optional<SourcedHeaderKeys> keys;
-    if (draft)
-        keys = SourcedHeaderKeys{draft->rowVer, draft->warehouse, draft->issueId, draft->number};
-    return guardSourcedHeader(conn_, id, kMaterialIssueBillCode, QStringLiteral("IssueID"), kMaterialIssueVanished,
-                              keys ? &*keys : nullptr, kMaterialIssueKeyFieldsChanged);
+    return guardSourcedDraft(conn_, id, kMaterialIssueBillCode, QStringLiteral("IssueID"), kMaterialIssueVanished,
+                             draft, &MaterialIssueDraft::issueId, kMaterialIssueKeyFieldsChanged);
 }
 
 // The requisition locked (header, then lines in line order) and checked:
@@ -480,24 +460,13 @@ BillOutcome MaterialIssueStore::lockRequisition(const MaterialIssueDraft &draft,
 long long MaterialIssueStore::writeHeader(MaterialIssueDraft &draft, int year, int period)
 {
     const bool fromRequisition = draft.issueId != 0;
-    const QVariantMap header{
-        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
-        {QStringLiteral("kjYear"), year},
-        {QStringLiteral("Period"), period},
-        {QStringLiteral("OperType"), kMaterialIssueOperType},
-        {QStringLiteral("InOutFlag"), 0},
-        {QStringLiteral("RedBlueFlag"), draft.red ? 1 : 0},
-        {QStringLiteral("WhCode"), draft.warehouse.trimmed()},
-        {QStringLiteral("IssueID"), draft.issueId},
-        {QStringLiteral("IssueNum"), fromRequisition ? draft.issueNum.trimmed() : QString()},
-        {QStringLiteral("DeptCode"), draft.dept.trimmed()},
-        {QStringLiteral("InOutClassCode"), draft.inOutClass.trimmed()},
-        {QStringLiteral("IssueUse"), draft.issueUse.trimmed()},
-        {QStringLiteral("PersonCode"), draft.person.trimmed()},
-        {QStringLiteral("Remark"), draft.remark.trimmed()},
-        {QStringLiteral("Maker"), ctx_.operatorName},
-        {QStringLiteral("KFChecker"), QString()},
-    };
+    QVariantMap header = warehouseHeaderRow(draft, year, period, kMaterialIssueOperType, ctx_.operatorName);
+    header.insert(QStringLiteral("InOutFlag"), 0);
+    header.insert(QStringLiteral("IssueID"), draft.issueId);
+    header.insert(QStringLiteral("IssueNum"), fromRequisition ? draft.issueNum.trimmed() : QString());
+    header.insert(QStringLiteral("IssueUse"), draft.issueUse.trimmed());
+    header.insert(QStringLiteral("PersonCode"), draft.person.trimmed());
+    header.insert(QStringLiteral("KFChecker"), QString());
     if (draft.id != 0) {
         conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header,
                         draft.rowVer);
@@ -515,23 +484,12 @@ void MaterialIssueStore::writeLines(long long id, const MaterialIssueDraft &draf
     rows.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
         const MaterialIssueLine &l = draft.lines.at(i);
-        rows.append({
-            {QStringLiteral("InOutMainID"), id},
-            {QStringLiteral("InOutSubID"), i + 1},
-            {QStringLiteral("MNumber"), l.material.trimmed()},
-            {QStringLiteral("MArea"), l.area.trimmed()},
-            {QStringLiteral("BatchNum"), l.batch.trimmed()},
-            {QStringLiteral("Price"), l.price.toVariant()},
-            {QStringLiteral("IssueMoney"), (sign * l.money).toVariant()},
-            {QStringLiteral("FactIssueQuan"), (sign * l.quantity.rounded(kQuantityScale)).toVariant()},
-            {QStringLiteral("QuanIssue"), (sign * l.quantityDue).toVariant()},
-            {QStringLiteral("InvalidDate"), dateOrNull(l.invalidDate)},
-            {QStringLiteral("PlanPrice"), (plan ? l.planPrice : Decimal()).toVariant()},
-            {QStringLiteral("PlanMoney"), (plan ? sign * l.planMoney : Decimal()).toVariant()},
-            {QStringLiteral("CostObjectCode"), l.costObject.trimmed()},
-            {QStringLiteral("ProjectCode"), l.project.trimmed()},
-            {QStringLiteral("IssueSubID"), lineIds.value(i)},
-        });
+        QVariantMap row = issueLineRow(id, i + 1, l, draft.red, plan);
+        row.insert(QStringLiteral("FactIssueQuan"), (sign * l.quantity.rounded(kQuantityScale)).toVariant());
+        row.insert(QStringLiteral("CostObjectCode"), l.costObject.trimmed());
+        row.insert(QStringLiteral("ProjectCode"), l.project.trimmed());
+        row.insert(QStringLiteral("IssueSubID"), lineIds.value(i));
+        rows.append(row);
     }
     insertRows(conn_, QStringLiteral("Gy_InoutSub"), rows, lineNo);
 }
@@ -561,10 +519,7 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
     steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, lineIds, lineNo); };
     steps.checkLimits = [&] { return counter.checkLimits(ctx_.stockOptions[KF_Exceed] == 1); };
-    steps.warehouse = draft.warehouse;
-    steps.sourceId = draft.issueId;
-    steps.year = year;
-    steps.period = period;
+    steps.bookIn(draft.warehouse, draft.issueId, year, period);
     if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
         return namingVanished(o);
     for (int i = 0; i < next.lines.size(); ++i)

@@ -14,21 +14,15 @@ Decimal num(const QString &text) { return leadingDecimal(text); }
 
 QString k(const char *key) { return QString::fromLatin1(key); }
 
-BillOutcome refuse(const QString &message, const char *column)
+const WarehouseMoneyCells &moneyCells()
 {
-    return BillOutcome::refused(message).atCell(0, k(column));
+    static const WarehouseMoneyCells columns{k("011"), k("008"), k("009"), k("012"), k("013")};
+    return columns;
 }
 
 void recalcRow(MaterialIssueCells &c, const QString &key, const MaterialIssueLineContext &w)
 {
-    static const WarehouseMoneyCells columns{k("011"), k("008"), k("009"), k("012"), k("013")};
-    recalcWarehouseMoney(c, key, columns, w.priceDecimals, w.amountDecimals);
-}
-
-StockKey keyOf(const MaterialIssueLineContext &w, const MaterialIssueCells &c)
-{
-    return StockKey{w.warehouse.trimmed(), c.value(k("900")).trimmed(), c.value(k("001")).trimmed(),
-                    c.value(k("006")).trimmed()};
+    recalcWarehouseMoney(c, key, moneyCells(), w.priceDecimals, w.amountDecimals);
 }
 
 // The quantity against the stock of its place (a red line returns it: it is
@@ -39,13 +33,7 @@ BillOutcome checkStock(Connection &conn, const MaterialIssueContext &ctx, const 
 {
     if (BillOutcome o = checkIssueCellStock(conn, ctx.stockOptions, w.warehouse, c, k("011"), w.red, w.documentId); !o)
         return o;
-    const Decimal typed = num(c.value(k("011")));
-    const Decimal q = w.red ? -typed : typed;
-    if (ctx.stockOptions[KF_Alart] == 1) {
-        StockKey key = keyOf(w, c);
-        key.batch.clear(); // the limits hold for the material and area over all batches
-        WarnStockLimits(conn, stockLimitSource(ctx.stockOptions[KF_HLFlag]), key, q, StockMove::Issue, w.documentId);
-    }
+    warnCellStockLimits(conn, ctx.stockOptions, w.warehouse, c, k("011"), w.red, StockMove::Issue, w.documentId);
     return BillOutcome::done();
 }
 
@@ -53,8 +41,7 @@ BillOutcome checkMaterial(Connection &conn, const MaterialIssueContext &ctx, con
                           MaterialIssueCells &c, const QString &text)
 {
     if (text.isEmpty()) {
-        for (const char *col : {"002", "003", "004"})
-            c[k(col)].clear();
+        clearMaterialCells(c);
     } else {
         // A purchasable material, typed by its code or by its name.
         const RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, "
@@ -63,17 +50,12 @@ BillOutcome checkMaterial(Connection &conn, const MaterialIssueContext &ctx, con
                                             Dialect::limit(1),
                                         {text, text});
         if (rs.eof())
-            return refuse(QStringLiteral("此物料编码不存在!"), "001");
-        c[k("901")] = cellFlag(rs.toInt(u"Ispcgl") != 0);
-        c[k("902")] = cellFlag(rs.toInt(u"Isbzqgl") != 0);
-        c[k("001")] = rs.trimmed(u"MNumber");
-        c[k("002")] = rs.trimmed(u"MName");
-        c[k("003")] = rs.trimmed(u"Model");
-        c[k("004")] = rs.trimmed(u"PrimaryUnitName");
-        const Decimal plan = rs.dec(u"PlanPrice");
-        c[k("012")] = plan.toString();
-        if (!c.value(k("011")).trimmed().isEmpty())
-            c[k("013")] = cellNumberText(plan * num(c.value(k("011"))), w.amountDecimals);
+            return cellRefusal(QStringLiteral("此物料编码不存在!"), "001");
+        fillMaterialCells(c,
+                          CellMaterial{rs.toInt(u"Ispcgl") != 0, rs.toInt(u"Isbzqgl") != 0, rs.trimmed(u"MNumber"),
+                                       rs.trimmed(u"MName"), rs.trimmed(u"Model"), rs.trimmed(u"PrimaryUnitName"),
+                                       rs.dec(u"PlanPrice")},
+                          moneyCells(), w.amountDecimals);
     }
     if (ctx.stockOptions[KF_Batch] == 1 && cellFlagCleared(c.value(k("901"))))
         c[k("006")].clear();
@@ -93,7 +75,8 @@ BillOutcome checkCharge(Connection &conn, MaterialIssueCells &c, const QString &
                                               "WHERE ProjectCode = ? OR ProjectName = ?");
     const RecordSet rs = conn.query(sql + Dialect::limit(1), {text, text});
     if (rs.eof())
-        return refuse(cost ? QStringLiteral("此成本对象不存在!") : QStringLiteral("此工程不存在!"), cost ? "014" : "015");
+        return cellRefusal(cost ? QStringLiteral("此成本对象不存在!") : QStringLiteral("此工程不存在!"),
+                           cost ? "014" : "015");
     c[k(cost ? "903" : "904")] = rs.trimmed(u"Code");
     c[key] = rs.trimmed(u"Name");
     return BillOutcome::done();
@@ -121,7 +104,7 @@ BillOutcome checkMaterialIssueCell(Connection &conn, const MaterialIssueContext 
         if (text.isEmpty())
             return BillOutcome::done();
         if (noMaterial)
-            return refuse(QStringLiteral("请先输入物料!"), "001");
+            return cellRefusal(QStringLiteral("请先输入物料!"), "001");
         if (const BillOutcome o = takeAreaCell(conn, w.warehouse, c); !o)
             return o;
         if (!quantity.isZero() && (!batchManaged || !c.value(k("006")).trimmed().isEmpty()))
@@ -132,14 +115,14 @@ BillOutcome checkMaterialIssueCell(Connection &conn, const MaterialIssueContext 
         if (text.isEmpty())
             return BillOutcome::done();
         if (noMaterial)
-            return refuse(QStringLiteral("请先输入物料!"), "001");
+            return cellRefusal(QStringLiteral("请先输入物料!"), "001");
         if (opt[KF_Batch] == 1 && cellFlagCleared(c.value(k("901")))) {
             c[k("006")].clear();
             return BillOutcome::done();
         }
         if (batchManaged &&
             FindBatchSources(conn, w.warehouse, c.value(k("001")).trimmed(), text, BatchUse::Issue).isEmpty())
-            return refuse(QStringLiteral("此批号不存在!"), "006");
+            return cellRefusal(QStringLiteral("此批号不存在!"), "006");
         if (!quantity.isZero() && (opt[KF_Area] != 1 || !c.value(k("005")).trimmed().isEmpty()))
             return checkStock(conn, ctx, w, c);
         return BillOutcome::done();
@@ -147,18 +130,18 @@ BillOutcome checkMaterialIssueCell(Connection &conn, const MaterialIssueContext 
     if (key != u"011" || text.isEmpty())
         return BillOutcome::done();
     if (noMaterial)
-        return refuse(QStringLiteral("请先输入物料!"), "001");
+        return cellRefusal(QStringLiteral("请先输入物料!"), "001");
     if (quantity.isZero())
-        return refuse(QStringLiteral("实发数量不能为0!"), "011");
+        return cellRefusal(QStringLiteral("实发数量不能为0!"), "011");
     if (opt[KF_Area] == 1 && w.areaColumnShown && c.value(k("005")).trimmed().isEmpty())
-        return refuse(QStringLiteral("请先输入货区!"), "005");
+        return cellRefusal(QStringLiteral("请先输入货区!"), "005");
     if (batchManaged && c.value(k("006")).trimmed().isEmpty())
-        return refuse(QStringLiteral("请先输入批号!"), "006");
+        return cellRefusal(QStringLiteral("请先输入批号!"), "006");
     // Only the line's own cells: what its requisition line had open when it
     // was filled. A line without a requested quantity has no limit.
     const Decimal requested = num(c.value(k("007")));
     if (!requested.isZero() && quantity > requested && opt[KF_Exceed] != 1)
-        return refuse(kMaterialIssueOverRequested, "011");
+        return cellRefusal(kMaterialIssueOverRequested, "011");
     if (BillOutcome o = checkStock(conn, ctx, w, c); !o)
         return o;
     recalcRow(c, key, w);
@@ -170,9 +153,9 @@ BillOutcome checkMaterialIssueLine(const MaterialIssueContext &ctx, bool areaCol
 {
     const std::array<int, 8> &opt = ctx.stockOptions;
     if (opt[KF_Area] == 1 && areaColumnShown && c.value(k("005")).trimmed().isEmpty())
-        return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
+        return cellRefusal(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
     if (opt[KF_Batch] == 1 && cellFlagSet(c.value(k("901"))) && c.value(k("006")).trimmed().isEmpty())
-        return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+        return cellRefusal(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
     return BillOutcome::done();
 }
 

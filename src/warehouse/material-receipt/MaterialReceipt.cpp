@@ -77,6 +77,43 @@ bool namesInvoice(long long invoiceId, const QString &invoiceNum)
     return invoiceId != 0 || !invoiceNum.trimmed().isEmpty();
 }
 
+// Audit and unaudit are one conditional update each; one that matched
+// nothing locks the header to tell why.
+BillOutcome changeAudit(Connection &conn, const WarehouseContext &ctx, long long id, bool audit)
+{
+    return warehouseStateAction(conn, kMaterialReceiptRightCheck, ctx.operatorCode,
+                                audit ? QStringLiteral("审核时出错，数据被恢复！")
+                                      : QStringLiteral("弃审时出错，数据被恢复！"), [&](Transaction &t) -> BillOutcome {
+        const long long n =
+            audit ? conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 WHERE "
+                                                "InOutMainID = ? AND BillCode = ? AND BanlanceId = 0 AND "
+                                                "COALESCE(TRIM(KFChecker), '') = ''"),
+                                 {ctx.operatorName, id, kMaterialReceiptBillCode})
+                  : conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 WHERE "
+                                                "InOutMainID = ? AND BillCode = ? AND BanlanceId = 0 AND "
+                                                "COALESCE(TRIM(KFChecker), '') <> '' AND "
+                                                "COALESCE(TRIM(ChalkitupMan), '') = ''"),
+                                 {id, kMaterialReceiptBillCode});
+        if (n != 1) {
+            const LockedHeader h = lockHeader(conn, id);
+            if (!h.found)
+                return BillOutcome::told(kMaterialReceiptVanished);
+            if (h.settlementBill != 0)
+                return BillOutcome::told(kMaterialReceiptFromSettlement);
+            if (audit)
+                return BillOutcome::told(kMaterialReceiptAlreadyAudited);
+            if (!h.posted.isEmpty())
+                return BillOutcome::told(kMaterialReceiptPostedNoUnaudit);
+            return BillOutcome::told(kMaterialReceiptNotAudited);
+        }
+        // Under the row lock the update took.
+        if (BillOutcome o = guardStoredPeriod(conn, lockHeader(conn, id)); !o)
+            return o;
+        t.commit();
+        return BillOutcome::done();
+    });
+}
+
 } // namespace
 
 BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, const MaterialReceiptDigits &digits,
@@ -378,62 +415,8 @@ BillOutcome MaterialReceiptStore::remove(long long id)
     return BillOutcome::done();
 }
 
-BillOutcome MaterialReceiptStore::audit(long long id)
-{
-    if (!CheckRight(kMaterialReceiptRightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        const long long n = conn_.execute(
-            QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 WHERE InOutMainID = ? AND "
-                           "BillCode = ? AND BanlanceId = 0 AND COALESCE(TRIM(KFChecker), '') = ''"),
-            {ctx_.operatorName, id, kMaterialReceiptBillCode});
-        if (n != 1) {
-            const LockedHeader h = lockHeader(conn_, id);
-            if (!h.found)
-                return BillOutcome::told(kMaterialReceiptVanished);
-            if (h.settlementBill != 0)
-                return BillOutcome::told(kMaterialReceiptFromSettlement);
-            return BillOutcome::told(kMaterialReceiptAlreadyAudited);
-        }
-        // Under the row lock the update took.
-        if (BillOutcome o = guardStoredPeriod(conn_, lockHeader(conn_, id)); !o)
-            return o;
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("审核时出错，数据被恢复！")));
-    }
-    return BillOutcome::done();
-}
+BillOutcome MaterialReceiptStore::audit(long long id) { return changeAudit(conn_, ctx_, id, true); }
 
-BillOutcome MaterialReceiptStore::unaudit(long long id)
-{
-    if (!CheckRight(kMaterialReceiptRightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        const long long n = conn_.execute(
-            QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 WHERE InOutMainID = ? AND "
-                           "BillCode = ? AND BanlanceId = 0 AND COALESCE(TRIM(KFChecker), '') <> '' AND "
-                           "COALESCE(TRIM(ChalkitupMan), '') = ''"),
-            {id, kMaterialReceiptBillCode});
-        if (n != 1) {
-            const LockedHeader h = lockHeader(conn_, id);
-            if (!h.found)
-                return BillOutcome::told(kMaterialReceiptVanished);
-            if (h.settlementBill != 0)
-                return BillOutcome::told(kMaterialReceiptFromSettlement);
-            if (!h.posted.isEmpty())
-                return BillOutcome::told(kMaterialReceiptPostedNoUnaudit);
-            return BillOutcome::told(kMaterialReceiptNotAudited);
-        }
-        if (BillOutcome o = guardStoredPeriod(conn_, lockHeader(conn_, id)); !o)
-            return o;
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("弃审时出错，数据被恢复！")));
-    }
-    return BillOutcome::done();
-}
+BillOutcome MaterialReceiptStore::unaudit(long long id) { return changeAudit(conn_, ctx_, id, false); }
 
 } // namespace ly

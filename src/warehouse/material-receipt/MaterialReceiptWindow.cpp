@@ -10,6 +10,7 @@
 #include "db/Connection.h"
 #include "widgets/EntryField.h"
 #include "widgets/WindowRegistry.h"
+#include "warehouse/posting/WarehouseWindowSteps.h"
 
 namespace ly {
 
@@ -132,13 +133,10 @@ QVector<qint64> KF_FrmMateIn::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    const RecordSet rs = conn().query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
-                                                     "ORDER BY InOutMainID"),
-                                      {Session::current().ctx.Dat_BusinessDate, kMaterialReceiptBillCode});
-    QVector<qint64> ids;
-    for (int r = 0; r < rs.recordCount(); ++r)
-        ids.append(rs.toInt64(r, 0));
-    return ids;
+    return navigationIdsOf(conn(),
+                           QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
+                                          "ORDER BY InOutMainID"),
+                           {Session::current().ctx.Dat_BusinessDate, kMaterialReceiptBillCode});
 }
 
 // --------------------------------------------------------------- header fields

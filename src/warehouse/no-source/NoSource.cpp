@@ -34,98 +34,75 @@ const QString kUnauditedAlready = QStringLiteral("该单据已经弃审,不能�
 const QString kNotSystemGenerated = QStringLiteral(
     "NOT EXISTS (SELECT 1 FROM KF_Operation o WHERE o.operationName = COALESCE(%1.OperType, '') AND o.UseFlag <> 0)");
 
+// A kind's rights, views, list and query names follow from its stem, and
+// its list's captions and questions from its caption; its quantity and
+// money columns from its flow.
+void nameKind(NoSourceDocumentKind &k, const QString &stem, const QString &caption, StockFlow flow,
+              const QString &otherUsers)
+{
+    k.caption = caption;
+    k.flow = flow;
+    k.view = QStringLiteral("KF_V_") + stem;
+    const bool receipt = flow == StockFlow::Receipt;
+    k.quantityColumn = receipt ? QStringLiteral("FactReceiptQuan") : QStringLiteral("FactIssueQuan");
+    k.moneyColumn = receipt ? QStringLiteral("EMoney") : QStringLiteral("IssueMoney");
+    k.rightEdit = QStringLiteral("Kf_%1_edit").arg(stem);
+    k.rightCheck = QStringLiteral("Kf_%1_check").arg(stem);
+    k.rightList = QStringLiteral("Kf_%1List").arg(stem);
+    k.listTitle = caption + QStringLiteral("列表");
+    k.listGridCode = QStringLiteral("kf_%1List").arg(stem);
+    k.queryGroup = QStringLiteral("KF_%1Query").arg(stem);
+    k.queryCaption = caption + QStringLiteral("列表查询条件");
+    k.vanishedMessage = QStringLiteral("此%1已被%2用户删除!").arg(caption, otherUsers);
+    k.refreshQuestion = QStringLiteral("%1发生变化,是否刷新%1列表?").arg(caption);
+    k.deleteQuestion = QStringLiteral("请确认是否删除当前%1?").arg(caption);
+    k.listDeleteFailed = QStringLiteral("删除%1过程中出现未知错误,程序自动恢复删除前状态!").arg(caption);
+}
+
 NoSourceDocumentKind makeProductIn()
 {
     NoSourceDocumentKind k;
+    nameKind(k, QStringLiteral("ProductIn"), QStringLiteral("产成品入库单"), StockFlow::Receipt, QStringLiteral("其他"));
     k.billCode = kProductInBillCode;
-    k.caption = QStringLiteral("产成品入库单");
-    k.flow = StockFlow::Receipt;
     k.operType = QStringLiteral("产品入库");
     k.operTypeFixed = true;
     k.guardsSystemGenerated = true;
     k.fields = NoSourceHeaderFields{.date = 0, .warehouse = 1, .number = 2, .inOutClass = 5, .dept = 3,
                                     .produceDate = 4, .remark = 6, .maker = 7, .checker = 8, .posted = 9};
     k.lastHeaderField = 9;
-    k.view = QStringLiteral("KF_V_ProductIn");
-    k.quantityColumn = QStringLiteral("FactReceiptQuan");
-    k.moneyColumn = QStringLiteral("EMoney");
     k.materialKindRequired = true;
     k.expiryRule = ExpiryRule::BusinessDate;
-    k.rightEdit = QStringLiteral("Kf_ProductIn_edit");
-    k.rightCheck = QStringLiteral("Kf_ProductIn_check");
-    k.rightList = QStringLiteral("Kf_ProductInList");
-    k.listTitle = QStringLiteral("产成品入库单列表");
-    k.listGridCode = QStringLiteral("kf_ProductInList");
-    k.queryGroup = QStringLiteral("KF_ProductInQuery");
-    k.queryCaption = QStringLiteral("产成品入库单列表查询条件");
-    k.vanishedMessage = QStringLiteral("此产成品入库单已被其他用户删除!");
-    k.refreshQuestion = QStringLiteral("产成品入库单发生变化,是否刷新产成品入库单列表?");
-    k.deleteQuestion = QStringLiteral("请确认是否删除当前产成品入库单?");
-    k.listDeleteFailed = QStringLiteral("删除产成品入库单过程中出现未知错误,程序自动恢复删除前状态!");
     return k;
 }
 
 // The other receipt and the other issue lay their header out alike.
-NoSourceHeaderFields otherHeaderFields()
+NoSourceDocumentKind otherKind(const QString &billCode, const QString &stem, const QString &caption, StockFlow flow,
+                               const QString &operType)
 {
-    return NoSourceHeaderFields{.date = 0, .warehouse = 1, .number = 2, .operType = 3, .operBillNum = 4,
-                                .inOutClass = 5, .dept = 6, .person = 7, .remark = 8, .maker = 9,
-                                .checker = 10, .posted = 11};
+    NoSourceDocumentKind k;
+    nameKind(k, stem, caption, flow, QStringLiteral("其它"));
+    k.billCode = billCode;
+    k.operType = operType;
+    k.guardsSystemGenerated = true;
+    k.fields = NoSourceHeaderFields{.date = 0, .warehouse = 1, .number = 2, .operType = 3, .operBillNum = 4,
+                                    .inOutClass = 5, .dept = 6, .person = 7, .remark = 8, .maker = 9,
+                                    .checker = 10, .posted = 11};
+    k.lastHeaderField = 11;
+    return k;
 }
 
 NoSourceDocumentKind makeOtherIn()
 {
-    NoSourceDocumentKind k;
-    k.billCode = kOtherInBillCode;
-    k.caption = QStringLiteral("其它入库单");
-    k.flow = StockFlow::Receipt;
-    k.operType = QStringLiteral("其它入库");
-    k.guardsSystemGenerated = true;
-    k.fields = otherHeaderFields();
-    k.lastHeaderField = 11;
-    k.view = QStringLiteral("KF_V_OtherIn");
-    k.quantityColumn = QStringLiteral("FactReceiptQuan");
-    k.moneyColumn = QStringLiteral("EMoney");
+    NoSourceDocumentKind k = otherKind(kOtherInBillCode, QStringLiteral("OtherIn"), QStringLiteral("其它入库单"),
+                                       StockFlow::Receipt, QStringLiteral("其它入库"));
     k.expiryRule = ExpiryRule::DocumentDate;
-    k.rightEdit = QStringLiteral("Kf_OtherIn_edit");
-    k.rightCheck = QStringLiteral("Kf_OtherIn_check");
-    k.rightList = QStringLiteral("Kf_OtherInList");
-    k.listTitle = QStringLiteral("其它入库单列表");
-    k.listGridCode = QStringLiteral("kf_OtherInList");
-    k.queryGroup = QStringLiteral("KF_OtherInQuery");
-    k.queryCaption = QStringLiteral("其它入库单列表查询条件");
-    k.vanishedMessage = QStringLiteral("此其它入库单已被其它用户删除!");
-    k.refreshQuestion = QStringLiteral("其它入库单发生变化,是否刷新其它入库单列表?");
-    k.deleteQuestion = QStringLiteral("请确认是否删除当前其它入库单?");
-    k.listDeleteFailed = QStringLiteral("删除其它入库单过程中出现未知错误,程序自动恢复删除前状态!");
     return k;
 }
 
 NoSourceDocumentKind makeOtherOut()
 {
-    NoSourceDocumentKind k;
-    k.billCode = kOtherOutBillCode;
-    k.caption = QStringLiteral("其它出库单");
-    k.flow = StockFlow::Issue;
-    k.operType = QStringLiteral("其它出库");
-    k.guardsSystemGenerated = true;
-    k.fields = otherHeaderFields();
-    k.lastHeaderField = 11;
-    k.view = QStringLiteral("KF_V_OtherOut");
-    k.quantityColumn = QStringLiteral("FactIssueQuan");
-    k.moneyColumn = QStringLiteral("IssueMoney");
-    k.rightEdit = QStringLiteral("Kf_OtherOut_edit");
-    k.rightCheck = QStringLiteral("Kf_OtherOut_check");
-    k.rightList = QStringLiteral("Kf_OtherOutList");
-    k.listTitle = QStringLiteral("其它出库单列表");
-    k.listGridCode = QStringLiteral("kf_OtherOutList");
-    k.queryGroup = QStringLiteral("KF_OtherOutQuery");
-    k.queryCaption = QStringLiteral("其它出库单列表查询条件");
-    k.vanishedMessage = QStringLiteral("此其它出库单已被其它用户删除!");
-    k.refreshQuestion = QStringLiteral("其它出库单发生变化,是否刷新其它出库单列表?");
-    k.deleteQuestion = QStringLiteral("请确认是否删除当前其它出库单?");
-    k.listDeleteFailed = QStringLiteral("删除其它出库单过程中出现未知错误,程序自动恢复删除前状态!");
-    return k;
+    return otherKind(kOtherOutBillCode, QStringLiteral("OtherOut"), QStringLiteral("其它出库单"), StockFlow::Issue,
+                     QStringLiteral("其它出库"));
 }
 
 // The captions of the number cells, as a refusal of an unreadable number
@@ -213,21 +190,11 @@ std::optional<NoSourceDraft> NoSourceStore::load(long long id)
     if (h.eof())
         return std::nullopt;
     NoSourceDraft d;
-    d.id = id;
-    d.rowVer = h.toInt64(u"RowVer");
-    d.red = h.toInt(u"RedBlueFlag") != 0;
-    d.number = h.trimmed(u"BillNum");
-    d.date = h.date(u"BillDate");
-    d.warehouse = h.trimmed(u"WhCode");
+    readStoredWarehouseHeader(h, id, d);
     d.operType = h.trimmed(u"OperType");
     d.operBillNum = h.trimmed(u"OperbillNum");
-    d.inOutClass = h.trimmed(u"InOutClassCode");
-    d.dept = h.trimmed(u"DeptCode");
     d.person = h.trimmed(u"PersonCode");
     d.produceDate = h.date(u"ProduceDate");
-    d.remark = h.trimmed(u"Remark");
-    d.maker = h.trimmed(u"Maker");
-    d.checker = h.trimmed(u"KFChecker");
     d.posted = h.trimmed(u"ChalkitupMan");
     d.priceMode = h.trimmed(u"PriceMode");
     const bool receipt = kind_.flow == StockFlow::Receipt;
@@ -384,8 +351,8 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
         const auto m = materials.find(l.material.trimmed().toUpper());
         if (m == materials.end())
             return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
-        if (!l.unreadNumber.isEmpty())
-            return lineRefusal(n, notANumberMessage(numberCaption(l.unreadNumber)), l.unreadNumber);
+        if (BillOutcome o = warehouseLineNumbersRead(l, n, numberCaption); !o)
+            return o;
         if (warehouseQuantityZero(l.quantity))
             return lineRefusal(n, QStringLiteral("数量不能为0!"), QStringLiteral("007"));
         if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)
@@ -428,8 +395,7 @@ BillOutcome NoSourceStore::guardStored(long long id, long long rowVer)
         return BillOutcome::told(kWarehouseDocumentVanished);
     if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
         return o;
-    if (kind_.flow == StockFlow::Receipt &&
-        conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid())
+    if (kind_.flow == StockFlow::Receipt && receiptInSettlement(conn_, id))
         return BillOutcome::told(kNoSourceSettledMessage);
     if (kind_.guardsSystemGenerated && rs.toInt(u"SystemMade") != 0)
         return BillOutcome::told(kSystemGeneratedMessage);
@@ -445,17 +411,7 @@ BillOutcome NoSourceStore::guardLines(long long id)
 {
     if (kind_.flow != StockFlow::Receipt)
         return BillOutcome::done();
-    RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, BalanceDate, AddupIssueQuan FROM Gy_InoutSub "
-                                              "WHERE InOutMainID = ? ORDER BY InOutSubID") +
-                                   conn_.dialect().forUpdate(),
-                               {id});
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        if (!rs.isNull(u"BalanceDate"))
-            return BillOutcome::told(kNoSourceSettledMessage);
-        if (!rs.dec(u"AddupIssueQuan").isZero())
-            return BillOutcome::told(kNoSourceBatchIssuedMessage);
-    }
-    return BillOutcome::done();
+    return guardReceiptLines(conn_, id, kNoSourceSettledMessage, kNoSourceBatchIssuedMessage);
 }
 
 // ---------------------------------------------------------------- save
@@ -559,12 +515,8 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
     steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, lineNo); };
     steps.checkLimits = [] { return BillOutcome::done(); };
-    steps.warehouse = next.warehouse;
-    steps.year = year;
-    steps.period = period;
-    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
-        return o;
-    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
+    steps.bookIn(next.warehouse, 0, year, period);
+    return saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
 }
 
 // ---------------------------------------------------------------- editable, delete
@@ -574,17 +526,12 @@ BillOutcome NoSourceStore::editable(long long id)
     if (BillOutcome o = storedWarehouseDocumentFrozen(conn_, id); !o)
         return o;
     const bool receipt = kind_.flow == StockFlow::Receipt;
-    if (receipt &&
-        (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid() ||
-         conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
-             .isValid()))
+    if (receipt && receiptSettled(conn_, id))
         return BillOutcome::told(kNoSourceSettledMessage);
     if (kind_.guardsSystemGenerated)
         if (BillOutcome o = refuseSystemGenerated(conn_, id); !o)
             return o;
-    if (receipt &&
-        conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND AddupIssueQuan <> 0"), {id})
-            .isValid())
+    if (receipt && receiptBatchIssued(conn_, id))
         return BillOutcome::told(kNoSourceBatchIssuedMessage);
     return BillOutcome::done();
 }
@@ -618,10 +565,7 @@ BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
         return BillOutcome::told(kAuditedAlready);
     if (!audited)
         return BillOutcome::told(kUnauditedAlready);
-    if (kind_.flow == StockFlow::Receipt &&
-        (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid() ||
-         conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
-             .isValid()))
+    if (kind_.flow == StockFlow::Receipt && receiptSettled(conn_, id))
         return BillOutcome::told(kNoSourceSettledMessage);
     if (rs.toInt(u"CheckFlag") != 0)
         return BillOutcome::told(kWarehouseDocumentClosed);
@@ -641,26 +585,32 @@ BillOutcome NoSourceStore::guardLockedPeriod(long long id)
     return guardStockBookings(conn_, {storedBooking(rs)});
 }
 
-BillOutcome NoSourceStore::audit(long long id)
+// The header locked with the period guard, then the state's conditional
+// update (`update`, of this store's fixed texts); one that changed no row is
+// told why.
+BillOutcome NoSourceStore::changeAudit(long long id, bool auditing, const QString &update, const QVariantList &args,
+                                       const QString &failed)
 {
-    if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
+    return warehouseStateAction(conn_, kind_.rightCheck, ctx_.operatorCode,
+                                failed, [&](Transaction &t) -> BillOutcome {
         if (BillOutcome o = guardLockedPeriod(id); !o)
             return o;
-        const QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
-                                           "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') = ''") +
-                            (kind_.guardsSystemGenerated
-                                 ? QStringLiteral(" AND ") + kNotSystemGenerated.arg(QStringLiteral("Gy_InOutMain"))
-                                 : QString());
-        if (conn_.execute(sql, {ctx_.operatorName, id, kind_.billCode}) != 1)
-            return refusedState(id, true);
+        if (conn_.execute(update, args) != 1)
+            return refusedState(id, auditing);
         t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("审核时出错，数据被恢复！")));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    });
+}
+
+BillOutcome NoSourceStore::audit(long long id)
+{
+    const QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
+                                       "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') = ''") +
+                        (kind_.guardsSystemGenerated
+                             ? QStringLiteral(" AND ") + kNotSystemGenerated.arg(QStringLiteral("Gy_InOutMain"))
+                             : QString());
+    return changeAudit(id, true, sql, {ctx_.operatorName, id, kind_.billCode},
+                       QStringLiteral("审核时出错，数据被恢复！"));
 }
 
 // The settlement links a receipt under the lock of its header in its own
@@ -669,29 +619,17 @@ BillOutcome NoSourceStore::audit(long long id)
 // waited; the update's own conditions then decide.
 BillOutcome NoSourceStore::unaudit(long long id)
 {
-    if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        if (BillOutcome o = guardLockedPeriod(id); !o)
-            return o;
-        QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
-                                     "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') <> '' "
-                                     "AND CheckFlag = 0 AND COALESCE(TRIM(ChalkitupMan), '') = ''");
-        if (kind_.flow == StockFlow::Receipt)
-            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation r "
-                                  "WHERE r.InOutMainId = Gy_InOutMain.InOutMainID) "
-                                  "AND NOT EXISTS (SELECT 1 FROM Gy_InoutSub s WHERE s.InOutMainID = "
-                                  "Gy_InOutMain.InOutMainID AND s.BalanceDate IS NOT NULL)");
-        if (kind_.guardsSystemGenerated)
-            sql += QStringLiteral(" AND ") + kNotSystemGenerated.arg(QStringLiteral("Gy_InOutMain"));
-        if (conn_.execute(sql, {id, kind_.billCode}) != 1)
-            return refusedState(id, false);
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("弃审时出错，数据被恢复!")));
-    }
-    return BillOutcome::done();
+    QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
+                                 "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') <> '' "
+                                 "AND CheckFlag = 0 AND COALESCE(TRIM(ChalkitupMan), '') = ''");
+    if (kind_.flow == StockFlow::Receipt)
+        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation r "
+                              "WHERE r.InOutMainId = Gy_InOutMain.InOutMainID) "
+                              "AND NOT EXISTS (SELECT 1 FROM Gy_InoutSub s WHERE s.InOutMainID = "
+                              "Gy_InOutMain.InOutMainID AND s.BalanceDate IS NOT NULL)");
+    if (kind_.guardsSystemGenerated)
+        sql += QStringLiteral(" AND ") + kNotSystemGenerated.arg(QStringLiteral("Gy_InOutMain"));
+    return changeAudit(id, false, sql, {id, kind_.billCode}, QStringLiteral("弃审时出错，数据被恢复!"));
 }
 
 } // namespace ly

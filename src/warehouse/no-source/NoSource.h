@@ -197,6 +197,8 @@ private:
     void writeLines(long long id, const NoSourceDraft &draft, int &lineNo);
     BillOutcome refusedState(long long id, bool auditing);
     BillOutcome guardLockedPeriod(long long id);
+    BillOutcome changeAudit(long long id, bool auditing, const QString &update, const QVariantList &args,
+                            const QString &failed);
     QDate businessDate() const;
 
     Connection &conn_;

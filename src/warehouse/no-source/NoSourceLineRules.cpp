@@ -14,21 +14,15 @@ Decimal num(const QString &text) { return leadingDecimal(text); }
 
 QString k(const char *key) { return QString::fromLatin1(key); }
 
-BillOutcome refuse(const QString &message, const char *column)
+const WarehouseMoneyCells &moneyCells()
 {
-    return BillOutcome::refused(message).atCell(0, k(column));
+    static const WarehouseMoneyCells columns{k("007"), k("008"), k("009"), k("011"), k("012")};
+    return columns;
 }
 
 void recalcRow(NoSourceCells &c, const QString &key, const NoSourceLineContext &w)
 {
-    static const WarehouseMoneyCells columns{k("007"), k("008"), k("009"), k("011"), k("012")};
-    recalcWarehouseMoney(c, key, columns, w.priceDecimals, w.amountDecimals);
-}
-
-StockKey keyOf(const NoSourceLineContext &w, const NoSourceCells &c)
-{
-    return StockKey{w.warehouse.trimmed(), c.value(k("900")).trimmed(), c.value(k("001")).trimmed(),
-                    c.value(k("006")).trimmed()};
+    recalcWarehouseMoney(c, key, moneyCells(), w.priceDecimals, w.amountDecimals);
 }
 
 // An issue's quantity against the stock of its place; a shortage passes
@@ -42,14 +36,9 @@ BillOutcome checkIssueStock(Connection &conn, const NoSourceContext &ctx, const 
 void warnLimits(Connection &conn, const NoSourceDocumentKind &kind, const NoSourceContext &ctx,
                 const NoSourceLineContext &w, const NoSourceCells &c)
 {
-    if (ctx.stockOptions[KF_Alart] != 1)
-        return;
-    StockKey key = keyOf(w, c);
-    key.batch.clear(); // the limits hold for the material and area over all batches
-    const Decimal q = num(c.value(k("007")));
-    WarnStockLimits(conn, stockLimitSource(ctx.stockOptions[KF_HLFlag]), key, w.red ? -q : q,
-                    kind.flow == StockFlow::Issue ? StockMove::Issue : StockMove::Receipt,
-                    kind.flow == StockFlow::Issue ? w.documentId : 0);
+    const bool issue = kind.flow == StockFlow::Issue;
+    warnCellStockLimits(conn, ctx.stockOptions, w.warehouse, c, k("007"), w.red,
+                        issue ? StockMove::Issue : StockMove::Receipt, issue ? w.documentId : 0);
 }
 
 BillOutcome checkMaterial(Connection &conn, const NoSourceDocumentKind &kind, const NoSourceContext &ctx,
@@ -57,21 +46,13 @@ BillOutcome checkMaterial(Connection &conn, const NoSourceDocumentKind &kind, co
 {
     const std::array<int, 8> &opt = ctx.stockOptions;
     if (text.isEmpty()) {
-        for (const char *col : {"002", "003", "004"})
-            c[k(col)].clear();
+        clearMaterialCells(c);
     } else {
         const std::optional<NoSourceMaterial> m = NoSourceStore(conn, ctx, kind).findMaterial(text);
         if (!m)
-            return refuse(QStringLiteral("此物料编码不存在!"), "001");
-        c[k("901")] = cellFlag(m->batch);
-        c[k("902")] = cellFlag(m->shelfLife);
-        c[k("001")] = m->code;
-        c[k("002")] = m->name;
-        c[k("003")] = m->model;
-        c[k("004")] = m->unit;
-        c[k("011")] = m->planPrice.toString();
-        if (!c.value(k("007")).trimmed().isEmpty())
-            c[k("012")] = cellNumberText(m->planPrice * num(c.value(k("007"))), w.amountDecimals);
+            return cellRefusal(QStringLiteral("此物料编码不存在!"), "001");
+        fillMaterialCells(c, CellMaterial{m->batch, m->shelfLife, m->code, m->name, m->model, m->unit, m->planPrice},
+                          moneyCells(), w.amountDecimals);
     }
     if (opt[KF_Batch] == 1 && cellFlagCleared(c.value(k("901"))))
         c[k("006")].clear();
@@ -89,18 +70,10 @@ BillOutcome checkExpiry(const NoSourceDocumentKind &kind, const NoSourceContext 
         c[k("010")].clear();
         return BillOutcome::done();
     }
-    if (text.isEmpty())
-        return refuse(QStringLiteral("此物料为保质期管理的物料,失效日期不能为空!"), "010");
-    const std::optional<QDate> d = readTypedDate(text);
-    if (!d)
-        return refuse(invalidDateMessage(w.today), "010");
     const QDate floor = kind.expiryRule == ExpiryRule::BusinessDate   ? w.businessDate
                         : kind.expiryRule == ExpiryRule::DocumentDate ? w.documentDate
                                                                       : QDate();
-    if (floor.isValid() && *d < floor)
-        return refuse(kExpiryBeforeDateMessage, "010");
-    c[k("010")] = d->toString(u"yyyy-MM-dd");
-    return BillOutcome::done();
+    return takeExpiryCell(c, text, w.today, floor, kExpiryBeforeDateMessage);
 }
 
 } // namespace
@@ -126,7 +99,7 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
         if (text.isEmpty())
             return BillOutcome::done();
         if (issue && noMaterial)
-            return refuse(QStringLiteral("请先输入物料!"), "001");
+            return cellRefusal(QStringLiteral("请先输入物料!"), "001");
         if (const BillOutcome o = takeAreaCell(conn, w.warehouse, c); !o)
             return o;
         if (issue && !quantity.isZero() && (!batchManaged || !c.value(k("006")).trimmed().isEmpty()))
@@ -135,7 +108,7 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
     }
     if (key == u"006") {
         if (issue && !text.isEmpty() && noMaterial)
-            return refuse(QStringLiteral("请先输入物料!"), "001");
+            return cellRefusal(QStringLiteral("请先输入物料!"), "001");
         if (opt[KF_Batch] == 1 && cellFlagCleared(c.value(k("901")))) {
             c[k("006")].clear();
             return BillOutcome::done();
@@ -144,7 +117,7 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
             return BillOutcome::done();
         if (batchManaged &&
             FindBatchSources(conn, w.warehouse, c.value(k("001")).trimmed(), text, BatchUse::Issue).isEmpty())
-            return refuse(kNoSourceBatchMissingMessage, "006");
+            return cellRefusal(kNoSourceBatchMissingMessage, "006");
         if (!quantity.isZero() && (opt[KF_Area] != 1 || !c.value(k("005")).trimmed().isEmpty()))
             return checkIssueStock(conn, ctx, w, c);
         return BillOutcome::done();
@@ -152,14 +125,14 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
     if (key != u"007" || (issue && text.isEmpty()))
         return BillOutcome::done();
     if (noMaterial)
-        return refuse(QStringLiteral("请先输入物料!"), "001");
+        return cellRefusal(QStringLiteral("请先输入物料!"), "001");
     if (quantity.isZero())
-        return refuse(QStringLiteral("数量不能为0!"), "007");
+        return cellRefusal(QStringLiteral("数量不能为0!"), "007");
     if (issue) {
         if (opt[KF_Area] == 1 && w.areaColumnShown && c.value(k("005")).trimmed().isEmpty())
-            return refuse(QStringLiteral("请先输入货区!"), "005");
+            return cellRefusal(QStringLiteral("请先输入货区!"), "005");
         if (batchManaged && c.value(k("006")).trimmed().isEmpty())
-            return refuse(QStringLiteral("请先输入批号!"), "006");
+            return cellRefusal(QStringLiteral("请先输入批号!"), "006");
         if (BillOutcome o = checkIssueStock(conn, ctx, w, c); !o)
             return o;
     }
@@ -173,12 +146,12 @@ BillOutcome checkNoSourceLine(const NoSourceDocumentKind &kind, const NoSourceCo
 {
     const std::array<int, 8> &opt = ctx.stockOptions;
     if (opt[KF_Area] == 1 && areaColumnShown && c.value(k("005")).trimmed().isEmpty())
-        return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
+        return cellRefusal(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
     if (opt[KF_Batch] == 1 && cellFlagSet(c.value(k("901"))) && c.value(k("006")).trimmed().isEmpty())
-        return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+        return cellRefusal(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
     if (kind.flow == StockFlow::Receipt && opt[KF_Quan] == 1 && cellFlagSet(c.value(k("902"))) &&
         c.value(k("010")).trimmed().isEmpty())
-        return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
+        return cellRefusal(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
     return BillOutcome::done();
 }
 

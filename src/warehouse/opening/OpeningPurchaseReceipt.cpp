@@ -9,7 +9,6 @@
 #include "core/Rights.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
@@ -20,7 +19,6 @@ namespace ly {
 
 namespace {
 
-constexpr int kQuantityScale = 6;
 
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
@@ -90,18 +88,8 @@ BillOutcome OpeningPurchaseReceiptStore::fillFromNotice(long long noticeId, Open
             const Decimal open = draft.red ? received - quantity : quantity - received;
             if (open.sign() <= 0)
                 continue;
-            OpeningReceiptLine l;
-            l.material = rs.trimmed(u"mnumber");
-            const Decimal q = ConvertPurchaseQty(open, l.material,
-                                                 unitFactorsOf(rs, u"mnumber", u"purinvcon1", u"purinvcon2"),
-                                                 UnitDirection::ToStockUnits)
-                                  .rounded(kQuantityScale);
-            l.quantityDue = q;
-            l.quantity = q;
-            if (plan && !rs.dec(u"planprice").isZero()) {
-                l.planPrice = rs.dec(u"planprice");
-                l.planMoney = l.planPrice * q;
-            }
+            OpeningReceiptLine l =
+                noticeOpenLine(rs, open, unitFactorsOf(rs, u"mnumber", u"purinvcon1", u"purinvcon2"), plan);
             l.noticeSubId = rs.toInt64(u"PurReciptSubID");
             lines.append(l);
         }
@@ -164,8 +152,8 @@ BillOutcome OpeningPurchaseReceiptStore::checkLines(const OpeningReceiptDraft &d
         const auto m = materials.find(l.material.trimmed().toUpper());
         if (m == materials.end())
             return refuse(QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
-        if (!l.unreadNumber.isEmpty())
-            return refuse(notANumberMessage(stockInNumberCaption(l.unreadNumber)), l.unreadNumber);
+        if (BillOutcome o = warehouseLineNumbersRead(l, n, stockInNumberCaption); !o)
+            return o;
         if (const QString key = negativeNumber(l); !key.isEmpty())
             return refuse(stockInNumberCaption(key) + QStringLiteral("不能为负数!"), key);
         if (l.quantity.isZero())
@@ -196,27 +184,13 @@ BillOutcome OpeningPurchaseReceiptStore::refuseAfterInitialisation()
 // what the window loaded.
 BillOutcome OpeningPurchaseReceiptStore::guardStored(long long id, long long rowVer)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer FROM Gy_InOutMain "
-                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
-                                         conn_.dialect().forUpdate(),
-                                     {id, kOpeningReceiptBillCode});
-    if (rs.eof())
-        return BillOutcome::told(kOpeningReceiptVanished);
-    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
-        return o;
-    if (BillOutcome o = refuseSettled(id); !o)
-        return o;
-    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
-        return BillOutcome::told(kDocumentChangedMessage);
-    return BillOutcome::done();
+    return guardStoredReceipt(conn_, id, rowVer, kOpeningReceiptBillCode, kOpeningReceiptVanished,
+                              kStockInSettledMessage);
 }
 
-// A settlement links its receipts in its own transaction after locking
-// them: read under the header's lock, a link made before is seen.
 BillOutcome OpeningPurchaseReceiptStore::refuseSettled(long long id)
 {
-    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?") + Dialect::limit(1), {id})
-            .isValid())
+    if (receiptInSettlement(conn_, id))
         return BillOutcome::told(kStockInSettledMessage);
     return BillOutcome::done();
 }
@@ -242,22 +216,7 @@ BillOutcome OpeningPurchaseReceiptStore::checkNotice(OpeningReceiptDraft &draft)
 
 BillOutcome OpeningPurchaseReceiptStore::writeHeader(OpeningReceiptDraft &draft, int year, int period)
 {
-    QVariantMap header{
-        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
-        {QStringLiteral("kjYear"), year},
-        {QStringLiteral("Period"), period},
-        {QStringLiteral("OperType"), QStringLiteral("采购入库")},
-        {QStringLiteral("RedBlueFlag"), draft.red ? 1 : 0},
-        {QStringLiteral("WhCode"), draft.warehouse.trimmed()},
-        {QStringLiteral("SupplierCode"), draft.supplier.trimmed()},
-        {QStringLiteral("InOutClassCode"), draft.inOutClass.trimmed()},
-        {QStringLiteral("DeptCode"), draft.dept.trimmed()},
-        {QStringLiteral("PersonCode"), draft.person.trimmed()},
-        {QStringLiteral("TransferWayCode"), draft.transferWay.trimmed()},
-        {QStringLiteral("TranCompanyCode"), draft.carrier.trimmed()},
-        {QStringLiteral("Remark"), draft.remark.trimmed()},
-        {QStringLiteral("Maker"), ctx_.operatorName},
-    };
+    QVariantMap header = purchaseReceiptHeaderRow(draft, year, period, ctx_.operatorName);
     // A receipt keeps its notice: an edit without one leaves the stored one.
     if (draft.noticeId != 0) {
         header.insert(QStringLiteral("ReceiptID"), draft.noticeId);
@@ -292,23 +251,14 @@ BillOutcome OpeningPurchaseReceiptStore::writeHeader(OpeningReceiptDraft &draft,
 // names it (`lineNo`).
 void OpeningPurchaseReceiptStore::writeLines(const OpeningReceiptDraft &draft, int &lineNo)
 {
-    static const QStringList columns{
-        QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),      QStringLiteral("MNumber"),
-        QStringLiteral("MArea"),       QStringLiteral("BatchNum"),        QStringLiteral("Price"),
-        QStringLiteral("EMoney"),      QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
-        QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),       QStringLiteral("InvalidDate"),
-        QStringLiteral("ReceiptSubID")};
+    static const QStringList columns = receiptLineColumns() + QStringList{QStringLiteral("ReceiptSubID")};
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
-    const Decimal sign(draft.red ? -1 : 1);
     QVector<QVariantList> rows;
     rows.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
         const OpeningReceiptLine &l = draft.lines.at(i);
-        rows.append({draft.id, i + 1, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), l.price.toVariant(),
-                     (sign * l.money).toVariant(), (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
-                     (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
-                     (plan ? sign * l.planMoney : Decimal()).toVariant(), dateOrNull(l.invalidDate),
-                     draft.noticeId == 0 ? 0 : l.noticeSubId});
+        rows.append(receiptLineValues(draft.id, i + 1, l, draft.red, plan) +
+                    QVariantList{draft.noticeId == 0 ? 0 : l.noticeSubId});
     }
     insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
 }
@@ -338,12 +288,9 @@ BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)
         writeLines(next, lineNo);
         writingLines = false;
         t.commit();
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return warehouseLineOutOfRange(lineNo);
-        return failure(e, kWarehouseSaveFailed);
     } catch (const std::exception &e) {
-        return failure(e, kWarehouseSaveFailed);
+        return warehouseSaveFailure(e, writingLines, lineNo,
+                                    [](const std::exception &failed) { return failure(failed, kWarehouseSaveFailed); });
     }
     return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
 }
@@ -381,10 +328,8 @@ BillOutcome OpeningPurchaseReceiptStore::remove(long long id)
 
 BillOutcome OpeningPurchaseReceiptStore::audit(long long id)
 {
-    if (!CheckRight(kRightOpeningReceiptCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
+    return warehouseStateAction(conn_, kRightOpeningReceiptCheck, ctx_.operatorCode,
+                                kAuditFailed, [&](Transaction &t) -> BillOutcome {
         if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
                                          "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
                           {ctx_.operatorName, id, kOpeningReceiptBillCode}) != 1) {
@@ -394,20 +339,16 @@ BillOutcome OpeningPurchaseReceiptStore::audit(long long id)
             return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kOpeningReceiptVanished);
         }
         t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    });
 }
 
 // Only a settlement keeps the audit: a receipt closed with its month or
 // posted by costing may be unaudited all the same (it stays uneditable).
 BillOutcome OpeningPurchaseReceiptStore::unaudit(long long id)
 {
-    if (!CheckRight(kRightOpeningReceiptCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
+    return warehouseStateAction(conn_, kRightOpeningReceiptCheck, ctx_.operatorCode,
+                                kUnauditFailed, [&](Transaction &t) -> BillOutcome {
         const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? "
                                                         "AND BillCode = ?") +
                                              conn_.dialect().forUpdate(),
@@ -421,10 +362,8 @@ BillOutcome OpeningPurchaseReceiptStore::unaudit(long long id)
                           {id, kOpeningReceiptBillCode}) != 1)
             return BillOutcome::told(kNotAudited);
         t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    });
 }
 
 } // namespace ly

@@ -1,5 +1,6 @@
 #include "warehouse/opening/OpeningStock.h"
 
+#include "basedata/BaseRecords.h"
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
@@ -27,14 +28,6 @@ const QString kBatchMissing = QStringLiteral("此物料是批次管理,批号不
 const QString kExpiryMissing = QStringLiteral("此物料是保质期管理,失效日期不能为空!");
 const QString kPriceNegative = QStringLiteral("期初单价不能为负数!");
 const QString kMoneyNegative = QStringLiteral("期初金额不能为负数!");
-
-QVariant codeOrNull(const QString &s)
-{
-    const QString t = s.trimmed();
-    return t.isEmpty() ? QVariant() : QVariant(t);
-}
-
-QVariant dateOrNull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
 QString folded(const QString &code) { return code.trimmed().toLower(); }
 
@@ -289,9 +282,9 @@ void OpeningStockStore::deleteLines(long long id)
 void OpeningStockStore::writeHeader(OpeningStockDraft &draft)
 {
     QVariantMap header{
-        {QStringLiteral("SupplierCode"), codeOrNull(draft.supplier)},
-        {QStringLiteral("DeptCode"), codeOrNull(draft.dept)},
-        {QStringLiteral("PersonCode"), codeOrNull(draft.person)},
+        {QStringLiteral("SupplierCode"), trimmedOrNull(draft.supplier)},
+        {QStringLiteral("DeptCode"), trimmedOrNull(draft.dept)},
+        {QStringLiteral("PersonCode"), trimmedOrNull(draft.person)},
         {QStringLiteral("BillDate"), dateOrNull(draft.date)},
         {QStringLiteral("Maker"), ctx_.operatorName},
     };
@@ -323,7 +316,7 @@ void OpeningStockStore::writeLines(const OpeningStockDraft &draft, bool areasMan
     lines.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
         const OpeningStockLine &l = draft.lines.at(i);
-        lines.append({draft.id, i + 1, l.material.trimmed(), areasManaged ? codeOrNull(l.area) : QVariant(),
+        lines.append({draft.id, i + 1, l.material.trimmed(), areasManaged ? trimmedOrNull(l.area) : QVariant(),
                       l.batch.trimmed(), l.quantity.toVariant(), l.price.toVariant(), l.money.toVariant(),
                       dateOrNull(l.invalidDate)});
     }

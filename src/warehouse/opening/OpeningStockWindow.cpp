@@ -16,6 +16,7 @@
 #include "warehouse/posting/WarehouseLineCells.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
+#include "warehouse/posting/WarehouseWindowSteps.h"
 
 namespace ly {
 
@@ -126,15 +127,8 @@ OpeningStockLine KF_StartInput::lineOfRow(int row) const
 void KF_StartInput::showLine(int row, const OpeningStockLine &l)
 {
     EntryGrid &e = *entry;
-    e.setCell(row, kLineAreaCode, l.area);
-    e.setCell(row, kLineBatchFlag, cellFlag(l.batchManaged));
+    showLinePlace(e, row, l);
     e.setCell(row, kLineShelfFlag, cellFlag(l.shelfLife));
-    e.setCell(row, u"001", l.material);
-    e.setCell(row, u"002", l.materialName);
-    e.setCell(row, u"003", l.model);
-    e.setCell(row, u"004", l.unit);
-    e.setCell(row, u"005", l.area.isEmpty() ? QString() : l.areaName);
-    e.setCell(row, u"006", l.batch);
     e.setCell(row, u"007", numberText(l.quantity));
     e.setCell(row, u"008", numberText(l.price));
     e.setCell(row, u"009", numberText(l.money));
@@ -208,11 +202,7 @@ QVector<qint64> KF_StartInput::navigationIds(OpenMode mode)
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
     // Opening bills carry no business date: new entry goes through all of them.
-    RecordSet rs = conn().query(QStringLiteral("SELECT StartMainId FROM Kf_StartMain ORDER BY StartMainId"));
-    QVector<qint64> ids;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        ids.append(rs.toInt64(u"StartMainId"));
-    return ids;
+    return navigationIdsOf(conn(), QStringLiteral("SELECT StartMainId FROM Kf_StartMain ORDER BY StartMainId"));
 }
 
 // --------------------------------------------------------------- states
@@ -309,18 +299,11 @@ void KF_StartInput::warehouseFieldChecked(int index)
 
 bool KF_StartInput::saveDocument()
 {
-    if (!CheckHeaderForSave())
-        return false;
-    // A warehouse kept by a loaded bill passed no typed check.
-    if (EntryField *f = LrText(OpeningWarehouseField); f && !keepsOperatorWarehouse(*f, warehouseCode()))
+    if (!warehouseHeaderReadyForSave(*this))
         return false;
     OpeningStockDraft d = draft();
-    const BillOutcome outcome = store().save(d);
-    showOutcome(outcome);
-    if (!outcome)
+    if (!saveShownDraft(*this, store(), d))
         return false;
-    setBillId(d.id);
-    setLoadedRowVersion(d.rowVer);
     loadedDate_ = d.date;
     setHeaderValue(OpeningNumberField, d.number);
     // What the store kept: a batch, expiry date or area the material or the

@@ -7,6 +7,7 @@
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "warehouse/posting/WarehouseLineCells.h"
+#include "warehouse/posting/WarehouseWindowSteps.h"
 
 #include <optional>
 
@@ -169,13 +170,10 @@ protected:
     {
         if (mode != OpenMode::New)
             return DocumentWindow::navigationIds(mode);
-        RecordSet rs = connection().query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? "
-                                                         "AND BillDate = ? ORDER BY InOutMainID"),
-                                          {description().billCode, Session::current().ctx.Dat_BusinessDate});
-        QVector<qint64> ids;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            ids.append(rs.toInt64(u"InOutMainID"));
-        return ids;
+        return navigationIdsOf(connection(),
+                               QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? "
+                                              "AND BillDate = ? ORDER BY InOutMainID"),
+                               {description().billCode, Session::current().ctx.Dat_BusinessDate});
     }
 
     void applyOperatorRules() override
@@ -204,19 +202,11 @@ protected:
 
     bool saveDocument() override
     {
-        if (!CheckHeaderForSave())
-            return false;
-        // A warehouse copied from a source document or kept by a loaded one
-        // passed no typed check: the save asks for the operator's right too.
-        if (EntryField *f = LrText(warehouseField()); f && !keepsOperatorWarehouse(*f, warehouseCode()))
+        if (!warehouseHeaderReadyForSave(*this))
             return false;
         Draft d = draft();
-        const BillOutcome outcome = store().save(d);
-        showOutcome(outcome);
-        if (!outcome)
+        if (!saveShownDraft(*this, store(), d))
             return false;
-        setBillId(d.id);
-        setLoadedRowVersion(d.rowVer);
         setHeaderValue(description().numberField, d.number);
         setHeaderValue(description().makerField, d.maker);
         return true;

@@ -82,4 +82,61 @@ BillOutcome takeAreaCell(Connection &conn, const QString &warehouse, WarehouseCe
     return BillOutcome::done();
 }
 
+BillOutcome cellRefusal(const QString &message, const char *column)
+{
+    return BillOutcome::refused(message).atCell(0, QString::fromLatin1(column));
+}
+
+StockKey cellStockKey(const QString &warehouse, const WarehouseCells &c)
+{
+    return StockKey{warehouse.trimmed(), c.value(QStringLiteral("900")).trimmed(),
+                    c.value(QStringLiteral("001")).trimmed(), c.value(QStringLiteral("006")).trimmed()};
+}
+
+void warnCellStockLimits(Connection &conn, const std::array<int, 8> &stockOptions, const QString &warehouse,
+                         const WarehouseCells &c, const QString &quantityKey, bool red, StockMove move,
+                         long long documentId)
+{
+    if (stockOptions[KF_Alart] != 1)
+        return;
+    StockKey key = cellStockKey(warehouse, c);
+    key.batch.clear();
+    const Decimal q = leadingDecimal(c.value(quantityKey));
+    WarnStockLimits(conn, stockLimitSource(stockOptions[KF_HLFlag]), key, red ? -q : q, move, documentId);
+}
+
+void fillMaterialCells(WarehouseCells &c, const CellMaterial &m, const WarehouseMoneyCells &columns,
+                       int amountDecimals)
+{
+    c[QStringLiteral("901")] = cellFlag(m.batch);
+    c[QStringLiteral("902")] = cellFlag(m.shelfLife);
+    c[QStringLiteral("001")] = m.code;
+    c[QStringLiteral("002")] = m.name;
+    c[QStringLiteral("003")] = m.model;
+    c[QStringLiteral("004")] = m.unit;
+    c[columns.planPrice] = m.planPrice.toString();
+    if (!c.value(columns.quantity).trimmed().isEmpty())
+        c[columns.planMoney] = cellNumberText(m.planPrice * leadingDecimal(c.value(columns.quantity)), amountDecimals);
+}
+
+void clearMaterialCells(WarehouseCells &c)
+{
+    for (const char *col : {"002", "003", "004"})
+        c[QString::fromLatin1(col)].clear();
+}
+
+BillOutcome takeExpiryCell(WarehouseCells &c, const QString &text, const QDate &today, const QDate &floor,
+                           const QString &beforeFloor)
+{
+    if (text.isEmpty())
+        return cellRefusal(QStringLiteral("此物料为保质期管理的物料,失效日期不能为空!"), "010");
+    const std::optional<QDate> d = readTypedDate(text);
+    if (!d)
+        return cellRefusal(invalidDateMessage(today), "010");
+    if (floor.isValid() && *d < floor)
+        return cellRefusal(beforeFloor, "010");
+    c[QStringLiteral("010")] = d->toString(u"yyyy-MM-dd");
+    return BillOutcome::done();
+}
+
 } // namespace ly

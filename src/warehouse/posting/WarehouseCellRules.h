@@ -1,9 +1,11 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "db/Decimal.h"
+#include "warehouse/posting/StockServices.h"
 
 #include <QMap>
 #include <QString>
+#include <QDate>
 #include <array>
 
 namespace ly {
@@ -46,5 +48,40 @@ BillOutcome takeAreaCell(Connection &conn, const QString &warehouse, WarehouseCe
 // batch is involved; refused at the quantity's cell otherwise.
 BillOutcome checkIssueCellStock(Connection &conn, const std::array<int, 8> &stockOptions, const QString &warehouse,
                                 const WarehouseCells &c, const QString &quantityKey, bool red, long long documentId);
+
+// A refusal at the cell `column` of the line being checked.
+BillOutcome cellRefusal(const QString &message, const char *column);
+
+// A line's stock place: the warehouse, area "900", material "001", batch
+// "006".
+StockKey cellStockKey(const QString &warehouse, const WarehouseCells &c);
+
+// With the limit warning on, the limits of the line's material and area
+// (they hold over all batches) warned of for its quantity (cell
+// `quantityKey`; a red line moves it the other way). They only warn.
+void warnCellStockLimits(Connection &conn, const std::array<int, 8> &stockOptions, const QString &warehouse,
+                         const WarehouseCells &c, const QString &quantityKey, bool red, StockMove move,
+                         long long documentId);
+
+// A material as the line's cells take it.
+struct CellMaterial {
+    bool batch = false;
+    bool shelfLife = false;
+    QString code, name, model, unit;
+    Decimal planPrice;
+};
+
+// The material's flags ("901", "902"), code, name, model and unit ("001" to
+// "004") and plan price written; with a quantity typed, its plan money too.
+void fillMaterialCells(WarehouseCells &c, const CellMaterial &m, const WarehouseMoneyCells &columns,
+                       int amountDecimals);
+// An emptied material empties its name, model and unit.
+void clearMaterialCells(WarehouseCells &c);
+
+// The expiry date typed in "010" (`text`) of a line kept by shelf life:
+// required and a date, not before `floor` when that is valid (refused with
+// `beforeFloor`); written back as the grid shows a date.
+BillOutcome takeExpiryCell(WarehouseCells &c, const QString &text, const QDate &today, const QDate &floor,
+                           const QString &beforeFloor);
 
 } // namespace ly

@@ -1,7 +1,6 @@
 #include "warehouse/posting/WarehouseDocumentSave.h"
 
 #include "db/Connection.h"
-#include "db/DbError.h"
 
 namespace ly {
 
@@ -120,12 +119,10 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         if (e.line() == 0)
             return BillOutcome::refused(e.message());
         return BillOutcome::refused(e.message()).atCell(e.line(), QStringLiteral("011"));
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return warehouseLineOutOfRange(lineNo);
-        return warehouseActionFailure(e, kWarehouseSaveFailed);
     } catch (const std::exception &e) {
-        return warehouseActionFailure(e, kWarehouseSaveFailed);
+        return warehouseSaveFailure(e, writingLines, lineNo, [](const std::exception &failed) {
+            return warehouseActionFailure(failed, kWarehouseSaveFailed);
+        });
     }
     return BillOutcome::done();
 }

@@ -63,6 +63,14 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     // inside the transaction, with the stored document's own period.
     int year = 0;
     int period = 0;
+
+    void bookIn(const QString &inWarehouse, long long source, int inYear, int inPeriod)
+    {
+        warehouse = inWarehouse;
+        sourceId = source;
+        year = inYear;
+        period = inPeriod;
+    }
 };
 
 struct WarehouseRemoveSteps : WarehouseWriteSteps {
@@ -79,6 +87,16 @@ struct WarehouseRemoveSteps : WarehouseWriteSteps {
 // failure by warehouseActionFailure.
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
                                   const WarehouseSaveSteps &steps, long long &savedId);
+// The same for `draft`, whose copy `next` the steps write: on success `next`
+// takes the id written and replaces `draft` (finishWarehouseSave).
+template <class Draft>
+BillOutcome saveWarehouseDraft(Connection &conn, StockPosting &posting, const WarehouseSaveSteps &steps,
+                               const QString &maker, Draft &next, Draft &draft)
+{
+    if (BillOutcome o = saveWarehouseDocument(conn, posting, draft.id, steps, next.id); !o)
+        return o;
+    return finishWarehouseSave(conn, maker, next, draft);
+}
 
 // The delete's transaction of document `id`: its stock period guarded under
 // the header's lock, its stored lines reversed, then its lines and header

@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
@@ -11,6 +12,7 @@
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
 
@@ -56,18 +58,39 @@ BillOutcome warehouseDocumentFrozen(const RecordSet &header)
     return BillOutcome::done();
 }
 
+namespace {
+
+// The header of document `id` as an action reads it, locked: `columns` is
+// one of this file's fixed lists.
+RecordSet lockStateHeader(Connection &conn, long long id, const QString &billCode, const QString &columns)
+{
+    return conn.query(QStringLiteral("SELECT %1 FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?").arg(columns) +
+                          conn.dialect().forUpdate(),
+                      {id, billCode});
+}
+
+// The same, with the frozen state among `columns`, checked: `vanished` when
+// gone, then frozen.
+BillOutcome lockUnfrozenHeader(Connection &conn, long long id, const QString &billCode, const QString &columns,
+                               const QString &vanished, RecordSet &rs)
+{
+    rs = lockStateHeader(conn, id, billCode, columns);
+    if (rs.eof())
+        return BillOutcome::told(vanished);
+    return warehouseDocumentFrozen(rs);
+}
+
+} // namespace
+
 BillOutcome guardSourcedHeader(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
                                const QString &vanished, const SourcedHeaderKeys *keys, const QString &keysChanged)
 {
-    const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, "
-                                                   "%1 AS SourceId, BillNum FROM Gy_InOutMain "
-                                                   "WHERE InOutMainID = ? AND BillCode = ?")
-                                            .arg(sourceColumn) +
-                                        conn.dialect().forUpdate(),
-                                    {id, billCode});
-    if (rs.eof())
-        return BillOutcome::told(vanished);
-    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+    RecordSet rs;
+    if (BillOutcome o = lockUnfrozenHeader(
+            conn, id, billCode,
+            QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, %1 AS SourceId, BillNum").arg(sourceColumn),
+            vanished, rs);
+        !o)
         return o;
     if (!keys)
         return BillOutcome::done();
@@ -87,6 +110,57 @@ BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id)
     if (rs.eof())
         return BillOutcome::done();
     return warehouseDocumentFrozen(rs);
+}
+
+bool receiptInSettlement(Connection &conn, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?") + Dialect::limit(1),
+                       {id})
+        .isValid();
+}
+
+bool receiptSettled(Connection &conn, long long id)
+{
+    return receiptInSettlement(conn, id) ||
+           conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"),
+                       {id})
+               .isValid();
+}
+
+bool receiptBatchIssued(Connection &conn, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND AddupIssueQuan <> 0"), {id})
+        .isValid();
+}
+
+BillOutcome guardStoredReceipt(Connection &conn, long long id, long long rowVer, const QString &billCode,
+                               const QString &vanished, const QString &settled)
+{
+    RecordSet rs;
+    if (BillOutcome o = lockUnfrozenHeader(conn, id, billCode, QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, RowVer"),
+                                           vanished, rs);
+        !o)
+        return o;
+    if (receiptInSettlement(conn, id))
+        return BillOutcome::told(settled);
+    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    return BillOutcome::done();
+}
+
+BillOutcome guardReceiptLines(Connection &conn, long long id, const QString &settled, const QString &batchIssued)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT InOutSubID, BalanceDate, AddupIssueQuan FROM Gy_InoutSub "
+                                             "WHERE InOutMainID = ? ORDER BY InOutSubID") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        if (!rs.isNull(u"BalanceDate"))
+            return BillOutcome::told(settled);
+        if (!rs.dec(u"AddupIssueQuan").isZero())
+            return BillOutcome::told(batchIssued);
+    }
+    return BillOutcome::done();
 }
 
 WarehouseLine storedWarehouseLine(const RecordSet &rs, bool red, const WarehouseLineColumns &c)
@@ -285,14 +359,68 @@ BillOutcome warehouseLineAreaValid(const QSet<QString> &leafAreas, const Warehou
     return lineRefused(n, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), QStringLiteral("005"));
 }
 
+BillOutcome warehouseIssueLinePlaceValid(const std::array<int, 8> &stockOptions, bool warehouseAreas,
+                                         bool batchManaged, const QSet<QString> &leafAreas, bool batchRegistered,
+                                         const WarehouseLine &l, int n)
+{
+    if (BillOutcome o = warehouseLinePlaceRequired(stockOptions, warehouseAreas, batchManaged, l, n); !o)
+        return o;
+    if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
+        return o;
+    if (!l.batch.trimmed().isEmpty() && !batchRegistered)
+        return lineRefused(n, QStringLiteral("此批号不存在!"), QStringLiteral("006"));
+    return BillOutcome::done();
+}
+
+BillOutcome warehouseLineNumbersRead(const WarehouseLine &l, int n,
+                                     const std::function<QString(const QString &)> &caption)
+{
+    if (l.unreadNumber.isEmpty())
+        return BillOutcome::done();
+    return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(caption(l.unreadNumber))))
+        .atCell(n, l.unreadNumber);
+}
+
 BillOutcome warehouseDocumentSaved(const QString &number)
 {
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number.trimmed());
 }
 
+QVariantMap issueLineRow(long long id, int lineNo, const WarehouseLine &l, bool red, bool plan)
+{
+    const Decimal sign(red ? -1 : 1);
+    return {
+        {QStringLiteral("InOutMainID"), id},
+        {QStringLiteral("InOutSubID"), lineNo},
+        {QStringLiteral("MNumber"), l.material.trimmed()},
+        {QStringLiteral("MArea"), l.area.trimmed()},
+        {QStringLiteral("BatchNum"), l.batch.trimmed()},
+        {QStringLiteral("Price"), l.price.toVariant()},
+        {QStringLiteral("IssueMoney"), (sign * l.money).toVariant()},
+        {QStringLiteral("QuanIssue"), (sign * l.quantityDue).toVariant()},
+        {QStringLiteral("InvalidDate"), l.invalidDate.isValid() ? QVariant(l.invalidDate) : QVariant()},
+        {QStringLiteral("PlanPrice"), (plan ? l.planPrice : Decimal()).toVariant()},
+        {QStringLiteral("PlanMoney"), (plan ? sign * l.planMoney : Decimal()).toVariant()},
+    };
+}
+
+QVariant trimmedOrNull(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
 BillOutcome warehouseLineOutOfRange(int lineNo)
 {
     return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo)).atCell(lineNo);
+}
+
+BillOutcome warehouseSaveFailure(const std::exception &e, bool writingLines, int lineNo,
+                                 const std::function<BillOutcome(const std::exception &)> &otherwise)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e); db && db->kind() == DbError::OutOfRange && writingLines)
+        return warehouseLineOutOfRange(lineNo);
+    return otherwise(e);
 }
 
 bool warehouseQuantityZero(const Decimal &quantity)
@@ -344,16 +472,33 @@ BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings)
     return BillOutcome::done();
 }
 
-BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id)
+BillOutcome warehouseStateAction(Connection &conn, const QString &right, const QString &operatorCode,
+                                 const std::function<BillOutcome(const std::exception &)> &failed,
+                                 const std::function<BillOutcome(Transaction &)> &act)
 {
-    if (!CheckRight(rules.right, rules.operatorCode, RightCheckAndLog, true, true, conn))
+    if (!CheckRight(right, operatorCode, RightCheckAndLog, true, true, conn))
         return BillOutcome::silent();
     try {
         Transaction t(conn);
-        const RecordSet rs = conn.query(QStringLiteral("SELECT kjYear, Period, WhCode FROM Gy_InOutMain "
-                                                       "WHERE InOutMainID = ? AND BillCode = ?") +
-                                            conn.dialect().forUpdate(),
-                                        {id, rules.billCode});
+        return act(t);
+    } catch (const std::exception &e) {
+        return failed(e);
+    }
+}
+
+BillOutcome warehouseStateAction(Connection &conn, const QString &right, const QString &operatorCode,
+                                 const QString &failed, const std::function<BillOutcome(Transaction &)> &act)
+{
+    return warehouseStateAction(
+        conn, right, operatorCode,
+        [&failed](const std::exception &e) { return BillOutcome::refused(documentFailureMessage(e, failed)); }, act);
+}
+
+BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id)
+{
+    return warehouseStateAction(conn, rules.right, rules.operatorCode,
+                                rules.auditFailed, [&](Transaction &t) -> BillOutcome {
+        const RecordSet rs = lockStateHeader(conn, id, rules.billCode, QStringLiteral("kjYear, Period, WhCode"));
         if (rs.eof())
             return BillOutcome::told(kWarehouseDocumentVanished);
         if (BillOutcome o = guardStockBookings(conn, {storedBooking(rs)}); !o)
@@ -367,23 +512,17 @@ BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &
             return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kWarehouseDocumentVanished);
         }
         t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, rules.auditFailed));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    });
 }
 
 BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id,
                                      const std::function<BillOutcome()> &guard)
 {
-    if (!CheckRight(rules.right, rules.operatorCode, RightCheckAndLog, true, true, conn))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn);
-        const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, kjYear, Period, WhCode "
-                                                       "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?") +
-                                            conn.dialect().forUpdate(),
-                                        {id, rules.billCode});
+    return warehouseStateAction(conn, rules.right, rules.operatorCode,
+                                rules.unauditFailed, [&](Transaction &t) -> BillOutcome {
+        const RecordSet rs = lockStateHeader(conn, id, rules.billCode,
+                                             QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, kjYear, Period, WhCode"));
         if (rs.eof())
             return BillOutcome::told(kWarehouseDocumentVanished);
         if (guard)
@@ -401,10 +540,8 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
                          {id, rules.billCode}) != 1)
             return BillOutcome::told(kNotAudited);
         t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, rules.unauditFailed));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    });
 }
 
 BillOutcome checkWarehouseDocumentPeriod(Connection &conn, const QString &warehouse, const QDate &date, int dateField,

@@ -10,10 +10,13 @@
 #include <QString>
 #include <QVariantMap>
 #include <array>
+#include <optional>
 #include <exception>
 #include <functional>
 
 namespace ly {
+
+class Transaction;
 
 class Connection;
 class RecordSet;
@@ -58,9 +61,50 @@ struct SourcedHeaderKeys {
 };
 BillOutcome guardSourcedHeader(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
                                const QString &vanished, const SourcedHeaderKeys *keys, const QString &keysChanged);
+// The same with the keys of `draft` (a save; null for none), whose source
+// is its member `sourceId`.
+template <class Draft>
+BillOutcome guardSourcedDraft(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
+                              const QString &vanished, const Draft *draft, long long Draft::*sourceId,
+                              const QString &keysChanged)
+{
+    if (!draft)
+        return guardSourcedHeader(conn, id, billCode, sourceColumn, vanished, nullptr, keysChanged);
+    const SourcedHeaderKeys keys{draft->rowVer, draft->warehouse, draft->*sourceId, draft->number};
+    return guardSourcedHeader(conn, id, billCode, sourceColumn, vanished, &keys, keysChanged);
+}
 // The same read from the stored header of document `id` (no lock: the
 // window's early check); done when there is no such document.
 BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id);
+
+// A settlement links its receipts in its own transaction after locking
+// them: read under the receipt's header lock, a link made before is seen.
+bool receiptInSettlement(Connection &conn, long long id);
+// Linked, or a line of it settled.
+bool receiptSettled(Connection &conn, long long id);
+// A line of it whose batch has been issued from.
+bool receiptBatchIssued(Connection &conn, long long id);
+// A stored receipt's header (bill code `billCode`, fixed by the caller)
+// locked and checked: `vanished` when gone, then frozen, then in a
+// settlement (`settled`), then (`rowVer` not -1) changed since the window
+// loaded it.
+BillOutcome guardStoredReceipt(Connection &conn, long long id, long long rowVer, const QString &billCode,
+                               const QString &vanished, const QString &settled);
+// A receipt's stored lines locked (after the stock places, in the order the
+// issues take them) and checked: none settled (`settled`), none whose batch
+// has been issued from (`batchIssued`).
+BillOutcome guardReceiptLines(Connection &conn, long long id, const QString &settled, const QString &batchIssued);
+
+// A state action (an audit, an unaudit) the operator's right `right` allows
+// (asked with its usage-log row; a refusal says nothing more): `act` runs in
+// one transaction and commits it; what it throws is told with `failed`, in
+// the database's own words where it has them.
+BillOutcome warehouseStateAction(Connection &conn, const QString &right, const QString &operatorCode,
+                                 const QString &failed, const std::function<BillOutcome(Transaction &)> &act);
+// The same with the action's own telling of what it throws.
+BillOutcome warehouseStateAction(Connection &conn, const QString &right, const QString &operatorCode,
+                                 const std::function<BillOutcome(const std::exception &)> &failed,
+                                 const std::function<BillOutcome(Transaction &)> &act);
 
 // Who may audit and what an audit or unaudit says when its transaction fails.
 struct WarehouseAuditRules {
@@ -130,6 +174,27 @@ struct WarehouseLineColumns {
 // quantities and amounts as the operator typed them: positive on a red
 // document too.
 WarehouseLine storedWarehouseLine(const RecordSet &rs, bool red, const WarehouseLineColumns &columns);
+// A stored document from `rs`, one line a row with the header on each, in
+// line order: none without rows; else the header by `readHeader` (on the
+// first row), and each line the stored line in its colour, completed by
+// `readLine`.
+template <class Draft, class ReadHeader, class ReadLine>
+std::optional<Draft> readWarehouseDocument(RecordSet &rs, const WarehouseLineColumns &columns, ReadHeader readHeader,
+                                           ReadLine readLine)
+{
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    Draft d;
+    readHeader(d);
+    for (; !rs.eof(); rs.moveNext()) {
+        typename decltype(d.lines)::value_type l;
+        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, columns);
+        readLine(l);
+        d.lines.append(l);
+    }
+    return d;
+}
 
 // The lines of a source document (a notice, a delivery) that a warehouse
 // document's lines count against, and the running total kept there in the
@@ -160,11 +225,11 @@ Decimal sourceLineQuantity(Connection &conn, const SourceLineTotal &source, cons
 StockLine warehouseStockLine(const WarehouseLine &line, int lineNo, bool red, long long sourceLine);
 
 // The header fields every stored warehouse document has, read from the
-// first row of its view for document `id`: row version, colour, number,
-// date, warehouse, receive/issue class, department, transport, carrier,
+// first row of its header (or view) for document `id`: row version,
+// colour, number, date, warehouse, receive/issue class, department,
 // remark, maker and auditor.
 template <class Draft>
-void readWarehouseHeader(const RecordSet &rs, long long id, Draft &d)
+void readStoredWarehouseHeader(const RecordSet &rs, long long id, Draft &d)
 {
     d.id = id;
     d.rowVer = rs.toInt64(u"RowVer");
@@ -174,11 +239,18 @@ void readWarehouseHeader(const RecordSet &rs, long long id, Draft &d)
     d.warehouse = rs.trimmed(u"WhCode");
     d.inOutClass = rs.trimmed(u"InOutClassCode");
     d.dept = rs.trimmed(u"DeptCode");
-    d.transferWay = rs.trimmed(u"TransferWayCode");
-    d.carrier = rs.trimmed(u"TranCompanyCode");
     d.remark = rs.trimmed(u"Remark");
     d.maker = rs.trimmed(u"Maker");
     d.checker = rs.trimmed(u"KFChecker");
+}
+
+// Those and a receipt's or delivery's transport and carrier.
+template <class Draft>
+void readWarehouseHeader(const RecordSet &rs, long long id, Draft &d)
+{
+    readStoredWarehouseHeader(rs, id, d);
+    d.transferWay = rs.trimmed(u"TransferWayCode");
+    d.carrier = rs.trimmed(u"TranCompanyCode");
 }
 
 // What line `n` must name before a save, told at its cell: a storage area
@@ -194,6 +266,16 @@ BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, c
 // line judged against them.
 QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas);
 BillOutcome warehouseLineAreaValid(const QSet<QString> &leafAreas, const WarehouseLine &line, int n);
+// An issue line's place before a save: what it must name, its area a leaf
+// of the warehouse (which may have changed since the area and batch were
+// typed) and a batch it names one the warehouse holds (`batchRegistered`).
+BillOutcome warehouseIssueLinePlaceValid(const std::array<int, 8> &stockOptions, bool warehouseAreas,
+                                         bool batchManaged, const QSet<QString> &leafAreas, bool batchRegistered,
+                                         const WarehouseLine &line, int n);
+// A number of line `n` that could not be read, told at its cell by its
+// caption (`caption` of the cell's code).
+BillOutcome warehouseLineNumbersRead(const WarehouseLine &line, int n,
+                                     const std::function<QString(const QString &)> &caption);
 
 // The lines of document `id`, then its header (inside the caller's transaction).
 void deleteWarehouseDocument(Connection &conn, long long id);
@@ -234,8 +316,42 @@ BillOutcome finishWarehouseSave(Connection &conn, const QString &maker, Draft &n
     return warehouseDocumentSaved(draft.number);
 }
 
+// The Gy_InOutMain values every warehouse document's header writes: date,
+// stock period, operation type, colour, warehouse, receive/issue class,
+// department, remark and maker.
+template <class Draft>
+QVariantMap warehouseHeaderRow(const Draft &d, int year, int period, const QString &operType, const QString &maker)
+{
+    return {
+        {QStringLiteral("BillDate"), d.date.isValid() ? QVariant(d.date) : QVariant()},
+        {QStringLiteral("kjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("OperType"), operType},
+        {QStringLiteral("RedBlueFlag"), d.red ? 1 : 0},
+        {QStringLiteral("WhCode"), d.warehouse.trimmed()},
+        {QStringLiteral("InOutClassCode"), d.inOutClass.trimmed()},
+        {QStringLiteral("DeptCode"), d.dept.trimmed()},
+        {QStringLiteral("Remark"), d.remark.trimmed()},
+        {QStringLiteral("Maker"), maker},
+    };
+}
+
+// The Gy_InoutSub values every issue writes for its line `lineNo` (from 1)
+// of document `id`: material, place, price, money and quantity due signed
+// by the colour, expiry, and the plan price and money only in a warehouse
+// priced by plan. The issued quantity is the issue's own.
+QVariantMap issueLineRow(long long id, int lineNo, const WarehouseLine &l, bool red, bool plan);
+
+// A code or text as a store binds it: trimmed, an empty one as NULL.
+QVariant trimmedOrNull(const QString &text);
+
 // A line the database refused as too long or out of range for its column.
 BillOutcome warehouseLineOutOfRange(int lineNo);
+// What a failed save tells: a value out of its column's range while the
+// lines were written (`writingLines`) names line `lineNo`; any other failure
+// is the store's own mapping `otherwise`.
+BillOutcome warehouseSaveFailure(const std::exception &e, bool writingLines, int lineNo,
+                                 const std::function<BillOutcome(const std::exception &)> &otherwise);
 
 // Whether a quantity is zero as the stores write it (rounded to the quantity
 // columns' scale): such a line would move nothing, so it is refused as 0.

@@ -1,4 +1,5 @@
 #pragma once
+#include "warehouse/posting/WarehouseCellRules.h"
 #include "warehouse/posting/WarehouseLine.h"
 
 #include <QMap>
@@ -18,6 +19,21 @@ inline const QString kLineShelfFlag = QStringLiteral("902");
 // packing), with the material's name, model, unit and flags and the area's
 // name in `warehouse`.
 void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &line);
+// A line's material and place as grid row `row` shows them, with the names
+// its store read: the area code and batch flag, the material with its name,
+// model and unit, the area's name (only with an area) and the batch.
+template <class Grid, class Line>
+void showLinePlace(Grid &e, int row, const Line &l)
+{
+    e.setCell(row, kLineAreaCode, l.area);
+    e.setCell(row, kLineBatchFlag, cellFlag(l.batchManaged));
+    e.setCell(row, u"001", l.material);
+    e.setCell(row, u"002", l.materialName);
+    e.setCell(row, u"003", l.model);
+    e.setCell(row, u"004", l.unit);
+    e.setCell(row, u"005", l.area.isEmpty() ? QString() : l.areaName);
+    e.setCell(row, u"006", l.batch);
+}
 // The line grid row `row` holds; an area counts only while its name shows. A
 // number cell the line cannot read exactly is named in `unreadNumber` (and
 // read as 0).

@@ -354,12 +354,7 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
         if (mode != SaveMode::New) {
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
                 return BillOutcome::told(kRequisitionVanishedMessage);
-            state = lockRequisition(conn_, id);
-            if (!state.exists)
-                return BillOutcome::told(kRequisitionVanishedMessage);
-            if (BillOutcome o = editableUnderLock(id, state); !o)
-                return o;
-            if (BillOutcome o = guardRequisitionPeriod(conn_, state); !o)
+            if (BillOutcome o = lockEditable(id, state); !o)
                 return o;
         }
         LockedPeriod p;
@@ -442,18 +437,25 @@ BillOutcome RequisitionStore::checkEditable(long long id)
     }
 }
 
+// The requisition locked and found editable, its period still open.
+BillOutcome RequisitionStore::lockEditable(long long id, RequisitionState &state)
+{
+    state = lockRequisition(conn_, id);
+    if (!state.exists)
+        return BillOutcome::told(kRequisitionVanishedMessage);
+    if (BillOutcome o = editableUnderLock(id, state); !o)
+        return o;
+    return guardRequisitionPeriod(conn_, state);
+}
+
 // ---------------------------------------------------------------- delete
 
 BillOutcome RequisitionStore::remove(long long id)
 {
     try {
         Transaction t(conn_);
-        const RequisitionState state = lockRequisition(conn_, id);
-        if (!state.exists)
-            return BillOutcome::told(kRequisitionVanishedMessage);
-        if (BillOutcome o = editableUnderLock(id, state); !o)
-            return o;
-        if (BillOutcome o = guardRequisitionPeriod(conn_, state); !o)
+        RequisitionState state;
+        if (BillOutcome o = lockEditable(id, state); !o)
             return o;
         conn_.execute(QStringLiteral("DELETE FROM Kf_IssueSub WHERE IssueMainId = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Kf_IssueMain WHERE IssueMainId = ?"), {id});
@@ -490,27 +492,17 @@ BillOutcome RequisitionStore::moveReservation(long long id, bool audit)
     return BillOutcome::done();
 }
 
-BillOutcome RequisitionStore::audit(long long id)
+// The state update takes the row lock (`takeRow` refuses when it took
+// none); under it the period is guarded and the reservation moved.
+BillOutcome RequisitionStore::changeAudit(long long id, bool audit, const std::function<BillOutcome()> &takeRow)
 {
     try {
         Transaction t(conn_);
-        // The guard and the lock in one: only an unaudited requisition that
-        // was not passed in takes the auditor; a second audit finds it taken.
-        const long long n = conn_.execute(QStringLiteral("UPDATE Kf_IssueMain SET Checker = ?, RowVer = RowVer + 1 "
-                                                         "WHERE IssueMainId = ? AND Checker = '' AND mrpflag = 0"),
-                                          {ctx_.operatorName, id});
-        if (n != 1) {
-            const RequisitionState s = lockRequisition(conn_, id);
-            if (!s.exists)
-                return BillOutcome::told(kRequisitionVanishedMessage);
-            if (s.passedIn)
-                return BillOutcome::told(kRequisitionPassedAuditMessage);
-            return BillOutcome::told(kAlreadyAudited);
-        }
-        // Under the row lock the update took.
+        if (BillOutcome o = takeRow(); !o)
+            return o;
         if (BillOutcome o = guardRequisitionPeriod(conn_, lockRequisition(conn_, id)); !o)
             return o;
-        moveReservation(id, true);
+        moveReservation(id, audit);
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kStateFailed));
@@ -518,37 +510,45 @@ BillOutcome RequisitionStore::audit(long long id)
     return BillOutcome::done();
 }
 
+BillOutcome RequisitionStore::audit(long long id)
+{
+    return changeAudit(id, true, [&] {
+        // The guard and the lock in one: only an unaudited requisition that
+        // was not passed in takes the auditor; a second audit finds it taken.
+        const long long n = conn_.execute(QStringLiteral("UPDATE Kf_IssueMain SET Checker = ?, RowVer = RowVer + 1 "
+                                                         "WHERE IssueMainId = ? AND Checker = '' AND mrpflag = 0"),
+                                          {ctx_.operatorName, id});
+        if (n == 1)
+            return BillOutcome::done();
+        const RequisitionState s = lockRequisition(conn_, id);
+        if (!s.exists)
+            return BillOutcome::told(kRequisitionVanishedMessage);
+        if (s.passedIn)
+            return BillOutcome::told(kRequisitionPassedAuditMessage);
+        return BillOutcome::told(kAlreadyAudited);
+    });
+}
+
 BillOutcome RequisitionStore::unaudit(long long id)
 {
-    try {
-        Transaction t(conn_);
+    return changeAudit(id, false, [&] {
         const long long n = conn_.execute(QStringLiteral("UPDATE Kf_IssueMain SET Checker = '', RowVer = RowVer + 1 "
                                                          "WHERE IssueMainId = ? AND Checker <> '' AND mrpflag = 0"),
                                           {id});
         // Asked under the row lock the update took (or, when it matched
         // nothing, for the refusal's wording): an issue that names the
         // requisition has locked it before writing IssueID and committed.
-        if (n == 1) {
-            if (requisitionUsed(conn_, id))
-                return BillOutcome::told(kRequisitionUsedUnauditMessage);
-        } else {
-            const RequisitionState s = lockRequisition(conn_, id);
-            if (!s.exists)
-                return BillOutcome::told(kRequisitionVanishedMessage);
-            if (requisitionUsed(conn_, id))
-                return BillOutcome::told(kRequisitionUsedUnauditMessage);
-            if (s.passedIn)
-                return BillOutcome::told(kRequisitionPassedUnauditMessage);
-            return BillOutcome::told(kNotAudited);
-        }
-        if (BillOutcome o = guardRequisitionPeriod(conn_, lockRequisition(conn_, id)); !o)
-            return o;
-        moveReservation(id, false);
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kStateFailed));
-    }
-    return BillOutcome::done();
+        if (n == 1)
+            return requisitionUsed(conn_, id) ? BillOutcome::told(kRequisitionUsedUnauditMessage) : BillOutcome::done();
+        const RequisitionState s = lockRequisition(conn_, id);
+        if (!s.exists)
+            return BillOutcome::told(kRequisitionVanishedMessage);
+        if (requisitionUsed(conn_, id))
+            return BillOutcome::told(kRequisitionUsedUnauditMessage);
+        if (s.passedIn)
+            return BillOutcome::told(kRequisitionPassedUnauditMessage);
+        return BillOutcome::told(kNotAudited);
+    });
 }
 
 } // namespace ly

@@ -185,7 +185,9 @@ private:
     BillOutcome checkLines(const RequisitionDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(RequisitionDraft &draft, SaveMode mode, int year, int period);
     BillOutcome editableUnderLock(long long id, const RequisitionState &state);
+    BillOutcome lockEditable(long long id, RequisitionState &state);
     BillOutcome moveReservation(long long id, bool audit);
+    BillOutcome changeAudit(long long id, bool audit, const std::function<BillOutcome()> &takeRow);
 
     Connection &conn_;
     RequisitionContext ctx_;

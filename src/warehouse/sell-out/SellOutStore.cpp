@@ -202,22 +202,16 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
 {
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Kf_V_SellOut WHERE InOutMainID = ? ORDER BY InOutSubID"),
                                {id});
-    if (rs.recordCount() == 0)
-        return std::nullopt;
-    rs.moveFirst();
-    SellOutDraft d;
-    readWarehouseHeader(rs, id, d);
-    d.consignBillId = rs.toInt64(u"ConsignBillID");
-    d.consignBillNum = rs.trimmed(u"ConsignBillNum");
-    d.customer = rs.trimmed(u"CusCode");
-    d.busNum = rs.trimmed(u"BusNum");
-    for (; !rs.eof(); rs.moveNext()) {
-        SellOutLine l;
-        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kIssueColumns);
-        l.consignSubId = rs.toInt64(u"ConsignBillSubID");
-        d.lines.append(l);
-    }
-    return d;
+    return readWarehouseDocument<SellOutDraft>(
+        rs, kIssueColumns,
+        [&](SellOutDraft &d) {
+            readWarehouseHeader(rs, id, d);
+            d.consignBillId = rs.toInt64(u"ConsignBillID");
+            d.consignBillNum = rs.trimmed(u"ConsignBillNum");
+            d.customer = rs.trimmed(u"CusCode");
+            d.busNum = rs.trimmed(u"BusNum");
+        },
+        [&](SellOutLine &l) { l.consignSubId = rs.toInt64(u"ConsignBillSubID"); });
 }
 
 std::optional<long long> SellOutStore::findSource(const QString &number, bool red, bool newIssue)
@@ -308,21 +302,17 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
         const auto kept = batchKept.constFind(l.material.trimmed().toCaseFolded());
         if (l.material.trimmed().isEmpty() || kept == batchKept.constEnd())
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
-        if (!l.unreadNumber.isEmpty())
-            return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(numberCaption(l.unreadNumber))))
-                .atCell(n, l.unreadNumber);
+        if (BillOutcome o = warehouseLineNumbersRead(l, n, numberCaption); !o)
+            return o;
         if (l.quantity.isZero())
             return refuse(QStringLiteral("实发数量不能为0!"), "011");
         // The colour of the issue decides the sign; the operator types positive quantities.
         if (l.quantity.sign() < 0)
             return refuse(QStringLiteral("实发数量不能为负数!"), "011");
-        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, *kept, l, n); !o)
+        if (BillOutcome o = warehouseIssueLinePlaceValid(opt, areas, *kept, leafAreas,
+                                                         batches.contains(batchOf(l.material, l.batch)), l, n);
+            !o)
             return o;
-        // The warehouse may have changed since the area and batch were typed.
-        if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
-            return o;
-        if (!l.batch.trimmed().isEmpty() && !batches.contains(batchOf(l.material, l.batch)))
-            return refuse(QStringLiteral("此批号不存在!"), "006");
     }
     return BillOutcome::done();
 }
@@ -333,11 +323,8 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
 // row version it was loaded with and the fields a saved issue keeps.
 BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft *draft)
 {
-    std::optional<SourcedHeaderKeys> keys;
-    if (draft)
-        keys = SourcedHeaderKeys{draft->rowVer, draft->warehouse, draft->consignBillId, draft->number};
-    return guardSourcedHeader(conn_, id, kSellOutBillCode, QStringLiteral("ConsignBillID"), kWarehouseDocumentVanished,
-                              keys ? &*keys : nullptr, kKeyFieldsChanged);
+    return guardSourcedDraft(conn_, id, kSellOutBillCode, QStringLiteral("ConsignBillID"), kWarehouseDocumentVanished,
+                             draft, &SellOutDraft::consignBillId, kKeyFieldsChanged);
 }
 
 // The source locked (its header, the row its unaudit locks, then its lines
@@ -479,25 +466,15 @@ void SellOutStore::writeDeliveryChange(long long consignBillId, const DeliveryPo
 
 long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
 {
-    QVariantMap header{
-        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
-        {QStringLiteral("kjYear"), year},
-        {QStringLiteral("Period"), period},
-        {QStringLiteral("OperType"), QStringLiteral("销售出库")},
-        {QStringLiteral("InOutFlag"), 0},
-        {QStringLiteral("RedBlueFlag"), draft.red ? 1 : 0},
-        {QStringLiteral("WhCode"), draft.warehouse.trimmed()},
-        {QStringLiteral("ConsignBillID"), draft.consignBillId},
-        {QStringLiteral("ConsignBillNum"), draft.consignBillId == 0 ? QString() : draft.consignBillNum.trimmed()},
-        {QStringLiteral("CusCode"), draft.customer.trimmed()},
-        {QStringLiteral("InOutClassCode"), draft.inOutClass.trimmed()},
-        {QStringLiteral("DeptCode"), draft.dept.trimmed()},
-        {QStringLiteral("TransferWayCode"), draft.transferWay.trimmed()},
-        {QStringLiteral("TranCompanyCode"), draft.carrier.trimmed()},
-        {QStringLiteral("Remark"), draft.remark.trimmed()},
-        {QStringLiteral("Maker"), ctx_.operatorName},
-        {QStringLiteral("KFChecker"), QString()},
-    };
+    QVariantMap header = warehouseHeaderRow(draft, year, period, QStringLiteral("销售出库"), ctx_.operatorName);
+    header.insert(QStringLiteral("InOutFlag"), 0);
+    header.insert(QStringLiteral("ConsignBillID"), draft.consignBillId);
+    header.insert(QStringLiteral("ConsignBillNum"),
+                  draft.consignBillId == 0 ? QString() : draft.consignBillNum.trimmed());
+    header.insert(QStringLiteral("CusCode"), draft.customer.trimmed());
+    header.insert(QStringLiteral("TransferWayCode"), draft.transferWay.trimmed());
+    header.insert(QStringLiteral("TranCompanyCode"), draft.carrier.trimmed());
+    header.insert(QStringLiteral("KFChecker"), QString());
     // An emptied business number keeps the stored one.
     if (!draft.busNum.trimmed().isEmpty())
         header.insert(QStringLiteral("BusNum"), draft.busNum.trimmed());
@@ -519,26 +496,15 @@ void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const Del
         const SellOutLine &l = draft.lines.at(i);
         // Every row names the same columns, the ones a line leaves out at
         // their defaults.
-        rows.append({
-            {QStringLiteral("InOutMainID"), id},
-            {QStringLiteral("InOutSubID"), i + 1},
-            {QStringLiteral("MNumber"), l.material.trimmed()},
-            {QStringLiteral("MArea"), l.area.trimmed()},
-            {QStringLiteral("BatchNum"), l.batch.trimmed()},
-            {QStringLiteral("Price"), l.price.toVariant()},
-            {QStringLiteral("IssueMoney"), (sign * l.money).toVariant()},
-            {QStringLiteral("FactIssueQuan"), (sign * l.quantity).toVariant()},
-            {QStringLiteral("InvalidDate"), dateOrNull(l.invalidDate)},
-            {QStringLiteral("pinpai"), l.pinpai.trimmed()},
-            {QStringLiteral("fengzhuang"), l.fengzhuang.trimmed()},
-            {QStringLiteral("baozhuang"), l.baozhuang.trimmed()},
-            {QStringLiteral("ConsignBillSubID"), draft.consignBillId == 0 ? 0 : posting.lineIds.at(i)},
-            {QStringLiteral("ConsignQuan"),
-             draft.consignBillId != 0 ? posting.moved.at(i).toVariant() : QVariant()},
-            {QStringLiteral("QuanIssue"), (sign * l.quantityDue).toVariant()},
-            {QStringLiteral("PlanPrice"), (plan ? l.planPrice : Decimal()).toVariant()},
-            {QStringLiteral("PlanMoney"), (plan ? sign * l.planMoney : Decimal()).toVariant()},
-        });
+        QVariantMap row = issueLineRow(id, i + 1, l, draft.red, plan);
+        row.insert(QStringLiteral("FactIssueQuan"), (sign * l.quantity).toVariant());
+        row.insert(QStringLiteral("pinpai"), l.pinpai.trimmed());
+        row.insert(QStringLiteral("fengzhuang"), l.fengzhuang.trimmed());
+        row.insert(QStringLiteral("baozhuang"), l.baozhuang.trimmed());
+        row.insert(QStringLiteral("ConsignBillSubID"), draft.consignBillId == 0 ? 0 : posting.lineIds.at(i));
+        row.insert(QStringLiteral("ConsignQuan"),
+                   draft.consignBillId != 0 ? posting.moved.at(i).toVariant() : QVariant());
+        rows.append(row);
     }
     insertRows(conn_, QStringLiteral("Gy_InoutSub"), rows, lineNo);
 }
@@ -568,13 +534,8 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
         writeDeliveryChange(draft.consignBillId, delivery);
         return BillOutcome::done();
     };
-    steps.warehouse = draft.warehouse;
-    steps.sourceId = draft.consignBillId;
-    steps.year = year;
-    steps.period = period;
-    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
-        return o;
-    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
+    steps.bookIn(draft.warehouse, draft.consignBillId, year, period);
+    return saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
 }
 
 // ---------------------------------------------------------------- editable, delete

@@ -77,8 +77,7 @@ BillOutcome checkStockInCell(Connection &conn, const StockInContext &ctx, const 
     const QString text = c.value(key).trimmed();
     if (key == u"001") {
         if (text.isEmpty()) {
-            for (const char *col : {"002", "003", "004"})
-                c[k(col)].clear();
+            clearMaterialCells(c);
         } else {
             // The purchase attribute is required for a name as for a code.
             const RecordSet m = conn.query(QStringLiteral("SELECT MNumber, MName, model, primaryunitname, ispcgl, "
@@ -123,15 +122,8 @@ BillOutcome checkStockInCell(Connection &conn, const StockInContext &ctx, const 
             c[k("010")].clear();
             return BillOutcome::done();
         }
-        if (text.isEmpty())
-            return refuse(QStringLiteral("此物料为保质期管理的物料,失效日期不能为空!"), "010");
-        const std::optional<QDate> d = readTypedDate(text);
-        if (!d)
-            return refuse(invalidDateMessage(where.today), "010");
-        if (where.receiptDate.isValid() && *d < where.receiptDate)
-            return refuse(QStringLiteral("失效日期不能小于系统登陆日期!"), "010");
-        c[k("010")] = d->toString(u"yyyy-MM-dd");
-        return BillOutcome::done();
+        return takeExpiryCell(c, text, where.today, where.receiptDate,
+                              QStringLiteral("失效日期不能小于系统登陆日期!"));
     }
     if (key == u"011") {
         if (where.quantityNeedsMaterial && c.value(k("001")).trimmed().isEmpty())

@@ -178,17 +178,7 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
             const Decimal open = draft.red ? received - rs.dec(u"quantity") : rs.dec(u"quantity") - received;
             if (open.sign() <= 0)
                 continue;
-            StockInLine l;
-            l.material = rs.trimmed(u"mnumber");
-            const Decimal q = ConvertPurchaseQty(open, l.material, noticeLines.factorsOf[l.material.toUpper()],
-                                                 UnitDirection::ToStockUnits)
-                                  .rounded(kQuantityScale);
-            l.quantityDue = q;
-            l.quantity = q;
-            if (plan && !rs.dec(u"planprice").isZero()) {
-                l.planPrice = rs.dec(u"planprice");
-                l.planMoney = l.planPrice * q;
-            }
+            StockInLine l = noticeOpenLine(rs, open, noticeLines.factorsOf[rs.trimmed(u"mnumber").toUpper()], plan);
             l.batch = rs.trimmed(u"batchnum");
             l.pinpai = rs.trimmed(u"pinpai");
             l.fengzhuang = rs.trimmed(u"fengzhuang");
@@ -200,6 +190,58 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
         return BillOutcome::refused(e.message());
     }
     return BillOutcome::done();
+}
+
+QVariantMap purchaseReceiptHeaderRow(const StockInDraft &d, int year, int period, const QString &maker)
+{
+    QVariantMap header = warehouseHeaderRow(d, year, period, QStringLiteral("采购入库"), maker);
+    header.insert(QStringLiteral("SupplierCode"), d.supplier.trimmed());
+    header.insert(QStringLiteral("PersonCode"), d.person.trimmed());
+    header.insert(QStringLiteral("TransferWayCode"), d.transferWay.trimmed());
+    header.insert(QStringLiteral("TranCompanyCode"), d.carrier.trimmed());
+    return header;
+}
+
+const QStringList &receiptLineColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),      QStringLiteral("MNumber"),
+        QStringLiteral("MArea"),       QStringLiteral("BatchNum"),        QStringLiteral("Price"),
+        QStringLiteral("EMoney"),      QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
+        QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),       QStringLiteral("InvalidDate")};
+    return columns;
+}
+
+QVariantList receiptLineValues(long long id, int lineNo, const StockInLine &l, bool red, bool plan)
+{
+    const Decimal sign(red ? -1 : 1);
+    return {id,
+            lineNo,
+            l.material.trimmed(),
+            l.area.trimmed(),
+            l.batch.trimmed(),
+            l.price.toVariant(),
+            (sign * l.money).toVariant(),
+            (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
+            (sign * l.quantityDue).toVariant(),
+            (plan ? l.planPrice : Decimal()).toVariant(),
+            (plan ? sign * l.planMoney : Decimal()).toVariant(),
+            dateOrNull(l.invalidDate)};
+}
+
+StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, const UnitFactors &factors, bool plan)
+{
+    StockInLine l;
+    l.material = rs.trimmed(u"mnumber");
+    const Decimal q =
+        ConvertPurchaseQty(open, l.material, factors, UnitDirection::ToStockUnits).rounded(kQuantityScale);
+    l.quantityDue = q;
+    l.quantity = q;
+    if (plan && !rs.dec(u"planprice").isZero()) {
+        l.planPrice = rs.dec(u"planprice");
+        l.planMoney = l.planPrice * q;
+    }
+    return l;
 }
 
 // ---------------------------------------------------------------- checks
@@ -243,9 +285,8 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
         const auto m = materials.find(l.material.trimmed().toUpper());
         if (m == materials.end())
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
-        if (!l.unreadNumber.isEmpty())
-            return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(stockInNumberCaption(l.unreadNumber))))
-                .atCell(n, l.unreadNumber);
+        if (BillOutcome o = warehouseLineNumbersRead(l, n, stockInNumberCaption); !o)
+            return o;
         if (l.quantity.isZero())
             return refuse(QStringLiteral("实收数量不能为0!"), "011");
         if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)
@@ -264,19 +305,8 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
 // what the window loaded.
 BillOutcome StockInStore::guardStored(long long id, long long rowVer)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer FROM Gy_InOutMain "
-                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
-                                         conn_.dialect().forUpdate(),
-                                     {id, kStockInBillCode});
-    if (rs.eof())
-        return BillOutcome::told(kWarehouseDocumentVanished);
-    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
-        return o;
-    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid())
-        return BillOutcome::told(kStockInSettledMessage);
-    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
-        return BillOutcome::told(kDocumentChangedMessage);
-    return BillOutcome::done();
+    return guardStoredReceipt(conn_, id, rowVer, kStockInBillCode, kWarehouseDocumentVanished,
+                              kStockInSettledMessage);
 }
 
 // The stored lines locked (after the stock places, in the order the issues
@@ -284,17 +314,7 @@ BillOutcome StockInStore::guardStored(long long id, long long rowVer)
 // from.
 BillOutcome StockInStore::guardLines(long long id)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, BalanceDate, AddupIssueQuan FROM Gy_InoutSub "
-                                              "WHERE InOutMainID = ? ORDER BY InOutSubID") +
-                                   conn_.dialect().forUpdate(),
-                               {id});
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        if (!rs.isNull(u"BalanceDate"))
-            return BillOutcome::told(kStockInSettledMessage);
-        if (!rs.dec(u"AddupIssueQuan").isZero())
-            return BillOutcome::told(kStockInBatchIssuedMessage);
-    }
-    return BillOutcome::done();
+    return guardReceiptLines(conn_, id, kStockInSettledMessage, kStockInBatchIssuedMessage);
 }
 
 long long StockInStore::NoticeLines::lineFor(long long line, const QString &material) const
@@ -471,25 +491,10 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
 {
     // The notice is written on every save, 0 when none, so that the stored
     // notice is always the one the stored lines were posted to.
-    QVariantMap header{
-        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
-        {QStringLiteral("kjYear"), year},
-        {QStringLiteral("Period"), period},
-        {QStringLiteral("OperType"), QStringLiteral("采购入库")},
-        {QStringLiteral("RedBlueFlag"), draft.red ? 1 : 0},
-        {QStringLiteral("ReceiptID"), draft.noticeId},
-        {QStringLiteral("ReceiptNum"), draft.noticeId == 0 ? QString() : draft.noticeNum.trimmed()},
-        {QStringLiteral("WhCode"), draft.warehouse.trimmed()},
-        {QStringLiteral("SupplierCode"), draft.supplier.trimmed()},
-        {QStringLiteral("InOutClassCode"), draft.inOutClass.trimmed()},
-        {QStringLiteral("DeptCode"), draft.dept.trimmed()},
-        {QStringLiteral("PersonCode"), draft.person.trimmed()},
-        {QStringLiteral("TransferWayCode"), draft.transferWay.trimmed()},
-        {QStringLiteral("TranCompanyCode"), draft.carrier.trimmed()},
-        {QStringLiteral("Remark"), draft.remark.trimmed()},
-        {QStringLiteral("Maker"), ctx_.operatorName},
-        {QStringLiteral("KFChecker"), QString()},
-    };
+    QVariantMap header = purchaseReceiptHeaderRow(draft, year, period, ctx_.operatorName);
+    header.insert(QStringLiteral("ReceiptID"), draft.noticeId);
+    header.insert(QStringLiteral("ReceiptNum"), draft.noticeId == 0 ? QString() : draft.noticeNum.trimmed());
+    header.insert(QStringLiteral("KFChecker"), QString());
     if (draft.id != 0) {
         if (!draft.number.trimmed().isEmpty())
             header.insert(QStringLiteral("BillNum"), draft.number.trimmed());
@@ -508,29 +513,20 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
 // it (`lineNo`).
 void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo)
 {
-    static const QStringList columns{
-        QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),     QStringLiteral("MNumber"),
-        QStringLiteral("MArea"),       QStringLiteral("BatchNum"),       QStringLiteral("Price"),
-        QStringLiteral("EMoney"),      QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
-        QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),      QStringLiteral("InvalidDate"),
-        QStringLiteral("pinpai"),      QStringLiteral("fengzhuang"),     QStringLiteral("baozhuang"),
-        QStringLiteral("ReceiptSubID"), QStringLiteral("NoticeQuan")};
+    static const QStringList columns =
+        receiptLineColumns() + QStringList{QStringLiteral("pinpai"), QStringLiteral("fengzhuang"),
+                                           QStringLiteral("baozhuang"), QStringLiteral("ReceiptSubID"),
+                                           QStringLiteral("NoticeQuan")};
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
-    const Decimal sign(draft.red ? -1 : 1);
     QVector<QVariantList> rows;
     rows.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
         const StockInLine &l = draft.lines.at(i);
         const std::optional<Decimal> &onNotice = posted.at(i).sourceQuantity;
-        const QVariantList values{id, i + 1, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(),
-                                  l.price.toVariant(), (sign * l.money).toVariant(),
-                                  (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
-                                  (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
-                                  (plan ? sign * l.planMoney : Decimal()).toVariant(), dateOrNull(l.invalidDate),
-                                  l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
-                                  draft.noticeId == 0 ? 0 : l.noticeSubId,
-                                  onNotice ? onNotice->toVariant() : QVariant()};
-        rows.append(values);
+        rows.append(receiptLineValues(id, i + 1, l, draft.red, plan) +
+                    QVariantList{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
+                                 draft.noticeId == 0 ? 0 : l.noticeSubId,
+                                 onNotice ? onNotice->toVariant() : QVariant()});
     }
     insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
 }
@@ -581,13 +577,8 @@ BillOutcome StockInStore::save(StockInDraft &draft)
         moveNoticeLines(stored, storedNoticeLines(stored, next.noticeId, noticeLines), next.noticeId, posted);
         return checkNoticeLimits(draft.noticeId);
     };
-    steps.warehouse = next.warehouse;
-    steps.sourceId = next.noticeId;
-    steps.year = year;
-    steps.period = period;
-    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
-        return o;
-    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
+    steps.bookIn(next.warehouse, next.noticeId, year, period);
+    return saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
 }
 
 // ---------------------------------------------------------------- editable, delete
@@ -596,12 +587,9 @@ BillOutcome StockInStore::editable(long long id)
 {
     if (BillOutcome o = storedWarehouseDocumentFrozen(conn_, id); !o)
         return o;
-    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid() ||
-        conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
-            .isValid())
+    if (receiptSettled(conn_, id))
         return BillOutcome::told(kStockInSettledMessage);
-    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND AddupIssueQuan <> 0"), {id})
-            .isValid())
+    if (receiptBatchIssued(conn_, id))
         return BillOutcome::told(kStockInBatchIssuedMessage);
     return BillOutcome::done();
 }
@@ -646,7 +634,7 @@ BillOutcome StockInStore::audit(long long id)
 BillOutcome StockInStore::unaudit(long long id)
 {
     return unauditWarehouseDocument(conn_, auditRules(), id, [&] {
-        if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid())
+        if (receiptInSettlement(conn_, id))
             return BillOutcome::told(kStockInSettledMessage);
         return BillOutcome::done();
     });

@@ -56,6 +56,20 @@ using StockInContext = WarehouseContext;
 // The caption of a receipt's number column by its key ("007" 应收数量 to
 // "013" 计划金额), as its refusals name it; an unknown key is itself.
 QString stockInNumberCaption(const QString &key);
+// A line for what notice row `rs` (of kf_V_PurRecipt) still has open
+// (`open`, in purchase units): its due and received quantity in stock units,
+// and its plan price and money where the warehouse prices by plan. Throws
+// ConversionError when the quantity cannot be converted.
+// The header values every purchase receipt writes: the warehouse
+// document's (warehouseHeaderRow) with the supplier, person, transport and
+// carrier.
+QVariantMap purchaseReceiptHeaderRow(const StockInDraft &d, int year, int period, const QString &maker);
+// The Gy_InoutSub columns every purchase receipt writes for a line, and a
+// line's values for them (document `id`, line `lineNo` from 1): signed by
+// the colour, the plan price and money only in a warehouse priced by plan.
+const QStringList &receiptLineColumns();
+QVariantList receiptLineValues(long long id, int lineNo, const StockInLine &l, bool red, bool plan);
+StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, const UnitFactors &factors, bool plan);
 
 // The batch and shelf-life flags of the lines' materials, by code in upper
 // case, read a chunk at a time; with `purchasableOnly` only the materials

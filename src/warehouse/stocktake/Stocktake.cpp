@@ -11,7 +11,6 @@
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "warehouse/no-source/NoSource.h"
 #include "warehouse/posting/StockPosting.h"
 
@@ -33,12 +32,6 @@ QString folded(const QString &code) { return code.trimmed().toLower(); }
 QString placeKey(const QString &material, const QString &area, const QString &batch)
 {
     return folded(material) + QChar(0x1f) + folded(area) + QChar(0x1f) + folded(batch);
-}
-
-QVariant codeOrNull(const QString &s)
-{
-    const QString t = s.trimmed();
-    return t.isEmpty() ? QVariant() : QVariant(t);
 }
 
 // The amounts follow the quantities and prices: the difference at the
@@ -358,10 +351,10 @@ QVariantMap stocktakeHeaderRow(const StocktakeDraft &next, int year, int period,
     return QVariantMap{
         {QStringLiteral("BillDate"), dateOrNull(next.date)},
         {QStringLiteral("WhCode"), next.warehouse.trimmed()},
-        {QStringLiteral("DeptCode"), codeOrNull(next.dept)},
-        {QStringLiteral("InClass"), codeOrNull(next.inClass)},
-        {QStringLiteral("OutClass"), codeOrNull(next.outClass)},
-        {QStringLiteral("PersonCode"), codeOrNull(next.person)},
+        {QStringLiteral("DeptCode"), trimmedOrNull(next.dept)},
+        {QStringLiteral("InClass"), trimmedOrNull(next.inClass)},
+        {QStringLiteral("OutClass"), trimmedOrNull(next.outClass)},
+        {QStringLiteral("PersonCode"), trimmedOrNull(next.person)},
         {QStringLiteral("kjyear"), year},
         {QStringLiteral("period"), period},
         {QStringLiteral("Remark"), next.remark.trimmed()},
@@ -390,7 +383,7 @@ void writeStocktakeLines(Connection &conn, const StocktakeDraft &next, int &line
         const QVariantList values{next.id,
                                   i + 1,
                                   l.material.trimmed(),
-                                  codeOrNull(l.area),
+                                  trimmedOrNull(l.area),
                                   l.batch.trimmed(),
                                   l.bookQuantity.toVariant(),
                                   l.countedQuantity.toVariant(),
@@ -475,12 +468,10 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
         next.rowVer = RecordSet::variantInt64(conn_.scalar(
             QStringLiteral("SELECT RowVer FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {next.id}));
         t.commit();
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return warehouseLineOutOfRange(lineNo);
-        return storeFailure(e, kWarehouseSaveFailed, {});
     } catch (const std::exception &e) {
-        return storeFailure(e, kWarehouseSaveFailed, {});
+        return warehouseSaveFailure(e, writingLines, lineNo, [](const std::exception &failed) {
+            return storeFailure(failed, kWarehouseSaveFailed, {});
+        });
     }
     next.maker = ctx_.operatorName;
     draft = std::move(next);
@@ -629,10 +620,11 @@ BillOutcome StocktakeStore::remove(long long id, const QString &postedMessage)
 
 BillOutcome StocktakeStore::activate(long long id)
 {
-    if (!CheckRight(kStocktakeRightEdit, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
+    const auto failed = [](const std::exception &e) {
+        return actionFailure(e, QStringLiteral("激活过程中出现未知错误,程序自动恢复激活前状态!"));
+    };
+    return warehouseStateAction(conn_, kStocktakeRightEdit, ctx_.operatorCode, failed,
+                                [&](Transaction &t) -> BillOutcome {
         const LockedStocktake s = lockStocktake(conn_, id);
         if (!s.found)
             return BillOutcome::told(kStocktakeVanished);
@@ -654,10 +646,8 @@ BillOutcome StocktakeStore::activate(long long id)
                                      "WHERE InventoryMainId = ? AND ChalkitupMan = ''"),
                       {id});
         t.commit();
-    } catch (const std::exception &e) {
-        return actionFailure(e, QStringLiteral("激活过程中出现未知错误,程序自动恢复激活前状态!"));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    });
 }
 
 // ---------------------------------------------------------------- posting
@@ -788,7 +778,7 @@ PostedDocuments writePostedDocuments(Connection &conn, long long stocktakeId, co
         header.insert(QStringLiteral("OperType"), gain ? kStocktakeGainOperType : kStocktakeLossOperType);
         header.insert(QStringLiteral("InOutFlag"), gain);
         header.insert(QStringLiteral("InOutClassCode"),
-                      codeOrNull(h.trimmed(gain ? QStringView(u"InClass") : QStringView(u"OutClass"))));
+                      trimmedOrNull(h.trimmed(gain ? QStringView(u"InClass") : QStringView(u"OutClass"))));
         QString number;
         const long long docId =
             insertWarehouseDocument(conn, gain ? kOtherInBillCode : kOtherOutBillCode, wh, header, number);
@@ -842,8 +832,8 @@ BillOutcome StocktakeStore::post(long long id)
             {QStringLiteral("Period"), period},
             {QStringLiteral("WhCode"), wh},
             {QStringLiteral("OperbillNum"), h.trimmed(u"BillNum")},
-            {QStringLiteral("DeptCode"), codeOrNull(h.trimmed(u"DeptCode"))},
-            {QStringLiteral("PersonCode"), codeOrNull(h.trimmed(u"PersonCode"))},
+            {QStringLiteral("DeptCode"), trimmedOrNull(h.trimmed(u"DeptCode"))},
+            {QStringLiteral("PersonCode"), trimmedOrNull(h.trimmed(u"PersonCode"))},
             {QStringLiteral("Remark"), h.trimmed(u"Remark")},
             {QStringLiteral("Maker"), ctx_.operatorName},
             {QStringLiteral("KFChecker"), QString()},
@@ -872,10 +862,14 @@ BillOutcome StocktakeStore::post(long long id)
 
 BillOutcome StocktakeStore::undo(long long id)
 {
-    if (!CheckRight(kStocktakeRightPost, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
+    const auto failed = [](const std::exception &e) {
+        if (const auto *shortage = dynamic_cast<const StockShortage *>(&e))
+            return BillOutcome::refused(shortage->message());
+        return BillOutcome::refused(documentFailureMessage(
+            e, QStringLiteral("恢复记帐过程中出现{%1}错误,程序自动恢复到以前状态!").arg(QString::fromUtf8(e.what()).trimmed())));
+    };
+    return warehouseStateAction(conn_, kStocktakeRightPost, ctx_.operatorCode, failed,
+                                [&](Transaction &t) -> BillOutcome {
         const LockedStocktake s = lockStocktake(conn_, id);
         if (!s.found)
             return BillOutcome::told(kStocktakeVanished);
@@ -960,13 +954,8 @@ BillOutcome StocktakeStore::undo(long long id)
             deleteWarehouseDocument(conn_, d.toLongLong());
         liftFreeze(conn_, s.warehouse, id);
         t.commit();
-    } catch (const StockShortage &e) {
-        return BillOutcome::refused(e.message());
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(
-            e, QStringLiteral("恢复记帐过程中出现{%1}错误,程序自动恢复到以前状态!").arg(QString::fromUtf8(e.what()).trimmed())));
-    }
-    return BillOutcome::done(kStocktakeUndoDone);
+        return BillOutcome::done(kStocktakeUndoDone);
+    });
 }
 
 } // namespace ly

@@ -19,6 +19,7 @@
 #include "widgets/Grid.h"
 #include "widgets/Twips.h"
 #include "widgets/WindowRegistry.h"
+#include "warehouse/posting/WarehouseWindowSteps.h"
 
 #include <QLabel>
 #include <QScopeGuard>
@@ -199,14 +200,7 @@ StocktakeLine KF_FrmPDD::lineOfRow(int row) const
 void KF_FrmPDD::showLine(int row, const StocktakeLine &l)
 {
     EntryGrid &e = *entry;
-    e.setCell(row, kLineAreaCode, l.area);
-    e.setCell(row, kLineBatchFlag, l.batchManaged ? QStringLiteral("True") : QStringLiteral("False"));
-    e.setCell(row, u"001", l.material);
-    e.setCell(row, u"002", l.materialName);
-    e.setCell(row, u"003", l.model);
-    e.setCell(row, u"004", l.unit);
-    e.setCell(row, u"005", l.area.isEmpty() ? QString() : l.areaName);
-    e.setCell(row, u"006", l.batch);
+    showLinePlace(e, row, l);
     e.setCell(row, u"007", numberText(l.bookQuantity));
     e.setCell(row, u"008", numberText(l.countedQuantity));
     e.setCell(row, u"009", numberText(l.difference()));
@@ -270,31 +264,21 @@ QVector<qint64> KF_FrmPDD::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    RecordSet rs = Session::current().DataConnect().query(
+    return navigationIdsOf(
+        Session::current().DataConnect(),
         QStringLiteral("SELECT InventoryMainId FROM Kf_InventoryMain WHERE BillDate = ? ORDER BY InventoryMainId"),
         {Session::current().ctx.Dat_BusinessDate});
-    QVector<qint64> ids;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        ids.append(rs.toInt64(u"InventoryMainId"));
-    return ids;
 }
 
 // --------------------------------------------------------------- saving, deleting, states
 
 bool KF_FrmPDD::saveDocument()
 {
-    if (!CheckHeaderForSave())
-        return false;
-    // A warehouse kept by a loaded stocktake passed no typed check.
-    if (EntryField *f = LrText(Warehouse); f && !keepsOperatorWarehouse(*f, warehouseCode()))
+    if (!warehouseHeaderReadyForSave(*this))
         return false;
     StocktakeDraft d = draft();
-    const BillOutcome outcome = store().save(d);
-    showOutcome(outcome);
-    if (!outcome)
+    if (!saveShownDraft(*this, store(), d))
         return false;
-    setBillId(d.id);
-    setLoadedRowVersion(d.rowVer);
     setHeaderValue(Number, d.number);
     setHeaderValue(Maker, Session::current().ctx.Str_OperatorName);
     shown_ = store().load(d.id);

@@ -1,5 +1,6 @@
 #include "warehouse/transfer/Transfer.h"
 
+#include "basedata/BaseRecords.h"
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
@@ -10,7 +11,6 @@
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "warehouse/no-source/NoSource.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
@@ -26,14 +26,6 @@ constexpr int kQuantityScale = 6;
 
 const QString kAuditedAlready = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kUnauditedAlready = QStringLiteral("该单据已经弃审,不能再弃审!");
-
-QVariant textOrNull(const QString &s)
-{
-    const QString t = s.trimmed();
-    return t.isEmpty() ? QVariant() : QVariant(t);
-}
-
-QVariant dateOrNull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
 BillOutcome lineRefusal(int n, const QString &message, const QString &column)
 {
@@ -438,11 +430,11 @@ void TransferStore::writeHeaders(TransferDraft &draft, const Stored &stored, int
     const auto document = [&](bool receipt) {
         return QVariantMap{
             {QStringLiteral("BillDate"), dateOrNull(draft.date)},
-            {QStringLiteral("DeptCode"), textOrNull(receipt ? draft.dept2 : draft.dept1)},
+            {QStringLiteral("DeptCode"), trimmedOrNull(receipt ? draft.dept2 : draft.dept1)},
             {QStringLiteral("InOutFlag"), receipt ? 1 : 0},
             {QStringLiteral("WhCode"), (receipt ? draft.warehouse2 : draft.warehouse1).trimmed()},
-            {QStringLiteral("InOutClassCode"), textOrNull(receipt ? draft.inClass : draft.outClass)},
-            {QStringLiteral("PersonCode"), textOrNull(draft.person)},
+            {QStringLiteral("InOutClassCode"), trimmedOrNull(receipt ? draft.inClass : draft.outClass)},
+            {QStringLiteral("PersonCode"), trimmedOrNull(draft.person)},
             {QStringLiteral("OperType"), receipt ? kTransferInOperType : kTransferOutOperType},
             {QStringLiteral("RedBlueFlag"), 0},
             {QStringLiteral("kjYear"), year},
@@ -485,13 +477,13 @@ void TransferStore::writeHeaders(TransferDraft &draft, const Stored &stored, int
         {QStringLiteral("BillCode"), kTransferBillCode},
         {QStringLiteral("BillNum"), draft.number.trimmed()},
         {QStringLiteral("BillDate"), dateOrNull(draft.date)},
-        {QStringLiteral("DeptCode1"), textOrNull(draft.dept1)},
-        {QStringLiteral("DeptCode2"), textOrNull(draft.dept2)},
-        {QStringLiteral("WhCode1"), textOrNull(draft.warehouse1)},
-        {QStringLiteral("WhCode2"), textOrNull(draft.warehouse2)},
-        {QStringLiteral("Outclass"), textOrNull(draft.outClass)},
-        {QStringLiteral("Inclass"), textOrNull(draft.inClass)},
-        {QStringLiteral("PersonCode"), textOrNull(draft.person)},
+        {QStringLiteral("DeptCode1"), trimmedOrNull(draft.dept1)},
+        {QStringLiteral("DeptCode2"), trimmedOrNull(draft.dept2)},
+        {QStringLiteral("WhCode1"), trimmedOrNull(draft.warehouse1)},
+        {QStringLiteral("WhCode2"), trimmedOrNull(draft.warehouse2)},
+        {QStringLiteral("Outclass"), trimmedOrNull(draft.outClass)},
+        {QStringLiteral("Inclass"), trimmedOrNull(draft.inClass)},
+        {QStringLiteral("PersonCode"), trimmedOrNull(draft.person)},
         {QStringLiteral("kjyear"), year},
         {QStringLiteral("period"), period},
         {QStringLiteral("Remark"), draft.remark.trimmed()},
@@ -558,7 +550,7 @@ void TransferStore::writeLines(const TransferDraft &draft, bool receipt, long lo
         if (only && !only->contains(i + 1))
             continue;
         const TransferLine &l = draft.lines.at(i);
-        rows.append({documentId, i + 1, l.material.trimmed(), textOrNull(receipt ? l.area2 : l.area1),
+        rows.append({documentId, i + 1, l.material.trimmed(), trimmedOrNull(receipt ? l.area2 : l.area1),
                      l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
                      l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), dateOrNull(l.invalidDate)});
     }
@@ -578,7 +570,7 @@ void TransferStore::writeTransferLines(const TransferDraft &draft, const QVector
         if (only && !only->contains(i + 1))
             continue;
         const TransferLine &l = draft.lines.at(i);
-        rows.append({draft.id, i + 1, l.material.trimmed(), textOrNull(l.area1), textOrNull(l.area2),
+        rows.append({draft.id, i + 1, l.material.trimmed(), trimmedOrNull(l.area1), trimmedOrNull(l.area2),
                      l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
                      l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), dateOrNull(l.invalidDate),
                      i + 1, i + 1});
@@ -827,12 +819,10 @@ BillOutcome TransferStore::save(TransferDraft &draft)
         if (e.line() == 0)
             return BillOutcome::refused(e.message());
         return BillOutcome::refused(e.message()).atCell(e.line(), QStringLiteral("008"));
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return warehouseLineOutOfRange(lineNo_);
-        return warehouseActionFailure(e, kWarehouseSaveFailed);
     } catch (const std::exception &e) {
-        return warehouseActionFailure(e, kWarehouseSaveFailed);
+        return warehouseSaveFailure(e, writingLines, lineNo_, [](const std::exception &failed) {
+            return warehouseActionFailure(failed, kWarehouseSaveFailed);
+        });
     }
     next.maker = ctx_.operatorName;
     next.checker.clear();
@@ -937,10 +927,8 @@ BillOutcome TransferStore::guardStoredState(long long id)
 
 BillOutcome TransferStore::audit(long long id)
 {
-    if (!CheckRight(kTransferRightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
+    return warehouseStateAction(conn_, kTransferRightCheck, ctx_.operatorCode,
+                                QStringLiteral("审核时出错，数据被恢复！"), [&](Transaction &t) -> BillOutcome {
         if (conn_.execute(QStringLiteral("UPDATE KF_MoveMain SET Checker = ?, RowVer = RowVer + 1 "
                                          "WHERE MoveMainID = ? AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
@@ -948,18 +936,14 @@ BillOutcome TransferStore::audit(long long id)
         if (BillOutcome o = guardStoredState(id); !o)
             return o;
         t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("审核时出错，数据被恢复！")));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    });
 }
 
 BillOutcome TransferStore::unaudit(long long id)
 {
-    if (!CheckRight(kTransferRightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
+    return warehouseStateAction(conn_, kTransferRightCheck, ctx_.operatorCode,
+                                QStringLiteral("弃审时出错，数据被恢复!"), [&](Transaction &t) -> BillOutcome {
         if (conn_.execute(QStringLiteral("UPDATE KF_MoveMain SET Checker = '', RowVer = RowVer + 1 "
                                          "WHERE MoveMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
                           {id}) != 1)
@@ -967,10 +951,8 @@ BillOutcome TransferStore::unaudit(long long id)
         if (BillOutcome o = guardStoredState(id); !o)
             return o;
         t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("弃审时出错，数据被恢复!")));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    });
 }
 
 } // namespace ly

@@ -8,6 +8,7 @@
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 #include "warehouse/posting/WarehouseLineCells.h"
+#include "warehouse/posting/WarehouseWindowSteps.h"
 
 #include <QLineEdit>
 
@@ -158,13 +159,9 @@ QVector<qint64> KF_FrmDBD::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    RecordSet rs = connection().query(QStringLiteral("SELECT MoveMainID FROM KF_MoveMain WHERE BillDate = ? "
-                                                     "ORDER BY MoveMainID"),
-                                      {Session::current().ctx.Dat_BusinessDate});
-    QVector<qint64> ids;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        ids.append(rs.toInt64(u"MoveMainID"));
-    return ids;
+    return navigationIdsOf(connection(),
+                           QStringLiteral("SELECT MoveMainID FROM KF_MoveMain WHERE BillDate = ? ORDER BY MoveMainID"),
+                           {Session::current().ctx.Dat_BusinessDate});
 }
 
 void KF_FrmDBD::newDocumentDefaults()
@@ -178,12 +175,8 @@ bool KF_FrmDBD::saveDocument()
     if (!CheckHeaderForSave())
         return false;
     TransferDraft d = draft();
-    const BillOutcome outcome = store().save(d);
-    showOutcome(outcome);
-    if (!outcome)
+    if (!saveShownDraft(*this, store(), d))
         return false;
-    setBillId(d.id);
-    setLoadedRowVersion(d.rowVer);
     keepLoaded(d.outMainId, d.warehouse1);
     setHeaderValue(TransferNumberField, d.number);
     setHeaderValue(TransferMakerField, d.maker);

@@ -1,0 +1,43 @@
+#pragma once
+#include "basedata/WarehouseAccessField.h"
+#include "db/Connection.h"
+#include "templates/WarehouseDocumentWindow.h"
+
+namespace ly {
+
+// The save's header checks; a warehouse kept by a loaded or copied document
+// passed no typed check, so the operator's right on it is asked too.
+inline bool warehouseHeaderReadyForSave(WarehouseDocumentWindow &window)
+{
+    if (!window.CheckHeaderForSave())
+        return false;
+    EntryField *f = window.LrText(window.warehouseField());
+    return !f || keepsOperatorWarehouse(*f, window.warehouseCode());
+}
+
+// The store's save of `draft` shown (a warning of a save that passed as
+// well as a refusal); saved, the window takes its id and row version.
+template <class Store, class Draft>
+bool saveShownDraft(DocumentWindow &window, Store &&store, Draft &draft)
+{
+    const BillOutcome outcome = store.save(draft);
+    window.showOutcome(outcome);
+    if (!outcome)
+        return false;
+    window.setBillId(draft.id);
+    window.setLoadedRowVersion(draft.rowVer);
+    return true;
+}
+
+// The ids a new document's navigation runs through: the first column of
+// `statement` (the window's own fixed query, in id order).
+inline QVector<qint64> navigationIdsOf(Connection &conn, const QString &statement, const QVariantList &args = {})
+{
+    const RecordSet rs = conn.query(statement, args);
+    QVector<qint64> ids;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        ids.append(rs.toInt64(r, 0));
+    return ids;
+}
+
+} // namespace ly
