@@ -4,7 +4,8 @@
 #include "db/RecordSet.h"
 #include "core/DocumentFailure.h"
 #include "sales/contracts/ContractStore.h"
-#include "sales/SalesPeriodGuard.h"
+#include "sales/SalesListDesigns.h"
+#include "sales/SalesQueryFields.h"
 #include "templates/QueryRanges.h"
 
 namespace ly {
@@ -20,12 +21,7 @@ const QString kDeliveredKey = QStringLiteral("016");
 ListWindowDesign Xs_C_ContractList::contractListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Xs_C_ContractList");
-    d.caption = QStringLiteral("销售合同列表");
-    d.printTitle = QStringLiteral("销售合同列表");
-    d.gridCode = QStringLiteral("Xs_C_ContractList");
-    d.reportCode = QStringLiteral("Xs_C_ContractList");
+    ListWindowDesign d = salesListDesign(QStringLiteral("Xs_C_ContractList"), QStringLiteral("销售合同列表"));
     d.rightCode = QStringLiteral("Xs_C_ContractListEdit");
     d.queryKind = QStringLiteral("Xs_C_ContractQuery");
     d.documentKind = QStringLiteral("Xs_C_Contract");
@@ -34,36 +30,13 @@ ListWindowDesign Xs_C_ContractList::contractListDesign()
     d.order = QStringLiteral("a.ContractDate, a.ContractCode, a.ContractSubId");
     d.mainTable = QStringLiteral("XS_ContractMain");
     d.lineTable = QStringLiteral("XS_ContractSub");
-    d.columns = {
-        {QStringLiteral("001"), QStringLiteral("ContractDate"), L::Date},
-        {QStringLiteral("002"), QStringLiteral("ContractCode")},
-        {QStringLiteral("003"), QStringLiteral("CusName")},
-        {QStringLiteral("004"), QStringLiteral("DeptName")},
-        {QStringLiteral("005"), QStringLiteral("PersonName")},
-        {QStringLiteral("006"), QStringLiteral("SellTypeName")},
-        {QStringLiteral("007"), QStringLiteral("ContractTypeName")},
-        {QStringLiteral("008"), QStringLiteral("MName")},
-        {QStringLiteral("009"), QStringLiteral("Model")},
-        {QStringLiteral("010"), QStringLiteral("SaleUnitName")},
-        {QStringLiteral("011"), QStringLiteral("Quantity")},
-        {QStringLiteral("012"), QStringLiteral("CapitalTaxUnitPrice")},
-        {QStringLiteral("013"), QStringLiteral("CapitalWholeMoney")},
-        {QStringLiteral("014"), QStringLiteral("CapitalTax")},
-        {kOrderQuantityKey, QStringLiteral("OrderQuantity")},
-        {kDeliveredKey, QStringLiteral("Consignquantity")},
-        {QStringLiteral("017"), QStringLiteral("Checker")},
-        {QStringLiteral("018"), QStringLiteral("Closer")},
-        {QStringLiteral("019"), QStringLiteral("CloseDate"), L::Date},
-        {QStringLiteral("020"), QStringLiteral("QuotationCode")},
-        {QStringLiteral("021"), QStringLiteral("PrepareDate"), L::Date},
-    };
-    d.messages = {
-        .vanished = QStringLiteral("此销售合同已被其他用户删除!"),
-        .refresh = QStringLiteral("销售合同发生变化,是否刷新销售合同列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前销售合同?"),
-        .audited = QStringLiteral("该销售合同已审核确认,不能删除!"),
-        .deleteFailed = QStringLiteral("删除销售合同过程中出现未知错误,程序自动恢复删除前状态!"),
-    };
+    // OrderQuantity and Consignquantity stand at kOrderQuantityKey and kDeliveredKey.
+    d.columns = numberedListColumns({{"ContractDate", L::Date}, {"ContractCode"}, {"CusName"}, {"DeptName"},
+                                     {"PersonName"}, {"SellTypeName"}, {"ContractTypeName"}, {"MName"}, {"Model"},
+                                     {"SaleUnitName"}, {"Quantity"}, {"CapitalTaxUnitPrice"}, {"CapitalWholeMoney"},
+                                     {"CapitalTax"}, {"OrderQuantity"}, {"Consignquantity"}, {"Checker"}, {"Closer"},
+                                     {"CloseDate", L::Date}, {"QuotationCode"}, {"PrepareDate", L::Date}});
+    d.messages = billListMessages(QStringLiteral("销售合同"));
     return d;
 }
 
@@ -113,9 +86,7 @@ ListDeleteOutcome Xs_C_ContractList::deleteRecord(Connection &conn, qint64 id)
         return {ListDeleteOutcome::Gone, QString(), IconInformation};
     if (o.message == kContractAuditedEditMessage)
         return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
-        return {ListDeleteOutcome::Refused, o.message, o.icon};
-    return {ListDeleteOutcome::Refused, m.deleteFailed, IconStop};
+    return storeDeleteRefusal(o, m.deleteFailed);
 }
 
 // ---------------------------------------------------------------- query dialog
@@ -124,54 +95,32 @@ QueryDialogDesign Xs_C_ContractQuery::contractQueryDesign()
 {
     using C = QueryCompare;
     using K = QueryValueKind;
-    using P = QueryPreset;
-    using S = QueryValueSource;
     QueryDialogDesign d;
     d.name = QStringLiteral("Xs_C_ContractQuery");
     d.caption = QStringLiteral("销售合同列表查询条件");
-    d.enterLimit = 30;
     d.columns = {QStringLiteral("a.ContractDate"), QStringLiteral("a.ContractCode"),  QStringLiteral("a.CusCode"),
                  QStringLiteral("a.WareCode"),     QStringLiteral("a.ContractTypeCode"), QStringLiteral("a.DeptCode"),
                  QStringLiteral("a.PersonCode"),   QStringLiteral("a.SellTypeCode"), QStringLiteral("a.FinishDate"),
                  QStringLiteral("a.Checker"),      QStringLiteral("a.Closer")};
-    // The coded fields compare the code their lookup or their check at OK
-    // left in the tag, never the name shown.
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("合同日期:"),
-                           .toLabel = QStringLiteral("合同日期:"), .lookupButtons = true,
-                           .column = QStringLiteral("a.ContractDate"), .kind = K::Date, .preset = P::BusinessDate,
-                           .message = QStringLiteral("查询合同日期范围应由小到大!")};
+    QueryRange dates = salesDateRange(QStringLiteral("合同日期:"), QStringLiteral("a.ContractDate"),
+                                      QStringLiteral("查询合同日期范围应由小到大!"));
+    dates.toLabel = dates.label;
+    dates.lookupButtons = true;
     const QueryRange finishing{.from = FinishFrom, .to = FinishTo, .label = QStringLiteral("合同到期日:"),
                                .toLabel = QStringLiteral("合同到期日:"), .lookupButtons = true,
                                .column = QStringLiteral("a.FinishDate"), .kind = K::Date,
                                .message = QStringLiteral("查询合同到期日范围应由小到大!")};
-    d.fields = dates.fields();
-    d.fields += {
-        {.index = ContractCode, .label = QStringLiteral("合同号:"), .column = QStringLiteral("a.ContractCode"),
-         .compare = C::NumberPrefix},
-        {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.CusCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = WareCode, .label = QStringLiteral("货物编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.WareCode"), .compare = C::Equal},
-        {.index = ContractType, .label = QStringLiteral("合同类型:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.ContractTypeCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = Department, .label = QStringLiteral("部门名称:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = Salesperson, .label = QStringLiteral("销售员:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.PersonCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = SellType, .label = QStringLiteral("销售类型:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.SellTypeCode"), .compare = C::Equal, .source = S::Tag},
-    };
-    d.fields += finishing.fields();
-    d.optionGroups = {
-        {.caption = QStringLiteral("审核状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-         .column = QStringLiteral("a.Checker"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-        {.caption = QStringLiteral("关闭状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未关闭"), QStringLiteral("已关闭")},
-         .column = QStringLiteral("a.Closer"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-    };
+    // The coded fields compare the code their lookup or their check at OK
+    // left in the tag, never the name shown.
+    const SalesQueryFields sales{.customer = Customer, .ware = WareCode, .department = Department,
+                                 .salesperson = Salesperson, .sellType = SellType, .match = SalesCodeMatch::Tag,
+                                 .columns = SalesCodeColumns::orderViews(), .wareShowsCode = true};
+    d.fields = queryFields(
+        dates, queryTextField(ContractCode, QStringLiteral("合同号:"), QStringLiteral("a.ContractCode"), C::NumberPrefix),
+        sales.customerField(), sales.wareField(),
+        sales.codedField(ContractType, QStringLiteral("合同类型:"), QStringLiteral("a.ContractTypeCode")),
+        sales.departmentField(), sales.salespersonField(), sales.sellTypeField(), finishing);
+    d.optionGroups = {queryAuditStateGroup(), queryCloseStateGroup()};
     d.ranges = {dates.check(), finishing.check()};
     return d;
 }
@@ -180,8 +129,7 @@ Xs_C_ContractQuery::Xs_C_ContractQuery(QWidget *parent) : QueryDialog(contractQu
 
 void registerContractListWindows(WindowRegistry &registry)
 {
-    registry.registerKind(Xs_C_ContractListKind, [] { return new Xs_C_ContractList; }, Placement::Workspace);
-    registry.registerKind(Xs_C_ContractQueryKind, [] { return new Xs_C_ContractQuery; });
+    registerListWithQuery<Xs_C_ContractList, Xs_C_ContractQuery>(registry, Xs_C_ContractListKind, Xs_C_ContractQueryKind);
 }
 
 } // namespace ly

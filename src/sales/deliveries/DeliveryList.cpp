@@ -8,7 +8,8 @@
 #include "sales/deliveries/Delivery.h"
 #include "sales/receipts/DeliveryOffSet.h"
 #include "sales/deliveries/DeliveryStore.h"
-#include "sales/SalesPeriodGuard.h"
+#include "sales/SalesListDesigns.h"
+#include "sales/SalesQueryFields.h"
 #include "templates/QueryRanges.h"
 
 #include <QDate>
@@ -18,11 +19,8 @@ namespace ly {
 ListWindowDesign Xs_C_ConsignList::consignListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Xs_C_ConsignList");
-    d.caption = QStringLiteral("INVOICE列表");
+    ListWindowDesign d = salesListDesign(QStringLiteral("Xs_C_ConsignList"), QStringLiteral("INVOICE列表"));
     d.printTitle = QStringLiteral("发货单列表");
-    d.gridCode = d.reportCode = QStringLiteral("Xs_C_ConsignList");
     d.rightCode = QStringLiteral("Xs_C_ConsignListEdit");
     d.queryKind = QStringLiteral("Xs_Ccx_ConsignList");
     d.documentKind = QStringLiteral("Xs_C_ConsignBill");
@@ -31,35 +29,13 @@ ListWindowDesign Xs_C_ConsignList::consignListDesign()
     d.order = QStringLiteral("a.ConsignDate DESC, a.ConsignBillMainID DESC, a.ConsignBillSubID");
     d.mainTable = QStringLiteral("Xs_ConsignBillMain");
     d.lineTable = QStringLiteral("Xs_ConsignBillSub");
-    d.columns = {
-        {QStringLiteral("001"), QStringLiteral("ConsignDate"), L::Date},
-        {QStringLiteral("002"), QStringLiteral("ConsignCode")},
-        {QStringLiteral("003"), QStringLiteral("Cusname")},
-        {QStringLiteral("004"), QStringLiteral("whname")},
-        {QStringLiteral("005"), QStringLiteral("Deptname")},
-        {QStringLiteral("006"), QStringLiteral("Personname")},
-        {QStringLiteral("007"), QStringLiteral("Mname")},
-        {QStringLiteral("008"), QStringLiteral("model")},
-        {QStringLiteral("009"), QStringLiteral("saleunitname")},
-        {QStringLiteral("010"), QStringLiteral("Quantity")},
-        {QStringLiteral("011"), QStringLiteral("EmergeQuantity"), L::NonZero},
-        {QStringLiteral("012"), QStringLiteral("RecQuantity")},
-        {QStringLiteral("013"), QStringLiteral("CapitalUnitPrice")},
-        {QStringLiteral("014"), QStringLiteral("CapitalTaxUnitPrice")},
-        {QStringLiteral("015"), QStringLiteral("CapitalWhole")},
-        {QStringLiteral("016"), QStringLiteral("CapitalTax")},
-        {QStringLiteral("017"), QStringLiteral("CapitalDiscount"), L::NonZero},
-        {QStringLiteral("018"), QStringLiteral("Maker")},
-        {QStringLiteral("019"), QStringLiteral("Checker")},
-    };
+    d.columns = numberedListColumns({{"ConsignDate", L::Date}, {"ConsignCode"}, {"Cusname"}, {"whname"}, {"Deptname"},
+                                     {"Personname"}, {"Mname"}, {"model"}, {"saleunitname"}, {"Quantity"},
+                                     {"EmergeQuantity", L::NonZero}, {"RecQuantity"}, {"CapitalUnitPrice"},
+                                     {"CapitalTaxUnitPrice"}, {"CapitalWhole"}, {"CapitalTax"},
+                                     {"CapitalDiscount", L::NonZero}, {"Maker"}, {"Checker"}});
     d.ownKeys = {{QStringLiteral("fp"), QStringLiteral("发票")}, {QStringLiteral("hk"), QStringLiteral("回款")}};
-    d.messages = {
-        .vanished = QStringLiteral("此发货单已被其他用户删除!"),
-        .refresh = QStringLiteral("发货单发生变化,是否刷新发货单列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前发货单?"),
-        .audited = QStringLiteral("该发货单已审核确认,不能删除!"),
-        .deleteFailed = QStringLiteral("删除发货单过程中出现未知错误,程序自动恢复删除前状态!"),
-    };
+    d.messages = billListMessages(QStringLiteral("发货单"));
     return d;
 }
 
@@ -68,8 +44,7 @@ Xs_C_ConsignList::Xs_C_ConsignList(QWidget *parent) : ListWindow(consignListDesi
 QueryCondition Xs_C_ConsignList::dialogCondition()
 {
     // Returns share the delivery tables and never show here.
-    const QueryCondition terms = ListWindow::dialogCondition();
-    return {QStringLiteral(" WHERE a.BillType = 0 AND ") + terms.sql.mid(QStringLiteral(" WHERE ").size()), terms.args};
+    return scopedCondition(QStringLiteral("a.BillType = 0"), ListWindow::dialogCondition());
 }
 
 ListDeleteOutcome Xs_C_ConsignList::deleteRecord(Connection &conn, qint64 id)
@@ -84,9 +59,7 @@ ListDeleteOutcome Xs_C_ConsignList::deleteRecord(Connection &conn, qint64 id)
         return {ListDeleteOutcome::Gone, m.vanished, IconInformation};
     if (o.message == kDeliveryAuditedNoChange)
         return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
-        return {ListDeleteOutcome::Refused, o.message, o.icon};
-    return {ListDeleteOutcome::Refused, m.deleteFailed, IconStop};
+    return storeDeleteRefusal(o, m.deleteFailed);
 }
 
 void Xs_C_ConsignList::ownAction(const QString &key)
@@ -99,55 +72,48 @@ void Xs_C_ConsignList::ownAction(const QString &key)
 
 void Xs_C_ConsignList::ShowInvoices()
 {
-    loadWindow();
-    const qint64 id = currentId();
-    if (id == 0)
-        return;
     // Unaudited invoices do not count as invoicing the delivery.
-    if (!Session::current()
-             .DataConnect()
-             .scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_V_InvoiceConsign "
-                                    "WHERE ConsignBillMainID = ? AND checker <> ''") +
-                         Dialect::limit(1),
-                     {id})
-             .isValid()) {
-        ShowMsg(QStringLiteral("此发货单还未开票!"), MsgOk, IconInformation);
-        return;
-    }
-    openParameterizedReport<Xs_CI_OffSet>(Xs_CI_OffSetKind, {DeliveryOffSetMode::Invoices, id});
+    showOffSet(DeliveryOffSetMode::Invoices,
+               QStringLiteral("SELECT ConsignBillMainID FROM Xs_V_InvoiceConsign "
+                              "WHERE ConsignBillMainID = ? AND checker <> ''"),
+               QStringLiteral("此发货单还未开票!"));
 }
 
 void Xs_C_ConsignList::ShowWriteOffs()
 {
+    showOffSet(DeliveryOffSetMode::WriteOffs,
+               QStringLiteral("SELECT BillID FROM Xs_MoneyWare WHERE billtype = 1 AND BillID = ?"),
+               QStringLiteral("此发货单还未回款!"));
+}
+
+void Xs_C_ConsignList::showOffSet(DeliveryOffSetMode mode, const QString &probe, const QString &none)
+{
     loadWindow();
     const qint64 id = currentId();
     if (id == 0)
         return;
-    if (!Session::current()
-             .DataConnect()
-             .scalar(QStringLiteral("SELECT BillID FROM Xs_MoneyWare WHERE billtype = 1 AND BillID = ?") +
-                         Dialect::limit(1),
-                     {id})
-             .isValid()) {
-        ShowMsg(QStringLiteral("此发货单还未回款!"), MsgOk, IconInformation);
+    if (!Session::current().DataConnect().scalar(probe + Dialect::limit(1), {id}).isValid()) {
+        ShowMsg(none, MsgOk, IconInformation);
         return;
     }
-    openParameterizedReport<Xs_CI_OffSet>(Xs_CI_OffSetKind, {DeliveryOffSetMode::WriteOffs, id});
+    openParameterizedReport<Xs_CI_OffSet>(Xs_CI_OffSetKind, {mode, id});
 }
 
 // ---------------------------------------------------------------- query dialog
 
-bool deliveryDatesInOrder(QueryDialog &dialog, int from, int to)
+bool DeliveryDateQuery::checkRanges()
 {
-    const QString a = dialog.text(from);
-    const QString b = dialog.text(to);
+    if (!QueryDialog::checkRanges())
+        return false;
+    const QString a = text(0);
+    const QString b = text(1);
     if (a.isEmpty() || b.isEmpty())
         return true;
     const QDate start = QDate::fromString(a, Qt::ISODate);
     const QDate end = QDate::fromString(b, Qt::ISODate);
     if (start.isValid() && end.isValid() && end < start) {
         ShowMsg(QStringLiteral("发货单日期(起)不能大于发货单日期(止)"), MsgOk, IconStop);
-        dialog.field(to)->setFocus(Qt::OtherFocusReason);
+        field(1)->setFocus(Qt::OtherFocusReason);
         return false;
     }
     return true;
@@ -155,58 +121,34 @@ bool deliveryDatesInOrder(QueryDialog &dialog, int from, int to)
 
 QueryDialogDesign Xs_Ccx_ConsignList::consignListQueryDesign()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
-    using S = QueryValueSource;
     QueryDialogDesign d;
     d.name = QStringLiteral("Xs_Ccx_ConsignList");
     d.caption = QStringLiteral("INVOICE列表查询条件");
-    d.enterLimit = 30;
     d.columns = {QStringLiteral("a.ConsignDate"), QStringLiteral("a.cusCode"),     QStringLiteral("a.OrderCode"),
                  QStringLiteral("a.ConsignCode"), QStringLiteral("a.wareCode"),    QStringLiteral("a.deptCode"),
                  QStringLiteral("a.personCode"),  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.Checker")};
     // The coded fields compare the code a lookup or their check on OK found,
     // else the text as typed.
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("单据日期:"), .toLabel = QString(),
-                           .lookupButtons = true, .column = QStringLiteral("a.ConsignDate"), .kind = K::Date,
-                           .preset = P::BusinessDate, .message = QStringLiteral("发货单日期范围应由小到大!")};
-    d.fields = dates.fields();
-    d.fields += {
-        {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.cusCode"), .compare = C::Equal, .source = S::Code},
-        {.index = OrderCode, .label = QStringLiteral("INVOICE#:"), .column = QStringLiteral("a.OrderCode"),
-         .compare = C::Equal},
-        {.index = ConsignCode, .label = QStringLiteral("发货单号:"), .column = QStringLiteral("a.ConsignCode"),
-         .compare = C::Equal},
-        {.index = WareCode, .label = QStringLiteral("货物名称:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.wareCode"), .compare = C::Equal, .source = S::Code},
-        {.index = Department, .label = QStringLiteral("部门名称:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.deptCode"), .compare = C::Equal, .source = S::Code},
-        {.index = Salesperson, .label = QStringLiteral("销售员:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.personCode"), .compare = C::Equal, .source = S::Code},
-        {.index = SellType, .label = QStringLiteral("销售类型:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.SellTypeCode"), .compare = C::Equal, .source = S::Code},
-    };
-    d.optionGroups = {{.caption = QStringLiteral("审核状态"),
-                       .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-                       .column = QStringLiteral("a.Checker"),
-                       .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
+    QueryRange dates = salesDateRange(QStringLiteral("单据日期:"), QStringLiteral("a.ConsignDate"),
+                                      QStringLiteral("发货单日期范围应由小到大!"));
+    dates.toLabel = QString();
+    dates.lookupButtons = true;
+    const SalesQueryFields sales{.customer = Customer, .ware = WareCode, .department = Department,
+                                 .salesperson = Salesperson, .sellType = SellType};
+    d.fields = queryFields(dates, sales.customerField(),
+                           queryTextField(OrderCode, QStringLiteral("INVOICE#:"), QStringLiteral("a.OrderCode")),
+                           queryTextField(ConsignCode, QStringLiteral("发货单号:"), QStringLiteral("a.ConsignCode")),
+                           sales.wareField(), sales.departmentField(), sales.salespersonField(), sales.sellTypeField());
+    d.optionGroups = {queryAuditStateGroup()};
     d.ranges = {dates.check()};
     return d;
 }
 
-Xs_Ccx_ConsignList::Xs_Ccx_ConsignList(QWidget *parent) : QueryDialog(consignListQueryDesign(), parent) {}
-
-bool Xs_Ccx_ConsignList::checkRanges()
-{
-    return QueryDialog::checkRanges() && deliveryDatesInOrder(*this, DateFrom, DateTo);
-}
+Xs_Ccx_ConsignList::Xs_Ccx_ConsignList(QWidget *parent) : DeliveryDateQuery(consignListQueryDesign(), parent) {}
 
 void registerDeliveryListWindows(WindowRegistry &registry)
 {
-    registry.registerKind(Xs_C_ConsignListKind, [] { return new Xs_C_ConsignList; }, Placement::Workspace);
-    registry.registerKind(Xs_Ccx_ConsignListKind, [] { return new Xs_Ccx_ConsignList; });
+    registerListWithQuery<Xs_C_ConsignList, Xs_Ccx_ConsignList>(registry, Xs_C_ConsignListKind, Xs_Ccx_ConsignListKind);
     registerDeliveryOffSetWindow(registry);
 }
 

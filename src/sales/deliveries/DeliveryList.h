@@ -5,6 +5,7 @@
 namespace ly {
 
 class WindowRegistry;
+enum class DeliveryOffSetMode;
 
 // The delivery list "INVOICE列表": one row per line of a delivery (bill type
 // 0; returns never show) of Xs_V_ConsignBill under its dialog's conditions,
@@ -29,14 +30,32 @@ protected:
     QueryCondition dialogCondition() override;
     ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
     void ownAction(const QString &key) override;
+
+private:
+    // Opens the write-off view in the mode for the current delivery when the
+    // probe (its id bound) finds a row; otherwise tells `none`.
+    void showOffSet(DeliveryOffSetMode mode, const QString &probe, const QString &none);
 };
 
 inline constexpr WindowKind<ListWindowParams> Xs_C_ConsignListKind{"Xs_C_ConsignList"};
 
+// The delivery dialogs' second date check, after the range check on their
+// texts: a to-date (field 1) earlier than the from-date (field 0), both read
+// as dates, is refused with "发货单日期(起)不能大于发货单日期(止)" (stop
+// icon), the focus on the to-date.
+class DeliveryDateQuery : public QueryDialog {
+    Q_OBJECT
+public:
+    using QueryDialog::QueryDialog;
+
+protected:
+    bool checkRanges() override;
+};
+
 // The dialog of the delivery list, "INVOICE列表查询条件": delivery dates,
 // customer, sales order number, delivery number, goods, department,
 // salesperson, sell type and the audit state.
-class Xs_Ccx_ConsignList : public QueryDialog {
+class Xs_Ccx_ConsignList : public DeliveryDateQuery {
     Q_OBJECT
 public:
     explicit Xs_Ccx_ConsignList(QWidget *parent = nullptr);
@@ -53,18 +72,9 @@ public:
         Salesperson = 7,
         SellType = 8,
     };
-
-protected:
-    bool checkRanges() override;
 };
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Xs_Ccx_ConsignListKind{"Xs_Ccx_ConsignList"};
-
-// The second date check of the delivery dialogs, after the range check on
-// their texts: a to-date earlier than the from-date, both read as dates, is
-// refused with "发货单日期(起)不能大于发货单日期(止)" (stop icon), the focus
-// on the to-date.
-bool deliveryDatesInOrder(QueryDialog &dialog, int from, int to);
 
 void registerDeliveryListWindows(WindowRegistry &registry);
 

@@ -1,6 +1,7 @@
 #include "sales/deliveries/DeliveryReceiptList.h"
 
-#include "sales/deliveries/DeliveryList.h"
+#include "sales/SalesListDesigns.h"
+#include "sales/SalesQueryFields.h"
 #include "templates/QueryRanges.h"
 
 namespace ly {
@@ -8,10 +9,7 @@ namespace ly {
 ListWindowDesign Xs_C_ConsignDisp::receiptListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Xs_C_ConsignDisp");
-    d.caption = d.printTitle = QStringLiteral("发货单回执列表");
-    d.gridCode = d.reportCode = QStringLiteral("Xs_C_ConsignDisp");
+    ListWindowDesign d = salesListDesign(QStringLiteral("Xs_C_ConsignDisp"), QStringLiteral("发货单回执列表"));
     d.queryKind = QStringLiteral("Xs_Ccx_ConsignDisp");
     d.documentKind = QStringLiteral("Xs_C_ConsignBill");
     d.openMode = OpenMode::Process;
@@ -21,30 +19,13 @@ ListWindowDesign Xs_C_ConsignDisp::receiptListDesign()
     d.source = QStringLiteral("Xs_V_ConsignBill");
     d.order = QStringLiteral("a.ConsignBillMainID, a.ConsignBillSubID");
     d.mainTable = QStringLiteral("Xs_ConsignBillMain");
-    d.columns = {
-        {QStringLiteral("001"), QStringLiteral("ConsignDate"), L::Date},
-        {QStringLiteral("002"), QStringLiteral("ConsignCode")},
-        {QStringLiteral("003"), QStringLiteral("Cusname")},
-        {QStringLiteral("004"), QStringLiteral("whname")},
-        {QStringLiteral("005"), QStringLiteral("Deptname")},
-        {QStringLiteral("006"), QStringLiteral("Personname")},
-        {QStringLiteral("007"), QStringLiteral("Mname")},
-        {QStringLiteral("008"), QStringLiteral("model")},
-        {QStringLiteral("009"), QStringLiteral("saleunitname")},
-        {QStringLiteral("010"), QStringLiteral("EmergeQuantity")},
-        {QStringLiteral("011"), QStringLiteral("RecQuantity")},
-        {QStringLiteral("012"), QStringLiteral("CapitalUnitPrice")},
-        {QStringLiteral("013"), QStringLiteral("CapitalTaxUnitPrice")},
-        {QStringLiteral("014"), QStringLiteral("CapitalWhole")},
-        {QStringLiteral("015"), QStringLiteral("CapitalTax")},
-        {QStringLiteral("016"), QStringLiteral("CapitalDiscount")},
-        {QStringLiteral("017"), QStringLiteral("KdFlag")},
-        {QStringLiteral("018"), QStringLiteral("LoseCause")},
-    };
-    d.messages = {
-        .vanished = QStringLiteral("此发货单已被其他用户删除!"),
-        .refresh = QStringLiteral("发货单发生变化,是否刷新发货单列表?"),
-    };
+    d.columns = numberedListColumns({{"ConsignDate", L::Date}, {"ConsignCode"}, {"Cusname"}, {"whname"}, {"Deptname"},
+                                     {"Personname"}, {"Mname"}, {"model"}, {"saleunitname"}, {"EmergeQuantity"},
+                                     {"RecQuantity"}, {"CapitalUnitPrice"}, {"CapitalTaxUnitPrice"}, {"CapitalWhole"},
+                                     {"CapitalTax"}, {"CapitalDiscount"}, {"KdFlag"}, {"LoseCause"}});
+    // Nothing is deleted here: only the words for a vanished or changed delivery.
+    const ListMessages m = billListMessages(QStringLiteral("发货单"));
+    d.messages = {.vanished = m.vanished, .refresh = m.refresh};
     return d;
 }
 
@@ -53,68 +34,41 @@ Xs_C_ConsignDisp::Xs_C_ConsignDisp(QWidget *parent) : ListWindow(receiptListDesi
 QueryCondition Xs_C_ConsignDisp::dialogCondition()
 {
     // Only audited deliveries take a receipt; returns never show.
-    const QueryCondition terms = ListWindow::dialogCondition();
-    return {QStringLiteral(" WHERE a.BillType = 0 AND a.Checker <> '' AND ") +
-                terms.sql.mid(QStringLiteral(" WHERE ").size()),
-            terms.args};
+    return scopedCondition(QStringLiteral("a.BillType = 0 AND a.Checker <> ''"), ListWindow::dialogCondition());
 }
 
 // ---------------------------------------------------------------- query dialog
 
 QueryDialogDesign Xs_Ccx_ConsignDisp::receiptQueryDesign()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
-    using S = QueryValueSource;
     QueryDialogDesign d;
     d.name = QStringLiteral("Xs_Ccx_ConsignDisp");
     d.caption = QStringLiteral("INVOICE回执查询条件");
-    d.enterLimit = 30;
     d.columns = {QStringLiteral("a.ConsignDate"), QStringLiteral("a.cusCode"),  QStringLiteral("a.ConsignCode"),
                  QStringLiteral("a.wareCode"),    QStringLiteral("a.deptCode"), QStringLiteral("a.personCode"),
                  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.ReceiveFlag")};
     // Sell type stands left of the salesperson on the last row.
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("单据日期:"), .toLabel = QString(),
-                           .lookupButtons = true, .column = QStringLiteral("a.ConsignDate"), .kind = K::Date,
-                           .preset = P::BusinessDate, .message = QStringLiteral("查询订单日期范围应由小到大!")};
-    d.fields = dates.fields();
-    d.fields += {
-        {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.cusCode"), .compare = C::Equal, .source = S::Code},
-        {.index = ConsignCode, .label = QStringLiteral("INVOICE单号:"), .column = QStringLiteral("a.ConsignCode"),
-         .compare = C::Equal},
-        {.index = WareCode, .label = QStringLiteral("货物名称:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.wareCode"), .compare = C::Equal, .source = S::Code},
-        {.index = Department, .label = QStringLiteral("部门名称:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.deptCode"), .compare = C::Equal, .source = S::Code},
-        {.index = SellType, .label = QStringLiteral("销售类型:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.SellTypeCode"), .compare = C::Equal, .source = S::Code},
-        {.index = Salesperson, .label = QStringLiteral("销售员:"), .lookupButtonInDesign = true,
-         .besidePrevious = true, .column = QStringLiteral("a.personCode"), .compare = C::Equal, .source = S::Code},
-    };
+    QueryRange dates = salesDateRange(QStringLiteral("单据日期:"), QStringLiteral("a.ConsignDate"),
+                                      QStringLiteral("查询订单日期范围应由小到大!"));
+    dates.toLabel = QString();
+    dates.lookupButtons = true;
+    const SalesQueryFields sales{.customer = Customer, .ware = WareCode, .department = Department,
+                                 .salesperson = Salesperson, .sellType = SellType, .salespersonBesidePrevious = true};
+    d.fields = queryFields(dates, sales.customerField(),
+                           queryTextField(ConsignCode, QStringLiteral("INVOICE单号:"), QStringLiteral("a.ConsignCode")),
+                           sales.wareField(), sales.departmentField(), sales.sellTypeField(), sales.salespersonField());
     // The receipt flag is a yes/no: 0 until the receipt is saved.
-    d.optionGroups = {{.caption = QStringLiteral("审核状态"),
-                       .options = {QStringLiteral("全部"), QStringLiteral("未回执"), QStringLiteral("已回执")},
-                       .column = QStringLiteral("a.ReceiveFlag"),
-                       .rules = {{},
-                                 {.compare = C::Equal, .value = 0, .kind = K::Number},
-                                 {.compare = C::NotEqual, .value = 0, .kind = K::Number}}}};
+    d.optionGroups = {queryZeroStateGroup(QStringLiteral("审核状态"), QStringLiteral("未回执"), QStringLiteral("已回执"),
+                                          QStringLiteral("a.ReceiveFlag"))};
     d.ranges = {dates.check()};
     return d;
 }
 
-Xs_Ccx_ConsignDisp::Xs_Ccx_ConsignDisp(QWidget *parent) : QueryDialog(receiptQueryDesign(), parent) {}
-
-bool Xs_Ccx_ConsignDisp::checkRanges()
-{
-    return QueryDialog::checkRanges() && deliveryDatesInOrder(*this, DateFrom, DateTo);
-}
+Xs_Ccx_ConsignDisp::Xs_Ccx_ConsignDisp(QWidget *parent) : DeliveryDateQuery(receiptQueryDesign(), parent) {}
 
 void registerDeliveryReceiptListWindows(WindowRegistry &registry)
 {
-    registry.registerKind(Xs_C_ConsignDispKind, [] { return new Xs_C_ConsignDisp; }, Placement::Workspace);
-    registry.registerKind(Xs_Ccx_ConsignDispKind, [] { return new Xs_Ccx_ConsignDisp; });
+    registerListWithQuery<Xs_C_ConsignDisp, Xs_Ccx_ConsignDisp>(registry, Xs_C_ConsignDispKind, Xs_Ccx_ConsignDispKind);
 }
 
 } // namespace ly

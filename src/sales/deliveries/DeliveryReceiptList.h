@@ -1,6 +1,6 @@
 #pragma once
 #include "templates/ListWindow.h"
-#include "templates/QueryDialog.h"
+#include "sales/deliveries/DeliveryList.h"
 
 namespace ly {
 
@@ -28,7 +28,7 @@ inline constexpr WindowKind<ListWindowParams> Xs_C_ConsignDispKind{"Xs_C_Consign
 // The dialog of the receipt list, "INVOICE回执查询条件": delivery dates,
 // customer, delivery number, goods, department, sell type, salesperson and
 // the receipt state.
-class Xs_Ccx_ConsignDisp : public QueryDialog {
+class Xs_Ccx_ConsignDisp : public DeliveryDateQuery {
     Q_OBJECT
 public:
     explicit Xs_Ccx_ConsignDisp(QWidget *parent = nullptr);
@@ -44,9 +44,6 @@ public:
         Salesperson = 6,
         SellType = 7,
     };
-
-protected:
-    bool checkRanges() override;
 };
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Xs_Ccx_ConsignDispKind{"Xs_Ccx_ConsignDisp"};

@@ -3,6 +3,8 @@
 #include "core/DocumentFailure.h"
 #include "core/Session.h"
 #include "sales/deliveries/RoadLading.h"
+#include "sales/SalesListDesigns.h"
+#include "sales/SalesQueryFields.h"
 #include "templates/QueryRanges.h"
 
 namespace ly {
@@ -10,9 +12,7 @@ namespace ly {
 ListWindowDesign Tr_Roadlad_list::listDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Tr_Roadlad_list");
-    d.caption = d.printTitle = QStringLiteral("汽运提货单列表");
+    ListWindowDesign d = salesListDesign(QStringLiteral("Tr_Roadlad_list"), QStringLiteral("汽运提货单列表"));
     d.gridCode = d.reportCode = QStringLiteral("Tr_roadlad_list");
     d.rightCode = kRoadLadingEditRight;
     d.queryKind = QStringLiteral("Tr_Roadlad_listQuery");
@@ -21,21 +21,11 @@ ListWindowDesign Tr_Roadlad_list::listDesign()
     d.order = QStringLiteral("a.sendDate, a.roadladingnum");
     d.mainTable = QStringLiteral("Tr_roadlading");
     d.idField = QStringLiteral("roadladingId");
-    const struct {
-        const char *field;
-        ListCell cell;
-    } cols[] = {{"sendDate", L::Date},  {"roadladingnum", L::Text},   {"sourceName", L::Text}, {"mName", L::Text},
-                {"model", L::Text},     {"quantity", L::Text},        {"TranCompanyName", L::Text},
-                {"Trucksign", L::Text}, {"driver", L::Text},          {"returndate", L::Date}, {"remark", L::Text},
-                {"Maker", L::Text},     {"Checker", L::Text}};
-    int n = 0;
-    for (const auto &c : cols)
-        d.columns.append({QStringLiteral("%1").arg(++n, 3, 10, QLatin1Char('0')), QString::fromLatin1(c.field), c.cell});
-    d.messages = {.vanished = kRoadLadingGone,
-                  .refresh = QStringLiteral("提货单发生变化,是否刷新提货单列表?"),
-                  .confirmDelete = QStringLiteral("请确认是否删除当前提货单?"),
-                  .audited = kRoadLadingAuditedNoDelete,
-                  .deleteFailed = QStringLiteral("删除单据过程中出现未知错误,程序自动恢复删除前状态!")};
+    d.columns = numberedListColumns({{"sendDate", L::Date}, {"roadladingnum"}, {"sourceName"}, {"mName"}, {"model"},
+                                     {"quantity"}, {"TranCompanyName"}, {"Trucksign"}, {"driver"},
+                                     {"returndate", L::Date}, {"remark"}, {"Maker"}, {"Checker"}});
+    d.messages = billListMessages(QStringLiteral("提货单"));
+    d.messages.deleteFailed = QStringLiteral("删除单据过程中出现未知错误,程序自动恢复删除前状态!");
     return d;
 }
 
@@ -64,17 +54,12 @@ QueryDialogDesign Tr_Roadlad_listQuery::queryDesign()
 {
     using C = QueryCompare;
     using K = QueryValueKind;
-    using S = QueryValueSource;
     QueryDialogDesign d;
     d.name = QStringLiteral("Tr_Roadlad_listQuery");
     d.caption = QStringLiteral("汽运提货单列表查询条件");
     d.columns = {QStringLiteral("a.sendDate"),    QStringLiteral("a.roadladingnum"), QStringLiteral("a.sourceCode"),
                  QStringLiteral("a.mnumber"),     QStringLiteral("a.receivecode"),   QStringLiteral("a.returndate"),
                  QStringLiteral("a.Checker")};
-    const auto byTag = [](int index, const char *label, const char *column) {
-        return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
-                                .column = QString::fromLatin1(column), .compare = C::Equal, .source = S::Tag};
-    };
     const QueryRange sending{.from = SendFrom, .to = SendTo, .label = QStringLiteral("发车日期:"),
                              .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.sendDate"), .kind = K::Date,
                              .message = QStringLiteral("发车日期范围应由小到大!")};
@@ -82,21 +67,16 @@ QueryDialogDesign Tr_Roadlad_listQuery::queryDesign()
                                .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.returndate"),
                                .kind = K::Date,
                                .message = QStringLiteral("返回日期范围应由小到大!")};
-    d.fields = sending.fields();
-    d.fields += {
-        {.index = Number, .label = QStringLiteral("提货单号:"), .column = QStringLiteral("a.roadladingnum"),
-         .compare = C::Prefix},
-        byTag(Source, "供应商:", "a.sourceCode"),
-        // Laid out to show the code: the text is the material's code.
-        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.mnumber"), .compare = C::Equal},
-        byTag(Carrier, "承运单位:", "a.receivecode"),
-    };
-    d.fields += returning.fields();
-    d.optionGroups = {{.caption = QStringLiteral("审核状态"),
-                       .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-                       .column = QStringLiteral("a.Checker"),
-                       .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
+    const SalesQueryFields coded{.match = SalesCodeMatch::Tag};
+    // Laid out to show the code: the text is the material's code.
+    const QueryStockFields stock{.material = Material, .materialColumn = QStringLiteral("a.mnumber")};
+    d.fields = queryFields(sending,
+                           queryTextField(Number, QStringLiteral("提货单号:"), QStringLiteral("a.roadladingnum"), C::Prefix),
+                           coded.codedField(Source, QStringLiteral("供应商:"), QStringLiteral("a.sourceCode")),
+                           stock.materialField(),
+                           coded.codedField(Carrier, QStringLiteral("承运单位:"), QStringLiteral("a.receivecode")),
+                           returning);
+    d.optionGroups = {queryAuditStateGroup()};
     d.ranges = {sending.check(), returning.check()};
     return d;
 }
@@ -105,8 +85,7 @@ Tr_Roadlad_listQuery::Tr_Roadlad_listQuery(QWidget *parent) : QueryDialog(queryD
 
 void registerRoadLadingListWindows(WindowRegistry &registry)
 {
-    registry.registerKind(Tr_Roadlad_listKind, [] { return new Tr_Roadlad_list; }, Placement::Workspace);
-    registry.registerKind(Tr_Roadlad_listQueryKind, [] { return new Tr_Roadlad_listQuery; });
+    registerListWithQuery<Tr_Roadlad_list, Tr_Roadlad_listQuery>(registry, Tr_Roadlad_listKind, Tr_Roadlad_listQueryKind);
 }
 
 } // namespace ly

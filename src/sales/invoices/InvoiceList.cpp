@@ -6,7 +6,8 @@
 #include "db/RecordSet.h"
 #include "sales/invoices/Invoice.h"
 #include "sales/invoices/InvoiceStore.h"
-#include "sales/SalesPeriodGuard.h"
+#include "sales/SalesListDesigns.h"
+#include "sales/SalesQueryFields.h"
 #include "templates/QueryRanges.h"
 
 #include <QFrame>
@@ -54,12 +55,7 @@ const InvoiceListKind &specialInvoiceList()
 ListWindowDesign InvoiceList::listDesign(const InvoiceListKind &kind)
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = kind.name;
-    d.caption = kind.caption;
-    d.printTitle = kind.caption;
-    d.gridCode = kind.name;
-    d.reportCode = kind.name;
+    ListWindowDesign d = salesListDesign(kind.name, kind.caption);
     d.rightCode = kind.rightCode;
     d.queryKind = kind.queryKind;
     d.documentKind = kind.red->formName;
@@ -68,37 +64,16 @@ ListWindowDesign InvoiceList::listDesign(const InvoiceListKind &kind)
     d.order = QStringLiteral("a.InvoiceBillMainID, a.Invoicebillsubid");
     d.mainTable = QStringLiteral("Xs_InvoiceBillMain");
     d.lineTable = QStringLiteral("Xs_InvoiceBillSub");
-    // Fields named as queryRows() selects them.
-    d.columns = {
-        {QStringLiteral("001"), QStringLiteral("InvoiceDate"), L::Date},
-        {QStringLiteral("002"), QStringLiteral("InvoiceCode")},
-        {QStringLiteral("004"), QStringLiteral("cusname")},
-        {QStringLiteral("005"), QStringLiteral("deptname")},
-        {QStringLiteral("006"), QStringLiteral("SellTypename")},
-        {QStringLiteral("007"), QStringLiteral("personname")},
-        {QStringLiteral("008"), QStringLiteral("MName")},
-        {QStringLiteral("009"), QStringLiteral("Model")},
-        {QStringLiteral("010"), QStringLiteral("saleUnitName")},
-        {QStringLiteral("011"), QStringLiteral("quantity")},
-        {QStringLiteral("012"), QStringLiteral("CapitalTaxUnitPrice")},
-        {QStringLiteral("013"), QStringLiteral("CapitalWhole")},
-        {QStringLiteral("014"), QStringLiteral("CapitalTax")},
-        {QStringLiteral("015"), QStringLiteral("maker")},
-        {QStringLiteral("016"), QStringLiteral("checker")},
-        {QStringLiteral("017"), QStringLiteral("InvalideMaker")},
-        {QStringLiteral("018"), QStringLiteral("CapitalUnitPrice")},
-        {QStringLiteral("019"), QStringLiteral("CapitalMoney")},
-        {QStringLiteral("020"), QStringLiteral("CapitalDiscount"), L::NonZero},
-    };
+    // Fields named as queryRows() selects them; the layout's 003 is not among them.
+    d.columns = numberedListColumns({{"InvoiceDate", L::Date}, {"InvoiceCode"}});
+    d.columns += numberedListColumns({{"cusname"}, {"deptname"}, {"SellTypename"}, {"personname"}, {"MName"},
+                                      {"Model"}, {"saleUnitName"}, {"quantity"}, {"CapitalTaxUnitPrice"},
+                                      {"CapitalWhole"}, {"CapitalTax"}, {"maker"}, {"checker"}, {"InvalideMaker"},
+                                      {"CapitalUnitPrice"}, {"CapitalMoney"}, {"CapitalDiscount", L::NonZero}},
+                                     4);
     if (kind.taxCode)
         d.columns.append({QStringLiteral("021"), QStringLiteral("TaxCode")});
-    d.messages = {
-        .vanished = QStringLiteral("此发票已被其他用户删除!"),
-        .refresh = QStringLiteral("发票发生变化,是否刷新发票列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前发票?"),
-        .audited = QStringLiteral("该发票已审核确认,不能删除!"),
-        .deleteFailed = QStringLiteral("删除发票过程中出现未知错误,程序自动恢复删除前状态!"),
-    };
+    d.messages = billListMessages(QStringLiteral("发票"));
     return d;
 }
 
@@ -182,9 +157,7 @@ ListDeleteOutcome InvoiceList::deleteRecord(Connection &conn, qint64 id)
         return {ListDeleteOutcome::Gone, QString(), IconInformation};
     if (o.message == kInvoiceAuditedNoChange)
         return {ListDeleteOutcome::Refused, design().messages.audited, IconInformation};
-    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
-        return {ListDeleteOutcome::Refused, o.message, o.icon};
-    return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
+    return storeDeleteRefusal(o, design().messages.deleteFailed);
 }
 
 DocumentResult InvoiceList::openDocument(const DocumentOpen &open)
@@ -219,44 +192,31 @@ QueryDialogDesign InvoiceListQuery::queryDesign(const QString &name)
 {
     using C = QueryCompare;
     using K = QueryValueKind;
-    using P = QueryPreset;
     QueryDialogDesign d;
     d.name = name;
     d.fieldGroup = QStringLiteral("Xs_Icx_InvoiceList");
     d.caption = name == u"Xs_Icx_InvoiceList" ? QStringLiteral("普通发票查询条件") : QStringLiteral("普通专用发票查询条件");
-    d.enterLimit = 30;
     d.columns = {QStringLiteral("a.InvoiceDate"), QStringLiteral("a.CusCode"),    QStringLiteral("a.InvoiceCode"),
                  QStringLiteral("a.warecode"),    QStringLiteral("a.deptCode"),   QStringLiteral("a.personCode"),
                  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.AreaCode"),  QStringLiteral("a.checker"),
                  QStringLiteral("a.ReturnFlag")};
+    QueryRange dates = salesDateRange(QStringLiteral("发票日期:"), QStringLiteral("a.InvoiceDate"),
+                                      QStringLiteral("发票日期范围应由小到大!"));
+    dates.toLabel = QStringLiteral("-");
     // The code fields compare the code a lookup or check left, else the typed text.
-    const auto code = [](int index, const char *label, const char *column, bool beside = false) {
-        return QueryFieldDesign{.index = index,
-                                .label = QString::fromUtf8(label),
-                                .besidePrevious = beside,
-                                .column = QString::fromLatin1(column),
-                                .compare = QueryCompare::Equal,
-                                .source = QueryValueSource::TagOrText};
-    };
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("发票日期:"),
-                           .column = QStringLiteral("a.InvoiceDate"), .kind = K::Date, .preset = P::BusinessDate,
-                           .message = QStringLiteral("发票日期范围应由小到大!")};
-    d.fields = dates.fields();
-    d.fields += {
-        code(Customer, "客户名称:", "a.CusCode"),
-        {.index = InvoiceCode, .label = QStringLiteral("发票号:"), .column = QStringLiteral("a.InvoiceCode"),
-         .compare = C::Equal},
-        code(WareCode, "货物名称:", "a.warecode"),
-        code(Department, "部门名称:", "a.deptCode"),
-        code(Salesperson, "销售员:", "a.personCode", true),
-        code(SellType, "销售类型:", "a.SellTypeCode"),
-        code(Area, "地区名称:", "a.AreaCode", true),
-    };
+    const SalesQueryFields sales{.customer = Customer, .ware = WareCode, .department = Department,
+                                 .salesperson = Salesperson, .sellType = SellType, .match = SalesCodeMatch::TagOrText,
+                                 .lookupButtons = false,
+                                 .columns = {.customer = QStringLiteral("a.CusCode"), .ware = QStringLiteral("a.warecode")},
+                                 .salespersonBesidePrevious = true};
+    QueryFieldDesign area = sales.codedField(Area, QStringLiteral("地区名称:"), QStringLiteral("a.AreaCode"));
+    area.besidePrevious = true;
+    d.fields = queryFields(dates, sales.customerField(),
+                           queryTextField(InvoiceCode, QStringLiteral("发票号:"), QStringLiteral("a.InvoiceCode")),
+                           sales.wareField(), sales.departmentField(), sales.salespersonField(), sales.sellTypeField(),
+                           area);
     d.optionGroups = {
-        {.caption = QStringLiteral("审核状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-         .column = QStringLiteral("a.checker"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
+        queryAuditStateGroup(QStringLiteral("a.checker")),
         {.caption = QStringLiteral("发票属性"),
          .options = {QStringLiteral("全部"), QStringLiteral("蓝字发票"), QStringLiteral("红字发票")},
          .column = QStringLiteral("a.ReturnFlag"),

@@ -7,7 +7,7 @@
 #include "sales/orders/SalesOrder.h"
 #include "sales/orders/SalesOrderStore.h"
 #include "sales/orders/SalesOrderWindow.h"
-#include "sales/SalesPeriodGuard.h"
+#include "sales/SalesListDesigns.h"
 #include "sales/platform/SalesPlatformQueries.h"
 #include "widgets/Grid.h"
 
@@ -33,12 +33,8 @@ SalesOrderContext listContext(int department)
 ListWindowDesign Xs_O_OrderList::orderListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Xs_O_OrderList");
-    d.caption = QStringLiteral("合同/PI列表");
+    ListWindowDesign d = salesListDesign(QStringLiteral("Xs_O_OrderList"), QStringLiteral("合同/PI列表"));
     d.printTitle = QStringLiteral("销售订单列表");
-    d.gridCode = QStringLiteral("Xs_O_OrderList");
-    d.reportCode = QStringLiteral("Xs_O_OrderList");
     d.rightCode = kRightOrderListEdit;
     d.queryKind = QStringLiteral("Xs_O_OrderQuery");
     d.documentKind = QStringLiteral("Xs_O_OrderBill");
@@ -48,33 +44,13 @@ ListWindowDesign Xs_O_OrderList::orderListDesign()
     d.order = QStringLiteral("a.OrderDate DESC, a.OrderBillMainId, a.OrderBillSubId");
     d.mainTable = QStringLiteral("XS_OrderBillMain");
     d.lineTable = QStringLiteral("XS_OrderBillSub");
-    d.columns = {
-        {QStringLiteral("001"), QStringLiteral("OrderDate"), L::Date},
-        {QStringLiteral("002"), QStringLiteral("OrderCode")},
-        {QStringLiteral("003"), QStringLiteral("CusName")},
-        {QStringLiteral("004"), QStringLiteral("MName")},
-        {QStringLiteral("005"), QStringLiteral("CapitalTax"), L::NonZero},
-        {QStringLiteral("006"), QStringLiteral("CapitalWholeMoney"), L::NonZero},
-        {QStringLiteral("007"), QStringLiteral("CapConsignMoney"), L::NonZero},
-        {QStringLiteral("008"), QStringLiteral("TaxRate"), L::NonZero},
-        {QStringLiteral("009"), QStringLiteral("ContractCode")},
-        {QStringLiteral("010"), QStringLiteral("PrePareDate"), L::Date},
-        {QStringLiteral("011"), QStringLiteral("DeptName")},
-        {QStringLiteral("012"), QStringLiteral("PersonName")},
-        {QStringLiteral("013"), QStringLiteral("SellTypeName")},
-        {QStringLiteral("014"), QStringLiteral("Closer")},
-        {QStringLiteral("015"), QStringLiteral("CloseCause")},
-        {QStringLiteral("016"), QStringLiteral("CloseDate"), L::Date},
-        {QStringLiteral("017"), QStringLiteral("Checker")},
-        {QStringLiteral("018"), QStringLiteral("QuotationCode")},
-    };
-    d.messages = {
-        .vanished = QStringLiteral("此销售订单已被其他用户删除!"),
-        .refresh = QStringLiteral("销售订单发生变化,是否刷新销售订单列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前销售订单?"),
-        .audited = QStringLiteral("该销售订单已审核确认,不能删除!"),
-        .deleteFailed = QStringLiteral("删除销售订单过程中出现未知错误,程序自动恢复删除前状态!"),
-    };
+    d.columns = numberedListColumns({{"OrderDate", L::Date}, {"OrderCode"}, {"CusName"}, {"MName"},
+                                     {"CapitalTax", L::NonZero}, {"CapitalWholeMoney", L::NonZero},
+                                     {"CapConsignMoney", L::NonZero}, {"TaxRate", L::NonZero}, {"ContractCode"},
+                                     {"PrePareDate", L::Date}, {"DeptName"}, {"PersonName"}, {"SellTypeName"},
+                                     {"Closer"}, {"CloseCause"}, {"CloseDate", L::Date}, {"Checker"},
+                                     {"QuotationCode"}});
+    d.messages = billListMessages(QStringLiteral("销售订单"));
     return d;
 }
 
@@ -99,10 +75,9 @@ ListDeleteOutcome Xs_O_OrderList::deleteRecord(Connection &conn, qint64 id)
         return {};
     if (o.message == kOrderVanishedMessage)
         return {ListDeleteOutcome::Gone, o.message, o.icon};
-    if (isSalesPeriodRefusal(o) || o.message == kOrderAuditedEditMessage || o.message == kDocumentBusyMessage ||
-        o.message == kConnectionFailedMessage)
+    if (o.message == kOrderAuditedEditMessage)
         return {ListDeleteOutcome::Refused, o.message, o.icon};
-    return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
+    return storeDeleteRefusal(o, design().messages.deleteFailed);
 }
 
 DocumentResult Xs_O_OrderList::openDocument(const DocumentOpen &open)
@@ -140,8 +115,7 @@ QueryCondition orderListReadyCondition(const QString &operatorCode, const QStrin
 
 void registerOrderListWindows(WindowRegistry &registry)
 {
-    registry.registerKind(Xs_O_OrderListKind, [] { return new Xs_O_OrderList; }, Placement::Workspace);
-    registry.registerKind(Xs_O_OrderQueryKind, [] { return new Xs_O_OrderQuery; });
+    registerListWithQuery<Xs_O_OrderList, Xs_O_OrderQuery>(registry, Xs_O_OrderListKind, Xs_O_OrderQueryKind);
 }
 
 } // namespace ly

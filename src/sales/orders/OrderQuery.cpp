@@ -2,69 +2,47 @@
 
 #include "core/Session.h"
 #include "sales/orders/SalesOrder.h"
-#include "templates/QueryCodeTerms.h"
+#include "sales/SalesQueryFields.h"
 #include "templates/QueryRanges.h"
 
 namespace ly {
 
 namespace {
 
-// The code fields of the dialog: they show a name and compare its code.
-constexpr QueryCodeField kCodeFields[] = {
-    {Xs_O_OrderQuery::Customer, "a.CusCode"},
-    {Xs_O_OrderQuery::Department, "a.DeptCode"},
-    {Xs_O_OrderQuery::Salesperson, "a.PersonCode"},
-    {Xs_O_OrderQuery::SellType, "a.SellTypeCode"},
-};
+// The coded fields add their terms in addConditionTerms.
+SalesQueryFields salesFields()
+{
+    using Q = Xs_O_OrderQuery;
+    return SalesQueryFields::orderSideTerms(Q::Customer, Q::WareCode, Q::Department, Q::Salesperson, Q::SellType);
+}
 
 } // namespace
 
 QueryDialogDesign Xs_O_OrderQuery::orderQueryDesign()
 {
     using C = QueryCompare;
-    using K = QueryValueKind;
     using P = QueryPreset;
     QueryDialogDesign d;
     d.name = QStringLiteral("Xs_O_OrderQuery");
     d.caption = QStringLiteral("合同/PI列表查询条件");
-    d.enterLimit = 30;
     // The columns of the order list's view, under its alias.
     d.columns = {QStringLiteral("a.OrderDate"),    QStringLiteral("a.OrderCode"),    QStringLiteral("a.CusCode"),
                  QStringLiteral("a.WareCode"),     QStringLiteral("a.ContractCode"), QStringLiteral("a.DeptCode"),
                  QStringLiteral("a.PersonCode"),   QStringLiteral("a.SellTypeCode"), QStringLiteral("a.QuotationCode"),
                  QStringLiteral("a.Checker"),      QStringLiteral("a.Closer"),       QStringLiteral("a.caigou")};
-    // The code fields (3, 6, 7, 8) add their terms in addConditionTerms.
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("订单日期:"),
-                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.OrderDate"), .kind = K::Date,
-                           .preset = P::BusinessDate, .message = QStringLiteral("查询订单日期范围应由小到大!")};
-    d.fields = dates.fields();
-    d.fields += {
-        {.index = OrderCode, .label = QStringLiteral("合同/PI:"), .column = QStringLiteral("a.OrderCode"),
-         .compare = C::Prefix},
-        {.index = Customer, .label = QStringLiteral("客户名称:")},
-        {.index = WareCode, .label = QStringLiteral("货物编码:"), .column = QStringLiteral("a.WareCode"),
-         .compare = C::Equal},
-        {.index = ContractCode, .label = QStringLiteral("合同号:"), .column = QStringLiteral("a.ContractCode"),
-         .compare = C::Equal},
-        {.index = Department, .label = QStringLiteral("部门名称:")},
-        {.index = Salesperson, .label = QStringLiteral("销售员:"), .preset = P::OperatorForNonManagement,
-         .keepOnClear = true},
-        {.index = SellType, .label = QStringLiteral("销售类型:")},
-        {.index = QuotationCode, .label = QStringLiteral("报价单号:"), .column = QStringLiteral("a.QuotationCode"),
-         .compare = C::Equal},
-        {.index = Buyer, .label = QStringLiteral("采购员:"), .column = QStringLiteral("a.caigou"), .compare = C::Equal,
-         .preset = P::OperatorForNonManagement, .keepOnClear = true},
-    };
-    d.optionGroups = {
-        {.caption = QStringLiteral("审核状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-         .column = QStringLiteral("a.Checker"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-        {.caption = QStringLiteral("关闭状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未关闭"), QStringLiteral("已关闭")},
-         .column = QStringLiteral("a.Closer"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-    };
+    const QueryRange dates = salesDateRange(QStringLiteral("订单日期:"), QStringLiteral("a.OrderDate"),
+                                            QStringLiteral("查询订单日期范围应由小到大!"));
+    const SalesQueryFields sales = salesFields();
+    QueryFieldDesign buyer = queryTextField(Buyer, QStringLiteral("采购员:"), QStringLiteral("a.caigou"));
+    buyer.preset = P::OperatorForNonManagement;
+    buyer.keepOnClear = true;
+    d.fields = queryFields(
+        dates, queryTextField(OrderCode, QStringLiteral("合同/PI:"), QStringLiteral("a.OrderCode"), C::Prefix),
+        sales.customerField(), sales.wareField(),
+        queryTextField(ContractCode, QStringLiteral("合同号:"), QStringLiteral("a.ContractCode")),
+        sales.departmentField(), sales.salespersonField(), sales.sellTypeField(),
+        queryTextField(QuotationCode, QStringLiteral("报价单号:"), QStringLiteral("a.QuotationCode")), buyer);
+    d.optionGroups = {queryAuditStateGroup(), queryCloseStateGroup()};
     d.ranges = {dates.check()};
     // Operators without a row of their own are not limited.
     d.limitOperatorWithoutRow = false;
@@ -95,7 +73,7 @@ void Xs_O_OrderQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
     // A code field compares the code its lookup or check left; typed without
     // either, its text is taken as the code.
-    addCodeTerms(*this, builder, kCodeFields);
+    salesFields().addTerms(*this, builder);
 }
 
 } // namespace ly

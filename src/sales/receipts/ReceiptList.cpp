@@ -7,6 +7,8 @@
 #include "db/RecordSet.h"
 #include "sales/receipts/ReceiptStore.h"
 #include "sales/receipts/WriteOffWindow.h"
+#include "sales/SalesListDesigns.h"
+#include "sales/SalesQueryFields.h"
 #include "templates/QueryRanges.h"
 
 namespace ly {
@@ -20,10 +22,7 @@ const QString kListHxRight = QStringLiteral("Xs_M_ReturnMoneyListHx");
 ListWindowDesign Xs_M_ReturnMoneyList::listDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Xs_M_ReturnMoneyList");
-    d.caption = d.printTitle = QStringLiteral("回款列表");
-    d.gridCode = d.reportCode = QStringLiteral("Xs_M_ReturnMoneyList");
+    ListWindowDesign d = salesListDesign(QStringLiteral("Xs_M_ReturnMoneyList"), QStringLiteral("回款列表"));
     d.rightCode = QStringLiteral("Xs_M_ReturnMoneyListEdit");
     d.queryKind = QStringLiteral("Xs_Mcx_ReturnMoneyList");
     d.documentKind = QStringLiteral("Xs_M_ReturnMoney");
@@ -32,23 +31,11 @@ ListWindowDesign Xs_M_ReturnMoneyList::listDesign()
     d.mainTable = QStringLiteral("Xs_ReturnMoney");
     d.idField = QStringLiteral("ReturnMoneyID");
     d.ownKeys = {{QStringLiteral("hx"), QStringLiteral("核销")}};
-    const struct {
-        const char *field;
-        ListCell cell;
-    } cols[] = {{"ReturnDate", L::Date},      {"RmtName", L::Text},       {"ReturnMoneyCode", L::Text},
-                {"cusName", L::Text},         {"deptName", L::Text},      {"personName", L::Text},
-                {"SsName", L::Text},          {"foreigncurrname", L::Text}, {"exchrate", L::Text},
-                {"bank", L::Text},            {"bankaccount", L::Text},   {"billno", L::Text},
-                {"CapitalReturnMoney", L::Text}, {"WrittenOff", L::Text}, {"Processor", L::Text},
-                {"Checker", L::Text},         {"signer", L::Text},        {"signdate", L::Date}};
-    for (int i = 0; i < 18; ++i)
-        d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromLatin1(cols[i].field),
-                          cols[i].cell});
-    d.messages = {.vanished = QStringLiteral("此回款已被其他用户删除!"),
-                  .refresh = QStringLiteral("回款发生变化,是否刷新回款列表?"),
-                  .confirmDelete = QStringLiteral("请确认是否删除当前回款?"),
-                  .audited = QStringLiteral("该回款已审核确认,不能删除!"),
-                  .deleteFailed = QStringLiteral("删除回款过程中出现未知错误,程序自动恢复删除前状态!")};
+    d.columns = numberedListColumns({{"ReturnDate", L::Date}, {"RmtName"}, {"ReturnMoneyCode"}, {"cusName"},
+                                     {"deptName"}, {"personName"}, {"SsName"}, {"foreigncurrname"}, {"exchrate"},
+                                     {"bank"}, {"bankaccount"}, {"billno"}, {"CapitalReturnMoney"}, {"WrittenOff"},
+                                     {"Processor"}, {"Checker"}, {"signer"}, {"signdate", L::Date}});
+    d.messages = billListMessages(QStringLiteral("回款"));
     return d;
 }
 
@@ -117,43 +104,24 @@ void Xs_M_ReturnMoneyList::ownAction(const QString &key)
 
 QueryDialogDesign Xs_Mcx_ReturnMoneyList::queryDesign()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using S = QueryValueSource;
-    using P = QueryPreset;
     QueryDialogDesign d;
     d.name = QStringLiteral("Xs_Mcx_ReturnMoneyList");
     d.caption = QStringLiteral("回款列表查询条件");
     d.columns = {QStringLiteral("a.ReturnDate"), QStringLiteral("a.cusCode"),   QStringLiteral("a.ReturnMoneyCode"),
                  QStringLiteral("a.RmtCode"),    QStringLiteral("a.deptCode"),  QStringLiteral("a.personCode"),
                  QStringLiteral("a.SsCode"),     QStringLiteral("a.Checker"),   QStringLiteral("a.CapitalRemainMoney")};
-    const auto byTag = [](int index, const char *label, const char *column) {
-        return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
-                                .column = QString::fromLatin1(column), .compare = C::Equal, .source = S::Tag};
-    };
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("回款日期:"),
-                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.ReturnDate"), .kind = K::Date,
-                           .preset = P::BusinessDate, .message = QStringLiteral("日期范围应由小到大!")};
-    d.fields = dates.fields();
-    d.fields += {
-        byTag(Customer, "客户名称:", "a.cusCode"),
-        {.index = Number, .label = QStringLiteral("回款单号:"), .column = QStringLiteral("a.ReturnMoneyCode"),
-         .compare = C::Equal},
-        byTag(Type, "回款类型:", "a.RmtCode"),
-        byTag(Department, "部门名称:", "a.deptCode"),
-        byTag(Person, "销售员:", "a.personCode"),
-        byTag(Settlement, "结算方式:", "a.SsCode"),
-    };
-    d.optionGroups = {
-        {.caption = QStringLiteral("审核状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-         .column = QStringLiteral("a.Checker"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-        {.caption = QStringLiteral("核销状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("已核销"), QStringLiteral("未核销")},
-         .column = QStringLiteral("a.CapitalRemainMoney"),
-         .rules = {{}, {.compare = C::Equal, .value = 0, .kind = K::Number}, {.compare = C::NotEqual, .value = 0, .kind = K::Number}}},
-    };
+    const QueryRange dates = salesDateRange(QStringLiteral("回款日期:"), QStringLiteral("a.ReturnDate"),
+                                            QStringLiteral("日期范围应由小到大!"));
+    const SalesQueryFields sales{.customer = Customer, .department = Department, .salesperson = Person,
+                                 .match = SalesCodeMatch::Tag};
+    d.fields = queryFields(dates, sales.customerField(),
+                           queryTextField(Number, QStringLiteral("回款单号:"), QStringLiteral("a.ReturnMoneyCode")),
+                           sales.codedField(Type, QStringLiteral("回款类型:"), QStringLiteral("a.RmtCode")),
+                           sales.departmentField(), sales.salespersonField(),
+                           sales.codedField(Settlement, QStringLiteral("结算方式:"), QStringLiteral("a.SsCode")));
+    d.optionGroups = {queryAuditStateGroup(),
+                      queryZeroStateGroup(QStringLiteral("核销状态"), QStringLiteral("已核销"), QStringLiteral("未核销"),
+                                          QStringLiteral("a.CapitalRemainMoney"))};
     d.ranges = {dates.check()};
     return d;
 }
@@ -164,23 +132,14 @@ Xs_Mcx_ReturnMoneyList::Xs_Mcx_ReturnMoneyList(QWidget *parent) : QueryDialog(qu
 
 ListWindowDesign Xs_M_MoneyWareList::listDesign()
 {
-    ListWindowDesign d;
-    d.name = QStringLiteral("Xs_M_MoneyWareList");
-    d.caption = d.printTitle = QStringLiteral("回款核销明细列表");
-    d.gridCode = d.reportCode = QStringLiteral("Xs_M_MoneyWareList");
+    ListWindowDesign d = salesListDesign(QStringLiteral("Xs_M_MoneyWareList"), QStringLiteral("回款核销明细列表"));
     d.queryKind = QStringLiteral("Xs_Mcx_MoneyWareList");
     d.source = QStringLiteral("Xs_V_MoneyWare");
     d.idField = QStringLiteral("MoneyWareID");
     d.order = QStringLiteral("a.MoneyWareID");
     d.canOpen = d.canAdd = d.canDelete = false;
-    d.columns = {{QStringLiteral("001"), QStringLiteral("MoneyWareCode")},
-                 {QStringLiteral("002"), QStringLiteral("verifierdate"), ListCell::Date},
-                 {QStringLiteral("003"), QStringLiteral("Cusname")},
-                 {QStringLiteral("004"), QStringLiteral("DocumentKind")},
-                 {QStringLiteral("005"), QStringLiteral("billcode")},
-                 {QStringLiteral("006"), QStringLiteral("MName")},
-                 {QStringLiteral("007"), QStringLiteral("CapitalUsedMoney")},
-                 {QStringLiteral("008"), QStringLiteral("verifier")}};
+    d.columns = numberedListColumns({{"MoneyWareCode"}, {"verifierdate", ListCell::Date}, {"Cusname"},
+                                     {"DocumentKind"}, {"billcode"}, {"MName"}, {"CapitalUsedMoney"}, {"verifier"}});
     return d;
 }
 
@@ -200,22 +159,16 @@ RecordSet Xs_M_MoneyWareList::queryRows(Connection &conn, const QueryCondition &
 
 QueryDialogDesign Xs_Mcx_MoneyWareList::queryDesign()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
     QueryDialogDesign d;
     d.name = QStringLiteral("Xs_Mcx_MoneyWareList");
     d.caption = QStringLiteral("回款核销明细查询条件");
     d.columns = {QStringLiteral("a.verifierdate"), QStringLiteral("a.cuscode"), QStringLiteral("a.MoneyWareCode")};
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("核销日期:"),
-                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.verifierdate"),
-                           .kind = K::Date, .preset = P::BusinessDate, .message = QStringLiteral("核销日期范围应由小到大!")};
-    d.fields = dates.fields();
-    d.fields += {
-        {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.cuscode"), .compare = C::Equal, .source = QueryValueSource::Tag},
-        {.index = Number, .label = QStringLiteral("核销单号:"), .column = QStringLiteral("a.MoneyWareCode"), .compare = C::Equal},
-    };
+    const QueryRange dates = salesDateRange(QStringLiteral("核销日期:"), QStringLiteral("a.verifierdate"),
+                                            QStringLiteral("核销日期范围应由小到大!"));
+    const SalesQueryFields sales{.customer = Customer, .match = SalesCodeMatch::Tag,
+                                 .columns = {.customer = QStringLiteral("a.cuscode")}};
+    d.fields = queryFields(dates, sales.customerField(),
+                           queryTextField(Number, QStringLiteral("核销单号:"), QStringLiteral("a.MoneyWareCode")));
     d.ranges = {dates.check()};
     return d;
 }
@@ -224,10 +177,10 @@ Xs_Mcx_MoneyWareList::Xs_Mcx_MoneyWareList(QWidget *parent) : QueryDialog(queryD
 
 void registerReceiptListWindows(WindowRegistry &registry)
 {
-    registry.registerKind(Xs_M_MoneyWareListKind, [] { return new Xs_M_MoneyWareList; }, Placement::Workspace);
-    registry.registerKind(Xs_Mcx_MoneyWareListKind, [] { return new Xs_Mcx_MoneyWareList; });
-    registry.registerKind(Xs_M_ReturnMoneyListKind, [] { return new Xs_M_ReturnMoneyList; }, Placement::Workspace);
-    registry.registerKind(Xs_Mcx_ReturnMoneyListKind, [] { return new Xs_Mcx_ReturnMoneyList; });
+    registerListWithQuery<Xs_M_MoneyWareList, Xs_Mcx_MoneyWareList>(registry, Xs_M_MoneyWareListKind,
+                                                                    Xs_Mcx_MoneyWareListKind);
+    registerListWithQuery<Xs_M_ReturnMoneyList, Xs_Mcx_ReturnMoneyList>(registry, Xs_M_ReturnMoneyListKind,
+                                                                        Xs_Mcx_ReturnMoneyListKind);
 }
 
 } // namespace ly

@@ -1,0 +1,46 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "templates/ListWindow.h"
+#include "templates/QueryDialog.h"
+#include "widgets/WindowRegistry.h"
+
+#include <initializer_list>
+
+namespace ly {
+
+// A sales list's design under its name, which is also its grid layout's and
+// page setup's code, with its caption, which is also its printed title.
+ListWindowDesign salesListDesign(const QString &name, const QString &caption);
+
+// A list column by its view field, numbered by its place.
+struct SalesListField {
+    const char *field;
+    ListCell cell = ListCell::Text;
+};
+
+// The columns coded "001", "002", ... in the order given, from `first` on.
+QVector<ListColumn> numberedListColumns(std::initializer_list<SalesListField> fields, int first = 1);
+
+// The messages of a list of one kind of bill ("发货单", "销售合同"), worded
+// as all sales lists word them.
+ListMessages billListMessages(const QString &bill);
+
+// A delete the store refused for a reason it words itself (a closed sales
+// period, a bill another user holds, a lost connection) is told in its words;
+// any other as the list's own failure, with the stop icon.
+ListDeleteOutcome storeDeleteRefusal(const BillOutcome &o, const QString &deleteFailed);
+
+// The dialog's condition (" WHERE <terms>") kept to the list's own rows:
+// " WHERE <scope> AND <terms>".
+QueryCondition scopedCondition(const QString &scope, const QueryCondition &dialogCondition);
+
+// A list in the workspace and its query dialog, each made anew when opened.
+template <typename List, typename Query>
+void registerListWithQuery(WindowRegistry &registry, const WindowKind<ListWindowParams> &list,
+                           const WindowKind<NoParams, QueryDialogResult> &query)
+{
+    registry.registerKind(list, [] { return new List; }, Placement::Workspace);
+    registry.registerKind(query, [] { return new Query; });
+}
+
+} // namespace ly
