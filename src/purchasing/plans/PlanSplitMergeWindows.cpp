@@ -39,6 +39,20 @@ bool allowed()
     return CheckRight(kRightPlanSplitMerge, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true);
 }
 
+// What every action of the list asks first: the window loaded, the right,
+// and plans listed to act on (else `nothingListed` says so).
+bool readyToAct(ListWindow &list, const QString &nothingListed)
+{
+    list.loadWindow();
+    if (!allowed())
+        return false;
+    if (list.CxbbGrid->Rows() <= list.CxbbGrid->FixedRows()) {
+        ShowMsg(nothingListed, MsgOk, IconStop);
+        return false;
+    }
+    return true;
+}
+
 void tell(const BillOutcome &o)
 {
     if (!o.message.isEmpty())
@@ -175,13 +189,8 @@ void Cg_PlanUnitSplit::refreshAfterChange()
 
 void Cg_PlanUnitSplit::MergePlans()
 {
-    loadWindow();
-    if (!allowed())
+    if (!readyToAct(*this, QStringLiteral("没有要生成的计划!")))
         return;
-    if (CxbbGrid->Rows() <= CxbbGrid->FixedRows()) {
-        ShowMsg(QStringLiteral("没有要生成的计划!"), MsgOk, IconStop);
-        return;
-    }
     const QVector<long long> plans = tickedPlans();
     if (plans.size() < 2) {
         ShowMsg(QStringLiteral("应选择两个或两个以上的采购计划!"), MsgOk, IconInformation);
@@ -195,13 +204,8 @@ void Cg_PlanUnitSplit::MergePlans()
 
 void Cg_PlanUnitSplit::SplitPlan()
 {
-    loadWindow();
-    if (!allowed())
+    if (!readyToAct(*this, QStringLiteral("没有要拆分的计划!")))
         return;
-    if (CxbbGrid->Rows() <= CxbbGrid->FixedRows()) {
-        ShowMsg(QStringLiteral("没有要拆分的计划!"), MsgOk, IconStop);
-        return;
-    }
     const long long id = currentId();
     if (id == 0)
         return;
@@ -222,13 +226,8 @@ void Cg_PlanUnitSplit::SplitPlan()
 
 void Cg_PlanUnitSplit::RestorePlans()
 {
-    loadWindow();
-    if (!allowed())
+    if (!readyToAct(*this, QStringLiteral("没有要恢复的计划!")))
         return;
-    if (CxbbGrid->Rows() <= CxbbGrid->FixedRows()) {
-        ShowMsg(QStringLiteral("没有要恢复的计划!"), MsgOk, IconStop);
-        return;
-    }
     const BillOutcome o = PlanBatchRestorer(Session::current().DataConnect()).restore(currentId());
     ShowMsg(o.message, MsgOk, IconInformation);
     if (o)
