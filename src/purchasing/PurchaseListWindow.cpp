@@ -80,9 +80,20 @@ QString quantityListFormat()
 }
 
 PurchaseListWindow::PurchaseListWindow(ListWindowDesign design, Formats formats, PurchaseListStore store,
-                                       QWidget *parent)
-    : ListWindow(std::move(design), parent), formats_(std::move(formats)), store_(std::move(store))
+                                       QWidget *parent, QueryCondition ownTerm)
+    : ListWindow(std::move(design), parent), formats_(std::move(formats)), store_(std::move(store)),
+      ownTerm_(std::move(ownTerm))
 {
+}
+
+QueryCondition PurchaseListWindow::dialogCondition()
+{
+    QueryCondition c = ListWindow::dialogCondition();
+    if (!ownTerm_.sql.isEmpty()) {
+        c.sql += QStringLiteral(" AND ") + ownTerm_.sql;
+        c.args += ownTerm_.args;
+    }
+    return c;
 }
 
 void PurchaseListWindow::listLoaded(Connection &)

@@ -60,7 +60,8 @@ struct PurchaseListStore {
 
 // A purchase document list: its quantity columns with the account set's
 // decimals and its rate columns with four, whatever the layout gives them;
-// existence and delete through its store.
+// existence and delete through its store; and the term of its own that every
+// query of the dialog's conditions adds (the lines the list is about).
 class PurchaseListWindow : public ListWindow {
     Q_OBJECT
 public:
@@ -70,14 +71,17 @@ public:
     };
 
 protected:
-    PurchaseListWindow(ListWindowDesign design, Formats formats, PurchaseListStore store, QWidget *parent);
+    PurchaseListWindow(ListWindowDesign design, Formats formats, PurchaseListStore store, QWidget *parent,
+                       QueryCondition ownTerm = {});
     void listLoaded(Connection &conn) override;
+    QueryCondition dialogCondition() override;
     bool recordExists(Connection &conn, qint64 id) override;
     ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 
 private:
     Formats formats_;
     PurchaseListStore store_;
+    QueryCondition ownTerm_;
 };
 
 } // namespace ly

@@ -104,7 +104,8 @@ ListWindowDesign Cg_planlist::planListDesign()
     return d;
 }
 
-// The store re-checks audit and type under the plan's lock.
+// The store re-checks audit and type under the plan's lock; plans never
+// released into purchasing stay out of the list.
 Cg_planlist::Cg_planlist(QWidget *parent)
     : PurchaseListWindow(planListDesign(), {.quantity = {QStringLiteral("013")}},
                          {.exists = [](Connection &conn, qint64 id) { return listStore(conn).exists(id); },
@@ -113,16 +114,8 @@ Cg_planlist::Cg_planlist(QWidget *parent)
                               return o.message == kPlanVanishedMessage;
                           },
                           .messages = {.failed = kPlanDeleteFailed}},
-                         parent)
+                         parent, {QStringLiteral("a.PurPlanStyle <> 0"), {}})
 {
-}
-
-// Plans never released into purchasing stay out of the list.
-QueryCondition Cg_planlist::dialogCondition()
-{
-    QueryCondition c = ListWindow::dialogCondition();
-    c.sql += QStringLiteral(" AND a.PurPlanStyle <> 0");
-    return c;
 }
 
 // --------------------------------------------------------------- its query dialog
@@ -180,16 +173,9 @@ ListWindowDesign Cg_ScxqList::requirementsListDesign()
 }
 
 Cg_ScxqList::Cg_ScxqList(QWidget *parent)
-    : PurchaseListWindow(requirementsListDesign(), {.quantity = {QStringLiteral("013")}}, {}, parent)
+    : PurchaseListWindow(requirementsListDesign(), {.quantity = {QStringLiteral("013")}}, {}, parent,
+                         {QStringLiteral("a.PurPlanType = ?"), {kPlanTypeMrp}})
 {
-}
-
-QueryCondition Cg_ScxqList::dialogCondition()
-{
-    QueryCondition c = ListWindow::dialogCondition();
-    c.sql += QStringLiteral(" AND a.PurPlanType = ?");
-    c.args.append(kPlanTypeMrp);
-    return c;
 }
 
 QueryDialogDesign Cg_ScxqListQuery::requirementsQueryDesign()

@@ -15,9 +15,6 @@ class Cg_planlist : public PurchaseListWindow {
 public:
     explicit Cg_planlist(QWidget *parent = nullptr);
     static ListWindowDesign planListDesign();
-
-protected:
-    QueryCondition dialogCondition() override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_planlistKind{"Cg_planlist"};
@@ -61,9 +58,6 @@ class Cg_ScxqList : public PurchaseListWindow {
 public:
     explicit Cg_ScxqList(QWidget *parent = nullptr);
     static ListWindowDesign requirementsListDesign();
-
-protected:
-    QueryCondition dialogCondition() override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_ScxqListKind{"Cg_ScxqList"};
