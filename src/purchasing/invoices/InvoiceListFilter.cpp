@@ -37,6 +37,14 @@ const PurchaseInvoiceListKind kKinds[] = {
 
 QString trimmed(const QString &s) { return s.trimmed(); }
 
+// What the second and the third option of each group (colour, audit,
+// settlement) ask; 全部 asks nothing.
+const char *const kOptionTerms[InvoiceQuerySnapshot::GroupCount][2] = {
+    {"a.InvoiceKind = 0", "a.InvoiceKind = 1"},
+    {"TRIM(COALESCE(a.Checker, '')) <> ''", "TRIM(COALESCE(a.Checker, '')) = ''"},
+    {"a.BanlanceDate IS NOT NULL", "a.BanlanceDate IS NULL"},
+};
+
 } // namespace
 
 const PurchaseInvoiceListKind *purchaseInvoiceListKind(int invoiceType)
@@ -125,36 +133,9 @@ QueryCondition InvoiceListFilter::build(const PurchaseInvoiceListKind &kind, con
     w.equal(QStringLiteral("a.PersonCode"), trimmed(s.tags[S::Person]));
     w.equal(QStringLiteral("a.SSCode"), trimmed(s.tags[S::Settlement]));
 
-    switch (s.options[S::Colour]) {
-    case 1:
-        w.add(QStringLiteral("a.InvoiceKind = 0"));
-        break;
-    case 2:
-        w.add(QStringLiteral("a.InvoiceKind = 1"));
-        break;
-    default:
-        break;
-    }
-    switch (s.options[S::Audit]) {
-    case 1:
-        w.add(QStringLiteral("TRIM(COALESCE(a.Checker, '')) <> ''"));
-        break;
-    case 2:
-        w.add(QStringLiteral("TRIM(COALESCE(a.Checker, '')) = ''"));
-        break;
-    default:
-        break;
-    }
-    switch (s.options[S::Settled]) {
-    case 1:
-        w.add(QStringLiteral("a.BanlanceDate IS NOT NULL"));
-        break;
-    case 2:
-        w.add(QStringLiteral("a.BanlanceDate IS NULL"));
-        break;
-    default:
-        break;
-    }
+    for (int g = 0; g < S::GroupCount; ++g)
+        if (const int o = s.options[size_t(g)]; o == 1 || o == 2)
+            w.add(QString::fromLatin1(kOptionTerms[g][o - 1]));
     return w.condition();
 }
 

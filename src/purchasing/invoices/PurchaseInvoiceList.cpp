@@ -8,7 +8,7 @@
 #include "db/RecordSet.h"
 #include "purchasing/invoices/PurchaseInvoice.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
-#include "purchasing/orders/PurchaseOrderList.h"
+#include "purchasing/PurchaseQueryFields.h"
 #include "templates/QueryRanges.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Help.h"
@@ -79,20 +79,12 @@ std::optional<bool> storedRed(Connection &conn, qint64 id)
 ListWindowDesign PurchaseInvoiceList::listDesign(const PurchaseInvoiceListKind &kind)
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = text16(kind.name);
-    d.caption = text16(kind.caption);
-    d.printTitle = text16(kind.printTitle);
-    d.gridCode = text16(kind.gridCode);
+    ListWindowDesign d = purchaseListDesign(text16(kind.name), text16(kind.caption), text16(kind.gridCode),
+                                            text16(kind.editRight), kQueryKind, QStringLiteral("Cg_InvoiceBill"));
     d.reportCode = text16(kind.reportCode);
-    d.rightCode = text16(kind.editRight);
-    d.queryKind = kQueryKind;
-    d.documentKind = QStringLiteral("Cg_InvoiceBill");
-    d.idField = QStringLiteral("InvoiceMainID");
-    d.source = QStringLiteral("Cg_V_InvoiceBill");
+    d.printTitle = text16(kind.printTitle);
+    setPurchaseBillTables(d, QStringLiteral("Cg_V_InvoiceBill"), QStringLiteral("Invoice"));
     d.order = text16(kind.order);
-    d.mainTable = QStringLiteral("Cg_InvoiceMain");
-    d.lineTable = QStringLiteral("Cg_InvoiceSub");
     const QStringList header{
         QStringLiteral("InvoiceDate"),  QStringLiteral("InvoiceNum"),      QStringLiteral("InvoiceNumZs"),
         QStringLiteral("InvoiceName"),  QStringLiteral("SupplierName"),    QStringLiteral("DeptName"),
@@ -109,35 +101,31 @@ ListWindowDesign PurchaseInvoiceList::listDesign(const PurchaseInvoiceListKind &
                           QStringLiteral("PriceBb"),     QStringLiteral("MoneyBb"),    QStringLiteral("TaxMoneyBb"),
                           QStringLiteral("TotalMoneyBb")};
     const QStringList fields = header + (kind.taxColumns ? vat : ordinary);
-    for (int i = 0; i < fields.size(); ++i) {
+    d.columns = numberedListColumns(fields, [&fields](int i) {
         const QString &f = fields.at(i);
-        const L cell = (f == u"InvoiceDate" || f == u"BanlanceDate") ? L::Date : i >= 24 || f == u"AccRate" ? L::NonZero : L::Text;
-        d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), f, cell});
-    }
+        return (f == u"InvoiceDate" || f == u"BanlanceDate") ? L::Date : i >= 24 || f == u"AccRate" ? L::NonZero : L::Text;
+    });
     // The colour of the row's invoice, a key of the list's own.
     if (!kind.runningNumber)
         d.columns.append({QString(), QStringLiteral("InvoiceKind"), L::Text, 2});
-    d.messages = {
-        .vanished = QStringLiteral("此发票已被其他用户删除!"),
-        .refresh = QStringLiteral("发票发生变化,是否刷新发票列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前发票?"),
-        .audited = QStringLiteral("该单据已审核确认,不能删除!"),
-        .deleteFailed = QStringLiteral("删除发票过程中出现未知错误,程序自动恢复删除前状态!"),
-    };
+    d.messages = purchaseListMessages(QStringLiteral("发票"), QStringLiteral("该单据已审核确认,不能删除!"));
     return d;
 }
 
 PurchaseInvoiceList::PurchaseInvoiceList(int invoiceType, QWidget *parent)
-    : ListWindow(listDesign(listKind(invoiceType)), parent), kind_(listKind(invoiceType))
+    : PurchaseListWindow(listDesign(listKind(invoiceType)),
+                         // The rate and the quantity as the other purchase lists show them.
+                         {.quantity = {listKind(invoiceType).taxColumns ? QStringLiteral("026")
+                                                                         : QStringLiteral("025")},
+                          .rate = {QStringLiteral("014")}},
+                         {}, parent),
+      kind_(listKind(invoiceType))
 {
 }
 
-void PurchaseInvoiceList::listLoaded(Connection &)
+void PurchaseInvoiceList::listLoaded(Connection &conn)
 {
-    // The rate with four decimals, the quantity with the account set's, as
-    // the other purchase lists show them.
-    formatListColumns(*this, {QStringLiteral("014")}, QStringLiteral("###0.0000"));
-    formatListColumns(*this, {kind_.taxColumns ? QStringLiteral("026") : QStringLiteral("025")}, quantityListFormat());
+    PurchaseListWindow::listLoaded(conn);
     // A refresh before the first query lists the kind's invoices.
     setQueryCondition(InvoiceListFilter::base(kind_));
 }
@@ -267,38 +255,29 @@ QueryDialogDesign Cg_InvoiceQuery::queryDesign()
     using K = QueryValueKind;
     using P = QueryPreset;
     using S = InvoiceQuerySnapshot;
-    using V = QueryValueSource;
-    QueryDialogDesign d;
-    d.name = kQueryKind;
-    d.caption = QStringLiteral("发票查询条件");
-    d.enterLimit = 30;
     // The lists build the condition (InvoiceListFilter); the fields name no column.
-    const auto coded = [](int index, const char *label) {
-        return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
-                                .source = V::Tag};
-    };
+    QueryDialogDesign d = purchaseQueryDesign(kQueryKind, QStringLiteral("发票查询条件"), {});
+    const PurchaseQueryFields kept{{{S::PurSort, PurchaseField::PurSort},
+                                    {S::Material, PurchaseField::Material},
+                                    {S::Department, PurchaseField::Department},
+                                    {S::Person, PurchaseField::Person},
+                                    {S::Settlement, PurchaseField::Settlement}},
+                                   PurchaseFieldStyle::Kept};
     const QueryRange dates{.from = S::DateFrom, .to = S::DateTo, .label = QStringLiteral("发票日期:"),
                            .lookupButtons = true, .kind = K::Date, .preset = P::BusinessDate,
                            .message = QStringLiteral("查询发票日期范围应由小到大!")};
-    d.fields = {
-        {.index = S::Year, .label = QStringLiteral("会计年度:")},
-        {.index = S::Month, .label = QStringLiteral("会计月份:"), .besidePrevious = true},
-    };
-    d.fields += dates.fields();
-    d.fields += {
-        {.index = S::InvoiceNum, .label = QStringLiteral("发票号:")},
-        {.index = S::Supplier, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true},
-        coded(S::PurSort, "采购物料分类:"),
-        coded(S::Material, "物料编码:"),
-        coded(S::Order, "订单号:"),
-        coded(S::Department, "部门:"),
-        coded(S::Person, "业务员:"),
-        coded(S::Settlement, "结算方式:"),
-    };
+    d.fields = queryFields(
+        AccountPeriodFields{.year = S::Year, .month = S::Month, .monthBeside = true, .compared = false}.fields(), dates,
+        QueryFieldDesign{.index = S::InvoiceNum, .label = QStringLiteral("发票号:")},
+        QueryFieldDesign{.index = S::Supplier, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true},
+        kept.fields({S::PurSort, S::Material}),
+        QueryFieldDesign{.index = S::Order, .label = QStringLiteral("订单号:"), .lookupButtonInDesign = true,
+                         .source = QueryValueSource::Tag},
+        kept.fields({S::Department, S::Person, S::Settlement}));
     d.optionGroups = {
-        {.caption = QStringLiteral("发票性质:"), .options = {QStringLiteral("全部"), QStringLiteral("蓝字"), QStringLiteral("红字")}},
-        {.caption = QStringLiteral("审核状态:"), .options = {QStringLiteral("全部"), QStringLiteral("已审核"), QStringLiteral("未审核")}},
-        {.caption = QStringLiteral("结算状态:"), .options = {QStringLiteral("全部"), QStringLiteral("已结算"), QStringLiteral("未结算")}},
+        queryOptionGroup(QStringLiteral("发票性质:"), QStringLiteral("蓝字"), QStringLiteral("红字")),
+        queryOptionGroup(QStringLiteral("审核状态:"), QStringLiteral("已审核"), QStringLiteral("未审核")),
+        queryOptionGroup(QStringLiteral("结算状态:"), QStringLiteral("已结算"), QStringLiteral("未结算")),
     };
     d.ranges = {dates.check()};
     return d;

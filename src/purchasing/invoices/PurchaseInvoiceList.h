@@ -2,7 +2,7 @@
 #include "purchasing/invoices/InvoiceListFilter.h"
 #include "purchasing/invoices/InvoiceParams.h"
 #include "purchasing/invoices/InvoiceQueryMemory.h"
-#include "templates/ListWindow.h"
+#include "purchasing/PurchaseListWindow.h"
 #include "templates/QueryDialog.h"
 
 namespace ly {
@@ -18,7 +18,7 @@ class WindowRegistry;
 // for the purchase opening first. A row opens in the invoice window as the
 // kind its stored flags say; 删除 asks the right of that stored kind and
 // deletes through the invoice store, which re-checks under the row's lock.
-class PurchaseInvoiceList : public ListWindow {
+class PurchaseInvoiceList : public PurchaseListWindow {
     Q_OBJECT
 public:
     explicit PurchaseInvoiceList(int invoiceType, QWidget *parent = nullptr);

@@ -2,7 +2,6 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/notices/ReceiptNoticeStore.h"
 #include "templates/QueryRanges.h"
 
@@ -19,31 +18,20 @@ ReceiptNoticeStore listStore(Connection &conn)
 
 ListWindowDesign noticeListWindowDesign(const NoticeKind &kind, const QString &name, const QString &caption,
                                         const QString &queryKind, const QString &documentKind,
-                                        const QStringList &fields, const std::function<ListCell(int)> &cellOf)
+                                        const QStringList &fields, const std::function<ListCell(int)> &cellOf,
+                                        const QString &noun)
 {
-    ListWindowDesign d;
-    d.name = name;
-    d.caption = caption;
-    d.printTitle = caption;
-    d.gridCode = name;
-    d.reportCode = name;
-    d.rightCode = kind.editRight;
-    d.queryKind = queryKind;
-    d.documentKind = documentKind;
-    d.idField = QStringLiteral("PurReciptMainID");
-    d.source = QStringLiteral("Cg_V_PurRecipt");
-    d.order = QStringLiteral("a.PurReciptDate DESC, a.PurReciptMainID, a.PurReciptSubID");
-    d.mainTable = QStringLiteral("Cg_PurReciptMain");
-    d.lineTable = QStringLiteral("Cg_PurReciptSub");
-    for (int i = 0; i < fields.size(); ++i)
-        d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), fields[i], cellOf(i)});
+    ListWindowDesign d = purchaseListDesign(name, caption, name, kind.editRight, queryKind, documentKind);
+    setPurchaseBillTables(d, QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("PurRecipt"));
+    d.columns = numberedListColumns(fields, cellOf);
+    d.messages = purchaseListMessages(noun, QStringLiteral("该单据已审核确认,不能删除!"));
     return d;
 }
 
 ListWindowDesign Cg_GoodsInputList::noticeListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d = noticeListWindowDesign(
+    return noticeListWindowDesign(
         receiptNoticeKind(), QStringLiteral("Cg_GoodsInputList"), QStringLiteral("收料通知单列表"),
         QStringLiteral("Cg_GoodsInputQuery"), QStringLiteral("Cg_GoodsInput"),
         {QStringLiteral("PurReciptDate"), QStringLiteral("PurTypeName"),  QStringLiteral("WhName"),
@@ -56,84 +44,55 @@ ListWindowDesign Cg_GoodsInputList::noticeListDesign()
          QStringLiteral("MoneyBb"),       QStringLiteral("InvaildDate"),  QStringLiteral("PurSortName"),
          QStringLiteral("VehicleNum"),    QStringLiteral("IsCheck"),      QStringLiteral("CheckResult"),
          QStringLiteral("GradeName"),     QStringLiteral("NotCheck")},
-        [](int i) { return (i == 0 || i == 22) ? L::Date : (i >= 19 && i <= 21) ? L::NonZero : L::Text; });
-    d.messages = {
-        .vanished = QStringLiteral("此收料通知单已被其他用户删除!"),
-        .refresh = QStringLiteral("收料通知单发生变化,是否刷新收料通知单列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前收料通知单?"),
-        .audited = QStringLiteral("该单据已审核确认,不能删除!"),
-        .deleteFailed = QStringLiteral("删除收料通知单过程中出现未知错误,程序自动恢复删除前状态!"),
-    };
-    return d;
+        [](int i) { return (i == 0 || i == 22) ? L::Date : (i >= 19 && i <= 21) ? L::NonZero : L::Text; },
+        QStringLiteral("收料通知单"));
 }
 
-Cg_GoodsInputList::Cg_GoodsInputList(QWidget *parent) : ListWindow(noticeListDesign(), parent) {}
-
-void Cg_GoodsInputList::listLoaded(Connection &)
+// The store re-checks audit, posting and warehouse use under the lock.
+Cg_GoodsInputList::Cg_GoodsInputList(QWidget *parent)
+    : PurchaseListWindow(noticeListDesign(), {.quantity = {QStringLiteral("020")}},
+                         noticeListStore(
+                             [](Connection &conn, qint64 id) { return listStore(conn).exists(id); },
+                             [](Connection &conn, qint64 id) { return listStore(conn).remove(id); },
+                             [](Connection &conn, qint64 id, const BillOutcome &o) {
+                                 return o.message == kNoticeChangedMessage && !listStore(conn).exists(id);
+                             }),
+                         parent)
 {
-    formatListColumns(*this, {QStringLiteral("020")}, quantityListFormat());
 }
 
-bool Cg_GoodsInputList::recordExists(Connection &conn, qint64 id)
+PurchaseListStore noticeListStore(std::function<bool(Connection &, qint64)> exists,
+                                  std::function<BillOutcome(Connection &, qint64)> remove,
+                                  std::function<bool(Connection &, qint64, const BillOutcome &)> gone)
 {
-    return listStore(conn).exists(id);
-}
-
-ListDeleteOutcome Cg_GoodsInputList::deleteRecord(Connection &conn, qint64 id)
-{
-    // The store re-checks audit, posting and warehouse use under the lock.
-    const BillOutcome o = listStore(conn).remove(id);
-    return noticeListDeleteOutcome(o, design(), [&] {
-        return o.message == kNoticeChangedMessage && !listStore(conn).exists(id);
-    });
-}
-
-ListDeleteOutcome noticeListDeleteOutcome(const BillOutcome &o, const ListWindowDesign &design,
-                                          const std::function<bool()> &gone)
-{
-    if (o)
-        return {};
-    if (gone())
-        return {ListDeleteOutcome::Gone, design.messages.vanished, o.icon};
-    if (o.message == kNoticeAuditedMessage)
-        return {ListDeleteOutcome::Refused, design.messages.audited, o.icon};
-    if (o.message == kNoticePostedMessage)
-        return {ListDeleteOutcome::Refused, QStringLiteral("该单据已记帐,不能删除!"), o.icon};
-    if (o.message == kNoticeDeleteFailed)
-        return {ListDeleteOutcome::Refused, design.messages.deleteFailed, IconStop};
-    return {ListDeleteOutcome::Refused, o.message, o.icon};
+    return {.exists = std::move(exists),
+            .remove = std::move(remove),
+            .gone = std::move(gone),
+            .messages = {.audited = kNoticeAuditedMessage, .posted = kNoticePostedMessage,
+                         .failed = kNoticeDeleteFailed}};
 }
 
 QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &w)
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
-    QueryDialogDesign d;
-    d.name = w.name;
-    d.caption = w.caption;
-    d.enterLimit = 30;
-    d.columns = w.columns;
-    const QueryRange dates{.from = 0, .to = 1, .label = w.dateLabel, .toLabel = w.dateToLabel,
-                           .column = QStringLiteral("a.PurReciptDate"), .kind = K::Date, .preset = P::BusinessDate,
-                           .message = w.rangeMessage};
-    d.fields = queryFields(dates, QueryFieldDesign{.index = 2, .label = w.numberLabel,
-                                                   .column = QStringLiteral("a.PurReciptNum"), .compare = C::Contains});
+    QueryDialogDesign d = purchaseQueryDesign(w.name, w.caption, w.columns);
+    const QueryRange dates =
+        businessDateRange(0, 1, w.dateLabel, QStringLiteral("a.PurReciptDate"), w.rangeMessage, w.dateToLabel);
+    d.fields =
+        queryFields(dates, queryTextField(2, w.numberLabel, QStringLiteral("a.PurReciptNum"), QueryCompare::Contains));
     int index = 3;
     for (const QString &label : w.sourceLabels)
         d.fields.append({.index = index++, .label = label});
-    d.fields.append({.index = index++, .label = QStringLiteral("供应商:")});
-    d.fields.append({.index = index++, .label = QStringLiteral("采购物料分类:")});
-    d.fields.append(
-        {.index = index, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"), .compare = C::Equal});
-    d.optionGroups = {
-        {.caption = QStringLiteral("审核状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-         .column = QStringLiteral("a.Checker"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-    };
+    d.fields += noticeCodeFields(index).fields({index, index + 1});
+    d.fields.append(purchaseTextField(index + 2, PurchaseField::Material));
+    d.optionGroups = {auditStateGroup()};
     d.ranges = {dates.check()};
     return d;
+}
+
+PurchaseQueryFields noticeCodeFields(int supplier)
+{
+    return {{.index = supplier, .field = PurchaseField::Supplier, .ownTerm = true},
+            {.index = supplier + 1, .field = PurchaseField::PurSort}};
 }
 
 QueryDialogDesign Cg_GoodsInputQuery::noticeQueryDesign()
@@ -172,10 +131,7 @@ void Cg_GoodsInputQuery::addConditionTerms(QueryConditionBuilder &builder)
                                  dialect.likeClause(QStringLiteral("a.SupplierName"))),
                         {like, like}});
     }
-    if (const QString shown = text(PurSort); !shown.isEmpty()) {
-        const QString code = tag(PurSort);
-        builder.add(QStringLiteral("a.PurSortCode"), QueryCompare::CodePrefix, code.isEmpty() ? shown : code);
-    }
+    noticeCodeFields(Supplier).addTerms(*this, builder);
 }
 
 void registerReceiptNoticeListWindows(WindowRegistry &registry)

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/BillOutcome.h"
-#include "templates/ListWindow.h"
+#include "purchasing/PurchaseListWindow.h"
+#include "purchasing/PurchaseQueryFields.h"
 #include "templates/QueryDialog.h"
 
 #include <functional>
@@ -14,16 +14,11 @@ class WindowRegistry;
 // of a notice made from an order in the standard currency at the order's own
 // stored rate. Opens a notice in Cg_GoodsInput, starts a new one, and deletes
 // an unaudited, unposted one through the notice store.
-class Cg_GoodsInputList : public ListWindow {
+class Cg_GoodsInputList : public PurchaseListWindow {
     Q_OBJECT
 public:
     explicit Cg_GoodsInputList(QWidget *parent = nullptr);
     static ListWindowDesign noticeListDesign();
-
-protected:
-    void listLoaded(Connection &conn) override;
-    bool recordExists(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_GoodsInputListKind{"Cg_GoodsInputList"};
@@ -59,12 +54,13 @@ struct NoticeKind;
 // What both notice lists describe alike: the window `name` (its grid layout
 // and page setup of the same code), its caption (also the printed title), the
 // query and the document it opens, on the notice view and tables, newest
-// first, under the kind's edit right; and its columns "001", "002", ... on
-// `fields` in order, each shown as `cellOf` its position (from 0) says. Each
-// list adds its own words.
+// first, under the kind's edit right; its columns "001", "002", ... on
+// `fields` in order, each shown as `cellOf` its position (from 0) says; and
+// its words of the notice (`noun`).
 ListWindowDesign noticeListWindowDesign(const NoticeKind &kind, const QString &name, const QString &caption,
                                         const QString &queryKind, const QString &documentKind,
-                                        const QStringList &fields, const std::function<ListCell(int)> &cellOf);
+                                        const QStringList &fields, const std::function<ListCell(int)> &cellOf,
+                                        const QString &noun);
 
 // The words of a notice query and the columns it may name.
 struct NoticeQueryWords {
@@ -81,11 +77,15 @@ struct NoticeQueryWords {
 // (0 and 1), the number (2), the sources (from 3), then supplier, purchase
 // class and material; the audit state; the date range checked.
 QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &words);
+// The supplier (at `supplier`, compared by the copy its own way) and the
+// purchase class after it.
+PurchaseQueryFields noticeCodeFields(int supplier);
 
-// What a notice list tells of deleting a notice (of either kind) that its
-// store answered with `o`, in the list's own words; `gone` says whether the
-// store found the notice deleted meanwhile (asked only when it refused).
-ListDeleteOutcome noticeListDeleteOutcome(const BillOutcome &o, const ListWindowDesign &design,
-                                          const std::function<bool()> &gone);
+// What a notice list (of either kind) does through its store: `gone` says
+// whether a refused delete found the notice deleted meanwhile; the store's
+// audit, posting and failure refusals are told in the list's own words.
+PurchaseListStore noticeListStore(std::function<bool(Connection &, qint64)> exists,
+                                  std::function<BillOutcome(Connection &, qint64)> remove,
+                                  std::function<bool(Connection &, qint64, const BillOutcome &)> gone);
 
 } // namespace ly

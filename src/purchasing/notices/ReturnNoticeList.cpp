@@ -2,7 +2,6 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/notices/ReceiptNoticeList.h"
 #include "purchasing/notices/ReturnNoticeStore.h"
 
@@ -20,7 +19,7 @@ ReturnNoticeStore listStore(Connection &conn)
 ListWindowDesign Cg_GoodsOutputList::returnListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d = noticeListWindowDesign(
+    return noticeListWindowDesign(
         returnNoticeKind(), QStringLiteral("Cg_GoodsOutputList"), QStringLiteral("退货通知单列表"),
         QStringLiteral("Cg_GoodsOutputQuery"), QStringLiteral("Cg_GoodsOutput"),
         {QStringLiteral("PurReciptDate"), QStringLiteral("WhName"),          QStringLiteral("PurReciptNum"),
@@ -32,34 +31,21 @@ ListWindowDesign Cg_GoodsOutputList::returnListDesign()
          QStringLiteral("PurUnitName"),   QStringLiteral("BatchNum"),        QStringLiteral("Quantity"),
          QStringLiteral("Price"),         QStringLiteral("PurReciptMoney"),  QStringLiteral("PurSortName"),
          QStringLiteral("VehicleNum")},
-        [](int i) { return i == 0 ? L::Date : (i == 20 || i == 22) ? L::Negated : i == 21 ? L::NonZero : L::Text; });
-    d.messages = {
-        .vanished = QStringLiteral("此退货通知单已被其他用户删除!"),
-        .refresh = QStringLiteral("退货通知单发生变化,是否刷新退货通知单列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前退货通知单?"),
-        .audited = QStringLiteral("该单据已审核确认,不能删除!"),
-        .deleteFailed = QStringLiteral("删除退货通知单过程中出现未知错误,程序自动恢复删除前状态!"),
-    };
-    return d;
+        [](int i) { return i == 0 ? L::Date : (i == 20 || i == 22) ? L::Negated : i == 21 ? L::NonZero : L::Text; },
+        QStringLiteral("退货通知单"));
 }
 
-Cg_GoodsOutputList::Cg_GoodsOutputList(QWidget *parent) : ListWindow(returnListDesign(), parent) {}
-
-void Cg_GoodsOutputList::listLoaded(Connection &)
+// The store re-checks audit, posting and warehouse use under the lock.
+Cg_GoodsOutputList::Cg_GoodsOutputList(QWidget *parent)
+    : PurchaseListWindow(returnListDesign(), {.quantity = {QStringLiteral("021")}},
+                         noticeListStore(
+                             [](Connection &conn, qint64 id) { return listStore(conn).load(id).has_value(); },
+                             [](Connection &conn, qint64 id) { return listStore(conn).remove(id); },
+                             [](Connection &, qint64, const BillOutcome &o) {
+                                 return o.message == returnNoticeKind().goneMessage;
+                             }),
+                         parent)
 {
-    formatListColumns(*this, {QStringLiteral("021")}, quantityListFormat());
-}
-
-bool Cg_GoodsOutputList::recordExists(Connection &conn, qint64 id)
-{
-    return listStore(conn).load(id).has_value();
-}
-
-ListDeleteOutcome Cg_GoodsOutputList::deleteRecord(Connection &conn, qint64 id)
-{
-    // The store re-checks audit, posting and warehouse use under the lock.
-    const BillOutcome o = listStore(conn).remove(id);
-    return noticeListDeleteOutcome(o, design(), [&] { return o.message == returnNoticeKind().goneMessage; });
 }
 
 QueryDialogDesign Cg_GoodsOutputQuery::returnQueryDesign()
@@ -99,10 +85,7 @@ void Cg_GoodsOutputQuery::addConditionTerms(QueryConditionBuilder &builder)
                                  dialect.likeClause(QStringLiteral("a.SupplierName"))),
                         {Dialect::likeContains(code.isEmpty() ? supplier : code), Dialect::likeContains(supplier)}});
     }
-    if (const QString shown = text(PurSort); !shown.isEmpty()) {
-        const QString code = tag(PurSort);
-        builder.add(QStringLiteral("a.PurSortCode"), QueryCompare::CodePrefix, code.isEmpty() ? shown : code);
-    }
+    noticeCodeFields(Supplier).addTerms(*this, builder);
     if (const QString receipt = text(ReceiptNumber); !receipt.isEmpty())
         builder.addRaw({QStringLiteral("TRIM(a.ReturnSourceNum) = ?"), {receipt}});
 }

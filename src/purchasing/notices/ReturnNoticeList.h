@@ -1,5 +1,5 @@
 #pragma once
-#include "templates/ListWindow.h"
+#include "purchasing/PurchaseListWindow.h"
 #include "templates/QueryDialog.h"
 
 namespace ly {
@@ -10,16 +10,11 @@ class WindowRegistry;
 // notices (bill code "1105") in Cg_V_PurRecipt, newest date first, quantities
 // and amounts shown positive. Opens a notice in Cg_GoodsOutput, starts a new
 // one, and deletes an unaudited, unposted one through the return notice store.
-class Cg_GoodsOutputList : public ListWindow {
+class Cg_GoodsOutputList : public PurchaseListWindow {
     Q_OBJECT
 public:
     explicit Cg_GoodsOutputList(QWidget *parent = nullptr);
     static ListWindowDesign returnListDesign();
-
-protected:
-    void listLoaded(Connection &conn) override;
-    bool recordExists(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_GoodsOutputListKind{"Cg_GoodsOutputList"};

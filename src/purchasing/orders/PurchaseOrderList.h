@@ -1,5 +1,5 @@
 #pragma once
-#include "templates/ListWindow.h"
+#include "purchasing/PurchaseListWindow.h"
 #include "templates/QueryDialog.h"
 
 namespace ly {
@@ -13,25 +13,14 @@ class Grid;
 // The purchase order list "采购订单列表": one row per order line of
 // Cg_V_OrderForm, newest order date first; opens an order in Cg_orderinput,
 // starts a new one, and deletes an unaudited one through the order store.
-class Cg_orderlist : public ListWindow {
+class Cg_orderlist : public PurchaseListWindow {
     Q_OBJECT
 public:
     explicit Cg_orderlist(QWidget *parent = nullptr);
     static ListWindowDesign orderListDesign();
-
-protected:
-    void listLoaded(Connection &conn) override;
-    bool recordExists(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_orderlistKind{"Cg_orderlist"};
-
-// The purchase lists' number columns (by layout key) shown with `format`
-// ("###0.0000"), whatever the layout gives them.
-void formatListColumns(ListWindow &list, const QStringList &codes, const QString &format);
-// The number format of a quantity with the account set's quantity decimals.
-QString quantityListFormat();
 
 // Its query dialog "采购订单列表查询条件": order date range, supplier, order
 // number, purchase class (the class and its subclasses), material, payment

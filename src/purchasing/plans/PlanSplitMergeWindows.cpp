@@ -9,6 +9,9 @@
 #include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
 #include "print/PreparePrintGrid.h"
+#include "purchasing/PurchaseListWindow.h"
+#include "purchasing/PurchaseQueryFields.h"
+#include "purchasing/plans/PurchasePlanList.h"
 #include "templates/QueryRanges.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
@@ -36,6 +39,20 @@ bool allowed()
     return CheckRight(kRightPlanSplitMerge, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true);
 }
 
+// What every action of the list asks first: the window loaded, the right,
+// and plans listed to act on (else `nothingListed` says so).
+bool readyToAct(ListWindow &list, const QString &nothingListed)
+{
+    list.loadWindow();
+    if (!allowed())
+        return false;
+    if (list.CxbbGrid->Rows() <= list.CxbbGrid->FixedRows()) {
+        ShowMsg(nothingListed, MsgOk, IconStop);
+        return false;
+    }
+    return true;
+}
+
 void tell(const BillOutcome &o)
 {
     if (!o.message.isEmpty())
@@ -56,36 +73,12 @@ bool writerRefused(const QString &message)
 
 ListWindowDesign Cg_PlanUnitSplit::unitSplitDesign()
 {
-    using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Cg_PlanUnitSplit");
-    d.caption = d.printTitle = QStringLiteral("采购计划拆合生成列表");
-    d.gridCode = d.reportCode = QStringLiteral("Cg_PlanUnitSplit");
-    d.rightCode = kRightPlanSplitMerge;
-    d.queryKind = QStringLiteral("Cg_PlanUnitSplitQuery");
-    d.documentKind = QStringLiteral("Cg_planinput");
-    d.source = QStringLiteral("Cg_V_PlanBill");
-    d.order = QStringLiteral("a.PurPlanDate DESC, a.PurPlanMainID, a.PurPlanSubID");
-    d.mainTable = QStringLiteral("Cg_PurPlanMain");
-    d.lineTable = QStringLiteral("Cg_PurPlanSub");
-    d.idField = QStringLiteral("PurPlanMainID");
-    d.columns = {{QStringLiteral("002"), QStringLiteral("KjYear")},
-                 {QStringLiteral("003"), QStringLiteral("Period")},
-                 {QStringLiteral("004"), QStringLiteral("PurPlanDate"), L::Date},
-                 {QStringLiteral("005"), QStringLiteral("PurPlanNum")},
-                 {QStringLiteral("006"), QStringLiteral("PurPlanType")},
-                 {QStringLiteral("007"), QStringLiteral("ExigenceFlag")},
-                 {QStringLiteral("008"), QStringLiteral("DeptName")},
-                 {QStringLiteral("009"), QStringLiteral("PersonName")},
-                 {QStringLiteral("010"), QStringLiteral("SupplierName")},
-                 {QStringLiteral("011"), QStringLiteral("MNumber")},
-                 {QStringLiteral("012"), QStringLiteral("MName")},
-                 {QStringLiteral("013"), QStringLiteral("PurUnitName")},
-                 {QStringLiteral("014"), QStringLiteral("Quantity")},
-                 {QStringLiteral("015"), QStringLiteral("PlanArriveDate"), L::Date},
-                 {QStringLiteral("016"), QStringLiteral("Maker")},
-                 {QStringLiteral("017"), QStringLiteral("Checker")},
-                 {QStringLiteral("018"), QStringLiteral("PurSortName")}};
+    ListWindowDesign d = purchaseListDesign(QStringLiteral("Cg_PlanUnitSplit"), QStringLiteral("采购计划拆合生成列表"),
+                                            QStringLiteral("Cg_PlanUnitSplit"), kRightPlanSplitMerge,
+                                            QStringLiteral("Cg_PlanUnitSplitQuery"), QStringLiteral("Cg_planinput"));
+    setPurchaseBillTables(d, QStringLiteral("Cg_V_PlanBill"), QStringLiteral("PurPlan"));
+    // After the tick column "001": the plan list's columns up to the class.
+    d.columns = planListColumns(false, 2, 17);
     d.messages.vanished = kPlanVanishedMessage;
     d.messages.refresh = kRefreshQuestion;
     d.openMode = OpenMode::View;
@@ -196,13 +189,8 @@ void Cg_PlanUnitSplit::refreshAfterChange()
 
 void Cg_PlanUnitSplit::MergePlans()
 {
-    loadWindow();
-    if (!allowed())
+    if (!readyToAct(*this, QStringLiteral("没有要生成的计划!")))
         return;
-    if (CxbbGrid->Rows() <= CxbbGrid->FixedRows()) {
-        ShowMsg(QStringLiteral("没有要生成的计划!"), MsgOk, IconStop);
-        return;
-    }
     const QVector<long long> plans = tickedPlans();
     if (plans.size() < 2) {
         ShowMsg(QStringLiteral("应选择两个或两个以上的采购计划!"), MsgOk, IconInformation);
@@ -216,13 +204,8 @@ void Cg_PlanUnitSplit::MergePlans()
 
 void Cg_PlanUnitSplit::SplitPlan()
 {
-    loadWindow();
-    if (!allowed())
+    if (!readyToAct(*this, QStringLiteral("没有要拆分的计划!")))
         return;
-    if (CxbbGrid->Rows() <= CxbbGrid->FixedRows()) {
-        ShowMsg(QStringLiteral("没有要拆分的计划!"), MsgOk, IconStop);
-        return;
-    }
     const long long id = currentId();
     if (id == 0)
         return;
@@ -243,13 +226,8 @@ void Cg_PlanUnitSplit::SplitPlan()
 
 void Cg_PlanUnitSplit::RestorePlans()
 {
-    loadWindow();
-    if (!allowed())
+    if (!readyToAct(*this, QStringLiteral("没有要恢复的计划!")))
         return;
-    if (CxbbGrid->Rows() <= CxbbGrid->FixedRows()) {
-        ShowMsg(QStringLiteral("没有要恢复的计划!"), MsgOk, IconStop);
-        return;
-    }
     const BillOutcome o = PlanBatchRestorer(Session::current().DataConnect()).restore(currentId());
     ShowMsg(o.message, MsgOk, IconInformation);
     if (o)
@@ -260,50 +238,33 @@ void Cg_PlanUnitSplit::RestorePlans()
 
 QueryDialogDesign Cg_PlanUnitSplitQuery::unitSplitQueryDesign()
 {
-    using C = QueryCompare;
-    using S = QueryValueSource;
+    using F = PurchaseField;
     using K = QueryValueKind;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_PlanUnitSplitQuery");
+    QueryDialogDesign d = purchaseQueryDesign(
+        QStringLiteral("Cg_PlanUnitSplitQuery"), QStringLiteral("采购计划拆合查询条件"),
+        {QStringLiteral("a.KjYear"), QStringLiteral("a.Period"), QStringLiteral("a.PurPlanDate"),
+         QStringLiteral("a.PurPlanNum"), QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"),
+         QStringLiteral("a.ExigenceFlag"), QStringLiteral("a.PurPlanType"), QStringLiteral("a.SupplierCode"),
+         QStringLiteral("a.DeptCode"), QStringLiteral("a.PersonCode"), QStringLiteral("a.Buyer")});
     d.fieldGroup = QStringLiteral("Cg_UnitSplitQuery");
-    d.caption = QStringLiteral("采购计划拆合查询条件");
-    d.columns = {QStringLiteral("a.KjYear"),      QStringLiteral("a.Period"),      QStringLiteral("a.PurPlanDate"),
-                 QStringLiteral("a.PurPlanNum"),  QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"),
-                 QStringLiteral("a.ExigenceFlag"), QStringLiteral("a.PurPlanType"), QStringLiteral("a.SupplierCode"),
-                 QStringLiteral("a.DeptCode"),    QStringLiteral("a.PersonCode"),  QStringLiteral("a.Buyer")};
     const QueryRange dates{.from = 2, .to = 3, .label = QStringLiteral("计划日期:"), .lookupButtons = true,
                            .column = QStringLiteral("a.PurPlanDate"), .kind = K::Date,
                            .message = QStringLiteral("查询计划日期范围应由小到大!")};
-    d.fields = {
-        {.index = 0, .label = QStringLiteral("会计年度:"), .column = QStringLiteral("a.KjYear"), .compare = C::Equal,
-         .kind = K::Number},
-        {.index = 1, .label = QStringLiteral("会计月份:"), .besidePrevious = true, .column = QStringLiteral("a.Period"),
-         .compare = C::Equal, .kind = K::Number},
-    };
-    d.fields += dates.fields();
-    d.fields += {
-        {.index = 4, .label = QStringLiteral("计划单号:"), .column = QStringLiteral("a.PurPlanNum"), .compare = C::Equal},
-        {.index = 5, .label = QStringLiteral("采购物料分类:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.PurSortCode"), .compare = C::CodePrefix, .source = S::Tag},
-        {.index = 6, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.MNumber"), .compare = C::Equal, .source = S::Tag},
-        {.index = 7, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.SupplierCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = 8, .label = QStringLiteral("计划部门:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
-        {.index = 9, .label = QStringLiteral("计划人:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.PersonCode"), .compare = C::Equal, .source = S::Tag},
-    };
+    const PurchaseQueryFields coded{{{5, F::PurSort},
+                                     {6, F::Material},
+                                     {7, F::Supplier},
+                                     {8, F::Department, QStringLiteral("计划部门:")},
+                                     {9, F::Person, QStringLiteral("计划人:")}},
+                                    PurchaseFieldStyle::Lookup};
+    d.fields = queryFields(AccountPeriodFields{.year = 0, .month = 1, .monthBeside = true}.fields(), dates,
+                           queryTextField(4, QStringLiteral("计划单号:"), QStringLiteral("a.PurPlanNum")),
+                           coded.fields({5, 6, 7, 8, 9}));
     d.combos = {{.label = QStringLiteral("计划类型:"),
                  .comboCode = QStringLiteral("Cg_PlanType"),
                  .column = QStringLiteral("a.PurPlanType"),
                  .itemTextFrom = 1}};
-    d.optionGroups = {{.caption = QStringLiteral("是否紧急计划"),
-                       .options = {QStringLiteral("全部"), QStringLiteral("正常"), QStringLiteral("紧急")},
-                       .column = QStringLiteral("a.ExigenceFlag"),
-                       .rules = {{},
-                                 {.compare = C::Equal, .value = 0, .kind = K::Number},
-                                 {.compare = C::Equal, .value = 1, .kind = K::Number}}}};
+    d.optionGroups = {flagStateGroup(QStringLiteral("是否紧急计划"), QStringLiteral("a.ExigenceFlag"),
+                                     QStringLiteral("正常"), QStringLiteral("紧急"))};
     d.ranges = {dates.check()};
     return d;
 }

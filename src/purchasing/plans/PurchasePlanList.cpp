@@ -4,49 +4,38 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "purchasing/ListContext.h"
-#include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/plans/PurchasePlan.h"
 #include "purchasing/plans/PurchasePlanStore.h"
-#include "templates/QueryCodeTerms.h"
+#include "purchasing/PurchaseQueryFields.h"
 #include "templates/QueryRanges.h"
 
 namespace ly {
 
 namespace {
 
-QVector<ListColumn> planColumns(bool requirements)
-{
-    using L = ListCell;
-    return {
-        {QStringLiteral("001"), QStringLiteral("KjYear")},
-        {QStringLiteral("002"), QStringLiteral("Period")},
-        {QStringLiteral("003"), QStringLiteral("PurPlanDate"), L::Date},
-        {QStringLiteral("004"), QStringLiteral("PurPlanNum")},
-        {QStringLiteral("005"), QStringLiteral("PurPlanType")},
-        {QStringLiteral("006"), QStringLiteral("ExigenceFlag")},
-        {QStringLiteral("007"), QStringLiteral("DeptName")},
-        {QStringLiteral("008"), QStringLiteral("PersonName")},
-        {QStringLiteral("009"), QStringLiteral("SupplierName")},
-        {QStringLiteral("010"), QStringLiteral("MNumber")},
-        {QStringLiteral("011"), QStringLiteral("MName")},
-        {QStringLiteral("012"), requirements ? QStringLiteral("PrimaryUnitName") : QStringLiteral("PurUnitName")},
-        {QStringLiteral("013"), QStringLiteral("Quantity")},
-        {QStringLiteral("014"), QStringLiteral("PlanArriveDate"), L::Date},
-        {QStringLiteral("015"), QStringLiteral("Maker")},
-        {QStringLiteral("016"), QStringLiteral("Checker")},
-        {QStringLiteral("017"), QStringLiteral("PurSortName")},
-        {QStringLiteral("018"), QStringLiteral("transmitter")},
-        {QStringLiteral("019"), QStringLiteral("BuyerName")},
-    };
-}
-
 const QString kMonthRange = QStringLiteral("会计月份应该在1到12之间!");
 
-constexpr QueryCodeField kCodeFields[] = {
-    {Cg_PlanListQuery::Material, "a.MNumber"},      {Cg_PlanListQuery::Supplier, "a.SupplierCode"},
-    {Cg_PlanListQuery::Department, "a.DeptCode"},   {Cg_PlanListQuery::Planner, "a.PersonCode"},
-    {Cg_PlanListQuery::Buyer, "a.Buyer"},
-};
+// Fields that show a name and compare the code their lookup or check left;
+// a purchase class takes in its subclasses.
+const PurchaseQueryFields &codeFields()
+{
+    using F = PurchaseField;
+    using Q = Cg_PlanListQuery;
+    static const PurchaseQueryFields fields{
+        {Q::Material, F::Material},
+        {Q::Supplier, F::Supplier},
+        {Q::Department, F::Department, QStringLiteral("计划部门:")},
+        {Q::Planner, F::Person, QStringLiteral("计划人:")},
+        {Q::Buyer, F::Buyer},
+        {Q::PurSort, F::PurSort},
+    };
+    return fields;
+}
+
+PurchasePlanStore listStore(Connection &conn)
+{
+    return PurchasePlanStore(conn, listContext<PurchasePlanContext>());
+}
 
 QStringList planQueryColumns()
 {
@@ -66,46 +55,22 @@ QueryRange planDates()
 
 QVector<QueryFieldDesign> commonFields()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using F = QueryFieldDesign;
-    return queryFields(
-        F{.index = Cg_PlanListQuery::Year, .label = QStringLiteral("会计年度:"), .column = QStringLiteral("a.KjYear"),
-          .compare = C::Equal, .kind = K::Number},
-        F{.index = Cg_PlanListQuery::Month, .label = QStringLiteral("会计月份:"), .column = QStringLiteral("a.Period"),
-          .compare = C::Equal, .kind = K::Number},
-        planDates(),
-        QVector<F>{
-            {.index = Cg_PlanListQuery::Number, .label = QStringLiteral("计划单号:"),
-             .column = QStringLiteral("a.PurPlanNum"), .compare = C::Equal},
-            {.index = Cg_PlanListQuery::PurSort, .label = QStringLiteral("采购物料分类:")},
-            {.index = Cg_PlanListQuery::Material, .label = QStringLiteral("物料编码:")},
-        });
+    using Q = Cg_PlanListQuery;
+    return queryFields(AccountPeriodFields{.year = Q::Year, .month = Q::Month}.fields(), planDates(),
+                       queryTextField(Q::Number, QStringLiteral("计划单号:"), QStringLiteral("a.PurPlanNum")),
+                       codeFields().fields({Q::PurSort, Q::Material}));
 }
 
 QVector<QueryOptionGroupDesign> stateGroups()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
     return {
-        {.caption = QStringLiteral("审核状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-         .column = QStringLiteral("a.Checker"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-        {.caption = QStringLiteral("是否紧急计划"),
-         .options = {QStringLiteral("全部"), QStringLiteral("正常"), QStringLiteral("紧急")},
-         .column = QStringLiteral("a.ExigenceFlag"),
-         .rules = {{}, {.compare = C::Equal, .value = 0, .kind = K::Number},
-                   {.compare = C::Equal, .value = 1, .kind = K::Number}}},
-        {.caption = QStringLiteral("下达状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未下达"), QStringLiteral("已下达")},
-         .column = QStringLiteral("a.transmitter"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-        {.caption = QStringLiteral("关闭状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未关闭"), QStringLiteral("已关闭")},
-         .column = QStringLiteral("a.FinishFlag"),
-         .rules = {{}, {.compare = C::Equal, .value = 0, .kind = K::Number},
-                   {.compare = C::Equal, .value = 1, .kind = K::Number}}},
+        auditStateGroup(),
+        flagStateGroup(QStringLiteral("是否紧急计划"), QStringLiteral("a.ExigenceFlag"), QStringLiteral("正常"),
+                       QStringLiteral("紧急")),
+        blankStateGroup(QStringLiteral("下达状态"), QStringLiteral("a.transmitter"), QStringLiteral("未下达"),
+                        QStringLiteral("已下达")),
+        flagStateGroup(QStringLiteral("关闭状态"), QStringLiteral("a.FinishFlag"), QStringLiteral("未关闭"),
+                       QStringLiteral("已关闭")),
     };
 }
 
@@ -113,81 +78,53 @@ QVector<QueryOptionGroupDesign> stateGroups()
 
 // --------------------------------------------------------------- the plan list
 
+QVector<ListColumn> planListColumns(bool requirements, int first, int count)
+{
+    const QStringList fields{
+        QStringLiteral("KjYear"),      QStringLiteral("Period"),         QStringLiteral("PurPlanDate"),
+        QStringLiteral("PurPlanNum"),  QStringLiteral("PurPlanType"),    QStringLiteral("ExigenceFlag"),
+        QStringLiteral("DeptName"),    QStringLiteral("PersonName"),     QStringLiteral("SupplierName"),
+        QStringLiteral("MNumber"),     QStringLiteral("MName"),
+        requirements ? QStringLiteral("PrimaryUnitName") : QStringLiteral("PurUnitName"),
+        QStringLiteral("Quantity"),    QStringLiteral("PlanArriveDate"), QStringLiteral("Maker"),
+        QStringLiteral("Checker"),     QStringLiteral("PurSortName"),    QStringLiteral("transmitter"),
+        QStringLiteral("BuyerName")};
+    return numberedListColumns(
+        fields.mid(0, count), [](int i) { return (i == 2 || i == 13) ? ListCell::Date : ListCell::Text; }, first);
+}
+
 ListWindowDesign Cg_planlist::planListDesign()
 {
-    ListWindowDesign d;
-    d.name = QStringLiteral("Cg_planlist");
-    d.caption = QStringLiteral("采购计划列表");
-    d.printTitle = QStringLiteral("采购计划列表");
-    d.gridCode = QStringLiteral("Cg_PlanList");
-    d.reportCode = QStringLiteral("Cg_PlanList");
-    d.rightCode = kRightPlanEdit;
-    d.queryKind = QStringLiteral("Cg_PlanListQuery");
-    d.documentKind = QStringLiteral("Cg_planinput");
-    d.idField = QStringLiteral("PurPlanMainID");
-    d.source = QStringLiteral("Cg_V_PlanBill");
-    d.order = QStringLiteral("a.PurPlanDate DESC, a.PurPlanMainID, a.PurPlanSubID");
-    d.mainTable = QStringLiteral("Cg_PurPlanMain");
-    d.lineTable = QStringLiteral("Cg_PurPlanSub");
-    d.columns = planColumns(false);
-    d.messages = {
-        .vanished = kPlanVanishedMessage,
-        .refresh = QStringLiteral("采购计划发生变化,是否刷新采购计划列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前采购计划?"),
-        .audited = kPlanListAuditedMessage,
-        .deleteFailed = QStringLiteral("删除采购计划过程中出现未知错误,程序自动恢复删除前状态!"),
-    };
+    ListWindowDesign d = purchaseListDesign(QStringLiteral("Cg_planlist"), QStringLiteral("采购计划列表"),
+                                            QStringLiteral("Cg_PlanList"), kRightPlanEdit,
+                                            QStringLiteral("Cg_PlanListQuery"), QStringLiteral("Cg_planinput"));
+    setPurchaseBillTables(d, QStringLiteral("Cg_V_PlanBill"), QStringLiteral("PurPlan"));
+    d.columns = planListColumns(false);
+    d.messages = purchaseListMessages(QStringLiteral("采购计划"), kPlanListAuditedMessage);
     return d;
 }
 
-Cg_planlist::Cg_planlist(QWidget *parent) : ListWindow(planListDesign(), parent) {}
-
-// Plans never released into purchasing stay out of the list.
-QueryCondition Cg_planlist::dialogCondition()
+// The store re-checks audit and type under the plan's lock; plans never
+// released into purchasing stay out of the list.
+Cg_planlist::Cg_planlist(QWidget *parent)
+    : PurchaseListWindow(planListDesign(), {.quantity = {QStringLiteral("013")}},
+                         {.exists = [](Connection &conn, qint64 id) { return listStore(conn).exists(id); },
+                          .remove = [](Connection &conn, qint64 id) { return listStore(conn).remove(id, true); },
+                          .gone = [](Connection &, qint64, const BillOutcome &o) {
+                              return o.message == kPlanVanishedMessage;
+                          },
+                          .messages = {.failed = kPlanDeleteFailed}},
+                         parent, {QStringLiteral("a.PurPlanStyle <> 0"), {}})
 {
-    QueryCondition c = ListWindow::dialogCondition();
-    c.sql += QStringLiteral(" AND a.PurPlanStyle <> 0");
-    return c;
-}
-
-void Cg_planlist::listLoaded(Connection &)
-{
-    formatListColumns(*this, {QStringLiteral("013")}, quantityListFormat());
-}
-
-bool Cg_planlist::recordExists(Connection &conn, qint64 id)
-{
-    return PurchasePlanStore(conn, listContext<PurchasePlanContext>()).exists(id);
-}
-
-ListDeleteOutcome Cg_planlist::deleteRecord(Connection &conn, qint64 id)
-{
-    // The store re-checks audit and type under the plan's lock.
-    const BillOutcome o = PurchasePlanStore(conn, listContext<PurchasePlanContext>()).remove(id, true);
-    if (o)
-        return {};
-    if (o.message == kPlanVanishedMessage)
-        return {ListDeleteOutcome::Gone, design().messages.vanished, o.icon};
-    if (o.message == kPlanDeleteFailed)
-        return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
-    return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 
 // --------------------------------------------------------------- its query dialog
 
 QueryDialogDesign Cg_PlanListQuery::planQueryDesign()
 {
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_PlanListQuery");
-    d.caption = QStringLiteral("采购计划列表查询条件");
-    d.columns = planQueryColumns();
-    d.fields = commonFields();
-    d.fields += {
-        {.index = Supplier, .label = QStringLiteral("供应商:")},
-        {.index = Department, .label = QStringLiteral("计划部门:")},
-        {.index = Planner, .label = QStringLiteral("计划人:")},
-        {.index = Buyer, .label = QStringLiteral("采购员:")},
-    };
+    QueryDialogDesign d = purchaseQueryDesign(QStringLiteral("Cg_PlanListQuery"), QStringLiteral("采购计划列表查询条件"),
+                                              planQueryColumns());
+    d.fields = commonFields() + codeFields().fields({Supplier, Department, Planner, Buyer});
     d.optionGroups = stateGroups();
     d.ranges = {planDates().check()};
     return d;
@@ -212,29 +149,22 @@ bool Cg_PlanListQuery::checkRanges()
 
 void Cg_PlanListQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
-    addCodeTerms(*this, builder, kCodeFields);
-    // A purchase class takes in its subclasses.
-    addCodeTerm(*this, builder, PurSort, QStringLiteral("a.PurSortCode"), QueryCompare::CodePrefix);
+    codeFields().addTerms(*this, builder);
 }
 
 // --------------------------------------------------------------- the requirements plan list
 
 ListWindowDesign Cg_ScxqList::requirementsListDesign()
 {
-    ListWindowDesign d;
-    d.name = QStringLiteral("Cg_ScxqList");
-    d.caption = QStringLiteral("采购计划（MRP生成）列表");
-    d.printTitle = QStringLiteral("采购计划（MRP生成）列表");
-    d.gridCode = QStringLiteral("Cg_PlanList");
+    ListWindowDesign d = purchaseListDesign(QStringLiteral("Cg_ScxqList"), QStringLiteral("采购计划（MRP生成）列表"),
+                                            QStringLiteral("Cg_PlanList"), kRightRequirementsList,
+                                            QStringLiteral("Cg_ScxqListQuery"), QStringLiteral("Cg_planinput"));
     d.reportCode = QStringLiteral("Cg_ScxqList");
-    d.rightCode = kRightRequirementsList;
-    d.queryKind = QStringLiteral("Cg_ScxqListQuery");
-    d.documentKind = QStringLiteral("Cg_planinput");
-    d.idField = QStringLiteral("PurPlanMainID");
-    d.source = QStringLiteral("Cg_V_FullPlanBill");
+    // Read only, in the order the plans were made.
+    setPurchaseBillTables(d, QStringLiteral("Cg_V_FullPlanBill"), QStringLiteral("PurPlan"));
     d.order = QStringLiteral("a.PurPlanMainID, a.PurPlanSubID, a.PurPlanDate");
-    d.mainTable = QStringLiteral("Cg_PurPlanMain");
-    d.columns = planColumns(true);
+    d.lineTable.clear();
+    d.columns = planListColumns(true);
     d.openMode = OpenMode::Process;
     d.canAdd = false;
     d.canDelete = false;
@@ -242,19 +172,10 @@ ListWindowDesign Cg_ScxqList::requirementsListDesign()
     return d;
 }
 
-Cg_ScxqList::Cg_ScxqList(QWidget *parent) : ListWindow(requirementsListDesign(), parent) {}
-
-QueryCondition Cg_ScxqList::dialogCondition()
+Cg_ScxqList::Cg_ScxqList(QWidget *parent)
+    : PurchaseListWindow(requirementsListDesign(), {.quantity = {QStringLiteral("013")}}, {}, parent,
+                         {QStringLiteral("a.PurPlanType = ?"), {kPlanTypeMrp}})
 {
-    QueryCondition c = ListWindow::dialogCondition();
-    c.sql += QStringLiteral(" AND a.PurPlanType = ?");
-    c.args.append(kPlanTypeMrp);
-    return c;
-}
-
-void Cg_ScxqList::listLoaded(Connection &)
-{
-    formatListColumns(*this, {QStringLiteral("013")}, quantityListFormat());
 }
 
 QueryDialogDesign Cg_ScxqListQuery::requirementsQueryDesign()

@@ -1,5 +1,5 @@
 #pragma once
-#include "templates/ListWindow.h"
+#include "purchasing/PurchaseListWindow.h"
 #include "templates/QueryDialog.h"
 
 namespace ly {
@@ -10,17 +10,11 @@ class WindowRegistry;
 // Cg_V_PlanBill among the released plans (PurPlanStyle not 0), newest plan
 // date first; opens a plan in Cg_planinput, starts a new one, and deletes an
 // unaudited plan entered by hand through the plan store.
-class Cg_planlist : public ListWindow {
+class Cg_planlist : public PurchaseListWindow {
     Q_OBJECT
 public:
     explicit Cg_planlist(QWidget *parent = nullptr);
     static ListWindowDesign planListDesign();
-
-protected:
-    QueryCondition dialogCondition() override;
-    void listLoaded(Connection &conn) override;
-    bool recordExists(Connection &conn, qint64 id) override;
-    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_planlistKind{"Cg_planlist"};
@@ -59,15 +53,11 @@ inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_PlanListQueryKind{"C
 // The list of plans made by requirements planning "采购计划（MRP生成）列表":
 // the lines of Cg_V_FullPlanBill whose type is "MRP生成", released or not,
 // read only; a plan opens in Cg_planinput in mode "4".
-class Cg_ScxqList : public ListWindow {
+class Cg_ScxqList : public PurchaseListWindow {
     Q_OBJECT
 public:
     explicit Cg_ScxqList(QWidget *parent = nullptr);
     static ListWindowDesign requirementsListDesign();
-
-protected:
-    QueryCondition dialogCondition() override;
-    void listLoaded(Connection &conn) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_ScxqListKind{"Cg_ScxqList"};
@@ -80,6 +70,10 @@ public:
 };
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_ScxqListQueryKind{"Cg_ScxqListQuery"};
+
+// The plan lists' columns on the plan lines, "001" on (from `first`), the
+// first `count` of them; the requirements list shows the primary unit.
+QVector<ListColumn> planListColumns(bool requirements, int first = 1, int count = 19);
 
 void registerPurchasePlanListWindows(WindowRegistry &registry);
 

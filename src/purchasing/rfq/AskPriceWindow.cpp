@@ -6,6 +6,8 @@
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
 #include "purchasing/rfq/AskPriceLineRules.h"
+#include "purchasing/PurchaseListWindow.h"
+#include "purchasing/PurchaseQueryFields.h"
 #include "purchasing/rfq/AskPriceStore.h"
 #include "templates/QueryRanges.h"
 #include "widgets/Grid.h"
@@ -41,6 +43,18 @@ DocumentDescription askPriceDescription()
     d.vanishedMessage = kAskPriceVanished;
     d.dropVanishedFromNavigation = true;
     return d;
+}
+
+// The list's query: supplier and department show a name and compare the code
+// behind it.
+const PurchaseQueryFields &codeFields()
+{
+    using Q = Cg_AskPriceListQuery;
+    static const PurchaseQueryFields fields{
+        {Q::Supplier, PurchaseField::Supplier},
+        {Q::Department, PurchaseField::Department, QStringLiteral("部门名称:")},
+    };
+    return fields;
 }
 
 } // namespace
@@ -178,49 +192,20 @@ DocumentWindow::DeleteResult Cg_AskPriceInput::deleteDocument(qint64 id)
 
 ListWindowDesign Cg_AskPriceList::askPriceListDesign()
 {
-    using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Cg_AskPriceList");
-    d.caption = QStringLiteral("采购询价单列表");
-    d.printTitle = QStringLiteral("采购询价单列表");
-    d.gridCode = QStringLiteral("Cg_AskCostList");
-    d.reportCode = QStringLiteral("Cg_AskCostList");
-    d.rightCode = kRightAskPriceEdit;
-    d.queryKind = QStringLiteral("Cg_AskPriceListQuery");
-    d.documentKind = QStringLiteral("Cg_AskPriceInput");
-    d.idField = QStringLiteral("AskPriceMainID");
-    d.source = QStringLiteral("Cg_V_AskPriceBill");
-    d.order = QStringLiteral("a.AskPriceDate DESC, a.AskPriceMainID, a.AskPriceSubID");
-    d.mainTable = QStringLiteral("Cg_AskPriceMain");
-    d.lineTable = QStringLiteral("Cg_AskPriceSub");
+    ListWindowDesign d = purchaseListDesign(QStringLiteral("Cg_AskPriceList"), QStringLiteral("采购询价单列表"),
+                                            QStringLiteral("Cg_AskCostList"), kRightAskPriceEdit,
+                                            QStringLiteral("Cg_AskPriceListQuery"), QStringLiteral("Cg_AskPriceInput"));
+    setPurchaseBillTables(d, QStringLiteral("Cg_V_AskPriceBill"), QStringLiteral("AskPrice"));
     d.auditColumn.clear();
-    d.columns = {
-        {QStringLiteral("001"), QStringLiteral("AskPriceDate"), L::Date},
-        {QStringLiteral("002"), QStringLiteral("AskPriceNum")},
-        {QStringLiteral("003"), QStringLiteral("SupplierName")},
-        {QStringLiteral("004"), QStringLiteral("DeptName")},
-        {QStringLiteral("005"), QStringLiteral("PersonName")},
-        {QStringLiteral("006"), QStringLiteral("PayName")},
-        {QStringLiteral("007"), QStringLiteral("TransferWayName")},
-        {QStringLiteral("008"), QStringLiteral("MNumber")},
-        {QStringLiteral("009"), QStringLiteral("MName")},
-        {QStringLiteral("010"), QStringLiteral("Model")},
-        {QStringLiteral("011"), QStringLiteral("PurUnitName")},
-        {QStringLiteral("012"), QStringLiteral("Quantity")},
-        {QStringLiteral("013"), QStringLiteral("TaxMoney")},
-        {QStringLiteral("014"), QStringLiteral("Price")},
-        {QStringLiteral("015"), QStringLiteral("GiveDate"), L::Date},
-        {QStringLiteral("016"), QStringLiteral("AvailPeriod"), L::Date},
-        {QStringLiteral("017"), QStringLiteral("Consent")},
-        {QStringLiteral("018"), QStringLiteral("Remark")},
-    };
-    d.messages = {
-        .vanished = kAskPriceVanished,
-        .refresh = QStringLiteral("采购询价单发生变化,是否刷新采购询价单列表?"),
-        .confirmDelete = QStringLiteral("请确认是否删除当前采购询价单?"),
-        .audited = {},
-        .deleteFailed = QStringLiteral("删除采购询价单过程中出现未知错误,程序自动恢复删除前状态!"),
-    };
+    d.columns = numberedListColumns(
+        {QStringLiteral("AskPriceDate"), QStringLiteral("AskPriceNum"), QStringLiteral("SupplierName"),
+         QStringLiteral("DeptName"),     QStringLiteral("PersonName"),  QStringLiteral("PayName"),
+         QStringLiteral("TransferWayName"), QStringLiteral("MNumber"),  QStringLiteral("MName"),
+         QStringLiteral("Model"),        QStringLiteral("PurUnitName"), QStringLiteral("Quantity"),
+         QStringLiteral("TaxMoney"),     QStringLiteral("Price"),       QStringLiteral("GiveDate"),
+         QStringLiteral("AvailPeriod"),  QStringLiteral("Consent"),     QStringLiteral("Remark")},
+        [](int i) { return (i == 0 || i == 14 || i == 15) ? ListCell::Date : ListCell::Text; });
+    d.messages = purchaseListMessages(QStringLiteral("采购询价单"), {});
     return d;
 }
 
@@ -242,29 +227,17 @@ ListDeleteOutcome Cg_AskPriceList::deleteRecord(Connection &c, qint64 id)
 
 QueryDialogDesign Cg_AskPriceListQuery::askPriceQueryDesign()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_AskPriceListQuery");
+    QueryDialogDesign d = purchaseQueryDesign(
+        QStringLiteral("Cg_AskPriceListQuery"), QStringLiteral("采购询价单列表查询条件"),
+        {QStringLiteral("a.AskPriceDate"), QStringLiteral("a.AskPriceNum"), QStringLiteral("a.SupplierCode"),
+         QStringLiteral("a.MNumber"), QStringLiteral("a.DeptCode")});
     d.fieldGroup = QStringLiteral("Cg_AskCostQuery");
-    d.caption = QStringLiteral("采购询价单列表查询条件");
-    d.enterLimit = 30;
-    d.columns = {QStringLiteral("a.AskPriceDate"), QStringLiteral("a.AskPriceNum"), QStringLiteral("a.SupplierCode"),
-                 QStringLiteral("a.MNumber"), QStringLiteral("a.DeptCode")};
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("询价日期:"),
-                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.AskPriceDate"),
-                           .kind = K::Date, .preset = P::BusinessDate,
-                           .message = QStringLiteral("查询询价日期范围应由小到大!")};
-    d.fields = dates.fields();
-    d.fields += {
-        {.index = Number, .label = QStringLiteral("询价单号:"), .column = QStringLiteral("a.AskPriceNum"),
-         .compare = C::Equal},
-        {.index = Supplier, .label = QStringLiteral("供应商:")},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"),
-         .compare = C::Equal},
-        {.index = Department, .label = QStringLiteral("部门名称:")},
-    };
+    const QueryRange dates = businessDateRange(DateFrom, DateTo, QStringLiteral("询价日期:"),
+                                               QStringLiteral("a.AskPriceDate"),
+                                               QStringLiteral("查询询价日期范围应由小到大!"));
+    d.fields = queryFields(dates, queryTextField(Number, QStringLiteral("询价单号:"), QStringLiteral("a.AskPriceNum")),
+                           codeFields().field(Supplier), purchaseTextField(Material, PurchaseField::Material),
+                           codeFields().field(Department));
     d.ranges = {dates.check()};
     return d;
 }
@@ -273,14 +246,7 @@ Cg_AskPriceListQuery::Cg_AskPriceListQuery(QWidget *parent) : QueryDialog(askPri
 
 void Cg_AskPriceListQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
-    // Supplier and department show a name and compare the code behind it.
-    for (const auto &[index, column] : {std::pair{int(Supplier), "a.SupplierCode"}, std::pair{int(Department), "a.DeptCode"}}) {
-        const QString shown = text(index);
-        if (shown.isEmpty())
-            continue;
-        const QString code = tag(index);
-        builder.add(QString::fromLatin1(column), QueryCompare::Equal, code.isEmpty() ? shown : code);
-    }
+    codeFields().addTerms(*this, builder);
 }
 
 void registerAskPriceWindows(WindowRegistry &registry)

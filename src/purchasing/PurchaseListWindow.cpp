@@ -1,0 +1,119 @@
+#include "purchasing/PurchaseListWindow.h"
+
+#include "core/Session.h"
+#include "widgets/Grid.h"
+#include "widgets/GridLayout.h"
+
+namespace ly {
+
+ListWindowDesign purchaseListDesign(const QString &name, const QString &caption, const QString &layoutCode,
+                                    const QString &rightCode, const QString &queryKind, const QString &documentKind)
+{
+    ListWindowDesign d;
+    d.name = name;
+    d.caption = caption;
+    d.printTitle = caption;
+    d.gridCode = layoutCode;
+    d.reportCode = layoutCode;
+    d.rightCode = rightCode;
+    d.queryKind = queryKind;
+    d.documentKind = documentKind;
+    return d;
+}
+
+void setPurchaseBillTables(ListWindowDesign &d, const QString &source, const QString &stem)
+{
+    d.source = source;
+    d.idField = stem + QStringLiteral("MainID");
+    d.order = QStringLiteral("a.%1Date DESC, a.%1MainID, a.%1SubID").arg(stem);
+    d.mainTable = QStringLiteral("Cg_%1Main").arg(stem);
+    d.lineTable = QStringLiteral("Cg_%1Sub").arg(stem);
+}
+
+QVector<ListColumn> numberedListColumns(const QStringList &fields, const std::function<ListCell(int)> &cellOf,
+                                        int first)
+{
+    QVector<ListColumn> columns;
+    for (int i = 0; i < fields.size(); ++i)
+        columns.append({QStringLiteral("%1").arg(first + i, 3, 10, QLatin1Char('0')), fields[i],
+                        cellOf ? cellOf(i) : ListCell::Text});
+    return columns;
+}
+
+ListMessages purchaseListMessages(const QString &noun, const QString &audited)
+{
+    return {
+        .vanished = QStringLiteral("此%1已被其他用户删除!").arg(noun),
+        .refresh = QStringLiteral("%1发生变化,是否刷新%1列表?").arg(noun),
+        .confirmDelete = QStringLiteral("请确认是否删除当前%1?").arg(noun),
+        .audited = audited,
+        .deleteFailed = QStringLiteral("删除%1过程中出现未知错误,程序自动恢复删除前状态!").arg(noun),
+    };
+}
+
+ListDeleteOutcome purchaseDeleteOutcome(const BillOutcome &o, const ListMessages &words,
+                                        const std::function<bool()> &gone, const StoreDeleteMessages &store)
+{
+    if (o)
+        return {};
+    if (gone())
+        return {ListDeleteOutcome::Gone, words.vanished, o.icon};
+    if (!store.audited.isEmpty() && o.message == store.audited)
+        return {ListDeleteOutcome::Refused, words.audited, o.icon};
+    if (!store.posted.isEmpty() && o.message == store.posted)
+        return {ListDeleteOutcome::Refused, QStringLiteral("该单据已记帐,不能删除!"), o.icon};
+    if (o.message == store.failed)
+        return {ListDeleteOutcome::Refused, words.deleteFailed, IconStop};
+    return {ListDeleteOutcome::Refused, o.message, o.icon};
+}
+
+void formatListColumns(ListWindow &list, const QStringList &codes, const QString &format)
+{
+    for (const QString &code : codes)
+        if (const int col = list.gridLayout().ColOf(code); col > 0)
+            list.CxbbGrid->setColFormat(col, format);
+}
+
+QString quantityListFormat()
+{
+    return QStringLiteral("#,##0.") + QString(std::max(Session::current().params.Int_QuantityDecimals, 0), u'0');
+}
+
+PurchaseListWindow::PurchaseListWindow(ListWindowDesign design, Formats formats, PurchaseListStore store,
+                                       QWidget *parent, QueryCondition ownTerm)
+    : ListWindow(std::move(design), parent), formats_(std::move(formats)), store_(std::move(store)),
+      ownTerm_(std::move(ownTerm))
+{
+}
+
+QueryCondition PurchaseListWindow::dialogCondition()
+{
+    QueryCondition c = ListWindow::dialogCondition();
+    if (!ownTerm_.sql.isEmpty()) {
+        c.sql += QStringLiteral(" AND ") + ownTerm_.sql;
+        c.args += ownTerm_.args;
+    }
+    return c;
+}
+
+void PurchaseListWindow::listLoaded(Connection &)
+{
+    formatListColumns(*this, formats_.rate, QStringLiteral("###0.0000"));
+    formatListColumns(*this, formats_.quantity, quantityListFormat());
+}
+
+bool PurchaseListWindow::recordExists(Connection &conn, qint64 id)
+{
+    return store_.exists ? store_.exists(conn, id) : ListWindow::recordExists(conn, id);
+}
+
+ListDeleteOutcome PurchaseListWindow::deleteRecord(Connection &conn, qint64 id)
+{
+    if (!store_.remove)
+        return ListWindow::deleteRecord(conn, id);
+    const BillOutcome o = store_.remove(conn, id);
+    const auto gone = [&] { return store_.gone && store_.gone(conn, id, o); };
+    return purchaseDeleteOutcome(o, design().messages, gone, store_.messages);
+}
+
+} // namespace ly
