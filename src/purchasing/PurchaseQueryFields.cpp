@@ -118,25 +118,9 @@ QueryDialogDesign purchaseQueryDesign(const QString &name, const QString &captio
     return d;
 }
 
-QueryRange businessDateRange(int from, int to, const QString &label, const QString &column, const QString &message,
-                             const QString &toLabel)
-{
-    return {.from = from, .to = to, .label = label, .toLabel = toLabel, .column = column, .kind = QueryValueKind::Date,
-            .preset = QueryPreset::BusinessDate, .message = message};
-}
-
 QueryOptionGroupDesign queryOptionGroup(const QString &caption, const QString &second, const QString &third)
 {
     return {.caption = caption, .options = {QStringLiteral("全部"), second, third}};
-}
-
-QueryOptionGroupDesign blankStateGroup(const QString &caption, const QString &column, const QString &second,
-                                       const QString &third)
-{
-    QueryOptionGroupDesign g = queryOptionGroup(caption, second, third);
-    g.column = column;
-    g.rules = {{}, {.compare = QueryCompare::Blank}, {.compare = QueryCompare::NotBlank}};
-    return g;
 }
 
 QueryOptionGroupDesign flagStateGroup(const QString &caption, const QString &column, const QString &second,
@@ -149,16 +133,6 @@ QueryOptionGroupDesign flagStateGroup(const QString &caption, const QString &col
                {.compare = QueryCompare::Equal, .value = 0, .kind = K::Number},
                {.compare = QueryCompare::Equal, .value = 1, .kind = K::Number}};
     return g;
-}
-
-QueryOptionGroupDesign auditStateGroup(const QString &column)
-{
-    return blankStateGroup(QStringLiteral("审核状态"), column, QStringLiteral("未审核"), QStringLiteral("已审核"));
-}
-
-QueryOptionGroupDesign closeStateGroup(const QString &column)
-{
-    return blankStateGroup(QStringLiteral("关闭状态"), column, QStringLiteral("未关闭"), QStringLiteral("已关闭"));
 }
 
 } // namespace ly

@@ -83,22 +83,11 @@ struct AccountPeriodFields {
 // conditions may name.
 QueryDialogDesign purchaseQueryDesign(const QString &name, const QString &caption, QStringList columns);
 
-// A document date range on `column`, both fields preset to the login's
-// business date; `message` told when it is reversed.
-QueryRange businessDateRange(int from, int to, const QString &label, const QString &column, const QString &message,
-                             const QString &toLabel = QStringLiteral("至"));
 
 // An option group 全部 / `second` / `third`; without a column it adds no term.
 QueryOptionGroupDesign queryOptionGroup(const QString &caption, const QString &second, const QString &third);
-// ... whose second option asks the column blank and the third not blank.
-QueryOptionGroupDesign blankStateGroup(const QString &caption, const QString &column, const QString &second,
-                                       const QString &third);
 // ... whose second option asks the flag column 0 and the third 1.
 QueryOptionGroupDesign flagStateGroup(const QString &caption, const QString &column, const QString &second,
                                       const QString &third);
-// 审核状态 全部 / 未审核 / 已审核 on the checker.
-QueryOptionGroupDesign auditStateGroup(const QString &column = QStringLiteral("a.Checker"));
-// 关闭状态 全部 / 未关闭 / 已关闭 on the closer.
-QueryOptionGroupDesign closeStateGroup(const QString &column);
 
 } // namespace ly

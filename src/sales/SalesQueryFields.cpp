@@ -103,40 +103,4 @@ SalesQueryFields SalesQueryFields::orderSideTerms(int customer, int ware, int de
             .columns = SalesCodeColumns::orderViews(), .wareShowsCode = true, .salespersonIsOperator = true};
 }
 
-QueryRange salesDateRange(const QString &label, const QString &column, const QString &message)
-{
-    return {.from = 0, .to = 1, .label = label, .toLabel = QStringLiteral("至"), .column = column,
-            .kind = QueryValueKind::Date, .preset = QueryPreset::BusinessDate, .message = message};
-}
-
-QueryOptionGroupDesign queryBlankStateGroup(const QString &caption, const QString &blank, const QString &filled,
-                                            const QString &column)
-{
-    return {.caption = caption,
-            .options = {QStringLiteral("全部"), blank, filled},
-            .column = column,
-            .rules = {{}, {.compare = QueryCompare::Blank}, {.compare = QueryCompare::NotBlank}}};
-}
-
-QueryOptionGroupDesign queryZeroStateGroup(const QString &caption, const QString &zero, const QString &nonZero,
-                                           const QString &column)
-{
-    return {.caption = caption,
-            .options = {QStringLiteral("全部"), zero, nonZero},
-            .column = column,
-            .rules = {{},
-                      {.compare = QueryCompare::Equal, .value = 0, .kind = QueryValueKind::Number},
-                      {.compare = QueryCompare::NotEqual, .value = 0, .kind = QueryValueKind::Number}}};
-}
-
-QueryOptionGroupDesign queryAuditStateGroup(const QString &column)
-{
-    return queryBlankStateGroup(QStringLiteral("审核状态"), QStringLiteral("未审核"), QStringLiteral("已审核"), column);
-}
-
-QueryOptionGroupDesign queryCloseStateGroup(const QString &column)
-{
-    return queryBlankStateGroup(QStringLiteral("关闭状态"), QStringLiteral("未关闭"), QStringLiteral("已关闭"), column);
-}
-
 } // namespace ly

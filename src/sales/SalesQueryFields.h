@@ -73,24 +73,5 @@ struct SalesQueryFields {
     static SalesQueryFields orderSideTerms(int customer, int ware, int department, int salesperson, int sellType);
 };
 
-// The date range a sales dialog opens with, fields 0 and 1 with "至" between,
-// both the business date when the dialog loads.
-QueryRange salesDateRange(const QString &label, const QString &column, const QString &message);
-
-// An option group of 全部 and two states read from whether a column is
-// blank: the first option the blank one, the second the filled one.
-QueryOptionGroupDesign queryBlankStateGroup(const QString &caption, const QString &blank, const QString &filled,
-                                            const QString &column);
-
-// An option group of 全部 and two states read from whether a number column
-// is 0: the first option the zero one, the second any other.
-QueryOptionGroupDesign queryZeroStateGroup(const QString &caption, const QString &zero, const QString &nonZero,
-                                           const QString &column);
-
-// 审核状态: 全部, 未审核 (no checker) and 已审核.
-QueryOptionGroupDesign queryAuditStateGroup(const QString &column = QStringLiteral("a.Checker"));
-
-// 关闭状态: 全部, 未关闭 (no closer) and 已关闭.
-QueryOptionGroupDesign queryCloseStateGroup(const QString &column = QStringLiteral("a.Closer"));
 
 } // namespace ly

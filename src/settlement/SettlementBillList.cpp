@@ -45,10 +45,7 @@ QueryDialogDesign Balance_KF_BillQuery::billQueryDesign()
          .column = QStringLiteral("a.InvSortcode"), .compare = C::CodePrefix, .source = QueryValueSource::Tag},
         {.index = Material, .label = QStringLiteral("物料:"), .lookupButtonInDesign = true},
     };
-    d.optionGroups = {{.caption = QStringLiteral("审核状态"),
-                       .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-                       .column = QStringLiteral("a.Checker"),
-                       .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
+    d.optionGroups = {queryAuditStateGroup()};
     d.ranges = {dates.check()};
     d.limitOperatorWithoutRow = false;
     return d;
@@ -207,10 +204,7 @@ QueryDialogDesign Balance_KF_MateInQuery::mateInQueryDesign()
                                             .lookupButtonInDesign = true, .column = QStringLiteral("a.DeptCode"),
                                             .compare = C::Equal, .source = S::Tag},
                            stock.materialClassField(), stock.materialField(), amounts, quantities);
-    d.optionGroups = {{.caption = QStringLiteral("审核状态"),
-                       .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-                       .column = QStringLiteral("a.KFChecker"),
-                       .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
+    d.optionGroups = {queryAuditStateGroup(QStringLiteral("a.KFChecker"))};
     d.ranges = {dates.check(), numbers.check(), amounts.check(), quantities.check()};
     d.limitOperatorWithoutRow = false;
     return d;

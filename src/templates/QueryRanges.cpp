@@ -60,4 +60,41 @@ QueryFieldDesign queryTextField(int index, const QString &label, const QString &
     return {.index = index, .label = label, .column = column, .compare = compare};
 }
 
+QueryRange queryBusinessDateRange(int from, int to, const QString &label, const QString &column,
+                                  const QString &message, const QString &toLabel)
+{
+    return {.from = from, .to = to, .label = label, .toLabel = toLabel, .column = column, .kind = QueryValueKind::Date,
+            .preset = QueryPreset::BusinessDate, .message = message};
+}
+
+QueryOptionGroupDesign queryBlankStateGroup(const QString &caption, const QString &blank, const QString &filled,
+                                            const QString &column)
+{
+    return {.caption = caption,
+            .options = {QStringLiteral("全部"), blank, filled},
+            .column = column,
+            .rules = {{}, {.compare = QueryCompare::Blank}, {.compare = QueryCompare::NotBlank}}};
+}
+
+QueryOptionGroupDesign queryZeroStateGroup(const QString &caption, const QString &zero, const QString &nonZero,
+                                           const QString &column)
+{
+    return {.caption = caption,
+            .options = {QStringLiteral("全部"), zero, nonZero},
+            .column = column,
+            .rules = {{},
+                      {.compare = QueryCompare::Equal, .value = 0, .kind = QueryValueKind::Number},
+                      {.compare = QueryCompare::NotEqual, .value = 0, .kind = QueryValueKind::Number}}};
+}
+
+QueryOptionGroupDesign queryAuditStateGroup(const QString &column)
+{
+    return queryBlankStateGroup(QStringLiteral("审核状态"), QStringLiteral("未审核"), QStringLiteral("已审核"), column);
+}
+
+QueryOptionGroupDesign queryCloseStateGroup(const QString &column)
+{
+    return queryBlankStateGroup(QStringLiteral("关闭状态"), QStringLiteral("未关闭"), QStringLiteral("已关闭"), column);
+}
+
 } // namespace ly

@@ -70,6 +70,27 @@ QueryFieldDesign queryCodeField(int index, const QString &label, const QString &
 QueryFieldDesign queryTextField(int index, const QString &label, const QString &column,
                                 QueryCompare compare = QueryCompare::Equal);
 
+// A document date range on `column`, both fields the login's business date
+// when the dialog loads; `message` told when it is reversed.
+QueryRange queryBusinessDateRange(int from, int to, const QString &label, const QString &column,
+                                  const QString &message, const QString &toLabel = QStringLiteral("至"));
+
+// An option group of 全部 and two states read from whether a column is
+// blank: the first option the blank one, the second the filled one.
+QueryOptionGroupDesign queryBlankStateGroup(const QString &caption, const QString &blank, const QString &filled,
+                                            const QString &column);
+
+// An option group of 全部 and two states read from whether a number column
+// is 0: the first option the zero one, the second any other.
+QueryOptionGroupDesign queryZeroStateGroup(const QString &caption, const QString &zero, const QString &nonZero,
+                                           const QString &column);
+
+// 审核状态: 全部, 未审核 (no checker) and 已审核.
+QueryOptionGroupDesign queryAuditStateGroup(const QString &column = QStringLiteral("a.Checker"));
+
+// 关闭状态: 全部, 未关闭 (no closer) and 已关闭.
+QueryOptionGroupDesign queryCloseStateGroup(const QString &column = QStringLiteral("a.Closer"));
+
 namespace detail {
 inline void appendQueryFields(QVector<QueryFieldDesign> &out, const QueryFieldDesign &field) { out.append(field); }
 inline void appendQueryFields(QVector<QueryFieldDesign> &out, const QueryRange &range) { out += range.fields(); }

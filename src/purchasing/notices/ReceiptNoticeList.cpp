@@ -76,7 +76,7 @@ QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &w)
 {
     QueryDialogDesign d = purchaseQueryDesign(w.name, w.caption, w.columns);
     const QueryRange dates =
-        businessDateRange(0, 1, w.dateLabel, QStringLiteral("a.PurReciptDate"), w.rangeMessage, w.dateToLabel);
+        queryBusinessDateRange(0, 1, w.dateLabel, QStringLiteral("a.PurReciptDate"), w.rangeMessage, w.dateToLabel);
     d.fields =
         queryFields(dates, queryTextField(2, w.numberLabel, QStringLiteral("a.PurReciptNum"), QueryCompare::Contains));
     int index = 3;
@@ -84,7 +84,7 @@ QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &w)
         d.fields.append({.index = index++, .label = label});
     d.fields += noticeCodeFields(index).fields({index, index + 1});
     d.fields.append(purchaseTextField(index + 2, PurchaseField::Material));
-    d.optionGroups = {auditStateGroup()};
+    d.optionGroups = {queryAuditStateGroup()};
     d.ranges = {dates.check()};
     return d;
 }

@@ -79,7 +79,7 @@ QueryDialogDesign Cg_OrderListQuery::orderQueryDesign()
          QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"), QStringLiteral("a.PayCode"),
          QStringLiteral("a.TransferWayCode"), QStringLiteral("a.ForeignCurrCode"), QStringLiteral("a.PersonCode"),
          QStringLiteral("a.OrderTypeCode"), QStringLiteral("a.Checker"), QStringLiteral("a.CloseMan")});
-    const QueryRange dates = businessDateRange(DateFrom, DateTo, QStringLiteral("订单日期:"),
+    const QueryRange dates = queryBusinessDateRange(DateFrom, DateTo, QStringLiteral("订单日期:"),
                                                QStringLiteral("a.OrderFormDate"),
                                                QStringLiteral("查询订单日期范围应由小到大!"));
     d.fields = queryFields(dates, codeFields().field(Supplier),
@@ -87,7 +87,7 @@ QueryDialogDesign Cg_OrderListQuery::orderQueryDesign()
                                           QueryCompare::Prefix),
                            codeFields().field(PurSort), purchaseTextField(Material, PurchaseField::Material),
                            codeFields().fields({Payment, TransferWay, Currency, Buyer, OrderType}));
-    d.optionGroups = {auditStateGroup(), closeStateGroup(QStringLiteral("a.CloseMan"))};
+    d.optionGroups = {queryAuditStateGroup(), queryCloseStateGroup(QStringLiteral("a.CloseMan"))};
     d.ranges = {dates.check()};
     return d;
 }

@@ -64,11 +64,11 @@ QVector<QueryFieldDesign> commonFields()
 QVector<QueryOptionGroupDesign> stateGroups()
 {
     return {
-        auditStateGroup(),
+        queryAuditStateGroup(),
         flagStateGroup(QStringLiteral("是否紧急计划"), QStringLiteral("a.ExigenceFlag"), QStringLiteral("正常"),
                        QStringLiteral("紧急")),
-        blankStateGroup(QStringLiteral("下达状态"), QStringLiteral("a.transmitter"), QStringLiteral("未下达"),
-                        QStringLiteral("已下达")),
+        queryBlankStateGroup(QStringLiteral("下达状态"), QStringLiteral("未下达"), QStringLiteral("已下达"),
+                             QStringLiteral("a.transmitter")),
         flagStateGroup(QStringLiteral("关闭状态"), QStringLiteral("a.FinishFlag"), QStringLiteral("未关闭"),
                        QStringLiteral("已关闭")),
     };

@@ -232,7 +232,7 @@ QueryDialogDesign Cg_AskPriceListQuery::askPriceQueryDesign()
         {QStringLiteral("a.AskPriceDate"), QStringLiteral("a.AskPriceNum"), QStringLiteral("a.SupplierCode"),
          QStringLiteral("a.MNumber"), QStringLiteral("a.DeptCode")});
     d.fieldGroup = QStringLiteral("Cg_AskCostQuery");
-    const QueryRange dates = businessDateRange(DateFrom, DateTo, QStringLiteral("询价日期:"),
+    const QueryRange dates = queryBusinessDateRange(DateFrom, DateTo, QStringLiteral("询价日期:"),
                                                QStringLiteral("a.AskPriceDate"),
                                                QStringLiteral("查询询价日期范围应由小到大!"));
     d.fields = queryFields(dates, queryTextField(Number, QStringLiteral("询价单号:"), QStringLiteral("a.AskPriceNum")),

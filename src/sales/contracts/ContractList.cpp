@@ -102,7 +102,7 @@ QueryDialogDesign Xs_C_ContractQuery::contractQueryDesign()
                  QStringLiteral("a.WareCode"),     QStringLiteral("a.ContractTypeCode"), QStringLiteral("a.DeptCode"),
                  QStringLiteral("a.PersonCode"),   QStringLiteral("a.SellTypeCode"), QStringLiteral("a.FinishDate"),
                  QStringLiteral("a.Checker"),      QStringLiteral("a.Closer")};
-    QueryRange dates = salesDateRange(QStringLiteral("合同日期:"), QStringLiteral("a.ContractDate"),
+    QueryRange dates = queryBusinessDateRange(0, 1, QStringLiteral("合同日期:"), QStringLiteral("a.ContractDate"),
                                       QStringLiteral("查询合同日期范围应由小到大!"));
     dates.toLabel = dates.label;
     dates.lookupButtons = true;

@@ -129,7 +129,7 @@ QueryDialogDesign Xs_Ccx_ConsignList::consignListQueryDesign()
                  QStringLiteral("a.personCode"),  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.Checker")};
     // The coded fields compare the code a lookup or their check on OK found,
     // else the text as typed.
-    QueryRange dates = salesDateRange(QStringLiteral("单据日期:"), QStringLiteral("a.ConsignDate"),
+    QueryRange dates = queryBusinessDateRange(0, 1, QStringLiteral("单据日期:"), QStringLiteral("a.ConsignDate"),
                                       QStringLiteral("发货单日期范围应由小到大!"));
     dates.toLabel = QString();
     dates.lookupButtons = true;

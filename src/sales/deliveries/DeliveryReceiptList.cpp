@@ -48,7 +48,7 @@ QueryDialogDesign Xs_Ccx_ConsignDisp::receiptQueryDesign()
                  QStringLiteral("a.wareCode"),    QStringLiteral("a.deptCode"), QStringLiteral("a.personCode"),
                  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.ReceiveFlag")};
     // Sell type stands left of the salesperson on the last row.
-    QueryRange dates = salesDateRange(QStringLiteral("单据日期:"), QStringLiteral("a.ConsignDate"),
+    QueryRange dates = queryBusinessDateRange(0, 1, QStringLiteral("单据日期:"), QStringLiteral("a.ConsignDate"),
                                       QStringLiteral("查询订单日期范围应由小到大!"));
     dates.toLabel = QString();
     dates.lookupButtons = true;

@@ -200,7 +200,7 @@ QueryDialogDesign InvoiceListQuery::queryDesign(const QString &name)
                  QStringLiteral("a.warecode"),    QStringLiteral("a.deptCode"),   QStringLiteral("a.personCode"),
                  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.AreaCode"),  QStringLiteral("a.checker"),
                  QStringLiteral("a.ReturnFlag")};
-    QueryRange dates = salesDateRange(QStringLiteral("发票日期:"), QStringLiteral("a.InvoiceDate"),
+    QueryRange dates = queryBusinessDateRange(0, 1, QStringLiteral("发票日期:"), QStringLiteral("a.InvoiceDate"),
                                       QStringLiteral("发票日期范围应由小到大!"));
     dates.toLabel = QStringLiteral("-");
     // The code fields compare the code a lookup or check left, else the typed text.

@@ -30,7 +30,7 @@ QueryDialogDesign Xs_O_OrderQuery::orderQueryDesign()
                  QStringLiteral("a.WareCode"),     QStringLiteral("a.ContractCode"), QStringLiteral("a.DeptCode"),
                  QStringLiteral("a.PersonCode"),   QStringLiteral("a.SellTypeCode"), QStringLiteral("a.QuotationCode"),
                  QStringLiteral("a.Checker"),      QStringLiteral("a.Closer"),       QStringLiteral("a.caigou")};
-    const QueryRange dates = salesDateRange(QStringLiteral("订单日期:"), QStringLiteral("a.OrderDate"),
+    const QueryRange dates = queryBusinessDateRange(0, 1, QStringLiteral("订单日期:"), QStringLiteral("a.OrderDate"),
                                             QStringLiteral("查询订单日期范围应由小到大!"));
     const SalesQueryFields sales = salesFields();
     QueryFieldDesign buyer = queryTextField(Buyer, QStringLiteral("采购员:"), QStringLiteral("a.caigou"));

@@ -71,7 +71,7 @@ QueryDialogDesign Xs_Q_QuotationQuery::quotationQueryDesign()
     d.columns = {QStringLiteral("a.QuotationDate"), QStringLiteral("a.QuotationCode"), QStringLiteral("a.CusCode"),
                  QStringLiteral("a.WareCode"),      QStringLiteral("a.DeptCode"),      QStringLiteral("a.PersonCode"),
                  QStringLiteral("a.SellTypeCode"),  QStringLiteral("a.Checker"),       QStringLiteral("a.CloseCause")};
-    const QueryRange dates = salesDateRange(QStringLiteral("报价日期:"), QStringLiteral("a.QuotationDate"),
+    const QueryRange dates = queryBusinessDateRange(0, 1, QStringLiteral("报价日期:"), QStringLiteral("a.QuotationDate"),
                                             QStringLiteral("查询订单日期范围应由小到大!"));
     const SalesQueryFields sales = salesFields();
     d.fields = queryFields(

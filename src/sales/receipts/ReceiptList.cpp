@@ -110,7 +110,7 @@ QueryDialogDesign Xs_Mcx_ReturnMoneyList::queryDesign()
     d.columns = {QStringLiteral("a.ReturnDate"), QStringLiteral("a.cusCode"),   QStringLiteral("a.ReturnMoneyCode"),
                  QStringLiteral("a.RmtCode"),    QStringLiteral("a.deptCode"),  QStringLiteral("a.personCode"),
                  QStringLiteral("a.SsCode"),     QStringLiteral("a.Checker"),   QStringLiteral("a.CapitalRemainMoney")};
-    const QueryRange dates = salesDateRange(QStringLiteral("回款日期:"), QStringLiteral("a.ReturnDate"),
+    const QueryRange dates = queryBusinessDateRange(0, 1, QStringLiteral("回款日期:"), QStringLiteral("a.ReturnDate"),
                                             QStringLiteral("日期范围应由小到大!"));
     const SalesQueryFields sales{.customer = Customer, .department = Department, .salesperson = Person,
                                  .match = SalesCodeMatch::Tag};
@@ -163,7 +163,7 @@ QueryDialogDesign Xs_Mcx_MoneyWareList::queryDesign()
     d.name = QStringLiteral("Xs_Mcx_MoneyWareList");
     d.caption = QStringLiteral("回款核销明细查询条件");
     d.columns = {QStringLiteral("a.verifierdate"), QStringLiteral("a.cuscode"), QStringLiteral("a.MoneyWareCode")};
-    const QueryRange dates = salesDateRange(QStringLiteral("核销日期:"), QStringLiteral("a.verifierdate"),
+    const QueryRange dates = queryBusinessDateRange(0, 1, QStringLiteral("核销日期:"), QStringLiteral("a.verifierdate"),
                                             QStringLiteral("核销日期范围应由小到大!"));
     const SalesQueryFields sales{.customer = Customer, .match = SalesCodeMatch::Tag,
                                  .columns = {.customer = QStringLiteral("a.cuscode")}};

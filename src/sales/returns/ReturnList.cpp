@@ -85,7 +85,7 @@ QueryDialogDesign Xs_Qcx_QuitWareList::returnQueryDesign()
     d.columns = {QStringLiteral("a.ConsignDate"), QStringLiteral("a.cusCode"),    QStringLiteral("a.ConsignCode"),
                  QStringLiteral("a.wareCode"),    QStringLiteral("a.deptCode"),   QStringLiteral("a.personCode"),
                  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.Checker")};
-    const QueryRange dates = salesDateRange(QStringLiteral("退货单日期:"), QStringLiteral("a.ConsignDate"),
+    const QueryRange dates = queryBusinessDateRange(0, 1, QStringLiteral("退货单日期:"), QStringLiteral("a.ConsignDate"),
                                             QStringLiteral("退货单日期范围应由小到大!"));
     const SalesQueryFields sales = salesFields();
     d.fields = queryFields(dates, sales.customerField(), sales.billNumberField(), sales.wareField(),

@@ -73,7 +73,7 @@ QueryDialogDesign KF_FrmMateInCxtj::queryDesign()
         QueryFieldDesign{.index = Invoice, .label = QStringLiteral("发票号:"), .lookupButtonInDesign = true},
         taggedCodeField(Dept, QStringLiteral("部门:"), QStringLiteral("a.DeptCode")),
         stock.materialClassField(), stock.materialField(), r.amounts, r.quantities);
-    d.optionGroups = {listStateOptions(QStringLiteral("a.KFChecker"))};
+    d.optionGroups = {queryAuditStateGroup(QStringLiteral("a.KFChecker"))};
     // Only the dates are kept in order; reversed numbers, amounts or
     // quantities simply find nothing.
     d.ranges = {r.dates.check()};

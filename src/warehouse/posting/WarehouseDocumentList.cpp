@@ -69,15 +69,6 @@ QueryFieldDesign taggedCodeField(int index, const QString &label, const QString 
             .compare = QueryCompare::Equal, .source = QueryValueSource::Tag};
 }
 
-QueryOptionGroupDesign listStateOptions(const QString &column, const QString &caption, const QString &unset,
-                                        const QString &set)
-{
-    return {.caption = caption,
-            .options = {QStringLiteral("全部"), unset, set},
-            .column = column,
-            .rules = {{}, {.compare = QueryCompare::Blank}, {.compare = QueryCompare::NotBlank}}};
-}
-
 QueryDialogDesign warehouseQueryDesign(const WarehouseListNames &n)
 {
     using C = QueryCompare;
@@ -114,7 +105,7 @@ QueryDialogDesign warehouseQueryDesign(const WarehouseListNames &n)
     if (n.deptField)
         d.fields.append(taggedCodeField(dept, QStringLiteral("部门:"), QStringLiteral("a.DeptCode")));
     d.fields.append(stock.areaField());
-    d.optionGroups = {listStateOptions(QStringLiteral("a.KFChecker"))};
+    d.optionGroups = {queryAuditStateGroup(QStringLiteral("a.KFChecker"))};
     d.ranges = {r.dates.check(), r.numbers.check(), r.quantities.check(), r.amounts.check()};
     return d;
 }

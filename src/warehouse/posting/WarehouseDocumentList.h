@@ -93,10 +93,6 @@ struct ListQueryRanges {
 
 // A field whose lookup leaves the code its condition compares.
 QueryFieldDesign taggedCodeField(int index, const QString &label, const QString &column);
-// The option group of a list's state: 全部, the column empty, the column filled.
-QueryOptionGroupDesign listStateOptions(const QString &column, const QString &caption = QStringLiteral("审核状态"),
-                                        const QString &unset = QStringLiteral("未审核"),
-                                        const QString &set = QStringLiteral("已审核"));
 
 // How a warehouse list's query dialog places its fields on pages, narrows
 // its lookups to the operator's warehouses and keeps to them in its

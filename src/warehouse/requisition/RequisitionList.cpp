@@ -36,7 +36,7 @@ QueryDialogDesign KF_FrmIssueApplyCxtj::queryDesign()
         taggedCodeField(Use, QStringLiteral("领料用途:"), QStringLiteral("a.IssueUse")),
         taggedCodeField(Dept, QStringLiteral("领料部门:"), QStringLiteral("a.DeptCode")),
         stock.materialClassField(), stock.materialField(), r.amounts, r.quantities);
-    d.optionGroups = {listStateOptions(QStringLiteral("a.Checker"))};
+    d.optionGroups = {queryAuditStateGroup()};
     d.ranges = {r.dates.check(), r.numbers.check(), r.amounts.check(), r.quantities.check()};
     return d;
 }

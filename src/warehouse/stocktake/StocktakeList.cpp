@@ -31,8 +31,8 @@ QueryDialogDesign KF_FrmPDDCxtj::queryDesign()
         taggedCodeField(Dept, QStringLiteral("部门:"), QStringLiteral("a.DeptCode")),
         stock.materialClassField(), stock.materialField(), r.amounts, r.quantities, stock.areaField());
     // Not posted is an empty ChalkitupMan, posted a filled one.
-    d.optionGroups = {listStateOptions(QStringLiteral("a.ChalkitupMan"), QStringLiteral("记帐状态"),
-                                       QStringLiteral("未记帐"), QStringLiteral("已记帐"))};
+    d.optionGroups = {queryBlankStateGroup(QStringLiteral("记帐状态"), QStringLiteral("未记帐"),
+                                           QStringLiteral("已记帐"), QStringLiteral("a.ChalkitupMan"))};
     d.ranges = {r.dates.check(), r.numbers.check(), r.amounts.check(), r.quantities.check()};
     return d;
 }

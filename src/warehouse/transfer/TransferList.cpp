@@ -41,7 +41,7 @@ QueryDialogDesign KF_FrmDBDCxtj::queryDesign()
     d.fields = queryFields(r.dates, r.numbers, sending.warehouseField(), receiving.warehouseField(),
                            sending.materialClassField(), sending.materialField(), r.amounts, r.quantities,
                            sending.areaField(), receiving.areaField());
-    d.optionGroups = {listStateOptions(QStringLiteral("a.Checker"))};
+    d.optionGroups = {queryAuditStateGroup()};
     d.ranges = {r.dates.check(), r.numbers.check(), r.amounts.check(), r.quantities.check()};
     return d;
 }
