@@ -5,6 +5,7 @@
 #include "templates/QueryDialogOwner.h"
 #include "widgets/ActionGuard.h"
 #include "templates/GridWindowParts.h"
+#include "templates/GridWindowSteps.h"
 #include "widgets/Help.h"
 #include "templates/QueryDialog.h"
 #include "core/DocumentFailure.h"
@@ -40,9 +41,7 @@ void ListWindow::build()
     setAttribute(Qt::WA_DeleteOnClose);
     resize(900, 560);
 
-    SzToolbar = new QToolBar(this);
-    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
-    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    SzToolbar = makeActionToolbar(this);
     const struct {
         const char *key;
         const char *caption;
@@ -59,9 +58,7 @@ void ListWindow::build()
         {"fh", "退出", true},
     };
     const auto addButton = [this](const QString &key, const QString &caption) {
-        QAction *a = SzToolbar->addAction(caption);
-        a->setObjectName(key);
-        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
+        addKeyedAction(SzToolbar, this, key, caption, [this](const QString &k) { runAction(k); });
     };
     for (const auto &b : buttons) {
         if (!b.shown)
@@ -86,14 +83,8 @@ void ListWindow::build()
     // grid takes what is left of the window as it is resized.
     layOutGridWindow(this, SzToolbar, GsToolbar, Pic_Title, CxbbGrid);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setSingleShot(true);
-    Timer2->setInterval(1000);
+    Timer1 = makeOneShotTimer(this, QStringLiteral("Timer1"), 1);
+    Timer2 = makeOneShotTimer(this, QStringLiteral("Timer2"), 1000);
     connect(Timer1, &QTimer::timeout, this, guarded([this] { runQuery(0); }));
     connect(Timer2, &QTimer::timeout, this, guarded(this, &ListWindow::readyQuery));
 
@@ -142,21 +133,13 @@ QAction *ListWindow::action(const QString &key) const
 
 void ListWindow::loadWindow()
 {
-    if (loaded_)
-        return;
-    loaded_ = true;
-    try {
+    loadOnce(loaded_, [this] {
         Connection &conn = Session::current().DataConnect();
-        if (!pageSetup_)
-            pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+        pageSetupOf(pageSetup_, design_.reportCode, this);
         LoadGridFormat(*CxbbGrid, design_.gridCode, layout_);
         listLoaded(conn);
         queryDialog();
-    } catch (...) {
-        // The next show or action tries again.
-        loaded_ = false;
-        throw;
-    }
+    });
 }
 
 void ListWindow::listLoaded(Connection &) {}
@@ -501,9 +484,7 @@ void ListWindow::removeRowsOf(qint64 id)
 void ListWindow::PrintList(bool preview)
 {
     loadWindow();
-    if (!pageSetup_)
-        pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
-    printGridWindow(*CxbbGrid, *pageSetup_, design_.printTitle, preview, this, printedHeading());
+    printGridWindow(*CxbbGrid, pageSetupOf(pageSetup_, design_.reportCode, this), design_.printTitle, preview, this, printedHeading());
 }
 
 QVector<ReportLine> ListWindow::printedHeading() const { return {ReportLine{QString(), 0}}; }
@@ -513,43 +494,32 @@ void ListWindow::ownAction(const QString &) {}
 void ListWindow::ShowQueryDialog()
 {
     loadWindow();
-    QueryDialog *d = queryDialog();
-    if (!d)
-        return;
-    // A dialog several lists share starts the query of the list that shows it.
-    d->handOverToTimer(Timer1, this);
-    queryDialogShowing(*d);
-    WindowRegistry &reg = WindowRegistry::current();
-    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind, queryDialogArgs()));
+    if (QueryDialog *d = queryDialog())
+        showOwnedQueryDialog(
+            *d, Timer1, this, design_.queryKind, [this, d] { queryDialogShowing(*d); },
+            [this] { return queryDialogArgs(); });
 }
 
 void ListWindow::runAction(const QString &key)
 {
-    if (key == u"ymsz") {
-        loadWindow();
-        if (pageSetup_)
-            pageSetup_->showModal();
-    } else if (key == u"dy") {
-        PrintList(false);
-    } else if (key == u"yl") {
-        PrintList(true);
-    } else if (key == u"cx") {
-        ShowQueryDialog();
-    } else if (key == u"Bill") {
-        OpenSelectedBill();
-    } else if (key == u"xz") {
-        OpenNewBill();
-    } else if (key == u"sc") {
-        DeleteSelectedBill();
-    } else if (key == u"bz") {
-        ShowHelp();
-    } else if (key == u"fh") {
-        close();
-    } else {
+    const bool frameKey = runKeyedAction(key, {{"ymsz",
+                                                [this] {
+                                                    loadWindow();
+                                                    if (pageSetup_)
+                                                        pageSetup_->showModal();
+                                                }},
+                                               {"dy", [this] { PrintList(false); }},
+                                               {"yl", [this] { PrintList(true); }},
+                                               {"cx", [this] { ShowQueryDialog(); }},
+                                               {"Bill", [this] { OpenSelectedBill(); }},
+                                               {"xz", [this] { OpenNewBill(); }},
+                                               {"sc", [this] { DeleteSelectedBill(); }},
+                                               {"bz", [this] { ShowHelp(); }},
+                                               {"fh", [this] { close(); }}});
+    if (!frameKey)
         for (const ListToolKey &own : design_.ownKeys)
             if (own.key == key)
                 ownAction(key);
-    }
 }
 
 } // namespace ly

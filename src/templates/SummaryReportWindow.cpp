@@ -6,6 +6,7 @@
 #include "db/RecordSet.h"
 #include "print/PageSetupWindow.h"
 #include "templates/GridWindowParts.h"
+#include "templates/GridWindowSteps.h"
 #include "templates/QueryDialogOwner.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -77,16 +78,12 @@ void SummaryReportWindow::build()
     setAttribute(Qt::WA_DeleteOnClose);
     resize(960, 600);
 
-    SzToolbar = new QToolBar(this);
-    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
-    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    SzToolbar = makeActionToolbar(this);
     for (const KeyButton &b : kButtons) {
         const QString key = QString::fromLatin1(b.key);
         if (!design_.keys.contains(key))
             continue;
-        QAction *a = SzToolbar->addAction(QString::fromUtf8(b.caption));
-        a->setObjectName(key);
-        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
+        addKeyedAction(SzToolbar, this, key, QString::fromUtf8(b.caption), [this](const QString &k) { runAction(k); });
         if (groupEndsAfter(key))
             SzToolbar->addSeparator();
     }
@@ -108,10 +105,7 @@ void SummaryReportWindow::build()
         }
     layOutGridWindow(this, SzToolbar, GsToolbar, Pic_Title, CxbbGrid);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1);
+    Timer1 = makeOneShotTimer(this, QStringLiteral("Timer1"), 1);
     connect(Timer1, &QTimer::timeout, this, guarded(this, &SummaryReportWindow::runFromDialog));
 }
 
@@ -136,18 +130,11 @@ bool SummaryReportWindow::summaryView() const
 
 void SummaryReportWindow::loadWindow()
 {
-    if (loaded_)
-        return;
-    loaded_ = true;
-    try {
-        if (!pageSetup_)
-            pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+    loadOnce(loaded_, [this] {
+        pageSetupOf(pageSetup_, design_.reportCode, this);
         LoadGridFormat(*CxbbGrid, design_.reportCode, layout_);
         queryDialog();
-    } catch (...) {
-        loaded_ = false;
-        throw;
-    }
+    });
 }
 
 SummaryQueryDialog *SummaryReportWindow::queryDialog()
@@ -190,14 +177,9 @@ void SummaryReportWindow::runFromDialog()
 void SummaryReportWindow::runReport(const SummaryConditions &c)
 {
     loadWindow();
-    // A run that fails at once leaves the last one, if that was whole.
-    const bool partial = reading_->reading();
-    // Its connection serves the next snapshot.
-    reading_->stop();
-    try {
-        reading_->start(
-            std::make_unique<SnapshotRead>(Session::current().env),
-            [this, c, first = true](SnapshotRead &read) mutable {
+    startSnapshotRun(
+        *reading_,
+        [this, c, first = true](SnapshotRead &read) mutable {
                 if (!first)
                     return readSection(read, c);
                 first = false;
@@ -219,28 +201,15 @@ void SummaryReportWindow::runReport(const SummaryConditions &c)
                     clearRows();
                 }
                 return keys.size() <= 1;
-            },
-            [this] { dropRun(); });
-    } catch (...) {
-        if (partial)
-            dropRun();
-        throw;
-    }
+        },
+        [this] { dropRun(); });
 }
 
 bool SummaryReportWindow::readSection(SnapshotRead &read, const SummaryConditions &c)
 {
     // The sections in key order, one a step.
-    for (int i = 0; i < sections_.size(); ++i) {
-        if (sections_.at(i))
-            continue;
-        sections_[i] = definition_->section(read.connection(), c, pager_.keys().at(i));
-        for (int j = i + 1; j < sections_.size(); ++j)
-            if (!sections_.at(j))
-                return false;
-        return true;
-    }
-    return true;
+    return readNextMissing(sections_,
+                           [&](int i) { return definition_->section(read.connection(), c, pager_.keys().at(i)); });
 }
 
 void SummaryReportWindow::dropRun()
@@ -444,53 +413,36 @@ QVector<ReportLine> SummaryReportWindow::printedHeading() const { return {Report
 void SummaryReportWindow::PrintList(bool preview)
 {
     loadWindow();
-    if (!pageSetup_)
-        pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
-    printGridWindow(*CxbbGrid, *pageSetup_, design_.title, preview, this, printedHeading());
+    printGridWindow(*CxbbGrid, pageSetupOf(pageSetup_, design_.reportCode, this), design_.title, preview, this, printedHeading());
 }
 
 void SummaryReportWindow::ShowQueryDialog()
 {
     loadWindow();
-    SummaryQueryDialog *d = queryDialog();
-    if (!d)
-        return;
-    d->handOverToTimer(Timer1, this);
-    WindowRegistry &reg = WindowRegistry::current();
-    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind));
+    if (SummaryQueryDialog *d = queryDialog())
+        showOwnedQueryDialog(*d, Timer1, this, design_.queryKind);
 }
 
 void SummaryReportWindow::runAction(const QString &key)
 {
-    if (key == u"ymsz") {
-        loadWindow();
-        if (pageSetup_)
-            pageSetup_->showModal();
-    } else if (key == u"dy") {
-        PrintList(false);
-    } else if (key == u"yl") {
-        PrintList(true);
-    } else if (key == u"cx") {
-        ShowQueryDialog();
-    } else if (key == u"sx") {
-        refreshReport();
-    } else if (key == u"Sum") {
-        showSummaryView();
-    } else if (key == u"List") {
-        showDetailView();
-    } else if (key == u"first") {
-        ShowFirstSection();
-    } else if (key == u"prev") {
-        ShowPreviousSection();
-    } else if (key == u"next") {
-        ShowNextSection();
-    } else if (key == u"last") {
-        ShowLastSection();
-    } else if (key == u"bz") {
-        showHelpFor(design_.helpContext);
-    } else if (key == u"fh") {
-        close();
-    }
+    runKeyedAction(key, {{"ymsz",
+                          [this] {
+                              loadWindow();
+                              if (pageSetup_)
+                                  pageSetup_->showModal();
+                          }},
+                         {"dy", [this] { PrintList(false); }},
+                         {"yl", [this] { PrintList(true); }},
+                         {"cx", [this] { ShowQueryDialog(); }},
+                         {"sx", [this] { refreshReport(); }},
+                         {"Sum", [this] { showSummaryView(); }},
+                         {"List", [this] { showDetailView(); }},
+                         {"first", [this] { ShowFirstSection(); }},
+                         {"prev", [this] { ShowPreviousSection(); }},
+                         {"next", [this] { ShowNextSection(); }},
+                         {"last", [this] { ShowLastSection(); }},
+                         {"bz", [this] { showHelpFor(design_.helpContext); }},
+                         {"fh", [this] { close(); }}});
 }
 
 // --- the dialog parts -------------------------------------------------------------------------

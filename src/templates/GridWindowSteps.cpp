@@ -1,0 +1,97 @@
+#include "templates/GridWindowSteps.h"
+
+#include "core/Session.h"
+#include "print/PageSetupWindow.h"
+#include "templates/QueryDialog.h"
+#include "templates/ResultReading.h"
+#include "widgets/ActionGuard.h"
+
+#include <QAction>
+#include <QTimer>
+#include <QToolBar>
+
+namespace ly {
+
+QToolBar *makeActionToolbar(QWidget *window)
+{
+    auto *bar = new QToolBar(window);
+    bar->setObjectName(QStringLiteral("SzToolbar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return bar;
+}
+
+QAction *addKeyedAction(QToolBar *bar, QWidget *window, const QString &key, const QString &caption,
+                        const std::function<void(const QString &)> &run)
+{
+    QAction *a = bar->addAction(caption);
+    a->setObjectName(key);
+    QObject::connect(a, &QAction::triggered, window, guarded([run, key] { run(key); }));
+    return a;
+}
+
+QTimer *makeOneShotTimer(QObject *parent, const QString &name, int interval)
+{
+    auto *t = new QTimer(parent);
+    t->setObjectName(name);
+    t->setSingleShot(true);
+    t->setInterval(interval);
+    return t;
+}
+
+void loadOnce(bool &loaded, const std::function<void()> &load)
+{
+    if (loaded)
+        return;
+    loaded = true;
+    try {
+        load();
+    } catch (...) {
+        loaded = false;
+        throw;
+    }
+}
+
+DY_Dyymsz &pageSetupOf(QPointer<DY_Dyymsz> &setup, const QString &reportCode, QWidget *window)
+{
+    if (!setup)
+        setup = new DY_Dyymsz(reportCode, window);
+    return *setup;
+}
+
+void showOwnedQueryDialog(QueryDialog &dialog, QTimer *timer, QWidget *window, const QString &kind,
+                          const std::function<void()> &beforeShow, const std::function<WindowArgs()> &args)
+{
+    // A dialog several windows share starts the run of the window that shows it.
+    dialog.handOverToTimer(timer, window);
+    if (beforeShow)
+        beforeShow();
+    WindowRegistry &reg = WindowRegistry::current();
+    reg.showModal(kind, reg.prepare(kind, args ? args() : WindowArgs{}));
+}
+
+void startSnapshotRun(ResultReading &reading, const std::function<bool(SnapshotRead &)> &step,
+                      const std::function<void()> &drop)
+{
+    const bool partial = reading.reading();
+    // Its connection serves the next snapshot.
+    reading.stop();
+    try {
+        reading.start(std::make_unique<SnapshotRead>(Session::current().env), step, drop);
+    } catch (...) {
+        if (partial)
+            drop();
+        throw;
+    }
+}
+
+bool runKeyedAction(const QString &key, std::initializer_list<KeyedAction> actions)
+{
+    for (const KeyedAction &a : actions)
+        if (key == QLatin1String(a.first)) {
+            a.second();
+            return true;
+        }
+    return false;
+}
+
+} // namespace ly
