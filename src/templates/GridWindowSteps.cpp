@@ -5,12 +5,40 @@
 #include "templates/QueryDialog.h"
 #include "templates/ResultReading.h"
 #include "widgets/ActionGuard.h"
+#include "widgets/Grid.h"
 
 #include <QAction>
 #include <QTimer>
 #include <QToolBar>
 
 namespace ly {
+
+void setUpGridWindow(QWidget *window, const QString &name, const QString &caption, int width, int height)
+{
+    window->setObjectName(name);
+    window->setWindowTitle(caption);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(width, height);
+}
+
+GridWindowWidgets makeGridWindowWidgets(QWidget *window, const QString &gridCode, const GridLayout *layout,
+                                        GridFormatButtons buttons, const QString &title)
+{
+    GridWindowWidgets w;
+    w.grid = new Grid(window);
+    w.grid->setObjectName(QStringLiteral("CxbbGrid"));
+    w.format = makeFormatToolbar(window, w.grid, gridCode, layout, buttons);
+    w.title = makeTitleStrip(window, title, QStringLiteral("Lab_Title"));
+    return w;
+}
+
+QToolBar *makeFormatToolbar(QWidget *window, Grid *grid, const QString &gridCode, const GridLayout *layout,
+                            GridFormatButtons buttons)
+{
+    QToolBar *bar = makeGridFormatToolbar(grid, gridCode, layout, buttons, window);
+    bar->setObjectName(QStringLiteral("GsToolbar"));
+    return bar;
+}
 
 QToolBar *makeActionToolbar(QWidget *window)
 {
@@ -82,6 +110,19 @@ void startSnapshotRun(ResultReading &reading, const std::function<bool(SnapshotR
             drop();
         throw;
     }
+}
+
+bool runFrameKey(const QString &key, QWidget *window, const std::function<void()> &load,
+                 const QPointer<DY_Dyymsz> &pageSetup, const std::function<void()> &help)
+{
+    return runKeyedAction(key, {{"ymsz",
+                                 [&] {
+                                     load();
+                                     if (pageSetup)
+                                         pageSetup->showModal();
+                                 }},
+                                {"bz", help},
+                                {"fh", [window] { window->close(); }}});
 }
 
 bool runKeyedAction(const QString &key, std::initializer_list<KeyedAction> actions)

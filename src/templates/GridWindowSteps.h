@@ -3,6 +3,8 @@
 // action toolbar, their one-shot timers, a load that tries again after a
 // failure, the page setup made once, the modal query dialog, the run read
 // in one snapshot and the dispatch of a toolbar key.
+#include "templates/GridWindowParts.h"
+#include "widgets/GridLayout.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QPointer>
@@ -26,6 +28,22 @@ class DY_Dyymsz;
 class QueryDialog;
 class ResultReading;
 class SnapshotRead;
+
+// The window named, captioned and sized; closing deletes it, and the next
+// opening makes a fresh one.
+void setUpGridWindow(QWidget *window, const QString &name, const QString &caption, int width, int height);
+
+// CxbbGrid, its format toolbar GsToolbar (saving and restoring `gridCode`)
+// and the title strip with `title` in Lab_Title, made in that order.
+struct GridWindowWidgets {
+    Grid *grid = nullptr;
+    QToolBar *format = nullptr;
+    TitleStrip title;
+};
+GridWindowWidgets makeGridWindowWidgets(QWidget *window, const QString &gridCode, const GridLayout *layout,
+                                        GridFormatButtons buttons, const QString &title);
+QToolBar *makeFormatToolbar(QWidget *window, Grid *grid, const QString &gridCode, const GridLayout *layout,
+                            GridFormatButtons buttons);
 
 // SzToolbar: text-only buttons, each named by its key.
 QToolBar *makeActionToolbar(QWidget *window);
@@ -67,6 +85,11 @@ bool readNextMissing(QVector<std::optional<T>> &parts, Read read)
     }
     return true;
 }
+
+// The keys every grid window has: "ymsz" the page setup (after the load),
+// "bz" help, "fh" close; false for any other key.
+bool runFrameKey(const QString &key, QWidget *window, const std::function<void()> &load,
+                 const QPointer<DY_Dyymsz> &pageSetup, const std::function<void()> &help);
 
 // Runs the action of `key` among `actions`; false when none has that key.
 using KeyedAction = std::pair<const char *, std::function<void()>>;

@@ -70,10 +70,7 @@ LedgerWindow::~LedgerWindow() = default;
 
 void LedgerWindow::build()
 {
-    setObjectName(design_.name);
-    setWindowTitle(design_.caption);
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(960, 600);
+    setUpGridWindow(this, design_.name, design_.caption, 960, 600);
     if (design_.helpContext)
         setHelpContext(this, design_.helpContext);
 
@@ -85,15 +82,13 @@ void LedgerWindow::build()
             SzToolbar->addSeparator();
     }
 
-    CxbbGrid = new Grid(this);
-    CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
+    const GridWindowWidgets made =
+        makeGridWindowWidgets(this, design_.gridCode, &layout_, GridFormatButtons::All, design_.title);
+    CxbbGrid = made.grid;
+    GsToolbar = made.format;
+    Pic_Title = made.title.frame;
+    Lab_Title = made.title.label;
     connect(CxbbGrid, &Grid::DblClick, this, guarded([this] { OpenLineDocument(); }));
-    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
-    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
-
-    const TitleStrip title = makeTitleStrip(this, design_.title, QStringLiteral("Lab_Title"));
-    Pic_Title = title.frame;
-    Lab_Title = title.label;
     auto *row = qobject_cast<QBoxLayout *>(Pic_Title->layout());
     const auto label = [&](const char *name, const char *caption) {
         auto *l = new QLabel(QString::fromUtf8(caption), Pic_Title);
@@ -570,13 +565,9 @@ void LedgerWindow::runAction(const QString &key)
     // Continuous printing owns the page and the key set until it ends.
     if (printing_)
         return;
-    runKeyedAction(key, {{"ymsz",
-                          [this] {
-                              loadWindow();
-                              if (pageSetup_)
-                                  pageSetup_->showModal();
-                          }},
-                         {"dy", [this] { PrintLedgerPage(false); }},
+    if (runFrameKey(key, this, [this] { loadWindow(); }, pageSetup_, [this] { showHelpFor(design_.helpContext); }))
+        return;
+    runKeyedAction(key, {{"dy", [this] { PrintLedgerPage(false); }},
                          {"yl", [this] { PrintLedgerPage(true); }},
                          {"ld", [this] { PrintAllLedgerPages(); }},
                          {"cx", [this] { ShowQueryDialog(); }},
@@ -585,9 +576,7 @@ void LedgerWindow::runAction(const QString &key)
                          {"first", [this] { ShowFirstMaterial(); }},
                          {"prev", [this] { ShowPrevMaterial(); }},
                          {"next", [this] { ShowNextMaterial(); }},
-                         {"last", [this] { ShowLastMaterial(); }},
-                         {"bz", [this] { showHelpFor(design_.helpContext); }},
-                         {"fh", [this] { close(); }}});
+                         {"last", [this] { ShowLastMaterial(); }}});
 }
 
 // --- the condition dialog ------------------------------------------------------------------

@@ -35,11 +35,7 @@ ListWindow::~ListWindow() = default;
 
 void ListWindow::build()
 {
-    setObjectName(design_.name);
-    setWindowTitle(design_.caption);
-    // Closing unloads the list; the next opening makes a fresh one.
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(900, 560);
+    setUpGridWindow(this, design_.name, design_.caption, 900, 560);
 
     SzToolbar = makeActionToolbar(this);
     const struct {
@@ -70,14 +66,12 @@ void ListWindow::build()
         addButton(key, QString::fromUtf8(b.caption));
     }
 
-    CxbbGrid = new Grid(this);
-    CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
-    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, design_.formatButtons, this);
-    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
-
-    const TitleStrip title = makeTitleStrip(this, design_.caption, QStringLiteral("Lab_Title"));
-    Pic_Title = title.frame;
-    Lab_Title = title.label;
+    const GridWindowWidgets made =
+        makeGridWindowWidgets(this, design_.gridCode, &layout_, design_.formatButtons, design_.caption);
+    CxbbGrid = made.grid;
+    GsToolbar = made.format;
+    Pic_Title = made.title.frame;
+    Lab_Title = made.title.label;
 
     // The layout toolbar stands at the right end, above the title strip; the
     // grid takes what is left of the window as it is resized.
@@ -101,11 +95,7 @@ bool ListWindow::redesign(ListWindowDesign design)
     setWindowTitle(design_.caption);
     Lab_Title->setText(design_.caption);
     // The format buttons save and restore the layout of the new grid code.
-    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, design_.formatButtons, this);
-    bar->setObjectName(QStringLiteral("GsToolbar"));
-    delete layout()->replaceWidget(GsToolbar, bar);
-    delete GsToolbar;
-    GsToolbar = bar;
+    replaceFormatToolbar();
     if (pageSetup_)
         delete pageSetup_.data();
     return true;
@@ -117,8 +107,12 @@ void ListWindow::relayoutGrid(const QString &gridCode)
     if (gridCode == design_.gridCode)
         return;
     design_.gridCode = gridCode;
-    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, design_.formatButtons, this);
-    bar->setObjectName(QStringLiteral("GsToolbar"));
+    replaceFormatToolbar();
+}
+
+void ListWindow::replaceFormatToolbar()
+{
+    QToolBar *bar = makeFormatToolbar(this, CxbbGrid, design_.gridCode, &layout_, design_.formatButtons);
     delete layout()->replaceWidget(GsToolbar, bar);
     delete GsToolbar;
     GsToolbar = bar;
@@ -502,21 +496,15 @@ void ListWindow::ShowQueryDialog()
 
 void ListWindow::runAction(const QString &key)
 {
-    const bool frameKey = runKeyedAction(key, {{"ymsz",
-                                                [this] {
-                                                    loadWindow();
-                                                    if (pageSetup_)
-                                                        pageSetup_->showModal();
-                                                }},
-                                               {"dy", [this] { PrintList(false); }},
-                                               {"yl", [this] { PrintList(true); }},
-                                               {"cx", [this] { ShowQueryDialog(); }},
-                                               {"Bill", [this] { OpenSelectedBill(); }},
-                                               {"xz", [this] { OpenNewBill(); }},
-                                               {"sc", [this] { DeleteSelectedBill(); }},
-                                               {"bz", [this] { ShowHelp(); }},
-                                               {"fh", [this] { close(); }}});
-    if (!frameKey)
+    if (runFrameKey(key, this, [this] { loadWindow(); }, pageSetup_, [this] { ShowHelp(); }))
+        return;
+    const bool listKey = runKeyedAction(key, {{"dy", [this] { PrintList(false); }},
+                                              {"yl", [this] { PrintList(true); }},
+                                              {"cx", [this] { ShowQueryDialog(); }},
+                                              {"Bill", [this] { OpenSelectedBill(); }},
+                                              {"xz", [this] { OpenNewBill(); }},
+                                              {"sc", [this] { DeleteSelectedBill(); }}});
+    if (!listKey)
         for (const ListToolKey &own : design_.ownKeys)
             if (own.key == key)
                 ownAction(key);

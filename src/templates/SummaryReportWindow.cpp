@@ -73,10 +73,7 @@ SummaryReportWindow::~SummaryReportWindow() = default;
 
 void SummaryReportWindow::build()
 {
-    setObjectName(design_.name);
-    setWindowTitle(design_.caption);
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(960, 600);
+    setUpGridWindow(this, design_.name, design_.caption, 960, 600);
 
     SzToolbar = makeActionToolbar(this);
     for (const KeyButton &b : kButtons) {
@@ -88,14 +85,12 @@ void SummaryReportWindow::build()
             SzToolbar->addSeparator();
     }
 
-    CxbbGrid = new Grid(this);
-    CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
-    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.reportCode, &layout_, GridFormatButtons::All, this);
-    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
-
-    const TitleStrip title = makeTitleStrip(this, design_.title, QStringLiteral("Lab_Title"));
-    Pic_Title = title.frame;
-    Lab_Title = title.label;
+    const GridWindowWidgets made =
+        makeGridWindowWidgets(this, design_.reportCode, &layout_, GridFormatButtons::All, design_.title);
+    CxbbGrid = made.grid;
+    GsToolbar = made.format;
+    Pic_Title = made.title.frame;
+    Lab_Title = made.title.label;
     if (auto *row = qobject_cast<QBoxLayout *>(Pic_Title->layout()))
         for (const auto &[name, caption] : std::as_const(design_.labels)) {
             auto *l = new QLabel(caption, Pic_Title);
@@ -425,13 +420,9 @@ void SummaryReportWindow::ShowQueryDialog()
 
 void SummaryReportWindow::runAction(const QString &key)
 {
-    runKeyedAction(key, {{"ymsz",
-                          [this] {
-                              loadWindow();
-                              if (pageSetup_)
-                                  pageSetup_->showModal();
-                          }},
-                         {"dy", [this] { PrintList(false); }},
+    if (runFrameKey(key, this, [this] { loadWindow(); }, pageSetup_, [this] { showHelpFor(design_.helpContext); }))
+        return;
+    runKeyedAction(key, {{"dy", [this] { PrintList(false); }},
                          {"yl", [this] { PrintList(true); }},
                          {"cx", [this] { ShowQueryDialog(); }},
                          {"sx", [this] { refreshReport(); }},
@@ -440,9 +431,7 @@ void SummaryReportWindow::runAction(const QString &key)
                          {"first", [this] { ShowFirstSection(); }},
                          {"prev", [this] { ShowPreviousSection(); }},
                          {"next", [this] { ShowNextSection(); }},
-                         {"last", [this] { ShowLastSection(); }},
-                         {"bz", [this] { showHelpFor(design_.helpContext); }},
-                         {"fh", [this] { close(); }}});
+                         {"last", [this] { ShowLastSection(); }}});
 }
 
 // --- the dialog parts -------------------------------------------------------------------------
