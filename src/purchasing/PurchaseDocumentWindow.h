@@ -92,4 +92,37 @@ void replaceShownLines(DocumentWindow &w, const Lines &lines, ShowLine showLine)
     w.entry->UpdateAllTotals();
 }
 
+// The lines of the grid with the row being checked among them (added after
+// them when it lies below the lines), so that a material on another line is
+// found; `index` gets the row's place.
+template <class Line, class LineOfRow>
+QVector<Line> linesWithRow(const EntryGrid &entry, int row, int &index, LineOfRow lineOfRow)
+{
+    QVector<Line> lines;
+    index = -1;
+    for (int n = 1; n <= entry.lineCount(); ++n) {
+        const int r = entry.rowOfLine(n);
+        if (r == row)
+            index = int(lines.size());
+        lines.append(lineOfRow(r));
+    }
+    if (index < 0) {
+        index = int(lines.size());
+        lines.append(lineOfRow(row));
+    }
+    return lines;
+}
+
+// A cell's check: `check(lines, index)` on the lines with the row, then
+// the row shown as the check left its line.
+template <class Line, class LineOfRow, class ShowLine, class Check>
+BillOutcome checkRowLine(const EntryGrid &entry, int row, LineOfRow lineOfRow, ShowLine showLine, Check check)
+{
+    int index = -1;
+    QVector<Line> lines = linesWithRow<Line>(entry, row, index, lineOfRow);
+    const BillOutcome outcome = check(lines, index);
+    showLine(row, lines[index]);
+    return outcome;
+}
+
 } // namespace ly

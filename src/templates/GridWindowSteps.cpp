@@ -57,6 +57,21 @@ QAction *addKeyedAction(QToolBar *bar, QWidget *window, const QString &key, cons
     return a;
 }
 
+void addKeyedButtons(QToolBar *bar, QWidget *window, std::span<const ToolKey> keys,
+                     const std::function<bool(const QString &)> &shown,
+                     const std::function<bool(const QString &)> &endsGroup,
+                     const std::function<void(const QString &)> &run)
+{
+    for (const ToolKey &b : keys) {
+        const QString key = QString::fromLatin1(b.key);
+        if (shown && !shown(key))
+            continue;
+        addKeyedAction(bar, window, key, QString::fromUtf8(b.caption), run);
+        if (endsGroup(key))
+            bar->addSeparator();
+    }
+}
+
 QTimer *makeOneShotTimer(QObject *parent, const QString &name, int interval)
 {
     auto *t = new QTimer(parent);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <utility>
 
 class QAction;
@@ -50,6 +51,17 @@ QToolBar *makeActionToolbar(QWidget *window);
 // A button named `key` whose click runs `run(key)` under the action guard.
 QAction *addKeyedAction(QToolBar *bar, QWidget *window, const QString &key, const QString &caption,
                         const std::function<void(const QString &)> &run);
+// A toolbar key and its caption, as a window lists its buttons.
+struct ToolKey {
+    const char *key;
+    const char *caption;
+};
+// The buttons of `keys` in their order, but those `shown` leaves out
+// (empty: all), each followed by a separator where `endsGroup` says so.
+void addKeyedButtons(QToolBar *bar, QWidget *window, std::span<const ToolKey> keys,
+                     const std::function<bool(const QString &)> &shown,
+                     const std::function<bool(const QString &)> &endsGroup,
+                     const std::function<void(const QString &)> &run);
 QTimer *makeOneShotTimer(QObject *parent, const QString &name, int interval);
 
 // Runs `load` once: a load that throws counts as not done, so that the

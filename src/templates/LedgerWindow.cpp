@@ -30,11 +30,7 @@ namespace ly {
 
 namespace {
 
-struct KeyButton {
-    const char *key;
-    const char *caption;
-};
-const KeyButton kButtons[] = {
+const ToolKey kButtons[] = {
     {"ymsz", "设置"}, {"dy", "打印"},   {"yl", "预览"},   {"ld", "连打"},   {"cx", "查询"},
     {"Bill", "单据"}, {"zy", "摘要"},   {"first", "首张"}, {"prev", "上张"}, {"next", "下张"},
     {"last", "末张"}, {"bz", "帮助"},   {"fh", "退出"},
@@ -75,12 +71,7 @@ void LedgerWindow::build()
         setHelpContext(this, design_.helpContext);
 
     SzToolbar = makeActionToolbar(this);
-    for (const KeyButton &b : kButtons) {
-        const QString key = QString::fromLatin1(b.key);
-        addKeyedAction(SzToolbar, this, key, QString::fromUtf8(b.caption), [this](const QString &k) { runAction(k); });
-        if (groupEndsAfter(key))
-            SzToolbar->addSeparator();
-    }
+    addKeyedButtons(SzToolbar, this, kButtons, {}, &groupEndsAfter, [this](const QString &key) { runAction(key); });
 
     const GridWindowWidgets made =
         makeGridWindowWidgets(this, design_.gridCode, &layout_, GridFormatButtons::All, design_.title);

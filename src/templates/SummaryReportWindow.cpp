@@ -27,12 +27,8 @@ namespace ly {
 
 namespace {
 
-struct KeyButton {
-    const char *key;
-    const char *caption;
-};
 // The frame's buttons in their order, in five groups.
-const KeyButton kButtons[] = {
+const ToolKey kButtons[] = {
     {"ymsz", "设置"}, {"dy", "打印"},   {"yl", "预览"},   {"cx", "查询"},   {"sx", "刷新"},
     {"Sum", "汇总"},  {"List", "明细"}, {"first", "首张"}, {"prev", "上张"}, {"next", "下张"},
     {"last", "末张"}, {"bz", "帮助"},   {"fh", "退出"},
@@ -48,7 +44,7 @@ bool groupEndsAfter(const QString &key)
 QStringList allSummaryKeys()
 {
     QStringList keys;
-    for (const KeyButton &b : kButtons)
+    for (const ToolKey &b : kButtons)
         keys << QString::fromLatin1(b.key);
     return keys;
 }
@@ -76,14 +72,9 @@ void SummaryReportWindow::build()
     setUpGridWindow(this, design_.name, design_.caption, 960, 600);
 
     SzToolbar = makeActionToolbar(this);
-    for (const KeyButton &b : kButtons) {
-        const QString key = QString::fromLatin1(b.key);
-        if (!design_.keys.contains(key))
-            continue;
-        addKeyedAction(SzToolbar, this, key, QString::fromUtf8(b.caption), [this](const QString &k) { runAction(k); });
-        if (groupEndsAfter(key))
-            SzToolbar->addSeparator();
-    }
+    addKeyedButtons(
+        SzToolbar, this, kButtons, [this](const QString &key) { return design_.keys.contains(key); }, &groupEndsAfter,
+        [this](const QString &key) { runAction(key); });
 
     const GridWindowWidgets made =
         makeGridWindowWidgets(this, design_.reportCode, &layout_, GridFormatButtons::All, design_.title);

@@ -251,26 +251,15 @@ void Cg_InvoiceBill::headerFieldChecked(int index)
 CellCheck Cg_InvoiceBill::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
-    QVector<PurchaseInvoiceLine> lines;
-    int index = -1;
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int r = entry->rowOfLine(n);
-        if (r == row)
-            index = int(lines.size());
-        lines.append(lineOfRow(r));
-    }
-    if (index < 0) {
-        index = int(lines.size());
-        lines.append(lineOfRow(row));
-    }
-    const BillOutcome outcome =
-        code == u"001" ? PurchaseInvoiceLineRules(conn(), ctx_).checkMaterial(lines, index, kind_)
-                       : checkPurchaseInvoiceNumberCell(lines[index], kind_, code, ctx_.priceDecimals,
-                                                        ctx_.amountDecimals);
-    showLine(row, lines[index]);
-    if (!outcome)
-        return CellCheck::refused(outcome.message);
-    return CellCheck::passed();
+    const BillOutcome outcome = checkRowLine<PurchaseInvoiceLine>(
+        *entry, row, [this](int r) { return lineOfRow(r); },
+        [this](int r, const PurchaseInvoiceLine &line) { showLine(r, line); },
+        [&](QVector<PurchaseInvoiceLine> &lines, int index) {
+            return code == u"001" ? PurchaseInvoiceLineRules(conn(), ctx_).checkMaterial(lines, index, kind_)
+                                  : checkPurchaseInvoiceNumberCell(lines[index], kind_, code, ctx_.priceDecimals,
+                                                                   ctx_.amountDecimals);
+        });
+    return outcome ? CellCheck::passed() : CellCheck::refused(outcome.message);
 }
 
 // --------------------------------------------------------------- save, delete, states

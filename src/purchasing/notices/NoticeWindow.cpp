@@ -49,10 +49,10 @@ void NoticeWindow::showDraft(const ReceiptNoticeDraft &d)
 CellCheck NoticeWindow::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
-    int index = -1;
-    QVector<ReceiptNoticeLine> lines = noticeLinesWithRow(*entry, row, index, [this](int r) { return lineOfRow(r); });
-    const BillOutcome outcome = checkNoticeCell(lines, index, code);
-    showLine(row, lines[index]);
+    const BillOutcome outcome = checkRowLine<ReceiptNoticeLine>(
+        *entry, row, [this](int r) { return lineOfRow(r); },
+        [this](int r, const ReceiptNoticeLine &line) { showLine(r, line); },
+        [&](QVector<ReceiptNoticeLine> &lines, int index) { return checkNoticeCell(lines, index, code); });
     if (outcome)
         return CellCheck::passed();
     return CellCheck::refused(outcome.message, outcome.column.isEmpty() ? -1 : entry->colOf(outcome.column));
@@ -138,19 +138,7 @@ void readSourceLink(const QString &text, ReceiptNoticeLine &line)
 QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,
                                               const std::function<ReceiptNoticeLine(int row)> &lineOfRow)
 {
-    QVector<ReceiptNoticeLine> lines;
-    index = -1;
-    for (int n = 1; n <= entry.lineCount(); ++n) {
-        const int r = entry.rowOfLine(n);
-        if (r == row)
-            index = int(lines.size());
-        lines.append(lineOfRow(r));
-    }
-    if (index < 0) {
-        index = int(lines.size());
-        lines.append(lineOfRow(row));
-    }
-    return lines;
+    return linesWithRow<ReceiptNoticeLine>(entry, row, index, lineOfRow);
 }
 
 } // namespace ly

@@ -200,24 +200,13 @@ bool Cg_orderinput::headerLookupText(int index, QString &initialText)
 CellCheck Cg_orderinput::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
-    // Every marked row, so that a material on another line is found.
-    QVector<PurchaseOrderLine> lines;
-    int index = -1;
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int r = entry->rowOfLine(n);
-        if (r == row)
-            index = int(lines.size());
-        lines.append(lineOfRow(r));
-    }
-    if (index < 0) {
-        index = int(lines.size());
-        lines.append(lineOfRow(row));
-    }
-    const BillOutcome outcome = PurchaseOrderLineRules(conn(), ctx_).checkCell(lines, index, code, orderHeader());
-    showLine(row, lines[index]);
-    if (!outcome)
-        return CellCheck::refused(outcome.message);
-    return CellCheck::passed();
+    const BillOutcome outcome = checkRowLine<PurchaseOrderLine>(
+        *entry, row, [this](int r) { return lineOfRow(r); },
+        [this](int r, const PurchaseOrderLine &line) { showLine(r, line); },
+        [&](QVector<PurchaseOrderLine> &lines, int index) {
+            return PurchaseOrderLineRules(conn(), ctx_).checkCell(lines, index, code, orderHeader());
+        });
+    return outcome ? CellCheck::passed() : CellCheck::refused(outcome.message);
 }
 
 // --------------------------------------------------------------- save, delete, states
