@@ -238,11 +238,8 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
         const auto refuse = [n](const QString &message, const QString &column) {
             return BillOutcome::refused(lineMessage(n, message)).atCell(n, column);
         };
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return refuse(r.emptyMessage, r.code);
-        }
+        if (std::optional<BillOutcome> o = requiredCellRefusal(l, n, rules))
+            return *o;
         const auto known = batchManaged.constFind(l.material());
         if (known == batchManaged.constEnd())
             return refuse(kMaterialMissing, QStringLiteral("001"));
