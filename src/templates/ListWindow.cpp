@@ -26,6 +26,19 @@
 
 namespace ly {
 
+namespace {
+
+// A new GsToolbar for the list's grid code in place of the one shown.
+void replaceFormatToolbar(ListWindow &w, const GridLayout *layout)
+{
+    QToolBar *bar = makeFormatToolbar(&w, w.CxbbGrid, w.design().gridCode, layout, w.design().formatButtons);
+    delete w.layout()->replaceWidget(w.GsToolbar, bar);
+    delete w.GsToolbar;
+    w.GsToolbar = bar;
+}
+
+} // namespace
+
 ListWindow::ListWindow(ListWindowDesign design, QWidget *parent) : QWidget(parent), design_(std::move(design))
 {
     build();
@@ -95,7 +108,7 @@ bool ListWindow::redesign(ListWindowDesign design)
     setWindowTitle(design_.caption);
     Lab_Title->setText(design_.caption);
     // The format buttons save and restore the layout of the new grid code.
-    replaceFormatToolbar();
+    replaceFormatToolbar(*this, &layout_);
     if (pageSetup_)
         delete pageSetup_.data();
     return true;
@@ -107,15 +120,7 @@ void ListWindow::relayoutGrid(const QString &gridCode)
     if (gridCode == design_.gridCode)
         return;
     design_.gridCode = gridCode;
-    replaceFormatToolbar();
-}
-
-void ListWindow::replaceFormatToolbar()
-{
-    QToolBar *bar = makeFormatToolbar(this, CxbbGrid, design_.gridCode, &layout_, design_.formatButtons);
-    delete layout()->replaceWidget(GsToolbar, bar);
-    delete GsToolbar;
-    GsToolbar = bar;
+    replaceFormatToolbar(*this, &layout_);
 }
 
 QAction *ListWindow::action(const QString &key) const

@@ -317,8 +317,6 @@ protected:
 
 private:
     void build();
-    // A new GsToolbar for the design's grid code in place of the one shown.
-    void replaceFormatToolbar();
     void afterDocument(const DocumentResult &result);
     void removeRowsOf(qint64 id);
     void readyQuery();
