@@ -100,6 +100,15 @@ void writeNoticeHeader(Connection &conn, QVariantMap &header, SaveMode mode, con
     conn.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
 }
 
+ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id)
+{
+    ReceiptNoticeDraft d;
+    d.id = id;
+    rs.moveFirst();
+    d.rowVer = rs.toInt64(u"RowVer");
+    return d;
+}
+
 NoticeLineScales noticeLineScales(const Connection &conn)
 {
     return {subScale(conn, QStringLiteral("Quantity")), subScale(conn, QStringLiteral("Price")),
@@ -120,10 +129,7 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
                                {id});
     if (rs.recordCount() == 0)
         return std::nullopt;
-    ReceiptNoticeDraft d;
-    d.id = id;
-    rs.moveFirst();
-    d.rowVer = rs.toInt64(u"RowVer");
+    ReceiptNoticeDraft d = loadedNoticeDraft(rs, id);
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     const auto idText = [&rs](QStringView c) { return rs.isNull(c) ? QString() : QString::number(rs.toInt64(c)); };

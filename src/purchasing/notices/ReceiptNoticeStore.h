@@ -12,6 +12,7 @@
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 // Writes a notice's lines into Cg_PurReciptSub many to a statement, each row
 // holding a value per name of `columns`. A row whose values do not fit their
@@ -126,6 +127,10 @@ BillOutcome checkNoticeHeaderForSave(Connection &conn, ReceiptNoticeDraft &draft
 // `beforeLinesGo` (when given) has read them.
 void writeNoticeHeader(Connection &conn, QVariantMap &header, SaveMode mode, const QString &billCode, long long rowVer,
                        long long &id, QString &number, const std::function<void()> &beforeLinesGo = {});
+
+// A loaded notice's draft begun from the first row of its view: its id and
+// row version.
+ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id);
 
 // The decimal places the stored lines keep of quantity, price and money.
 struct NoticeLineScales {

@@ -178,10 +178,7 @@ std::optional<ReceiptNoticeDraft> ReturnNoticeStore::load(long long id)
                                {id, kind().billCode});
     if (rs.eof())
         return std::nullopt;
-    ReceiptNoticeDraft d;
-    d.id = id;
-    rs.moveFirst();
-    d.rowVer = rs.toInt64(u"RowVer");
+    ReceiptNoticeDraft d = loadedNoticeDraft(rs, id);
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.set(RtFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
