@@ -70,24 +70,6 @@ InvoiceTitleColour purchaseInvoiceTitleColour(int invoiceType)
     return isRedInvoice(invoiceType) ? InvoiceTitleColour::Red : InvoiceTitleColour::Black;
 }
 
-QString PurchaseInvoiceHeader::t(int index) const
-{
-    return index >= 0 && index < PurchaseInvoiceFieldCount ? text[index].trimmed() : QString();
-}
-
-QString PurchaseInvoiceHeader::code(int index) const
-{
-    return index >= 0 && index < PurchaseInvoiceFieldCount ? tag[index].trimmed() : QString();
-}
-
-void PurchaseInvoiceHeader::set(int index, const QString &t, const QString &g)
-{
-    if (index < 0 || index >= PurchaseInvoiceFieldCount)
-        return;
-    text[index] = t;
-    tag[index] = g;
-}
-
 QString PurchaseInvoiceLine::cell(QStringView code) const
 {
     const int i = lineIndex(code);

@@ -27,24 +27,6 @@ const NoticeKind &returnNoticeKind()
     return k;
 }
 
-QString ReceiptNoticeHeader::t(int index) const
-{
-    return index >= 0 && index < kNoticeHeaderSlots ? text[index].trimmed() : QString();
-}
-
-QString ReceiptNoticeHeader::code(int index) const
-{
-    return index >= 0 && index < kNoticeHeaderSlots ? tag[index].trimmed() : QString();
-}
-
-void ReceiptNoticeHeader::set(int index, const QString &t, const QString &g)
-{
-    if (index < 0 || index >= kNoticeHeaderSlots)
-        return;
-    text[index] = t;
-    tag[index] = g;
-}
-
 namespace {
 
 int columnIndex(QStringView code)

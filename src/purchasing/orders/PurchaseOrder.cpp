@@ -6,24 +6,6 @@
 
 namespace ly {
 
-QString PurchaseOrderHeader::t(int index) const
-{
-    return index >= 0 && index < PurchaseOrderFieldCount ? text[index].trimmed() : QString();
-}
-
-QString PurchaseOrderHeader::code(int index) const
-{
-    return index >= 0 && index < PurchaseOrderFieldCount ? tag[index].trimmed() : QString();
-}
-
-void PurchaseOrderHeader::set(int index, const QString &t, const QString &g)
-{
-    if (index < 0 || index >= PurchaseOrderFieldCount)
-        return;
-    text[index] = t;
-    tag[index] = g;
-}
-
 const QStringList &purchaseOrderColumnCodes()
 {
     static const QStringList codes = lineColumnCodes(16);

@@ -8,24 +8,6 @@
 
 namespace ly {
 
-QString PurchasePlanHeader::t(int index) const
-{
-    return index >= 0 && index < PurchasePlanFieldCount ? text[index].trimmed() : QString();
-}
-
-QString PurchasePlanHeader::code(int index) const
-{
-    return index >= 0 && index < PurchasePlanFieldCount ? tag[index].trimmed() : QString();
-}
-
-void PurchasePlanHeader::set(int index, const QString &t, const QString &g)
-{
-    if (index < 0 || index >= PurchasePlanFieldCount)
-        return;
-    text[index] = t;
-    tag[index] = g;
-}
-
 const QStringList &purchasePlanColumnCodes()
 {
     static const QStringList codes = lineColumnCodes(9);
