@@ -1,6 +1,7 @@
 #include "purchasing/invoices/PurchaseInvoice.h"
 
 #include "core/Session.h"
+#include "purchasing/DocumentParts.h"
 
 namespace ly {
 
@@ -70,20 +71,9 @@ InvoiceTitleColour purchaseInvoiceTitleColour(int invoiceType)
     return isRedInvoice(invoiceType) ? InvoiceTitleColour::Red : InvoiceTitleColour::Black;
 }
 
-QString PurchaseInvoiceLine::cell(QStringView code) const
-{
-    const int i = lineIndex(code);
-    return i < 0 ? QString() : cells[i];
-}
+QString PurchaseInvoiceLine::cell(QStringView code) const { return cellAt(cells, lineIndex(code)); }
 
-bool PurchaseInvoiceLine::setCell(QStringView code, const QString &text)
-{
-    const int i = lineIndex(code);
-    if (i < 0)
-        return false;
-    cells[i] = text;
-    return true;
-}
+bool PurchaseInvoiceLine::setCell(QStringView code, const QString &text) { return setCellAt(cells, lineIndex(code), text); }
 
 InvoiceLineKeys invoiceLineKeys(int invoiceType)
 {

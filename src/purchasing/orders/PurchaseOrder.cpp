@@ -1,5 +1,6 @@
 #include "purchasing/orders/PurchaseOrder.h"
 
+#include "purchasing/DocumentParts.h"
 #include "purchasing/LineCells.h"
 
 #include "core/Session.h"
@@ -14,30 +15,14 @@ const QStringList &purchaseOrderColumnCodes()
 
 QString PurchaseOrderLine::cell(QStringView code) const
 {
-    const int i = lineCellIndex(code, int(cells.size()));
-    return i < 0 ? QString() : cells[i];
+    return cellAt(cells, lineCellIndex(code, int(cells.size())));
 }
 
 bool PurchaseOrderLine::setCell(QStringView code, const QString &text)
 {
-    const int i = lineCellIndex(code, int(cells.size()));
-    if (i < 0)
-        return false;
-    cells[i] = text;
-    return true;
+    return setCellAt(cells, lineCellIndex(code, int(cells.size())), text);
 }
 
-PurchaseOrderContext PurchaseOrderContext::fromSession()
-{
-    const Session &s = Session::current();
-    PurchaseOrderContext c;
-    c.operatorCode = s.ctx.Str_OperatorCode;
-    c.operatorName = s.ctx.Str_OperatorName;
-    c.businessDate = s.ctx.Dat_BusinessDate;
-    c.amountDecimals = s.params.Int_AmountDecimals;
-    c.priceDecimals = s.params.Int_PriceDecimals;
-    c.quantityDecimals = s.params.Int_QuantityDecimals;
-    return c;
-}
+PurchaseOrderContext PurchaseOrderContext::fromSession() { return contextFromSession<PurchaseOrderContext>(); }
 
 } // namespace ly

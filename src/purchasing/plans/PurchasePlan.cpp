@@ -1,5 +1,6 @@
 #include "purchasing/plans/PurchasePlan.h"
 
+#include "purchasing/DocumentParts.h"
 #include "purchasing/LineCells.h"
 
 #include "core/PeriodGuard.h"
@@ -16,29 +17,15 @@ const QStringList &purchasePlanColumnCodes()
 
 QString PurchasePlanLine::cell(QStringView code) const
 {
-    const int i = lineCellIndex(code, int(cells.size()));
-    return i < 0 ? QString() : cells[i];
+    return cellAt(cells, lineCellIndex(code, int(cells.size())));
 }
 
 bool PurchasePlanLine::setCell(QStringView code, const QString &text)
 {
-    const int i = lineCellIndex(code, int(cells.size()));
-    if (i < 0)
-        return false;
-    cells[i] = text;
-    return true;
+    return setCellAt(cells, lineCellIndex(code, int(cells.size())), text);
 }
 
-PurchasePlanContext PurchasePlanContext::fromSession()
-{
-    const Session &s = Session::current();
-    PurchasePlanContext c;
-    c.operatorCode = s.ctx.Str_OperatorCode;
-    c.operatorName = s.ctx.Str_OperatorName;
-    c.businessDate = s.ctx.Dat_BusinessDate;
-    c.quantityDecimals = s.params.Int_QuantityDecimals;
-    return c;
-}
+PurchasePlanContext PurchasePlanContext::fromSession() { return contextFromSession<PurchasePlanContext>(); }
 
 PlanState planState(const PlanStateRow &row)
 {
