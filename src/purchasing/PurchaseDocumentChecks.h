@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace ly {
@@ -39,6 +40,19 @@ QStringList distinctLineMaterials(const QVector<Line> &lines)
     return codes;
 }
 
+// The first of the layout's required cells line `n` leaves empty (or zero,
+// where the rule asks for a figure), refused at that cell.
+template <class Line>
+std::optional<BillOutcome> requiredCellRefusal(const Line &l, int n, const QVector<LineColumnRule> &rules)
+{
+    for (const LineColumnRule &r : rules) {
+        const QString cell = l.cell(r.code).trimmed();
+        if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+            return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+    }
+    return std::nullopt;
+}
+
 // The checks a purchase document's lines pass before its save, line by line
 // in the order the operator is told: the layout's required cells, a
 // purchasable material, no material text entered on two lines (compared as
@@ -61,11 +75,8 @@ BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVe
     int n = 0;
     for (Line &l : lines) {
         ++n;
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
+        if (std::optional<BillOutcome> o = requiredCellRefusal(l, n, rules))
+            return *o;
         if (!known.contains(l.material().toLower()))
             return BillOutcome::refused(lineMessage(n, kPurchaseMaterialMissing)).atCell(n, QStringLiteral("001"));
         for (int other : byText.value(l.cells[0]))

@@ -8,6 +8,7 @@
 #include "print/PreparePrintGrid.h"
 #include "print/TextWidth.h"
 #include "templates/GridWindowParts.h"
+#include "templates/GridWindowSteps.h"
 #include "templates/QueryDialogOwner.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/EntryField.h"
@@ -29,11 +30,7 @@ namespace ly {
 
 namespace {
 
-struct KeyButton {
-    const char *key;
-    const char *caption;
-};
-const KeyButton kButtons[] = {
+const ToolKey kButtons[] = {
     {"ymsz", "设置"}, {"dy", "打印"},   {"yl", "预览"},   {"ld", "连打"},   {"cx", "查询"},
     {"Bill", "单据"}, {"zy", "摘要"},   {"first", "首张"}, {"prev", "上张"}, {"next", "下张"},
     {"last", "末张"}, {"bz", "帮助"},   {"fh", "退出"},
@@ -69,34 +66,20 @@ LedgerWindow::~LedgerWindow() = default;
 
 void LedgerWindow::build()
 {
-    setObjectName(design_.name);
-    setWindowTitle(design_.caption);
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(960, 600);
+    setUpGridWindow(this, design_.name, design_.caption, 960, 600);
     if (design_.helpContext)
         setHelpContext(this, design_.helpContext);
 
-    SzToolbar = new QToolBar(this);
-    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
-    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const KeyButton &b : kButtons) {
-        const QString key = QString::fromLatin1(b.key);
-        QAction *a = SzToolbar->addAction(QString::fromUtf8(b.caption));
-        a->setObjectName(key);
-        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
-        if (groupEndsAfter(key))
-            SzToolbar->addSeparator();
-    }
+    SzToolbar = makeActionToolbar(this);
+    addKeyedButtons(SzToolbar, this, kButtons, {}, &groupEndsAfter, [this](const QString &key) { runAction(key); });
 
-    CxbbGrid = new Grid(this);
-    CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
+    const GridWindowWidgets made =
+        makeGridWindowWidgets(this, design_.gridCode, &layout_, GridFormatButtons::All, design_.title);
+    CxbbGrid = made.grid;
+    GsToolbar = made.format;
+    Pic_Title = made.title.frame;
+    Lab_Title = made.title.label;
     connect(CxbbGrid, &Grid::DblClick, this, guarded([this] { OpenLineDocument(); }));
-    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
-    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
-
-    const TitleStrip title = makeTitleStrip(this, design_.title, QStringLiteral("Lab_Title"));
-    Pic_Title = title.frame;
-    Lab_Title = title.label;
     auto *row = qobject_cast<QBoxLayout *>(Pic_Title->layout());
     const auto label = [&](const char *name, const char *caption) {
         auto *l = new QLabel(QString::fromUtf8(caption), Pic_Title);
@@ -120,10 +103,7 @@ void LedgerWindow::build()
     connect(Cmd_CancelPrint, &QPushButton::clicked, this, [this] { CancelPrinting(); });
     layOutGridWindow(this, SzToolbar, GsToolbar, Pic_Title, CxbbGrid);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1);
+    Timer1 = makeOneShotTimer(this, QStringLiteral("Timer1"), 1);
     connect(Timer1, &QTimer::timeout, this, guarded(this, &LedgerWindow::runFromDialog));
     setKeyStates();
 }
@@ -143,12 +123,8 @@ void LedgerWindow::setSummarySlots(const QStringList &picks)
 
 void LedgerWindow::loadWindow()
 {
-    if (loaded_)
-        return;
-    loaded_ = true;
-    try {
-        if (!pageSetup_)
-            pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+    loadOnce(loaded_, [this] {
+        pageSetupOf(pageSetup_, design_.reportCode, this);
         LoadGridFormat(*CxbbGrid, design_.gridCode, layout_);
         Grid &g = *CxbbGrid;
         // Without layout rows the page still has its two working columns and
@@ -165,10 +141,7 @@ void LedgerWindow::loadWindow()
         }
         g.setRows(g.FixedRows());
         queryDialog();
-    } catch (...) {
-        loaded_ = false;
-        throw;
-    }
+    });
 }
 
 int LedgerWindow::keyCol(const QString &key) const
@@ -222,14 +195,9 @@ void LedgerWindow::runFromDialog()
 void LedgerWindow::runQuery(const LedgerConditions &c)
 {
     loadWindow();
-    // A run that fails at once leaves the last one, if that was whole.
-    const bool partial = reading_->reading();
-    // Its connection serves the next snapshot.
-    reading_->stop();
-    try {
-        reading_->start(
-            std::make_unique<SnapshotRead>(Session::current().env),
-            [this, c, fields = chosenFields(), first = true](SnapshotRead &read) mutable {
+    startSnapshotRun(
+        *reading_,
+        [this, c, fields = chosenFields(), first = true](SnapshotRead &read) mutable {
                 if (!first)
                     return readPage(read, c, fields);
                 first = false;
@@ -257,13 +225,8 @@ void LedgerWindow::runQuery(const LedgerConditions &c)
                 }
                 setKeyStates();
                 return keys_.size() <= 1;
-            },
-            [this] { dropRun(); });
-    } catch (...) {
-        if (partial)
-            dropRun();
-        throw;
-    }
+        },
+        [this] { dropRun(); });
 }
 
 QStringList LedgerWindow::chosenFields() const
@@ -278,16 +241,7 @@ QStringList LedgerWindow::chosenFields() const
 bool LedgerWindow::readPage(SnapshotRead &read, const LedgerConditions &c, const QStringList &fields)
 {
     // The pages in key order, one a step.
-    for (int i = 0; i < pages_.size(); ++i) {
-        if (pages_.at(i))
-            continue;
-        pages_[i] = definition_->pageData(read.connection(), c, keys_.at(i), fields);
-        for (int j = i + 1; j < pages_.size(); ++j)
-            if (!pages_.at(j))
-                return false;
-        return true;
-    }
-    return true;
+    return readNextMissing(pages_, [&](int i) { return definition_->pageData(read.connection(), c, keys_.at(i), fields); });
 }
 
 void LedgerWindow::dropRun()
@@ -529,10 +483,8 @@ QVector<ReportLine> LedgerWindow::headingLines(bool continuous) const
 void LedgerWindow::defaultPrint(const LedgerPrintJob &job)
 {
     loadWindow();
-    if (!pageSetup_)
-        pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
     PrintGrid printed = PreparePrintGrid(*CxbbGrid);
-    PrintGridReport(printed, *pageSetup_, GridReportTexts{job.title, job.heading, {}},
+    PrintGridReport(printed, pageSetupOf(pageSetup_, design_.reportCode, this), GridReportTexts{job.title, job.heading, {}},
                     job.preview ? ReportOutput::Preview
                                 : job.atOnce ? ReportOutput::PrintNow : ReportOutput::PrintDialog,
                     this);
@@ -595,12 +547,8 @@ void LedgerWindow::CancelPrinting()
 void LedgerWindow::ShowQueryDialog()
 {
     loadWindow();
-    LedgerQueryDialog *d = queryDialog();
-    if (!d)
-        return;
-    d->handOverToTimer(Timer1, this);
-    WindowRegistry &reg = WindowRegistry::current();
-    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind));
+    if (LedgerQueryDialog *d = queryDialog())
+        showOwnedQueryDialog(*d, Timer1, this, design_.queryKind);
 }
 
 void LedgerWindow::runAction(const QString &key)
@@ -608,35 +556,18 @@ void LedgerWindow::runAction(const QString &key)
     // Continuous printing owns the page and the key set until it ends.
     if (printing_)
         return;
-    if (key == u"ymsz") {
-        loadWindow();
-        if (pageSetup_)
-            pageSetup_->showModal();
-    } else if (key == u"dy") {
-        PrintLedgerPage(false);
-    } else if (key == u"yl") {
-        PrintLedgerPage(true);
-    } else if (key == u"ld") {
-        PrintAllLedgerPages();
-    } else if (key == u"cx") {
-        ShowQueryDialog();
-    } else if (key == u"Bill") {
-        OpenLineDocument();
-    } else if (key == u"zy") {
-        ChooseSummaryFields();
-    } else if (key == u"first") {
-        ShowFirstMaterial();
-    } else if (key == u"prev") {
-        ShowPrevMaterial();
-    } else if (key == u"next") {
-        ShowNextMaterial();
-    } else if (key == u"last") {
-        ShowLastMaterial();
-    } else if (key == u"bz") {
-        showHelpFor(design_.helpContext);
-    } else if (key == u"fh") {
-        close();
-    }
+    if (runFrameKey(key, this, [this] { loadWindow(); }, pageSetup_, [this] { showHelpFor(design_.helpContext); }))
+        return;
+    runKeyedAction(key, {{"dy", [this] { PrintLedgerPage(false); }},
+                         {"yl", [this] { PrintLedgerPage(true); }},
+                         {"ld", [this] { PrintAllLedgerPages(); }},
+                         {"cx", [this] { ShowQueryDialog(); }},
+                         {"Bill", [this] { OpenLineDocument(); }},
+                         {"zy", [this] { ChooseSummaryFields(); }},
+                         {"first", [this] { ShowFirstMaterial(); }},
+                         {"prev", [this] { ShowPrevMaterial(); }},
+                         {"next", [this] { ShowNextMaterial(); }},
+                         {"last", [this] { ShowLastMaterial(); }}});
 }
 
 // --- the condition dialog ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "templates/QueryDialogOwner.h"
 #include "widgets/ActionGuard.h"
 #include "templates/GridWindowParts.h"
+#include "templates/GridWindowSteps.h"
 #include "widgets/Help.h"
 #include "templates/QueryDialog.h"
 #include "core/DocumentFailure.h"
@@ -25,6 +26,19 @@
 
 namespace ly {
 
+namespace {
+
+// A new GsToolbar for the list's grid code in place of the one shown.
+void replaceFormatToolbar(ListWindow &w, const GridLayout *layout)
+{
+    QToolBar *bar = makeFormatToolbar(&w, w.CxbbGrid, w.design().gridCode, layout, w.design().formatButtons);
+    delete w.layout()->replaceWidget(w.GsToolbar, bar);
+    delete w.GsToolbar;
+    w.GsToolbar = bar;
+}
+
+} // namespace
+
 ListWindow::ListWindow(ListWindowDesign design, QWidget *parent) : QWidget(parent), design_(std::move(design))
 {
     build();
@@ -34,15 +48,9 @@ ListWindow::~ListWindow() = default;
 
 void ListWindow::build()
 {
-    setObjectName(design_.name);
-    setWindowTitle(design_.caption);
-    // Closing unloads the list; the next opening makes a fresh one.
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(900, 560);
+    setUpGridWindow(this, design_.name, design_.caption, 900, 560);
 
-    SzToolbar = new QToolBar(this);
-    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
-    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    SzToolbar = makeActionToolbar(this);
     const struct {
         const char *key;
         const char *caption;
@@ -59,9 +67,7 @@ void ListWindow::build()
         {"fh", "退出", true},
     };
     const auto addButton = [this](const QString &key, const QString &caption) {
-        QAction *a = SzToolbar->addAction(caption);
-        a->setObjectName(key);
-        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
+        addKeyedAction(SzToolbar, this, key, caption, [this](const QString &k) { runAction(k); });
     };
     for (const auto &b : buttons) {
         if (!b.shown)
@@ -73,27 +79,19 @@ void ListWindow::build()
         addButton(key, QString::fromUtf8(b.caption));
     }
 
-    CxbbGrid = new Grid(this);
-    CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
-    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, design_.formatButtons, this);
-    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
-
-    const TitleStrip title = makeTitleStrip(this, design_.caption, QStringLiteral("Lab_Title"));
-    Pic_Title = title.frame;
-    Lab_Title = title.label;
+    const GridWindowWidgets made =
+        makeGridWindowWidgets(this, design_.gridCode, &layout_, design_.formatButtons, design_.caption);
+    CxbbGrid = made.grid;
+    GsToolbar = made.format;
+    Pic_Title = made.title.frame;
+    Lab_Title = made.title.label;
 
     // The layout toolbar stands at the right end, above the title strip; the
     // grid takes what is left of the window as it is resized.
     layOutGridWindow(this, SzToolbar, GsToolbar, Pic_Title, CxbbGrid);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setSingleShot(true);
-    Timer2->setInterval(1000);
+    Timer1 = makeOneShotTimer(this, QStringLiteral("Timer1"), 1);
+    Timer2 = makeOneShotTimer(this, QStringLiteral("Timer2"), 1000);
     connect(Timer1, &QTimer::timeout, this, guarded([this] { runQuery(0); }));
     connect(Timer2, &QTimer::timeout, this, guarded(this, &ListWindow::readyQuery));
 
@@ -110,11 +108,7 @@ bool ListWindow::redesign(ListWindowDesign design)
     setWindowTitle(design_.caption);
     Lab_Title->setText(design_.caption);
     // The format buttons save and restore the layout of the new grid code.
-    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, design_.formatButtons, this);
-    bar->setObjectName(QStringLiteral("GsToolbar"));
-    delete layout()->replaceWidget(GsToolbar, bar);
-    delete GsToolbar;
-    GsToolbar = bar;
+    replaceFormatToolbar(*this, &layout_);
     if (pageSetup_)
         delete pageSetup_.data();
     return true;
@@ -126,11 +120,7 @@ void ListWindow::relayoutGrid(const QString &gridCode)
     if (gridCode == design_.gridCode)
         return;
     design_.gridCode = gridCode;
-    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, design_.formatButtons, this);
-    bar->setObjectName(QStringLiteral("GsToolbar"));
-    delete layout()->replaceWidget(GsToolbar, bar);
-    delete GsToolbar;
-    GsToolbar = bar;
+    replaceFormatToolbar(*this, &layout_);
 }
 
 QAction *ListWindow::action(const QString &key) const
@@ -142,21 +132,13 @@ QAction *ListWindow::action(const QString &key) const
 
 void ListWindow::loadWindow()
 {
-    if (loaded_)
-        return;
-    loaded_ = true;
-    try {
+    loadOnce(loaded_, [this] {
         Connection &conn = Session::current().DataConnect();
-        if (!pageSetup_)
-            pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+        pageSetupOf(pageSetup_, design_.reportCode, this);
         LoadGridFormat(*CxbbGrid, design_.gridCode, layout_);
         listLoaded(conn);
         queryDialog();
-    } catch (...) {
-        // The next show or action tries again.
-        loaded_ = false;
-        throw;
-    }
+    });
 }
 
 void ListWindow::listLoaded(Connection &) {}
@@ -501,9 +483,7 @@ void ListWindow::removeRowsOf(qint64 id)
 void ListWindow::PrintList(bool preview)
 {
     loadWindow();
-    if (!pageSetup_)
-        pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
-    printGridWindow(*CxbbGrid, *pageSetup_, design_.printTitle, preview, this, printedHeading());
+    printGridWindow(*CxbbGrid, pageSetupOf(pageSetup_, design_.reportCode, this), design_.printTitle, preview, this, printedHeading());
 }
 
 QVector<ReportLine> ListWindow::printedHeading() const { return {ReportLine{QString(), 0}}; }
@@ -513,43 +493,26 @@ void ListWindow::ownAction(const QString &) {}
 void ListWindow::ShowQueryDialog()
 {
     loadWindow();
-    QueryDialog *d = queryDialog();
-    if (!d)
-        return;
-    // A dialog several lists share starts the query of the list that shows it.
-    d->handOverToTimer(Timer1, this);
-    queryDialogShowing(*d);
-    WindowRegistry &reg = WindowRegistry::current();
-    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind, queryDialogArgs()));
+    if (QueryDialog *d = queryDialog())
+        showOwnedQueryDialog(
+            *d, Timer1, this, design_.queryKind, [this, d] { queryDialogShowing(*d); },
+            [this] { return queryDialogArgs(); });
 }
 
 void ListWindow::runAction(const QString &key)
 {
-    if (key == u"ymsz") {
-        loadWindow();
-        if (pageSetup_)
-            pageSetup_->showModal();
-    } else if (key == u"dy") {
-        PrintList(false);
-    } else if (key == u"yl") {
-        PrintList(true);
-    } else if (key == u"cx") {
-        ShowQueryDialog();
-    } else if (key == u"Bill") {
-        OpenSelectedBill();
-    } else if (key == u"xz") {
-        OpenNewBill();
-    } else if (key == u"sc") {
-        DeleteSelectedBill();
-    } else if (key == u"bz") {
-        ShowHelp();
-    } else if (key == u"fh") {
-        close();
-    } else {
+    if (runFrameKey(key, this, [this] { loadWindow(); }, pageSetup_, [this] { ShowHelp(); }))
+        return;
+    const bool listKey = runKeyedAction(key, {{"dy", [this] { PrintList(false); }},
+                                              {"yl", [this] { PrintList(true); }},
+                                              {"cx", [this] { ShowQueryDialog(); }},
+                                              {"Bill", [this] { OpenSelectedBill(); }},
+                                              {"xz", [this] { OpenNewBill(); }},
+                                              {"sc", [this] { DeleteSelectedBill(); }}});
+    if (!listKey)
         for (const ListToolKey &own : design_.ownKeys)
             if (own.key == key)
                 ownAction(key);
-    }
 }
 
 } // namespace ly

@@ -6,6 +6,7 @@
 #include "db/RecordSet.h"
 #include "print/PageSetupWindow.h"
 #include "templates/GridWindowParts.h"
+#include "templates/GridWindowSteps.h"
 #include "templates/QueryDialogOwner.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -26,12 +27,8 @@ namespace ly {
 
 namespace {
 
-struct KeyButton {
-    const char *key;
-    const char *caption;
-};
 // The frame's buttons in their order, in five groups.
-const KeyButton kButtons[] = {
+const ToolKey kButtons[] = {
     {"ymsz", "设置"}, {"dy", "打印"},   {"yl", "预览"},   {"cx", "查询"},   {"sx", "刷新"},
     {"Sum", "汇总"},  {"List", "明细"}, {"first", "首张"}, {"prev", "上张"}, {"next", "下张"},
     {"last", "末张"}, {"bz", "帮助"},   {"fh", "退出"},
@@ -47,7 +44,7 @@ bool groupEndsAfter(const QString &key)
 QStringList allSummaryKeys()
 {
     QStringList keys;
-    for (const KeyButton &b : kButtons)
+    for (const ToolKey &b : kButtons)
         keys << QString::fromLatin1(b.key);
     return keys;
 }
@@ -72,33 +69,19 @@ SummaryReportWindow::~SummaryReportWindow() = default;
 
 void SummaryReportWindow::build()
 {
-    setObjectName(design_.name);
-    setWindowTitle(design_.caption);
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(960, 600);
+    setUpGridWindow(this, design_.name, design_.caption, 960, 600);
 
-    SzToolbar = new QToolBar(this);
-    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
-    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const KeyButton &b : kButtons) {
-        const QString key = QString::fromLatin1(b.key);
-        if (!design_.keys.contains(key))
-            continue;
-        QAction *a = SzToolbar->addAction(QString::fromUtf8(b.caption));
-        a->setObjectName(key);
-        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
-        if (groupEndsAfter(key))
-            SzToolbar->addSeparator();
-    }
+    SzToolbar = makeActionToolbar(this);
+    addKeyedButtons(
+        SzToolbar, this, kButtons, [this](const QString &key) { return design_.keys.contains(key); }, &groupEndsAfter,
+        [this](const QString &key) { runAction(key); });
 
-    CxbbGrid = new Grid(this);
-    CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
-    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.reportCode, &layout_, GridFormatButtons::All, this);
-    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
-
-    const TitleStrip title = makeTitleStrip(this, design_.title, QStringLiteral("Lab_Title"));
-    Pic_Title = title.frame;
-    Lab_Title = title.label;
+    const GridWindowWidgets made =
+        makeGridWindowWidgets(this, design_.reportCode, &layout_, GridFormatButtons::All, design_.title);
+    CxbbGrid = made.grid;
+    GsToolbar = made.format;
+    Pic_Title = made.title.frame;
+    Lab_Title = made.title.label;
     if (auto *row = qobject_cast<QBoxLayout *>(Pic_Title->layout()))
         for (const auto &[name, caption] : std::as_const(design_.labels)) {
             auto *l = new QLabel(caption, Pic_Title);
@@ -108,10 +91,7 @@ void SummaryReportWindow::build()
         }
     layOutGridWindow(this, SzToolbar, GsToolbar, Pic_Title, CxbbGrid);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1);
+    Timer1 = makeOneShotTimer(this, QStringLiteral("Timer1"), 1);
     connect(Timer1, &QTimer::timeout, this, guarded(this, &SummaryReportWindow::runFromDialog));
 }
 
@@ -136,18 +116,11 @@ bool SummaryReportWindow::summaryView() const
 
 void SummaryReportWindow::loadWindow()
 {
-    if (loaded_)
-        return;
-    loaded_ = true;
-    try {
-        if (!pageSetup_)
-            pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+    loadOnce(loaded_, [this] {
+        pageSetupOf(pageSetup_, design_.reportCode, this);
         LoadGridFormat(*CxbbGrid, design_.reportCode, layout_);
         queryDialog();
-    } catch (...) {
-        loaded_ = false;
-        throw;
-    }
+    });
 }
 
 SummaryQueryDialog *SummaryReportWindow::queryDialog()
@@ -190,14 +163,9 @@ void SummaryReportWindow::runFromDialog()
 void SummaryReportWindow::runReport(const SummaryConditions &c)
 {
     loadWindow();
-    // A run that fails at once leaves the last one, if that was whole.
-    const bool partial = reading_->reading();
-    // Its connection serves the next snapshot.
-    reading_->stop();
-    try {
-        reading_->start(
-            std::make_unique<SnapshotRead>(Session::current().env),
-            [this, c, first = true](SnapshotRead &read) mutable {
+    startSnapshotRun(
+        *reading_,
+        [this, c, first = true](SnapshotRead &read) mutable {
                 if (!first)
                     return readSection(read, c);
                 first = false;
@@ -219,28 +187,15 @@ void SummaryReportWindow::runReport(const SummaryConditions &c)
                     clearRows();
                 }
                 return keys.size() <= 1;
-            },
-            [this] { dropRun(); });
-    } catch (...) {
-        if (partial)
-            dropRun();
-        throw;
-    }
+        },
+        [this] { dropRun(); });
 }
 
 bool SummaryReportWindow::readSection(SnapshotRead &read, const SummaryConditions &c)
 {
     // The sections in key order, one a step.
-    for (int i = 0; i < sections_.size(); ++i) {
-        if (sections_.at(i))
-            continue;
-        sections_[i] = definition_->section(read.connection(), c, pager_.keys().at(i));
-        for (int j = i + 1; j < sections_.size(); ++j)
-            if (!sections_.at(j))
-                return false;
-        return true;
-    }
-    return true;
+    return readNextMissing(sections_,
+                           [&](int i) { return definition_->section(read.connection(), c, pager_.keys().at(i)); });
 }
 
 void SummaryReportWindow::dropRun()
@@ -444,53 +399,30 @@ QVector<ReportLine> SummaryReportWindow::printedHeading() const { return {Report
 void SummaryReportWindow::PrintList(bool preview)
 {
     loadWindow();
-    if (!pageSetup_)
-        pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
-    printGridWindow(*CxbbGrid, *pageSetup_, design_.title, preview, this, printedHeading());
+    printGridWindow(*CxbbGrid, pageSetupOf(pageSetup_, design_.reportCode, this), design_.title, preview, this, printedHeading());
 }
 
 void SummaryReportWindow::ShowQueryDialog()
 {
     loadWindow();
-    SummaryQueryDialog *d = queryDialog();
-    if (!d)
-        return;
-    d->handOverToTimer(Timer1, this);
-    WindowRegistry &reg = WindowRegistry::current();
-    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind));
+    if (SummaryQueryDialog *d = queryDialog())
+        showOwnedQueryDialog(*d, Timer1, this, design_.queryKind);
 }
 
 void SummaryReportWindow::runAction(const QString &key)
 {
-    if (key == u"ymsz") {
-        loadWindow();
-        if (pageSetup_)
-            pageSetup_->showModal();
-    } else if (key == u"dy") {
-        PrintList(false);
-    } else if (key == u"yl") {
-        PrintList(true);
-    } else if (key == u"cx") {
-        ShowQueryDialog();
-    } else if (key == u"sx") {
-        refreshReport();
-    } else if (key == u"Sum") {
-        showSummaryView();
-    } else if (key == u"List") {
-        showDetailView();
-    } else if (key == u"first") {
-        ShowFirstSection();
-    } else if (key == u"prev") {
-        ShowPreviousSection();
-    } else if (key == u"next") {
-        ShowNextSection();
-    } else if (key == u"last") {
-        ShowLastSection();
-    } else if (key == u"bz") {
-        showHelpFor(design_.helpContext);
-    } else if (key == u"fh") {
-        close();
-    }
+    if (runFrameKey(key, this, [this] { loadWindow(); }, pageSetup_, [this] { showHelpFor(design_.helpContext); }))
+        return;
+    runKeyedAction(key, {{"dy", [this] { PrintList(false); }},
+                         {"yl", [this] { PrintList(true); }},
+                         {"cx", [this] { ShowQueryDialog(); }},
+                         {"sx", [this] { refreshReport(); }},
+                         {"Sum", [this] { showSummaryView(); }},
+                         {"List", [this] { showDetailView(); }},
+                         {"first", [this] { ShowFirstSection(); }},
+                         {"prev", [this] { ShowPreviousSection(); }},
+                         {"next", [this] { ShowNextSection(); }},
+                         {"last", [this] { ShowLastSection(); }}});
 }
 
 // --- the dialog parts -------------------------------------------------------------------------

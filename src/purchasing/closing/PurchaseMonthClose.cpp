@@ -1,5 +1,6 @@
 #include "purchasing/closing/PurchaseMonthClose.h"
 
+#include "core/MonthCloseSteps.h"
 #include "db/Connection.h"
 #include "db/Procedures.h"
 #include "purchasing/closing/InTransitBalance.h"
@@ -40,17 +41,9 @@ int PurchaseMonthCloseRules::closeRow(const QVector<CalendarRow> &rows, int) con
 
 QString purchaseDocumentsBlockClose(Connection &conn, int year, int period)
 {
-    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain WHERE KjYear = ? AND Period = ? "
-                                   "AND Checker = '' AND PeriodStarFlag = 0"),
-                    {year, period})
-            .toLongLong() != 0)
-        return kPurchaseUnauditedInvoice;
-    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain WHERE KjYear = ? AND Period = ? "
-                                   "AND Checker = ''"),
-                    {year, period})
-            .toLongLong() != 0)
-        return kPurchaseUnauditedNotice;
-    return {};
+    return unauditedDocumentsRefusal(conn, year, period,
+                                     {{"Cg_InvoiceMain", " AND PeriodStarFlag = 0", kPurchaseUnauditedInvoice},
+                                      {"Cg_PurReciptMain", "", kPurchaseUnauditedNotice}});
 }
 
 QString PurchaseMonthCloseRules::checkClose(Connection &conn, const CalendarRow &row) const
@@ -80,34 +73,22 @@ int PurchaseMonthCloseRules::rowAfterClose(const QVector<CalendarRow> &rows, int
 
 RecordSet CG_SP_Account(Connection &conn, const QVariantList &args)
 {
-    const auto [year, period] = periodArguments(args, "CG_SP_Account");
-    lockCalendar(conn);
-    if (periodFlag(conn, kFlag, year, period))
-        throw MonthCloseRefused(kPeriodAlreadyClosed);
-    if (earlierPeriodOpen(conn, kFlag, year, period))
-        throw MonthCloseRefused(kEarlierPeriodOpen);
-    if (const QString why = purchaseDocumentsBlockClose(conn, year, period); !why.isEmpty())
-        throw MonthCloseRefused(why);
-    const auto [nextYear, next] = nextPeriod(year, period);
-    writeInTransitSnapshot(conn, nextYear, next);
-    movePeriodFlag(conn, kFlag, year, period, 0, 1, kPeriodAlreadyClosed);
-    return RecordSet();
+    return closePeriod(conn, args,
+                       {"CG_SP_Account", kFlag,
+                        [](Connection &c, int year, int period) { return earlierPeriodOpen(c, kFlag, year, period); },
+                        &purchaseDocumentsBlockClose,
+                        [](Connection &c, int year, int period) {
+                            const auto [nextYear, next] = nextPeriod(year, period);
+                            writeInTransitSnapshot(c, nextYear, next);
+                        }});
 }
 
 RecordSet CG_SP_CancelAccount(Connection &conn, const QVariantList &args)
 {
-    const auto [year, period] = periodArguments(args, "CG_SP_CancelAccount");
-    lockCalendar(conn);
-    if (!periodFlag(conn, kFlag, year, period))
-        throw MonthCloseRefused(kPeriodNotClosed);
-    if (laterPeriodClosed(conn, kFlag, year, period))
-        throw MonthCloseRefused(kLaterPeriodClosed);
-    if (const QString why = startingPeriodRefusal(conn, CalendarRow{year, period}); !why.isEmpty())
-        throw MonthCloseRefused(why);
-    const auto [nextYear, next] = nextPeriod(year, period);
-    dropInTransitSnapshot(conn, nextYear, next);
-    movePeriodFlag(conn, kFlag, year, period, 1, 0, kPeriodNotClosed);
-    return RecordSet();
+    return undoPeriod(conn, args, {"CG_SP_CancelAccount", kFlag, [](Connection &c, int year, int period) {
+                                       const auto [nextYear, next] = nextPeriod(year, period);
+                                       dropInTransitSnapshot(c, nextYear, next);
+                                   }});
 }
 
 void registerPurchaseMonthCloseProcedures()

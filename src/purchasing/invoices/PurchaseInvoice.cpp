@@ -1,6 +1,7 @@
 #include "purchasing/invoices/PurchaseInvoice.h"
 
 #include "core/Session.h"
+#include "purchasing/DocumentParts.h"
 
 namespace ly {
 
@@ -70,38 +71,9 @@ InvoiceTitleColour purchaseInvoiceTitleColour(int invoiceType)
     return isRedInvoice(invoiceType) ? InvoiceTitleColour::Red : InvoiceTitleColour::Black;
 }
 
-QString PurchaseInvoiceHeader::t(int index) const
-{
-    return index >= 0 && index < PurchaseInvoiceFieldCount ? text[index].trimmed() : QString();
-}
+QString PurchaseInvoiceLine::cell(QStringView code) const { return cellAt(cells, lineIndex(code)); }
 
-QString PurchaseInvoiceHeader::code(int index) const
-{
-    return index >= 0 && index < PurchaseInvoiceFieldCount ? tag[index].trimmed() : QString();
-}
-
-void PurchaseInvoiceHeader::set(int index, const QString &t, const QString &g)
-{
-    if (index < 0 || index >= PurchaseInvoiceFieldCount)
-        return;
-    text[index] = t;
-    tag[index] = g;
-}
-
-QString PurchaseInvoiceLine::cell(QStringView code) const
-{
-    const int i = lineIndex(code);
-    return i < 0 ? QString() : cells[i];
-}
-
-bool PurchaseInvoiceLine::setCell(QStringView code, const QString &text)
-{
-    const int i = lineIndex(code);
-    if (i < 0)
-        return false;
-    cells[i] = text;
-    return true;
-}
+bool PurchaseInvoiceLine::setCell(QStringView code, const QString &text) { return setCellAt(cells, lineIndex(code), text); }
 
 InvoiceLineKeys invoiceLineKeys(int invoiceType)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "purchasing/HeaderFields.h"
 #include "purchasing/orders/PurchaseOrder.h"
 
 #include <QString>
@@ -73,14 +74,8 @@ enum PurchaseInvoiceField {
     PurchaseInvoiceFieldCount = 19
 };
 
-struct PurchaseInvoiceHeader {
-    std::array<QString, PurchaseInvoiceFieldCount> text;
-    std::array<QString, PurchaseInvoiceFieldCount> tag;
+struct PurchaseInvoiceHeader : HeaderFields<PurchaseInvoiceFieldCount> {
     bool cashPaid = false; // 现付
-
-    QString t(int index) const;
-    QString code(int index) const;
-    void set(int index, const QString &text, const QString &tag = {});
 };
 
 // One invoice line as the grid shows it: cells "001" to "010" (the ordinary

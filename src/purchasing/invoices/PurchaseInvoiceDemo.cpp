@@ -1,6 +1,7 @@
 #include "purchasing/invoices/PurchaseInvoiceDemo.h"
 
 #include "db/Connection.h"
+#include "purchasing/PurchaseDemoSteps.h"
 #include "purchasing/invoices/PurchaseInvoiceActions.h"
 #include "purchasing/invoices/PurchaseInvoiceLineRules.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
@@ -8,19 +9,6 @@
 namespace ly {
 
 namespace {
-
-const QString kBuyer = QStringLiteral("003");
-const QString kManager = QStringLiteral("004");
-
-bool exists(Connection &conn, const QString &sql, const QVariantList &args = {})
-{
-    return conn.scalar(sql + Dialect::limit(1), args).isValid();
-}
-
-QString nameOf(Connection &conn, const QString &sql, const QVariantList &args)
-{
-    return conn.scalar(sql, args).toString().trimmed();
-}
 
 struct DemoInvoice {
     int kind;
@@ -39,28 +27,28 @@ void addPurchaseInvoiceDemoData(Connection &conn, const QDate &today)
     {
         Transaction t(conn);
         for (const auto &[code, name] : {std::pair{"01", "普通发票"}, std::pair{"02", "增值税专用发票"}})
-            if (!exists(conn, QStringLiteral("SELECT InvoiceCode FROM Cg_InvoiceType WHERE InvoiceCode = ?"),
+            if (!demoRowExists(conn, QStringLiteral("SELECT InvoiceCode FROM Cg_InvoiceType WHERE InvoiceCode = ?"),
                         {QString::fromLatin1(code)}))
                 conn.insertRow(QStringLiteral("Cg_InvoiceType"), {{QStringLiteral("InvoiceCode"), QString::fromLatin1(code)},
                                                                   {QStringLiteral("InvoiceName"), QString::fromUtf8(name)}});
         t.commit();
     }
-    if (exists(conn, QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain")))
+    if (demoRowExists(conn, QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain")))
         return;
     const QString buyerName =
-        nameOf(conn, QStringLiteral("SELECT PersonName FROM Gy_Person WHERE PersonCode = ?"), {kBuyer});
-    const QString managerName = nameOf(conn, QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = ?"), {kManager});
-    const bool periodOpen = exists(conn, QStringLiteral("SELECT Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+        demoNameOf(conn, QStringLiteral("SELECT PersonName FROM Gy_Person WHERE PersonCode = ?"), {kDemoBuyer});
+    const QString managerName = demoNameOf(conn, QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = ?"), {kDemoManager});
+    const bool periodOpen = demoRowExists(conn, QStringLiteral("SELECT Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
                                                         "AND cgjzbz = 0"),
                                    {today, today});
     if (buyerName.isEmpty() || managerName.isEmpty() || !periodOpen ||
-        !exists(conn, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'IC0004' AND ispurchase = 1")))
+        !demoRowExists(conn, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'IC0004' AND ispurchase = 1")))
         return;
     const QVariant order = conn.scalar(QStringLiteral("SELECT MIN(OrderFormMainID) FROM Cg_OrderFormMain "
                                                       "WHERE Checker <> '' AND CloseMan = ''"));
 
     PurchaseInvoiceContext ctx;
-    ctx.operatorCode = kManager;
+    ctx.operatorCode = kDemoManager;
     ctx.operatorName = managerName;
     ctx.businessDate = today;
     ctx.accYear = today.year();
@@ -75,7 +63,7 @@ void addPurchaseInvoiceDemoData(Connection &conn, const QDate &today)
         {5, "S001", "01", "IC0004", "10", "10.20", false},
         {6, "S002", "02", "IC0003", "100", "0.16", false},
     };
-    const auto codeName = [&conn](const QString &sql, const QString &code) { return nameOf(conn, sql, {code}); };
+    const auto codeName = [&conn](const QString &sql, const QString &code) { return demoNameOf(conn, sql, {code}); };
     for (const DemoInvoice &v : invoices) {
         PurchaseInvoiceDraft d;
         d.InvoiceType = v.kind;
@@ -86,7 +74,7 @@ void addPurchaseInvoiceDemoData(Connection &conn, const QDate &today)
               codeName(QStringLiteral("SELECT InvoiceName FROM Cg_InvoiceType WHERE InvoiceCode = ?"), type), type);
         h.set(IvFieldSupplier,
               codeName(QStringLiteral("SELECT SupplierName FROM Gy_Supplier WHERE SupplierCode = ?"), supplier), supplier);
-        h.set(IvFieldPerson, buyerName, kBuyer);
+        h.set(IvFieldPerson, buyerName, kDemoBuyer);
         h.set(IvFieldCurrency,
               codeName(QStringLiteral("SELECT ForeignCurrName FROM Gy_ForeignCurrency WHERE ForeignCurrCode = ?"),
                        QStringLiteral("RMB")),
@@ -96,7 +84,7 @@ void addPurchaseInvoiceDemoData(Connection &conn, const QDate &today)
         if (!v.material) {
             if (!order.isValid() || order.isNull())
                 continue;
-            h.set(IvFieldOrder, nameOf(conn, QStringLiteral("SELECT OrderFormNum FROM Cg_OrderFormMain "
+            h.set(IvFieldOrder, demoNameOf(conn, QStringLiteral("SELECT OrderFormNum FROM Cg_OrderFormMain "
                                                            "WHERE OrderFormMainID = ?"),
                                        {order}),
                   order.toString());

@@ -4,6 +4,8 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "purchasing/LineCells.h"
+#include "purchasing/PurchaseDocumentWindow.h"
 #include "purchasing/invoices/PurchaseInvoiceActions.h"
 #include "purchasing/invoices/PurchaseInvoiceLineRules.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
@@ -49,20 +51,10 @@ bool keepsCode(int index)
 
 DocumentDescription invoiceDescription()
 {
-    DocumentDescription d;
-    d.windowName = QStringLiteral("Cg_InvoiceBill");
-    d.billCode = QStringLiteral("1106");
-    d.headerTable = QStringLiteral("Cg_InvoiceMain");
-    d.lineTable = QStringLiteral("Cg_InvoiceSub");
-    d.idColumn = QStringLiteral("InvoiceMainID");
-    d.dateColumn = QStringLiteral("InvoiceDate");
-    d.view = QStringLiteral("Cg_V_InvoiceBill");
-    d.closerColumn = QString();
-    d.numberField = IvFieldNumber;
-    d.dateField = IvFieldDate;
-    d.makerField = IvFieldMaker;
-    d.checkerField = IvFieldChecker;
-    d.closerField = -1;
+    DocumentDescription d = purchaseDocumentDescription(
+        {QStringLiteral("Cg_InvoiceBill"), QStringLiteral("1106"), QStringLiteral("Cg_InvoiceMain"),
+         QStringLiteral("Cg_InvoiceSub"), QStringLiteral("InvoiceMainID"), QStringLiteral("InvoiceDate"),
+         QStringLiteral("Cg_V_InvoiceBill"), IvFieldNumber, IvFieldDate, IvFieldMaker, IvFieldChecker});
     // A settlement date keeps both 审核 and 弃审 off.
     d.postedField = IvFieldBalanceDate;
     d.enterTabLimit = 19;
@@ -124,10 +116,7 @@ void Cg_InvoiceBill::showTitle()
 PurchaseInvoiceLine Cg_InvoiceBill::lineOfRow(int row) const
 {
     PurchaseInvoiceLine line;
-    for (int i = 1; i <= 10; ++i) {
-        const QString code = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-        line.setCell(code, entry->cell(row, code));
-    }
+    readLineCells(row, line, lineColumnCodes(10));
     line.IsCharge = WglrGrid->TextMatrix(row, kColCharge).trimmed() == u"1";
     line.orderMainId = WglrGrid->TextMatrix(row, kColOrderMain).toLongLong();
     line.orderSubId = WglrGrid->TextMatrix(row, kColOrderSub).toInt();
@@ -136,10 +125,7 @@ PurchaseInvoiceLine Cg_InvoiceBill::lineOfRow(int row) const
 
 void Cg_InvoiceBill::showLine(int row, const PurchaseInvoiceLine &line)
 {
-    for (int i = 1; i <= 10; ++i) {
-        const QString code = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-        entry->setCell(row, code, line.cell(code));
-    }
+    showLineCells(row, line, lineColumnCodes(10));
     WglrGrid->setTextMatrix(row, kColCharge, line.IsCharge ? QStringLiteral("1") : QStringLiteral("0"));
     WglrGrid->setTextMatrix(row, kColOrderMain, line.orderMainId ? QString::number(line.orderMainId) : QString());
     WglrGrid->setTextMatrix(row, kColOrderSub, line.orderSubId ? QString::number(line.orderSubId) : QString());
@@ -151,31 +137,17 @@ PurchaseInvoiceDraft Cg_InvoiceBill::draft() const
     d.id = billId();
     d.rowVer = rowVer_;
     d.InvoiceType = kind_;
-    for (int i = 0; i < PurchaseInvoiceFieldCount; ++i)
-        d.header.set(i, headerText(i), headerTag(i));
+    d.header = shownHeader<PurchaseInvoiceHeader>(*this, PurchaseInvoiceFieldCount);
     d.header.cashPaid = Chk_Xf->isChecked();
-    const int lines = entry->lineCount();
-    d.lines.reserve(lines);
-    for (int n = 1; n <= lines; ++n)
-        d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
     return d;
 }
 
 void Cg_InvoiceBill::showDraft(const PurchaseInvoiceDraft &d, bool lines)
 {
-    for (int i = 0; i < PurchaseInvoiceFieldCount; ++i) {
-        if (keepsCode(i))
-            setHeaderValue(i, d.header.text[std::size_t(i)], d.header.tag[std::size_t(i)]);
-        else
-            setHeaderValue(i, d.header.text[std::size_t(i)]);
-    }
-    if (!lines)
-        return;
-    entry->clearRows();
-    for (const PurchaseInvoiceLine &line : d.lines)
-        showLine(entry->appendLine(), line);
-    entry->PadGridRows();
-    entry->UpdateAllTotals();
+    showHeaderFields(*this, d.header, PurchaseInvoiceFieldCount, &keepsCode);
+    if (lines)
+        replaceShownLines(*this, d.lines, [this](int row, const PurchaseInvoiceLine &line) { showLine(row, line); });
 }
 
 
@@ -208,11 +180,9 @@ bool Cg_InvoiceBill::loadDocument(qint64 id)
     }
     rowVer_ = d.rowVer;
     held_ = d.posted || d.namedBySettlement;
-    for (int i = 0; i < PurchaseInvoiceFieldCount; ++i)
-        setHeaderValue(i, d.header.text[std::size_t(i)], d.header.tag[std::size_t(i)]);
+    showHeaderFields(*this, d.header, PurchaseInvoiceFieldCount);
     Chk_Xf->setChecked(d.header.cashPaid);
-    for (const PurchaseInvoiceLine &line : d.lines)
-        showLine(entry->appendLine(), line);
+    appendShownLines(*this, d.lines, [this](int row, const PurchaseInvoiceLine &line) { showLine(row, line); });
     return true;
 }
 
@@ -281,26 +251,15 @@ void Cg_InvoiceBill::headerFieldChecked(int index)
 CellCheck Cg_InvoiceBill::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
-    QVector<PurchaseInvoiceLine> lines;
-    int index = -1;
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int r = entry->rowOfLine(n);
-        if (r == row)
-            index = int(lines.size());
-        lines.append(lineOfRow(r));
-    }
-    if (index < 0) {
-        index = int(lines.size());
-        lines.append(lineOfRow(row));
-    }
-    const BillOutcome outcome =
-        code == u"001" ? PurchaseInvoiceLineRules(conn(), ctx_).checkMaterial(lines, index, kind_)
-                       : checkPurchaseInvoiceNumberCell(lines[index], kind_, code, ctx_.priceDecimals,
-                                                        ctx_.amountDecimals);
-    showLine(row, lines[index]);
-    if (!outcome)
-        return CellCheck::refused(outcome.message);
-    return CellCheck::passed();
+    const BillOutcome outcome = checkRowLine<PurchaseInvoiceLine>(
+        *entry, row, [this](int r) { return lineOfRow(r); },
+        [this](int r, const PurchaseInvoiceLine &line) { showLine(r, line); },
+        [&](QVector<PurchaseInvoiceLine> &lines, int index) {
+            return code == u"001" ? PurchaseInvoiceLineRules(conn(), ctx_).checkMaterial(lines, index, kind_)
+                                  : checkPurchaseInvoiceNumberCell(lines[index], kind_, code, ctx_.priceDecimals,
+                                                                   ctx_.amountDecimals);
+        });
+    return outcome ? CellCheck::passed() : CellCheck::refused(outcome.message);
 }
 
 // --------------------------------------------------------------- save, delete, states

@@ -2,6 +2,7 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "purchasing/PurchaseDocumentWindow.h"
 #include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/orders/PurchaseOrderStore.h"
 
@@ -14,10 +15,7 @@ NoticeWindow::NoticeWindow(const DocumentDescription &desc, int fieldCount, QWid
 
 ReceiptNoticeHeader NoticeWindow::noticeHeader() const
 {
-    ReceiptNoticeHeader h;
-    for (int i = 0; i < fieldCount_; ++i)
-        h.set(i, headerText(i), headerTag(i));
-    return h;
+    return shownHeader<ReceiptNoticeHeader>(*this, fieldCount_);
 }
 
 ReceiptNoticeDraft NoticeWindow::draft() const
@@ -32,35 +30,29 @@ ReceiptNoticeDraft NoticeWindow::draft() const
 
 void NoticeWindow::showHeader(const ReceiptNoticeHeader &h)
 {
-    for (int i = 0; i < fieldCount_; ++i)
-        setHeaderValue(i, h.text[std::size_t(i)], h.tag[std::size_t(i)]);
+    showHeaderFields(*this, h, fieldCount_);
 }
 
 void NoticeWindow::showLoaded(const ReceiptNoticeDraft &d)
 {
     setLoadedRowVersion(d.rowVer);
     showHeader(d.header);
-    for (const ReceiptNoticeLine &line : d.lines)
-        showLine(entry->appendLine(), line);
+    appendShownLines(*this, d.lines, [this](int row, const ReceiptNoticeLine &line) { showLine(row, line); });
 }
 
 void NoticeWindow::showDraft(const ReceiptNoticeDraft &d)
 {
     showHeader(d.header);
-    entry->clearRows();
-    for (const ReceiptNoticeLine &line : d.lines)
-        showLine(entry->appendLine(), line);
-    entry->PadGridRows();
-    entry->UpdateAllTotals();
+    replaceShownLines(*this, d.lines, [this](int row, const ReceiptNoticeLine &line) { showLine(row, line); });
 }
 
 CellCheck NoticeWindow::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
-    int index = -1;
-    QVector<ReceiptNoticeLine> lines = noticeLinesWithRow(*entry, row, index, [this](int r) { return lineOfRow(r); });
-    const BillOutcome outcome = checkNoticeCell(lines, index, code);
-    showLine(row, lines[index]);
+    const BillOutcome outcome = checkRowLine<ReceiptNoticeLine>(
+        *entry, row, [this](int r) { return lineOfRow(r); },
+        [this](int r, const ReceiptNoticeLine &line) { showLine(r, line); },
+        [&](QVector<ReceiptNoticeLine> &lines, int index) { return checkNoticeCell(lines, index, code); });
     if (outcome)
         return CellCheck::passed();
     return CellCheck::refused(outcome.message, outcome.column.isEmpty() ? -1 : entry->colOf(outcome.column));
@@ -120,19 +112,12 @@ static_assert(int(RnFieldDate) == int(RtFieldDate) && int(RnFieldNumber) == int(
 
 DocumentDescription noticeDocumentDescription(const NoticeKind &kind)
 {
-    DocumentDescription d;
-    d.billCode = kind.billCode;
+    DocumentDescription d = purchaseDocumentDescription(
+        {QString(), kind.billCode, QStringLiteral("Cg_PurReciptMain"), QStringLiteral("Cg_PurReciptSub"),
+         QStringLiteral("PurReciptMainID"), QStringLiteral("PurReciptDate"), QStringLiteral("Cg_V_PurRecipt"),
+         RnFieldNumber, RnFieldDate});
     d.rightEdit = kind.editRight;
     d.rightCheck = kind.checkRight;
-    d.headerTable = QStringLiteral("Cg_PurReciptMain");
-    d.lineTable = QStringLiteral("Cg_PurReciptSub");
-    d.idColumn = QStringLiteral("PurReciptMainID");
-    d.dateColumn = QStringLiteral("PurReciptDate");
-    d.view = QStringLiteral("Cg_V_PurRecipt");
-    d.closerColumn = QString();
-    d.numberField = RnFieldNumber;
-    d.dateField = RnFieldDate;
-    d.closerField = -1;
     d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
     return d;
 }
@@ -153,19 +138,7 @@ void readSourceLink(const QString &text, ReceiptNoticeLine &line)
 QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,
                                               const std::function<ReceiptNoticeLine(int row)> &lineOfRow)
 {
-    QVector<ReceiptNoticeLine> lines;
-    index = -1;
-    for (int n = 1; n <= entry.lineCount(); ++n) {
-        const int r = entry.rowOfLine(n);
-        if (r == row)
-            index = int(lines.size());
-        lines.append(lineOfRow(r));
-    }
-    if (index < 0) {
-        index = int(lines.size());
-        lines.append(lineOfRow(row));
-    }
-    return lines;
+    return linesWithRow<ReceiptNoticeLine>(entry, row, index, lineOfRow);
 }
 
 } // namespace ly

@@ -1,6 +1,7 @@
 #include "purchasing/notices/ReceiptNotice.h"
 
 #include "core/Session.h"
+#include "purchasing/DocumentParts.h"
 
 namespace ly {
 
@@ -27,24 +28,6 @@ const NoticeKind &returnNoticeKind()
     return k;
 }
 
-QString ReceiptNoticeHeader::t(int index) const
-{
-    return index >= 0 && index < kNoticeHeaderSlots ? text[index].trimmed() : QString();
-}
-
-QString ReceiptNoticeHeader::code(int index) const
-{
-    return index >= 0 && index < kNoticeHeaderSlots ? tag[index].trimmed() : QString();
-}
-
-void ReceiptNoticeHeader::set(int index, const QString &t, const QString &g)
-{
-    if (index < 0 || index >= kNoticeHeaderSlots)
-        return;
-    text[index] = t;
-    tag[index] = g;
-}
-
 namespace {
 
 int columnIndex(QStringView code)
@@ -56,33 +39,13 @@ int columnIndex(QStringView code)
 
 } // namespace
 
-QString ReceiptNoticeLine::cell(QStringView code) const
-{
-    const int i = columnIndex(code);
-    return i < 0 ? QString() : cells[i];
-}
+QString ReceiptNoticeLine::cell(QStringView code) const { return cellAt(cells, columnIndex(code)); }
 
 bool ReceiptNoticeLine::setCell(QStringView code, const QString &text)
 {
-    const int i = columnIndex(code);
-    if (i < 0)
-        return false;
-    cells[i] = text;
-    return true;
+    return setCellAt(cells, columnIndex(code), text);
 }
 
-ReceiptNoticeContext ReceiptNoticeContext::fromSession()
-{
-    const Session &s = Session::current();
-    ReceiptNoticeContext c;
-    c.operatorCode = s.ctx.Str_OperatorCode;
-    c.operatorName = s.ctx.Str_OperatorName;
-    c.businessDate = s.ctx.Dat_BusinessDate;
-    c.accYear = s.ctx.Int_AccYear;
-    c.amountDecimals = s.params.Int_AmountDecimals;
-    c.priceDecimals = s.params.Int_PriceDecimals;
-    c.quantityDecimals = s.params.Int_QuantityDecimals;
-    return c;
-}
+ReceiptNoticeContext ReceiptNoticeContext::fromSession() { return contextFromSession<ReceiptNoticeContext>(); }
 
 } // namespace ly

@@ -1,4 +1,5 @@
 #pragma once
+#include "purchasing/HeaderFields.h"
 #include "core/BillOutcome.h"
 
 #include <QDate>
@@ -96,14 +97,8 @@ enum ReturnNoticeField {
 };
 inline constexpr int kNoticeHeaderSlots = 17; // the larger of the two kinds
 
-struct ReceiptNoticeHeader {
-    std::array<QString, kNoticeHeaderSlots> text;
-    std::array<QString, kNoticeHeaderSlots> tag;
+struct ReceiptNoticeHeader : HeaderFields<kNoticeHeaderSlots> {
     bool notCheck = false; // 免检
-
-    QString t(int index) const;    // trimmed text ("" out of range)
-    QString code(int index) const; // trimmed tag
-    void set(int index, const QString &text, const QString &tag = {});
 };
 
 struct ReceiptNoticeLine {

@@ -62,6 +62,59 @@ bool noticeUsedByStock(Connection &conn, long long id)
     return conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE ReceiptID = ?"), {id}).isValid();
 }
 
+BillOutcome checkNoticeHeaderForSave(Connection &conn, ReceiptNoticeDraft &draft, const ReceiptNoticeSaveRules &rules,
+                                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks,
+                                     int dateField, int accYear, const QString &dateCaption, int &year, int &period)
+{
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    const QDate date = parseDocumentDate(draft.header.t(dateField));
+    const PeriodResult open = CheckPurchasePeriod(conn, date, accYear, dateCaption); // tells itself
+    if (!open.isOpen())
+        return BillOutcome::silent().atField(dateField);
+    year = open.year;
+    period = open.period;
+    return BillOutcome::done();
+}
+
+void writeNoticeHeader(Connection &conn, QVariantMap &header, SaveMode mode, const QString &billCode, long long rowVer,
+                       long long &id, QString &number, const std::function<void()> &beforeLinesGo)
+{
+    if (mode == SaveMode::New) {
+        const NewBill bill = takeNewBill(conn, billCode);
+        number = bill.number;
+        id = bill.id;
+        header.insert(QStringLiteral("PurReciptMainID"), id);
+        header.insert(QStringLiteral("PurReciptNum"), number);
+        header.insert(QStringLiteral("BillCode"), billCode);
+        conn.insertRow(QStringLiteral("Cg_PurReciptMain"), header);
+        return;
+    }
+    // Conditional on the row version the window loaded.
+    header.insert(QStringLiteral("PurReciptNum"), number);
+    conn.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header, rowVer);
+    if (beforeLinesGo)
+        beforeLinesGo();
+    conn.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
+}
+
+ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id)
+{
+    ReceiptNoticeDraft d;
+    d.id = id;
+    rs.moveFirst();
+    d.rowVer = rs.toInt64(u"RowVer");
+    return d;
+}
+
+NoticeLineScales noticeLineScales(const Connection &conn)
+{
+    return {subScale(conn, QStringLiteral("Quantity")), subScale(conn, QStringLiteral("Price")),
+            subScale(conn, QStringLiteral("PurReciptMoney"))};
+}
+
 ReceiptNoticeStore::ReceiptNoticeStore(Connection &conn, ReceiptNoticeContext ctx, const NoticeKind &kind)
     : conn_(conn), ctx_(std::move(ctx)), kind_(kind)
 {
@@ -76,10 +129,7 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
                                {id});
     if (rs.recordCount() == 0)
         return std::nullopt;
-    ReceiptNoticeDraft d;
-    d.id = id;
-    rs.moveFirst();
-    d.rowVer = rs.toInt64(u"RowVer");
+    ReceiptNoticeDraft d = loadedNoticeDraft(rs, id);
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     const auto idText = [&rs](QStringView c) { return rs.isNull(c) ? QString() : QString::number(rs.toInt64(c)); };
@@ -152,19 +202,16 @@ bool ReceiptNoticeStore::exists(long long id)
 BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                                      const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
+    int year = 0, period = 0;
+    if (BillOutcome o = checkNoticeHeaderForSave(conn_, draft, rules, headerFieldChecks, RnFieldDate, ctx_.accYear,
+                                                 kind_.dateCaption, year, period);
+        !o)
         return o;
-    if (headerFieldChecks && !headerFieldChecks(draft))
-        return BillOutcome::silent();
-    const QDate date = parseDocumentDate(draft.header.t(RnFieldDate));
-    const PeriodResult period = CheckPurchasePeriod(conn_, date, ctx_.accYear, kind_.dateCaption); // tells itself
-    if (!period.isOpen())
-        return BillOutcome::silent().atField(RnFieldDate);
     if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns); !o)
         return o;
     if (BillOutcome o = checkLineValues(draft); !o)
         return o;
-    return write(draft, mode, period.year, period.period);
+    return write(draft, mode, year, period);
 }
 
 // What the lines' cells must hold to be stored as typed: numbers that read
@@ -275,31 +322,17 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
                 return refusal->atField(RnFieldPlan);
 
         QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its line
-        if (mode == SaveMode::New) {
-            const NewBill bill = takeNewBill(conn_, kind_.billCode);
-            number = bill.number;
-            id = bill.id;
-            header.insert(QStringLiteral("PurReciptMainID"), id);
-            header.insert(QStringLiteral("PurReciptNum"), number);
-            header.insert(QStringLiteral("BillCode"), kind_.billCode);
-            conn_.insertRow(QStringLiteral("Cg_PurReciptMain"), header);
-        } else {
-            // Conditional on the row version the window loaded.
-            header.insert(QStringLiteral("PurReciptNum"), number);
-            conn_.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header,
-                            draft.rowVer);
+        writeNoticeHeader(conn_, header, mode, kind_.billCode, draft.rowVer, id, number, [&] {
             RecordSet old = conn_.query(QStringLiteral("SELECT MNumber, factreceiptquan FROM Cg_PurReciptSub "
                                                        "WHERE PurReciptMainID = ?"),
                                         {id});
             for (old.moveFirst(); !old.eof(); old.moveNext())
                 received.insert(old.trimmed(u"MNumber").toLower(), old.value(u"factreceiptquan"));
-            conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
-        }
+        });
 
         writingLines = true;
         const Decimal sign(kind_.sign);
-        const int qs = subScale(conn_, QStringLiteral("Quantity")), ps = subScale(conn_, QStringLiteral("Price")),
-                  ms = subScale(conn_, QStringLiteral("PurReciptMoney"));
+        const NoticeLineScales scale = noticeLineScales(conn_);
         static const QStringList lineColumns{
             QStringLiteral("PurReciptMainID"), QStringLiteral("PurReciptSubID"), QStringLiteral("MNumber"),
             QStringLiteral("BatchNum"),        QStringLiteral("Quantity"),       QStringLiteral("Price"),
@@ -313,8 +346,8 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
             const QVariant got = received.value(l.material().toLower(), 0);
             const auto figure = [&l](int cell) { return storedNumber(l.cells[std::size_t(cell)]).value_or(Decimal()); };
             rows.append({id, int(rows.size()) + 1, l.material(), l.cells[4].trimmed(),
-                         (figure(5) * sign).rounded(qs).toVariant(), figure(6).rounded(ps).toVariant(),
-                         (figure(7) * sign).rounded(ms).toVariant(), expiry.isValid() ? QVariant(expiry) : QVariant(),
+                         (figure(5) * sign).rounded(scale.quantity).toVariant(),
+                         figure(6).rounded(scale.price).toVariant(), (figure(7) * sign).rounded(scale.money).toVariant(), expiry.isValid() ? QVariant(expiry) : QVariant(),
                          l.cells[9].trimmed(), QString(), l.cells[13].trimmed(), l.cells[14].trimmed(),
                          l.cells[15].trimmed(), fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(),
                          got});

@@ -12,6 +12,7 @@
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 // Writes a notice's lines into Cg_PurReciptSub many to a statement, each row
 // holding a value per name of `columns`. A row whose values do not fit their
@@ -111,5 +112,32 @@ BillOutcome guardNoticePeriod(Connection &conn, const NoticeKind &kind, int year
 // Whether a warehouse document keeps the notice's id; false while the
 // warehouse header has no ReceiptID column.
 bool noticeUsedByStock(Connection &conn, long long id);
+
+// What both kinds of notice check of a save before its lines: the required
+// header fields, the window's own field checks, then an open purchasing
+// period for the date in `dateField` (whose check tells itself); `year` and
+// `period` get that period.
+BillOutcome checkNoticeHeaderForSave(Connection &conn, ReceiptNoticeDraft &draft, const ReceiptNoticeSaveRules &rules,
+                                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks,
+                                     int dateField, int accYear, const QString &dateCaption, int &year, int &period);
+
+// The notice's header row inside the save's transaction: a new notice takes
+// its number and id of `billCode`; an edited one is updated on the row
+// version it was loaded with and loses its stored lines, after
+// `beforeLinesGo` (when given) has read them.
+void writeNoticeHeader(Connection &conn, QVariantMap &header, SaveMode mode, const QString &billCode, long long rowVer,
+                       long long &id, QString &number, const std::function<void()> &beforeLinesGo = {});
+
+// A loaded notice's draft begun from the first row of its view: its id and
+// row version.
+ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id);
+
+// The decimal places the stored lines keep of quantity, price and money.
+struct NoticeLineScales {
+    int quantity;
+    int price;
+    int money;
+};
+NoticeLineScales noticeLineScales(const Connection &conn);
 
 } // namespace ly

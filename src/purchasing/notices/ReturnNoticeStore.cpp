@@ -41,11 +41,6 @@ QVariant idOrNull(const QString &tag)
     return tag.isEmpty() ? QVariant() : QVariant(leadingDecimal(tag).toInt64());
 }
 
-int subScale(const Connection &conn, const QString &column)
-{
-    return purchaseColumnScale(conn, u"Cg_PurReciptSub", column);
-}
-
 // A stored figure as the operator sees it: positive, empty for NULL or 0.
 QString shownFigure(const RecordSet &rs, QStringView column, int sign)
 {
@@ -183,10 +178,7 @@ std::optional<ReceiptNoticeDraft> ReturnNoticeStore::load(long long id)
                                {id, kind().billCode});
     if (rs.eof())
         return std::nullopt;
-    ReceiptNoticeDraft d;
-    d.id = id;
-    rs.moveFirst();
-    d.rowVer = rs.toInt64(u"RowVer");
+    ReceiptNoticeDraft d = loadedNoticeDraft(rs, id);
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.set(RtFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
@@ -243,11 +235,8 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
         const auto refuse = [n](const QString &message, const QString &column) {
             return BillOutcome::refused(lineMessage(n, message)).atCell(n, column);
         };
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return refuse(r.emptyMessage, r.code);
-        }
+        if (std::optional<BillOutcome> o = requiredCellRefusal(l, n, rules))
+            return *o;
         const auto known = batchManaged.constFind(l.material());
         if (known == batchManaged.constEnd())
             return refuse(kMaterialMissing, QStringLiteral("001"));
@@ -269,17 +258,14 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
 BillOutcome ReturnNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
+    int year = 0, period = 0;
+    if (BillOutcome o = checkNoticeHeaderForSave(conn_, draft, rules, headerFieldChecks, RtFieldDate, ctx_.accYear,
+                                                 kind().dateCaption, year, period);
+        !o)
         return o;
-    if (headerFieldChecks && !headerFieldChecks(draft))
-        return BillOutcome::silent();
-    const QDate date = parseDocumentDate(draft.header.t(RtFieldDate));
-    const PeriodResult period = CheckPurchasePeriod(conn_, date, ctx_.accYear, kind().dateCaption); // tells itself
-    if (!period.isOpen())
-        return BillOutcome::silent().atField(RtFieldDate);
     if (BillOutcome o = checkLines(draft, rules.columns); !o)
         return o;
-    return write(draft, mode, period.year, period.period);
+    return write(draft, mode, year, period);
 }
 
 QVariantMap ReturnNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const
@@ -420,25 +406,11 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
         if (BillOutcome o = checkReturnedQuantities(draft, mode == SaveMode::New ? 0 : id); !o)
             return o;
 
-        if (mode == SaveMode::New) {
-            const NewBill bill = takeNewBill(conn_, kind().billCode);
-            number = bill.number;
-            id = bill.id;
-            header.insert(QStringLiteral("PurReciptMainID"), id);
-            header.insert(QStringLiteral("PurReciptNum"), number);
-            header.insert(QStringLiteral("BillCode"), kind().billCode);
-            conn_.insertRow(QStringLiteral("Cg_PurReciptMain"), header);
-        } else {
-            header.insert(QStringLiteral("PurReciptNum"), number);
-            conn_.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header,
-                            draft.rowVer);
-            conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
-        }
+        writeNoticeHeader(conn_, header, mode, kind().billCode, draft.rowVer, id, number);
 
         const long long receipt = leadingDecimal(h.code(RtFieldReceipt)).toInt64();
         const bool fromOrder = !h.code(RtFieldOrder).isEmpty();
-        const int qs = subScale(conn_, QStringLiteral("Quantity")), ps = subScale(conn_, QStringLiteral("Price")),
-                  ms = subScale(conn_, QStringLiteral("PurReciptMoney"));
+        const NoticeLineScales scale = noticeLineScales(conn_);
         static const QStringList lineColumns{
             QStringLiteral("PurReciptMainID"), QStringLiteral("PurReciptSubID"), QStringLiteral("MNumber"),
             QStringLiteral("BatchNum"),        QStringLiteral("Quantity"),       QStringLiteral("Price"),
@@ -451,8 +423,9 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
             const bool fromReceipt = receipt != 0 && l.receiptId == receipt && l.receiptSubId > 0;
             const auto figure = [&l](QStringView cell) { return storedNumber(l.cell(cell)).value_or(Decimal()); };
             rows.append({id, int(rows.size()) + 1, l.material(), l.cell(u"005").trimmed(),
-                         (-figure(u"006")).rounded(qs).toVariant(), figure(u"007").rounded(ps).toVariant(),
-                         (-figure(u"008")).rounded(ms).toVariant(), l.cell(u"009").trimmed(),
+                         (-figure(u"006")).rounded(scale.quantity).toVariant(),
+                         figure(u"007").rounded(scale.price).toVariant(),
+                         (-figure(u"008")).rounded(scale.money).toVariant(), l.cell(u"009").trimmed(),
                          fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(),
                          fromReceipt ? QVariant(receipt) : QVariant(),
                          fromReceipt ? QVariant(l.receiptSubId) : QVariant()});

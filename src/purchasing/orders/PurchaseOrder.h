@@ -1,4 +1,5 @@
 #pragma once
+#include "purchasing/HeaderFields.h"
 #include "core/BillOutcome.h"
 #include "core/DocumentFailure.h"
 
@@ -60,15 +61,7 @@ enum PurchaseOrderField {
     PurchaseOrderFieldCount = 25
 };
 
-struct PurchaseOrderHeader {
-    std::array<QString, PurchaseOrderFieldCount> text;
-    std::array<QString, PurchaseOrderFieldCount> tag;
-
-    // Trimmed text and tag of a field; "" for an index out of range.
-    QString t(int index) const;
-    QString code(int index) const;
-    void set(int index, const QString &text, const QString &tag = {});
-};
+struct PurchaseOrderHeader : HeaderFields<PurchaseOrderFieldCount> {};
 
 // Grid column codes "001".."016" of a line, in grid order.
 const QStringList &purchaseOrderColumnCodes();

@@ -1,6 +1,7 @@
 #include "purchasing/orders/PurchaseOrderDemo.h"
 
 #include "db/Connection.h"
+#include "purchasing/PurchaseDemoSteps.h"
 #include "purchasing/orders/PurchaseOrderActions.h"
 #include "purchasing/orders/PurchaseOrderLineRules.h"
 #include "purchasing/orders/PurchaseOrderStore.h"
@@ -8,19 +9,6 @@
 namespace ly {
 
 namespace {
-
-const QString kBuyer = QStringLiteral("003");
-const QString kManager = QStringLiteral("004");
-
-bool exists(Connection &conn, const QString &sql, const QVariantList &args = {})
-{
-    return conn.scalar(sql + Dialect::limit(1), args).isValid();
-}
-
-QString nameOf(Connection &conn, const QString &sql, const QVariantList &args)
-{
-    return conn.scalar(sql, args).toString().trimmed();
-}
 
 struct DemoLine {
     const char *material;
@@ -43,7 +31,7 @@ void addPurchaseOrderDemoData(Connection &conn, const QDate &today)
     {
         Transaction t(conn);
         for (const auto &[code, name] : {std::pair{"01", "普通采购"}, std::pair{"02", "紧急采购"}})
-            if (!exists(conn, QStringLiteral("SELECT OrderTypeCode FROM Cg_OrderType WHERE OrderTypeCode = ?"),
+            if (!demoRowExists(conn, QStringLiteral("SELECT OrderTypeCode FROM Cg_OrderType WHERE OrderTypeCode = ?"),
                         {QString::fromLatin1(code)}))
                 conn.insertRow(QStringLiteral("Cg_OrderType"), {{QStringLiteral("OrderTypeCode"), QString::fromLatin1(code)},
                                                                 {QStringLiteral("OrderTypeName"), QString::fromUtf8(name)}});
@@ -52,21 +40,21 @@ void addPurchaseOrderDemoData(Connection &conn, const QDate &today)
                                     "WHERE MNumber IN ('IC0001', 'IC0002', 'IC0003', 'IC0004') AND ispurchase = 0"));
         t.commit();
     }
-    if (exists(conn, QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain")))
+    if (demoRowExists(conn, QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain")))
         return;
     const QString buyerName =
-        nameOf(conn, QStringLiteral("SELECT PersonName FROM Gy_Person WHERE PersonCode = ?"), {kBuyer});
-    const QString managerName = nameOf(conn, QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = ?"), {kManager});
-    const bool periodOpen = exists(conn, QStringLiteral("SELECT Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+        demoNameOf(conn, QStringLiteral("SELECT PersonName FROM Gy_Person WHERE PersonCode = ?"), {kDemoBuyer});
+    const QString managerName = demoNameOf(conn, QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = ?"), {kDemoManager});
+    const bool periodOpen = demoRowExists(conn, QStringLiteral("SELECT Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
                                                         "AND KjYear = ? AND kfjzbz = 0"),
                                    {today, today, today.year()});
     if (buyerName.isEmpty() || managerName.isEmpty() || !periodOpen ||
-        !exists(conn, QStringLiteral("SELECT SupplierCode FROM Gy_Supplier WHERE SupplierCode = 'S001'")) ||
-        !exists(conn, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'IC0004' AND ispurchase = 1")))
+        !demoRowExists(conn, QStringLiteral("SELECT SupplierCode FROM Gy_Supplier WHERE SupplierCode = 'S001'")) ||
+        !demoRowExists(conn, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'IC0004' AND ispurchase = 1")))
         return;
 
     PurchaseOrderContext ctx;
-    ctx.operatorCode = kManager;
+    ctx.operatorCode = kDemoManager;
     ctx.operatorName = managerName;
     ctx.businessDate = today;
     PurchaseOrderStore store(conn, ctx);
@@ -77,7 +65,7 @@ void addPurchaseOrderDemoData(Connection &conn, const QDate &today)
         {"S001", "02", {{"IC0004", "100", "10.20"}}, true, true},
     };
     const auto codeName = [&conn](const QString &sql, const QString &code) {
-        return nameOf(conn, sql, {code});
+        return demoNameOf(conn, sql, {code});
     };
     for (const DemoOrder &o : orders) {
         PurchaseOrderDraft d;
@@ -88,9 +76,9 @@ void addPurchaseOrderDemoData(Connection &conn, const QDate &today)
               supplier);
         h.set(PoFieldDepartment, codeName(QStringLiteral("SELECT DeptName FROM Gy_Department WHERE DeptCode = ?"),
                                           QStringLiteral("02")),
-              exists(conn, QStringLiteral("SELECT DeptCode FROM Gy_Department WHERE DeptCode = '02'")) ? QStringLiteral("02")
+              demoRowExists(conn, QStringLiteral("SELECT DeptCode FROM Gy_Department WHERE DeptCode = '02'")) ? QStringLiteral("02")
                                                                                                   : QString());
-        h.set(PoFieldBuyer, buyerName, kBuyer);
+        h.set(PoFieldBuyer, buyerName, kDemoBuyer);
         h.set(PoFieldOrderType, codeName(QStringLiteral("SELECT OrderTypeName FROM Cg_OrderType WHERE OrderTypeCode = ?"), type),
               type);
         h.set(PoFieldCurrency, codeName(QStringLiteral("SELECT ForeignCurrName FROM Gy_ForeignCurrency "

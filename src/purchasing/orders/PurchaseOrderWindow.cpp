@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "print/XlsxOpen.h"
+#include "purchasing/PurchaseDocumentWindow.h"
 #include "purchasing/orders/PurchaseOrderActions.h"
 #include "purchasing/orders/PurchaseOrderLineRules.h"
 #include "purchasing/orders/PurchaseOrderList.h"
@@ -55,22 +56,14 @@ QVector<DocumentButton> orderToolbar()
 
 DocumentDescription orderDescription()
 {
-    DocumentDescription d;
-    d.windowName = QStringLiteral("Cg_orderinput");
-    d.billCode = kPurchaseOrderBillCode;
+    DocumentDescription d = purchaseDocumentDescription(
+        {QStringLiteral("Cg_orderinput"), kPurchaseOrderBillCode, QStringLiteral("Cg_OrderFormMain"),
+         QStringLiteral("Cg_OrderFormSub"), QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormDate"),
+         QStringLiteral("Cg_V_OrderForm"), PoFieldNumber, PoFieldDate, PoFieldMaker, PoFieldChecker});
     d.rightEdit = kRightPurchaseOrderEdit;
     d.rightCheck = kRightPurchaseOrderCheck;
     d.rightClose = kRightPurchaseOrderClose;
-    d.headerTable = QStringLiteral("Cg_OrderFormMain");
-    d.lineTable = QStringLiteral("Cg_OrderFormSub");
-    d.idColumn = QStringLiteral("OrderFormMainID");
-    d.dateColumn = QStringLiteral("OrderFormDate");
-    d.view = QStringLiteral("Cg_V_OrderForm");
     d.closerColumn = QStringLiteral("CloseMan");
-    d.numberField = PoFieldNumber;
-    d.dateField = PoFieldDate;
-    d.makerField = PoFieldMaker;
-    d.checkerField = PoFieldChecker;
     d.closerField = PoFieldCloseMan;
     d.toolbar = orderToolbar();
     d.enterTabLimit = 19;
@@ -112,10 +105,7 @@ void Cg_orderinput::showLine(int row, const PurchaseOrderLine &line)
 
 PurchaseOrderHeader Cg_orderinput::orderHeader() const
 {
-    PurchaseOrderHeader h;
-    for (int i = 0; i < PurchaseOrderFieldCount; ++i)
-        h.set(i, headerText(i), headerTag(i));
-    return h;
+    return shownHeader<PurchaseOrderHeader>(*this, PurchaseOrderFieldCount);
 }
 
 PurchaseOrderDraft Cg_orderinput::draft() const
@@ -130,19 +120,9 @@ PurchaseOrderDraft Cg_orderinput::draft() const
 
 void Cg_orderinput::showDraft(const PurchaseOrderDraft &d, bool lines)
 {
-    for (int i = 0; i < PurchaseOrderFieldCount; ++i) {
-        if (keepsCode(i))
-            setHeaderValue(i, d.header.text[std::size_t(i)], d.header.tag[std::size_t(i)]);
-        else
-            setHeaderValue(i, d.header.text[std::size_t(i)]);
-    }
-    if (!lines)
-        return;
-    entry->clearRows();
-    for (const PurchaseOrderLine &line : d.lines)
-        showLine(entry->appendLine(), line);
-    entry->PadGridRows();
-    entry->UpdateAllTotals();
+    showHeaderFields(*this, d.header, PurchaseOrderFieldCount, &keepsCode);
+    if (lines)
+        replaceShownLines(*this, d.lines, [this](int row, const PurchaseOrderLine &line) { showLine(row, line); });
 }
 
 
@@ -159,10 +139,8 @@ bool Cg_orderinput::loadDocument(qint64 id)
     if (!loaded)
         return false;
     setLoadedRowVersion(loaded->rowVersion);
-    for (int i = 0; i < PurchaseOrderFieldCount; ++i)
-        setHeaderValue(i, loaded->header.text[std::size_t(i)], loaded->header.tag[std::size_t(i)]);
-    for (const PurchaseOrderLine &line : loaded->lines)
-        showLine(entry->appendLine(), line);
+    showHeaderFields(*this, loaded->header, PurchaseOrderFieldCount);
+    appendShownLines(*this, loaded->lines, [this](int row, const PurchaseOrderLine &line) { showLine(row, line); });
     return true;
 }
 
@@ -222,24 +200,13 @@ bool Cg_orderinput::headerLookupText(int index, QString &initialText)
 CellCheck Cg_orderinput::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
-    // Every marked row, so that a material on another line is found.
-    QVector<PurchaseOrderLine> lines;
-    int index = -1;
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int r = entry->rowOfLine(n);
-        if (r == row)
-            index = int(lines.size());
-        lines.append(lineOfRow(r));
-    }
-    if (index < 0) {
-        index = int(lines.size());
-        lines.append(lineOfRow(row));
-    }
-    const BillOutcome outcome = PurchaseOrderLineRules(conn(), ctx_).checkCell(lines, index, code, orderHeader());
-    showLine(row, lines[index]);
-    if (!outcome)
-        return CellCheck::refused(outcome.message);
-    return CellCheck::passed();
+    const BillOutcome outcome = checkRowLine<PurchaseOrderLine>(
+        *entry, row, [this](int r) { return lineOfRow(r); },
+        [this](int r, const PurchaseOrderLine &line) { showLine(r, line); },
+        [&](QVector<PurchaseOrderLine> &lines, int index) {
+            return PurchaseOrderLineRules(conn(), ctx_).checkCell(lines, index, code, orderHeader());
+        });
+    return outcome ? CellCheck::passed() : CellCheck::refused(outcome.message);
 }
 
 // --------------------------------------------------------------- save, delete, states

@@ -1,5 +1,6 @@
 #include "purchasing/plans/PurchasePlan.h"
 
+#include "purchasing/DocumentParts.h"
 #include "purchasing/LineCells.h"
 
 #include "core/PeriodGuard.h"
@@ -7,24 +8,6 @@
 #include "db/Connection.h"
 
 namespace ly {
-
-QString PurchasePlanHeader::t(int index) const
-{
-    return index >= 0 && index < PurchasePlanFieldCount ? text[index].trimmed() : QString();
-}
-
-QString PurchasePlanHeader::code(int index) const
-{
-    return index >= 0 && index < PurchasePlanFieldCount ? tag[index].trimmed() : QString();
-}
-
-void PurchasePlanHeader::set(int index, const QString &t, const QString &g)
-{
-    if (index < 0 || index >= PurchasePlanFieldCount)
-        return;
-    text[index] = t;
-    tag[index] = g;
-}
 
 const QStringList &purchasePlanColumnCodes()
 {
@@ -34,29 +17,15 @@ const QStringList &purchasePlanColumnCodes()
 
 QString PurchasePlanLine::cell(QStringView code) const
 {
-    const int i = lineCellIndex(code, int(cells.size()));
-    return i < 0 ? QString() : cells[i];
+    return cellAt(cells, lineCellIndex(code, int(cells.size())));
 }
 
 bool PurchasePlanLine::setCell(QStringView code, const QString &text)
 {
-    const int i = lineCellIndex(code, int(cells.size()));
-    if (i < 0)
-        return false;
-    cells[i] = text;
-    return true;
+    return setCellAt(cells, lineCellIndex(code, int(cells.size())), text);
 }
 
-PurchasePlanContext PurchasePlanContext::fromSession()
-{
-    const Session &s = Session::current();
-    PurchasePlanContext c;
-    c.operatorCode = s.ctx.Str_OperatorCode;
-    c.operatorName = s.ctx.Str_OperatorName;
-    c.businessDate = s.ctx.Dat_BusinessDate;
-    c.quantityDecimals = s.params.Int_QuantityDecimals;
-    return c;
-}
+PurchasePlanContext PurchasePlanContext::fromSession() { return contextFromSession<PurchasePlanContext>(); }
 
 PlanState planState(const PlanStateRow &row)
 {

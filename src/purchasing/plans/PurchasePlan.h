@@ -1,4 +1,5 @@
 #pragma once
+#include "purchasing/HeaderFields.h"
 #include "core/BillOutcome.h"
 #include "core/DocumentFailure.h"
 
@@ -67,14 +68,7 @@ enum PurchasePlanField {
     PurchasePlanFieldCount = 13
 };
 
-struct PurchasePlanHeader {
-    std::array<QString, PurchasePlanFieldCount> text;
-    std::array<QString, PurchasePlanFieldCount> tag;
-
-    QString t(int index) const;
-    QString code(int index) const;
-    void set(int index, const QString &text, const QString &tag = {});
-};
+struct PurchasePlanHeader : HeaderFields<PurchasePlanFieldCount> {};
 
 // Grid column codes "001".."009" of a line: material, name, model, purchase
 // unit, quantity, arrival date, manufacturer, remark, buyer name.

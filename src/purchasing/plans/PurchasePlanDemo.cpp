@@ -1,14 +1,12 @@
 #include "purchasing/plans/PurchasePlanDemo.h"
 
 #include "db/Connection.h"
+#include "purchasing/PurchaseDemoSteps.h"
 #include "purchasing/plans/PurchasePlanStore.h"
 
 namespace ly {
 
 namespace {
-
-const QString kBuyer = QStringLiteral("003");
-const QString kManager = QStringLiteral("004");
 
 struct DemoPlan {
     std::initializer_list<std::pair<const char *, const char *>> lines; // material, quantity
@@ -20,14 +18,13 @@ struct DemoPlan {
 
 void addPurchasePlanDemoData(Connection &conn, const QDate &today)
 {
-    if (conn.scalar(QStringLiteral("SELECT PurPlanMainID FROM Cg_PurPlanMain") + Dialect::limit(1)).isValid())
+    if (demoRowExists(conn, QStringLiteral("SELECT PurPlanMainID FROM Cg_PurPlanMain")))
         return;
-    const QString manager =
-        conn.scalar(QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = ?"), {kManager}).toString().trimmed();
+    const QString manager = demoNameOf(conn, QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = ?"), {kDemoManager});
     const bool purchasable =
         conn.scalar(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'IC0004' AND ispurchase = 1"))
             .isValid();
-    const bool buyer = conn.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"), {kBuyer})
+    const bool buyer = conn.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"), {kDemoBuyer})
                            .isValid();
     const bool closed = conn.scalar(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
                                     {today.year(), today.month()})
@@ -36,7 +33,7 @@ void addPurchasePlanDemoData(Connection &conn, const QDate &today)
         return;
 
     PurchasePlanContext ctx;
-    ctx.operatorCode = kManager;
+    ctx.operatorCode = kDemoManager;
     ctx.operatorName = manager;
     ctx.businessDate = today;
     PurchasePlanStore store(conn, ctx);
@@ -76,7 +73,7 @@ void addPurchasePlanDemoData(Connection &conn, const QDate &today)
         if (state == u"issued" || state == u"closed") {
             conn.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET transmitter = ? WHERE PurPlanMainID = ?"),
                          {manager, d.id});
-            conn.execute(QStringLiteral("UPDATE Cg_PurPlanSub SET Buyer = ? WHERE PurPlanMainID = ?"), {kBuyer, d.id});
+            conn.execute(QStringLiteral("UPDATE Cg_PurPlanSub SET Buyer = ? WHERE PurPlanMainID = ?"), {kDemoBuyer, d.id});
         }
         if (state == u"closed")
             conn.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET FinishFlag = 1 WHERE PurPlanMainID = ?"), {d.id});

@@ -99,11 +99,8 @@ BillOutcome PurchasePlanStore::checkLines(PurchasePlanDraft &draft, const QVecto
     int n = 0;
     for (PurchasePlanLine &l : draft.lines) {
         ++n;
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
+        if (std::optional<BillOutcome> o = requiredCellRefusal(l, n, rules))
+            return *o;
         if (!known.contains(l.material().toLower()))
             return BillOutcome::refused(lineMessage(n, kMaterialNotPurchasable)).atCell(n, QStringLiteral("001"));
         const auto quantity = storedNumber(l.cell(u"005"));

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "purchasing/PurchaseDocumentWindow.h"
 #include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/orders/PurchaseOrderStore.h"
 #include "purchasing/plans/PurchasePlanActions.h"
@@ -38,23 +39,13 @@ QVector<DocumentButton> planToolbar()
 
 DocumentDescription planDescription()
 {
-    DocumentDescription d;
-    d.windowName = QStringLiteral("Cg_planinput");
-    d.billCode = kPurchasePlanBillCode;
+    DocumentDescription d = purchaseDocumentDescription(
+        {QStringLiteral("Cg_planinput"), kPurchasePlanBillCode, QStringLiteral("Cg_PurPlanMain"),
+         QStringLiteral("Cg_PurPlanSub"), QStringLiteral("PurPlanMainID"), QStringLiteral("PurPlanDate"),
+         QStringLiteral("Cg_V_PlanBill"), PpFieldNumber, PpFieldDate, PpFieldMaker, PpFieldChecker});
     d.rightEdit = kRightPlanEdit;
     d.rightCheck = kRightPlanCheck;
     d.rightClose = kRightPlanClose;
-    d.headerTable = QStringLiteral("Cg_PurPlanMain");
-    d.lineTable = QStringLiteral("Cg_PurPlanSub");
-    d.idColumn = QStringLiteral("PurPlanMainID");
-    d.dateColumn = QStringLiteral("PurPlanDate");
-    d.view = QStringLiteral("Cg_V_PlanBill");
-    d.closerColumn = QString();
-    d.numberField = PpFieldNumber;
-    d.dateField = PpFieldDate;
-    d.makerField = PpFieldMaker;
-    d.checkerField = PpFieldChecker;
-    d.closerField = -1;
     d.editorBecomesMaker = true;
     d.toolbar = planToolbar();
     d.extraOpenModes = {OpenMode::Process};
@@ -108,8 +99,7 @@ PurchasePlanDraft Cg_planinput::draft() const
 {
     PurchasePlanDraft d;
     d.id = billId();
-    for (int i = 0; i < PurchasePlanFieldCount; ++i)
-        d.header.set(i, headerText(i), headerTag(i));
+    d.header = shownHeader<PurchasePlanHeader>(*this, PurchasePlanFieldCount);
     d.urgent = Chk_JJPlan->isChecked();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
     return d;
@@ -125,15 +115,15 @@ bool Cg_planinput::loadDocument(qint64 id)
     const std::optional<PurchasePlanDraft> loaded = PurchasePlanStore(conn(), ctx_).load(id);
     if (!loaded)
         return false;
-    for (int i = 0; i < PurchasePlanFieldCount; ++i) {
-        const bool coded = std::find(std::begin(kCodeFields), std::end(kCodeFields), i) != std::end(kCodeFields);
-        setHeaderValue(i, loaded->header.text[std::size_t(i)], coded ? loaded->header.tag[std::size_t(i)] : QString());
-    }
+    showHeaderFields(*this, loaded->header, PurchasePlanFieldCount, [](int i) {
+        return std::find(std::begin(kCodeFields), std::end(kCodeFields), i) != std::end(kCodeFields);
+    });
     Chk_JJPlan->setChecked(loaded->urgent);
     Chk_JJPlan->setEnabled(false);
     state_ = readPlanState(conn(), id);
-    for (const PurchasePlanLine &line : loaded->lines)
-        showLineCells(entry->appendLine(), line, purchasePlanColumnCodes());
+    appendShownLines(*this, loaded->lines, [this](int row, const PurchasePlanLine &line) {
+        showLineCells(row, line, purchasePlanColumnCodes());
+    });
     return true;
 }
 

@@ -1,16 +1,12 @@
 #include "purchasing/rfq/AskPriceDemo.h"
 
 #include "db/Connection.h"
+#include "purchasing/PurchaseDemoSteps.h"
 #include "purchasing/rfq/AskPriceStore.h"
 
 namespace ly {
 
 namespace {
-
-bool exists(Connection &conn, const QString &sql, const QVariantList &args = {})
-{
-    return conn.scalar(sql + Dialect::limit(1), args).isValid();
-}
 
 struct DemoLine {
     const char *material;
@@ -27,13 +23,13 @@ struct DemoRequest {
 
 void addAskPriceDemoData(Connection &conn, const QDate &today)
 {
-    if (exists(conn, QStringLiteral("SELECT AskPriceMainID FROM Cg_AskPriceMain")))
+    if (demoRowExists(conn, QStringLiteral("SELECT AskPriceMainID FROM Cg_AskPriceMain")))
         return;
     for (const char *s : {"S001", "S002"})
-        if (!exists(conn, QStringLiteral("SELECT SupplierCode FROM Gy_Supplier WHERE SupplierCode = ?"),
+        if (!demoRowExists(conn, QStringLiteral("SELECT SupplierCode FROM Gy_Supplier WHERE SupplierCode = ?"),
                     {QString::fromLatin1(s)}))
             return;
-    if (!exists(conn, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'IC0003' AND ispurchase = 1")))
+    if (!demoRowExists(conn, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'IC0003' AND ispurchase = 1")))
         return;
     const QString maker = conn.scalar(QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = '003'")).toString().trimmed();
 

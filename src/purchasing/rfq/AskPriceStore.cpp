@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/RowVersion.h"
+#include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/rfq/AskPriceLineRules.h"
 
 #include <QSet>
@@ -147,11 +148,8 @@ BillOutcome AskPriceStore::checkLines(AskPriceDraft &draft, const QVector<LineCo
     for (AskPriceLine &l : draft.lines) {
         ++n;
         LineValues &v = values.emplace_back();
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
+        if (std::optional<BillOutcome> o = requiredCellRefusal(l, n, rules))
+            return *o;
         if (!purchasable.contains(l.cell(u"001").trimmed().toLower()))
             return BillOutcome::refused(lineMessage(n, kAskPriceMaterialMissing)).atCell(n, QStringLiteral("001"));
         // A number the column cannot hold as typed is refused, never stored as what it starts with.

@@ -1,5 +1,6 @@
 #include "sales/settings/SalesMonthClose.h"
 
+#include "core/MonthCloseSteps.h"
 #include "db/Connection.h"
 #include "db/Procedures.h"
 
@@ -53,17 +54,9 @@ int SalesMonthCloseRules::closeRow(const QVector<CalendarRow> &rows, int selecte
 
 QString salesDocumentsBlockClose(Connection &conn, int year, int period)
 {
-    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE KjYear = ? AND Period = ? "
-                                   "AND Checker = ''"),
-                    {year, period})
-            .toLongLong() != 0)
-        return kSalesUnauditedDelivery;
-    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE KjYear = ? AND Period = ? "
-                                   "AND Checker = ''"),
-                    {year, period})
-            .toLongLong() != 0)
-        return kSalesUnauditedInvoice;
-    return {};
+    return unauditedDocumentsRefusal(conn, year, period,
+                                     {{"Xs_ConsignBillMain", "", kSalesUnauditedDelivery},
+                                      {"Xs_InvoiceBillMain", "", kSalesUnauditedInvoice}});
 }
 
 QString SalesMonthCloseRules::checkClose(Connection &conn, const CalendarRow &row) const
@@ -94,30 +87,12 @@ int SalesMonthCloseRules::rowAfterClose(const QVector<CalendarRow> &rows, int cl
 
 RecordSet Xs_SP_Account(Connection &conn, const QVariantList &args)
 {
-    const auto [year, period] = periodArguments(args, "Xs_SP_Account");
-    lockCalendar(conn);
-    if (periodFlag(conn, kFlag, year, period))
-        throw MonthCloseRefused(kPeriodAlreadyClosed);
-    if (earlierSalesPeriodOpen(conn, year, period))
-        throw MonthCloseRefused(kEarlierPeriodOpen);
-    if (const QString why = salesDocumentsBlockClose(conn, year, period); !why.isEmpty())
-        throw MonthCloseRefused(why);
-    movePeriodFlag(conn, kFlag, year, period, 0, 1, kPeriodAlreadyClosed);
-    return RecordSet();
+    return closePeriod(conn, args, {"Xs_SP_Account", kFlag, &earlierSalesPeriodOpen, &salesDocumentsBlockClose, {}});
 }
 
 RecordSet XS_SP_CancelAccount(Connection &conn, const QVariantList &args)
 {
-    const auto [year, period] = periodArguments(args, "XS_SP_CancelAccount");
-    lockCalendar(conn);
-    if (!periodFlag(conn, kFlag, year, period))
-        throw MonthCloseRefused(kPeriodNotClosed);
-    if (laterPeriodClosed(conn, kFlag, year, period))
-        throw MonthCloseRefused(kLaterPeriodClosed);
-    if (const QString why = startingPeriodRefusal(conn, CalendarRow{year, period}); !why.isEmpty())
-        throw MonthCloseRefused(why);
-    movePeriodFlag(conn, kFlag, year, period, 1, 0, kPeriodNotClosed);
-    return RecordSet();
+    return undoPeriod(conn, args, {"XS_SP_CancelAccount", kFlag, {}});
 }
 
 void registerSalesMonthCloseProcedures()

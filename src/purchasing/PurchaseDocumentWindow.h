@@ -1,0 +1,128 @@
+#pragma once
+// What the purchase document windows do alike with their header fields and
+// lines: the draft's header read from the fields by index and shown back,
+// its lines shown row by row, and the description of tables and fields each
+// window fills in the same way.
+#include "templates/DocumentWindow.h"
+
+#include <cstddef>
+
+namespace ly {
+
+// The names a purchase document window is described by; it has no closer
+// unless it sets one after.
+struct PurchaseDocumentNames {
+    QString windowName;
+    QString billCode;
+    QString headerTable;
+    QString lineTable;
+    QString idColumn;
+    QString dateColumn;
+    QString view;
+    int numberField;
+    int dateField;
+    int makerField = 18;
+    int checkerField = 19;
+};
+
+inline DocumentDescription purchaseDocumentDescription(const PurchaseDocumentNames &n)
+{
+    DocumentDescription d;
+    d.windowName = n.windowName;
+    d.billCode = n.billCode;
+    d.headerTable = n.headerTable;
+    d.lineTable = n.lineTable;
+    d.idColumn = n.idColumn;
+    d.dateColumn = n.dateColumn;
+    d.view = n.view;
+    d.closerColumn = QString();
+    d.numberField = n.numberField;
+    d.dateField = n.dateField;
+    d.makerField = n.makerField;
+    d.checkerField = n.checkerField;
+    d.closerField = -1;
+    return d;
+}
+
+// A draft header (set(index, text, tag), text[], tag[]) from the window's
+// first `fieldCount` fields.
+template <class Header>
+Header shownHeader(const DocumentWindow &w, int fieldCount)
+{
+    Header h;
+    for (int i = 0; i < fieldCount; ++i)
+        h.set(i, w.headerText(i), w.headerTag(i));
+    return h;
+}
+
+// The header into the window's fields; a field `keepsCode` refuses takes
+// the text alone.
+template <class Header, class KeepsCode>
+void showHeaderFields(DocumentWindow &w, const Header &h, int fieldCount, KeepsCode keepsCode)
+{
+    for (int i = 0; i < fieldCount; ++i) {
+        if (keepsCode(i))
+            w.setHeaderValue(i, h.text[std::size_t(i)], h.tag[std::size_t(i)]);
+        else
+            w.setHeaderValue(i, h.text[std::size_t(i)]);
+    }
+}
+
+template <class Header>
+void showHeaderFields(DocumentWindow &w, const Header &h, int fieldCount)
+{
+    showHeaderFields(w, h, fieldCount, [](int) { return true; });
+}
+
+// Each line into a new row after the rows there are.
+template <class Lines, class ShowLine>
+void appendShownLines(DocumentWindow &w, const Lines &lines, ShowLine showLine)
+{
+    for (const auto &line : lines)
+        showLine(w.entry->appendLine(), line);
+}
+
+// The lines in place of those shown, the grid padded and its totals new.
+template <class Lines, class ShowLine>
+void replaceShownLines(DocumentWindow &w, const Lines &lines, ShowLine showLine)
+{
+    w.entry->clearRows();
+    appendShownLines(w, lines, showLine);
+    w.entry->PadGridRows();
+    w.entry->UpdateAllTotals();
+}
+
+// The lines of the grid with the row being checked among them (added after
+// them when it lies below the lines), so that a material on another line is
+// found; `index` gets the row's place.
+template <class Line, class LineOfRow>
+QVector<Line> linesWithRow(const EntryGrid &entry, int row, int &index, LineOfRow lineOfRow)
+{
+    QVector<Line> lines;
+    index = -1;
+    for (int n = 1; n <= entry.lineCount(); ++n) {
+        const int r = entry.rowOfLine(n);
+        if (r == row)
+            index = int(lines.size());
+        lines.append(lineOfRow(r));
+    }
+    if (index < 0) {
+        index = int(lines.size());
+        lines.append(lineOfRow(row));
+    }
+    return lines;
+}
+
+// A cell's check: `check(lines, index)` on the lines with the row, then
+// the row shown as the check left its line.
+template <class Line, class LineOfRow, class ShowLine, class Check>
+BillOutcome checkRowLine(const EntryGrid &entry, int row, LineOfRow lineOfRow, ShowLine showLine, Check check)
+{
+    int index = -1;
+    QVector<Line> lines = linesWithRow<Line>(entry, row, index, lineOfRow);
+    const BillOutcome outcome = check(lines, index);
+    showLine(row, lines[index]);
+    return outcome;
+}
+
+} // namespace ly
