@@ -7,6 +7,34 @@
 
 namespace ly {
 
+// A report window without a totals row that opens, adds and deletes
+// nothing, its grid and page set up under its own name until told otherwise.
+inline ReportWindowDesign plainReportDesign(const char *name, const char *caption, const char *queryKind,
+                                            const QStringList &captions)
+{
+    ReportWindowDesign r;
+    r.totalsRow = false;
+    r.conditionCaptions = captions;
+    ListWindowDesign &d = r.list;
+    d.name = QString::fromLatin1(name);
+    d.caption = QString::fromUtf8(caption);
+    d.printTitle = d.caption;
+    d.gridCode = d.reportCode = d.name;
+    d.queryKind = QString::fromLatin1(queryKind);
+    d.canOpen = d.canAdd = d.canDelete = false;
+    return r;
+}
+
+// Columns keyed "001", "002", ... in the order of their fields.
+inline QVector<ListColumn> numberedColumns(const QVector<QPair<const char *, ListCell>> &fields)
+{
+    QVector<ListColumn> out;
+    for (int i = 0; i < fields.size(); ++i)
+        out.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromLatin1(fields.at(i).first),
+                    fields.at(i).second});
+    return out;
+}
+
 // One printed line of the condition labels from `first` on, each piece
 // padded to its width.
 inline ReportLine labelLine(const ReportWindow &w, int first, const QVector<int> &widths)
@@ -18,7 +46,10 @@ inline ReportLine labelLine(const ReportWindow &w, int first, const QVector<int>
 }
 
 // The totals by supplier and material show the dates, the supplier, the
-// material, the department and the person their dialog was given.
+// material, the department and the person their dialog was given, under
+// these captions.
+inline const QStringList kTotalCaptions{QStringLiteral("日期:"),     QStringLiteral("—"),     QStringLiteral("供应商:"),
+                                        QStringLiteral("物料名称:"), QStringLiteral("部门:"), QStringLiteral("业务员:")};
 template <class Q>
 QStringList totalLabelValues(QueryDialog *dialog)
 {

@@ -1,30 +1,62 @@
 #include "purchasing/closing/InTransitBalance.h"
 
 #include "core/PeriodRange.h"
+#include "core/ReportDefinition.h"
 #include "db/Connection.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 
 #include <QHash>
 #include <algorithm>
+#include <memory>
 
 namespace ly {
 
 namespace {
 
-// The periods of an invoice and of its settlement, from `from` (none: from
-// the first) up to `key`, not counted, or to `last`, counted.
-QueryCondition invoicedIn(int from, int key)
+using Definition = std::shared_ptr<const ReportDefinition>;
+
+// A span of periods as year × 100 + period keys, both counted; `from` 0 is
+// open. An end that is not counted is the key before it: a period is never
+// 0, so key − 1 stands below every period of its year.
+struct Span {
+    int from = 0, to = 0;
+    bool oneYear() const { return from > 0 && from / 100 == to / 100; }
+};
+
+// The span on a table's own year and period columns, which an index ending
+// (..., year, period) serves: within one year the year and a period range;
+// across years the year range, cut at its ends by the key. `name` names its
+// values.
+QVector<ReportCondition> spanConditions(const QString &name, const QString &year, const QString &period, Span s)
 {
-    return periodRange(QStringLiteral("v.KjYear"), QStringLiteral("v.Period"),
-                       from > 0 ? std::optional(PeriodBound{periodOfKey(from)}) : std::nullopt,
-                       PeriodBound{periodOfKey(key), false});
+    if (s.oneYear())
+        return {{name + QStringLiteral("Year"), year, ReportCompare::Equal},
+                {name + QStringLiteral("Period"), period, ReportCompare::Range}};
+    return {{name + QStringLiteral("Years"), year, ReportCompare::Range},
+            {name + QStringLiteral("Keys"), year + QStringLiteral(" * 100 + ") + period, ReportCompare::Range}};
 }
-QueryCondition settledIn(int from, int key)
+void spanValues(ReportValues &v, const QString &name, Span s)
 {
-    return periodRange(QStringLiteral("v.BanlanKjYear"), QStringLiteral("v.BanlanPeriod"),
-                       from > 0 ? std::optional(PeriodBound{periodOfKey(from)}) : std::nullopt,
-                       PeriodBound{periodOfKey(key), false});
+    const QVariant open;
+    if (s.oneYear()) {
+        v.set(name + QStringLiteral("Year"), s.from / 100);
+        v.range(name + QStringLiteral("Period"), s.from % 100, s.to % 100);
+        return;
+    }
+    v.range(name + QStringLiteral("Years"), s.from > 0 ? QVariant(s.from / 100) : open, s.to / 100);
+    v.range(name + QStringLiteral("Keys"), s.from > 0 ? QVariant(s.from) : open, s.to);
 }
+
+ReportColumn column(const QString &expression, const QString &field = {},
+                    ReportColumnKind kind = ReportColumnKind::Plain)
+{
+    return {.field = field, .expression = expression, .kind = kind};
+}
+ReportColumn sum(const QString &expression, const QString &field)
+{
+    return column(expression, field, ReportColumnKind::Sum);
+}
+
 // The invoice lines with their invoice's columns the balance reads, under
 // the view's names: the view would look up a dozen names for every line of
 // the range that nothing here shows.
@@ -42,58 +74,120 @@ const QString kSettledQuantity =
 const QString kSettledMoney =
     QStringLiteral("-(v.TotalMoneyBb + COALESCE(v.NotinreasonWasteMoney, 0) + COALESCE(v.DistributeCharge, 0))");
 
-// The supplier and material conditions, bound, for a source aliased `alias`.
-QString keyConditions(const InTransitConditions &c, const QString &alias, QVariantList &args)
+// The supplier and material conditions for a source aliased `alias`.
+QVector<ReportCondition> keyConditions(const QString &alias)
 {
-    QString sql;
-    if (!c.supplierCode.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND %1.SupplierCode = ?").arg(alias);
-        args << c.supplierCode.trimmed();
-    }
-    if (!c.materialCode.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND %1.MNumber = ?").arg(alias);
-        args << c.materialCode.trimmed();
-    }
-    return sql;
+    return {{QStringLiteral("supplier"), alias + QStringLiteral(".SupplierCode")},
+            {QStringLiteral("material"), alias + QStringLiteral(".MNumber")}};
 }
 
-// The in-transit movements at the opening of `key` as a union of signed
-// rows (SupplierCode, MNumber, q, m): the latest snapshot not after it and
-// the lines invoiced and settled from that snapshot on.
-QString openingRows(Connection &conn, const InTransitConditions &c, int key, QVariantList &args)
+// Audited invoice lines of a span of their invoice's periods ("invoiced")
+// or their settlement's ("settled", and a settlement names them).
+ReportDefinition invoiceLines(QVector<ReportColumn> columns, const QString &name, bool settled, Span s)
+{
+    ReportDefinition d;
+    d.columns = std::move(columns);
+    d.from = {ReportPart{kInvoiceLines}};
+    d.conditions = {{{}, QStringLiteral("v.Checker <> ''"), ReportCompare::Always}};
+    d.conditions += settled ? spanConditions(name, QStringLiteral("v.BanlanKjYear"), QStringLiteral("v.BanlanPeriod"), s)
+                            : spanConditions(name, QStringLiteral("v.KjYear"), QStringLiteral("v.Period"), s);
+    if (settled)
+        d.conditions.append({{}, kSettledBy, ReportCompare::Always});
+    d.conditions += keyConditions(QStringLiteral("v"));
+    return d;
+}
+
+// The in-transit movements at the opening of a period as signed rows
+// (SupplierCode, MNumber, q, m): the latest snapshot not after it (values
+// "snapYear", "snapPeriod") and the lines invoiced and settled from that
+// snapshot on (span "since").
+std::vector<ReportPart> openingRows(Span since, const QString &close)
+{
+    ReportDefinition snapshot;
+    snapshot.columns = {column(QStringLiteral("a.SupplierCode")), column(QStringLiteral("a.MNumber")),
+                        column(QStringLiteral("a.StartWayQuan"), QStringLiteral("q")),
+                        column(QStringLiteral("a.StartWayMoney"), QStringLiteral("m"))};
+    snapshot.from = {ReportPart{QStringLiteral("Cg_V_AccountList a")}};
+    snapshot.conditions = {{QStringLiteral("snapYear"), QStringLiteral("a.Kjyear")},
+                           {QStringLiteral("snapPeriod"), QStringLiteral("a.Period")}};
+    snapshot.conditions += keyConditions(QStringLiteral("a"));
+    const QString name = QStringLiteral("since");
+    const Definition invoiced = std::make_shared<ReportDefinition>(invoiceLines(
+        {column(QStringLiteral("v.SupplierCode")), column(QStringLiteral("v.MNumber")),
+         column(QStringLiteral("v.Quantity")), column(QStringLiteral("v.TotalMoneyBb"))},
+        name, false, since));
+    const Definition settled = std::make_shared<ReportDefinition>(
+        invoiceLines({column(QStringLiteral("v.SupplierCode")), column(QStringLiteral("v.MNumber")),
+                      column(kSettledQuantity), column(kSettledMoney)},
+                     name, true, since));
+    return {ReportPart{QStringLiteral("("), std::make_shared<ReportDefinition>(std::move(snapshot))},
+            ReportPart{QStringLiteral(" UNION ALL "), invoiced}, ReportPart{QStringLiteral(" UNION ALL "), settled},
+            ReportPart{QStringLiteral(") ") + close}};
+}
+
+// The values of the opening at `key`: from the latest snapshot not after it
+// (everything before it when there is none) up to the period before it.
+ReportValues openingValues(Connection &conn, int key, Span &since)
 {
     const SnapshotPeriod snap = latestSnapshotNotAfter(conn, key);
-    const int since = snap.found() ? snap.key() : 0;
-    QString sql = QStringLiteral("SELECT a.SupplierCode, a.MNumber, a.StartWayQuan AS q, a.StartWayMoney AS m "
-                                 "FROM Cg_V_AccountList a WHERE a.Kjyear = ? AND a.Period = ?");
-    args << snap.year << snap.period;
-    sql += keyConditions(c, QStringLiteral("a"), args);
-    const QueryCondition invoiced = invoicedIn(since, key), settled = settledIn(since, key);
-    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, v.Quantity, v.TotalMoneyBb FROM ") + kInvoiceLines +
-           QStringLiteral(" WHERE v.Checker <> '' AND ") + invoiced.sql;
-    args << invoiced.args;
-    sql += keyConditions(c, QStringLiteral("v"), args);
-    sql += (QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, %1, %2 FROM ") + kInvoiceLines +
-            QStringLiteral(" WHERE v.Checker <> '' AND %3 AND %4"))
-               .arg(kSettledQuantity, kSettledMoney, settled.sql, kSettledBy);
-    args << settled.args;
-    sql += keyConditions(c, QStringLiteral("v"), args);
-    return sql;
+    since = {snap.found() ? snap.key() : 0, key - 1};
+    ReportValues v;
+    v.set(QStringLiteral("snapYear"), snap.year).set(QStringLiteral("snapPeriod"), snap.period);
+    spanValues(v, QStringLiteral("since"), since);
+    return v;
 }
 
-// A grouped set `grouped` (SupplierCode, MNumber, then its sums s1, s2, ...)
-// with the names of its supplier and material, joined once per group rather
-// than once per line.
-QString named(const QString &grouped, int sums)
+// A set grouped by the supplier and material codes of its source `alias`,
+// with its sums s1, s2, ... (the columns given), and the names of its
+// supplier and material joined once per group rather than once per line.
+ReportDefinition named(ReportDefinition grouped, const QString &alias)
 {
-    QStringList columns;
+    const QString supplier = alias + QStringLiteral(".SupplierCode"), material = alias + QStringLiteral(".MNumber");
+    const int sums = int(grouped.columns.size());
+    grouped.columns.prepend(column(material));
+    grouped.columns.prepend(column(supplier));
+    grouped.groupBy = QStringList{supplier, material};
+    ReportDefinition d;
+    d.columns = {column(QStringLiteral("t.SupplierCode")), column(QStringLiteral("t.MNumber")),
+                 column(QStringLiteral("COALESCE(sp.SupplierName, '')")), column(QStringLiteral("COALESCE(g.MName, '')")),
+                 column(QStringLiteral("COALESCE(g.model, '')")), column(QStringLiteral("COALESCE(g.purunitname, '')"))};
     for (int i = 1; i <= sums; ++i)
-        columns << QStringLiteral("t.s%1").arg(i);
-    return QStringLiteral("SELECT t.SupplierCode, t.MNumber, COALESCE(sp.SupplierName, ''), COALESCE(g.MName, ''), "
-                          "COALESCE(g.model, ''), COALESCE(g.purunitname, ''), %1 FROM (%2) t "
-                          "LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = t.SupplierCode "
-                          "LEFT JOIN gy_material g ON g.MNumber = t.MNumber")
-        .arg(columns.join(QStringLiteral(", ")), grouped);
+        d.columns.append(column(QStringLiteral("t.s%1").arg(i)));
+    d.from = {ReportPart{QStringLiteral("("), std::make_shared<ReportDefinition>(std::move(grouped))},
+              ReportPart{QStringLiteral(") t LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = t.SupplierCode "
+                                        "LEFT JOIN gy_material g ON g.MNumber = t.MNumber")}};
+    return d;
+}
+
+// The three sets of the balance: the opening of the span's first period
+// (values of openingValues), and what was invoiced and settled in the span
+// (span "span").
+ReportDefinition opening(Span since)
+{
+    ReportDefinition d;
+    d.columns = {sum(QStringLiteral("u.q"), QStringLiteral("s1")), sum(QStringLiteral("u.m"), QStringLiteral("s2"))};
+    d.from = openingRows(since, QStringLiteral("u"));
+    return named(std::move(d), QStringLiteral("u"));
+}
+ReportDefinition invoicedIn(Span span)
+{
+    return named(invoiceLines({sum(QStringLiteral("v.Quantity"), QStringLiteral("s1")),
+                               sum(QStringLiteral("v.TotalMoneyBb"), QStringLiteral("s2"))},
+                              QStringLiteral("span"), false, span),
+                 QStringLiteral("v"));
+}
+ReportDefinition settledIn(Span span)
+{
+    return named(
+        invoiceLines({sum(QStringLiteral("v.Quantity"), QStringLiteral("s1")),
+                      sum(QStringLiteral("v.TotalMoneyBb"), QStringLiteral("s2")),
+                      sum(QStringLiteral("v.DistributeCharge"), QStringLiteral("s3")),
+                      column(QStringLiteral("COALESCE(SUM(v.InreasonWasteQuan), 0) + "
+                                            "COALESCE(SUM(v.NotinreasonWasteQuan), 0)"),
+                             QStringLiteral("s4")),
+                      column(QStringLiteral("COALESCE(SUM(v.NotinreasonWasteMoney), 0)"), QStringLiteral("s5"))},
+                     QStringLiteral("span"), true, span),
+        QStringLiteral("v"));
 }
 
 QString pairKey(const QString &supplier, const QString &material)
@@ -119,34 +213,14 @@ SnapshotPeriod latestSnapshotNotAfter(Connection &conn, int key)
 
 QVector<InTransitBalanceRow> queryInTransitBalance(Connection &conn, const InTransitConditions &c)
 {
-    QVariantList openingArgs;
-    const QString opening = named(QStringLiteral("SELECT u.SupplierCode, u.MNumber, SUM(u.q) AS s1, SUM(u.m) AS s2 "
-                                                 "FROM (%1) u GROUP BY u.SupplierCode, u.MNumber")
-                                      .arg(openingRows(conn, c, c.fromKey(), openingArgs)),
-                                  2);
-
-    const YearPeriod first = periodOfKey(c.fromKey()), last = periodOfKey(c.toKey());
-    const QueryCondition invoicedSpan = periodsBetween(QStringLiteral("v.KjYear"), QStringLiteral("v.Period"), first, last);
-    QVariantList invoicedArgs = invoicedSpan.args;
-    const QString invoiced = named(
-        QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2 FROM ") +
-            kInvoiceLines + QStringLiteral(" WHERE v.Checker <> '' AND ") +
-            invoicedSpan.sql +
-            keyConditions(c, QStringLiteral("v"), invoicedArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber"),
-        2);
-
-    const QueryCondition settledSpan =
-        periodsBetween(QStringLiteral("v.BanlanKjYear"), QStringLiteral("v.BanlanPeriod"), first, last);
-    QVariantList settledArgs = settledSpan.args;
-    const QString settled = named(
-        (QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2, "
-                       "SUM(v.DistributeCharge) AS s3, "
-                       "COALESCE(SUM(v.InreasonWasteQuan), 0) + COALESCE(SUM(v.NotinreasonWasteQuan), 0) AS s4, "
-                       "COALESCE(SUM(v.NotinreasonWasteMoney), 0) AS s5 FROM ") +
-         kInvoiceLines + QStringLiteral(" WHERE v.Checker <> '' AND %1 AND %2"))
-                .arg(settledSpan.sql, kSettledBy) +
-            keyConditions(c, QStringLiteral("v"), settledArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber"),
-        5);
+    const ReportBuilder builder(conn.dialect());
+    Span since;
+    ReportValues atOpening = openingValues(conn, c.fromKey(), since);
+    const Span span{c.fromKey(), c.toKey()};
+    ReportValues values;
+    spanValues(values, QStringLiteral("span"), span);
+    for (ReportValues *v : {&atOpening, &values})
+        v->texts({{"supplier", c.supplierCode}, {"material", c.materialCode}});
 
     QVector<InTransitBalanceRow> rows;
     QHash<QString, int> index;
@@ -174,9 +248,13 @@ QVector<InTransitBalanceRow> queryInTransitBalance(Connection &conn, const InTra
         return row;
     };
 
-    const RecordSet open = conn.query(opening, openingArgs);
-    const RecordSet inv = conn.query(invoiced, invoicedArgs);
-    const RecordSet set = conn.query(settled, settledArgs);
+    const auto run = [&](const ReportDefinition &d, const ReportValues &v) {
+        const QueryCondition st = builder.build(d, v).query;
+        return conn.query(st.sql, st.args);
+    };
+    const RecordSet open = run(opening(since), atOpening);
+    const RecordSet inv = run(invoicedIn(span), values);
+    const RecordSet set = run(settledIn(span), values);
     rows.reserve(inv.recordCount() + open.recordCount());
     index.reserve(inv.recordCount() + open.recordCount());
     // The opening adds and takes away: compared with nothing as decimals.
@@ -215,21 +293,27 @@ QVector<InTransitBalanceRow> queryInTransitBalance(Connection &conn, const InTra
 void writeInTransitSnapshot(Connection &conn, int year, int period)
 {
     dropInTransitSnapshot(conn, year, period);
-    QVariantList args{year, period};
-    const QString rows = openingRows(conn, InTransitConditions{}, year * 100 + period, args);
+    Span since;
+    ReportValues values = openingValues(conn, year * 100 + period, since);
+    values.set(QStringLiteral("year"), year).set(QStringLiteral("period"), period);
     // Lines without a supplier keep it empty here: the snapshot's key has no
     // "none". A key whose quantity and money both come to nothing (as
     // decimals) keeps no row.
     const Dialect &d = conn.dialect();
     const QString q = QStringLiteral("SUM(t.q)"), m = QStringLiteral("SUM(t.m)");
+    ReportDefinition rows;
+    rows.columns = {{.expression = QStringLiteral("CAST(? AS INTEGER)"), .binds = {QStringLiteral("year")}},
+                    {.expression = QStringLiteral("CAST(? AS INTEGER)"), .binds = {QStringLiteral("period")}},
+                    column(QStringLiteral("COALESCE(t.SupplierCode, '')")), column(QStringLiteral("t.MNumber")),
+                    column(d.round(q, Dialect::kQuantityScale)), column(d.round(m, Dialect::kAmountScale))};
+    rows.from = openingRows(since, QStringLiteral("t"));
+    rows.groupBy = QStringList{QStringLiteral("COALESCE(t.SupplierCode, '')"), QStringLiteral("t.MNumber")};
+    const QueryCondition select = ReportBuilder(d).build(rows, values).query;
     conn.execute(QStringLiteral("INSERT INTO Cg_Account (Kjyear, Period, SupplierCode, MNumber, StartWayQuan, "
-                                "StartWayMoney) SELECT CAST(? AS INTEGER), CAST(? AS INTEGER), COALESCE(t.SupplierCode, ''), t.MNumber, %2, %3 "
-                                "FROM (%1) t GROUP BY COALESCE(t.SupplierCode, ''), t.MNumber "
-                                "HAVING %4 OR %5")
-                     .arg(rows, d.round(q, Dialect::kQuantityScale), d.round(m, Dialect::kAmountScale),
-                          d.compare(q, u"<>", QStringLiteral("0"), Dialect::kQuantityScale),
+                                "StartWayMoney) %1 HAVING %2 OR %3")
+                     .arg(select.sql, d.compare(q, u"<>", QStringLiteral("0"), Dialect::kQuantityScale),
                           d.compare(m, u"<>", QStringLiteral("0"), Dialect::kAmountScale)),
-                 args);
+                 select.args);
 }
 
 void dropInTransitSnapshot(Connection &conn, int year, int period)

@@ -27,18 +27,10 @@ const char *const kFields[] = {"SupplierCode", "SupplierName", "ForeignCurrName"
 
 ReportWindowDesign Cg_OnRoadTotalList::totalDesign()
 {
-    ReportWindowDesign r;
-    r.totalsRow = false;
-    r.conditionCaptions = {QStringLiteral("日期:"),     QStringLiteral("—"),     QStringLiteral("供应商:"),
-                           QStringLiteral("物料名称:"), QStringLiteral("部门:"), QStringLiteral("业务员:")};
+    ReportWindowDesign r = plainReportDesign("Cg_OnRoadTotalList", "在途统计表", "Cg_OnRoadTotalQuery", kTotalCaptions);
     ListWindowDesign &d = r.list;
-    d.name = QStringLiteral("Cg_OnRoadTotalList");
-    d.caption = QStringLiteral("在途统计表");
-    d.printTitle = d.caption;
     d.gridCode = QStringLiteral("Cg_InvoiceTotal");
     d.reportCode = QStringLiteral("Cg_OnRoadTotal");
-    d.queryKind = QStringLiteral("Cg_OnRoadTotalQuery");
-    d.canOpen = d.canAdd = d.canDelete = false;
     for (int i = 0; i < 13; ++i)
         d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromLatin1(kFields[i])});
     return r;

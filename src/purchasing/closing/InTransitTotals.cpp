@@ -1,6 +1,7 @@
 #include "purchasing/closing/InTransitTotals.h"
 
 #include "core/ReportDefinition.h"
+#include "purchasing/reports/PurchaseReportParts.h"
 #include "db/Connection.h"
 
 namespace ly {
@@ -37,19 +38,10 @@ ReportDefinition inTransitTotals()
                  sum("COALESCE(a.TaxMoneyBb, 0)", "SumTaxMoneyBb"),
                  sum("COALESCE(a.TotalMoneyBb, 0)", "SumTotalMoneyBb")};
     d.from = {ReportPart{QStringLiteral("Cg_V_InvoiceBill a")}};
-    const auto equal = [](const char *name, const char *col) {
-        return ReportCondition{QLatin1String(name), QLatin1String(col)};
-    };
     d.conditions = {{{}, kInTransit, ReportCompare::Always},
-                    {QStringLiteral("date"), QStringLiteral("a.InvoiceDate"), ReportCompare::Range},
-                    equal("supplier", "a.SupplierCode"),
-                    {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix},
-                    equal("material", "a.MNumber"),
-                    equal("department", "a.DeptCode"),
-                    equal("person", "a.PersonCode"),
-                    equal("payment", "a.PayCode"),
-                    equal("transferWay", "a.TransferWayCode"),
-                    equal("currency", "a.ForeignCurrCode")};
+                    {QStringLiteral("date"), QStringLiteral("a.InvoiceDate"), ReportCompare::Range}};
+    d.conditions += reportCodes(
+        {"supplier", "purSort", "material", "department", "person", "payment", "transferWay", "currency"});
     d.groupBy = QStringList{QStringLiteral("a.ForeignCurrCode"), QStringLiteral("a.AccRate"),
                             QStringLiteral("a.SupplierCode"), QStringLiteral("a.MNumber")};
     d.orderBy = QStringList{QStringLiteral("a.SupplierCode"), QStringLiteral("a.ForeignCurrCode"),
@@ -61,17 +53,7 @@ ReportDefinition inTransitTotals()
 
 QueryCondition inTransitTotalCondition(const Dialect &dialect, const InTransitTotalConditions &c)
 {
-    ReportValues v;
-    v.dates(c.dateFrom, c.dateTo);
-    v.texts({{"supplier", c.supplier},
-             {"purSort", c.purSort},
-             {"material", c.material},
-             {"department", c.department},
-             {"person", c.person},
-             {"payment", c.payment},
-             {"transferWay", c.transferWay},
-             {"currency", c.currency}});
-    return ReportBuilder(dialect).where(inTransitTotals(), v);
+    return ReportBuilder(dialect).where(inTransitTotals(), reportCodeValues(c));
 }
 
 QVector<InTransitTotalRow> queryInTransitTotals(Connection &conn, const QueryCondition &where)
@@ -85,15 +67,7 @@ QVector<InTransitTotalRow> queryInTransitTotals(Connection &conn, const QueryCon
         r.currencyCode = rs.trimmed(u"ForeignCurrCode");
         r.currencyName = rs.trimmed(u"ForeignCurrName");
         r.rate = rs.dec(u"AccRate");
-        r.supplier = rs.trimmed(u"SupplierCode");
-        r.supplierName = rs.trimmed(u"SupplierName");
-        r.material = rs.trimmed(u"MNumber");
-        r.materialName = rs.trimmed(u"MName");
-        r.model = rs.trimmed(u"Model");
-        r.unit = rs.trimmed(u"PurUnitName");
-        // Sums as the decimals they stand for (SQLite adds binary floating
-        // point): a quantity that comes to nothing divides nothing.
-        r.quantity = rs.dec(u"SumQuantity").rounded(Dialect::kQuantityScale);
+        readSupplierMaterial(rs, r);
         r.money = rs.dec(u"SumMoneyBb").rounded(Dialect::kAmountScale);
         r.tax = rs.dec(u"SumTaxMoneyBb").rounded(Dialect::kAmountScale);
         r.total = rs.dec(u"SumTotalMoneyBb").rounded(Dialect::kAmountScale);
@@ -107,15 +81,7 @@ QVector<InTransitTotalRow> queryInTransitTotals(Connection &conn, const InTransi
     return queryInTransitTotals(conn, inTransitTotalCondition(conn.dialect(), c));
 }
 
-std::optional<Decimal> InTransitTotalRow::averagePrice() const
-{
-    if (quantity.isZero())
-        return std::nullopt;
-    const Decimal v = money / quantity;
-    if (v.sign() < 0)
-        return std::nullopt;
-    return v;
-}
+std::optional<Decimal> InTransitTotalRow::averagePrice() const { return averagePriceOf(money, quantity); }
 
 QString InTransitTotalRow::rateText() const { return rate.toString(4); }
 

@@ -1,6 +1,7 @@
 #include "purchasing/reports/OrderExecution.h"
 
 #include "core/ReportDefinition.h"
+#include "purchasing/reports/PurchaseReportParts.h"
 
 namespace ly {
 
@@ -43,33 +44,18 @@ ReportDefinition orderLines()
     ReportDefinition d;
     d.from = {ReportPart{QStringLiteral("Cg_V_OrderForm a")}};
     d.dateColumn = QStringLiteral("a.OrderFormDate");
-    d.conditions = {{QStringLiteral("supplier"), QStringLiteral("a.SupplierCode")},
-                    {QStringLiteral("order"), QStringLiteral("a.OrderFormNum")},
-                    {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix},
-                    {QStringLiteral("material"), QStringLiteral("a.MNumber")},
-                    {QStringLiteral("payment"), QStringLiteral("a.PayCode")},
-                    {QStringLiteral("transferWay"), QStringLiteral("a.TransferWayCode")},
-                    {QStringLiteral("currency"), QStringLiteral("a.ForeignCurrCode")},
-                    {QStringLiteral("person"), QStringLiteral("a.PersonCode")},
-                    {QStringLiteral("orderType"), QStringLiteral("a.OrderTypeCode")},
-                    // Only audited orders are ever counted, whatever the conditions.
-                    {{}, QStringLiteral("a.Checker <> ''"), ReportCompare::Always}};
+    d.conditions = reportCodes({"supplier"});
+    d.conditions.append({QStringLiteral("order"), QStringLiteral("a.OrderFormNum")});
+    d.conditions += reportCodes({"purSort", "material", "payment", "transferWay", "currency", "person", "orderType"});
+    // Only audited orders are ever counted, whatever the conditions.
+    d.conditions.append({{}, QStringLiteral("a.Checker <> ''"), ReportCompare::Always});
     return d;
 }
 
 ReportValues valuesOf(const OrderExecFilter &f)
 {
-    ReportValues v;
-    v.dates(f.dateFrom, f.dateTo);
-    v.texts({{"supplier", f.supplier},
-             {"order", f.orderNumber},
-             {"purSort", f.purSort},
-             {"material", f.material},
-             {"payment", f.payment},
-             {"transferWay", f.transferWay},
-             {"currency", f.currency},
-             {"person", f.person},
-             {"orderType", f.orderType}});
+    ReportValues v = reportCodeValues(f);
+    v.set(QStringLiteral("order"), f.orderNumber);
     return v;
 }
 

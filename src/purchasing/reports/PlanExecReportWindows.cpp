@@ -1,5 +1,6 @@
 #include "purchasing/reports/PlanExecReportWindows.h"
 
+#include "purchasing/ReportHeadings.h"
 #include "purchasing/reports/ReceiptNoticeReports.h"
 
 #include "core/FieldChecks.h"
@@ -38,10 +39,33 @@ QueryFieldDesign codeField(int index, const char *label)
     return {.index = index, .label = QString::fromUtf8(label), .source = QueryValueSource::Code};
 }
 
-void presetYearAndMonth(QueryDialog &d, int year, int month)
+// A plan dialog: its fields by their group, Enter moving through the first
+// `enterLimit` of them.
+QueryDialogDesign planQuery(const char *name, const char *group, const char *caption, int enterLimit,
+                            QVector<QueryFieldDesign> fields)
 {
-    d.field(year)->setValue(QString::number(Session::current().ctx.Dat_BusinessDate.year()));
-    d.field(month)->setValue(QString::number(Session::current().ctx.Dat_BusinessDate.month()));
+    QueryDialogDesign d;
+    d.name = QString::fromLatin1(name);
+    d.fieldGroup = QString::fromLatin1(group);
+    d.caption = QString::fromUtf8(caption);
+    d.enterLimit = enterLimit;
+    d.fields = std::move(fields);
+    return d;
+}
+
+// The plan conditions every plan dialog carries, by the fields of the same
+// names.
+template <class C, class Q>
+C planConditions(Q &q)
+{
+    C c;
+    c.year = q.text(Q::Year);
+    c.period = q.text(Q::Month);
+    c.purSort = fieldCode(q, Q::PurSort);
+    c.material = fieldCode(q, Q::Material);
+    c.planner = fieldCode(q, Q::Planner);
+    c.planNumber = q.text(Q::PlanNumber);
+    return c;
 }
 
 ReportLine headingLine(const ReportWindow &w, const QVector<QPair<int, int>> &labels)
@@ -51,30 +75,6 @@ ReportLine headingLine(const ReportWindow &w, const QVector<QPair<int, int>> &la
         if (label < w.Lbl_Tslabel.size())
             pieces.append({w.Lbl_Tslabel.at(label)->text(), w.Lbl_Xslabel.at(label)->text(), width});
     return {reportHeadingLine(pieces), 0};
-}
-
-QVector<ListColumn> keyedColumns(const QVector<QPair<const char *, ListCell>> &fields)
-{
-    QVector<ListColumn> out;
-    for (int i = 0; i < fields.size(); ++i)
-        out.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromLatin1(fields.at(i).first),
-                    fields.at(i).second});
-    return out;
-}
-
-ReportWindowDesign plainReportDesign(const char *name, const char *caption, const char *query, const QStringList &captions)
-{
-    ReportWindowDesign r;
-    r.totalsRow = false;
-    r.conditionCaptions = captions;
-    ListWindowDesign &d = r.list;
-    d.name = QString::fromLatin1(name);
-    d.caption = QString::fromUtf8(caption);
-    d.printTitle = d.caption;
-    d.gridCode = d.reportCode = d.name;
-    d.queryKind = QString::fromLatin1(query);
-    d.canOpen = d.canAdd = d.canDelete = false;
-    return r;
 }
 
 // The execution reports by association and the plan totals show, filter on
@@ -94,11 +94,6 @@ QueryCondition planTerms(QueryDialog *dialog, PlanExecConditions &kept)
     auto *q = qobject_cast<Q *>(dialog);
     kept = q ? q->conditions() : PlanExecConditions{};
     return planExecPlanCondition(Session::current().DataConnect().dialect(), kept);
-}
-
-QVector<ReportLine> planHeading(const ReportWindow &w)
-{
-    return {ReportLine{QString(), 0}, headingLine(w, {{0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 20}})};
 }
 
 const QStringList kPlanCaptions{QStringLiteral("会计年度:"), QStringLiteral("会计月份:"), QStringLiteral("采购物料分类:"),
@@ -124,18 +119,35 @@ bool checkAccountingMonth(QueryDialog &dialog, int field, bool required)
     return false;
 }
 
+PlanMonthQuery::PlanMonthQuery(QueryDialogDesign design, int yearField, int monthField, int monthsAhead,
+                               bool monthRequired, QWidget *parent)
+    : QueryDialog(std::move(design), parent), yearField_(yearField), monthField_(monthField),
+      monthsAhead_(monthsAhead), monthRequired_(monthRequired)
+{
+}
+
+void PlanMonthQuery::applyPresets()
+{
+    QueryDialog::applyPresets();
+    const QDate month = Session::current().ctx.Dat_BusinessDate.addMonths(monthsAhead_);
+    field(yearField_)->setValue(QString::number(month.year()));
+    field(monthField_)->setValue(QString::number(month.month()));
+}
+
+bool PlanMonthQuery::checkRanges()
+{
+    return checkAccountingMonth(*this, monthField_, monthRequired_) && QueryDialog::checkRanges();
+}
+
 // ------------------------------------------------------- the shared dialog
 
 QueryDialogDesign Cg_PlanExecThingQuery::planExecQueryDesign()
 {
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_PlanExecThingQuery");
-    d.fieldGroup = QStringLiteral("Cg_PlanExecQuery");
-    d.caption = QStringLiteral("采购计划执行情况查询条件");
-    d.enterLimit = 30;
-    d.fields = {textField(Year, "会计年度:"), textField(Month, "会计月份:", true), codeField(PurSort, "采购物料分类:"),
-                codeField(Material, "物料编码:"), codeField(Planner, "计划人:"), codeField(Buyer, "采购员:"),
-                textField(PlanNumber, "计划单号:")};
+    QueryDialogDesign d = planQuery(
+        "Cg_PlanExecThingQuery", "Cg_PlanExecQuery", "采购计划执行情况查询条件", 30,
+        {textField(Year, "会计年度:"), textField(Month, "会计月份:", true), codeField(PurSort, "采购物料分类:"),
+         codeField(Material, "物料编码:"), codeField(Planner, "计划人:"), codeField(Buyer, "采购员:"),
+         textField(PlanNumber, "计划单号:")});
     d.optionGroups = {{.caption = QStringLiteral("是否紧急计划"),
                        .options = {QStringLiteral("全部"), QStringLiteral("正常"), QStringLiteral("紧急")}},
                       {.caption = QStringLiteral("计划完成情况"),
@@ -143,7 +155,10 @@ QueryDialogDesign Cg_PlanExecThingQuery::planExecQueryDesign()
     return d;
 }
 
-Cg_PlanExecThingQuery::Cg_PlanExecThingQuery(QWidget *parent) : QueryDialog(planExecQueryDesign(), parent) {}
+Cg_PlanExecThingQuery::Cg_PlanExecThingQuery(QWidget *parent)
+    : PlanMonthQuery(planExecQueryDesign(), Year, Month, 0, false, parent)
+{
+}
 
 QString Cg_PlanExecThingQuery::reportKind() const
 {
@@ -161,27 +176,15 @@ void Cg_PlanExecThingQuery::setWindowParams(const PlanExecQueryParams &params)
 
 void Cg_PlanExecThingQuery::applyPresets()
 {
-    QueryDialog::applyPresets();
-    presetYearAndMonth(*this, Year, Month);
+    PlanMonthQuery::applyPresets();
     // The topic follows the report the dialog was loaded for.
     setHelpContext(this, mode_ == 1 ? 110300601 : 110300602);
 }
 
-bool Cg_PlanExecThingQuery::checkRanges()
-{
-    return checkAccountingMonth(*this, Month, false) && QueryDialog::checkRanges();
-}
-
 PlanExecConditions Cg_PlanExecThingQuery::conditions()
 {
-    PlanExecConditions c;
-    c.year = text(Year);
-    c.period = text(Month);
-    c.purSort = fieldCode(*this, PurSort);
-    c.material = fieldCode(*this, Material);
-    c.planner = fieldCode(*this, Planner);
+    auto c = planConditions<PlanExecConditions>(*this);
     c.buyer = fieldCode(*this, Buyer);
-    c.planNumber = text(PlanNumber);
     c.urgency = std::max(optionChosen(Urgency), 0);
     c.finished = std::max(optionChosen(Finished), 0);
     return c;
@@ -189,179 +192,121 @@ PlanExecConditions Cg_PlanExecThingQuery::conditions()
 
 // ------------------------------------------------- reports by association
 
-ReportWindowDesign PlanExecAssociationReport::associationDesign(bool detail)
+ReportWindowDesign PlanExecReport::planDesign(PlanExecReportKind kind)
 {
+    if (kind == PlanExecReportKind::Total) {
+        ReportWindowDesign r =
+            plainReportDesign("Cg_PurPlanExecTotal", "采购计划执行情况汇总", "Cg_PlanExecTotalQuery", kPlanCaptions);
+        // The summary by association lays its grid out from the same code.
+        r.list.gridCode = QStringLiteral("Cg_PlanExecThingSum");
+        r.list.reportCode = QStringLiteral("Cg_PlanExecTotal");
+        r.list.columns = numberedColumns(kMaterialFields);
+        return r;
+    }
+    const bool detail = kind == PlanExecReportKind::Detail;
     ReportWindowDesign r = detail ? plainReportDesign("Cg_PurPlanExecThing", "采购计划执行情况—明细（关联）",
-                                                 "Cg_PlanExecThingQuery", kPlanCaptions)
+                                                      "Cg_PlanExecThingQuery", kPlanCaptions)
                                   : plainReportDesign("Cg_PurPlanExecThingSum", "采购计划执行情况—汇总（关联）",
-                                                 "Cg_PlanExecThingQuery", kPlanCaptions);
+                                                      "Cg_PlanExecThingQuery", kPlanCaptions);
     ListWindowDesign &d = r.list;
     d.gridCode = d.reportCode = detail ? QStringLiteral("Cg_PlanExecThing") : QStringLiteral("Cg_PlanExecThingSum");
     if (detail) {
         d.idField = QStringLiteral("PurPlanMainID");
-        d.columns = keyedColumns({{"PurPlanNum", ListCell::Text},
-                                  {"MNumber", ListCell::Text},
-                                  {"MName", ListCell::Text},
-                                  {"Model", ListCell::Text},
-                                  {"PurUnitName", ListCell::Text},
-                                  {"SumQuantity", ListCell::Text},
-                                  {"PlanArriveDate", ListCell::Date},
-                                  {"OrderQuan", ListCell::Text},
-                                  {"ReciptQuan", ListCell::Text},
-                                  {"NotArrived", ListCell::Text}});
+        d.columns = numberedColumns({{"PurPlanNum", ListCell::Text},
+                                     {"MNumber", ListCell::Text},
+                                     {"MName", ListCell::Text},
+                                     {"Model", ListCell::Text},
+                                     {"PurUnitName", ListCell::Text},
+                                     {"SumQuantity", ListCell::Text},
+                                     {"PlanArriveDate", ListCell::Date},
+                                     {"OrderQuan", ListCell::Text},
+                                     {"ReciptQuan", ListCell::Text},
+                                     {"NotArrived", ListCell::Text}});
     } else {
-        d.columns = keyedColumns(kMaterialFields);
+        d.columns = numberedColumns(kMaterialFields);
     }
     return r;
 }
 
-PlanExecAssociationReport::PlanExecAssociationReport(bool detail, QWidget *parent)
-    : ReportWindow(associationDesign(detail), parent), detail_(detail)
+PlanExecReport::PlanExecReport(PlanExecReportKind kind, QWidget *parent)
+    : ReportWindow(planDesign(kind), parent), kind_(kind)
 {
 }
 
-QStringList PlanExecAssociationReport::conditionLabelValues()
+QStringList PlanExecReport::conditionLabelValues()
 {
-    return planLabelValues<Cg_PlanExecThingQuery>(queryDialog());
+    return kind_ == PlanExecReportKind::Total ? planLabelValues<Cg_PlanExecTotalQuery>(queryDialog())
+                                              : planLabelValues<Cg_PlanExecThingQuery>(queryDialog());
 }
 
-QueryCondition PlanExecAssociationReport::queryTerms()
+QueryCondition PlanExecReport::queryTerms()
 {
-    return planTerms<Cg_PlanExecThingQuery>(queryDialog(), conditions_);
+    return kind_ == PlanExecReportKind::Total ? planTerms<Cg_PlanExecTotalQuery>(queryDialog(), conditions_)
+                                              : planTerms<Cg_PlanExecThingQuery>(queryDialog(), conditions_);
 }
 
-QVector<ReportLine> PlanExecAssociationReport::printedHeading() const
+QVector<ReportLine> PlanExecReport::printedHeading() const
 {
-    return planHeading(*this);
+    return {ReportLine{QString(), 0}, headingLine(*this, {{0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 20}})};
 }
 
-RecordSet PlanExecAssociationReport::queryRows(Connection &conn, const QueryCondition &)
+RecordSet PlanExecReport::queryRows(Connection &conn, const QueryCondition &)
 {
-    const QueryCondition st = detail_ ? planExecThingStatement(conn.dialect(), conditions_)
-                                      : planExecSumStatement(conn.dialect(), conditions_);
+    const Dialect &d = conn.dialect();
+    const QueryCondition st = kind_ == PlanExecReportKind::Detail ? planExecThingStatement(d, conditions_)
+                              : kind_ == PlanExecReportKind::Sum  ? planExecSumStatement(d, conditions_)
+                                                                  : planExecTotalStatement(d, conditions_);
     return conn.query(st.sql, st.args);
 }
 
-void PlanExecAssociationReport::queryDialogShowing(QueryDialog &dialog)
+void PlanExecReport::queryDialogShowing(QueryDialog &dialog)
 {
+    // The dialog the two by association share starts the one that shows it.
+    if (kind_ == PlanExecReportKind::Total)
+        return;
     if (auto *q = qobject_cast<Cg_PlanExecThingQuery *>(&dialog))
-        q->setWindowParams({.Int_PlanExecList = detail_ ? 2 : 1});
+        q->setWindowParams({.Int_PlanExecList = isDetail() ? 2 : 1});
 }
 
 // ------------------------------------------------------------ totals
 
 QueryDialogDesign Cg_PlanExecTotalQuery::totalQueryDesign()
 {
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_PlanExecTotalQuery");
-    d.fieldGroup = QStringLiteral("Cg_PlanTotalQuery");
-    d.caption = QStringLiteral("采购计划执行情况汇总查询条件");
-    d.enterLimit = 9;
-    d.fields = {textField(Year, "会计年度:"), textField(Month, "会计月份:", true), codeField(PurSort, "采购物料分类:"),
-                codeField(Material, "物料编码:"), codeField(Planner, "计划人:"), textField(PlanNumber, "计划单号:")};
-    return d;
+    return planQuery("Cg_PlanExecTotalQuery", "Cg_PlanTotalQuery", "采购计划执行情况汇总查询条件", 9,
+                     {textField(Year, "会计年度:"), textField(Month, "会计月份:", true),
+                      codeField(PurSort, "采购物料分类:"), codeField(Material, "物料编码:"),
+                      codeField(Planner, "计划人:"), textField(PlanNumber, "计划单号:")});
 }
 
-Cg_PlanExecTotalQuery::Cg_PlanExecTotalQuery(QWidget *parent) : QueryDialog(totalQueryDesign(), parent) {}
-
-void Cg_PlanExecTotalQuery::applyPresets()
+Cg_PlanExecTotalQuery::Cg_PlanExecTotalQuery(QWidget *parent)
+    : PlanMonthQuery(totalQueryDesign(), Year, Month, 0, false, parent)
 {
-    QueryDialog::applyPresets();
-    presetYearAndMonth(*this, Year, Month);
 }
 
-bool Cg_PlanExecTotalQuery::checkRanges()
-{
-    return checkAccountingMonth(*this, Month, false) && QueryDialog::checkRanges();
-}
-
-PlanExecConditions Cg_PlanExecTotalQuery::conditions()
-{
-    PlanExecConditions c;
-    c.year = text(Year);
-    c.period = text(Month);
-    c.purSort = fieldCode(*this, PurSort);
-    c.material = fieldCode(*this, Material);
-    c.planner = fieldCode(*this, Planner);
-    c.planNumber = text(PlanNumber);
-    return c;
-}
-
-ReportWindowDesign Cg_PurPlanExecTotal::totalDesign()
-{
-    ReportWindowDesign r = plainReportDesign("Cg_PurPlanExecTotal", "采购计划执行情况汇总", "Cg_PlanExecTotalQuery", kPlanCaptions);
-    // The summary by association lays its grid out from the same code.
-    r.list.gridCode = QStringLiteral("Cg_PlanExecThingSum");
-    r.list.reportCode = QStringLiteral("Cg_PlanExecTotal");
-    r.list.columns = keyedColumns(kMaterialFields);
-    return r;
-}
-
-Cg_PurPlanExecTotal::Cg_PurPlanExecTotal(QWidget *parent) : ReportWindow(totalDesign(), parent) {}
-
-QStringList Cg_PurPlanExecTotal::conditionLabelValues()
-{
-    return planLabelValues<Cg_PlanExecTotalQuery>(queryDialog());
-}
-
-QueryCondition Cg_PurPlanExecTotal::queryTerms()
-{
-    return planTerms<Cg_PlanExecTotalQuery>(queryDialog(), conditions_);
-}
-
-QVector<ReportLine> Cg_PurPlanExecTotal::printedHeading() const
-{
-    return planHeading(*this);
-}
-
-RecordSet Cg_PurPlanExecTotal::queryRows(Connection &conn, const QueryCondition &)
-{
-    const QueryCondition st = planExecTotalStatement(conn.dialect(), conditions_);
-    return conn.query(st.sql, st.args);
-}
+PlanExecConditions Cg_PlanExecTotalQuery::conditions() { return planConditions<PlanExecConditions>(*this); }
 
 // ------------------------------------------------------------ fund budget
 
 QueryDialogDesign Cg_FundCmptListQuery::fundQueryDesign()
 {
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_FundCmptListQuery");
-    d.fieldGroup = QStringLiteral("Cg_FundCmptQuery");
-    d.caption = QStringLiteral("采购资金预算查询条件");
-    d.enterLimit = 9;
-    d.fields = {textField(Year, "会计年度:"), textField(Month, "会计月份:", true), codeField(PurSort, "采购物料分类:"),
-                codeField(Material, "物料编码:"), textField(PlanNumber, "计划单号:"), codeField(Planner, "计划人:")};
+    QueryDialogDesign d = planQuery(
+        "Cg_FundCmptListQuery", "Cg_FundCmptQuery", "采购资金预算查询条件", 9,
+        {textField(Year, "会计年度:"), textField(Month, "会计月份:", true), codeField(PurSort, "采购物料分类:"),
+         codeField(Material, "物料编码:"), textField(PlanNumber, "计划单号:"), codeField(Planner, "计划人:")});
     d.optionGroups = {{.caption = QStringLiteral("预算计算标准"),
                        .options = {QStringLiteral("按计划价"), QStringLiteral("按参考成本"), QStringLiteral("按最新成本")},
                        .keepOnClear = true}};
     return d;
 }
 
-Cg_FundCmptListQuery::Cg_FundCmptListQuery(QWidget *parent) : QueryDialog(fundQueryDesign(), parent) {}
-
-void Cg_FundCmptListQuery::applyPresets()
+Cg_FundCmptListQuery::Cg_FundCmptListQuery(QWidget *parent)
+    : PlanMonthQuery(fundQueryDesign(), Year, Month, 1, true, parent)
 {
-    QueryDialog::applyPresets();
-    // The budget is for the month after the business date.
-    const QDate next = Session::current().ctx.Dat_BusinessDate.addMonths(1);
-    field(Year)->setValue(QString::number(next.year()));
-    field(Month)->setValue(QString::number(next.month()));
-}
-
-bool Cg_FundCmptListQuery::checkRanges()
-{
-    return checkAccountingMonth(*this, Month, true) && QueryDialog::checkRanges();
 }
 
 FundBudgetConditions Cg_FundCmptListQuery::conditions()
 {
-    FundBudgetConditions c;
-    c.year = text(Year);
-    c.period = text(Month);
-    c.purSort = fieldCode(*this, PurSort);
-    c.material = fieldCode(*this, Material);
-    c.planNumber = text(PlanNumber);
-    c.planner = fieldCode(*this, Planner);
+    auto c = planConditions<FundBudgetConditions>(*this);
     const int basis = optionChosen(0);
     c.basis = basis == 0 ? BudgetBasis::PlanPrice : basis == 1 ? BudgetBasis::ConsultCost : BudgetBasis::NewInCost;
     return c;
@@ -372,7 +317,7 @@ ReportWindowDesign Cg_FundCmptList::fundDesign()
     ReportWindowDesign r = plainReportDesign("Cg_FundCmptList", "采购资金预算", "Cg_FundCmptListQuery",
                                         {QStringLiteral("会计年度:"), QStringLiteral("会计月份:"), QStringLiteral("采购物料分类:"),
                                          QStringLiteral("计划人:"), QStringLiteral("预算标准:")});
-    r.list.columns = keyedColumns({{"MNumber", ListCell::Text},
+    r.list.columns = numberedColumns({{"MNumber", ListCell::Text},
                                    {"MName", ListCell::Text},
                                    {"Model", ListCell::Text},
                                    {"PurUnitName", ListCell::Text},

@@ -17,10 +17,27 @@ class WindowRegistry;
 // outside 1 to 12 is refused with "会计月份应该在1到12之间!" and the focus.
 bool checkAccountingMonth(QueryDialog &dialog, int field, bool required);
 
+// A plan dialog's accounting year and month: preset to the business date's
+// (`monthsAhead` months on) and checked as checkAccountingMonth does.
+class PlanMonthQuery : public QueryDialog {
+    Q_OBJECT
+public:
+    PlanMonthQuery(QueryDialogDesign design, int yearField, int monthField, int monthsAhead, bool monthRequired,
+                   QWidget *parent = nullptr);
+
+protected:
+    void applyPresets() override;
+    bool checkRanges() override;
+
+private:
+    int yearField_, monthField_, monthsAhead_;
+    bool monthRequired_;
+};
+
 // 采购计划执行情况查询条件: one dialog for the summary (mode 1) and the
 // detail (any other mode) by association; the mode it is given chooses the
 // report its OK starts, and the help topic when it loads.
-class Cg_PlanExecThingQuery : public QueryDialog, public ParameterizedWindow<PlanExecQueryParams> {
+class Cg_PlanExecThingQuery : public PlanMonthQuery, public ParameterizedWindow<PlanExecQueryParams> {
     Q_OBJECT
 public:
     enum Field { Year, Month, PurSort, Material, Planner, Buyer, PlanNumber };
@@ -37,7 +54,6 @@ public:
 
 protected:
     void applyPresets() override;
-    bool checkRanges() override;
 
 private:
     int mode_ = 2;
@@ -46,13 +62,16 @@ private:
 inline constexpr WindowKind<ListWindowParams> Cg_PurPlanExecThingSumKind{"Cg_PurPlanExecThingSum"};
 inline constexpr WindowKind<ListWindowParams> Cg_PurPlanExecThingKind{"Cg_PurPlanExecThing"};
 
-// The two reports by association; `detail` chooses which.
-class PlanExecAssociationReport : public ReportWindow {
+// The plan reports: the two by association, on the dialog they share, and
+// the plan totals on theirs; `kind` chooses which.
+enum class PlanExecReportKind { Sum, Detail, Total };
+
+class PlanExecReport : public ReportWindow {
     Q_OBJECT
 public:
-    PlanExecAssociationReport(bool detail, QWidget *parent = nullptr);
-    static ReportWindowDesign associationDesign(bool detail);
-    bool isDetail() const { return detail_; }
+    PlanExecReport(PlanExecReportKind kind, QWidget *parent = nullptr);
+    static ReportWindowDesign planDesign(PlanExecReportKind kind);
+    bool isDetail() const { return kind_ == PlanExecReportKind::Detail; }
 
 protected:
     QStringList conditionLabelValues() override;
@@ -62,69 +81,52 @@ protected:
     void queryDialogShowing(QueryDialog &dialog) override;
 
 private:
-    bool detail_;
+    PlanExecReportKind kind_;
     PlanExecConditions conditions_;
 };
 
-class Cg_PurPlanExecThingSum : public PlanExecAssociationReport {
+class Cg_PurPlanExecThingSum : public PlanExecReport {
     Q_OBJECT
 public:
-    explicit Cg_PurPlanExecThingSum(QWidget *parent = nullptr) : PlanExecAssociationReport(false, parent) {}
+    explicit Cg_PurPlanExecThingSum(QWidget *parent = nullptr) : PlanExecReport(PlanExecReportKind::Sum, parent) {}
 };
 
-class Cg_PurPlanExecThing : public PlanExecAssociationReport {
+class Cg_PurPlanExecThing : public PlanExecReport {
     Q_OBJECT
 public:
-    explicit Cg_PurPlanExecThing(QWidget *parent = nullptr) : PlanExecAssociationReport(true, parent) {}
+    explicit Cg_PurPlanExecThing(QWidget *parent = nullptr) : PlanExecReport(PlanExecReportKind::Detail, parent) {}
 };
 
 // 采购计划执行情况汇总查询条件
-class Cg_PlanExecTotalQuery : public QueryDialog {
+class Cg_PlanExecTotalQuery : public PlanMonthQuery {
     Q_OBJECT
 public:
     enum Field { Year, Month, PurSort, Material, Planner, PlanNumber };
     explicit Cg_PlanExecTotalQuery(QWidget *parent = nullptr);
     static QueryDialogDesign totalQueryDesign();
     PlanExecConditions conditions();
-
-protected:
-    void applyPresets() override;
-    bool checkRanges() override;
 };
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_PlanExecTotalQueryKind{"Cg_PlanExecTotalQuery"};
 
 // 采购计划执行情况汇总
-class Cg_PurPlanExecTotal : public ReportWindow {
+class Cg_PurPlanExecTotal : public PlanExecReport {
     Q_OBJECT
 public:
-    explicit Cg_PurPlanExecTotal(QWidget *parent = nullptr);
-    static ReportWindowDesign totalDesign();
-
-protected:
-    QStringList conditionLabelValues() override;
-    QueryCondition queryTerms() override;
-    QVector<ReportLine> printedHeading() const override;
-    RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
-
-private:
-    PlanExecConditions conditions_;
+    explicit Cg_PurPlanExecTotal(QWidget *parent = nullptr) : PlanExecReport(PlanExecReportKind::Total, parent) {}
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_PurPlanExecTotalKind{"Cg_PurPlanExecTotal"};
 
 // 采购资金预算查询条件
-class Cg_FundCmptListQuery : public QueryDialog {
+// The budget is for the month after the business date, which it needs.
+class Cg_FundCmptListQuery : public PlanMonthQuery {
     Q_OBJECT
 public:
     enum Field { Year, Month, PurSort, Material, PlanNumber, Planner };
     explicit Cg_FundCmptListQuery(QWidget *parent = nullptr);
     static QueryDialogDesign fundQueryDesign();
     FundBudgetConditions conditions();
-
-protected:
-    void applyPresets() override;
-    bool checkRanges() override;
 };
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_FundCmptListQueryKind{"Cg_FundCmptListQuery"};

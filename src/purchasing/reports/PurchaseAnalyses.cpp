@@ -1,6 +1,7 @@
 #include "purchasing/reports/PurchaseAnalyses.h"
 
 #include "core/ReportDefinition.h"
+#include "purchasing/reports/PurchaseReportParts.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/Procedures.h"
@@ -16,10 +17,6 @@ const QString kAudited = QStringLiteral("TRIM(COALESCE(a.Checker, '')) <> ''");
 
 ReportCondition always(const QString &term) { return {{}, term, ReportCompare::Always}; }
 ReportCondition dates(const QString &column) { return {QStringLiteral("date"), column, ReportCompare::Range}; }
-ReportCondition prefix(const char *name, const QString &column)
-{
-    return {QString::fromLatin1(name), column, ReportCompare::Prefix};
-}
 ReportColumn plain(const QString &expr, const QString &field = {}) { return {.field = field, .expression = expr}; }
 ReportColumn sumOf(const QString &expr, const QString &field)
 {
@@ -193,15 +190,7 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
                 ReportPart{QStringLiteral(") t LEFT JOIN gy_material g ON g.MNumber = t.MNumber") + joins}};
     top.orderBy = QStringList{QStringLiteral("t.GroupCode"), QStringLiteral("t.MNumber")};
 
-    ReportValues v;
-    v.dates(f.dateFrom, f.dateTo);
-    v.texts({{"supplier", f.supplier},
-             {"purSort", f.purSort},
-             {"material", f.material},
-             {"department", f.department},
-             {"person", f.person},
-             {"transferWay", f.transferWay}});
-    return run(conn, top, v);
+    return run(conn, top, reportCodeValues(f));
 }
 
 void registerPurchaseAnalysisProcedures()
@@ -222,10 +211,7 @@ QVector<IntegrationRow> queryIntegration(Connection &conn, const IntegrationFilt
             r.groupCode = rs.trimmed(kCode[g]);
             r.groupName = rs.trimmed(kName[g]);
         }
-        r.material = rs.trimmed(u"MNumber");
-        r.materialName = rs.trimmed(u"MName");
-        r.model = rs.trimmed(u"Model");
-        r.unit = rs.trimmed(u"PurUnitName");
+        readMaterial(rs, r);
         r.receivedQuantity = sumOrNull(rs, u"SumReciptQuan", Dialect::kQuantityScale);
         r.receivedMoney = sumOrNull(rs, u"TotalReciptMoney", Dialect::kAmountScale);
         r.invoicedQuantity = sumOrNull(rs, u"SumInvoiceQuan", Dialect::kQuantityScale);
@@ -249,39 +235,19 @@ QVector<FundShareRow> queryFundShare(Connection &conn, const FundShareFilter &f)
                  sumOf(QStringLiteral("a.MoneyYb"), QStringLiteral("SumMoneyYb")),
                  sumOf(QStringLiteral("a.MoneyBb"), QStringLiteral("SumMoneyBb"))};
     d.from = view(QStringLiteral("Cg_V_InvoiceBill a"));
-    d.conditions = {always(kAudited),
-                    dates(QStringLiteral("a.InvoiceDate")),
-                    {QStringLiteral("supplier"), QStringLiteral("a.SupplierCode")},
-                    prefix("purSort", QStringLiteral("a.PurSortCode")),
-                    {QStringLiteral("material"), QStringLiteral("a.MNumber")},
-                    {QStringLiteral("department"), QStringLiteral("a.DeptCode")},
-                    {QStringLiteral("person"), QStringLiteral("a.PersonCode")},
-                    {QStringLiteral("payment"), QStringLiteral("a.PayCode")},
-                    {QStringLiteral("transferWay"), QStringLiteral("a.TransferWayCode")},
-                    {QStringLiteral("currency"), QStringLiteral("a.ForeignCurrCode")}};
+    d.conditions = {always(kAudited), dates(QStringLiteral("a.InvoiceDate"))};
+    d.conditions += reportCodes(
+        {"supplier", "purSort", "material", "department", "person", "payment", "transferWay", "currency"});
     d.groupBy = QStringList{QStringLiteral("a.MNumber"), QStringLiteral("a.MName"), QStringLiteral("a.Model"),
                             QStringLiteral("a.PurUnitName")};
     // Groups come in the order of their keys, whatever plan the engine takes.
     d.orderBy = d.groupBy;
-    ReportValues v;
-    v.dates(f.dateFrom, f.dateTo);
-    v.texts({{"supplier", f.supplier},
-             {"purSort", f.purSort},
-             {"material", f.material},
-             {"department", f.department},
-             {"person", f.person},
-             {"payment", f.payment},
-             {"transferWay", f.transferWay},
-             {"currency", f.currency}});
-    RecordSet rs = run(conn, d, v);
+    RecordSet rs = run(conn, d, reportCodeValues(f));
     QVector<FundShareRow> out;
     Decimal total;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         FundShareRow r;
-        r.material = rs.trimmed(u"MNumber");
-        r.materialName = rs.trimmed(u"MName");
-        r.model = rs.trimmed(u"Model");
-        r.unit = rs.trimmed(u"PurUnitName");
+        readMaterial(rs, r);
         r.quantity = sumOrNull(rs, u"SumQuantity", Dialect::kQuantityScale);
         r.moneyYb = sumOrNull(rs, u"SumMoneyYb", Dialect::kAmountScale);
         r.moneyBb = sumOrNull(rs, u"SumMoneyBb", Dialect::kAmountScale);
@@ -338,14 +304,11 @@ QVector<Row> supplierMaterialShares(Connection &conn, ReportDefinition d, const 
 QVector<OrderMaterialRow> queryOrderMaterial(Connection &conn, const OrderMaterialFilter &f)
 {
     ReportDefinition d;
-    d.conditions = {always(kAudited),
-                    dates(QStringLiteral("a.OrderFormDate")),
-                    {QStringLiteral("orderType"), QStringLiteral("a.OrderTypeCode")},
-                    {QStringLiteral("material"), QStringLiteral("a.MNumber")},
-                    {QStringLiteral("close"), QStringLiteral("TRIM(COALESCE(a.CloseMan, ''))"), ReportCompare::State}};
-    ReportValues v;
-    v.dates(f.dateFrom, f.dateTo);
-    v.texts({{"orderType", f.orderType}, {"material", f.material}});
+    d.conditions = {always(kAudited), dates(QStringLiteral("a.OrderFormDate"))};
+    d.conditions += reportCodes({"orderType", "material"});
+    d.conditions.append(
+        {QStringLiteral("close"), QStringLiteral("TRIM(COALESCE(a.CloseMan, ''))"), ReportCompare::State});
+    ReportValues v = reportCodeValues(f);
     v.state(QStringLiteral("close"), f.close == OrderCloseState::Open     ? ReportState::Open
                                      : f.close == OrderCloseState::Closed ? ReportState::Done
                                                                           : ReportState::All);
@@ -358,14 +321,9 @@ QVector<OrderMaterialRow> queryOrderMaterial(Connection &conn, const OrderMateri
 QVector<SupplierPriceRow> querySupplierPrices(Connection &conn, const SupplierPriceFilter &f)
 {
     ReportDefinition d;
-    d.conditions = {always(kAudited),
-                    dates(QStringLiteral("a.InvoiceDate")),
-                    {QStringLiteral("supplier"), QStringLiteral("a.SupplierCode")},
-                    {QStringLiteral("material"), QStringLiteral("a.MNumber")}};
-    ReportValues v;
-    v.dates(f.dateFrom, f.dateTo);
-    v.texts({{"supplier", f.supplier}, {"material", f.material}});
-    return supplierMaterialShares<SupplierPriceRow>(conn, d, v, QStringLiteral("MoneyBb"),
+    d.conditions = {always(kAudited), dates(QStringLiteral("a.InvoiceDate"))};
+    d.conditions += reportCodes({"supplier", "material"});
+    return supplierMaterialShares<SupplierPriceRow>(conn, d, reportCodeValues(f), QStringLiteral("MoneyBb"),
                                                     QStringLiteral("Cg_V_InvoiceBill"), true);
 }
 
@@ -385,17 +343,11 @@ QVector<MaterialPriceRow> queryMaterialPrices(Connection &conn, const MaterialPr
                  sumOf(QStringLiteral("a.MoneyBb"), QStringLiteral("SumMoneyBb")),
                  sumOf(QStringLiteral("a.DistributeCharge"), QStringLiteral("ChargeMoney"))};
     d.from = view(QStringLiteral("Cg_V_InvoiceBill a"));
-    d.conditions = {always(kAudited),
-                    dates(QStringLiteral("a.InvoiceDate")),
-                    {QStringLiteral("supplier"), QStringLiteral("a.SupplierCode")},
-                    prefix("purSort", QStringLiteral("a.PurSortCode")),
-                    {QStringLiteral("material"), QStringLiteral("a.MNumber")}};
+    d.conditions = {always(kAudited), dates(QStringLiteral("a.InvoiceDate"))};
+    d.conditions += reportCodes({"supplier", "purSort", "material"});
     d.groupBy = QStringList{QStringLiteral("a.ConsultCost"), QStringLiteral("a.MName"), QStringLiteral("a.MNumber")};
     d.orderBy = d.groupBy;
-    ReportValues v;
-    v.dates(f.dateFrom, f.dateTo);
-    v.texts({{"supplier", f.supplier}, {"purSort", f.purSort}, {"material", f.material}});
-    RecordSet rs = run(conn, d, v);
+    RecordSet rs = run(conn, d, reportCodeValues(f));
     QVector<MaterialPriceRow> out;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         MaterialPriceRow r;
@@ -473,14 +425,10 @@ QVector<QuotationRow> queryQuotations(Connection &conn, const QuotationFilter &f
 {
     ReportDefinition d;
     d.from = view(QStringLiteral("Cg_V_AskPriceBill a"));
-    d.conditions = {{QStringLiteral("request"), QStringLiteral("a.AskPriceNum")},
-                    dates(QStringLiteral("a.AskPriceDate")),
-                    prefix("purSort", QStringLiteral("a.PurSortCode")),
-                    {QStringLiteral("material"), QStringLiteral("a.MNumber")}};
-    ReportValues v;
+    d.conditions = {{QStringLiteral("request"), QStringLiteral("a.AskPriceNum")}, dates(QStringLiteral("a.AskPriceDate"))};
+    d.conditions += reportCodes({"purSort", "material"});
+    ReportValues v = reportCodeValues(f);
     v.set(QStringLiteral("request"), f.requestNumber);
-    v.dates(f.dateFrom, f.dateTo);
-    v.texts({{"purSort", f.purSort}, {"material", f.material}});
     // A line quoted without a price (or at 0) is no quotation of a price: it
     // counts in neither figure, so it never becomes the lowest.
     ReportDefinition byMaterialDef = d;

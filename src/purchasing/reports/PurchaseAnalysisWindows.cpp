@@ -100,9 +100,9 @@ Cg_IntegrationQuery::Cg_IntegrationQuery(QWidget *parent)
 {
 }
 
-Cg_IntegrationList::Cg_IntegrationList(QWidget *parent)
-    : AnalysisReportWindow(
-          {.name = QStringLiteral("Cg_IntegrationList"),
+static AnalysisWindowDesign integrationDesign()
+{
+    return {.name = QStringLiteral("Cg_IntegrationList"),
            .caption = QStringLiteral("综合统计分析"),
            .reportCode = QStringLiteral("Cg_Integration"),
            .gridCode = QStringLiteral("Cg_Integration1"),
@@ -110,9 +110,7 @@ Cg_IntegrationList::Cg_IntegrationList(QWidget *parent)
            .conditionCaptions = {QStringLiteral("日期:"), QStringLiteral("—"), QStringLiteral("供应商:"),
                                  QStringLiteral("物料名称:"), QStringLiteral("部门:"), QStringLiteral("业务员:"),
                                  QStringLiteral("统计方式:")},
-           .printedLines = {{{0, 10}, {1, 20}, {2, 20}, {3, 20}}, {{4, 20}, {5, 20}, {6, 20}}}},
-          parent)
-{
+           .printedLines = {{{0, 10}, {1, 20}, {2, 20}, {3, 20}}, {{4, 20}, {5, 20}, {6, 20}}}};
 }
 
 namespace {
@@ -127,21 +125,17 @@ const QString kGroupingCaptions[] = {QStringLiteral("按供应商"), QStringLite
 
 } // namespace
 
-QStringList Cg_IntegrationList::conditionLabelValues()
+static QStringList integrationLabels(Cg_IntegrationQuery &dialog)
 {
-    auto *q = dialogOf<Cg_IntegrationQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_IntegrationQuery;
     return {q->text(Q::DateFrom), q->text(Q::DateTo), q->text(Q::Supplier), q->text(Q::Material),
             q->text(Q::Department), q->text(Q::Person), kGroupingCaptions[int(groupingOf(q->optionChosen(0))) - 1]};
 }
 
-AnalysisResult Cg_IntegrationList::runAnalysis(Connection &conn)
+static AnalysisResult integrationRun(Cg_IntegrationQuery &dialog, Connection &conn)
 {
-    auto *q = dialogOf<Cg_IntegrationQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_IntegrationQuery;
     IntegrationFilter f;
     f.dateFrom = q->date(Q::DateFrom);
@@ -195,8 +189,9 @@ void Cg_CmpPriceListQuery::applyPresets()
     FillComboList(Session::current().DataConnect(), *Lrcomb.at(0), QStringLiteral("Cg_Bjfs"), QStringLiteral("01"), false);
 }
 
-Cg_CmpPriceList::Cg_CmpPriceList(QWidget *parent)
-    : AnalysisReportWindow({.name = QStringLiteral("Cg_CmpPriceList"),
+static AnalysisWindowDesign comparedPriceDesign()
+{
+    return {.name = QStringLiteral("Cg_CmpPriceList"),
                             .caption = QStringLiteral("采购比质比价分析列表"),
                             .reportCode = QStringLiteral("Cg_BzBjFx"),
                             .gridCode = QStringLiteral("Cg_BzBjFx"),
@@ -204,16 +199,12 @@ Cg_CmpPriceList::Cg_CmpPriceList(QWidget *parent)
                             .conditionCaptions = {QStringLiteral("物料编码:"), QStringLiteral("物料名称:"),
                                                   QStringLiteral("规格型号:"), QStringLiteral("计量单位:"),
                                                   QStringLiteral("比价方式:")},
-                            .printedLines = {{{0, 20}, {1, 20}, {2, 20}, {3, 20}}, {{4, 20}}}},
-                           parent)
-{
+                            .printedLines = {{{0, 20}, {1, 20}, {2, 20}, {3, 20}}, {{4, 20}}}};
 }
 
-QStringList Cg_CmpPriceList::conditionLabelValues()
+static QStringList comparedPriceLabels(Cg_CmpPriceListQuery &dialog)
 {
-    auto *q = dialogOf<Cg_CmpPriceListQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     // The material of an earlier run never stays beside a query for another
     // or for none.
     QStringList values{QString(), QString(), QString(), QString()};
@@ -223,11 +214,9 @@ QStringList Cg_CmpPriceList::conditionLabelValues()
     return values << quotationModeText(quotationModeOf(q->comboText(0)));
 }
 
-AnalysisResult Cg_CmpPriceList::runAnalysis(Connection &conn)
+static AnalysisResult comparedPriceRun(Cg_CmpPriceListQuery &dialog, Connection &conn)
 {
-    auto *q = dialogOf<Cg_CmpPriceListQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_CmpPriceListQuery;
     QuotationFilter f;
     f.requestNumber = q->text(Q::Number);
@@ -266,32 +255,27 @@ Cg_FundAnalyseQuery::Cg_FundAnalyseQuery(QWidget *parent)
 {
 }
 
-Cg_FundAnalyseList::Cg_FundAnalyseList(QWidget *parent)
-    : AnalysisReportWindow({.name = QStringLiteral("Cg_FundAnalyseList"),
+static AnalysisWindowDesign fundShareDesign()
+{
+    return {.name = QStringLiteral("Cg_FundAnalyseList"),
                             .caption = QStringLiteral("采购资金比重分析"),
                             .reportCode = QStringLiteral("Cg_FundAanlyse"),
                             .gridCode = QStringLiteral("Cg_FundAanlyse"),
                             .queryKind = QStringLiteral("Cg_FundAnalyseQuery"),
                             .conditionCaptions = {QStringLiteral("日期:"), QStringLiteral("—")},
                             .printedLines = {{{0, 10}, {1, 50}}},
-                            .chartCode = QStringLiteral("Cg_FundAanlyse")},
-                           parent)
-{
+                            .chartCode = QStringLiteral("Cg_FundAanlyse")};
 }
 
-QStringList Cg_FundAnalyseList::conditionLabelValues()
+static QStringList fundShareLabels(Cg_FundAnalyseQuery &dialog)
 {
-    auto *q = dialogOf<Cg_FundAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     return {q->text(Cg_FundAnalyseQuery::DateFrom), q->text(Cg_FundAnalyseQuery::DateTo)};
 }
 
-AnalysisResult Cg_FundAnalyseList::runAnalysis(Connection &conn)
+static AnalysisResult fundShareRun(Cg_FundAnalyseQuery &dialog, Connection &conn)
 {
-    auto *q = dialogOf<Cg_FundAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_FundAnalyseQuery;
     const auto code = [q](int i) { return shownCode(*q, i); };
     FundShareFilter f;
@@ -330,33 +314,28 @@ Cg_OrderAnalyseQuery::Cg_OrderAnalyseQuery(QWidget *parent)
 {
 }
 
-Cg_OrderAnalyseList::Cg_OrderAnalyseList(QWidget *parent)
-    : AnalysisReportWindow({.name = QStringLiteral("Cg_OrderAnalyseList"),
+static AnalysisWindowDesign orderMaterialDesign()
+{
+    return {.name = QStringLiteral("Cg_OrderAnalyseList"),
                             .caption = QStringLiteral("采购订单物料分析"),
                             .reportCode = QStringLiteral("Cg_OrderAnalyse"),
                             .gridCode = QStringLiteral("Cg_OrderAnalyse"),
                             .queryKind = QStringLiteral("Cg_OrderAnalyseQuery"),
                             .conditionCaptions = {QStringLiteral("日期:"), QStringLiteral("—"), QStringLiteral("物料名称:")},
                             .printedLines = {{{0, 10}, {1, 50}, {2, 20}}},
-                            .chartCode = QStringLiteral("Cg_OrderAnalyse")},
-                           parent)
-{
+                            .chartCode = QStringLiteral("Cg_OrderAnalyse")};
 }
 
-QStringList Cg_OrderAnalyseList::conditionLabelValues()
+static QStringList orderMaterialLabels(Cg_OrderAnalyseQuery &dialog)
 {
-    auto *q = dialogOf<Cg_OrderAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_OrderAnalyseQuery;
     return {q->text(Q::DateFrom), q->text(Q::DateTo), q->text(Q::Material)};
 }
 
-AnalysisResult Cg_OrderAnalyseList::runAnalysis(Connection &conn)
+static AnalysisResult orderMaterialRun(Cg_OrderAnalyseQuery &dialog, Connection &conn)
 {
-    auto *q = dialogOf<Cg_OrderAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_OrderAnalyseQuery;
     const auto code = [q](int i) { return shownCode(*q, i); };
     OrderMaterialFilter f;
@@ -389,33 +368,28 @@ Cg_SuppAnalyseQuery::Cg_SuppAnalyseQuery(QWidget *parent)
 {
 }
 
-Cg_SuppAnalyseList::Cg_SuppAnalyseList(QWidget *parent)
-    : AnalysisReportWindow({.name = QStringLiteral("Cg_SuppAnalyseList"),
+static AnalysisWindowDesign supplierPriceDesign()
+{
+    return {.name = QStringLiteral("Cg_SuppAnalyseList"),
                             .caption = QStringLiteral("供应商价格对比分析"),
                             .reportCode = QStringLiteral("Cg_SuppAnalyse"),
                             .gridCode = QStringLiteral("Cg_SuppAnalyse"),
                             .queryKind = QStringLiteral("Cg_SuppAnalyseQuery"),
                             .conditionCaptions = {QStringLiteral("日期:"), QStringLiteral("—"), QStringLiteral("物料名称:")},
                             .printedLines = {{{0, 10}, {1, 50}, {2, 50}}},
-                            .chartCode = QStringLiteral("Cg_SuppAnalyse")},
-                           parent)
-{
+                            .chartCode = QStringLiteral("Cg_SuppAnalyse")};
 }
 
-QStringList Cg_SuppAnalyseList::conditionLabelValues()
+static QStringList supplierPriceLabels(Cg_SuppAnalyseQuery &dialog)
 {
-    auto *q = dialogOf<Cg_SuppAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_SuppAnalyseQuery;
     return {q->text(Q::DateFrom), q->text(Q::DateTo), q->text(Q::Material)};
 }
 
-AnalysisResult Cg_SuppAnalyseList::runAnalysis(Connection &conn)
+static AnalysisResult supplierPriceRun(Cg_SuppAnalyseQuery &dialog, Connection &conn)
 {
-    auto *q = dialogOf<Cg_SuppAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_SuppAnalyseQuery;
     const auto code = [q](int i) { return shownCode(*q, i); };
     SupplierPriceFilter f;
@@ -446,33 +420,28 @@ Cg_PriceAnalyseQuery::Cg_PriceAnalyseQuery(QWidget *parent)
 {
 }
 
-Cg_PriceAnalyseList::Cg_PriceAnalyseList(QWidget *parent)
-    : AnalysisReportWindow({.name = QStringLiteral("Cg_PriceAnalyseList"),
+static AnalysisWindowDesign materialPriceDesign()
+{
+    return {.name = QStringLiteral("Cg_PriceAnalyseList"),
                             .caption = QStringLiteral("物料价格对比分析"),
                             .reportCode = QStringLiteral("Cg_PriceAnalyse"),
                             .gridCode = QStringLiteral("Cg_PriceAnalyse"),
                             .queryKind = QStringLiteral("Cg_PriceAnalyseQuery"),
                             .conditionCaptions = {QStringLiteral("日期:"), QStringLiteral("—"), QStringLiteral("供应商:")},
                             .printedLines = {{{0, 10}, {1, 30}, {2, 30}}},
-                            .chartCode = QStringLiteral("Cg_PriceAnalyse")},
-                           parent)
-{
+                            .chartCode = QStringLiteral("Cg_PriceAnalyse")};
 }
 
-QStringList Cg_PriceAnalyseList::conditionLabelValues()
+static QStringList materialPriceLabels(Cg_PriceAnalyseQuery &dialog)
 {
-    auto *q = dialogOf<Cg_PriceAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_PriceAnalyseQuery;
     return {q->text(Q::DateFrom), q->text(Q::DateTo), q->text(Q::Supplier)};
 }
 
-AnalysisResult Cg_PriceAnalyseList::runAnalysis(Connection &conn)
+static AnalysisResult materialPriceRun(Cg_PriceAnalyseQuery &dialog, Connection &conn)
 {
-    auto *q = dialogOf<Cg_PriceAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_PriceAnalyseQuery;
     const auto code = [q](int i) { return shownCode(*q, i); };
     MaterialPriceFilter f;
@@ -499,17 +468,17 @@ void registerPurchaseAnalysisWindows(WindowRegistry &registry)
     const auto dialog = [&registry](const char *name, auto make) {
         registry.registerKind(WindowKind<NoParams, QueryDialogResult>{name}, make);
     };
-    list("Cg_IntegrationList", [] { return new Cg_IntegrationList; });
+    list("Cg_IntegrationList", [] { return PurchaseAnalysisList::make(integrationDesign(), integrationLabels, integrationRun); });
     dialog("Cg_IntegrationQuery", [] { return new Cg_IntegrationQuery; });
-    list("Cg_CmpPriceList", [] { return new Cg_CmpPriceList; });
+    list("Cg_CmpPriceList", [] { return PurchaseAnalysisList::make(comparedPriceDesign(), comparedPriceLabels, comparedPriceRun); });
     dialog("Cg_CmpPriceListQuery", [] { return new Cg_CmpPriceListQuery; });
-    list("Cg_FundAnalyseList", [] { return new Cg_FundAnalyseList; });
+    list("Cg_FundAnalyseList", [] { return PurchaseAnalysisList::make(fundShareDesign(), fundShareLabels, fundShareRun); });
     dialog("Cg_FundAnalyseQuery", [] { return new Cg_FundAnalyseQuery; });
-    list("Cg_OrderAnalyseList", [] { return new Cg_OrderAnalyseList; });
+    list("Cg_OrderAnalyseList", [] { return PurchaseAnalysisList::make(orderMaterialDesign(), orderMaterialLabels, orderMaterialRun); });
     dialog("Cg_OrderAnalyseQuery", [] { return new Cg_OrderAnalyseQuery; });
-    list("Cg_SuppAnalyseList", [] { return new Cg_SuppAnalyseList; });
+    list("Cg_SuppAnalyseList", [] { return PurchaseAnalysisList::make(supplierPriceDesign(), supplierPriceLabels, supplierPriceRun); });
     dialog("Cg_SuppAnalyseQuery", [] { return new Cg_SuppAnalyseQuery; });
-    list("Cg_PriceAnalyseList", [] { return new Cg_PriceAnalyseList; });
+    list("Cg_PriceAnalyseList", [] { return PurchaseAnalysisList::make(materialPriceDesign(), materialPriceLabels, materialPriceRun); });
     dialog("Cg_PriceAnalyseQuery", [] { return new Cg_PriceAnalyseQuery; });
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "purchasing/reports/AnalysisLists.h"
 #include "templates/AnalysisReportWindow.h"
 
 namespace ly {
@@ -21,16 +22,6 @@ public:
     enum Field { DateFrom, DateTo, Supplier, PurSort, Material, Department, Person, TransferWay };
 };
 
-class Cg_IntegrationList : public AnalysisReportWindow {
-    Q_OBJECT
-public:
-    explicit Cg_IntegrationList(QWidget *parent = nullptr);
-
-protected:
-    QStringList conditionLabelValues() override;
-    AnalysisResult runAnalysis(Connection &conn) override;
-};
-
 // ---------------------------------------------------------------- 采购比质比价分析列表
 class Cg_CmpPriceListQuery : public AnalysisQueryDialog {
     Q_OBJECT
@@ -42,32 +33,12 @@ protected:
     void applyPresets() override;
 };
 
-class Cg_CmpPriceList : public AnalysisReportWindow {
-    Q_OBJECT
-public:
-    explicit Cg_CmpPriceList(QWidget *parent = nullptr);
-
-protected:
-    QStringList conditionLabelValues() override;
-    AnalysisResult runAnalysis(Connection &conn) override;
-};
-
 // ---------------------------------------------------------------- 采购资金比重分析
 class Cg_FundAnalyseQuery : public AnalysisQueryDialog {
     Q_OBJECT
 public:
     explicit Cg_FundAnalyseQuery(QWidget *parent = nullptr);
     enum Field { DateFrom, DateTo, Supplier, PurSort, Material, Department, Person, Payment, TransferWay, Currency };
-};
-
-class Cg_FundAnalyseList : public AnalysisReportWindow {
-    Q_OBJECT
-public:
-    explicit Cg_FundAnalyseList(QWidget *parent = nullptr);
-
-protected:
-    QStringList conditionLabelValues() override;
-    AnalysisResult runAnalysis(Connection &conn) override;
 };
 
 // ---------------------------------------------------------------- 采购订单物料分析
@@ -78,32 +49,12 @@ public:
     enum Field { DateFrom, DateTo, OrderType, Material };
 };
 
-class Cg_OrderAnalyseList : public AnalysisReportWindow {
-    Q_OBJECT
-public:
-    explicit Cg_OrderAnalyseList(QWidget *parent = nullptr);
-
-protected:
-    QStringList conditionLabelValues() override;
-    AnalysisResult runAnalysis(Connection &conn) override;
-};
-
 // ---------------------------------------------------------------- 供应商价格对比分析
 class Cg_SuppAnalyseQuery : public AnalysisQueryDialog {
     Q_OBJECT
 public:
     explicit Cg_SuppAnalyseQuery(QWidget *parent = nullptr);
     enum Field { DateFrom, DateTo, Supplier, Material };
-};
-
-class Cg_SuppAnalyseList : public AnalysisReportWindow {
-    Q_OBJECT
-public:
-    explicit Cg_SuppAnalyseList(QWidget *parent = nullptr);
-
-protected:
-    QStringList conditionLabelValues() override;
-    AnalysisResult runAnalysis(Connection &conn) override;
 };
 
 // ---------------------------------------------------------------- 物料价格对比分析
@@ -114,15 +65,13 @@ public:
     enum Field { DateFrom, DateTo, Supplier, PurSort, Material };
 };
 
-class Cg_PriceAnalyseList : public AnalysisReportWindow {
-    Q_OBJECT
-public:
-    explicit Cg_PriceAnalyseList(QWidget *parent = nullptr);
-
-protected:
-    QStringList conditionLabelValues() override;
-    AnalysisResult runAnalysis(Connection &conn) override;
-};
+// The analysis windows, each the one analysis window made for its dialog.
+using Cg_IntegrationList = PurchaseAnalysisList;
+using Cg_CmpPriceList = PurchaseAnalysisList;
+using Cg_FundAnalyseList = PurchaseAnalysisList;
+using Cg_OrderAnalyseList = PurchaseAnalysisList;
+using Cg_SuppAnalyseList = PurchaseAnalysisList;
+using Cg_PriceAnalyseList = PurchaseAnalysisList;
 
 void registerPurchaseAnalysisWindows(WindowRegistry &registry);
 

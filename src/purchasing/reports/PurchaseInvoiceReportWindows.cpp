@@ -223,8 +223,9 @@ InvoiceTotalFilter Cg_InvoiceTotalQuery::filter()
     return f;
 }
 
-Cg_InvoiceTotalList::Cg_InvoiceTotalList(QWidget *parent)
-    : AnalysisReportWindow({.name = QStringLiteral("Cg_InvoiceTotalList"),
+static AnalysisWindowDesign invoiceTotalDesign()
+{
+    return {.name = QStringLiteral("Cg_InvoiceTotalList"),
                             .caption = QStringLiteral("采购发票统计表"),
                             .reportCode = QStringLiteral("Cg_InvoiceTotal"),
                             .gridCode = QStringLiteral("Cg_InvoiceTotal"),
@@ -232,14 +233,12 @@ Cg_InvoiceTotalList::Cg_InvoiceTotalList(QWidget *parent)
                             .conditionCaptions = {QStringLiteral("日期:"), QStringLiteral("—"), QStringLiteral("供应商:"),
                                                   QStringLiteral("物料名称:"), QStringLiteral("部门:"),
                                                   QStringLiteral("业务员:")},
-                            .printedLines = {{{0, 10}, {1, 20}, {2, 20}, {3, 20}}, {{4, 20}, {5, 20}}}},
-                           parent)
-{
+                            .printedLines = {{{0, 10}, {1, 20}, {2, 20}, {3, 20}}, {{4, 20}, {5, 20}}}};
 }
 
-QStringList Cg_InvoiceTotalList::conditionLabelValues()
+static QStringList invoiceTotalLabels(Cg_InvoiceTotalQuery &dialog)
 {
-    return totalLabelValues<Cg_InvoiceTotalQuery>(queryDialog());
+    return totalLabelValues<Cg_InvoiceTotalQuery>(&dialog);
 }
 
 QVector<AnalysisCell> invoiceTotalCells(const InvoiceTotalRow &r)
@@ -250,11 +249,9 @@ QVector<AnalysisCell> invoiceTotalCells(const InvoiceTotalRow &r)
                           r.money.toString(), r.tax.toString(), r.total.toString()});
 }
 
-AnalysisResult Cg_InvoiceTotalList::runAnalysis(Connection &conn)
+static AnalysisResult invoiceTotalRun(Cg_InvoiceTotalQuery &dialog, Connection &conn)
 {
-    auto *q = dialogOf<Cg_InvoiceTotalQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     AnalysisResult result;
     const QVector<InvoiceTotalRow> rows = queryInvoiceTotals(conn, q->filter());
     result.rows.reserve(rows.size());
@@ -281,8 +278,9 @@ ChargeAnalysisFilter Cg_ChargeAnalyseQuery::filter()
     return invoiceDatesAndCodes<ChargeAnalysisFilter>(*this);
 }
 
-Cg_ChargeAnalyseList::Cg_ChargeAnalyseList(QWidget *parent)
-    : AnalysisReportWindow({.name = QStringLiteral("Cg_ChargeAnalyseList"),
+static AnalysisWindowDesign chargeAnalysisDesign()
+{
+    return {.name = QStringLiteral("Cg_ChargeAnalyseList"),
                             .caption = QStringLiteral("采购费用分析"),
                             .reportCode = QStringLiteral("Cg_ChargeAnalyse"),
                             .gridCode = QStringLiteral("Cg_ChargeAnalyse"),
@@ -290,16 +288,12 @@ Cg_ChargeAnalyseList::Cg_ChargeAnalyseList(QWidget *parent)
                             .conditionCaptions = {QStringLiteral("日期:"), QStringLiteral("—"), QStringLiteral("部门:"),
                                                   QStringLiteral("业务员:")},
                             .printedLines = {{{0, 20}, {1, 30}, {2, 30}, {3, 30}}},
-                            .chartCode = QStringLiteral("Cg_ChargeAnalyse")},
-                           parent)
-{
+                            .chartCode = QStringLiteral("Cg_ChargeAnalyse")};
 }
 
-QStringList Cg_ChargeAnalyseList::conditionLabelValues()
+static QStringList chargeAnalysisLabels(Cg_ChargeAnalyseQuery &dialog)
 {
-    auto *q = dialogOf<Cg_ChargeAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     using Q = Cg_ChargeAnalyseQuery;
     return {q->text(Q::DateFrom), q->text(Q::DateTo), q->text(Q::Department), q->text(Q::Person)};
 }
@@ -310,11 +304,9 @@ QVector<AnalysisCell> chargeAnalysisCells(const ChargeAnalysisRow &r)
                           r.invoiceMoney.toString(), r.shareOfCharges, r.shareOfInvoices});
 }
 
-AnalysisResult Cg_ChargeAnalyseList::runAnalysis(Connection &conn)
+static AnalysisResult chargeAnalysisRun(Cg_ChargeAnalyseQuery &dialog, Connection &conn)
 {
-    auto *q = dialogOf<Cg_ChargeAnalyseQuery>(*this);
-    if (!q)
-        return {};
+    auto *q = &dialog;
     AnalysisResult result;
     for (const ChargeAnalysisRow &r : queryChargeAnalysis(conn, q->filter()).rows)
         result.rows.append(chargeAnalysisCells(r));
@@ -331,9 +323,9 @@ void registerPurchaseInvoiceReportWindows(WindowRegistry &registry)
     };
     list("Cg_InvoiceDevList", [] { return new Cg_InvoiceDevList; });
     dialog("Cg_InvoiceDevQuery", [] { return new Cg_InvoiceDevQuery; });
-    list("Cg_InvoiceTotalList", [] { return new Cg_InvoiceTotalList; });
+    list("Cg_InvoiceTotalList", [] { return PurchaseAnalysisList::make(invoiceTotalDesign(), invoiceTotalLabels, invoiceTotalRun); });
     dialog("Cg_InvoiceTotalQuery", [] { return new Cg_InvoiceTotalQuery; });
-    list("Cg_ChargeAnalyseList", [] { return new Cg_ChargeAnalyseList; });
+    list("Cg_ChargeAnalyseList", [] { return PurchaseAnalysisList::make(chargeAnalysisDesign(), chargeAnalysisLabels, chargeAnalysisRun); });
     dialog("Cg_ChargeAnalyseQuery", [] { return new Cg_ChargeAnalyseQuery; });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "purchasing/reports/PurchaseInvoiceReports.h"
+#include "purchasing/reports/AnalysisLists.h"
 #include "templates/AnalysisReportWindow.h"
 #include "templates/ReportWindow.h"
 
@@ -45,16 +46,6 @@ public:
     InvoiceTotalFilter filter();
 };
 
-class Cg_InvoiceTotalList : public AnalysisReportWindow {
-    Q_OBJECT
-public:
-    explicit Cg_InvoiceTotalList(QWidget *parent = nullptr);
-
-protected:
-    QStringList conditionLabelValues() override;
-    AnalysisResult runAnalysis(Connection &conn) override;
-};
-
 // ---------------------------------------------------------------- 采购费用分析
 class Cg_ChargeAnalyseQuery : public AnalysisQueryDialog {
     Q_OBJECT
@@ -64,19 +55,12 @@ public:
     ChargeAnalysisFilter filter();
 };
 
-class Cg_ChargeAnalyseList : public AnalysisReportWindow {
-    Q_OBJECT
-public:
-    explicit Cg_ChargeAnalyseList(QWidget *parent = nullptr);
-
-protected:
-    QStringList conditionLabelValues() override;
-    AnalysisResult runAnalysis(Connection &conn) override;
-};
-
 // The cells of the reports' rows, keyed as their layouts are.
 QVector<AnalysisCell> invoiceTotalCells(const InvoiceTotalRow &r);
 QVector<AnalysisCell> chargeAnalysisCells(const ChargeAnalysisRow &r);
+// The totals and the charge analysis are analysis windows made for their dialogs.
+using Cg_InvoiceTotalList = PurchaseAnalysisList;
+using Cg_ChargeAnalyseList = PurchaseAnalysisList;
 
 void registerPurchaseInvoiceReportWindows(WindowRegistry &registry);
 

@@ -3,6 +3,7 @@
 #include "purchasing/reports/PurchaseAnalyses.h"
 
 #include "core/ReportDefinition.h"
+#include "purchasing/reports/PurchaseReportParts.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 
@@ -17,24 +18,12 @@ ReportCondition equal(const char *name, const char *column)
     return {QString::fromLatin1(name), QString::fromLatin1(column)};
 }
 ReportCondition audited() { return {{}, kAudited, ReportCompare::Always}; }
-ReportCondition purSort()
-{
-    return {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix};
-}
 ReportCondition invoiceDates()
 {
     return {QStringLiteral("date"), QStringLiteral("a.InvoiceDate"), ReportCompare::Range};
 }
 std::vector<ReportPart> invoiceLines() { return {ReportPart{QStringLiteral("Cg_V_InvoiceBill a")}}; }
 
-// The codes every invoice report narrows by, under one name each.
-ReportValues codes(const QDate &from, const QDate &to, std::initializer_list<std::pair<const char *, QString>> values)
-{
-    ReportValues v;
-    v.dates(from, to);
-    v.texts(values);
-    return v;
-}
 
 ReportDefinition invoiceDetail()
 {
@@ -42,19 +31,16 @@ ReportDefinition invoiceDetail()
     d.from = invoiceLines();
     d.conditions = {audited(),
                     equal("number", "a.InvoiceNum"),
-                    equal("numberAsIssued", "a.InvoiceNumZs"),
-                    equal("supplier", "a.SupplierCode"),
-                    purSort(),
-                    equal("material", "a.MNumber"),
-                    invoiceDates(),
-                    equal("sort", "a.InvoiceSort"),
-                    equal("kind", "a.InvoiceKind"),
-                    {QStringLiteral("settled"), QStringLiteral("a.BanlanceDate IS NOT NULL"), ReportCompare::Flag},
-                    {QStringLiteral("unsettled"), QStringLiteral("a.BanlanceDate IS NULL"), ReportCompare::Flag},
-                    equal("department", "a.DeptCode"),
-                    equal("person", "a.PersonCode"),
-                    {QStringLiteral("quantity"), QStringLiteral("a.Quantity"), ReportCompare::DecimalRange},
-                    {QStringLiteral("money"), QStringLiteral("a.MoneyBb"), ReportCompare::DecimalRange}};
+                    equal("numberAsIssued", "a.InvoiceNumZs")};
+    d.conditions += reportCodes({"supplier", "purSort", "material"});
+    d.conditions += {invoiceDates(),
+                     equal("sort", "a.InvoiceSort"),
+                     equal("kind", "a.InvoiceKind"),
+                     {QStringLiteral("settled"), QStringLiteral("a.BanlanceDate IS NOT NULL"), ReportCompare::Flag},
+                     {QStringLiteral("unsettled"), QStringLiteral("a.BanlanceDate IS NULL"), ReportCompare::Flag}};
+    d.conditions += reportCodes({"department", "person"});
+    d.conditions += {{QStringLiteral("quantity"), QStringLiteral("a.Quantity"), ReportCompare::DecimalRange},
+                     {QStringLiteral("money"), QStringLiteral("a.MoneyBb"), ReportCompare::DecimalRange}};
     return d;
 }
 
@@ -62,57 +48,19 @@ ReportDefinition invoiceTotals()
 {
     ReportDefinition d;
     d.from = invoiceLines();
-    d.conditions = {audited(),
-                    invoiceDates(),
-                    equal("supplier", "a.SupplierCode"),
-                    purSort(),
-                    equal("material", "a.MNumber"),
-                    equal("department", "a.DeptCode"),
-                    equal("person", "a.PersonCode"),
-                    equal("payment", "a.PayCode"),
-                    equal("transferWay", "a.TransferWayCode"),
-                    equal("currency", "a.ForeignCurrCode")};
+    d.conditions = {audited(), invoiceDates()};
+    d.conditions += reportCodes(
+        {"supplier", "purSort", "material", "department", "person", "payment", "transferWay", "currency"});
     return d;
-}
-
-ReportValues valuesOf(const InvoiceTotalFilter &f)
-{
-    return codes(f.dateFrom, f.dateTo,
-                 {{"supplier", f.supplier},
-                  {"purSort", f.purSort},
-                  {"material", f.material},
-                  {"department", f.department},
-                  {"person", f.person},
-                  {"payment", f.payment},
-                  {"transferWay", f.transferWay},
-                  {"currency", f.currency}});
 }
 
 ReportDefinition chargeLines()
 {
     ReportDefinition d;
     d.from = invoiceLines();
-    d.conditions = {audited(),
-                    {{}, QStringLiteral("a.IsCharge = 1"), ReportCompare::Always},
-                    invoiceDates(),
-                    equal("supplier", "a.SupplierCode"),
-                    purSort(),
-                    equal("material", "a.MNumber"),
-                    equal("department", "a.DeptCode"),
-                    equal("person", "a.PersonCode"),
-                    equal("transferWay", "a.TransferWayCode")};
+    d.conditions = {audited(), {{}, QStringLiteral("a.IsCharge = 1"), ReportCompare::Always}, invoiceDates()};
+    d.conditions += reportCodes({"supplier", "purSort", "material", "department", "person", "transferWay"});
     return d;
-}
-
-ReportValues valuesOf(const ChargeAnalysisFilter &f)
-{
-    return codes(f.dateFrom, f.dateTo,
-                 {{"supplier", f.supplier},
-                  {"purSort", f.purSort},
-                  {"material", f.material},
-                  {"department", f.department},
-                  {"person", f.person},
-                  {"transferWay", f.transferWay}});
 }
 
 } // namespace
@@ -121,14 +69,8 @@ ReportValues valuesOf(const ChargeAnalysisFilter &f)
 
 QueryCondition invoiceDetailCondition(const Dialect &dialect, const InvoiceDetailFilter &f)
 {
-    ReportValues v = codes(f.dateFrom, f.dateTo,
-                           {{"number", f.number},
-                            {"numberAsIssued", f.numberAsIssued},
-                            {"supplier", f.supplier},
-                            {"purSort", f.purSort},
-                            {"material", f.material},
-                            {"department", f.department},
-                            {"person", f.person}});
+    ReportValues v = reportCodeValues(f);
+    v.texts({{"number", f.number}, {"numberAsIssued", f.numberAsIssued}});
     if (f.sort == 1 || f.sort == 2)
         v.set(QStringLiteral("sort"), f.sort == 1 ? 1 : 0);
     if (f.kind == 1 || f.kind == 2)
@@ -144,7 +86,7 @@ QueryCondition invoiceDetailCondition(const Dialect &dialect, const InvoiceDetai
 
 QueryCondition invoiceTotalCondition(const Dialect &dialect, const InvoiceTotalFilter &f)
 {
-    return ReportBuilder(dialect).where(invoiceTotals(), valuesOf(f));
+    return ReportBuilder(dialect).where(invoiceTotals(), reportCodeValues(f));
 }
 
 std::optional<Decimal> InvoiceTotalRow::unitPrice() const
@@ -195,7 +137,7 @@ QVector<InvoiceTotalRow> queryInvoiceTotals(Connection &conn, const InvoiceTotal
                                         "LEFT JOIN gy_material g ON g.MNumber = t.MNumber")}};
     d.orderBy = QStringList{QStringLiteral("t.SupplierCode"), QStringLiteral("t.MNumber"),
                             QStringLiteral("t.ForeignCurrCode"), QStringLiteral("t.AccRate")};
-    const QueryCondition st = ReportBuilder(conn.dialect()).build(d, valuesOf(f)).query;
+    const QueryCondition st = ReportBuilder(conn.dialect()).build(d, reportCodeValues(f)).query;
     RecordSet rs = conn.query(st.sql, st.args);
     QVector<InvoiceTotalRow> out;
     out.reserve(rs.recordCount());
@@ -230,7 +172,7 @@ QVector<InvoiceTotalRow> queryInvoiceTotals(Connection &conn, const InvoiceTotal
 
 QueryCondition chargeAnalysisCondition(const Dialect &dialect, const ChargeAnalysisFilter &f)
 {
-    return ReportBuilder(dialect).where(chargeLines(), valuesOf(f));
+    return ReportBuilder(dialect).where(chargeLines(), reportCodeValues(f));
 }
 
 ChargeAnalysis queryChargeAnalysis(Connection &conn, const ChargeAnalysisFilter &f)
@@ -264,7 +206,7 @@ ChargeAnalysis queryChargeAnalysis(Connection &conn, const ChargeAnalysisFilter 
         {.field = QStringLiteral("InvoiceTotalMoney"), .expression = QStringLiteral("(SELECT SUM(Money) FROM inv)")}};
     d.from = {ReportPart{QStringLiteral("items i LEFT JOIN itemMoney m ON m.MNumber = i.MNumber")}};
     d.orderBy = QStringList{QStringLiteral("i.MNumber")};
-    const QueryCondition st = ReportBuilder(conn.dialect()).build(d, valuesOf(f)).query;
+    const QueryCondition st = ReportBuilder(conn.dialect()).build(d, reportCodeValues(f)).query;
     RecordSet rs = conn.query(st.sql, st.args);
     ChargeAnalysis out;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {

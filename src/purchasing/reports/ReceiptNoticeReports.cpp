@@ -2,6 +2,7 @@
 
 #include "core/FieldChecks.h"
 #include "core/ReportDefinition.h"
+#include "purchasing/reports/PurchaseReportParts.h"
 #include "db/Connection.h"
 #include "print/TextWidth.h"
 
@@ -17,6 +18,10 @@ const QString kPriceBb = QStringLiteral("COALESCE(a.PriceBb, a.Price)");
 ReportCondition equal(const char *name, const char *column)
 {
     return {QString::fromLatin1(name), QString::fromLatin1(column)};
+}
+ReportCondition receiptDates()
+{
+    return {QStringLiteral("date"), QStringLiteral("a.PurReciptDate"), ReportCompare::Range};
 }
 
 ReportDefinition receiptDetail()
@@ -34,14 +39,12 @@ ReportDefinition receiptDetail()
     d.from = {ReportPart{QStringLiteral("Cg_V_PurRecipt a")}};
     d.conditions = {{{}, kAudited, ReportCompare::Always},
                     equal("number", "a.PurReciptNum"),
-                    equal("plan", "a.PurPlanNum"),
-                    equal("supplier", "a.SupplierCode"),
-                    {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix},
-                    equal("material", "a.MNumber"),
-                    {QStringLiteral("date"), QStringLiteral("a.PurReciptDate"), ReportCompare::Range},
-                    {QStringLiteral("quantity"), QStringLiteral("a.Quantity"), ReportCompare::DecimalRange},
-                    {QStringLiteral("money"), kMoneyBb, ReportCompare::DecimalRange},
-                    equal("order", "a.OrderFormNum")};
+                    equal("plan", "a.PurPlanNum")};
+    d.conditions += reportCodes({"supplier", "purSort", "material"});
+    d.conditions += {receiptDates(),
+                     {QStringLiteral("quantity"), QStringLiteral("a.Quantity"), ReportCompare::DecimalRange},
+                     {QStringLiteral("money"), kMoneyBb, ReportCompare::DecimalRange},
+                     equal("order", "a.OrderFormNum")};
     d.orderBy = QStringList{QStringLiteral("a.PurReciptDate DESC"), QStringLiteral("a.PurReciptMainID"),
                             QStringLiteral("a.PurReciptSubID")};
     return d;
@@ -49,65 +52,47 @@ ReportDefinition receiptDetail()
 
 ReportValues valuesOf(const ReceiptDetailConditions &c)
 {
-    ReportValues v;
-    v.texts({{"number", c.number},
-             {"plan", c.planNumber},
-             {"supplier", c.supplier},
-             {"purSort", c.purSort},
-             {"material", c.material}});
-    v.dates(c.dateFrom, c.dateTo);
+    ReportValues v = reportCodeValues(c);
+    v.texts({{"number", c.number}, {"plan", c.planNumber}});
     v.range(QStringLiteral("quantity"), c.quantityFrom, c.quantityTo);
     v.range(QStringLiteral("money"), c.moneyFrom, c.moneyTo);
     v.set(QStringLiteral("order"), c.orderNumber);
     return v;
 }
 
-ReportDefinition receiptTotal()
+// The sums are the decimals they stand for before they are compared or
+// divided (the money is a product of money and rate, rounded on both
+// engines): a quantity that comes to nothing is blank, never a tiny divisor.
+// The average is blank for no quantity or a negative quotient; the factor
+// 1.0 keeps SQLite from dividing whole numbers as integers.
+ReportDefinition receiptTotal(const Dialect &dialect)
 {
+    const QString quantity = dialect.exact(QStringLiteral("SUM(a.Quantity)"), Dialect::kQuantityScale);
+    const QString money = dialect.round(QStringLiteral("SUM(%1)").arg(kMoneyBb), Dialect::kAmountScale);
+    const auto plain = [](const char *column) { return ReportColumn{.expression = QString::fromLatin1(column)}; };
     ReportDefinition d;
-    d.columns = {{.expression = QStringLiteral("a.SupplierCode")},
-                 {.expression = QStringLiteral("a.SupplierName")},
-                 {.expression = QStringLiteral("a.MNumber")},
-                 {.expression = QStringLiteral("a.MName")},
-                 {.expression = QStringLiteral("a.Model")},
-                 {.expression = QStringLiteral("a.PurUnitName")},
-                 {.field = QStringLiteral("SumQuantity"),
-                  .expression = QStringLiteral("a.Quantity"),
-                  .kind = ReportColumnKind::Sum,
-                  .figure = ReportFigure::Quantity},
-                 {.field = QStringLiteral("SumMoney"),
-                  .expression = kMoneyBb,
-                  .kind = ReportColumnKind::Sum,
-                  .figure = ReportFigure::Money}};
+    d.columns = {plain("a.SupplierCode"),
+                 plain("a.SupplierName"),
+                 plain("a.MNumber"),
+                 plain("a.MName"),
+                 plain("a.Model"),
+                 plain("a.PurUnitName"),
+                 {.field = QStringLiteral("SumQuantity"), .expression = quantity, .figure = ReportFigure::Quantity,
+                  .blankZero = true},
+                 {.field = QStringLiteral("SumMoney"), .expression = money, .figure = ReportFigure::Money,
+                  .blankZero = true},
+                 {.field = QStringLiteral("AveragePrice"),
+                  .expression = QStringLiteral("CASE WHEN %2 <> 0 AND %1 * 1.0 / %2 >= 0 THEN %1 * 1.0 / %2 END")
+                                    .arg(money, quantity)}};
     d.from = {ReportPart{QStringLiteral("Cg_V_PurRecipt a")}};
-    d.conditions = {{{}, kAudited, ReportCompare::Always},
-                    {QStringLiteral("date"), QStringLiteral("a.PurReciptDate"), ReportCompare::Range},
-                    equal("supplier", "a.SupplierCode"),
-                    {QStringLiteral("purSort"), QStringLiteral("a.PurSortCode"), ReportCompare::Prefix},
-                    equal("material", "a.MNumber"),
-                    equal("inOutClass", "a.InOutClassCode"),
-                    equal("transferWay", "a.TransferWayCode"),
-                    equal("department", "a.DeptCode"),
-                    equal("person", "a.PersonCode")};
+    d.conditions = {{{}, kAudited, ReportCompare::Always}, receiptDates()};
+    d.conditions +=
+        reportCodes({"supplier", "purSort", "material", "inOutClass", "transferWay", "department", "person"});
     d.groupBy = QStringList{QStringLiteral("a.SupplierCode"), QStringLiteral("a.SupplierName"),
                             QStringLiteral("a.MNumber"),      QStringLiteral("a.MName"),
                             QStringLiteral("a.Model"),        QStringLiteral("a.PurUnitName")};
     d.orderBy = QStringList{QStringLiteral("a.SupplierCode"), QStringLiteral("a.MNumber")};
     return d;
-}
-
-ReportValues valuesOf(const ReceiptTotalConditions &c)
-{
-    ReportValues v;
-    v.dates(c.dateFrom, c.dateTo);
-    v.texts({{"supplier", c.supplier},
-             {"purSort", c.purSort},
-             {"material", c.material},
-             {"inOutClass", c.inOutClass},
-             {"transferWay", c.transferWay},
-             {"department", c.department},
-             {"person", c.person}});
-    return v;
 }
 
 } // namespace
@@ -140,40 +125,29 @@ QVector<ReceiptDetailRow> queryReceiptDetail(Connection &conn, const ReceiptDeta
 
 QueryCondition receiptTotalCondition(const Dialect &dialect, const ReceiptTotalConditions &c)
 {
-    return ReportBuilder(dialect).where(receiptTotal(), valuesOf(c));
+    return ReportBuilder(dialect).where(receiptTotal(dialect), reportCodeValues(c));
+}
+
+QueryCondition receiptTotalStatement(const Dialect &dialect, const QueryCondition &where)
+{
+    return ReportBuilder(dialect).build(receiptTotal(dialect), {}, where).query;
 }
 
 QVector<ReceiptTotalRow> queryReceiptTotal(Connection &conn, const ReceiptTotalConditions &c)
 {
-    const QueryCondition st = ReportBuilder(conn.dialect()).build(receiptTotal(), valuesOf(c)).query;
+    const QueryCondition st = receiptTotalStatement(conn.dialect(), receiptTotalCondition(conn.dialect(), c));
     RecordSet rs = conn.query(st.sql, st.args);
     QVector<ReceiptTotalRow> out;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         ReceiptTotalRow r;
-        r.supplier = rs.trimmed(u"SupplierCode");
-        r.supplierName = rs.trimmed(u"SupplierName");
-        r.material = rs.trimmed(u"MNumber");
-        r.materialName = rs.trimmed(u"MName");
-        r.model = rs.trimmed(u"Model");
-        r.unit = rs.trimmed(u"PurUnitName");
-        // Sums as the decimals they stand for (SQLite adds binary floating
-        // point): a quantity that comes to nothing divides nothing.
-        r.quantity = rs.dec(u"SumQuantity").rounded(Dialect::kQuantityScale);
+        readSupplierMaterial(rs, r);
         r.money = rs.dec(u"SumMoney").rounded(Dialect::kAmountScale);
         out.append(r);
     }
     return out;
 }
 
-std::optional<Decimal> ReceiptTotalRow::averagePrice() const
-{
-    if (quantity.isZero())
-        return std::nullopt;
-    const Decimal v = money / quantity;
-    if (v.sign() < 0)
-        return std::nullopt;
-    return v;
-}
+std::optional<Decimal> ReceiptTotalRow::averagePrice() const { return averagePriceOf(money, quantity); }
 
 QString padWholeToWidth(const QString &text, int width) { return PadWholeToWidth(text, width); }
 

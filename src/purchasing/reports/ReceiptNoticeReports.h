@@ -59,6 +59,9 @@ struct ReceiptTotalRow {
 };
 
 QueryCondition receiptTotalCondition(const Dialect &dialect, const ReceiptTotalConditions &c);
+// The grouped statement under a condition (receiptTotalCondition's, or the
+// query dialog's), with the average price beside the sums.
+QueryCondition receiptTotalStatement(const Dialect &dialect, const QueryCondition &where);
 QVector<ReceiptTotalRow> queryReceiptTotal(Connection &conn, const ReceiptTotalConditions &c);
 
 // The printed condition line of a report: four blanks, then each caption

@@ -19,6 +19,31 @@ const QString kPriceShown = QStringLiteral("NULLIF(COALESCE(a.PriceBb, a.Price),
 const QString kMoneyShown = QStringLiteral("NULLIF(COALESCE(a.MoneyBb, a.PurReciptMoney), 0) AS MoneyShown");
 const QString kMoneyBb = QStringLiteral("COALESCE(a.MoneyBb, a.PurReciptMoney)");
 
+// The start of both dialogs: the audited lines' columns they compare.
+QueryDialogDesign receiptQuery(const char *name, const char *caption, QStringList columns)
+{
+    QueryDialogDesign d;
+    d.name = QString::fromLatin1(name);
+    d.caption = QString::fromUtf8(caption);
+    d.enterLimit = 30;
+    d.columns = std::move(columns);
+    return d;
+}
+
+QueryRange receiptDates(int from, int to)
+{
+    return {.from = from, .to = to, .label = QStringLiteral("收料日期:"), .toLabel = QStringLiteral("至"),
+            .column = QStringLiteral("a.PurReciptDate"), .kind = QueryValueKind::Date,
+            .preset = QueryPreset::BusinessDate};
+}
+
+// A field that shows a name and compares the code kept beside it.
+QueryFieldDesign byTag(int index, const char *label, const char *column, QueryCompare compare = QueryCompare::Equal)
+{
+    return {.index = index, .label = QString::fromUtf8(label), .column = QString::fromLatin1(column),
+            .compare = compare, .source = QueryValueSource::Tag};
+}
+
 QString select(const ListWindowDesign &d, const QHash<QString, QString> &special)
 {
     QStringList items{QStringLiteral("a.") + d.idField};
@@ -31,24 +56,16 @@ QString select(const ListWindowDesign &d, const QHash<QString, QString> &special
 
 // ---------------------------------------------------------------- detail
 
-ReportWindowDesign Cg_PaymentList::detailDesign()
+ReportWindowDesign ReceiptReport::detailDesign()
 {
     using L = ListCell;
-    ReportWindowDesign r;
-    r.totalsRow = false;
-    r.conditionCaptions = {QStringLiteral("收料日期:"), QStringLiteral("—"), QStringLiteral("供应商:"),
-                           QStringLiteral("物料编码:")};
+    ReportWindowDesign r = plainReportDesign("Cg_PaymentList", "采购收料明细表", "Cg_PaymentQuery",
+                                             {QStringLiteral("收料日期:"), QStringLiteral("—"), QStringLiteral("供应商:"),
+                                              QStringLiteral("物料编码:")});
     ListWindowDesign &d = r.list;
-    d.name = QStringLiteral("Cg_PaymentList");
-    d.caption = QStringLiteral("采购收料明细表");
-    d.printTitle = d.caption;
-    d.gridCode = QStringLiteral("Cg_PaymentList");
-    d.reportCode = QStringLiteral("Cg_PaymentList");
-    d.queryKind = QStringLiteral("Cg_PaymentQuery");
     d.idField = QStringLiteral("PurReciptMainID");
     d.source = QStringLiteral("Cg_V_PurRecipt");
     d.order = QStringLiteral("a.PurReciptDate DESC, a.PurReciptMainID, a.PurReciptSubID");
-    d.canOpen = d.canAdd = d.canDelete = false;
     const char *fields[] = {"PurReciptDate", "PurTypeName", "WhName",      "PurReciptNum", "SupplierName",
                             "DeptName",      "PersonName",  "OrderFormNum", "PurPlanNum",  "InOutClassName",
                             "Remark",        "Maker",       "Checker",     "ChalkitupMan", "MNumber",
@@ -60,64 +77,25 @@ ReportWindowDesign Cg_PaymentList::detailDesign()
     return r;
 }
 
-Cg_PaymentList::Cg_PaymentList(QWidget *parent) : ReportWindow(detailDesign(), parent) {}
-
-QStringList Cg_PaymentList::conditionLabelValues()
-{
-    auto *q = qobject_cast<Cg_PaymentQuery *>(queryDialog());
-    if (!q)
-        return {};
-    return {q->text(Cg_PaymentQuery::DateFrom), q->text(Cg_PaymentQuery::DateTo), q->text(Cg_PaymentQuery::Supplier),
-            q->text(Cg_PaymentQuery::Material)};
-}
-
-QVector<ReportLine> Cg_PaymentList::printedHeading() const
-{
-    return {ReportLine{QString(), 0}, labelLine(*this, 0, {10, 20, 20, 20})};
-}
-
-RecordSet Cg_PaymentList::queryRows(Connection &conn, const QueryCondition &condition)
-{
-    const QString sql = select(design(), {{QStringLiteral("PriceShown"), kPriceShown},
-                                          {QStringLiteral("MoneyShown"), kMoneyShown}});
-    return conn.query(sql + condition.sql + QStringLiteral(" ORDER BY ") + design().order, condition.args);
-}
-
 QueryDialogDesign Cg_PaymentQuery::detailQueryDesign()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using S = QueryValueSource;
-    using P = QueryPreset;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_PaymentQuery");
-    d.caption = QStringLiteral("采购收料明细表查询条件");
-    d.enterLimit = 30;
-    d.columns = {QStringLiteral("a.Checker"),      QStringLiteral("a.PurReciptNum"), QStringLiteral("a.PurPlanNum"),
-                 QStringLiteral("a.SupplierCode"), QStringLiteral("a.PurSortCode"),  QStringLiteral("a.MNumber"),
-                 QStringLiteral("a.PurReciptDate"), QStringLiteral("a.Quantity"),    QStringLiteral("a.OrderFormNum")};
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("收料日期:"),
-                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.PurReciptDate"),
-                           .kind = K::Date, .preset = P::BusinessDate};
+    QueryDialogDesign d = receiptQuery(
+        "Cg_PaymentQuery", "采购收料明细表查询条件",
+        {QStringLiteral("a.Checker"), QStringLiteral("a.PurReciptNum"), QStringLiteral("a.PurPlanNum"),
+         QStringLiteral("a.SupplierCode"), QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"),
+         QStringLiteral("a.PurReciptDate"), QStringLiteral("a.Quantity"), QStringLiteral("a.OrderFormNum")});
     const QueryRange quantities{.from = QtyFrom, .to = QtyTo, .label = QStringLiteral("数量:"),
                                 .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.Quantity"),
-                                .kind = K::Number};
-    d.fields = {
-        {.index = Number, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.PurReciptNum"), .compare = C::Equal},
-        {.index = Plan, .label = QStringLiteral("计划号:"), .column = QStringLiteral("a.PurPlanNum"), .compare = C::Equal},
-        {.index = Supplier, .label = QStringLiteral("供应商:"), .column = QStringLiteral("a.SupplierCode"),
-         .compare = C::Equal, .source = S::Tag},
-        {.index = PurSort, .label = QStringLiteral("采购物料分类:"), .column = QStringLiteral("a.PurSortCode"),
-         .compare = C::CodePrefix, .source = S::Tag},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
-    };
-    d.fields += dates.fields();
-    d.fields += quantities.fields();
-    d.fields += {
-        {.index = MoneyFrom, .label = QStringLiteral("金额:")},
-        {.index = MoneyTo, .label = QStringLiteral("至"), .besidePrevious = true},
-        {.index = Order, .label = QStringLiteral("订单号:"), .column = QStringLiteral("a.OrderFormNum"), .compare = C::Equal},
-    };
+                                .kind = QueryValueKind::Number};
+    d.fields = queryFields(queryTextField(Number, QStringLiteral("单据号:"), QStringLiteral("a.PurReciptNum")),
+                           queryTextField(Plan, QStringLiteral("计划号:"), QStringLiteral("a.PurPlanNum")),
+                           byTag(Supplier, "供应商:", "a.SupplierCode"),
+                           byTag(PurSort, "采购物料分类:", "a.PurSortCode", QueryCompare::CodePrefix),
+                           queryTextField(Material, QStringLiteral("物料编码:"), QStringLiteral("a.MNumber")),
+                           receiptDates(DateFrom, DateTo), quantities,
+                           QueryFieldDesign{.index = MoneyFrom, .label = QStringLiteral("金额:")},
+                           QueryFieldDesign{.index = MoneyTo, .label = QStringLiteral("至"), .besidePrevious = true},
+                           queryTextField(Order, QStringLiteral("订单号:"), QStringLiteral("a.OrderFormNum")));
     return d;
 }
 
@@ -166,96 +144,75 @@ RecordSet withFifteenDigitAverages(const RecordSet &rs)
 
 } // namespace
 
-ReportWindowDesign Cg_ReceiptTotalList::totalDesign()
+ReportWindowDesign ReceiptReport::totalDesign()
 {
     using L = ListCell;
-    ReportWindowDesign r;
-    r.totalsRow = false;
-    r.conditionCaptions = {QStringLiteral("日期:"),     QStringLiteral("—"),    QStringLiteral("供应商:"),
-                           QStringLiteral("物料名称:"), QStringLiteral("部门:"), QStringLiteral("业务员:")};
+    ReportWindowDesign r = plainReportDesign("Cg_ReceiptTotalList", "采购收料统计表", "Cg_ReciptTotalQuery", kTotalCaptions);
     ListWindowDesign &d = r.list;
-    d.name = QStringLiteral("Cg_ReceiptTotalList");
-    d.caption = QStringLiteral("采购收料统计表");
-    d.printTitle = d.caption;
-    d.gridCode = QStringLiteral("Cg_ReceiptTotal");
-    d.reportCode = QStringLiteral("Cg_ReceiptTotal");
-    d.queryKind = QStringLiteral("Cg_ReciptTotalQuery");
+    d.gridCode = d.reportCode = QStringLiteral("Cg_ReceiptTotal");
     d.idField = QStringLiteral("SupplierCode");
     d.source = QStringLiteral("Cg_V_PurRecipt");
-    d.canOpen = d.canAdd = d.canDelete = false;
-    d.columns = {{QStringLiteral("001"), QStringLiteral("SupplierCode")}, {QStringLiteral("002"), QStringLiteral("SupplierName")},
-                 {QStringLiteral("003"), QStringLiteral("MNumber")},      {QStringLiteral("004"), QStringLiteral("MName")},
-                 {QStringLiteral("005"), QStringLiteral("Model")},        {QStringLiteral("006"), QStringLiteral("PurUnitName")},
-                 {QStringLiteral("007"), QStringLiteral("SumQuantity"), L::NonZero},
-                 {QStringLiteral("008"), QStringLiteral("AveragePrice"), L::NonZero},
-                 {QStringLiteral("009"), QStringLiteral("SumMoney"), L::NonZero}};
+    d.columns = numberedColumns({{"SupplierCode", L::Text},
+                                 {"SupplierName", L::Text},
+                                 {"MNumber", L::Text},
+                                 {"MName", L::Text},
+                                 {"Model", L::Text},
+                                 {"PurUnitName", L::Text},
+                                 {"SumQuantity", L::NonZero},
+                                 {"AveragePrice", L::NonZero},
+                                 {"SumMoney", L::NonZero}});
     return r;
 }
 
-Cg_ReceiptTotalList::Cg_ReceiptTotalList(QWidget *parent) : ReportWindow(totalDesign(), parent) {}
+// ---------------------------------------------------------------- both
 
-QStringList Cg_ReceiptTotalList::conditionLabelValues()
+ReceiptReport::ReceiptReport(bool total, QWidget *parent)
+    : ReportWindow(total ? totalDesign() : detailDesign(), parent), total_(total)
 {
-    return totalLabelValues<Cg_ReciptTotalQuery>(queryDialog());
 }
 
-QVector<ReportLine> Cg_ReceiptTotalList::printedHeading() const
+QStringList ReceiptReport::conditionLabelValues()
 {
-    return {ReportLine{QString(), 0}, labelLine(*this, 0, {10, 20, 20, 20}), labelLine(*this, 4, {20, 20})};
+    if (total_)
+        return totalLabelValues<Cg_ReciptTotalQuery>(queryDialog());
+    auto *q = qobject_cast<Cg_PaymentQuery *>(queryDialog());
+    if (!q)
+        return {};
+    return {q->text(Cg_PaymentQuery::DateFrom), q->text(Cg_PaymentQuery::DateTo), q->text(Cg_PaymentQuery::Supplier),
+            q->text(Cg_PaymentQuery::Material)};
 }
 
-RecordSet Cg_ReceiptTotalList::queryRows(Connection &conn, const QueryCondition &condition)
+QVector<ReportLine> ReceiptReport::printedHeading() const
 {
-    // The average is blank for no quantity or a negative quotient; the factor
-    // 1.0 keeps SQLite from dividing whole numbers as integers. The sums are
-    // the decimals they stand for before they are compared or divided (the
-    // money is a product of money and rate, rounded on both engines): a
-    // quantity that comes to nothing is blank, never a tiny divisor.
-    const Dialect &d = conn.dialect();
-    const QString quantity = d.exact(QStringLiteral("SUM(a.Quantity)"), Dialect::kQuantityScale);
-    const QString money = d.round(QStringLiteral("SUM(%1)").arg(kMoneyBb), Dialect::kAmountScale);
-    const QString sql =
-        QStringLiteral("SELECT a.SupplierCode, a.SupplierName, a.MNumber, a.MName, a.Model, a.PurUnitName, "
-                       "NULLIF(%2, 0) AS SumQuantity, NULLIF(%1, 0) AS SumMoney, "
-                       "CASE WHEN %2 <> 0 AND %1 * 1.0 / %2 >= 0 THEN %1 * 1.0 / %2 END "
-                       "AS AveragePrice FROM Cg_V_PurRecipt a")
-            .arg(money, quantity) +
-        condition.sql +
-        QStringLiteral(" GROUP BY a.SupplierCode, a.SupplierName, a.MNumber, a.MName, a.Model, a.PurUnitName "
-                       "ORDER BY a.SupplierCode, a.MNumber");
-    return withFifteenDigitAverages(conn.query(sql, condition.args));
+    QVector<ReportLine> lines{ReportLine{QString(), 0}, labelLine(*this, 0, {10, 20, 20, 20})};
+    if (total_)
+        lines.append(labelLine(*this, 4, {20, 20}));
+    return lines;
+}
+
+RecordSet ReceiptReport::queryRows(Connection &conn, const QueryCondition &condition)
+{
+    if (!total_) {
+        const QString sql = select(design(), {{QStringLiteral("PriceShown"), kPriceShown},
+                                              {QStringLiteral("MoneyShown"), kMoneyShown}});
+        return conn.query(sql + condition.sql + QStringLiteral(" ORDER BY ") + design().order, condition.args);
+    }
+    const QueryCondition st = receiptTotalStatement(conn.dialect(), condition);
+    return withFifteenDigitAverages(conn.query(st.sql, st.args));
 }
 
 QueryDialogDesign Cg_ReciptTotalQuery::totalQueryDesign()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using S = QueryValueSource;
-    using P = QueryPreset;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_ReciptTotalQuery");
-    d.caption = QStringLiteral("采购收料统计表查询条件");
-    d.enterLimit = 30;
-    d.columns = {QStringLiteral("a.Checker"),        QStringLiteral("a.PurReciptDate"),   QStringLiteral("a.SupplierCode"),
-                 QStringLiteral("a.PurSortCode"),    QStringLiteral("a.MNumber"),         QStringLiteral("a.InOutClassCode"),
-                 QStringLiteral("a.TransferWayCode"), QStringLiteral("a.DeptCode"),       QStringLiteral("a.PersonCode")};
-    const auto byTag = [](int index, const char *label, const char *column, C compare = C::Equal) {
-        return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .column = QString::fromLatin1(column),
-                                .compare = compare, .source = S::Tag};
-    };
-    const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("收料日期:"),
-                           .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.PurReciptDate"),
-                           .kind = K::Date, .preset = P::BusinessDate};
-    d.fields = dates.fields();
-    d.fields += {
-        byTag(Supplier, "供应商:", "a.SupplierCode"),
-        byTag(PurSort, "采购物料分类:", "a.PurSortCode", C::CodePrefix),
-        byTag(Material, "物料:", "a.MNumber"),
-        byTag(InOutClass, "收发类别:", "a.InOutClassCode"),
-        byTag(TransferWay, "运输方式:", "a.TransferWayCode"),
-        byTag(Department, "部门:", "a.DeptCode"),
-        byTag(Person, "业务员:", "a.PersonCode"),
-    };
+    QueryDialogDesign d = receiptQuery(
+        "Cg_ReciptTotalQuery", "采购收料统计表查询条件",
+        {QStringLiteral("a.Checker"), QStringLiteral("a.PurReciptDate"), QStringLiteral("a.SupplierCode"),
+         QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"), QStringLiteral("a.InOutClassCode"),
+         QStringLiteral("a.TransferWayCode"), QStringLiteral("a.DeptCode"), QStringLiteral("a.PersonCode")});
+    d.fields = queryFields(receiptDates(DateFrom, DateTo), byTag(Supplier, "供应商:", "a.SupplierCode"),
+                           byTag(PurSort, "采购物料分类:", "a.PurSortCode", QueryCompare::CodePrefix),
+                           byTag(Material, "物料:", "a.MNumber"), byTag(InOutClass, "收发类别:", "a.InOutClassCode"),
+                           byTag(TransferWay, "运输方式:", "a.TransferWayCode"), byTag(Department, "部门:", "a.DeptCode"),
+                           byTag(Person, "业务员:", "a.PersonCode"));
     return d;
 }
 

@@ -12,17 +12,28 @@ class WindowRegistry;
 // and show the conditions of their last query on the title strip and on the
 // printed page.
 
-// 采购收料明细表: one row per audited notice line, newest first.
-class Cg_PaymentList : public ReportWindow {
+// Both reports in one window: `total` chooses which.
+class ReceiptReport : public ReportWindow {
     Q_OBJECT
 public:
-    explicit Cg_PaymentList(QWidget *parent = nullptr);
+    ReceiptReport(bool total, QWidget *parent = nullptr);
     static ReportWindowDesign detailDesign();
+    static ReportWindowDesign totalDesign();
 
 protected:
     QStringList conditionLabelValues() override;
     QVector<ReportLine> printedHeading() const override;
     RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
+
+private:
+    bool total_;
+};
+
+// 采购收料明细表: one row per audited notice line, newest first.
+class Cg_PaymentList : public ReceiptReport {
+    Q_OBJECT
+public:
+    explicit Cg_PaymentList(QWidget *parent = nullptr) : ReceiptReport(false, parent) {}
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_PaymentListKind{"Cg_PaymentList"};
@@ -41,16 +52,10 @@ protected:
 inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_PaymentQueryKind{"Cg_PaymentQuery"};
 
 // 采购收料统计表: one row per supplier and material with its sums and average price.
-class Cg_ReceiptTotalList : public ReportWindow {
+class Cg_ReceiptTotalList : public ReceiptReport {
     Q_OBJECT
 public:
-    explicit Cg_ReceiptTotalList(QWidget *parent = nullptr);
-    static ReportWindowDesign totalDesign();
-
-protected:
-    QStringList conditionLabelValues() override;
-    QVector<ReportLine> printedHeading() const override;
-    RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
+    explicit Cg_ReceiptTotalList(QWidget *parent = nullptr) : ReceiptReport(true, parent) {}
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_ReceiptTotalListKind{"Cg_ReceiptTotalList"};
