@@ -82,4 +82,23 @@ QString readCell(const RecordSet &rs, const LineCellColumn &c)
     return rs.trimmed(c.column);
 }
 
+SalesOrderLine readSalesOrderLineBase(const RecordSet &rs, QStringView moneyColumn)
+{
+    SalesOrderLine l;
+    l.WareCode = rs.trimmed(u"WareCode");
+    l.MName = rs.trimmed(u"MName");
+    l.Model = rs.trimmed(u"Model");
+    l.SaleUnitName = rs.trimmed(u"SaleUnitName");
+    l.Quantity = storedNumberText(rs, u"Quantity");
+    l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
+    l.TaxMoney = storedNumberText(rs, u"TaxMoney");
+    l.TaxRate = storedNumberText(rs, u"TaxRate");
+    l.WholeMoney = storedNumberText(rs, u"WholeMoney");
+    l.UnitPrice = storedNumberText(rs, u"UnitPrice");
+    l.OrderMoney = storedNumberText(rs, moneyColumn);
+    l.PrepareDate = storedDateText(rs, u"PrepareDate");
+    l.Remark = rs.trimmed(u"Remarksub");
+    return l;
+}
+
 } // namespace ly

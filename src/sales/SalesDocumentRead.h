@@ -107,6 +107,10 @@ Line readLineCells(const RecordSet &rs, const Columns &columns)
     return l;
 }
 
+// The cells of an order line its own view, a quotation's and a contract's
+// give alike; the amount without tax is the view's `moneyColumn`.
+SalesOrderLine readSalesOrderLineBase(const RecordSet &rs, QStringView moneyColumn);
+
 // The amounts a quotation, contract or order line stores alike, from the
 // cells 005 (quantity) to 011 (amount without tax) as `num` reads them; the
 // amount without tax goes under `moneyColumn`, and the amounts in the
