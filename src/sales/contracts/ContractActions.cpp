@@ -2,12 +2,14 @@
 
 #include "db/Connection.h"
 #include "sales/orders/OrderStateActions.h"
-#include "sales/settings/PriceList.h"
 #include "sales/SalesPeriodGuard.h"
 
 namespace ly {
 
 namespace {
+
+const StateActionTables kTables{QStringLiteral("XS_ContractMain"), QStringLiteral("ContractMainId"),
+                                QStringLiteral("XS_ContractSub"), QStringLiteral("ContractSubId")};
 
 struct ContractState {
     QString checker;
@@ -40,8 +42,6 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
 
 } // namespace
 
-ContractActions::ContractActions(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
-
 BillOutcome ContractActions::audit(long long id)
 {
     return run(conn_, ctx_, id, kRightContractCheck, kStateAuditFailed, [&](const ContractState &state) -> BillOutcome {
@@ -57,17 +57,8 @@ BillOutcome ContractActions::audit(long long id)
         const QString flag = QString::number(head.toInt(u"ConVertFlag"));
         if (rate <= Decimal())
             return BillOutcome::refused(kContractRateMessage);
-        if (conn_.execute(QStringLiteral("UPDATE XS_ContractMain SET Checker = ? "
-                                         "WHERE ContractMainId = ? AND COALESCE(Checker, '') = ''"),
-                          {ctx_.operatorName, id}) == 0)
+        if (!auditWithCustomerPrices(conn_, kTables, ctx_, id, head.trimmed(u"CusCode"), rate, flag))
             return BillOutcome::told(kStateAlreadyAudited);
-        if (const QString customer = head.trimmed(u"CusCode"); !customer.isEmpty()) {
-            RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice FROM XS_ContractSub "
-                                                         "WHERE ContractMainId = ? ORDER BY ContractSubId"),
-                                          {id});
-            replaceCustomerPrices(conn_, customer, lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals),
-                                  ctx_.businessDate);
-        }
         return BillOutcome::done(QStringLiteral("审核完毕!"));
     });
 }
@@ -98,31 +89,15 @@ BillOutcome ContractActions::unaudit(long long id)
 
 BillOutcome ContractActions::close(long long id)
 {
-    return run(conn_, ctx_, id, kRightContractClose, kStateCloseFailed, [&](const ContractState &state) -> BillOutcome {
-        if (!state.audited())
-            return BillOutcome::told(kStateCloseUnaudited);
-        if (state.closed())
-            return BillOutcome::told(kStateAlreadyClosed);
-        if (conn_.execute(QStringLiteral("UPDATE XS_ContractMain SET Closer = ?, CloseDate = ? "
-                                         "WHERE ContractMainId = ? AND COALESCE(Checker, '') <> '' "
-                                         "AND COALESCE(Closer, '') = ''"),
-                          {ctx_.operatorName, ctx_.businessDate, id}) == 0)
-            return BillOutcome::told(kStateAlreadyClosed);
-        return BillOutcome::done(QStringLiteral("关闭完毕!"));
+    return run(conn_, ctx_, id, kRightContractClose, kStateCloseFailed, [&](const ContractState &state) {
+        return closeWithDate(conn_, kTables, ctx_, id, state.audited(), state.closed());
     });
 }
 
 BillOutcome ContractActions::reopen(long long id)
 {
-    return run(conn_, ctx_, id, kRightContractClose, kStateReopenFailed, [&](const ContractState &state) -> BillOutcome {
-        if (!state.closed())
-            return BillOutcome::told(kStateAlreadyOpen);
-        if (conn_.execute(QStringLiteral("UPDATE XS_ContractMain SET Closer = '', CloseDate = NULL "
-                                         "WHERE ContractMainId = ? AND COALESCE(Closer, '') <> ''"),
-                          {id}) == 0)
-            return BillOutcome::told(kStateAlreadyOpen);
-        return BillOutcome::done(QStringLiteral("打开完毕!"));
-    });
+    return run(conn_, ctx_, id, kRightContractClose, kStateReopenFailed,
+               [&](const ContractState &state) { return reopenWithDate(conn_, kTables, id, state.closed()); });
 }
 
 } // namespace ly

@@ -1,5 +1,6 @@
 #pragma once
 #include "sales/contracts/Contract.h"
+#include "sales/orders/OrderStateActions.h"
 
 namespace ly {
 
@@ -14,9 +15,9 @@ class Connection;
 // booked in a closed sales period (the sales period guard's message); close
 // and reopen, which end or resume what is left of it for orders of later
 // periods, do not.
-class ContractActions {
+class ContractActions : public SalesStateActions {
 public:
-    ContractActions(Connection &conn, SalesOrderContext ctx);
+    using SalesStateActions::SalesStateActions;
 
     // Checker := the operator's name; the customer's price list gets one row
     // per material of the stored lines (the last line of a material wins)
@@ -33,10 +34,6 @@ public:
     BillOutcome close(long long id);
     // Only a closed contract: Closer emptied, CloseDate NULL.
     BillOutcome reopen(long long id);
-
-private:
-    Connection &conn_;
-    SalesOrderContext ctx_;
 };
 
 } // namespace ly

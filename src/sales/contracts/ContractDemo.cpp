@@ -9,23 +9,11 @@
 #include "sales/orders/SalesOrderDemo.h"
 #include "sales/orders/SalesOrderImport.h"
 
-#include <stdexcept>
-
 namespace ly {
 
 namespace {
 
-struct DemoLine {
-    const char *material;
-    int quantity;
-    const char *price; // with tax, in the contract's currency
-};
-
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("contract demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("contract demo", o); }
 
 } // namespace
 
@@ -40,28 +28,20 @@ void addContractDemoData(Connection &conn, const QDate &today)
                                                                {QStringLiteral("ContractTypeName"), QString::fromUtf8(name)}});
     if (conn.scalar(QStringLiteral("SELECT ContractMainId FROM XS_ContractMain") + Dialect::limit(1)).isValid())
         return;
-    const SalesOrderContext sales = salesDemoContext(conn, today, QStringLiteral("002"), QStringLiteral("张丽"), kSalesDept);
-    const SalesDemoLogin &managerLogin = salesDemoLogins().at(1);
-    const SalesOrderContext manager = salesDemoContext(conn, today, managerLogin.code, managerLogin.name, kSalesDept);
-    const QString sellType = conn.scalar(QStringLiteral("SELECT SellTypeCode FROM Xs_SellType ORDER BY SellTypeCode") +
-                                         Dialect::limit(1))
-                                 .toString();
+    const SalesDemoStaff staff = salesDemoStaff(conn, today);
+    const SalesOrderContext &sales = staff.sales;
 
     const auto contract = [&](const char *customer, const char *currency, const char *rate, const char *type,
-                              std::initializer_list<DemoLine> lines) {
+                              std::initializer_list<SalesDemoLine> lines) {
         ContractDraft d;
         ContractHeader &h = d.header;
-        h.setField(CFieldDate, today.toString(u"yyyy-MM-dd"));
-        h.setField(CFieldCustomer, QString(), QString::fromLatin1(customer));
-        h.setField(CFieldSellType, QString(), sellType);
-        h.setField(CFieldSalesperson, sales.operatorName, sales.operatorCode);
-        h.setField(CFieldCurrency, QString::fromLatin1(currency), QString::fromLatin1(currency));
-        h.setField(CFieldExchangeRate, QString::fromLatin1(rate), QStringLiteral("0"));
+        setDemoParty(h, {CFieldDate, CFieldCustomer, CFieldSellType, CFieldSalesperson, CFieldCurrency, CFieldExchangeRate},
+                     staff, today, customer, currency, rate);
         h.setField(CFieldType, QString(), QString::fromLatin1(type));
         h.setField(CFieldSellerSigner, sales.operatorName);
         h.setField(CFieldSignAddress, QStringLiteral("深圳"));
         h.setField(CFieldFinishDate, today.addMonths(3).toString(u"yyyy-MM-dd"));
-        for (const DemoLine &dl : lines) {
+        for (const SalesDemoLine &dl : lines) {
             if (!conn.scalar(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = ?"),
                              {QString::fromLatin1(dl.material)})
                      .isValid())
@@ -81,7 +61,7 @@ void addContractDemoData(Connection &conn, const QDate &today)
 
     // Entered, waiting for the manager.
     contract("C001", "USD", "7.1", "02", {{"IC0002", 3000, "0.1200"}, {"IC0005", 500, "0.9500"}});
-    ContractActions actions(conn, manager);
+    ContractActions actions(conn, staff.manager);
     // Audited with an order made from it: it can no longer be unaudited.
     const ContractDraft ordered =
         contract("C002", "RMB", "1", "01", {{"IC0007", 2000, "1.2000"}, {"IC0008", 800, "3.6000"}});

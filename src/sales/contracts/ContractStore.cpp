@@ -11,11 +11,13 @@
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/contracts/ContractLineRules.h"
+#include "sales/SalesDocumentRead.h"
 #include "sales/SalesDocumentSave.h"
 #include "sales/SalesPeriodGuard.h"
 #include "sales/orders/SalesOrderLineRules.h"
 
 #include <QSet>
+#include <array>
 #include <stdexcept>
 
 namespace ly {
@@ -27,7 +29,12 @@ const QString kHeaderTable = QStringLiteral("XS_ContractMain");
 const QString kIdColumn = QStringLiteral("ContractMainId");
 const SalesDocumentTables kTables{kHeaderTable, kIdColumn, QStringLiteral("ContractCode"),
                                   QStringLiteral("XS_ContractSub")};
+const SalesDocumentView kView{QStringLiteral("Xs_V_Contract"), QStringLiteral("ContractSubId"),
+                              QStringLiteral("ContractDate")};
 const QString kContractNotOpen = QStringLiteral("此合同已经被关闭或未被审核!");
+const SalesViewFields kViewFields{CFieldCustomer, CFieldSellType, CFieldDepartment, CFieldSalesperson,
+                                  CFieldCurrency, CFieldExchangeRate, CFieldConsignAddress,
+                                  CFieldPayment, CFieldTransferWay, CFieldRemark, CFieldMaker};
 
 // The number columns of a line with the captions a refusal names them by.
 struct NumberColumn {
@@ -40,6 +47,24 @@ constexpr NumberColumn kNumberColumns[] = {
     {u"008", u"TaxRate", u"税率"},         {u"009", u"WholeMoney", u"含税金额"},   {u"010", u"UnitPrice", u"无税单价"},
     {u"011", u"ContractMoney", u"无税金额"},
 };
+
+// A stored line's cells from the contract's view.
+constexpr std::array<LineCellColumn, 13> kLineCells{{
+    {u"001", u"WareCode"}, {u"002", u"MName"}, {u"003", u"Model"}, {u"004", u"SaleUnitName"},
+    {u"005", u"Quantity", CellRead::Number}, {u"006", u"TaxUnitPrice", CellRead::Number},
+    {u"007", u"TaxMoney", CellRead::Number}, {u"008", u"TaxRate", CellRead::Number},
+    {u"009", u"WholeMoney", CellRead::Number}, {u"010", u"UnitPrice", CellRead::Number},
+    {u"011", u"ContractMoney", CellRead::Number}, {u"012", u"PrepareDate", CellRead::Date},
+    {u"013", u"Remarksub", CellRead::Text},
+}};
+// The same cells from a quotation's view when a contract is filled from it:
+// the amount without tax is the quotation's, and the remark comes trimmed.
+constexpr std::array<LineCellColumn, 13> kQuotationLineCells = [] {
+    std::array<LineCellColumn, 13> cells = kLineCells;
+    cells[10].column = u"QuotationMoney";
+    cells[12].read = CellRead::Trimmed;
+    return cells;
+}();
 
 struct OpenState {
     QString checker;
@@ -73,68 +98,38 @@ ContractStore::ContractStore(Connection &conn, SalesOrderContext ctx) : conn_(co
 
 bool ContractStore::exists(long long id)
 {
-    return conn_.scalar(QStringLiteral("SELECT ContractMainId FROM XS_ContractMain WHERE ContractMainId = ?"), {id})
-        .isValid();
+    return salesDocumentExists(conn_, kTables, id);
 }
 
 // ---------------------------------------------------------------- load
 
 std::optional<ContractDraft> ContractStore::load(long long id)
 {
-    // The version first: a save between the two reads then refuses this
-    // copy's edit rather than let it keep the older lines.
-    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
-    if (version < 0)
-        return std::nullopt;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Contract WHERE ContractMainId = ? "
-                                              "ORDER BY ContractSubId"),
-                               {id});
-    if (rs.recordCount() == 0)
-        return std::nullopt;
-
     ContractDraft d;
+    std::optional<RecordSet> rows = readStoredSalesDocument(conn_, kTables, kView, id, d.rowVersion);
+    if (!rows)
+        return std::nullopt;
+    RecordSet &rs = *rows;
     d.id = id;
-    d.rowVersion = version;
     ContractHeader &h = d.header;
-    rs.moveFirst();
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.setField(CFieldCode, t(u"ContractCode"));
     h.setField(CFieldDate, storedDateText(rs, u"ContractDate"));
     const long long quotation = rs.toInt64(u"QuotationMainID");
     h.setField(CFieldQuotation, t(u"QuotationCode"), quotation == 0 ? QString() : QString::number(quotation));
-    h.setField(CFieldCustomer, t(u"CusName"), t(u"CusCode"));
-    h.setField(CFieldSellType, t(u"SellTypeName"), t(u"SellTypeCode"));
-    h.setField(CFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.setField(CFieldSalesperson, t(u"PersonName"), t(u"PersonCode"));
-    h.setField(CFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
-    h.setField(CFieldExchangeRate, storedNumberText(rs, u"exchrate"), QString::number(rs.toInt(u"ConVertFlag")));
+    readSalesViewFields(rs, kViewFields, h);
     h.setField(CFieldType, t(u"ContractTypeName"), t(u"ContractTypeCode"));
     h.setField(CFieldBuyerSigner, t(u"BuyerSigner"));
     h.setField(CFieldSellerSigner, t(u"SellerSigner"));
     h.setField(CFieldSignAddress, t(u"SignAddress"));
-    h.setField(CFieldConsignAddress, t(u"ConsignAddress"));
-    h.setField(CFieldPayment, t(u"PayName"), t(u"PayCode"));
-    h.setField(CFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
     h.setField(CFieldErnest, storedNumberText(rs, u"Ernest"));
     h.setField(CFieldFinishDate, storedDateText(rs, u"FinishDate"));
-    h.setField(CFieldRemark, t(u"Remark"));
-    h.setField(CFieldMaker, t(u"Maker"));
     h.setField(CFieldChecker, t(u"Checker"));
     h.setField(CFieldCloser, t(u"Closer"));
 
     d.lines.reserve(rs.recordCount());
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        ContractLine l;
-        l.setCell(u"001", t(u"WareCode"));
-        l.setCell(u"002", t(u"MName"));
-        l.setCell(u"003", t(u"Model"));
-        l.setCell(u"004", t(u"SaleUnitName"));
-        for (const NumberColumn &c : kNumberColumns)
-            l.setCell(c.code, storedNumberText(rs, c.column));
-        l.setCell(u"012", storedDateText(rs, u"PrepareDate"));
-        l.setCell(u"013", rs.text(u"Remarksub"));
-        d.lines.append(std::move(l));
-    }
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        d.lines.append(readLineCells<ContractLine>(rs, kLineCells));
     return d;
 }
 
@@ -163,25 +158,16 @@ BillOutcome ContractStore::checkHeader(const ContractDraft &draft, const QVector
 BillOutcome ContractStore::checkLines(const ContractDraft &draft, const QVector<LineColumnRule> &rules)
 {
     // The materials of all lines in one read; codes compare as the database compares them.
-    QStringList codes;
-    for (const ContractLine &l : draft.lines)
-        codes.append(l.cell(u"001"));
-    const QSet<QString> known = readKnownMaterials(conn_, codes);
+    const QSet<QString> known = knownLineMaterials(conn_, draft.lines);
 
     const QDate signedOn = parseDocumentDate(draft.header.fieldText(CFieldDate).trimmed());
     QSet<QString> seen;
     int n = 0;
     for (const ContractLine &l : draft.lines) {
         ++n;
-        const QString prepare = l.cell(u"012").trimmed();
-        if (!prepare.isEmpty()) {
-            const QDate d = parseDocumentDate(prepare);
-            if (!d.isValid())
-                return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
-                    .atCell(n, QStringLiteral("012"));
-            if (d < signedOn)
-                return BillOutcome::refused(lineMessage(n, kPrepareBeforeContract)).atCell(n, QStringLiteral("012"));
-        }
+        if (BillOutcome o = checkPrepareDate(l.cell(u"012"), n, signedOn, ctx_.businessDate, kPrepareBeforeContract);
+            !o)
+            return o;
         if (BillOutcome o = checkLineColumnRules(rules, l, n); !o)
             return o;
         const QString ware = l.cell(u"001").trimmed().toLower();
@@ -240,17 +226,8 @@ BillOutcome ContractStore::lockForEdit(long long id, long long loadedVersion)
 
 BillOutcome ContractStore::lockUnaudited(long long id)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ContractDate, ") + kStoredPeriodColumns +
-                                   QStringLiteral(" FROM XS_ContractMain WHERE ContractMainId = ?") +
-                                   conn_.dialect().forUpdate(),
-                               {id});
-    if (rs.recordCount() == 0)
-        return BillOutcome::told(kContractVanishedMessage);
-    if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"ContractDate")); !o)
-        return o;
-    if (!rs.trimmed(u"Checker").isEmpty())
-        return BillOutcome::told(kContractAuditedEditMessage);
-    return BillOutcome::done();
+    return lockUnauditedSalesDocument(conn_, kTables, kView, id, BillOutcome::told, kContractVanishedMessage,
+                                      kContractAuditedEditMessage);
 }
 
 // The quotation a contract is filled from, locked after the contract: still
@@ -326,31 +303,19 @@ QVariantMap headerValues(const ContractHeader &h, int year, int period, const De
 QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QVector<ContractLine> &draftLines, long long id,
                                 const QString &number, const Decimal &rate, const QString &flag)
 {
-    const int pd = ctx.priceDecimals, ad = ctx.amountDecimals, qd = ctx.quantityDecimals;
     QVector<QVariantMap> lines;
     lines.reserve(draftLines.size());
     for (const ContractLine &l : draftLines) {
         const auto num = [&l](const char16_t *c) { return storedNumber(l.cell(c).trimmed()).value_or(Decimal()); };
-        const SalesLineAmounts a =
-            roundedLineAmounts(num(u"006"), num(u"010"), num(u"007"), num(u"009"), num(u"011"), pd, ad);
+        QVariantMap line = salesLineAmountValues(num, QStringLiteral("ContractMoney"), ctx, rate, flag);
         const QDate prepare = parseDocumentDate(l.cell(u"012").trimmed());
-        QVariantMap line{
-            {kIdColumn, id},
-            {QStringLiteral("ContractSubId"), int(lines.size()) + 1},
-            {QStringLiteral("ContractCode"), number},
-            {QStringLiteral("WareCode"), l.cell(u"001").trimmed()},
-            {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
-            {QStringLiteral("TaxUnitPrice"), a.taxUnitPrice.toVariant()},
-            {QStringLiteral("TaxMoney"), a.tax.toVariant()},
-            {QStringLiteral("TaxRate"), num(u"008").toVariant()},
-            {QStringLiteral("WholeMoney"), a.whole.toVariant()},
-            {QStringLiteral("UnitPrice"), a.unitPrice.toVariant()},
-            {QStringLiteral("ContractMoney"), a.net.toVariant()},
-            {QStringLiteral("PrepareDate"),
-             prepare.isValid() ? QVariant(prepare) : QVariant(QMetaType::fromType<QDate>())},
-            {QStringLiteral("Remark"), l.cell(u"013")},
-        };
-        a.insertStandardValues(line, rate, flag);
+        line.insert(kIdColumn, id);
+        line.insert(QStringLiteral("ContractSubId"), int(lines.size()) + 1);
+        line.insert(QStringLiteral("ContractCode"), number);
+        line.insert(QStringLiteral("WareCode"), l.cell(u"001").trimmed());
+        line.insert(QStringLiteral("PrepareDate"),
+                    prepare.isValid() ? QVariant(prepare) : QVariant(QMetaType::fromType<QDate>()));
+        line.insert(QStringLiteral("Remark"), l.cell(u"013"));
         lines.append(line);
     }
     return lines;
@@ -438,8 +403,7 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
         if (BillOutcome o = lockUnaudited(id); !o)
             return o;
         // Under the header's lock: lines first, then the header.
-        conn_.execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM XS_ContractMain WHERE ContractMainId = ?"), {id});
+        deleteSalesDocumentRows(conn_, kTables, id);
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kContractDeleteFailed));
@@ -463,40 +427,15 @@ BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotation
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     ContractHeader &h = draft.header;
     h.setField(CFieldQuotation, t(u"QuotationCode"), QString::number(rs.toInt64(u"QuotationMainID")));
-    h.setField(CFieldCustomer, t(u"CusName"), t(u"CusCode"));
-    h.setField(CFieldSellType, t(u"SellTypeName"), t(u"SellTypeCode"));
-    h.setField(CFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.setField(CFieldSalesperson, t(u"PersonName"), t(u"PersonCode"));
-    h.setField(CFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
-    h.setField(CFieldExchangeRate, storedNumberText(rs, u"exchrate"), QString::number(rs.toInt(u"ConVertFlag")));
+    readSalesViewFields(rs, kViewFields, h);
     for (int f : {CFieldType, CFieldBuyerSigner, CFieldSellerSigner, CFieldSignAddress, CFieldErnest,
                   CFieldFinishDate, CFieldChecker, CFieldCloser})
         h.setField(f, QString());
-    h.setField(CFieldConsignAddress, t(u"ConsignAddress"));
-    h.setField(CFieldPayment, t(u"PayName"), t(u"PayCode"));
-    h.setField(CFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
-    h.setField(CFieldRemark, t(u"Remark"));
-    h.setField(CFieldMaker, t(u"Maker"));
 
     // Nothing of an earlier fill or of typed lines stays behind.
     draft.lines.clear();
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        ContractLine l;
-        l.setCell(u"001", t(u"WareCode"));
-        l.setCell(u"002", t(u"MName"));
-        l.setCell(u"003", t(u"Model"));
-        l.setCell(u"004", t(u"SaleUnitName"));
-        l.setCell(u"005", storedNumberText(rs, u"Quantity"));
-        l.setCell(u"006", storedNumberText(rs, u"TaxUnitPrice"));
-        l.setCell(u"007", storedNumberText(rs, u"TaxMoney"));
-        l.setCell(u"008", storedNumberText(rs, u"TaxRate"));
-        l.setCell(u"009", storedNumberText(rs, u"WholeMoney"));
-        l.setCell(u"010", storedNumberText(rs, u"UnitPrice"));
-        l.setCell(u"011", storedNumberText(rs, u"QuotationMoney"));
-        l.setCell(u"012", storedDateText(rs, u"PrepareDate"));
-        l.setCell(u"013", t(u"Remarksub"));
-        draft.lines.append(std::move(l));
-    }
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        draft.lines.append(readLineCells<ContractLine>(rs, kQuotationLineCells));
     return BillOutcome::done();
 }
 

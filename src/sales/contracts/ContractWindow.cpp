@@ -8,6 +8,7 @@
 #include "sales/contracts/ContractLineRules.h"
 #include "sales/contracts/ContractStore.h"
 #include "sales/orders/SalesOrderLayout.h"
+#include "sales/SalesDocumentWindow.h"
 
 #include <QDate>
 #include <QScopedValueRollback>
@@ -20,23 +21,12 @@ Connection &conn() { return Session::current().DataConnect(); }
 
 DocumentDescription contractDescription()
 {
-    DocumentDescription d;
-    d.windowName = QStringLiteral("Xs_C_Contract");
-    d.billCode = kContractBillCode;
-    d.rightEdit = kRightContractEdit;
-    d.rightCheck = kRightContractCheck;
-    d.rightClose = kRightContractClose;
-    d.headerTable = QStringLiteral("XS_ContractMain");
-    d.lineTable = QStringLiteral("XS_ContractSub");
-    d.idColumn = QStringLiteral("ContractMainId");
-    d.dateColumn = QStringLiteral("ContractDate");
-    d.view = QStringLiteral("Xs_V_Contract");
+    DocumentDescription d = salesDocumentDescription(
+        {QStringLiteral("Xs_C_Contract"), kContractBillCode, kRightContractEdit, kRightContractCheck,
+         kRightContractClose, QStringLiteral("XS_ContractMain"), QStringLiteral("XS_ContractSub"),
+         QStringLiteral("ContractMainId"), QStringLiteral("ContractDate"), QStringLiteral("Xs_V_Contract")},
+        {CFieldCode, CFieldDate, CFieldMaker, CFieldChecker, CFieldCloser});
     d.closeDateColumn = QStringLiteral("CloseDate");
-    d.numberField = CFieldCode;
-    d.dateField = CFieldDate;
-    d.makerField = CFieldMaker;
-    d.checkerField = CFieldChecker;
-    d.closerField = CFieldCloser;
     // Enter moves on from the fields up to tab position 20.
     d.enterTabLimit = 21;
     d.printQuestion = QStringLiteral("请确认是否打印当前单据!");
@@ -69,12 +59,7 @@ ContractHeader Xs_C_Contract::contractHeader() const
 
 ContractDraft Xs_C_Contract::draft() const
 {
-    ContractDraft d;
-    d.id = billId();
-    d.rowVersion = loadedRowVersion();
-    d.header = contractHeader();
-    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
-    return d;
+    return shownDraft<ContractDraft>(*this, contractHeader(), [this](int row) { return lineOfRow(row); });
 }
 
 // --------------------------------------------------------------- loading
@@ -232,19 +217,9 @@ void Xs_C_Contract::FillCustomerDefaults(int index)
 
 CellCheck Xs_C_Contract::checkGridCell(int row, int col)
 {
-    const QString code = entry->layout.col(col).Texts.ColIndex.trimmed();
-    QStringList others;
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int r = entry->rowOfLine(n);
-        if (r != row)
-            others << entry->cell(r, u"001").trimmed();
-    }
-    ContractLine line = lineOfRow(row);
-    const BillOutcome outcome = ContractLineRules(conn(), ctx_).checkCell(line, code, contractHeader(), others);
-    if (!outcome)
-        return CellCheck::refused(outcome.message);
-    showLine(row, line);
-    return CellCheck::passed();
+    return checkLineCell(*this, row, col, [this](ContractLine &line, const QString &code, const QStringList &others) {
+        return ContractLineRules(conn(), ctx_).checkCell(line, code, contractHeader(), others);
+    });
 }
 
 // --------------------------------------------------------------- save and states

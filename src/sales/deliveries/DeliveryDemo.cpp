@@ -4,6 +4,7 @@
 #include "sales/deliveries/DeliveryLineRules.h"
 #include "sales/deliveries/DeliveryStore.h"
 #include "sales/invoices/InvoiceDemo.h"
+#include "sales/orders/SalesOrderDemo.h"
 #include "sales/returns/ReturnDemo.h"
 #include "sales/receipts/ReceiptDemo.h"
 
@@ -13,23 +14,9 @@ namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("delivery demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("delivery demo", o); }
 
-DeliveryContext deliveryContext(const SalesOrderContext &c)
-{
-    DeliveryContext d;
-    d.operatorCode = c.operatorCode;
-    d.operatorName = c.operatorName;
-    d.businessDate = c.businessDate;
-    d.amountDecimals = c.amountDecimals;
-    d.priceDecimals = c.priceDecimals;
-    d.quantityDecimals = c.quantityDecimals;
-    return d;
-}
+DeliveryContext deliveryContext(const SalesOrderContext &c) { return demoContextOf<DeliveryContext>(c); }
 
 // A delivery of the order with the lines of the given materials, each with
 // its quantity (0: what is left); a credit sale when `credit`.

@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/deliveries/DeliveryLineRules.h"
+#include "sales/orders/OrderStateActions.h"
 #include "sales/orders/SalesOrderTotals.h"
 #include "templates/DocumentEntryGrid.h"
 
@@ -62,6 +63,31 @@ void sortBySourceLine(QVector<DeliveredPosting> &lines)
 {
     std::stable_sort(lines.begin(), lines.end(),
                      [](const DeliveredPosting &a, const DeliveredPosting &b) { return a.orderSubId < b.orderSubId; });
+}
+
+// The delivery's header read under its lock with `columns` (besides its
+// date and period); nullopt when it is gone.
+std::optional<RecordSet> lockStoredHeader(Connection &conn, long long id, const QString &columns)
+{
+    RecordSet head = conn.query(QStringLiteral("SELECT ") + columns + QStringLiteral("ConsignDate, ") +
+                                    kStoredPeriodColumns +
+                                    QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                                    conn.dialect().forUpdate(),
+                                {id});
+    if (head.recordCount() == 0)
+        return std::nullopt;
+    return head;
+}
+
+// An audit or unaudit: the right, then one transaction that reads the
+// header under its lock with `columns` (a delivery deleted meanwhile is
+// told) and commits only when `body`, given it, succeeds.
+template <class Body>
+BillOutcome runHeaderAction(Connection &conn, const QString &operatorCode, long long id, const QString &columns,
+                            const QString &failed, Body body)
+{
+    return runLockedStateAction(conn, operatorCode, kRightDeliveryCheck, failed, kDeliveryVanished,
+                                [&] { return lockStoredHeader(conn, id, columns); }, body);
 }
 
 } // namespace
@@ -438,12 +464,10 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         Transaction t(conn_);
         if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
             return BillOutcome::told(kDeliveryVanished);
-        RecordSet head = conn_.query(QStringLiteral("SELECT Checker, OrderBillMainID, ConsignDate, ") + kStoredPeriodColumns +
-                                         QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
-                                         conn_.dialect().forUpdate(),
-                                     {id});
-        if (head.recordCount() == 0)
+        const std::optional<RecordSet> locked = lockStoredHeader(conn_, id, QStringLiteral("Checker, OrderBillMainID, "));
+        if (!locked)
             return BillOutcome::told(kDeliveryVanished);
+        const RecordSet &head = *locked;
         if (BillOutcome o = guardStoredPeriod(head); !o)
             return o;
         if (head.trimmed(u"Checker").isEmpty())
@@ -566,16 +590,8 @@ void DeliveryStore::postStoredLines(long long id, long long orderId, int sign)
 
 BillOutcome DeliveryStore::audit(long long id)
 {
-    if (!CheckRight(kRightDeliveryCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderBillMainID, ConsignDate, ") + kStoredPeriodColumns +
-                                       QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {id});
-        if (rs.recordCount() == 0)
-            return BillOutcome::told(kDeliveryVanished);
+    const QString columns = QStringLiteral("Checker, OrderBillMainID, ");
+    return runHeaderAction(conn_, ctx_.operatorCode, id, columns, kAuditFailed, [&](const RecordSet &rs) -> BillOutcome {
         if (BillOutcome o = guardStoredPeriod(rs); !o)
             return o;
         if (!rs.trimmed(u"Checker").isEmpty())
@@ -585,27 +601,14 @@ BillOutcome DeliveryStore::audit(long long id)
                           {ctx_.operatorName, id}) != 1)
             return BillOutcome::told(kAlreadyAudited);
         postStoredLines(id, rs.toInt64(u"OrderBillMainID"), 1);
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
-    }
-    return BillOutcome::done(QStringLiteral("审核完毕!"));
+        return BillOutcome::done(QStringLiteral("审核完毕!"));
+    });
 }
 
 BillOutcome DeliveryStore::unaudit(long long id)
 {
-    if (!CheckRight(kRightDeliveryCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ReceiveFlag, AccountOpt, OrderBillMainID, "
-                                                  "ConsignCode, ConsignDate, ") +
-                                       kStoredPeriodColumns +
-                                       QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {id});
-        if (rs.recordCount() == 0)
-            return BillOutcome::told(kDeliveryVanished);
+    const QString columns = QStringLiteral("Checker, ReceiveFlag, AccountOpt, OrderBillMainID, ConsignCode, ");
+    return runHeaderAction(conn_, ctx_.operatorCode, id, columns, kUnauditFailed, [&](const RecordSet &rs) -> BillOutcome {
         if (BillOutcome o = guardStoredPeriod(rs); !o)
             return o;
         if (rs.trimmed(u"Checker").isEmpty())
@@ -647,11 +650,8 @@ BillOutcome DeliveryStore::unaudit(long long id)
                           {id}) != 1)
             return BillOutcome::told(kNotAudited);
         postStoredLines(id, rs.toInt64(u"OrderBillMainID"), -1);
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
-    }
-    return BillOutcome::done(QStringLiteral("弃审完毕!"));
+        return BillOutcome::done(QStringLiteral("弃审完毕!"));
+    });
 }
 
 } // namespace ly

@@ -5,6 +5,7 @@
 #include "sales/invoices/InvoicePosting.h"
 #include "sales/invoices/InvoiceStore.h"
 #include "sales/orders/SalesOrder.h"
+#include "sales/orders/SalesOrderDemo.h"
 
 #include <stdexcept>
 
@@ -12,23 +13,9 @@ namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("invoice demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("invoice demo", o); }
 
-InvoiceContext invoiceContext(const SalesOrderContext &c)
-{
-    InvoiceContext d;
-    d.operatorCode = c.operatorCode;
-    d.operatorName = c.operatorName;
-    d.businessDate = c.businessDate;
-    d.amountDecimals = c.amountDecimals;
-    d.priceDecimals = c.priceDecimals;
-    d.quantityDecimals = c.quantityDecimals;
-    return d;
-}
+InvoiceContext invoiceContext(const SalesOrderContext &c) { return demoContextOf<InvoiceContext>(c); }
 
 // An invoice of the customer's line of `ware` (a quantity, or 0 for all that is left).
 InvoiceDraft picked(Connection &conn, const InvoiceContext &ctx, const QString &ware, const QString &quantity, bool cash,

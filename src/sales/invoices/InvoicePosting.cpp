@@ -377,6 +377,19 @@ void writeCashReceipt(Connection &conn, const InvoiceContext &ctx, long long id,
                  {receiptId, writeOffCode, id});
 }
 
+// The invoice's header read under its lock with `columns` into `head`:
+// refused when it is gone or booked in a closed sales period.
+BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &columns, RecordSet &head)
+{
+    head = conn.query(QStringLiteral("SELECT ") + columns +
+                          QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
+                          conn.dialect().forUpdate(),
+                      {id});
+    if (head.recordCount() == 0)
+        return BillOutcome::told(kInvoiceVanished);
+    return guardStoredSalesPeriod(conn, StoredSalesPeriod::of(head, u"InvoiceDate"));
+}
+
 } // namespace
 
 BillOutcome InvoicePosting::audit(long long id)
@@ -385,12 +398,8 @@ BillOutcome InvoicePosting::audit(long long id)
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
-        RecordSet head = conn_.query(QStringLiteral("SELECT * FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
-                                         conn_.dialect().forUpdate(),
-                                     {id});
-        if (head.recordCount() == 0)
-            return BillOutcome::told(kInvoiceVanished);
-        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(head, u"InvoiceDate")); !o)
+        RecordSet head;
+        if (BillOutcome o = lockInvoiceHeader(conn_, id, QStringLiteral("*"), head); !o)
             return o;
         if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"InvalideMaker").isEmpty())
             return BillOutcome::told(kInvoiceAlreadyAudited);
@@ -441,15 +450,13 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
     const QString notAudited = pick("该单据未审核,不允许再弃审!", "该单据未审核,不允许作废!");
     try {
         Transaction t(conn_);
-        RecordSet head = conn_.query(QStringLiteral("SELECT Checker, AccountOpt, ArBookFlag, InvalideMaker, InvoiceFlag, "
-                                                    "ReturnMoneyID, MoneyWareCode, InvoiceDate, ") +
-                                         kStoredPeriodColumns +
-                                         QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
-                                         conn_.dialect().forUpdate(),
-                                     {id});
-        if (head.recordCount() == 0)
-            return BillOutcome::told(kInvoiceVanished);
-        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(head, u"InvoiceDate")); !o)
+        RecordSet head;
+        if (BillOutcome o = lockInvoiceHeader(conn_, id,
+                                              QStringLiteral("Checker, AccountOpt, ArBookFlag, InvalideMaker, "
+                                                             "InvoiceFlag, ReturnMoneyID, MoneyWareCode, InvoiceDate, ") +
+                                                  kStoredPeriodColumns,
+                                              head);
+            !o)
             return o;
         if (head.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(notAudited);

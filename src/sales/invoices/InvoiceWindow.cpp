@@ -1,4 +1,5 @@
 #include "sales/invoices/InvoiceWindow.h"
+#include "sales/SalesDocumentWindow.h"
 
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
@@ -72,22 +73,12 @@ QVector<DocumentButton> invoiceToolbar()
 
 DocumentDescription invoiceDescription(const InvoiceKind &kind)
 {
-    DocumentDescription d;
-    d.windowName = kind.formName;
-    d.billCode = kind.billCode;
-    d.rightEdit = kind.rightEdit;
-    d.rightCheck = kind.rightCheck;
-    d.headerTable = QStringLiteral("Xs_InvoiceBillMain");
-    d.lineTable = QStringLiteral("Xs_InvoiceBillSub");
-    d.idColumn = QStringLiteral("InvoiceBillMainID");
-    d.dateColumn = QStringLiteral("InvoiceDate");
-    d.view = QStringLiteral("Xs_V_InvoiceBill");
+    DocumentDescription d = salesDocumentDescription(
+        {kind.formName, kind.billCode, kind.rightEdit, kind.rightCheck, QString(), QStringLiteral("Xs_InvoiceBillMain"),
+         QStringLiteral("Xs_InvoiceBillSub"), QStringLiteral("InvoiceBillMainID"), QStringLiteral("InvoiceDate"),
+         QStringLiteral("Xs_V_InvoiceBill")},
+        {kind.fields.number, kind.fields.date, kind.fields.maker, kind.fields.checker, -1});
     d.closerColumn = QString();
-    d.numberField = kind.fields.number;
-    d.dateField = kind.fields.date;
-    d.makerField = kind.fields.maker;
-    d.checkerField = kind.fields.checker;
-    d.closerField = -1;
     d.toolbar = invoiceToolbar();
     d.enterTabLimit = kind.enterLimit;
     return d;

@@ -3,14 +3,16 @@
 #include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
+#include "sales/orders/SalesOrder.h"
 
 #include <QString>
 #include <optional>
 
 namespace ly {
 
-// What the state actions of the quotation and the sales order (audit,
-// unaudit, close, reopen) share: their messages and the way each runs.
+// What the state actions of the quotation, the contract and the sales order
+// (audit, unaudit, close, reopen) share: their messages, the way each runs
+// and the steps they write alike.
 
 inline const QString kStateAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
 inline const QString kStateUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
@@ -48,5 +50,40 @@ BillOutcome runLockedStateAction(Connection &conn, const QString &operatorCode, 
         return BillOutcome::refused(documentFailureMessage(e, failed));
     }
 }
+
+// The tables a document's state actions write: the header keyed by its id
+// column, and the lines, which name the header by the same column and are
+// ordered by their own id. The actions' own fixed names.
+struct StateActionTables {
+    QString header;
+    QString idColumn;
+    QString lines;
+    QString lineIdColumn;
+};
+
+// What an action set of one document kind holds: where it writes and who
+// works.
+class SalesStateActions {
+public:
+    SalesStateActions(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+protected:
+    Connection &conn_;
+    SalesOrderContext ctx_;
+};
+
+// Checker := the operator's name by an update conditional on the header not
+// being audited (false for the audit that loses); then, for a customer, its
+// price list gets one row per material of the stored lines (the last line of
+// a material wins), priced in the standard currency by `rate` and `flag`.
+bool auditWithCustomerPrices(Connection &conn, const StateActionTables &tables, const SalesOrderContext &ctx,
+                             long long id, const QString &customer, const Decimal &rate, const QString &flag);
+
+// Close of an audited, open document (Closer := the operator, CloseDate :=
+// the business date) and reopen of a closed one (both emptied), each by an
+// update conditional on the state it was given, under the header's lock.
+BillOutcome closeWithDate(Connection &conn, const StateActionTables &tables, const SalesOrderContext &ctx,
+                          long long id, bool audited, bool closed);
+BillOutcome reopenWithDate(Connection &conn, const StateActionTables &tables, long long id, bool closed);
 
 } // namespace ly

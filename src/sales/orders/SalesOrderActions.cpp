@@ -13,6 +13,9 @@ namespace ly {
 
 namespace {
 
+const StateActionTables kTables{QStringLiteral("XS_OrderBillMain"), QStringLiteral("OrderBillMainId"),
+                                QStringLiteral("XS_OrderBillSub"), QStringLiteral("OrderBillSubId")};
+
 const QString kNoReply = QStringLiteral("该单据采购没有回复,不能审核!");
 const QString kDelivered = QStringLiteral("该订单已产生发货单,不允许弃审!");
 const QString kInvoiced = QStringLiteral("该订单已开票,不允许弃审!");
@@ -29,8 +32,6 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
 }
 
 } // namespace
-
-SalesOrderActions::SalesOrderActions(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
 BillOutcome SalesOrderActions::audit(long long id)
 {
@@ -127,31 +128,15 @@ BillOutcome SalesOrderActions::unaudit(long long id)
 
 BillOutcome SalesOrderActions::close(long long id)
 {
-    return run(conn_, ctx_, id, kRightOrderClose, kStateCloseFailed, [&](const SalesOrderState &state) -> BillOutcome {
-        if (!state.audited())
-            return BillOutcome::told(kStateCloseUnaudited);
-        if (state.closed())
-            return BillOutcome::told(kStateAlreadyClosed);
-        if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = ?, CloseDate = ? "
-                                         "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') <> '' "
-                                         "AND COALESCE(Closer, '') = ''"),
-                          {ctx_.operatorName, ctx_.businessDate, id}) == 0)
-            return BillOutcome::told(kStateAlreadyClosed);
-        return BillOutcome::done(QStringLiteral("关闭完毕!"));
+    return run(conn_, ctx_, id, kRightOrderClose, kStateCloseFailed, [&](const SalesOrderState &state) {
+        return closeWithDate(conn_, kTables, ctx_, id, state.audited(), state.closed());
     });
 }
 
 BillOutcome SalesOrderActions::reopen(long long id)
 {
-    return run(conn_, ctx_, id, kRightOrderClose, kStateReopenFailed, [&](const SalesOrderState &state) -> BillOutcome {
-        if (!state.closed())
-            return BillOutcome::told(kStateAlreadyOpen);
-        if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = '', CloseDate = NULL "
-                                         "WHERE OrderBillMainId = ? AND COALESCE(Closer, '') <> ''"),
-                          {id}) == 0)
-            return BillOutcome::told(kStateAlreadyOpen);
-        return BillOutcome::done(QStringLiteral("打开完毕!"));
-    });
+    return run(conn_, ctx_, id, kRightOrderClose, kStateReopenFailed,
+               [&](const SalesOrderState &state) { return reopenWithDate(conn_, kTables, id, state.closed()); });
 }
 
 } // namespace ly

@@ -1,5 +1,6 @@
 #pragma once
 #include "sales/orders/SalesOrder.h"
+#include "sales/orders/OrderStateActions.h"
 
 namespace ly {
 
@@ -18,9 +19,9 @@ class Connection;
 // sales period guard's message). Close and reopen do not: they end or resume
 // what is left to deliver of an order, which deliveries of later periods
 // still draw on, and change no figure of the order's own period.
-class SalesOrderActions {
+class SalesOrderActions : public SalesStateActions {
 public:
-    SalesOrderActions(Connection &conn, SalesOrderContext ctx);
+    using SalesStateActions::SalesStateActions;
 
     // Checker := the operator's name; the customer price list gets one row per
     // customer and material of the stored lines (the last line of a material
@@ -38,10 +39,6 @@ public:
     BillOutcome close(long long id);
     // Closer := '', CloseDate := NULL; only a closed order.
     BillOutcome reopen(long long id);
-
-private:
-    Connection &conn_;
-    SalesOrderContext ctx_;
 };
 
 } // namespace ly

@@ -250,11 +250,7 @@ SalesOrderDraft demoOrder(Connection &conn, const DemoHeader &head, const QDate 
     return d;
 }
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("sales order demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("sales order demo", o); }
 
 void addOrders(Connection &conn, const QDate &today)
 {
@@ -369,6 +365,21 @@ void addSalesOrderDemoData(Connection &conn, const QDate &today)
     // Each order is saved, audited and closed in its own transactions, as
     // the windows do.
     addOrders(conn, today);
+}
+
+void requireDemoOutcome(const char *demo, const BillOutcome &o)
+{
+    if (!o)
+        throw std::runtime_error((QString::fromLatin1(demo) + QStringLiteral(": ") + o.message).toStdString());
+}
+
+SalesDemoStaff salesDemoStaff(Connection &conn, const QDate &today)
+{
+    const SalesDemoLogin &managerLogin = salesDemoLogins().at(1);
+    return {salesDemoContext(conn, today, kSalespersonCode, kSalespersonName, kSalesDept),
+            salesDemoContext(conn, today, managerLogin.code, managerLogin.name, kSalesDept),
+            conn.scalar(QStringLiteral("SELECT SellTypeCode FROM Xs_SellType ORDER BY SellTypeCode") + Dialect::limit(1))
+                .toString()};
 }
 
 } // namespace ly

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVector>
 
+#include "core/BillOutcome.h"
 #include "sales/orders/SalesOrder.h"
 
 namespace ly {
@@ -39,5 +40,59 @@ struct SalesDemoLogin {
 };
 // The buyer and the manager the demo adds (README "Demo logins").
 const QVector<SalesDemoLogin> &salesDemoLogins();
+
+// A demo step's outcome: a refusal ends the demo, named by `demo`.
+void requireDemoOutcome(const char *demo, const BillOutcome &o);
+
+// The context of another document kind a demo step works in: who works and
+// the digits of `c`, the rest as the kind's defaults.
+template <class Context>
+Context demoContextOf(const SalesOrderContext &c)
+{
+    Context d;
+    d.operatorCode = c.operatorCode;
+    d.operatorName = c.operatorName;
+    d.businessDate = c.businessDate;
+    d.amountDecimals = c.amountDecimals;
+    d.priceDecimals = c.priceDecimals;
+    d.quantityDecimals = c.quantityDecimals;
+    return d;
+}
+
+// Who makes a demo quotation or contract of `today` (the salesperson 002 of
+// the sales department) and who audits it (the demo manager), and the first
+// sell type they enter.
+struct SalesDemoStaff {
+    SalesOrderContext sales;
+    SalesOrderContext manager;
+    QString sellType;
+};
+SalesDemoStaff salesDemoStaff(Connection &conn, const QDate &today);
+
+// A demo line: a material, its quantity and its price with tax in the
+// document's currency.
+struct SalesDemoLine {
+    const char *material;
+    int quantity;
+    const char *price;
+};
+
+// The header fields a demo quotation and contract fill alike, by the field
+// indexes of one of them.
+struct SalesDemoFields {
+    int date, customer, sellType, salesperson, currency, exchangeRate;
+};
+
+template <class Header>
+void setDemoParty(Header &h, const SalesDemoFields &f, const SalesDemoStaff &staff, const QDate &today,
+                  const char *customer, const char *currency, const char *rate)
+{
+    h.setField(f.date, today.toString(u"yyyy-MM-dd"));
+    h.setField(f.customer, QString(), QString::fromLatin1(customer));
+    h.setField(f.sellType, QString(), staff.sellType);
+    h.setField(f.salesperson, staff.sales.operatorName, staff.sales.operatorCode);
+    h.setField(f.currency, QString::fromLatin1(currency), QString::fromLatin1(currency));
+    h.setField(f.exchangeRate, QString::fromLatin1(rate), QStringLiteral("0"));
+}
 
 } // namespace ly

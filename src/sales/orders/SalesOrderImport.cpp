@@ -1,6 +1,7 @@
 #include "sales/orders/SalesOrderImport.h"
 
 #include "db/Connection.h"
+#include "sales/SalesDocumentRead.h"
 
 namespace ly {
 
@@ -34,25 +35,6 @@ void copyCommonHeader(const RecordSet &rs, SalesOrderHeader &h)
     h.Maker = rs.trimmed(u"Maker");
     h.Checker.clear();
     h.Closer.clear();
-}
-
-SalesOrderLine commonLine(const RecordSet &rs, QStringView moneyColumn)
-{
-    SalesOrderLine l;
-    l.WareCode = rs.trimmed(u"WareCode");
-    l.MName = rs.trimmed(u"MName");
-    l.Model = rs.trimmed(u"Model");
-    l.SaleUnitName = rs.trimmed(u"SaleUnitName");
-    l.Quantity = storedNumberText(rs, u"Quantity");
-    l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
-    l.TaxMoney = storedNumberText(rs, u"TaxMoney");
-    l.TaxRate = storedNumberText(rs, u"TaxRate");
-    l.WholeMoney = storedNumberText(rs, u"WholeMoney");
-    l.UnitPrice = storedNumberText(rs, u"UnitPrice");
-    l.OrderMoney = storedNumberText(rs, moneyColumn);
-    l.PrepareDate = storedDateText(rs, u"PrepareDate");
-    l.Remark = rs.trimmed(u"Remarksub");
-    return l;
 }
 
 bool usable(const RecordSet &rs)
@@ -92,7 +74,7 @@ BillOutcome SalesOrderImport::importQuotation(const QString &quotationCode, Sale
 
     draft.lines.clear();
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        SalesOrderLine l = commonLine(rs, u"QuotationMoney");
+        SalesOrderLine l = readSalesOrderLineBase(rs, u"QuotationMoney");
         l.Pinpai = rs.trimmed(u"pinpai");
         l.Fengzhuang = rs.trimmed(u"fengzhuang");
         l.Batch = rs.trimmed(u"batch");
@@ -128,7 +110,7 @@ BillOutcome SalesOrderImport::importContract(const QString &contractCode, SalesO
 
     draft.lines.clear();
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        draft.lines.append(commonLine(rs, u"ContractMoney"));
+        draft.lines.append(readSalesOrderLineBase(rs, u"ContractMoney"));
     return BillOutcome::done();
 }
 

@@ -13,6 +13,7 @@
 #include "db/Dialect.h"
 #include "sales/quotations/QuotationActions.h"
 #include "db/RowVersion.h"
+#include "sales/SalesDocumentRead.h"
 #include "sales/SalesDocumentSave.h"
 #include "sales/orders/SalesOrderLineRules.h"
 #include "sales/orders/SalesOrderTotals.h"
@@ -161,20 +162,7 @@ void readHeader(const RecordSet &rs, SalesOrderHeader &h)
 SalesOrderLine readLine(const RecordSet &rs)
 {
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    SalesOrderLine l;
-    l.WareCode = t(u"WareCode");
-    l.MName = t(u"MName");
-    l.Model = t(u"Model");
-    l.SaleUnitName = t(u"SaleUnitName");
-    l.Quantity = storedNumberText(rs, u"Quantity");
-    l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
-    l.TaxMoney = storedNumberText(rs, u"TaxMoney");
-    l.TaxRate = storedNumberText(rs, u"TaxRate");
-    l.WholeMoney = storedNumberText(rs, u"WholeMoney");
-    l.UnitPrice = storedNumberText(rs, u"UnitPrice");
-    l.OrderMoney = storedNumberText(rs, u"OrderMoney");
-    l.PrepareDate = storedDateText(rs, u"PrepareDate");
-    l.Remark = t(u"Remarksub");
+    SalesOrderLine l = readSalesOrderLineBase(rs, u"OrderMoney");
     l.Batch = t(u"batch");
     l.Fengzhuang = t(u"fengzhuang");
     l.Pinpai = t(u"pinpai");

@@ -1,4 +1,5 @@
 #include "sales/orders/SalesOrderWindow.h"
+#include "sales/SalesDocumentWindow.h"
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -43,23 +44,12 @@ bool keepsValue(int index)
 
 DocumentDescription orderDescription()
 {
-    DocumentDescription d;
-    d.windowName = QStringLiteral("Xs_O_OrderBill");
-    d.billCode = kSalesOrderBillCode;
-    d.rightEdit = kRightOrderEdit;
-    d.rightCheck = kRightOrderCheck;
-    d.rightClose = kRightOrderClose;
-    d.headerTable = QStringLiteral("XS_OrderBillMain");
-    d.lineTable = QStringLiteral("XS_OrderBillSub");
-    d.idColumn = QStringLiteral("OrderBillMainId");
-    d.dateColumn = QStringLiteral("OrderDate");
-    d.view = QStringLiteral("Xs_V_OrderBill");
+    DocumentDescription d = salesDocumentDescription(
+        {QStringLiteral("Xs_O_OrderBill"), kSalesOrderBillCode, kRightOrderEdit, kRightOrderCheck, kRightOrderClose,
+         QStringLiteral("XS_OrderBillMain"), QStringLiteral("XS_OrderBillSub"), QStringLiteral("OrderBillMainId"),
+         QStringLiteral("OrderDate"), QStringLiteral("Xs_V_OrderBill")},
+        {FieldOrderCode, FieldOrderDate, FieldMaker, FieldChecker, FieldCloser});
     d.closeDateColumn = QStringLiteral("CloseDate");
-    d.numberField = FieldOrderCode;
-    d.dateField = FieldOrderDate;
-    d.makerField = FieldMaker;
-    d.checkerField = FieldChecker;
-    d.closerField = FieldCloser;
     d.printQuestion.clear(); // the contract print asks for its letterhead instead
     return d;
 }
@@ -123,12 +113,7 @@ SalesOrderHeader Xs_O_OrderBill::orderHeader() const
 
 SalesOrderDraft Xs_O_OrderBill::draft() const
 {
-    SalesOrderDraft d;
-    d.id = billId();
-    d.rowVersion = loadedRowVersion();
-    d.header = orderHeader();
-    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
-    return d;
+    return shownDraft<SalesOrderDraft>(*this, orderHeader(), [this](int row) { return lineOfRow(row); });
 }
 
 

@@ -4,7 +4,6 @@
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "sales/orders/OrderStateActions.h"
-#include "sales/settings/PriceList.h"
 #include "sales/orders/SalesOrderStore.h"
 #include "sales/SalesPeriodGuard.h"
 
@@ -13,6 +12,9 @@
 namespace ly {
 
 namespace {
+
+const StateActionTables kTables{QStringLiteral("XS_QuotationMain"), QStringLiteral("QuotationMainId"),
+                                QStringLiteral("XS_QuotationSub"), QStringLiteral("QuotationSubId")};
 
 const QString kHasOrder = QStringLiteral("该报价单已产生订单,不允许弃审!");
 const QString kHasContract = QStringLiteral("该报价单已产生合同,不允许弃审!");
@@ -57,8 +59,6 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
 
 } // namespace
 
-QuotationActions::QuotationActions(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
-
 BillOutcome QuotationActions::audit(long long id)
 {
     return run(conn_, ctx_, id, kRightQuotationCheck, kStateAuditFailed, [&](const QuotationState &state) -> BillOutcome {
@@ -71,19 +71,8 @@ BillOutcome QuotationActions::audit(long long id)
         const QString &flag = state.convertFlag;
         if (rate <= Decimal())
             return BillOutcome::refused(kQuotationRateMessage);
-        if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = ? "
-                                         "WHERE QuotationMainId = ? AND COALESCE(Checker, '') = ''"),
-                          {ctx_.operatorName, id}) == 0)
+        if (!auditWithCustomerPrices(conn_, kTables, ctx_, id, state.customer, rate, flag))
             return BillOutcome::told(kStateAlreadyAudited);
-
-        const QString &customer = state.customer;
-        if (!customer.isEmpty()) {
-            RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice FROM XS_QuotationSub "
-                                                         "WHERE QuotationMainId = ? ORDER BY QuotationSubId"),
-                                          {id});
-            replaceCustomerPrices(conn_, customer, lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals),
-                                  ctx_.businessDate);
-        }
         return BillOutcome::done(QStringLiteral("审核完毕!"));
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "sales/quotations/Quotation.h"
+#include "sales/orders/OrderStateActions.h"
 
 #include <functional>
 
@@ -15,9 +16,9 @@ class Connection;
 // refuse a quotation booked in a closed sales period (the sales period
 // guard's message); close and reopen, which end or resume what is left of it
 // for orders and contracts of later periods, do not.
-class QuotationActions {
+class QuotationActions : public SalesStateActions {
 public:
-    QuotationActions(Connection &conn, SalesOrderContext ctx);
+    using SalesStateActions::SalesStateActions;
 
     // Checker := the operator's name, by an update conditional on the
     // quotation not being audited ("该单据已审核确认,不能再审核!" for the one
@@ -36,10 +37,6 @@ public:
     BillOutcome close(long long id, const std::function<QString()> &askCause);
     // Closer and CloseCause emptied; the lines keep guanbi.
     BillOutcome reopen(long long id);
-
-private:
-    Connection &conn_;
-    SalesOrderContext ctx_;
 };
 
 // For a sales order (or contract) that is saved from quotation `quotationId`,

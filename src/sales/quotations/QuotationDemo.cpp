@@ -8,23 +8,11 @@
 #include "sales/quotations/QuotationStore.h"
 #include "sales/orders/SalesOrderDemo.h"
 
-#include <stdexcept>
-
 namespace ly {
 
 namespace {
 
-struct DemoLine {
-    const char *material;
-    int quantity;
-    const char *price; // with tax, in the quotation's currency
-};
-
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("quotation demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("quotation demo", o); }
 
 } // namespace
 
@@ -33,25 +21,17 @@ void addQuotationDemoData(Connection &conn, const QDate &today)
     addSalesDemoReferenceData(conn);
     if (conn.scalar(QStringLiteral("SELECT QuotationMainId FROM XS_QuotationMain") + Dialect::limit(1)).isValid())
         return;
-    const SalesOrderContext sales = salesDemoContext(conn, today, QStringLiteral("002"), QStringLiteral("张丽"), kSalesDept);
-    const SalesDemoLogin &managerLogin = salesDemoLogins().at(1);
-    const SalesOrderContext manager = salesDemoContext(conn, today, managerLogin.code, managerLogin.name, kSalesDept);
-    const QString sellType = conn.scalar(QStringLiteral("SELECT SellTypeCode FROM Xs_SellType ORDER BY SellTypeCode") +
-                                         Dialect::limit(1))
-                                 .toString();
+    const SalesDemoStaff staff = salesDemoStaff(conn, today);
+    const SalesOrderContext &sales = staff.sales;
 
     const auto quotation = [&](const char *customer, const char *currency, const char *rate,
-                               std::initializer_list<DemoLine> lines) {
+                               std::initializer_list<SalesDemoLine> lines) {
         QuotationDraft d;
         QuotationHeader &h = d.header;
-        h.setField(QFieldDate, today.toString(u"yyyy-MM-dd"));
-        h.setField(QFieldCustomer, QString(), QString::fromLatin1(customer));
-        h.setField(QFieldSellType, QString(), sellType);
-        h.setField(QFieldSalesperson, sales.operatorName, sales.operatorCode);
-        h.setField(QFieldCurrency, QString::fromLatin1(currency), QString::fromLatin1(currency));
-        h.setField(QFieldExchangeRate, QString::fromLatin1(rate), QStringLiteral("0"));
+        setDemoParty(h, {QFieldDate, QFieldCustomer, QFieldSellType, QFieldSalesperson, QFieldCurrency, QFieldExchangeRate},
+                     staff, today, customer, currency, rate);
         h.setField(QFieldContactType, QStringLiteral("电话"));
-        for (const DemoLine &dl : lines) {
+        for (const SalesDemoLine &dl : lines) {
             RecordSet m = conn.query(QStringLiteral("SELECT MNumber, MName, model, baozhuang, fengzhuang "
                                                     "FROM gy_material WHERE MNumber = ?"),
                                      {QString::fromLatin1(dl.material)});
@@ -74,7 +54,7 @@ void addQuotationDemoData(Connection &conn, const QDate &today)
 
     // Entered, waiting for the manager.
     quotation("C001", "USD", "7.1", {{"IC0001", 5000, "0.0700"}, {"IC0004", 200, "1.8500"}});
-    QuotationActions actions(conn, manager);
+    QuotationActions actions(conn, staff.manager);
     // Audited: its prices are proposed the next time these parts are quoted to C002.
     require(actions.audit(quotation("C002", "HKD", "0.92", {{"IC0009", 1000, "2.3000"}, {"IC0010", 50, "21.0000"}})));
     // Audited and closed: an order was made from it.

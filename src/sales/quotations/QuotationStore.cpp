@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/quotations/QuotationLineRules.h"
+#include "sales/SalesDocumentRead.h"
 #include "sales/SalesDocumentSave.h"
 #include "sales/SalesPeriodGuard.h"
 
@@ -27,6 +28,21 @@ const QString kHeaderTable = QStringLiteral("XS_QuotationMain");
 const QString kIdColumn = QStringLiteral("QuotationMainId");
 const SalesDocumentTables kTables{kHeaderTable, kIdColumn, QStringLiteral("QuotationCode"),
                                   QStringLiteral("XS_QuotationSub")};
+const SalesDocumentView kView{QStringLiteral("Xs_V_Quotation"), QStringLiteral("QuotationSubId"),
+                              QStringLiteral("QuotationDate")};
+const SalesViewFields kViewFields{QFieldCustomer, QFieldSellType, QFieldDepartment, QFieldSalesperson,
+                                  QFieldCurrency, QFieldExchangeRate, QFieldConsignAddress,
+                                  QFieldPayment, QFieldTransferWay, QFieldRemark, QFieldMaker};
+constexpr LineCellColumn kLineCells[] = {
+    {u"001", u"WareCode"},   {u"002", u"MName"},      {u"003", u"Model"},       {u"004", u"SaleUnitName"},
+    {u"013", u"Remarksub"},  {u"015", u"pinpai"},     {u"016", u"fengzhuang"},  {u"017", u"batch"},
+    {u"018", u"baozhuang"},  {u"019", u"CusPN"},      {u"020", u"MiaoShu"},
+    {u"005", u"Quantity", CellRead::Number},          {u"006", u"TaxUnitPrice", CellRead::Number},
+    {u"007", u"TaxMoney", CellRead::Number},          {u"008", u"TaxRate", CellRead::Number},
+    {u"009", u"WholeMoney", CellRead::Number},        {u"010", u"UnitPrice", CellRead::Number},
+    {u"011", u"QuotationMoney", CellRead::Number},    {u"014", u"ConsultCost", CellRead::Number},
+    {u"012", u"PrepareDate", CellRead::Date},
+};
 
 // The buyer allocation of a stored line, kept by a save for its material.
 struct Allocation {
@@ -41,67 +57,33 @@ QuotationStore::QuotationStore(Connection &conn, SalesOrderContext ctx) : conn_(
 
 bool QuotationStore::exists(long long id)
 {
-    return conn_.scalar(QStringLiteral("SELECT QuotationMainId FROM XS_QuotationMain WHERE QuotationMainId = ?"), {id})
-        .isValid();
+    return salesDocumentExists(conn_, kTables, id);
 }
 
 // ---------------------------------------------------------------- load
 
 std::optional<QuotationDraft> QuotationStore::load(long long id)
 {
-    // The version first: a save between the two reads then refuses this
-    // copy's edit rather than let it keep the older lines.
-    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
-    if (version < 0)
-        return std::nullopt;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationMainId = ? "
-                                              "ORDER BY QuotationSubId"),
-                               {id});
-    if (rs.recordCount() == 0)
-        return std::nullopt;
-
     QuotationDraft d;
+    std::optional<RecordSet> rows = readStoredSalesDocument(conn_, kTables, kView, id, d.rowVersion);
+    if (!rows)
+        return std::nullopt;
+    RecordSet &rs = *rows;
     d.id = id;
-    d.rowVersion = version;
     QuotationHeader &h = d.header;
-    rs.moveFirst();
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.setField(QFieldCode, t(u"QuotationCode"));
     h.setField(QFieldDate, storedDateText(rs, u"QuotationDate"));
-    h.setField(QFieldCustomer, t(u"CusName"), t(u"CusCode"));
-    h.setField(QFieldSellType, t(u"SellTypeName"), t(u"SellTypeCode"));
-    h.setField(QFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.setField(QFieldSalesperson, t(u"PersonName"), t(u"PersonCode"));
-    h.setField(QFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
-    h.setField(QFieldExchangeRate, storedNumberText(rs, u"exchrate"), QString::number(rs.toInt(u"ConVertFlag")));
-    h.setField(QFieldConsignAddress, t(u"ConsignAddress"));
-    h.setField(QFieldPayment, t(u"PayName"), t(u"PayCode"));
-    h.setField(QFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    readSalesViewFields(rs, kViewFields, h);
     h.setField(QFieldContact, t(u"ContactPerson"));
     h.setField(QFieldContactType, t(u"ContactType"));
-    h.setField(QFieldRemark, t(u"Remark"));
-    h.setField(QFieldMaker, t(u"Maker"));
     h.setField(QFieldChecker, t(u"Checker"));
     h.setField(QFieldCloser, t(u"Closer"));
     h.flags = {rs.toBool(u"changqi"), rs.toBool(u"haiwai"), rs.toBool(u"jiliao"), rs.toBool(u"cdown")};
 
-    static const QList<std::pair<const char16_t *, const char16_t *>> textColumns = {
-        {u"001", u"WareCode"}, {u"002", u"MName"},  {u"003", u"Model"},      {u"004", u"SaleUnitName"},
-        {u"013", u"Remarksub"}, {u"015", u"pinpai"}, {u"016", u"fengzhuang"}, {u"017", u"batch"},
-        {u"018", u"baozhuang"}, {u"019", u"CusPN"},  {u"020", u"MiaoShu"}};
-    static const QList<std::pair<const char16_t *, const char16_t *>> numberColumns = {
-        {u"005", u"Quantity"},  {u"006", u"TaxUnitPrice"}, {u"007", u"TaxMoney"},       {u"008", u"TaxRate"},
-        {u"009", u"WholeMoney"}, {u"010", u"UnitPrice"},   {u"011", u"QuotationMoney"}, {u"014", u"ConsultCost"}};
     d.lines.reserve(rs.recordCount());
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        QuotationLine l;
-        for (const auto &[code, column] : textColumns)
-            l.setCell(code, rs.trimmed(column));
-        for (const auto &[code, column] : numberColumns)
-            l.setCell(code, storedNumberText(rs, column));
-        l.setCell(u"012", storedDateText(rs, u"PrepareDate"));
-        d.lines.append(std::move(l));
-    }
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        d.lines.append(readLineCells<QuotationLine>(rs, kLineCells));
     return d;
 }
 
@@ -125,24 +107,15 @@ BillOutcome QuotationStore::checkHeader(const QuotationDraft &draft, const QVect
 BillOutcome QuotationStore::checkLines(const QuotationDraft &draft, const QVector<LineColumnRule> &rules)
 {
     // The materials of all lines in one read; codes compare as the database compares them.
-    QStringList codes;
-    for (const QuotationLine &l : draft.lines)
-        codes.append(l.cell(u"001"));
-    const QSet<QString> known = readKnownMaterials(conn_, codes);
+    const QSet<QString> known = knownLineMaterials(conn_, draft.lines);
 
     const QDate quoted = parseDocumentDate(draft.header.fieldText(QFieldDate).trimmed());
     int n = 0;
     for (const QuotationLine &l : draft.lines) {
         ++n;
-        const QString prepare = l.cell(u"012").trimmed();
-        if (!prepare.isEmpty()) {
-            const QDate d = parseDocumentDate(prepare);
-            if (!d.isValid())
-                return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
-                    .atCell(n, QStringLiteral("012"));
-            if (quoted.isValid() && d < quoted)
-                return BillOutcome::refused(lineMessage(n, kPrepareBeforeQuotation)).atCell(n, QStringLiteral("012"));
-        }
+        if (BillOutcome o = checkPrepareDate(l.cell(u"012"), n, quoted, ctx_.businessDate, kPrepareBeforeQuotation);
+            !o)
+            return o;
         if (BillOutcome o = checkLineColumnRules(rules, l, n); !o)
             return o;
         if (!known.contains(l.cell(u"001").trimmed().toLower()))
@@ -215,17 +188,8 @@ QVariantMap headerValues(const QuotationHeader &h, int year, int period, const D
 // refusal or one `refuse` makes of the message.
 BillOutcome lockUnaudited(Connection &conn, long long id, const std::function<BillOutcome(const QString &)> &refuse)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, QuotationDate, ") + kStoredPeriodColumns +
-                                  QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
-                                  conn.dialect().forUpdate(),
-                              {id});
-    if (rs.recordCount() == 0)
-        return refuse(kQuotationVanishedMessage);
-    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"QuotationDate")); !o)
-        return o;
-    if (!rs.trimmed(u"Checker").isEmpty())
-        return refuse(kQuotationAuditedEditMessage);
-    return BillOutcome::done();
+    return lockUnauditedSalesDocument(conn, kTables, kView, id, refuse, kQuotationVanishedMessage,
+                                      kQuotationAuditedEditMessage);
 }
 
 BillOutcome refusedToEdit(const QString &message)
@@ -292,28 +256,20 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QuotationDra
                                 const QHash<QString, Allocation> &allocations)
 {
     const QuotationHeader &h = draft.header;
-    const int pd = ctx.priceDecimals, ad = ctx.amountDecimals, qd = ctx.quantityDecimals;
+    const int pd = ctx.priceDecimals;
     const QString otherSide = ctx.operatorDept == kSalesDept ? QStringLiteral("cg_ck") : QStringLiteral("xs_ck");
     const auto flagValue = [&h](int f) { return h.flags[std::size_t(f)] ? 1 : 0; };
     QVector<QVariantMap> lines;
     lines.reserve(draft.lines.size());
     for (const QuotationLine &l : draft.lines) {
         const auto num = [&l](const char16_t *c) { return leadingDecimal(l.cell(c).trimmed()); };
-        const SalesLineAmounts a =
-            roundedLineAmounts(num(u"006"), num(u"010"), num(u"007"), num(u"009"), num(u"011"), pd, ad);
         const QString ware = l.cell(u"001").trimmed();
-        QVariantMap line{
+        QVariantMap line = salesLineAmountValues(num, QStringLiteral("QuotationMoney"), ctx, rate, flag);
+        line.insert(QVariantMap{
             {QStringLiteral("QuotationMainId"), id},
             {QStringLiteral("QuotationSubId"), int(lines.size()) + 1},
             {QStringLiteral("QuotationCode"), number},
             {QStringLiteral("WareCode"), ware},
-            {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
-            {QStringLiteral("TaxUnitPrice"), a.taxUnitPrice.toVariant()},
-            {QStringLiteral("TaxMoney"), a.tax.toVariant()},
-            {QStringLiteral("TaxRate"), num(u"008").toVariant()},
-            {QStringLiteral("WholeMoney"), a.whole.toVariant()},
-            {QStringLiteral("UnitPrice"), a.unitPrice.toVariant()},
-            {QStringLiteral("QuotationMoney"), a.net.toVariant()},
             {QStringLiteral("ConsultCost"), num(u"014").rounded(pd).toVariant()},
             {QStringLiteral("Remark"), l.cell(u"013")},
             {QStringLiteral("pinpai"), l.cell(u"015").trimmed()},
@@ -330,8 +286,7 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QuotationDra
             {QStringLiteral("youbaojia"), 0},
             {QStringLiteral("guanbi"), 0},
             {otherSide, 0},
-        };
-        a.insertStandardValues(line, rate, flag);
+        });
         const QString prepare = l.cell(u"012").trimmed();
         if (!prepare.isEmpty())
             line.insert(QStringLiteral("PrepareDate"), parseDocumentDate(prepare));
@@ -382,8 +337,7 @@ BillOutcome deleteUnauditedQuotation(Connection &conn, long long id)
     Transaction t(conn);
     if (BillOutcome o = lockUnaudited(conn, id, BillOutcome::told); !o)
         return o;
-    conn.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id});
-    conn.execute(QStringLiteral("DELETE FROM XS_QuotationMain WHERE QuotationMainId = ?"), {id});
+    deleteSalesDocumentRows(conn, kTables, id);
     t.commit();
     return BillOutcome::done();
 }

@@ -11,6 +11,7 @@
 #include "sales/orders/SalesOrderLayout.h"
 #include "sales/orders/SalesOrderPrints.h"
 #include "sales/orders/SalesOrderWindow.h"
+#include "sales/SalesDocumentWindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -27,22 +28,11 @@ Connection &conn() { return Session::current().DataConnect(); }
 
 DocumentDescription quotationDescription()
 {
-    DocumentDescription d;
-    d.windowName = QStringLiteral("Xs_Q_Quotation");
-    d.billCode = kQuotationBillCode;
-    d.rightEdit = kRightQuotationEdit;
-    d.rightCheck = kRightQuotationCheck;
-    d.rightClose = kRightQuotationClose;
-    d.headerTable = QStringLiteral("XS_QuotationMain");
-    d.lineTable = QStringLiteral("XS_QuotationSub");
-    d.idColumn = QStringLiteral("QuotationMainId");
-    d.dateColumn = QStringLiteral("QuotationDate");
-    d.view = QStringLiteral("Xs_V_Quotation");
-    d.numberField = QFieldCode;
-    d.dateField = QFieldDate;
-    d.makerField = QFieldMaker;
-    d.checkerField = QFieldChecker;
-    d.closerField = QFieldCloser;
+    DocumentDescription d = salesDocumentDescription(
+        {QStringLiteral("Xs_Q_Quotation"), kQuotationBillCode, kRightQuotationEdit, kRightQuotationCheck,
+         kRightQuotationClose, QStringLiteral("XS_QuotationMain"), QStringLiteral("XS_QuotationSub"),
+         QStringLiteral("QuotationMainId"), QStringLiteral("QuotationDate"), QStringLiteral("Xs_V_Quotation")},
+        {QFieldCode, QFieldDate, QFieldMaker, QFieldChecker, QFieldCloser});
     d.enterTabLimit = QuotationFieldCount;
     d.printQuestion = QStringLiteral("请确认是否打印当前单据!"); // the quotation's own wording
     return d;
@@ -92,12 +82,7 @@ QuotationHeader Xs_Q_Quotation::quotationHeader() const
 
 QuotationDraft Xs_Q_Quotation::draft() const
 {
-    QuotationDraft d;
-    d.id = billId();
-    d.rowVersion = loadedRowVersion();
-    d.header = quotationHeader();
-    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
-    return d;
+    return shownDraft<QuotationDraft>(*this, quotationHeader(), [this](int row) { return lineOfRow(row); });
 }
 
 
@@ -216,20 +201,10 @@ void Xs_Q_Quotation::FillCustomerDefaults(int index)
 
 CellCheck Xs_Q_Quotation::checkGridCell(int row, int col)
 {
-    const QString code = entry->layout.col(col).Texts.ColIndex.trimmed();
-    QStringList others;
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int r = entry->rowOfLine(n);
-        if (r != row)
-            others << entry->cell(r, u"001").trimmed();
-    }
-    QuotationLine line = lineOfRow(row);
-    QuotationLineRules rules(conn(), ctx_);
-    const BillOutcome outcome = rules.checkCell(line, code, quotationHeader(), others);
-    if (!outcome)
-        return CellCheck::refused(outcome.message);
-    showLine(row, line);
-    return CellCheck::passed();
+    return checkLineCell(*this, row, col, [this](QuotationLine &line, const QString &code, const QStringList &others) {
+        QuotationLineRules rules(conn(), ctx_);
+        return rules.checkCell(line, code, quotationHeader(), others);
+    });
 }
 
 // --------------------------------------------------------------- save and states

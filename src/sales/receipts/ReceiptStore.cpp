@@ -66,23 +66,17 @@ std::optional<Decimal> receiptCapital(const Decimal &amount, const Decimal &rate
 
 namespace {
 
-// Inside the action's transaction: the receipt's row locked and read with
-// what its actions check (`columns` besides its period and date); nothing
-// when it is gone.
-std::optional<RecordSet> lockReceipt(Connection &conn, long long id, const QString &columns)
+// Inside the action's transaction: the receipt's row locked and read into
+// `rs` with what its actions check (`columns` besides its period and date).
+// Refused when it is gone or booked in a closed sales period.
+BillOutcome lockReceipt(Connection &conn, long long id, const QString &columns, RecordSet &rs)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT ReturnDate, ") + kStoredPeriodColumns + columns +
-                                  QStringLiteral(" FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?") +
-                                  conn.dialect().forUpdate(),
-                              {id});
+    rs = conn.query(QStringLiteral("SELECT ReturnDate, ") + kStoredPeriodColumns + columns +
+                        QStringLiteral(" FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?") + conn.dialect().forUpdate(),
+                    {id});
     if (rs.recordCount() == 0)
-        return std::nullopt;
-    return rs;
-}
-
-BillOutcome guardBookedPeriod(Connection &conn, const RecordSet &receipt)
-{
-    return guardStoredSalesPeriod(conn, StoredSalesPeriod::of(receipt, u"ReturnDate"));
+        return BillOutcome::told(kReceiptGone);
+    return guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"ReturnDate"));
 }
 
 } // namespace
@@ -142,18 +136,15 @@ BillOutcome lockForEdit(Connection &conn, const ReceiptDraft &d)
 {
     if (!claimRowVersion(conn, kTable, kIdColumn, d.id, d.rowVersion))
         return BillOutcome::told(kReceiptGone);
-    const std::optional<RecordSet> rs = lockReceipt(
-        conn, d.id,
-        QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, CASE WHEN %1 THEN 1 ELSE 0 END "
-                       "AS usedflag")
-            .arg(kWrittenOff));
-    if (!rs)
-        return BillOutcome::told(kReceiptGone);
-    if (BillOutcome o = guardBookedPeriod(conn, *rs); !o)
+    const QString columns = QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, "
+                                           "CASE WHEN %1 THEN 1 ELSE 0 END AS usedflag")
+                                .arg(kWrittenOff);
+    RecordSet rs;
+    if (BillOutcome o = lockReceipt(conn, d.id, columns, rs); !o)
         return o;
-    if (!rs->trimmed(u"Checker").isEmpty())
+    if (!rs.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kReceiptAuditedNoEdit);
-    if (rs->toInt(u"usedflag") != 0 || rs->dec(u"CapitalReturnMoney") != rs->dec(u"CapitalRemainMoney"))
+    if (rs.toInt(u"usedflag") != 0 || rs.dec(u"CapitalReturnMoney") != rs.dec(u"CapitalRemainMoney"))
         return BillOutcome::told(kReceiptWrittenOffNoEdit);
     return BillOutcome::done();
 }
@@ -245,10 +236,8 @@ BillOutcome ReceiptStore::audit(long long id)
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
-        const std::optional<RecordSet> rs = lockReceipt(conn_, id, QString());
-        if (!rs)
-            return BillOutcome::told(kReceiptGone);
-        if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+        RecordSet rs;
+        if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
             return o;
         if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = ?, checkerdate = ? "
                                          "WHERE ReturnMoneyID = ? AND Checker = ''"),
@@ -267,10 +256,8 @@ BillOutcome ReceiptStore::unaudit(long long id)
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
-        const std::optional<RecordSet> rs = lockReceipt(conn_, id, QStringLiteral(", Checker"));
-        if (!rs)
-            return BillOutcome::told(kReceiptGone);
-        if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+        RecordSet rs;
+        if (BillOutcome o = lockReceipt(conn_, id, QStringLiteral(", Checker"), rs); !o)
             return o;
         // One statement decides: a write-off posted meanwhile makes it match
         // no row.
@@ -278,7 +265,7 @@ BillOutcome ReceiptStore::unaudit(long long id)
                                          "AND Checker <> '' AND CapitalRemainMoney = CapitalReturnMoney AND NOT %1")
                               .arg(kWrittenOff),
                           {id}) != 1)
-            return BillOutcome::told(rs->trimmed(u"Checker").isEmpty() ? kUnauditNotAudited : kUnauditWrittenOff);
+            return BillOutcome::told(rs.trimmed(u"Checker").isEmpty() ? kUnauditNotAudited : kUnauditWrittenOff);
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
@@ -289,10 +276,8 @@ BillOutcome ReceiptStore::unaudit(long long id)
 BillOutcome ReceiptStore::remove(long long id)
 {
     Transaction t(conn_);
-    const std::optional<RecordSet> rs = lockReceipt(conn_, id, QString());
-    if (!rs)
-        return BillOutcome::told(kReceiptGone);
-    if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+    RecordSet rs;
+    if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
         return o;
     if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) != 1)
         return BillOutcome::told(kReceiptAuditedNoEdit);

@@ -100,6 +100,24 @@ bool WriteOffSide::enterAmount(int row, const QString &text)
 
 // ---------------------------------------------------------------- the fills
 
+namespace {
+
+// One row per record of `rs`, as `fill` reads it from the record's index.
+template <class Fill>
+QVector<WriteOffRow> writeOffRows(const RecordSet &rs, Fill fill)
+{
+    QVector<WriteOffRow> out;
+    out.reserve(rs.recordCount());
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        WriteOffRow r;
+        fill(r, i);
+        out.append(r);
+    }
+    return out;
+}
+
+} // namespace
+
 QVector<WriteOffRow> openGoodsLines(Connection &conn, const QString &customer)
 {
     const RecordSet rs = conn.query(
@@ -109,10 +127,7 @@ QVector<WriteOffRow> openGoodsLines(Connection &conn, const QString &customer)
                        "AND Checker <> '' AND settleallflag = 0 AND cusCode = ? "
                        "ORDER BY makedate, ConsignBillMainID, ConsignBillSubID"),
         {customer.trimmed()});
-    QVector<WriteOffRow> out;
-    out.reserve(rs.recordCount());
-    for (int i = 0; i < rs.recordCount(); ++i) {
-        WriteOffRow r;
+    return writeOffRows(rs, [&rs](WriteOffRow &r, int i) {
         r.id = rs.toInt64(i, 0);
         r.lineId = rs.toInt64(i, 1);
         r.date = rs.date(i, 2);
@@ -121,9 +136,7 @@ QVector<WriteOffRow> openGoodsLines(Connection &conn, const QString &customer)
         r.wareCode = rs.text(i, 5).trimmed();
         r.whole = rs.dec(i, 6);
         r.limit = r.whole - rs.dec(i, 7);
-        out.append(r);
-    }
-    return out;
+    });
 }
 
 QVector<WriteOffRow> openReceipts(Connection &conn, const QString &customer)
@@ -133,18 +146,13 @@ QVector<WriteOffRow> openReceipts(Connection &conn, const QString &customer)
                        "FROM Xs_V_ReturnMoney WHERE Checker <> '' AND CapitalRemainMoney <> 0 AND cusCode = ? "
                        "ORDER BY makerdate, ReturnMoneyID"),
         {customer.trimmed()});
-    QVector<WriteOffRow> out;
-    out.reserve(rs.recordCount());
-    for (int i = 0; i < rs.recordCount(); ++i) {
-        WriteOffRow r;
+    return writeOffRows(rs, [&rs](WriteOffRow &r, int i) {
         r.id = rs.toInt64(i, 0);
         r.date = rs.date(i, 1);
         r.number = rs.text(i, 2).trimmed();
         r.whole = rs.dec(i, 3);
         r.limit = rs.dec(i, 4);
-        out.append(r);
-    }
-    return out;
+    });
 }
 
 // ---------------------------------------------------------------- the posting

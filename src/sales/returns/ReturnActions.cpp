@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
+#include "sales/orders/OrderStateActions.h"
 #include "sales/orders/SalesOrderTotals.h"
 #include "sales/SalesPeriodGuard.h"
 
@@ -49,6 +50,21 @@ LockedReturn lockReturn(Connection &conn, long long id)
     return r;
 }
 
+// The body runs inside one transaction after the return is locked and its
+// state read; it commits only when the body succeeds.
+template <class Body>
+BillOutcome run(Connection &conn, const ReturnContext &ctx, long long id, const QString &failed, Body body)
+{
+    return runLockedStateAction(conn, ctx.operatorCode, kRightReturnCheck, failed, kReturnVanished,
+                                [&]() -> std::optional<LockedReturn> {
+                                    LockedReturn r = lockReturn(conn, id);
+                                    if (!r.found)
+                                        return std::nullopt;
+                                    return r;
+                                },
+                                body);
+}
+
 } // namespace
 
 ReturnActions::ReturnActions(Connection &conn, ReturnContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
@@ -61,13 +77,7 @@ void ReturnActions::post(long long id, long long orderId, int sign)
 
 BillOutcome ReturnActions::audit(long long id)
 {
-    if (!CheckRight(kRightReturnCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        const LockedReturn r = lockReturn(conn_, id);
-        if (!r.found)
-            return BillOutcome::told(kReturnVanished);
+    return run(conn_, ctx_, id, kAuditFailed, [&](const LockedReturn &r) -> BillOutcome {
         if (BillOutcome o = guardStoredSalesPeriod(conn_, r.booked); !o)
             return o;
         if (!r.checker.isEmpty())
@@ -77,22 +87,13 @@ BillOutcome ReturnActions::audit(long long id)
                           {ctx_.operatorName, id}) != 1)
             return BillOutcome::told(kReturnAlreadyAudited);
         post(id, r.orderId, 1);
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
-    }
-    return BillOutcome::done(QStringLiteral("审核完毕!"));
+        return BillOutcome::done(QStringLiteral("审核完毕!"));
+    });
 }
 
 BillOutcome ReturnActions::unaudit(long long id)
 {
-    if (!CheckRight(kRightReturnCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        const LockedReturn r = lockReturn(conn_, id);
-        if (!r.found)
-            return BillOutcome::told(kReturnVanished);
+    return run(conn_, ctx_, id, kUnauditFailed, [&](const LockedReturn &r) -> BillOutcome {
         if (BillOutcome o = guardStoredSalesPeriod(conn_, r.booked); !o)
             return o;
         if (r.checker.isEmpty())
@@ -120,11 +121,8 @@ BillOutcome ReturnActions::unaudit(long long id)
                           {id}) != 1)
             return BillOutcome::told(kReturnNotAudited);
         post(id, r.orderId, -1);
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
-    }
-    return BillOutcome::done(QStringLiteral("弃审完毕!"));
+        return BillOutcome::done(QStringLiteral("弃审完毕!"));
+    });
 }
 
 } // namespace ly

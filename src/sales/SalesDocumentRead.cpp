@@ -1,0 +1,104 @@
+#include "sales/SalesDocumentRead.h"
+
+#include "core/FieldChecks.h"
+#include "core/PeriodChecks.h"
+#include "db/Connection.h"
+#include "db/RowVersion.h"
+#include "sales/SalesPeriodGuard.h"
+
+namespace ly {
+
+bool salesDocumentExists(Connection &conn, const SalesDocumentTables &tables, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT %2 FROM %1 WHERE %2 = ?").arg(tables.header, tables.idColumn), {id})
+        .isValid();
+}
+
+std::optional<RecordSet> readStoredSalesDocument(Connection &conn, const SalesDocumentTables &tables,
+                                                 const SalesDocumentView &view, long long id, long long &version)
+{
+    version = readRowVersion(conn, tables.header, tables.idColumn, id);
+    if (version < 0)
+        return std::nullopt;
+    RecordSet rs = conn.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY %3")
+                                  .arg(view.view, tables.idColumn, view.lineIdColumn),
+                              {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    return rs;
+}
+
+BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTables &tables,
+                                       const SalesDocumentView &view, long long id,
+                                       const std::function<BillOutcome(const QString &)> &refuse,
+                                       const QString &vanished, const QString &audited)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, %1, ").arg(view.dateColumn) + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM %1 WHERE %2 = ?").arg(tables.header, tables.idColumn) +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return refuse(vanished);
+    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, view.dateColumn)); !o)
+        return o;
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return refuse(audited);
+    return BillOutcome::done();
+}
+
+void deleteSalesDocumentRows(Connection &conn, const SalesDocumentTables &tables, long long id)
+{
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(tables.lines, tables.idColumn), {id});
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(tables.header, tables.idColumn), {id});
+}
+
+BillOutcome checkPrepareDate(const QString &cell, int n, const QDate &documentDate, const QDate &businessDate,
+                             const QString &beforeMessage)
+{
+    const QString prepare = cell.trimmed();
+    if (prepare.isEmpty())
+        return BillOutcome::done();
+    const QDate d = parseDocumentDate(prepare);
+    if (!d.isValid())
+        return BillOutcome::refused(lineMessage(n, invalidDateMessage(businessDate))).atCell(n, QStringLiteral("012"));
+    if (documentDate.isValid() && d < documentDate)
+        return BillOutcome::refused(lineMessage(n, beforeMessage)).atCell(n, QStringLiteral("012"));
+    return BillOutcome::done();
+}
+
+QString readCell(const RecordSet &rs, const LineCellColumn &c)
+{
+    switch (c.read) {
+    case CellRead::Text:
+        return rs.text(c.column);
+    case CellRead::Number:
+        return storedNumberText(rs, c.column);
+    case CellRead::Date:
+        return storedDateText(rs, c.column);
+    case CellRead::Trimmed:
+        break;
+    }
+    return rs.trimmed(c.column);
+}
+
+SalesOrderLine readSalesOrderLineBase(const RecordSet &rs, QStringView moneyColumn)
+{
+    SalesOrderLine l;
+    l.WareCode = rs.trimmed(u"WareCode");
+    l.MName = rs.trimmed(u"MName");
+    l.Model = rs.trimmed(u"Model");
+    l.SaleUnitName = rs.trimmed(u"SaleUnitName");
+    l.Quantity = storedNumberText(rs, u"Quantity");
+    l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
+    l.TaxMoney = storedNumberText(rs, u"TaxMoney");
+    l.TaxRate = storedNumberText(rs, u"TaxRate");
+    l.WholeMoney = storedNumberText(rs, u"WholeMoney");
+    l.UnitPrice = storedNumberText(rs, u"UnitPrice");
+    l.OrderMoney = storedNumberText(rs, moneyColumn);
+    l.PrepareDate = storedDateText(rs, u"PrepareDate");
+    l.Remark = rs.trimmed(u"Remarksub");
+    return l;
+}
+
+} // namespace ly
