@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
+#include "sales/reports/ReportParts.h"
 
 namespace ly {
 
@@ -19,27 +20,8 @@ struct DimensionShape {
 
 DimensionShape shapeOf(DeliveryDimension d)
 {
-    switch (d) {
-    case DeliveryDimension::Department:
-        return {QStringLiteral("a.deptCode"), {QStringLiteral("a.deptname AS DeptName")},
-                {QStringLiteral("a.deptCode"), QStringLiteral("a.deptname")}, {QStringLiteral("001")},
-                QStringLiteral("017")};
-    case DeliveryDimension::Customer:
-        return {QStringLiteral("a.cusCode"), {QStringLiteral("a.cusname AS CusName")},
-                {QStringLiteral("a.cusCode"), QStringLiteral("a.cusname")}, {QStringLiteral("002")},
-                QStringLiteral("018")};
-    case DeliveryDimension::Salesperson:
-        return {QStringLiteral("a.personCode"), {QStringLiteral("a.personname AS PersonName")},
-                {QStringLiteral("a.personCode"), QStringLiteral("a.personname")}, {QStringLiteral("003")},
-                QStringLiteral("019")};
-    case DeliveryDimension::Warehouse:
-        return {QStringLiteral("a.WhCode"), {QStringLiteral("a.Whname AS WhName")},
-                {QStringLiteral("a.WhCode"), QStringLiteral("a.Whname")}, {QStringLiteral("004")},
-                QStringLiteral("020")};
-    case DeliveryDimension::Delivery:
-        return {QStringLiteral("a.ConsignCode"), {QStringLiteral("a.ConsignCode AS ConsignCode")},
-                {QStringLiteral("a.ConsignCode")}, {QStringLiteral("005")}, QStringLiteral("021")};
-    case DeliveryDimension::Goods:
+    const auto key = [](int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); };
+    if (d == DeliveryDimension::Goods) {
         // Two materials of one name, model and unit are two goods: the code
         // groups as well.
         return {QStringLiteral("a.wareCode"),
@@ -47,10 +29,23 @@ DimensionShape shapeOf(DeliveryDimension d)
                  QStringLiteral("a.saleUnitName AS SaleUnitName")},
                 {QStringLiteral("a.wareCode"), QStringLiteral("a.MName"), QStringLiteral("a.Model"),
                  QStringLiteral("a.saleUnitName")},
-                {QStringLiteral("006"), QStringLiteral("007"), QStringLiteral("008")},
+                {key(6), key(7), key(8)},
                 QString()};
     }
-    return {};
+    // The dimensions of one name, in the enumeration's order: the code, the
+    // name column and the field it is read under. The delivery number is its
+    // own name. Each shows in key 001 on, its detail twin in 017 on.
+    static constexpr const char *ones[][3] = {{"a.deptCode", "a.deptname", "DeptName"},
+                                               {"a.cusCode", "a.cusname", "CusName"},
+                                               {"a.personCode", "a.personname", "PersonName"},
+                                               {"a.WhCode", "a.Whname", "WhName"},
+                                               {"a.ConsignCode", "a.ConsignCode", "ConsignCode"}};
+    const int i = int(d);
+    const QString code = QString::fromLatin1(ones[i][0]), name = QString::fromLatin1(ones[i][1]);
+    QStringList groupBy{code};
+    if (name != code)
+        groupBy << name;
+    return {code, {name + QStringLiteral(" AS ") + QString::fromLatin1(ones[i][2])}, groupBy, {key(i + 1)}, key(i + 17)};
 }
 
 // The measures, each filling one column and blank when it is 0.
@@ -148,14 +143,9 @@ namespace {
 ReportValues valuesOf(const DeliveryExecutionConditions &c)
 {
     ReportValues v;
-    v.dates(c.dateFrom, c.dateTo, c.unreadableDate);
-    v.code(QStringLiteral("department"), c.department);
-    v.code(QStringLiteral("customer"), c.customer);
-    v.code(QStringLiteral("salesperson"), c.salesperson);
-    v.code(QStringLiteral("warehouse"), c.warehouse);
-    v.texts({{"delivery", c.deliveryPrefix}, {"goods", c.goodsCode}});
-    v.code(QStringLiteral("sellType"), c.sellType);
+    setDatesAndCodes(v, c);
     v.code(QStringLiteral("area"), c.area);
+    v.texts({{"delivery", c.deliveryPrefix}, {"goods", c.goodsCode}});
     v.set(QStringLiteral("invoiced"), c.invoicing == InvoicingState::Complete);
     v.set(QStringLiteral("uninvoiced"), c.invoicing == InvoicingState::Open);
     v.set(QStringLiteral("paid"), c.payment == PaymentState::Paid);

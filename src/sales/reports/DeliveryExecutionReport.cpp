@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "sales/reports/ReportDialogParts.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
@@ -102,27 +103,12 @@ Xs_R_ConsignThingQuery::Xs_R_ConsignThingQuery(QWidget *parent) : QueryDialog(qu
 DeliveryExecutionConditions Xs_R_ConsignThingQuery::conditions()
 {
     DeliveryExecutionConditions c;
-    const auto date = [&](int index, QDate &into) {
-        const QString t = text(index);
-        if (t.isEmpty())
-            return;
-        into = QDate::fromString(t, Qt::ISODate);
-        if (!into.isValid())
-            c.unreadableDate = true;
-    };
-    date(DateFrom, c.dateFrom);
-    date(DateTo, c.dateTo);
-    // A code field takes part when its text is filled, with the code kept beside it.
-    const auto code = [&](int index, std::optional<QString> &into) {
-        if (!text(index).isEmpty())
-            into = tag(index);
-    };
-    code(Department, c.department);
-    code(Customer, c.customer);
-    code(Salesperson, c.salesperson);
-    code(Warehouse, c.warehouse);
-    code(SellType, c.sellType);
-    code(Area, c.area);
+    readDatesAndCodes(*this,
+                      {.dateFrom = DateFrom, .dateTo = DateTo, .department = Department, .customer = Customer,
+                       .salesperson = Salesperson, .warehouse = Warehouse, .sellType = SellType},
+                      c);
+    if (!text(Area).isEmpty())
+        c.area = tag(Area);
     c.deliveryPrefix = text(Delivery);
     c.goodsCode = text(Goods);
     const InvoicingState invoicing[] = {InvoicingState::All, InvoicingState::Complete, InvoicingState::Open};

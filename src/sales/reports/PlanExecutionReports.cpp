@@ -11,13 +11,27 @@ namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-ReportWindowDesign planDesign(const char *name, const char *caption, const char *query)
+ReportWindowDesign planDesign(PlanExecutionKind kind)
 {
+    const char *name = "Xs_P_DepExecute", *caption = "部门销售计划执行情况";
+    switch (kind) {
+    case PlanExecutionKind::Customer:
+        name = "Xs_P_CusExecute", caption = "客户销售计划执行情况";
+        break;
+    case PlanExecutionKind::Goods:
+        name = "Xs_P_WareExecute", caption = "货物销售计划执行情况";
+        break;
+    case PlanExecutionKind::Salesperson:
+        name = "Xs_P_PersonExecute", caption = "销售员销售计划执行情况";
+        break;
+    case PlanExecutionKind::Department:
+        break;
+    }
     ReportWindowDesign r;
     r.list.name = s(name);
     r.list.caption = r.list.printTitle = s(caption);
     r.list.gridCode = r.list.reportCode = s(name);
-    r.list.queryKind = s(query);
+    r.list.queryKind = s(name) + QStringLiteral("Query");
     r.list.canOpen = false;
     // "合计" stands in the first column whether it is shown or not.
     r.totalsKey = s("001");
@@ -38,10 +52,7 @@ SalesDialogDesign planDialog(const char *name, const char *group, const char *ca
                       {.index = 1, .label = s("部门名称:"), .lookupButtonInDesign = true,
                        .source = QueryValueSource::Tag}};
     d.query.fields << more;
-    QStringList months{QString()};
-    for (int m = 1; m <= 12; ++m)
-        months << QString::number(m);
-    d.query.combos = {{.label = s("月份:"), .items = months}, {.label = s("—"), .items = months}};
+    d.query.combos = {{.label = s("月份:"), .items = monthItems()}, {.label = s("—"), .items = monthItems()}};
     d.fields.year = 0;
     d.fields.department = 1;
     d.monthRange = true;
@@ -92,65 +103,28 @@ SalesDialogDesign personExecuteQueryDesign()
     return d;
 }
 
-PlanExecutionWindow::PlanExecutionWindow(PlanExecutionKind kind, ReportWindowDesign design, QWidget *parent)
-    : SalesReportWindow(std::move(design), {}, parent), kind_(kind)
+SalesReportKind planExecutionReport(PlanExecutionKind kind)
 {
-}
-
-SalesReportStatement PlanExecutionWindow::salesStatement(Connection &conn, const SalesReportQuery &)
-{
-    const AccountSetParams &p = Session::current().params;
-    const PlanExecutionQuery query(conn.dialect(), {p.Int_QuantityDecimals, p.Int_AmountDecimals});
-    return query.statement(kind_, salesDialog()->conditions());
-}
-
-QStringList PlanExecutionWindow::conditionLabelValues()
-{
-    SalesReportQueryDialog *d = salesDialog();
-    if (!d)
-        return {};
-    return {d->text(d->salesDesign().fields.year), d->comboText(0), d->comboText(1)};
-}
-
-Xs_P_DepExecute::Xs_P_DepExecute(QWidget *parent)
-    : PlanExecutionWindow(PlanExecutionKind::Department,
-                          planDesign("Xs_P_DepExecute", "部门销售计划执行情况", "Xs_P_DepExecuteQuery"), parent)
-{
-}
-
-Xs_P_CusExecute::Xs_P_CusExecute(QWidget *parent)
-    : PlanExecutionWindow(PlanExecutionKind::Customer,
-                          planDesign("Xs_P_CusExecute", "客户销售计划执行情况", "Xs_P_CusExecuteQuery"), parent)
-{
-}
-
-Xs_P_WareExecute::Xs_P_WareExecute(QWidget *parent)
-    : PlanExecutionWindow(PlanExecutionKind::Goods,
-                          planDesign("Xs_P_WareExecute", "货物销售计划执行情况", "Xs_P_WareExecuteQuery"), parent)
-{
-}
-
-Xs_P_PersonExecute::Xs_P_PersonExecute(QWidget *parent)
-    : PlanExecutionWindow(PlanExecutionKind::Salesperson,
-                          planDesign("Xs_P_PersonExecute", "销售员销售计划执行情况", "Xs_P_PersonExecuteQuery"),
-                          parent)
-{
+    SalesReportKind k{.design = planDesign(kind)};
+    k.statement = [kind](Connection &conn, const SalesReportQuery &, SalesReportQueryDialog &d) {
+        const AccountSetParams &p = Session::current().params;
+        const PlanExecutionQuery query(conn.dialect(), {p.Int_QuantityDecimals, p.Int_AmountDecimals});
+        return query.statement(kind, d.conditions());
+    };
+    k.labels = [](SalesReportQueryDialog &d) -> QStringList {
+        return {d.text(d.salesDesign().fields.year), d.comboText(0), d.comboText(1)};
+    };
+    return k;
 }
 
 void registerPlanExecutionReports(WindowRegistry &registry)
 {
-    registry.registerKind(Xs_P_DepExecuteKind, [] { return new Xs_P_DepExecute; }, Placement::Workspace);
-    registry.registerKind(Xs_P_CusExecuteKind, [] { return new Xs_P_CusExecute; }, Placement::Workspace);
-    registry.registerKind(Xs_P_WareExecuteKind, [] { return new Xs_P_WareExecute; }, Placement::Workspace);
-    registry.registerKind(Xs_P_PersonExecuteKind, [] { return new Xs_P_PersonExecute; }, Placement::Workspace);
-    const auto dialog = [&registry](const char *kind, SalesDialogDesign (*design)()) {
-        registry.registerKind(WindowKind<NoParams, QueryDialogResult>{kind},
-                              [design] { return new SalesReportQueryDialog(design()); });
-    };
-    dialog("Xs_P_DepExecuteQuery", depExecuteQueryDesign);
-    dialog("Xs_P_CusExecuteQuery", cusExecuteQueryDesign);
-    dialog("Xs_P_WareExecuteQuery", wareExecuteQueryDesign);
-    dialog("Xs_P_PersonExecuteQuery", personExecuteQueryDesign);
+    registerReportWindows<Xs_P_DepExecute, Xs_P_CusExecute, Xs_P_WareExecute, Xs_P_PersonExecute>(
+        registry, Xs_P_DepExecuteKind, Xs_P_CusExecuteKind, Xs_P_WareExecuteKind, Xs_P_PersonExecuteKind);
+    registerSalesDialogs(registry, {{"Xs_P_DepExecuteQuery", depExecuteQueryDesign},
+                                    {"Xs_P_CusExecuteQuery", cusExecuteQueryDesign},
+                                    {"Xs_P_WareExecuteQuery", wareExecuteQueryDesign},
+                                    {"Xs_P_PersonExecuteQuery", personExecuteQueryDesign}});
 }
 
 } // namespace ly

@@ -10,46 +10,14 @@ class WindowRegistry;
 // dialog of the year and a month range (and department, customer,
 // salesperson or goods), with the year and months of the last query in the
 // title strip. They open no document.
-class PlanExecutionWindow : public SalesReportWindow {
-    Q_OBJECT
-public:
-    PlanExecutionWindow(PlanExecutionKind kind, ReportWindowDesign design, QWidget *parent = nullptr);
-    SalesReportStatement salesStatement(Connection &conn, const SalesReportQuery &query) override;
+SalesReportKind planExecutionReport(PlanExecutionKind kind);
+template <PlanExecutionKind Kind> SalesReportKind planExecutionReportOf() { return planExecutionReport(Kind); }
 
-protected:
-    QStringList conditionLabelValues() override;
-
-private:
-    PlanExecutionKind kind_;
-};
-
-// 部门销售计划执行情况
-class Xs_P_DepExecute : public PlanExecutionWindow {
-    Q_OBJECT
-public:
-    explicit Xs_P_DepExecute(QWidget *parent = nullptr);
-};
-
-// 客户销售计划执行情况
-class Xs_P_CusExecute : public PlanExecutionWindow {
-    Q_OBJECT
-public:
-    explicit Xs_P_CusExecute(QWidget *parent = nullptr);
-};
-
-// 货物销售计划执行情况
-class Xs_P_WareExecute : public PlanExecutionWindow {
-    Q_OBJECT
-public:
-    explicit Xs_P_WareExecute(QWidget *parent = nullptr);
-};
-
-// 销售员销售计划执行情况
-class Xs_P_PersonExecute : public PlanExecutionWindow {
-    Q_OBJECT
-public:
-    explicit Xs_P_PersonExecute(QWidget *parent = nullptr);
-};
+using Xs_P_DepExecute = SalesReportOf<planExecutionReportOf<PlanExecutionKind::Department>>; // 部门销售计划执行情况
+using Xs_P_CusExecute = SalesReportOf<planExecutionReportOf<PlanExecutionKind::Customer>>;   // 客户销售计划执行情况
+using Xs_P_WareExecute = SalesReportOf<planExecutionReportOf<PlanExecutionKind::Goods>>;     // 货物销售计划执行情况
+using Xs_P_PersonExecute =
+    SalesReportOf<planExecutionReportOf<PlanExecutionKind::Salesperson>>; // 销售员销售计划执行情况
 
 // The dialogs (their field groups in Xt_text_input).
 SalesDialogDesign depExecuteQueryDesign();    // Xs_P_DepExecuteQuery

@@ -64,8 +64,7 @@ QueryDialogDesign Xs_R_ReturnListQuery::queryDesign()
         byTag(Customer, "客户名称:", "a.cusCode"),
         byTag(Person, "销售员:", "a.personCode"),
         byTag(Type, "回款类型:", "a.RmtCode"),
-        {.index = Number, .label = QStringLiteral("回款单号:"), .column = QStringLiteral("a.ReturnMoneyCode"),
-         .compare = C::Prefix},
+        queryTextField(Number, QStringLiteral("回款单号:"), QStringLiteral("a.ReturnMoneyCode"), C::Prefix),
     };
     d.optionGroups = {{.caption = QStringLiteral("审核状态"),
                        .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},

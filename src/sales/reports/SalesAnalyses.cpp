@@ -184,34 +184,30 @@ SalesAnalysisResult shareTable(Connection &conn, const QString &view, const Term
     return out;
 }
 
-// The conditions of the market, goods-flow and sales-structure dialogs.
-Terms periodTerms(const Dialect &d, const SalesAnalysisFilter &f)
+// The code conditions of the dialogs: the market, goods-flow and
+// sales-structure ones after their dates, with the trade by prefix; the
+// goods-age and growth ones with the customer by prefix in its place, their
+// dates left to the caller.
+Terms codeTerms(const Dialect &d, const SalesAnalysisFilter &f, bool period)
 {
     Terms t(d);
-    t.from(f.dateFrom);
-    t.through(f.dateTo);
+    if (period) {
+        t.from(f.dateFrom);
+        t.through(f.dateTo);
+    }
     t.equal("DeptCode", f.department);
-    t.prefix("TradeCode", f.trade);
+    if (period)
+        t.prefix("TradeCode", f.trade);
+    else
+        t.prefix("CusCode", f.customer);
     t.equal("WareCode", f.ware);
     t.equal("PersonCode", f.person);
     t.equal("SellTypeCode", f.sellType);
     t.prefix("AreaCode", f.area);
     return t;
 }
-
-// The conditions of the goods-age and growth dialogs (no trade; customers
-// by prefix); the dates are the caller's.
-Terms customerTerms(const Dialect &d, const SalesAnalysisFilter &f)
-{
-    Terms t(d);
-    t.equal("DeptCode", f.department);
-    t.prefix("CusCode", f.customer);
-    t.equal("WareCode", f.ware);
-    t.equal("PersonCode", f.person);
-    t.equal("SellTypeCode", f.sellType);
-    t.prefix("AreaCode", f.area);
-    return t;
-}
+Terms periodTerms(const Dialect &d, const SalesAnalysisFilter &f) { return codeTerms(d, f, true); }
+Terms customerTerms(const Dialect &d, const SalesAnalysisFilter &f) { return codeTerms(d, f, false); }
 
 // The name columns of the goods-age and growth grids by item.
 QStringList ageNameKeys(SalesItem item)

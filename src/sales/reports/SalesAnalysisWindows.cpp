@@ -39,6 +39,18 @@ QueryFieldDesign typed(int index, const char *label, bool beside = false)
     return {.index = index, .label = QString::fromUtf8(label), .besidePrevious = beside};
 }
 
+// The six fields every analysis dialog has after its dates, from the
+// department on, in this order; the second is the customer, or the trade in
+// the period dialogs.
+enum Tail { TailDepartment, TailParty, TailWare, TailPerson, TailSellType, TailArea };
+
+QVector<QueryFieldDesign> tailFields(int first, const char *party)
+{
+    return {coded(first + TailDepartment, "部门名称:"), coded(first + TailParty, party),
+            typed(first + TailWare, "货物编码:"),       coded(first + TailPerson, "销售员:"),
+            coded(first + TailSellType, "销售类型:"),  coded(first + TailArea, "地区:")};
+}
+
 QueryDialogDesign dialogDesign(const QString &window, const char *caption, QVector<QueryFieldDesign> fields,
                                const QStringList &options)
 {
@@ -63,6 +75,15 @@ bool refuse(QueryDialog &q, int index, const QString &message)
     if (EntryField *e = q.field(index))
         e->setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+// Refuses at the first of the fields left empty, with its message.
+bool filled(QueryDialog &q, std::initializer_list<std::pair<int, const char *>> fields)
+{
+    for (const auto &[index, message] : fields)
+        if (q.text(index).isEmpty())
+            return refuse(q, index, QString::fromUtf8(message));
+    return true;
 }
 
 // A code field takes part only while it shows a text.
@@ -112,11 +133,10 @@ SalesItem itemOf(const QString &window, int option)
 SalesPeriodQuery::SalesPeriodQuery(const char *name, const char *caption, const QStringList &options, QWidget *parent)
     : AnalysisQueryDialog(
           [&] {
-              QueryDialogDesign d = dialogDesign(
-                  QString::fromLatin1(name), caption,
-                  {dateField(DateFrom), dateTo(DateTo), coded(Department, "部门名称:"), coded(Trade, "行业:"),
-                   typed(Ware, "货物编码:"), coded(Person, "销售员:"), coded(SellType, "销售类型:"), coded(Area, "地区:")},
-                  options);
+              QueryDialogDesign d =
+                  dialogDesign(QString::fromLatin1(name), caption,
+                               QVector<QueryFieldDesign>{dateField(DateFrom), dateTo(DateTo)} + tailFields(Department, "行业:"),
+                               options);
               d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询日期范围应由小到大!")}};
               return d;
           }(),
@@ -126,9 +146,8 @@ SalesPeriodQuery::SalesPeriodQuery(const char *name, const char *caption, const 
 
 Xs_A_RiseAnalysisQuery::Xs_A_RiseAnalysisQuery(QWidget *parent)
     : AnalysisQueryDialog(dialogDesign(kRise, "增长分析查询条件",
-                                       {dateField(DateFrom), dateTo(DateTo), coded(Department, "部门名称:"),
-                                        coded(Customer, "客户名称:"), typed(Ware, "货物编码:"), coded(Person, "销售员:"),
-                                        coded(SellType, "销售类型:"), coded(Area, "地区:")},
+                                       QVector<QueryFieldDesign>{dateField(DateFrom), dateTo(DateTo)} +
+                                           tailFields(Department, "客户名称:"),
                                        kFiveItems),
                           parent)
 {
@@ -136,12 +155,9 @@ Xs_A_RiseAnalysisQuery::Xs_A_RiseAnalysisQuery(QWidget *parent)
 
 bool Xs_A_RiseAnalysisQuery::checkRanges()
 {
-    if (!AnalysisQueryDialog::checkRanges())
+    if (!AnalysisQueryDialog::checkRanges() ||
+        !filled(*this, {{DateFrom, "日期(起)不能为空!"}, {DateTo, "日期(止)不能为空!"}}))
         return false;
-    if (text(DateFrom).isEmpty())
-        return refuse(*this, DateFrom, QStringLiteral("日期(起)不能为空!"));
-    if (text(DateTo).isEmpty())
-        return refuse(*this, DateTo, QStringLiteral("日期(止)不能为空!"));
     if (text(DateFrom) > text(DateTo))
         return refuse(*this, DateFrom, QStringLiteral("日期范围应由小到大!"));
     return true;
@@ -149,10 +165,9 @@ bool Xs_A_RiseAnalysisQuery::checkRanges()
 
 Xs_A_WareAnalysisQuery::Xs_A_WareAnalysisQuery(QWidget *parent)
     : AnalysisQueryDialog(dialogDesign(kWare, "货龄分析查询条件",
-                                       {dateField(Date), coded(Department, "部门名称:"), coded(Customer, "客户名称:"),
-                                        typed(Ware, "货物编码:"), coded(Person, "销售员:"), coded(SellType, "销售类型:"),
-                                        coded(Area, "地区:"), typed(Limit1, "货龄 1:"), typed(Limit2, "2:", true),
-                                        typed(Limit3, "3:", true)},
+                                       QVector<QueryFieldDesign>{dateField(Date)} + tailFields(Department, "客户名称:") +
+                                           QVector<QueryFieldDesign>{typed(Limit1, "货龄 1:"), typed(Limit2, "2:", true),
+                                                                     typed(Limit3, "3:", true)},
                                        kFiveItems),
                           parent)
 {
@@ -160,12 +175,9 @@ Xs_A_WareAnalysisQuery::Xs_A_WareAnalysisQuery(QWidget *parent)
 
 bool Xs_A_WareAnalysisQuery::checkRanges()
 {
-    if (!AnalysisQueryDialog::checkRanges())
+    if (!AnalysisQueryDialog::checkRanges() ||
+        !filled(*this, {{Date, "日期不能为空!"}, {Limit1, "货龄1不能为空!"}}))
         return false;
-    if (text(Date).isEmpty())
-        return refuse(*this, Date, QStringLiteral("日期不能为空!"));
-    if (text(Limit1).isEmpty())
-        return refuse(*this, Limit1, QStringLiteral("货龄1不能为空!"));
     // The limits compare as numbers: 30 and 100 rise.
     const Decimal l1 = leadingDecimal(text(Limit1)), l2 = leadingDecimal(text(Limit2)), l3 = leadingDecimal(text(Limit3));
     if (!text(Limit2).isEmpty()) {
@@ -213,27 +225,31 @@ SalesAnalysisWindow::SalesAnalysisWindow(const char *name, const char *caption, 
 {
 }
 
+namespace {
+
+// The goods age has one date; the growth and period dialogs share one
+// layout, the growth's customer standing where the others have the trade.
+static_assert(int(Xs_A_RiseAnalysisQuery::DateFrom) == int(SalesPeriodQuery::DateFrom) &&
+              int(Xs_A_RiseAnalysisQuery::DateTo) == int(SalesPeriodQuery::DateTo) &&
+              int(Xs_A_RiseAnalysisQuery::Department) == int(SalesPeriodQuery::Department));
+int tailOf(const QString &window)
+{
+    return window == kWare ? int(Xs_A_WareAnalysisQuery::Department) : int(SalesPeriodQuery::Department);
+}
+
+} // namespace
+
 QStringList SalesAnalysisWindow::conditionLabelValues()
 {
     auto *q = queryDialog();
     if (!q)
         return {};
     const QString &n = analysisDesign().name;
-    if (n == kWare) {
-        using Q = Xs_A_WareAnalysisQuery;
-        return {q->text(Q::Department), q->text(Q::Customer), q->text(Q::Person), q->text(Q::Area),
-                q->text(Q::Date),       q->text(Q::SellType), q->text(Q::Ware)};
-    }
-    if (n == kRise) {
-        using Q = Xs_A_RiseAnalysisQuery;
-        return {q->text(Q::Department), q->text(Q::Customer), q->text(Q::Person),
-                q->text(Q::Area),       dateLabel(q->text(Q::DateFrom), q->text(Q::DateTo)),
-                q->text(Q::SellType),   q->text(Q::Ware)};
-    }
-    using Q = SalesPeriodQuery;
-    return {q->text(Q::Department), q->text(Q::Trade), q->text(Q::Person),
-            q->text(Q::Area),       dateLabel(q->text(Q::DateFrom), q->text(Q::DateTo)),
-            q->text(Q::SellType),   q->text(Q::Ware)};
+    const int at = tailOf(n);
+    const QString dates = n == kWare ? q->text(Xs_A_WareAnalysisQuery::Date)
+                                     : dateLabel(q->text(SalesPeriodQuery::DateFrom), q->text(SalesPeriodQuery::DateTo));
+    return {q->text(at + TailDepartment), q->text(at + TailParty),    q->text(at + TailPerson), q->text(at + TailArea),
+            dates,                        q->text(at + TailSellType), q->text(at + TailWare)};
 }
 
 AnalysisResult SalesAnalysisWindow::runAnalysis(Connection &conn)
@@ -243,16 +259,18 @@ AnalysisResult SalesAnalysisWindow::runAnalysis(Connection &conn)
         return {};
     const QString &n = analysisDesign().name;
     const SalesItem item = itemOf(n, q->optionChosen(0));
+    const int at = tailOf(n);
+    auto *a = static_cast<AnalysisQueryDialog *>(q);
     SalesAnalysisFilter f;
+    f.department = shownCode(*q, at + TailDepartment);
+    (n == kWare || n == kRise ? f.customer : f.trade) = shownCode(*q, at + TailParty);
+    f.ware = q->text(at + TailWare);
+    f.person = shownCode(*q, at + TailPerson);
+    f.sellType = shownCode(*q, at + TailSellType);
+    f.area = shownCode(*q, at + TailArea);
     if (n == kWare) {
         using Q = Xs_A_WareAnalysisQuery;
-        f.dateTo = static_cast<AnalysisQueryDialog *>(q)->date(Q::Date);
-        f.department = shownCode(*q, Q::Department);
-        f.customer = shownCode(*q, Q::Customer);
-        f.ware = q->text(Q::Ware);
-        f.person = shownCode(*q, Q::Person);
-        f.sellType = shownCode(*q, Q::SellType);
-        f.area = shownCode(*q, Q::Area);
+        f.dateTo = a->date(Q::Date);
         AgeLimits limits;
         limits.first = leadingDecimal(q->text(Q::Limit1)).toInt64();
         if (!q->text(Q::Limit2).isEmpty())
@@ -261,28 +279,10 @@ AnalysisResult SalesAnalysisWindow::runAnalysis(Connection &conn)
             limits.third = leadingDecimal(q->text(Q::Limit3)).toInt64();
         return toWindow(wareAnalysis(conn, f, item, limits));
     }
-    auto *a = static_cast<AnalysisQueryDialog *>(q);
-    if (n == kRise) {
-        using Q = Xs_A_RiseAnalysisQuery;
-        f.dateFrom = a->date(Q::DateFrom);
-        f.dateTo = a->date(Q::DateTo);
-        f.department = shownCode(*q, Q::Department);
-        f.customer = shownCode(*q, Q::Customer);
-        f.ware = q->text(Q::Ware);
-        f.person = shownCode(*q, Q::Person);
-        f.sellType = shownCode(*q, Q::SellType);
-        f.area = shownCode(*q, Q::Area);
+    f.dateFrom = a->date(SalesPeriodQuery::DateFrom);
+    f.dateTo = a->date(SalesPeriodQuery::DateTo);
+    if (n == kRise)
         return toWindow(riseAnalysis(conn, f, item));
-    }
-    using Q = SalesPeriodQuery;
-    f.dateFrom = a->date(Q::DateFrom);
-    f.dateTo = a->date(Q::DateTo);
-    f.department = shownCode(*q, Q::Department);
-    f.trade = shownCode(*q, Q::Trade);
-    f.ware = q->text(Q::Ware);
-    f.person = shownCode(*q, Q::Person);
-    f.sellType = shownCode(*q, Q::SellType);
-    f.area = shownCode(*q, Q::Area);
     if (n == kMarket)
         return toWindow(marketAnalysis(conn, f));
     if (n == kFlow)

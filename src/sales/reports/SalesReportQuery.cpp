@@ -3,6 +3,7 @@
 #include "core/OperatorDept.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
+#include "sales/reports/ReportParts.h"
 
 namespace ly {
 
@@ -13,19 +14,26 @@ QString s(const char *t) { return QString::fromLatin1(t); }
 using Kind = ReportColumnKind;
 using Figure = ReportFigure;
 
-ReportColumn text(const char *key, const char *field, const char *column)
+QStringList names(std::initializer_list<const char *> list)
 {
-    return {.field = s(field), .expression = s(column), .key = s(key)};
+    QStringList out;
+    for (const char *n : list)
+        out << s(n);
+    return out;
 }
-// A stored figure shown as it is, blank when it is 0.
-ReportColumn stored(const char *key, const char *field, const char *column, Figure figure)
+
+// The view's column a field is read from.
+QString viewColumn(const QString &field) { return QStringLiteral("a.") + field; }
+
+// Text columns read under their own names, keyed from `first` on.
+QVector<ReportColumn> textColumns(int first, const QStringList &fields)
 {
-    return {.field = s(field), .expression = s(column), .figure = figure, .blankZero = true, .key = s(key)};
+    QVector<ReportColumn> out;
+    for (const QString &f : fields)
+        out << ReportColumn{.field = f, .expression = viewColumn(f), .key = reportKey(first++)};
+    return out;
 }
-ReportColumn dateText(const char *key, const char *field, const char *column)
-{
-    return {.field = s(field), .expression = s(column), .kind = Kind::Date, .key = s(key)};
-}
+
 // A figure summed on the decimal type, rounded and blank when it is 0.
 ReportColumn summed(const QString &key, const QString &field, const QString &expr, bool amount)
 {
@@ -36,31 +44,86 @@ ReportColumn summed(const QString &key, const QString &field, const QString &exp
             .blankZero = true,
             .key = key};
 }
-// One more grid key showing an earlier column's field.
-ReportColumn alsoShown(const QString &key, const QString &field) { return {.field = field, .key = key}; }
+
+// Summed figures keyed from `first` on (0: no keys); a figure whose name
+// says money is one, the others are quantities.
+QVector<ReportColumn> summedColumns(int first, std::initializer_list<const char *> fields)
+{
+    QVector<ReportColumn> out;
+    for (const char *f : fields) {
+        const QString field = s(f);
+        out << summed(first > 0 ? reportKey(first++) : QString(), field, viewColumn(field),
+                      field.contains(QLatin1String("Money")));
+    }
+    return out;
+}
 
 ReportCondition code(const char *name, const char *column) { return {s(name), s(column), ReportCompare::Code}; }
 ReportCondition equal(const char *name, const char *column) { return {s(name), s(column), ReportCompare::Equal}; }
+ReportCondition stateOf(const char *column) { return {s("state"), s(column), ReportCompare::State}; }
 
 std::vector<ReportPart> view(const QString &from) { return {ReportPart{from}}; }
 
+const QStringList &goodsNames()
+{
+    static const QStringList goods = names({"MName", "Model", "SaleUnitName"});
+    return goods;
+}
+
 // What a dimension groups and orders by and which key columns show it.
 struct Shape {
-    QString code;       // the view's code column (groups and breaks ties)
-    QStringList names;  // the view's name columns, each read under its own name
-    QStringList keys;   // the grid keys of the names, in order
+    QString code;      // the view's code column (groups and breaks ties)
+    QStringList names; // the view's name columns, each read under its own name
+    QStringList keys;  // the grid keys of the names, in order
 };
 
-QString fieldOf(const QString &column) { return column.section(u'.', 1); }
+// The dimensions of the grouped reports, the department's name at key
+// `first` and the customer, salesperson and goods names after it; the
+// order number (where `byOrder`) stands just before the department.
+Shape shapeOf(SalesDimension d, int first, bool byOrder)
+{
+    const auto key = [first](int i) { return reportKey(first + i); };
+    switch (d) {
+    case SalesDimension::Customer:
+        return {s("a.CusCode"), {s("a.CusName")}, {key(1)}};
+    case SalesDimension::Salesperson:
+        return {s("a.PersonCode"), {s("a.PersonName")}, {key(2)}};
+    case SalesDimension::Goods: {
+        QStringList goods;
+        for (const QString &g : goodsNames())
+            goods << viewColumn(g);
+        return {s("a.WareCode"), goods, {key(3), key(4), key(5)}};
+    }
+    case SalesDimension::OrderNumber:
+        if (byOrder)
+            return {s("a.OrderCode"), {s("a.OrderCode")}, {key(-1)}};
+        break;
+    case SalesDimension::Department:
+    case SalesDimension::Warehouse:
+        break;
+    }
+    return {s("a.DeptCode"), {s("a.DeptName")}, {key(0)}};
+}
 
-// A figure column: its grid key, its field, the view's expression and
-// whether it is money.
-struct FigureColumn {
-    const char *key;
-    const char *field;
-    const char *column;
-    bool amount;
-};
+// A summary by the dimension: its names shown and grouped by with its code,
+// the rows in the order of the names, then the code; the other keys of
+// `all` hidden.
+void summaryFrame(ReportDefinition &d, SalesReportStatement &st, const Shape &shape, const QStringList &all)
+{
+    for (int i = 0; i < shape.names.size(); ++i)
+        d.columns << ReportColumn{
+            .field = shape.names.at(i).section(u'.', 1), .expression = shape.names.at(i), .key = shape.keys.at(i)};
+    st.shownKeys = shape.keys;
+    d.groupBy = QStringList{shape.code};
+    for (const QString &n : shape.names)
+        if (n != shape.code)
+            d.groupBy << n;
+    d.orderBy = shape.names;
+    d.orderBy << shape.code;
+    for (const QString &k : all)
+        if (!st.shownKeys.contains(k))
+            st.hiddenKeys << k;
+}
 
 } // namespace
 
@@ -77,12 +140,7 @@ QString SalesReportQuery::sum(const QString &expr, bool amount) const
 ReportValues salesReportValues(const SalesReportConditions &c)
 {
     ReportValues v;
-    v.dates(c.dateFrom, c.dateTo, c.unreadableDate);
-    v.code(s("department"), c.department);
-    v.code(s("customer"), c.customer);
-    v.code(s("salesperson"), c.salesperson);
-    v.code(s("warehouse"), c.warehouse);
-    v.code(s("sellType"), c.sellType);
+    setDatesAndCodes(v, c);
     v.set(s("goods"), c.goodsCode);
     v.set(s("order"), c.orderPrefix);
     v.set(s("contract"), c.contractCode);
@@ -95,10 +153,11 @@ ReportValues salesReportValues(const SalesReportConditions &c)
     return v;
 }
 
-SalesReportStatement SalesReportQuery::built(const ReportDefinition &def, const SalesReportConditions &c) const
+SalesReportStatement SalesReportQuery::built(const ReportDefinition &def, const ReportValues &values,
+                                             const SalesReportStatement &frame) const
 {
-    const BuiltReport b = builder_.build(def, salesReportValues(c));
-    SalesReportStatement st;
+    const BuiltReport b = builder_.build(def, values);
+    SalesReportStatement st = frame;
     st.query = b.query;
     st.cells = b.cells;
     return st;
@@ -108,154 +167,131 @@ SalesReportStatement SalesReportQuery::built(const ReportDefinition &def, const 
 
 namespace {
 
-const QVector<ReportColumn> &consignColumns()
+// A document's lines as a detail list shows them: the view, its id and line
+// columns, its date and number fields, and the code columns of the
+// dimensions it is ordered by.
+struct LineView {
+    const char *view;
+    const char *id, *line;
+    const char *date, *number;
+    const char *dept, *customer, *person, *warehouse, *ware;
+};
+
+constexpr LineView kConsignLines{"Xs_V_ConsignBill a", "ConsignBillMainID", "ConsignBillSubID", "ConsignDate",
+                                 "ConsignCode",        "a.deptCode",        "a.cusCode",        "a.personCode",
+                                 "a.StorageCode",      "a.wareCode"};
+// Invoices have no warehouse: ordered by it, they go by department.
+constexpr LineView kInvoiceLines{"Xs_V_InvoiceBill a", "InvoiceBillMainID", "Invoicebillsubid", "InvoiceDate",
+                                 "InvoiceCode",        "a.deptCode",        "a.CusCode",        "a.personCode",
+                                 "a.deptCode",         "a.warecode"};
+
+ReportColumn stored(int key, const QString &field, Figure figure)
 {
-    static const QVector<ReportColumn> columns{
-        text("001", "DeptName", "a.deptname"),
-        text("002", "CusName", "a.cusname"),
-        text("003", "PersonName", "a.personname"),
-        text("004", "WhName", "a.Whname"),
-        text("005", "MName", "a.MName"),
-        text("006", "Model", "a.Model"),
-        text("007", "SaleUnitName", "a.saleUnitName"),
-        stored("008", "CapitalUnitPrice", "a.capitalUnitPrice", Figure::None),
-        stored("009", "RecQuantity", "a.Recquantity", Figure::Quantity),
-        stored("010", "CapitalMoney", "a.CapitalMoney", Figure::Money),
-        stored("011", "CapitalTax", "a.capitalTax", Figure::Money),
-        stored("012", "CapitalWhole", "a.capitalWhole", Figure::Money),
-        stored("013", "CapitalDiscount", "a.capitalDiscount", Figure::Money),
-        dateText("014", "ConsignDate", "a.ConsignDate"),
-        text("015", "ConsignCode", "a.ConsignCode"),
-        text("016", "SellTypeName", "a.SellTypename"),
-    };
-    return columns;
+    return {.field = field, .expression = viewColumn(field), .figure = figure, .blankZero = true, .key = reportKey(key)};
+}
+ReportColumn dateText(int key, const QString &field)
+{
+    return {.field = field, .expression = viewColumn(field), .kind = Kind::Date, .key = reportKey(key)};
+}
+// A line's stored money figures, blank when 0, keyed from `first` on.
+QVector<ReportColumn> moneyColumns(int first, std::initializer_list<const char *> fields)
+{
+    QVector<ReportColumn> out;
+    for (const char *f : fields)
+        out << stored(first++, s(f), Figure::Money);
+    return out;
 }
 
-const QVector<ReportColumn> &saleListColumns()
+// The frame every detail list shares: the document's id first, then its
+// columns, the day range on the document's date and the conditions.
+ReportDefinition lineList(const LineView &v, const QVector<ReportColumn> &columns,
+                          const QVector<ReportCondition> &conditions)
 {
-    static const QVector<ReportColumn> columns{
-        text("001", "DeptName", "a.deptname"),
-        text("002", "CusName", "a.cusname"),
-        text("003", "PersonName", "a.personname"),
-        text("004", "MName", "a.MName"),
-        text("005", "Model", "a.Model"),
-        text("006", "SaleUnitName", "a.saleUnitName"),
-        stored("007", "CapitalUnitPrice", "a.CapitalUnitPrice", Figure::None),
-        stored("008", "Quantity", "a.quantity", Figure::Quantity),
-        stored("009", "CapitalMoney", "a.CapitalMoney", Figure::Money),
-        stored("010", "CapitalTax", "a.CapitalTax", Figure::Money),
-        stored("011", "CapitalWhole", "a.CapitalWhole", Figure::Money),
-        stored("012", "CapitalDiscount", "a.CapitalDiscount", Figure::Money),
-        dateText("013", "InvoiceDate", "a.InvoiceDate"),
-        text("014", "InvoiceCode", "a.InvoiceCode"),
-        text("015", "SellTypeName", "a.SellTypename"),
-    };
-    return columns;
+    ReportDefinition d;
+    d.columns = {{.field = s(v.id), .expression = viewColumn(s(v.id))}};
+    d.columns << columns;
+    d.from = view(s(v.view));
+    d.dateColumn = viewColumn(s(v.date));
+    d.dateCompare = ReportCompare::DayRange;
+    d.conditions = conditions;
+    return d;
 }
 
-const QVector<ReportColumn> &saleAccountColumns()
+// A delivery or invoice list: the names, the goods, the line's figures,
+// then its date, number and sell type, keyed from 001 on.
+QVector<ReportColumn> listColumns(const LineView &v, const char *quantity, bool warehouse)
 {
-    static const QVector<ReportColumn> columns{
-        dateText("001", "InvoiceDate", "a.InvoiceDate"),
-        text("002", "InvoiceCode", "a.InvoiceCode"),
-        text("003", "MName", "a.MName"),
-        text("004", "Model", "a.Model"),
-        text("005", "SaleUnitName", "a.saleUnitName"),
-        stored("006", "Quantity", "a.quantity", Figure::Quantity),
-        stored("007", "CapitalUnitPrice", "a.CapitalUnitPrice", Figure::None),
-        stored("008", "CapitalMoney", "a.CapitalMoney", Figure::Money),
-        stored("011", "CapitalWhole", "a.CapitalWhole", Figure::Money),
-        stored("012", "CapitalTax", "a.CapitalTax", Figure::Money),
-        stored("013", "CapitalDiscount", "a.CapitalDiscount", Figure::Money),
-    };
-    return columns;
+    QStringList texts = names({"DeptName", "CusName", "PersonName"});
+    if (warehouse)
+        texts << s("WhName");
+    texts << goodsNames();
+    const int price = int(texts.size()) + 1, date = price + 6;
+    QVector<ReportColumn> out = textColumns(1, texts);
+    out << stored(price, s("CapitalUnitPrice"), Figure::None) << stored(price + 1, s(quantity), Figure::Quantity)
+        << moneyColumns(price + 2, {"CapitalMoney", "CapitalTax", "CapitalWhole", "CapitalDiscount"})
+        << dateText(date, s(v.date)) << textColumns(date + 1, {s(v.number), s("SellTypeName")});
+    return out;
 }
 
-// The invoice views' conditions, shared by the sales list and the ledger.
-QVector<ReportCondition> invoiceConditions()
+// The invoice views' conditions, shared by the sales list and the ledger;
+// the delivery list's add the warehouse.
+QVector<ReportCondition> lineConditions(const char *customer, const char *goods, const char *warehouse,
+                                        const char *checker)
 {
-    return {code("department", "a.deptCode"),   code("customer", "a.CusCode"),
-            equal("goods", "a.warecode"),       code("salesperson", "a.personCode"),
-            code("sellType", "a.SellTypeCode"), {s("state"), s("a.checker"), ReportCompare::State}};
-}
-
-QString orderCode(SalesDimension d, const QString &dept, const QString &cus, const QString &person,
-                  const QString &wh, const QString &ware)
-{
-    switch (d) {
-    case SalesDimension::Department:
-        return dept;
-    case SalesDimension::Customer:
-        return cus;
-    case SalesDimension::Salesperson:
-        return person;
-    case SalesDimension::Warehouse:
-        return wh;
-    case SalesDimension::Goods:
-    case SalesDimension::OrderNumber:
-        return ware;
-    }
-    return dept;
+    QVector<ReportCondition> out{code("department", "a.deptCode"), code("customer", customer),
+                                 equal("goods", goods), code("salesperson", "a.personCode")};
+    if (warehouse)
+        out << code("warehouse", warehouse);
+    out << code("sellType", "a.SellTypeCode") << stateOf(checker);
+    return out;
 }
 
 // A total order, so that a detail list's first screen may be read alone:
 // the dimension's code (no code last), the goods, the number and the line.
-QStringList detailOrder(SalesDimension order, const QString &code, const QString &ware, const QStringList &rest)
+QStringList detailOrder(const LineView &v, SalesDimension order)
 {
-    QStringList o{code + QStringLiteral(" NULLS LAST")};
+    const char *code = order == SalesDimension::Department    ? v.dept
+                       : order == SalesDimension::Customer    ? v.customer
+                       : order == SalesDimension::Salesperson ? v.person
+                       : order == SalesDimension::Warehouse   ? v.warehouse
+                                                              : v.ware;
+    QStringList o{s(code) + QStringLiteral(" NULLS LAST")};
     if (order != SalesDimension::Goods)
-        o << ware;
-    return o + rest;
+        o << s(v.ware);
+    return o << viewColumn(s(v.number)) << viewColumn(s(v.id)) << viewColumn(s(v.line));
 }
 
 } // namespace
 
+SalesReportStatement SalesReportQuery::listed(const ReportDefinition &def, const SalesReportConditions &c) const
+{
+    return built(def, salesReportValues(c), {.totalOrder = true});
+}
+
 SalesReportStatement SalesReportQuery::consignList(const SalesReportConditions &c, SalesDimension order) const
 {
-    ReportDefinition d;
-    d.columns = {{.field = s("ConsignBillMainID"), .expression = s("a.ConsignBillMainID")}};
-    d.columns << consignColumns();
-    d.from = view(s("Xs_V_ConsignBill a"));
-    d.dateColumn = s("a.ConsignDate");
-    d.dateCompare = ReportCompare::DayRange;
-    d.conditions = {code("department", "a.deptCode"),
-                    code("customer", "a.cusCode"),
-                    equal("goods", "a.wareCode"),
-                    code("salesperson", "a.personCode"),
-                    code("warehouse", "a.StorageCode"),
-                    code("sellType", "a.SellTypeCode"),
-                    {s("state"), s("a.Checker"), ReportCompare::State}};
-    d.orderBy = detailOrder(
-        order,
-        orderCode(order, s("a.deptCode"), s("a.cusCode"), s("a.personCode"), s("a.StorageCode"), s("a.wareCode")),
-        s("a.wareCode"), {s("a.ConsignCode"), s("a.ConsignBillMainID"), s("a.ConsignBillSubID")});
-    SalesReportStatement st = built(d, c);
-    st.totalOrder = true;
-    return st;
+    ReportDefinition d = lineList(kConsignLines, listColumns(kConsignLines, "RecQuantity", true),
+                                  lineConditions("a.cusCode", "a.wareCode", "a.StorageCode", "a.Checker"));
+    d.orderBy = detailOrder(kConsignLines, order);
+    return listed(d, c);
 }
 
 SalesReportStatement SalesReportQuery::saleList(const SalesReportConditions &c, SalesDimension order) const
 {
-    ReportDefinition d;
-    d.columns = {{.field = s("InvoiceBillMainID"), .expression = s("a.InvoiceBillMainID")}};
-    d.columns << saleListColumns();
-    d.from = view(s("Xs_V_InvoiceBill a"));
-    d.dateColumn = s("a.InvoiceDate");
-    d.dateCompare = ReportCompare::DayRange;
-    d.conditions = invoiceConditions();
-    d.orderBy = detailOrder(
-        order, orderCode(order, s("a.deptCode"), s("a.CusCode"), s("a.personCode"), s("a.deptCode"), s("a.warecode")),
-        s("a.warecode"), {s("a.InvoiceCode"), s("a.InvoiceBillMainID"), s("a.Invoicebillsubid")});
-    SalesReportStatement st = built(d, c);
-    st.totalOrder = true;
-    return st;
+    ReportDefinition d = lineList(kInvoiceLines, listColumns(kInvoiceLines, "Quantity", false),
+                                  lineConditions("a.CusCode", "a.warecode", nullptr, "a.checker"));
+    d.orderBy = detailOrder(kInvoiceLines, order);
+    return listed(d, c);
 }
 
 SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &c) const
 {
-    ReportDefinition d;
-    d.columns = {{.field = s("InvoiceBillMainID"), .expression = s("a.InvoiceBillMainID")}};
-    d.columns << saleAccountColumns();
+    QVector<ReportColumn> columns{dateText(1, s("InvoiceDate"))};
+    columns << textColumns(2, names({"InvoiceCode"}) + goodsNames()) << stored(6, s("Quantity"), Figure::Quantity)
+            << stored(7, s("CapitalUnitPrice"), Figure::None) << stored(8, s("CapitalMoney"), Figure::Money)
+            << moneyColumns(11, {"CapitalWhole", "CapitalTax", "CapitalDiscount"});
+    ReportDefinition d = lineList(kInvoiceLines, columns,
+                                  lineConditions("a.CusCode", "a.warecode", nullptr, "a.checker"));
     // The cost of a line is what it invoiced of each source delivery line
     // (its link's quantity, signed like the line) at that line's reference
     // cost: an invoice line drawn from two delivery lines adds both, and a
@@ -291,21 +327,19 @@ SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &
          range},
         {QStringLiteral(") GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
                         "ON k.InvoiceBillMainID = a.InvoiceBillMainID AND k.InvoiceBillSubid = a.Invoicebillsubid")}};
-    d.dateColumn = s("a.InvoiceDate");
-    d.dateCompare = ReportCompare::DayRange;
-    d.conditions = invoiceConditions();
     d.orderBy = QStringList{s("a.InvoiceDate"), s("a.InvoiceCode"), s("a.warecode"), s("a.InvoiceBillMainID"),
                             s("a.Invoicebillsubid")};
-    SalesReportStatement st = built(d, c);
-    st.totalOrder = true;
-    return st;
+    return listed(d, c);
 }
 
 // ----------------------------------------------------------------------------- order execution
 
 QStringList SalesReportQuery::orderExecutionKeys()
 {
-    return {s("001"), s("002"), s("003"), s("004"), s("005"), s("006"), s("007")};
+    QStringList keys;
+    for (int k = 1; k <= 7; ++k)
+        keys << reportKey(k);
+    return keys;
 }
 
 SalesReportStatement SalesReportQuery::orderExecution(const SalesReportConditions &c, SalesReportMode mode,
@@ -317,91 +351,38 @@ SalesReportStatement SalesReportQuery::orderExecution(const SalesReportCondition
     d.conditions = {code("customer", "a.CusCode"),      {s("order"), s("a.OrderCode"), ReportCompare::Prefix},
                     equal("goods", "a.WareCode"),       equal("contract", "a.ContractCode"),
                     code("department", "a.DeptCode"),   code("salesperson", "a.PersonCode"),
-                    code("sellType", "a.SellTypeCode"), {s("state"), s("a.Closer"), ReportCompare::State}};
+                    code("sellType", "a.SellTypeCode"), stateOf("a.Closer")};
 
-    Shape shape;
-    switch (dimension) {
-    case SalesDimension::Customer:
-        shape = {s("a.CusCode"), {s("a.CusName")}, {s("003")}};
-        break;
-    case SalesDimension::Goods:
-        shape = {s("a.WareCode"), {s("a.MName"), s("a.Model"), s("a.SaleUnitName")}, {s("005"), s("006"), s("007")}};
-        break;
-    case SalesDimension::Salesperson:
-        shape = {s("a.PersonCode"), {s("a.PersonName")}, {s("004")}};
-        break;
-    case SalesDimension::OrderNumber:
-        shape = {s("a.OrderCode"), {s("a.OrderCode")}, {s("001")}};
-        break;
-    default:
-        shape = {s("a.DeptCode"), {s("a.DeptName")}, {s("002")}};
-        break;
-    }
-    static constexpr FigureColumn figures[] = {
-        {"008", "Quantity", "a.Quantity", false},
-        {"009", "CapitalWholeMoney", "a.capitalWholeMoney", true},
-        {"010", "ConsignQuantity", "a.ConsignQuantity", false},
-        {"011", "CapConsignMoney", "a.CapConsignMoney", true},
-        {"012", "CapReturnMoney", "a.CapReturnMoney", true},
-        {"013", "InvoiceQuantity", "a.InvoiceQuantity", false},
-        {"014", "CapInvoiceMoney", "a.CapInvoiceMoney", true},
-    };
-
-    QStringList shownKeys, hiddenKeys;
-    const bool summary = mode == SalesReportMode::Summary;
-    if (summary) {
-        for (int i = 0; i < shape.names.size(); ++i)
-            d.columns << ReportColumn{
-                .field = fieldOf(shape.names.at(i)), .expression = shape.names.at(i), .key = shape.keys.at(i)};
-        shownKeys = shape.keys;
-        for (const QString &k : orderExecutionKeys())
-            if (!shape.keys.contains(k))
-                hiddenKeys << k;
-    } else {
-        d.columns << ReportColumn{.field = s("OrderBillMainId"), .expression = s("a.OrderBillMainId")}
-                  << dateText("017", "OrderDate", "a.OrderDate");
-        const char *texts[][2] = {{"001", "OrderCode"}, {"002", "DeptName"}, {"003", "CusName"},
-                                  {"004", "PersonName"}, {"005", "MName"}, {"006", "Model"},
-                                  {"007", "SaleUnitName"}};
-        for (const auto &tx : texts)
-            d.columns << ReportColumn{
-                .field = s(tx[1]), .expression = QStringLiteral("a.") + s(tx[1]), .key = s(tx[0])};
-        shownKeys = orderExecutionKeys();
-    }
-    for (const FigureColumn &f : figures) {
-        ReportColumn col = summed(s(f.key), s(f.field), s(f.column), f.amount);
-        if (!summary)
-            col.kind = Kind::Rounded;
-        d.columns << col;
-    }
-    if (summary) {
+    const Shape shape = shapeOf(dimension, 2, true);
+    const QVector<ReportColumn> figures =
+        summedColumns(8, {"Quantity", "CapitalWholeMoney", "ConsignQuantity", "CapConsignMoney", "CapReturnMoney",
+                          "InvoiceQuantity", "CapInvoiceMoney"});
+    SalesReportStatement st;
+    if (mode == SalesReportMode::Summary) {
+        summaryFrame(d, st, shape, orderExecutionKeys());
+        d.columns << figures;
         d.from = view(s("Xs_V_OrderBill a"));
-        d.groupBy = QStringList{shape.code};
-        for (const QString &n : shape.names)
-            if (n != shape.code)
-                d.groupBy << n;
-        d.orderBy = shape.names;
-        d.orderBy << shape.code;
-        SalesReportStatement st = built(d, c);
-        st.shownKeys = shownKeys;
-        st.hiddenKeys = hiddenKeys;
-        return st;
+        return built(d, salesReportValues(c), st);
+    }
+    d.columns << ReportColumn{.field = s("OrderBillMainId"), .expression = s("a.OrderBillMainId")}
+              << dateText(17, s("OrderDate"))
+              << textColumns(1, names({"OrderCode", "DeptName", "CusName", "PersonName"}) + goodsNames());
+    for (ReportColumn col : figures) {
+        col.kind = Kind::Rounded;
+        d.columns << col;
     }
     // What was bought for each order line: the purchase lines that name it.
     // No purchase line: both cells stay empty (a purchase of 0 shows "0").
-    d.columns << ReportColumn{.field = s("PurQuantity"),
-                              .expression =
-                                  QStringLiteral("CASE WHEN pu.XsOrderBillMainId IS NULL THEN NULL ELSE %1 END")
-                                      .arg(dialect_.round(QStringLiteral("COALESCE(pu.PurQuantity, 0)"),
-                                                          scales_.quantity)),
-                              .figure = Figure::Quantity,
-                              .key = s("015")}
-              << ReportColumn{.field = s("PurMoney"),
-                              .expression =
-                                  QStringLiteral("CASE WHEN pu.XsOrderBillMainId IS NULL THEN NULL ELSE %1 END")
-                                      .arg(dialect_.round(QStringLiteral("COALESCE(pu.PurMoney, 0)"), scales_.amount)),
-                              .figure = Figure::Money,
-                              .key = s("016")};
+    const auto bought = [this](const char *field, const char *key, bool amount) {
+        return ReportColumn{
+            .field = s(field),
+            .expression = QStringLiteral("CASE WHEN pu.XsOrderBillMainId IS NULL THEN NULL ELSE %1 END")
+                              .arg(dialect_.round(QStringLiteral("COALESCE(pu.%1, 0)").arg(s(field)),
+                                                  amount ? scales_.amount : scales_.quantity)),
+            .figure = amount ? Figure::Money : Figure::Quantity,
+            .key = s(key)};
+    };
+    d.columns << bought("PurQuantity", "015", false) << bought("PurMoney", "016", true);
     d.from = view(QStringLiteral(
         "Xs_V_OrderBill a LEFT JOIN (SELECT v.XsOrderBillMainId, v.XsOrderBillSubId, SUM(v.Quantity) AS "
         "PurQuantity, SUM(v.MoneyTotalBb) AS PurMoney FROM Cg_V_OrderForm v WHERE v.XsOrderBillMainId IS NOT NULL "
@@ -409,31 +390,12 @@ SalesReportStatement SalesReportQuery::orderExecution(const SalesReportCondition
         "pu.XsOrderBillSubId = a.OrderBillSubId"));
     d.orderBy = QStringList{shape.names.first(),    shape.code,           s("a.OrderDate"), s("a.OrderCode"),
                             s("a.OrderBillMainId"), s("a.OrderBillSubId")};
-    SalesReportStatement st = built(d, c);
-    st.shownKeys = shownKeys;
-    st.totalOrder = true;
-    return st;
+    return built(d, salesReportValues(c), {.shownKeys = orderExecutionKeys(), .totalOrder = true});
 }
 
 // ----------------------------------------------------------------------------- execution and ledger
 
 namespace {
-
-// The dimensions of the grouped reports: the code, the names with the keys
-// that show them in a summary.
-Shape groupedShape(SalesDimension d)
-{
-    switch (d) {
-    case SalesDimension::Customer:
-        return {s("a.CusCode"), {s("a.CusName")}, {s("002")}};
-    case SalesDimension::Salesperson:
-        return {s("a.PersonCode"), {s("a.PersonName")}, {s("003")}};
-    case SalesDimension::Goods:
-        return {s("a.WareCode"), {s("a.MName"), s("a.Model"), s("a.SaleUnitName")}, {s("004"), s("005"), s("006")}};
-    default:
-        return {s("a.DeptCode"), {s("a.DeptName")}, {s("001")}};
-    }
-}
 
 // The keys of one grouped report: 001 to 006 in front, the three names
 // behind the figures (from `behind` on).
@@ -441,9 +403,9 @@ QStringList groupedKeys(int behind)
 {
     QStringList keys;
     for (int k = 1; k <= 6; ++k)
-        keys << QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
+        keys << reportKey(k);
     for (int k = behind; k < behind + 3; ++k)
-        keys << QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
+        keys << reportKey(k);
     return keys;
 }
 
@@ -452,44 +414,35 @@ QStringList groupedKeys(int behind)
 void groupedFrame(ReportDefinition &d, SalesReportStatement &st, SalesReportMode mode, SalesDimension dimension,
                   int behind)
 {
-    const Shape shape = groupedShape(dimension);
+    const Shape shape = shapeOf(dimension, 1, false);
     const QStringList all = groupedKeys(behind);
     if (mode == SalesReportMode::Summary) {
-        for (int i = 0; i < shape.names.size(); ++i)
-            d.columns << ReportColumn{
-                .field = fieldOf(shape.names.at(i)), .expression = shape.names.at(i), .key = shape.keys.at(i)};
-        st.shownKeys = shape.keys;
-        d.groupBy = QStringList{shape.code} + shape.names;
-        d.orderBy = shape.names;
-        d.orderBy << shape.code;
-    } else {
-        const char *names[] = {"DeptName", "CusName", "PersonName", "MName", "Model", "SaleUnitName"};
-        for (int i = 0; i < 6; ++i)
-            d.columns << ReportColumn{
-                .field = s(names[i]), .expression = QStringLiteral("a.") + s(names[i]), .key = all.at(i)};
-        for (int i = 0; i < 3; ++i)
-            d.columns << alsoShown(all.at(6 + i), s(names[i]));
-        // The chosen name stands in front, the goods after it and the other
-        // names behind the figures; with goods chosen all three stand behind.
-        st.shownKeys = QStringList{all.at(3), all.at(4), all.at(5), all.at(6), all.at(7), all.at(8)};
-        const int chosen = dimension == SalesDimension::Customer      ? 1
-                           : dimension == SalesDimension::Salesperson ? 2
-                           : dimension == SalesDimension::Goods       ? -1
-                                                                      : 0;
-        if (chosen >= 0) {
-            st.shownKeys << all.at(chosen);
-            st.shownKeys.removeAll(all.at(6 + chosen));
-        }
-        d.groupBy =
-            QStringList{s("a.DeptCode"),   s("a.DeptName"), s("a.CusCode"), s("a.CusName"), s("a.PersonCode"),
-                        s("a.PersonName"), s("a.WareCode"), s("a.MName"),   s("a.Model"),   s("a.SaleUnitName")};
-        d.orderBy = shape.names;
-        d.orderBy << shape.code;
-        for (const char *rest : {"a.DeptName", "a.DeptCode", "a.CusName", "a.CusCode", "a.PersonName",
-                                 "a.PersonCode", "a.MName", "a.WareCode"})
-            if (!d.orderBy.contains(s(rest)))
-                d.orderBy << s(rest);
+        summaryFrame(d, st, shape, all);
+        return;
     }
+    const QStringList shown = names({"DeptName", "CusName", "PersonName"});
+    d.columns << textColumns(1, shown + goodsNames());
+    for (int i = 0; i < 3; ++i)
+        d.columns << ReportColumn{.field = shown.at(i), .key = all.at(6 + i)};
+    // The chosen name stands in front, the goods after it and the other
+    // names behind the figures; with goods chosen all three stand behind.
+    st.shownKeys = all.mid(3, 6);
+    const int chosen = dimension == SalesDimension::Customer      ? 1
+                       : dimension == SalesDimension::Salesperson ? 2
+                       : dimension == SalesDimension::Goods       ? -1
+                                                                  : 0;
+    if (chosen >= 0) {
+        st.shownKeys << all.at(chosen);
+        st.shownKeys.removeAll(all.at(6 + chosen));
+    }
+    d.groupBy = QStringList{s("a.DeptCode"),   s("a.DeptName"), s("a.CusCode"), s("a.CusName"), s("a.PersonCode"),
+                            s("a.PersonName"), s("a.WareCode"), s("a.MName"),   s("a.Model"),   s("a.SaleUnitName")};
+    d.orderBy = shape.names;
+    d.orderBy << shape.code;
+    for (const char *rest :
+         {"a.DeptName", "a.DeptCode", "a.CusName", "a.CusCode", "a.PersonName", "a.PersonCode", "a.MName", "a.WareCode"})
+        if (!d.orderBy.contains(s(rest)))
+            d.orderBy << s(rest);
     for (const QString &k : all)
         if (!st.shownKeys.contains(k))
             st.hiddenKeys << k;
@@ -512,21 +465,9 @@ SalesReportStatement SalesReportQuery::saleThing(const SalesReportConditions &c,
 
     SalesReportStatement frame;
     groupedFrame(d, frame, mode, dimension, 22);
-    static constexpr FigureColumn figures[] = {
-        {"007", "OrderQuantity", "a.OrderQuantity", false},
-        {"008", "OrderMoney", "a.OrderMoney", true},
-        {"009", "ConsignQuantity", "a.ConsignQuantity", false},
-        {"010", "ConsignMoney", "a.ConsignMoney", true},
-        {"011", "QuitQuantity", "a.QuitQuantity", false},
-        {"012", "QuitMoney", "a.QuitMoney", true},
-        {"013", "OutQuantity", "a.OutQuantity", false},
-        {"014", "OutMoney", "a.OutMoney", true},
-        {"019", "RetMoney", "a.RetMoney", true},
-        {"020", "InvQuantity", "a.InvQuantity", false},
-        {"021", "InvMoney", "a.InvMoney", true},
-    };
-    for (const FigureColumn &fg : figures)
-        d.columns << summed(s(fg.key), s(fg.field), s(fg.column), fg.amount);
+    d.columns << summedColumns(7, {"OrderQuantity", "OrderMoney", "ConsignQuantity", "ConsignMoney", "QuitQuantity",
+                                   "QuitMoney", "OutQuantity", "OutMoney"})
+              << summedColumns(19, {"RetMoney", "InvQuantity", "InvMoney"});
     ReportColumn ret = summed({}, s("RetQuantity"), s("a.RetQuantity"), false);
     ret.blankZero = false;
     d.columns << ret;
@@ -547,47 +488,32 @@ SalesReportStatement SalesReportQuery::saleThing(const SalesReportConditions &c,
                         false)
               << figure("018", "OverMoney",
                         QStringLiteral("CASE WHEN %2 > %1 THEN %4 - %3 END").arg(out, inv, outMoney, invMoney), true);
-    SalesReportStatement st = built(d, c);
-    st.shownKeys = frame.shownKeys;
-    st.hiddenKeys = frame.hiddenKeys;
-    return st;
+    return built(d, salesReportValues(c), frame);
 }
 
 SalesReportStatement SalesReportQuery::generalAccount(const SalesReportConditions &c, SalesReportMode mode,
                                                       SalesDimension dimension) const
 {
-    static constexpr FigureColumn figures[] = {
-        {"", "ConCount", "a.ConCount", false},
-        {"", "ConWholeMoneyCap", "a.ConWholeMoneyCap", true},
-        {"", "OutCount", "a.OutCount", false},
-        {"", "OutWholeMoneyCap", "a.OutWholeMoneyCap", true},
-        {"", "RecCount", "a.RecCount", false},
-        {"", "RecWholeMoneyCap", "a.RecWholeMoneyCap", true},
-        {"", "InvCount", "a.InvCount", false},
-        {"", "InvWholeMoneyCap", "a.InvWholeMoneyCap", true},
-        {"", "RetWholeMoneyCap", "a.RetWholeMoneyCap", true},
-    };
+    const QVector<ReportColumn> figures =
+        summedColumns(0, {"ConCount", "ConWholeMoneyCap", "OutCount", "OutWholeMoneyCap", "RecCount",
+                          "RecWholeMoneyCap", "InvCount", "InvWholeMoneyCap", "RetWholeMoneyCap"});
     ReportDefinition d;
     SalesReportStatement frame;
     groupedFrame(d, frame, mode, dimension, 34);
     // One pass over the year up to the range's end: the periods before the
     // range are the opening, those in it the range, all of them the closing.
     const char *prefixes[] = {"Pre", "", "B"};
+    const char *periods[] = {"CASE WHEN a.Period < ? THEN %1 ELSE 0 END", "CASE WHEN a.Period >= ? THEN %1 ELSE 0 END",
+                             nullptr};
     int key = 7;
     for (int g = 0; g < 3; ++g)
-        for (const FigureColumn &fg : figures) {
-            QString expr = s(fg.column);
-            QStringList binds;
-            if (g == 0) {
-                expr = QStringLiteral("CASE WHEN a.Period < ? THEN %1 ELSE 0 END").arg(expr);
-                binds << s("firstMonth");
-            } else if (g == 1) {
-                expr = QStringLiteral("CASE WHEN a.Period >= ? THEN %1 ELSE 0 END").arg(expr);
-                binds << s("firstMonth");
+        for (ReportColumn col : figures) {
+            if (periods[g]) {
+                col.expression = s(periods[g]).arg(col.expression);
+                col.binds << s("firstMonth");
             }
-            ReportColumn col = summed(QStringLiteral("%1").arg(key++, 3, 10, QLatin1Char('0')),
-                                      s(prefixes[g]) + s(fg.field), expr, fg.amount);
-            col.binds = binds;
+            col.field = s(prefixes[g]) + col.field;
+            col.key = reportKey(key++);
             d.columns << col;
         }
     d.from = view(s("Xs_V_CountAccount a"));
@@ -597,15 +523,8 @@ SalesReportStatement SalesReportQuery::generalAccount(const SalesReportCondition
     ReportValues values = salesReportValues(c);
     values.set(s("firstMonth"), c.monthFrom > 0 ? c.monthFrom : 1);
     values.range(s("lastMonth"), QVariant(), c.monthTo > 0 ? QVariant(c.monthTo) : QVariant());
-    const BuiltReport b = builder_.build(d, values);
-    SalesReportStatement st;
-    st.query = b.query;
-    st.cells = b.cells;
-    st.shownKeys = frame.shownKeys;
-    st.hiddenKeys = frame.hiddenKeys;
-    return st;
+    return built(d, values, frame);
 }
-
 bool ordersLimitedToOperator(Connection &conn, const QString &operatorCode)
 {
     if (operatorStanding(conn, operatorCode.trimmed()) == OperatorStanding::Management)

@@ -106,7 +106,11 @@ public:
     static QStringList generalAccountKeys();
 
 private:
-    SalesReportStatement built(const ReportDefinition &def, const SalesReportConditions &c) const;
+    // The statement of `def` for the values, with the frame's keys and order.
+    SalesReportStatement built(const ReportDefinition &def, const ReportValues &values,
+                               const SalesReportStatement &frame = {}) const;
+    // A detail list: ordered totally.
+    SalesReportStatement listed(const ReportDefinition &def, const SalesReportConditions &c) const;
     QString sum(const QString &expr, bool amount) const;
 
     const Dialect &dialect_;

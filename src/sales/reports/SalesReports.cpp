@@ -88,28 +88,7 @@ SalesReportConditions SalesReportQueryDialog::conditions()
 {
     const SalesDialogFields &f = sales_.fields;
     SalesReportConditions c;
-    const auto date = [&](int index, QDate &into) {
-        if (index < 0)
-            return;
-        const QString t = text(index);
-        if (t.isEmpty())
-            return;
-        into = QDate::fromString(t, Qt::ISODate);
-        if (!into.isValid())
-            c.unreadableDate = true;
-    };
-    date(f.dateFrom, c.dateFrom);
-    date(f.dateTo, c.dateTo);
-    // A code field takes part when its text is filled, with the code kept beside it.
-    const auto code = [&](int index, std::optional<QString> &into) {
-        if (index >= 0 && !text(index).isEmpty())
-            into = tag(index);
-    };
-    code(f.department, c.department);
-    code(f.customer, c.customer);
-    code(f.salesperson, c.salesperson);
-    code(f.warehouse, c.warehouse);
-    code(f.sellType, c.sellType);
+    readDatesAndCodes(*this, f, c);
     if (f.goods >= 0)
         c.goodsCode = text(f.goods);
     if (f.orderPrefix >= 0)
@@ -145,24 +124,7 @@ namespace {
 
 using K = QueryValueKind;
 using P = QueryPreset;
-
-QueryFieldDesign dateField(int index, const char *label, bool beside)
-{
-    return {.index = index, .label = s(label), .lookupButtonInDesign = true, .besidePrevious = beside,
-            .kind = K::Date, .preset = beside || index == 0 ? P::BusinessDate : P::None};
-}
-
-// A field that shows a name and keeps its code: typed over, it finds the
-// code again on OK (the field's check binds the text to its "@") or refuses.
-QueryFieldDesign codedField(int index, const char *label)
-{
-    return {.index = index, .label = s(label), .lookupButtonInDesign = true, .source = QueryValueSource::Tag};
-}
-
-QueryFieldDesign textField(int index, const char *label, bool lookup)
-{
-    return {.index = index, .label = s(label), .lookupButtonInDesign = lookup};
-}
+using Slot = int SalesDialogFields::*;
 
 QueryOptionGroupDesign group(const char *caption, std::initializer_list<const char *> options)
 {
@@ -173,80 +135,132 @@ QueryOptionGroupDesign group(const char *caption, std::initializer_list<const ch
     return g;
 }
 
-QueryRangeCheck dateRange(const char *message)
-{
-    return {.from = 0, .to = 1, .kind = K::Date, .message = s(message)};
-}
+// A dialog put together field by field in the order they stand, each
+// condition's field recorded where the report reads it.
+class DialogBuilder {
+public:
+    DialogBuilder(const char *name, const char *fieldGroup, const char *caption)
+    {
+        d_.query.name = s(name);
+        if (fieldGroup)
+            d_.query.fieldGroup = s(fieldGroup);
+        d_.query.caption = s(caption);
+    }
+
+    // The date range, both ends starting on the business date.
+    DialogBuilder &dates(const char *label = "日期:", const char *message = "查询日期范围应由小到大!")
+    {
+        const int from = next();
+        for (const char *l : {label, "—"})
+            d_.query.fields << QueryFieldDesign{.index = next(), .label = s(l), .lookupButtonInDesign = true,
+                                                .besidePrevious = next() > from, .kind = K::Date,
+                                                .preset = P::BusinessDate};
+        d_.fields.dateFrom = from;
+        d_.fields.dateTo = from + 1;
+        d_.query.ranges = {{.from = from, .to = from + 1, .kind = K::Date, .message = s(message)}};
+        return *this;
+    }
+    // A field that shows a name and keeps its code: typed over, it finds the
+    // code again on OK (the field's check binds the text to its "@") or refuses.
+    DialogBuilder &coded(Slot slot, const char *label)
+    {
+        return add(slot, {.label = s(label), .lookupButtonInDesign = true, .source = QueryValueSource::Tag});
+    }
+    DialogBuilder &text(Slot slot, const char *label, bool lookup = false)
+    {
+        return add(slot, {.label = s(label), .lookupButtonInDesign = lookup});
+    }
+    DialogBuilder &goods() { return text(&SalesDialogFields::goods, "货物编码:", true); }
+    // 全部 / not yet / done by the audit or closing state.
+    DialogBuilder &states(const char *caption, const char *open, const char *done)
+    {
+        d_.stateGroup = addGroup(group(caption, {"全部", open, done}));
+        return *this;
+    }
+    DialogBuilder &modes()
+    {
+        d_.modeGroup = addGroup(group("统计方式", {"汇总", "明细"}));
+        return *this;
+    }
+    // The dimensions offered, each under its option's caption.
+    DialogBuilder &dimensions(std::initializer_list<std::pair<const char *, SalesDimension>> options)
+    {
+        QueryOptionGroupDesign g = group("统计项目", {});
+        for (const auto &[caption, dimension] : options) {
+            g.options << s(caption);
+            d_.dimensions << dimension;
+        }
+        d_.dimensionGroup = addGroup(g);
+        return *this;
+    }
+    SalesDialogDesign &design() { return d_; }
+
+private:
+    int next() const { return int(d_.query.fields.size()); }
+    DialogBuilder &add(Slot slot, QueryFieldDesign f)
+    {
+        f.index = next();
+        d_.fields.*slot = f.index;
+        d_.query.fields << f;
+        return *this;
+    }
+    int addGroup(const QueryOptionGroupDesign &g)
+    {
+        d_.query.optionGroups << g;
+        return int(d_.query.optionGroups.size()) - 1;
+    }
+
+    SalesDialogDesign d_;
+};
+
+using F = SalesDialogFields;
+using D = SalesDimension;
 
 } // namespace
 
+QStringList monthItems()
+{
+    QStringList months{QString()};
+    for (int m = 1; m <= 12; ++m)
+        months << QString::number(m);
+    return months;
+}
+
 SalesDialogDesign consignListQueryDesign()
 {
-    SalesDialogDesign d;
-    d.query.name = s("Xs_R_ConsignListQuery");
-    d.query.fieldGroup = s("Xs_R_ConsignList");
-    d.query.caption = s("INVOICE明细表查询条件");
-    d.query.fields = {dateField(0, "日期:", false),     dateField(1, "—", true),        codedField(2, "部门名称:"),
-                      codedField(3, "客户名称:"),        textField(4, "货物编码:", true), codedField(5, "销售员:"),
-                      codedField(6, "仓库:"),            codedField(7, "销售类型:")};
-    d.query.optionGroups = {group("审核状态", {"全部", "未审核", "已审核"}),
-                            group("统计项目", {"部门", "客户", "销售员", "仓库", "货物"})};
-    d.query.ranges = {dateRange("查询日期范围应由小到大!")};
-    d.fields = {.dateFrom = 0, .dateTo = 1, .department = 2, .customer = 3, .salesperson = 5, .warehouse = 6,
-                .sellType = 7, .goods = 4};
-    d.stateGroup = 0;
-    d.dimensionGroup = 1;
-    d.dimensions = {SalesDimension::Department, SalesDimension::Customer, SalesDimension::Salesperson,
-                    SalesDimension::Warehouse, SalesDimension::Goods};
-    return d;
+    DialogBuilder b("Xs_R_ConsignListQuery", "Xs_R_ConsignList", "INVOICE明细表查询条件");
+    b.dates().coded(&F::department, "部门名称:").coded(&F::customer, "客户名称:").goods();
+    b.coded(&F::salesperson, "销售员:").coded(&F::warehouse, "仓库:").coded(&F::sellType, "销售类型:");
+    b.states("审核状态", "未审核", "已审核");
+    b.dimensions({{"部门", D::Department}, {"客户", D::Customer}, {"销售员", D::Salesperson},
+                  {"仓库", D::Warehouse}, {"货物", D::Goods}});
+    return b.design();
 }
 
 SalesDialogDesign orderExecQueryDesign()
 {
-    SalesDialogDesign d;
-    d.query.name = s("Xs_O_OrderExecQuery");
-    d.query.fieldGroup = s("Xs_O_OrderExec");
-    d.query.caption = s("合同/PI执行情况查询条件");
-    QueryFieldDesign person = codedField(7, "销售员:");
+    DialogBuilder b("Xs_O_OrderExecQuery", "Xs_O_OrderExec", "合同/PI执行情况查询条件");
+    b.dates("订单日期:", "查询订单日期范围应由小到大!").text(&F::orderPrefix, "订单号:");
+    b.coded(&F::customer, "客户名称:").goods().text(&F::contract, "合同号:").coded(&F::department, "部门名称:");
+    b.coded(&F::salesperson, "销售员:").coded(&F::sellType, "销售类型:");
+    b.states("关闭状态", "未关闭", "已关闭").modes();
+    b.dimensions({{"部门", D::Department}, {"客户", D::Customer}, {"货物名称", D::Goods},
+                  {"销售员", D::Salesperson}, {"订单号", D::OrderNumber}});
+    SalesDialogDesign &d = b.design();
     // A limited operator's own name stays through 全清, as does anyone's choice.
-    person.keepOnClear = true;
-    d.query.fields = {dateField(0, "订单日期:", false), dateField(1, "—", true),      textField(2, "订单号:", false),
-                      codedField(3, "客户名称:"),        textField(4, "货物编码:", true), textField(5, "合同号:", false),
-                      codedField(6, "部门名称:"),        person,                           codedField(8, "销售类型:")};
-    QueryOptionGroupDesign mode = group("统计方式", {"汇总", "明细"});
-    mode.keepOnClear = true;
-    QueryOptionGroupDesign item = group("统计项目", {"部门", "客户", "货物名称", "销售员", "订单号"});
-    item.keepOnClear = true;
-    d.query.optionGroups = {group("关闭状态", {"全部", "未关闭", "已关闭"}), mode, item};
-    d.query.ranges = {dateRange("查询订单日期范围应由小到大!")};
-    d.fields = {.dateFrom = 0, .dateTo = 1, .department = 6, .customer = 3, .salesperson = 7, .sellType = 8,
-                .goods = 4, .orderPrefix = 2, .contract = 5};
-    d.stateGroup = 0;
-    d.modeGroup = 1;
-    d.dimensionGroup = 2;
-    d.dimensions = {SalesDimension::Department, SalesDimension::Customer, SalesDimension::Goods,
-                    SalesDimension::Salesperson, SalesDimension::OrderNumber};
+    d.query.fields[d.fields.salesperson].keepOnClear = true;
+    d.query.optionGroups[d.modeGroup].keepOnClear = true;
+    d.query.optionGroups[d.dimensionGroup].keepOnClear = true;
     return d;
 }
 
 SalesDialogDesign saleListQueryDesign()
 {
-    SalesDialogDesign d;
-    d.query.name = s("Xs_R_SaleListQuery");
-    d.query.caption = s("销售明细表查询条件");
-    d.query.fields = {dateField(0, "日期:", false), dateField(1, "—", true),         codedField(2, "部门名称:"),
-                      codedField(3, "客户名称:"),    textField(4, "货物编码:", true), codedField(5, "销售员:"),
-                      codedField(6, "销售类型:")};
-    d.query.optionGroups = {group("审核状态", {"全部", "未审核", "已审核"}),
-                            group("统计项目", {"部门", "客户", "销售员", "货物"})};
-    d.query.ranges = {dateRange("查询日期范围应由小到大!")};
-    d.fields = {.dateFrom = 0, .dateTo = 1, .department = 2, .customer = 3, .salesperson = 5, .sellType = 6,
-                .goods = 4};
-    d.stateGroup = 0;
-    d.dimensionGroup = 1;
-    d.dimensions = {SalesDimension::Department, SalesDimension::Customer, SalesDimension::Salesperson,
-                    SalesDimension::Goods};
-    return d;
+    DialogBuilder b("Xs_R_SaleListQuery", nullptr, "销售明细表查询条件");
+    b.dates().coded(&F::department, "部门名称:").coded(&F::customer, "客户名称:").goods();
+    b.coded(&F::salesperson, "销售员:").coded(&F::sellType, "销售类型:").states("审核状态", "未审核", "已审核");
+    b.dimensions({{"部门", D::Department}, {"客户", D::Customer}, {"销售员", D::Salesperson}, {"货物", D::Goods}});
+    return b.design();
 }
 
 SalesDialogDesign saleAccountQueryDesign()
@@ -255,50 +269,37 @@ SalesDialogDesign saleAccountQueryDesign()
     d.query.name = s("Xs_R_SaleAccountQuery");
     d.query.fieldGroup = s("Xs_R_SaleAccount");
     d.query.caption = s("销售明细帐查询条件");
-    d.query.optionGroups = {group("审核状态", {"全部", "未审核", "已审核"})};
+    d.query.optionGroups.removeLast();
     d.dimensionGroup = -1;
     d.dimensions = {};
     return d;
 }
 
+namespace {
+
+// The grouped reports offer both modes and the four dimensions.
+SalesDialogDesign grouped(DialogBuilder &b)
+{
+    b.coded(&F::department, "部门名称:").coded(&F::customer, "客户名称:").coded(&F::salesperson, "销售员:").goods();
+    b.modes().dimensions({{"部门", D::Department}, {"客户", D::Customer}, {"销售员", D::Salesperson}, {"货物", D::Goods}});
+    return b.design();
+}
+
+} // namespace
+
 SalesDialogDesign saleThingQueryDesign()
 {
-    SalesDialogDesign d;
-    d.query.name = s("Xs_R_SaleThingQuery");
-    d.query.fieldGroup = s("Xs_R_SaleThing");
-    d.query.caption = s("销售执行情况查询条件");
-    d.query.fields = {dateField(0, "日期:", false), dateField(1, "—", true),    codedField(2, "部门名称:"),
-                      codedField(3, "客户名称:"),    codedField(4, "销售员:"), textField(5, "货物编码:", true)};
-    d.query.optionGroups = {group("统计方式", {"汇总", "明细"}), group("统计项目", {"部门", "客户", "销售员", "货物"})};
-    d.query.ranges = {dateRange("查询日期范围应由小到大!")};
-    d.fields = {.dateFrom = 0, .dateTo = 1, .department = 2, .customer = 3, .salesperson = 4, .goods = 5};
-    d.modeGroup = 0;
-    d.dimensionGroup = 1;
-    d.dimensions = {SalesDimension::Department, SalesDimension::Customer, SalesDimension::Salesperson,
-                    SalesDimension::Goods};
-    return d;
+    DialogBuilder b("Xs_R_SaleThingQuery", "Xs_R_SaleThing", "销售执行情况查询条件");
+    return grouped(b.dates());
 }
 
 SalesDialogDesign generalAccountQueryDesign()
 {
-    SalesDialogDesign d;
-    d.query.name = s("Xs_R_GeneralAccountQuery");
-    d.query.fieldGroup = s("Xs_R_GeneralAccount");
-    d.query.caption = s("销售总帐查询条件");
-    d.query.fields = {textField(0, "年度:", false), codedField(1, "部门名称:"), codedField(2, "客户名称:"),
-                      codedField(3, "销售员:"), textField(4, "货物编码:", true)};
-    QStringList months{QString()};
-    for (int m = 1; m <= 12; ++m)
-        months << QString::number(m);
+    DialogBuilder b("Xs_R_GeneralAccountQuery", "Xs_R_GeneralAccount", "销售总帐查询条件");
+    SalesDialogDesign d = grouped(b.text(&F::year, "年度:"));
     // 全清 leaves the month lists as they are.
-    d.query.combos = {{.label = s("月份:"), .items = months, .keepOnClear = true},
-                      {.label = s("—"), .items = months, .keepOnClear = true}};
-    d.query.optionGroups = {group("统计方式", {"汇总", "明细"}), group("统计项目", {"部门", "客户", "销售员", "货物"})};
-    d.fields = {.department = 1, .customer = 2, .salesperson = 3, .goods = 4, .year = 0};
-    d.modeGroup = 0;
-    d.dimensionGroup = 1;
-    d.dimensions = {SalesDimension::Department, SalesDimension::Customer, SalesDimension::Salesperson,
-                    SalesDimension::Goods};
+    d.query.combos = {{.label = s("月份:"), .items = monthItems(), .keepOnClear = true},
+                      {.label = s("—"), .items = monthItems(), .keepOnClear = true}};
     d.monthRange = true;
     return d;
 }
@@ -323,12 +324,12 @@ void Xs_O_OrderExecQuery::applyOperatorLimit()
 
 // ----------------------------------------------------------------------------- the report frame
 
-SalesReportWindow::SalesReportWindow(ReportWindowDesign design, SalesReportOptions options, QWidget *parent)
-    : ReportWindow(std::move(design), parent)
+SalesReportWindow::SalesReportWindow(SalesReportKind kind, QWidget *parent)
+    : ReportWindow(kind.design, parent), kind_(std::move(kind))
 {
-    if (!options.titleLabel.isEmpty())
-        Lab_Title->setText(options.titleLabel);
-    if (!options.columnChoice)
+    if (!kind_.options.titleLabel.isEmpty())
+        Lab_Title->setText(kind_.options.titleLabel);
+    if (!kind_.options.columnChoice)
         delete GsToolbar->findChild<QAction *>(QStringLiteral("szxsxm"));
 }
 
@@ -337,7 +338,7 @@ SalesReportQueryDialog *SalesReportWindow::salesDialog() { return qobject_cast<S
 std::optional<ReportStatement> SalesReportWindow::chosenStatement(Connection &conn, const QueryCondition &)
 {
     const SalesReportQuery query = queryOn(conn);
-    SalesReportStatement st = salesStatement(conn, query);
+    SalesReportStatement st = kind_.statement(conn, query, *salesDialog());
     ReportStatement chosen{.query = st.query, .shownKeys = st.shownKeys, .hiddenKeys = st.hiddenKeys,
                            .totalOrder = st.totalOrder};
     for (const auto &[key, field] : st.cells)
@@ -345,16 +346,13 @@ std::optional<ReportStatement> SalesReportWindow::chosenStatement(Connection &co
     return chosen;
 }
 
-std::optional<QString> SalesReportWindow::documentKindOf(Connection &conn, qint64 id)
-{
-    if (!ListWindow::recordExists(conn, id))
-        return std::nullopt;
-    return design().documentKind;
-}
-
 bool SalesReportWindow::recordExists(Connection &conn, qint64 id)
 {
-    const std::optional<QString> kind = documentKindOf(conn, id);
+    std::optional<QString> kind;
+    if (kind_.documentKind)
+        kind = kind_.documentKind(conn, id);
+    else if (ListWindow::recordExists(conn, id))
+        kind = design().documentKind;
     openKind_ = kind.value_or(QString());
     return kind.has_value();
 }
@@ -363,6 +361,25 @@ DocumentResult SalesReportWindow::openDocument(const DocumentOpen &open)
 {
     const QByteArray kind = (openKind_.isEmpty() ? design().documentKind : openKind_).toLatin1();
     return execWindow(WindowKind<DocumentOpen, DocumentResult>{kind.constData()}, open);
+}
+
+QStringList SalesReportWindow::totalsCaptionKeys() const
+{
+    QStringList k = ReportWindow::totalsCaptionKeys();
+    if (!kind_.goodsTotals)
+        return k;
+    auto *self = const_cast<SalesReportWindow *>(this);
+    if (SalesReportQueryDialog *d = self->salesDialog(); d && kind_.goodsTotals(*d))
+        k << s("004");
+    return k;
+}
+
+QStringList SalesReportWindow::conditionLabelValues()
+{
+    if (!kind_.labels)
+        return ReportWindow::conditionLabelValues();
+    SalesReportQueryDialog *d = salesDialog();
+    return d ? kind_.labels(*d) : QStringList();
 }
 
 namespace {
@@ -380,18 +397,6 @@ std::optional<QString> invoiceWindowOf(Connection &conn, qint64 id)
     return invoiceKindOf(type, red).formName;
 }
 
-ListWindowDesign listDesign(const char *name, const char *caption, const char *printTitle, const char *code,
-                            const char *query)
-{
-    ListWindowDesign d;
-    d.name = s(name);
-    d.caption = s(caption);
-    d.printTitle = s(printTitle);
-    d.gridCode = d.reportCode = s(code);
-    d.queryKind = s(query);
-    return d;
-}
-
 QStringList keys(std::initializer_list<const char *> list)
 {
     QStringList out;
@@ -400,147 +405,154 @@ QStringList keys(std::initializer_list<const char *> list)
     return out;
 }
 
+// What the six reports' designs are made of.
+struct StandingDesign {
+    const char *name, *caption, *printTitle, *code, *query;
+    // The document a row opens: its window, main table, id field and the
+    // message when it is gone; nullptr: the report opens none.
+    const char *document, *mainTable, *idField, *vanished;
+    std::initializer_list<const char *> totalsKeys; // "合计" and the further keys it stands in
+};
+
+ReportWindowDesign designOf(const StandingDesign &sd)
+{
+    ReportWindowDesign r;
+    ListWindowDesign &l = r.list;
+    l.name = s(sd.name);
+    l.caption = s(sd.caption);
+    l.printTitle = s(sd.printTitle);
+    l.gridCode = l.reportCode = s(sd.code);
+    l.queryKind = s(sd.query);
+    if (sd.document) {
+        l.documentKind = s(sd.document);
+        l.mainTable = s(sd.mainTable);
+        l.idField = s(sd.idField);
+        l.messages.vanished = s(sd.vanished);
+    } else {
+        l.canOpen = false;
+    }
+    QStringList totals = keys(sd.totalsKeys);
+    if (totals.isEmpty()) {
+        r.totalsRow = false;
+    } else {
+        r.totalsKey = totals.takeFirst();
+        r.moreTotalsKeys = totals;
+    }
+    return r;
+}
+
+// A summary of a grouped report: the goods name reads "合计" as well.
+bool inSummary(SalesReportQueryDialog &d) { return d.mode() == SalesReportMode::Summary; }
+
 } // namespace
 
 // ----------------------------------------------------------------------------- the six reports
 
-ReportWindowDesign Xs_R_consignlist::reportDesign()
+SalesReportKind consignListReport()
 {
-    ReportWindowDesign r;
-    r.list = listDesign("Xs_R_consignlist", "INVOICE明细表", "发货明细表", "Xs_R_ConsignList", "Xs_R_ConsignListQuery");
-    r.list.gridCode = s("Xs_R_ConsignList");
-    r.list.documentKind = s("Xs_C_ConsignBill");
-    r.list.mainTable = s("Xs_ConsignBillMain");
-    r.list.idField = s("ConsignBillMainID");
-    r.list.messages.vanished = s("此发货单已被其他用户删除!");
-    r.totalsKey = s("001");
-    r.moreTotalsKeys = keys({"002", "003", "004"});
-    r.totalsInFirstShown = true;
-    return r;
-}
-
-Xs_R_consignlist::Xs_R_consignlist(QWidget *parent) : SalesReportWindow(reportDesign(), {}, parent) {}
-
-SalesReportStatement Xs_R_consignlist::salesStatement(Connection &, const SalesReportQuery &query)
-{
-    SalesReportQueryDialog *d = salesDialog();
-    return query.consignList(d->conditions(), d->dimension());
-}
-
-std::optional<QString> Xs_R_consignlist::documentKindOf(Connection &conn, qint64 id)
-{
-    const RecordSet rs =
-        conn.query(QStringLiteral("SELECT BillType FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id});
-    if (rs.recordCount() == 0)
-        return std::nullopt;
-    return rs.toInt64(0, 0) == 0 ? s("Xs_C_ConsignBill") : s("Xs_Q_QuitWare");
-}
-
-ReportWindowDesign Xs_O_OrderExec::reportDesign()
-{
-    ReportWindowDesign r;
-    r.list = listDesign("Xs_O_OrderExec", "合同/PI执行情况查询结果", "销售订单执行情况", "Xs_O_OrderExec",
-                        "Xs_O_OrderExecQuery");
-    r.list.reportCode = s("Xs_O_OrderEXEc");
-    // Detail rows carry their order's id and a double click opens it;
-    // summary rows none. The toolbar offers no 单据.
-    r.list.billButton = false;
-    r.list.documentKind = s("Xs_O_OrderBill");
-    r.list.mainTable = s("XS_OrderBillMain");
-    r.list.idField = s("OrderBillMainId");
-    r.list.messages.vanished = s("此销售订单已被其他用户删除!");
-    r.totalsRow = false;
-    return r;
-}
-
-Xs_O_OrderExec::Xs_O_OrderExec(QWidget *parent)
-    : SalesReportWindow(reportDesign(), {.titleLabel = s("合同/PI执行情况")}, parent)
-{
-}
-
-SalesReportStatement Xs_O_OrderExec::salesStatement(Connection &conn, const SalesReportQuery &query)
-{
-    SalesReportQueryDialog *d = salesDialog();
-    SalesReportConditions c = d->conditions();
-    // The restriction holds in the query itself, whatever the dialog shows.
-    const LoginContext &ctx = Session::current().ctx;
-    if (ordersLimitedToOperator(conn, ctx.Str_OperatorCode))
-        c.salesperson = ctx.Str_OperatorCode.trimmed();
-    return query.orderExecution(c, d->mode(), d->dimension());
-}
-
-ReportWindowDesign Xs_R_SaleList::reportDesign()
-{
-    ReportWindowDesign r;
-    r.list = listDesign("Xs_R_SaleList", "销售明细表", "销售明细表", "Xs_R_SaleList", "Xs_R_SaleListQuery");
-    r.list.documentKind = s("Xs_I_InvoiceBill");
-    r.list.mainTable = s("Xs_InvoiceBillMain");
-    r.list.idField = s("InvoiceBillMainID");
-    r.list.messages.vanished = s("此发票已被其他用户删除!");
-    r.totalsKey = s("001");
-    r.moreTotalsKeys = keys({"002", "003"});
-    r.totalsInFirstShown = true;
-    return r;
-}
-
-Xs_R_SaleList::Xs_R_SaleList(QWidget *parent) : SalesReportWindow(reportDesign(), {}, parent) {}
-
-SalesReportStatement Xs_R_SaleList::salesStatement(Connection &, const SalesReportQuery &query)
-{
-    SalesReportQueryDialog *d = salesDialog();
-    return query.saleList(d->conditions(), d->dimension());
-}
-
-std::optional<QString> Xs_R_SaleList::documentKindOf(Connection &conn, qint64 id) { return invoiceWindowOf(conn, id); }
-
-QStringList Xs_R_SaleList::totalsCaptionKeys() const
-{
-    QStringList k = ReportWindow::totalsCaptionKeys();
-    // Sorted by goods, the goods name reads "合计" as well.
-    auto *self = const_cast<Xs_R_SaleList *>(this);
-    if (SalesReportQueryDialog *d = self->salesDialog(); d && d->dimension() == SalesDimension::Goods)
-        k << s("004");
+    SalesReportKind k{.design = designOf({"Xs_R_consignlist", "INVOICE明细表", "发货明细表", "Xs_R_ConsignList",
+                                          "Xs_R_ConsignListQuery", "Xs_C_ConsignBill", "Xs_ConsignBillMain",
+                                          "ConsignBillMainID", "此发货单已被其他用户删除!", {"001", "002", "003", "004"}})};
+    k.design.totalsInFirstShown = true;
+    k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
+        return query.consignList(d.conditions(), d.dimension());
+    };
+    k.documentKind = [](Connection &conn, qint64 id) -> std::optional<QString> {
+        const RecordSet rs =
+            conn.query(QStringLiteral("SELECT BillType FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id});
+        if (rs.recordCount() == 0)
+            return std::nullopt;
+        return rs.toInt64(0, 0) == 0 ? s("Xs_C_ConsignBill") : s("Xs_Q_QuitWare");
+    };
     return k;
 }
 
-ReportWindowDesign Xs_R_SaleAccount::reportDesign()
+SalesReportKind orderExecReport()
 {
-    ReportWindowDesign r;
-    r.list = listDesign("Xs_R_SaleAccount", "销售明细帐", "销售明细帐", "Xs_R_SaleAccount", "Xs_R_SaleAccountQuery");
-    r.list.documentKind = s("Xs_I_InvoiceBill");
-    r.list.mainTable = s("Xs_InvoiceBillMain");
-    r.list.idField = s("InvoiceBillMainID");
-    r.list.messages.vanished = s("此发票已被其他用户删除!");
-    r.totalsKey = s("001");
-    r.conditionCaptions = keys({"日期:", "部门:", "销售类型:", "客户:", "销售员:"});
-    return r;
+    SalesReportKind k{.design = designOf({"Xs_O_OrderExec", "合同/PI执行情况查询结果", "销售订单执行情况",
+                                          "Xs_O_OrderExec", "Xs_O_OrderExecQuery", "Xs_O_OrderBill",
+                                          "XS_OrderBillMain", "OrderBillMainId", "此销售订单已被其他用户删除!", {}}),
+                      .options = {.titleLabel = s("合同/PI执行情况")}};
+    k.design.list.reportCode = s("Xs_O_OrderEXEc");
+    // Detail rows carry their order's id and a double click opens it;
+    // summary rows none. The toolbar offers no 单据.
+    k.design.list.billButton = false;
+    k.statement = [](Connection &conn, const SalesReportQuery &query, SalesReportQueryDialog &d) {
+        SalesReportConditions c = d.conditions();
+        // The restriction holds in the query itself, whatever the dialog shows.
+        const LoginContext &ctx = Session::current().ctx;
+        if (ordersLimitedToOperator(conn, ctx.Str_OperatorCode))
+            c.salesperson = ctx.Str_OperatorCode.trimmed();
+        return query.orderExecution(c, d.mode(), d.dimension());
+    };
+    return k;
 }
 
-Xs_R_SaleAccount::Xs_R_SaleAccount(QWidget *parent) : SalesReportWindow(reportDesign(), {}, parent) {}
-
-SalesReportStatement Xs_R_SaleAccount::salesStatement(Connection &, const SalesReportQuery &query)
+SalesReportKind saleListReport()
 {
-    return query.saleAccount(salesDialog()->conditions());
+    SalesReportKind k{.design = designOf({"Xs_R_SaleList", "销售明细表", "销售明细表", "Xs_R_SaleList",
+                                          "Xs_R_SaleListQuery", "Xs_I_InvoiceBill", "Xs_InvoiceBillMain",
+                                          "InvoiceBillMainID", "此发票已被其他用户删除!", {"001", "002", "003"}})};
+    k.design.totalsInFirstShown = true;
+    k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
+        return query.saleList(d.conditions(), d.dimension());
+    };
+    k.documentKind = invoiceWindowOf;
+    // Sorted by goods, the goods name reads "合计" as well.
+    k.goodsTotals = [](SalesReportQueryDialog &d) { return d.dimension() == SalesDimension::Goods; };
+    return k;
 }
 
-std::optional<QString> Xs_R_SaleAccount::documentKindOf(Connection &conn, qint64 id)
+SalesReportKind saleAccountReport()
 {
-    return invoiceWindowOf(conn, id);
+    SalesReportKind k{.design = designOf({"Xs_R_SaleAccount", "销售明细帐", "销售明细帐", "Xs_R_SaleAccount",
+                                          "Xs_R_SaleAccountQuery", "Xs_I_InvoiceBill", "Xs_InvoiceBillMain",
+                                          "InvoiceBillMainID", "此发票已被其他用户删除!", {"001"}})};
+    k.design.conditionCaptions = keys({"日期:", "部门:", "销售类型:", "客户:", "销售员:"});
+    k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
+        return query.saleAccount(d.conditions());
+    };
+    k.documentKind = invoiceWindowOf;
+    k.labels = [](SalesReportQueryDialog &d) -> QStringList {
+        const QString from = d.text(0), to = d.text(1);
+        QString dates;
+        if (!from.isEmpty())
+            dates = to.isEmpty() ? from : from + QStringLiteral(" —— ") + to;
+        else if (!to.isEmpty())
+            dates = QStringLiteral(" —— ") + to;
+        return {dates, d.text(2), d.text(6), d.text(3), d.text(5)};
+    };
+    return k;
 }
 
-QStringList Xs_R_SaleAccount::conditionLabelValues()
+SalesReportKind saleThingReport()
 {
-    SalesReportQueryDialog *d = salesDialog();
-    if (!d)
-        return {};
-    const QString from = d->text(0), to = d->text(1);
-    QString dates;
-    if (!from.isEmpty())
-        dates = to.isEmpty() ? from : from + QStringLiteral(" —— ") + to;
-    else if (!to.isEmpty())
-        dates = QStringLiteral(" —— ") + to;
-    return {dates, d->text(2), d->text(6), d->text(3), d->text(5)};
+    SalesReportKind k{.design = designOf({"Xs_R_SaleThing", "销售执行情况查询结果", "销售执行情况", "Xs_R_SaleThing",
+                                          "Xs_R_SaleThingQuery", nullptr, nullptr, nullptr, nullptr,
+                                          {"001", "002", "003"}}),
+                      .options = {.titleLabel = s("销售执行情况"), .columnChoice = false}};
+    k.design.list.waitWindow = false;
+    k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
+        return query.saleThing(d.conditions(), d.mode(), d.dimension());
+    };
+    k.goodsTotals = inSummary;
+    return k;
 }
+
+SalesReportKind generalAccountReport()
+{
+    SalesReportKind k{.design = designOf({"Xs_R_GeneralAccount", "销售总帐查询结果", "销售总帐", "Xs_R_GeneralAccount",
+                                          "Xs_R_GeneralAccountQuery", nullptr, nullptr, nullptr, nullptr,
+                                          {"001", "002", "003"}}),
+                      .options = {.titleLabel = s("销售总帐")}};
+    k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
+        return query.generalAccount(d.conditions(), d.mode(), d.dimension());
+    };
+    k.goodsTotals = inSummary;
+    return k;
+}
+
+Xs_R_SaleAccount::Xs_R_SaleAccount(QWidget *parent) : SalesReportWindow(saleAccountReport(), parent) {}
 
 QVector<ReportLine> Xs_R_SaleAccount::printedHeading() const
 {
@@ -554,86 +566,24 @@ QVector<ReportLine> Xs_R_SaleAccount::printedHeading() const
     return {ReportLine{line1, 0}, ReportLine{line2, 0}};
 }
 
-ReportWindowDesign Xs_R_SaleThing::reportDesign()
+void registerSalesDialogs(WindowRegistry &registry,
+                          std::initializer_list<std::pair<const char *, SalesDialogDesign (*)()>> dialogs)
 {
-    ReportWindowDesign r;
-    r.list = listDesign("Xs_R_SaleThing", "销售执行情况查询结果", "销售执行情况", "Xs_R_SaleThing",
-                        "Xs_R_SaleThingQuery");
-    r.list.canOpen = false;
-    r.list.waitWindow = false;
-    r.totalsKey = s("001");
-    r.moreTotalsKeys = keys({"002", "003"});
-    return r;
-}
-
-Xs_R_SaleThing::Xs_R_SaleThing(QWidget *parent)
-    : SalesReportWindow(reportDesign(), {.titleLabel = s("销售执行情况"), .columnChoice = false}, parent)
-{
-}
-
-SalesReportStatement Xs_R_SaleThing::salesStatement(Connection &, const SalesReportQuery &query)
-{
-    SalesReportQueryDialog *d = salesDialog();
-    return query.saleThing(d->conditions(), d->mode(), d->dimension());
-}
-
-QStringList Xs_R_SaleThing::totalsCaptionKeys() const
-{
-    QStringList k = ReportWindow::totalsCaptionKeys();
-    auto *self = const_cast<Xs_R_SaleThing *>(this);
-    if (SalesReportQueryDialog *d = self->salesDialog(); d && d->mode() == SalesReportMode::Summary)
-        k << s("004");
-    return k;
-}
-
-ReportWindowDesign Xs_R_GeneralAccount::reportDesign()
-{
-    ReportWindowDesign r;
-    r.list = listDesign("Xs_R_GeneralAccount", "销售总帐查询结果", "销售总帐", "Xs_R_GeneralAccount",
-                        "Xs_R_GeneralAccountQuery");
-    r.list.canOpen = false;
-    r.totalsKey = s("001");
-    r.moreTotalsKeys = keys({"002", "003"});
-    return r;
-}
-
-Xs_R_GeneralAccount::Xs_R_GeneralAccount(QWidget *parent)
-    : SalesReportWindow(reportDesign(), {.titleLabel = s("销售总帐")}, parent)
-{
-}
-
-SalesReportStatement Xs_R_GeneralAccount::salesStatement(Connection &, const SalesReportQuery &query)
-{
-    SalesReportQueryDialog *d = salesDialog();
-    return query.generalAccount(d->conditions(), d->mode(), d->dimension());
-}
-
-QStringList Xs_R_GeneralAccount::totalsCaptionKeys() const
-{
-    QStringList k = ReportWindow::totalsCaptionKeys();
-    auto *self = const_cast<Xs_R_GeneralAccount *>(this);
-    if (SalesReportQueryDialog *d = self->salesDialog(); d && d->mode() == SalesReportMode::Summary)
-        k << s("004");
-    return k;
+    for (const auto &[kind, design] : dialogs)
+        registry.registerKind(WindowKind<NoParams, QueryDialogResult>{kind},
+                              [design] { return new SalesReportQueryDialog(design()); });
 }
 
 void registerSalesReports(WindowRegistry &registry)
 {
-    registry.registerKind(Xs_R_consignlistKind, [] { return new Xs_R_consignlist; }, Placement::Workspace);
-    registry.registerKind(Xs_O_OrderExecKind, [] { return new Xs_O_OrderExec; }, Placement::Workspace);
-    registry.registerKind(Xs_R_SaleListKind, [] { return new Xs_R_SaleList; }, Placement::Workspace);
-    registry.registerKind(Xs_R_SaleAccountKind, [] { return new Xs_R_SaleAccount; }, Placement::Workspace);
-    registry.registerKind(Xs_R_SaleThingKind, [] { return new Xs_R_SaleThing; }, Placement::Workspace);
-    registry.registerKind(Xs_R_GeneralAccountKind, [] { return new Xs_R_GeneralAccount; }, Placement::Workspace);
-    const auto dialog = [&registry](const char *kind, SalesDialogDesign (*design)()) {
-        registry.registerKind(WindowKind<NoParams, QueryDialogResult>{kind},
-                              [design] { return new SalesReportQueryDialog(design()); });
-    };
-    dialog("Xs_R_ConsignListQuery", consignListQueryDesign);
-    dialog("Xs_R_SaleListQuery", saleListQueryDesign);
-    dialog("Xs_R_SaleAccountQuery", saleAccountQueryDesign);
-    dialog("Xs_R_SaleThingQuery", saleThingQueryDesign);
-    dialog("Xs_R_GeneralAccountQuery", generalAccountQueryDesign);
+    registerReportWindows<Xs_R_consignlist, Xs_O_OrderExec, Xs_R_SaleList, Xs_R_SaleAccount, Xs_R_SaleThing,
+                          Xs_R_GeneralAccount>(registry, Xs_R_consignlistKind, Xs_O_OrderExecKind, Xs_R_SaleListKind,
+                                               Xs_R_SaleAccountKind, Xs_R_SaleThingKind, Xs_R_GeneralAccountKind);
+    registerSalesDialogs(registry, {{"Xs_R_ConsignListQuery", consignListQueryDesign},
+                                    {"Xs_R_SaleListQuery", saleListQueryDesign},
+                                    {"Xs_R_SaleAccountQuery", saleAccountQueryDesign},
+                                    {"Xs_R_SaleThingQuery", saleThingQueryDesign},
+                                    {"Xs_R_GeneralAccountQuery", generalAccountQueryDesign}});
     registry.registerKind(WindowKind<NoParams, QueryDialogResult>{"Xs_O_OrderExecQuery"},
                           [] { return new Xs_O_OrderExecQuery; });
 }

@@ -1,11 +1,13 @@
 #pragma once
+#include "sales/reports/ReportDialogParts.h"
 #include "sales/reports/SalesReportQuery.h"
 #include "templates/QueryDialog.h"
 #include "templates/ReportWindow.h"
+#include "widgets/WindowRegistry.h"
+
+#include <functional>
 
 namespace ly {
-
-class WindowRegistry;
 
 // ===========================================================================
 // The sales report frame
@@ -17,14 +19,12 @@ class WindowRegistry;
 // totalled from the rows it shows (a detail list's first screen at once, the
 // rest from the event loop). Dimension columns are shown and hidden by key. A
 // row that carries a document's id opens that document read-only in the
-// window of its kind (documentKindOf); a failure shows its message, and the
-// wait window and the grid come back as they were.
+// window of its kind (SalesReportKind::documentKind); a failure shows its
+// message, and the wait window and the grid come back as they were.
 
 // Where a dialog keeps each condition (-1: it has none), and what its option
 // groups and month lists mean.
-struct SalesDialogFields {
-    int dateFrom = -1, dateTo = -1;
-    int department = -1, customer = -1, salesperson = -1, warehouse = -1, sellType = -1;
+struct SalesDialogFields : DialogCodeFields {
     int goods = -1, orderPrefix = -1, contract = -1;
     int year = -1; // the year-and-month-range variant: the year field
 };
@@ -71,62 +71,70 @@ struct SalesReportOptions {
     bool columnChoice = true; // the "显示项目" button
 };
 
+class SalesReportWindow;
+
+// What one sales report window is made of.
+struct SalesReportKind {
+    ReportWindowDesign design{};
+    SalesReportOptions options{};
+    // The statement the dialog's present entries ask for.
+    std::function<SalesReportStatement(Connection &conn, const SalesReportQuery &query, SalesReportQueryDialog &dialog)>
+        statement{};
+    // The window kind that shows document `id`, or nothing when it is gone;
+    // nullptr: the design's, while its row exists.
+    std::optional<QString> (*documentKind)(Connection &conn, qint64 id) = nullptr;
+    // Whether the goods name (key 004) reads "合计" as well.
+    bool (*goodsTotals)(SalesReportQueryDialog &dialog) = nullptr;
+    // The values of the title strip's labels; nullptr: the report window's.
+    QStringList (*labels)(SalesReportQueryDialog &dialog) = nullptr;
+};
+
 class SalesReportWindow : public ReportWindow {
     Q_OBJECT
 public:
-    SalesReportWindow(ReportWindowDesign design, SalesReportOptions options, QWidget *parent = nullptr);
+    explicit SalesReportWindow(SalesReportKind kind, QWidget *parent = nullptr);
 
     // The report's dialog (nullptr while it has none).
     SalesReportQueryDialog *salesDialog();
-    // The statement the dialog's present entries ask for.
-    virtual SalesReportStatement salesStatement(Connection &conn, const SalesReportQuery &query) = 0;
 
 protected:
-    // The window kind that shows document `id`, or nothing when it is gone.
-    virtual std::optional<QString> documentKindOf(Connection &conn, qint64 id);
-
     std::optional<ReportStatement> chosenStatement(Connection &conn, const QueryCondition &condition) override;
     bool recordExists(Connection &conn, qint64 id) override;
     DocumentResult openDocument(const DocumentOpen &open) override;
+    QStringList totalsCaptionKeys() const override;
+    QStringList conditionLabelValues() override;
 
 private:
+    SalesReportKind kind_;
     QString openKind_;
 };
 
-// 发货统计表 (INVOICE明细表): delivery and return lines.
-class Xs_R_consignlist : public SalesReportWindow {
-    Q_OBJECT
+// A report window of the kind `Kind()` makes, as a type of its own.
+template <SalesReportKind (*Kind)()> class SalesReportOf : public SalesReportWindow {
 public:
-    explicit Xs_R_consignlist(QWidget *parent = nullptr);
-    static ReportWindowDesign reportDesign();
-    SalesReportStatement salesStatement(Connection &conn, const SalesReportQuery &query) override;
-
-protected:
-    std::optional<QString> documentKindOf(Connection &conn, qint64 id) override;
+    explicit SalesReportOf(QWidget *parent = nullptr) : SalesReportWindow(Kind(), parent) {}
 };
 
+// The standing sales reports.
+SalesReportKind consignListReport();
+SalesReportKind orderExecReport();
+SalesReportKind saleListReport();
+SalesReportKind saleAccountReport();
+SalesReportKind saleThingReport();
+SalesReportKind generalAccountReport();
+
+// 发货统计表 (INVOICE明细表): delivery and return lines.
+using Xs_R_consignlist = SalesReportOf<consignListReport>;
 // 订单执行情况表: order lines summed or listed with what was bought for them;
 // an operator who is neither management nor a buyer reads only his own orders.
-class Xs_O_OrderExec : public SalesReportWindow {
-    Q_OBJECT
-public:
-    explicit Xs_O_OrderExec(QWidget *parent = nullptr);
-    static ReportWindowDesign reportDesign();
-    SalesReportStatement salesStatement(Connection &conn, const SalesReportQuery &query) override;
-};
-
+using Xs_O_OrderExec = SalesReportOf<orderExecReport>;
 // 销售明细表: invoice lines of the four kinds.
-class Xs_R_SaleList : public SalesReportWindow {
-    Q_OBJECT
-public:
-    explicit Xs_R_SaleList(QWidget *parent = nullptr);
-    static ReportWindowDesign reportDesign();
-    SalesReportStatement salesStatement(Connection &conn, const SalesReportQuery &query) override;
-
-protected:
-    std::optional<QString> documentKindOf(Connection &conn, qint64 id) override;
-    QStringList totalsCaptionKeys() const override;
-};
+using Xs_R_SaleList = SalesReportOf<saleListReport>;
+// 销售执行情况表: ordered, delivered, returned, issued, received and invoiced
+// by one dimension, in summary or detail.
+using Xs_R_SaleThing = SalesReportOf<saleThingReport>;
+// 销售总帐: a year's periods before, in and to the end of a month range.
+using Xs_R_GeneralAccount = SalesReportOf<generalAccountReport>;
 
 // 销售明细帐: invoice lines with their cost, under condition labels that
 // are printed as two heading lines.
@@ -134,38 +142,7 @@ class Xs_R_SaleAccount : public SalesReportWindow {
     Q_OBJECT
 public:
     explicit Xs_R_SaleAccount(QWidget *parent = nullptr);
-    static ReportWindowDesign reportDesign();
-    SalesReportStatement salesStatement(Connection &conn, const SalesReportQuery &query) override;
     QVector<ReportLine> printedHeading() const override;
-
-protected:
-    std::optional<QString> documentKindOf(Connection &conn, qint64 id) override;
-    QStringList conditionLabelValues() override;
-};
-
-// 销售执行情况表: ordered, delivered, returned, issued, received and invoiced
-// by one dimension, in summary or detail.
-class Xs_R_SaleThing : public SalesReportWindow {
-    Q_OBJECT
-public:
-    explicit Xs_R_SaleThing(QWidget *parent = nullptr);
-    static ReportWindowDesign reportDesign();
-    SalesReportStatement salesStatement(Connection &conn, const SalesReportQuery &query) override;
-
-protected:
-    QStringList totalsCaptionKeys() const override;
-};
-
-// 销售总帐: a year's periods before, in and to the end of a month range.
-class Xs_R_GeneralAccount : public SalesReportWindow {
-    Q_OBJECT
-public:
-    explicit Xs_R_GeneralAccount(QWidget *parent = nullptr);
-    static ReportWindowDesign reportDesign();
-    SalesReportStatement salesStatement(Connection &conn, const SalesReportQuery &query) override;
-
-protected:
-    QStringList totalsCaptionKeys() const override;
 };
 
 // The dialogs (their field groups in Xt_text_input).
@@ -193,6 +170,20 @@ inline constexpr WindowKind<ListWindowParams> Xs_R_SaleListKind{"Xs_R_SaleList"}
 inline constexpr WindowKind<ListWindowParams> Xs_R_SaleAccountKind{"Xs_R_SaleAccount"};
 inline constexpr WindowKind<ListWindowParams> Xs_R_SaleThingKind{"Xs_R_SaleThing"};
 inline constexpr WindowKind<ListWindowParams> Xs_R_GeneralAccountKind{"Xs_R_GeneralAccount"};
+
+// The month lists of a year-and-month-range dialog: the empty item, then 1 to 12.
+QStringList monthItems();
+// Each dialog kind opening a sales report dialog of its design.
+void registerSalesDialogs(WindowRegistry &registry,
+                          std::initializer_list<std::pair<const char *, SalesDialogDesign (*)()>> dialogs);
+
+// Each report window type, opened in the workspace under its kind, in order.
+template <class... Windows, class... Kinds>
+void registerReportWindows(WindowRegistry &registry, const Kinds &...kinds)
+{
+    static_assert(sizeof...(Windows) == sizeof...(Kinds));
+    (registry.registerKind(kinds, [] { return new Windows; }, Placement::Workspace), ...);
+}
 
 void registerSalesReports(WindowRegistry &registry);
 
