@@ -97,4 +97,26 @@ QueryOptionGroupDesign queryCloseStateGroup(const QString &column)
     return queryBlankStateGroup(QStringLiteral("关闭状态"), QStringLiteral("未关闭"), QStringLiteral("已关闭"), column);
 }
 
+QueryFieldDesign reportDateField(int index, const char *label)
+{
+    return {.index = index, .label = QString::fromUtf8(label), .kind = QueryValueKind::Date,
+            .preset = QueryPreset::BusinessDate};
+}
+
+QueryFieldDesign reportDateToField(int index)
+{
+    return {.index = index, .label = QStringLiteral("—"), .besidePrevious = true, .kind = QueryValueKind::Date,
+            .preset = QueryPreset::BusinessDate};
+}
+
+QueryFieldDesign reportTagField(int index, const char *label)
+{
+    return {.index = index, .label = QString::fromUtf8(label), .source = QueryValueSource::Tag};
+}
+
+QueryFieldDesign reportTextField(int index, const char *label, bool beside)
+{
+    return {.index = index, .label = QString::fromUtf8(label), .besidePrevious = beside};
+}
+
 } // namespace ly

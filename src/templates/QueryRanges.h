@@ -91,6 +91,15 @@ QueryOptionGroupDesign queryAuditStateGroup(const QString &column = QStringLiter
 // 关闭状态: 全部, 未关闭 (no closer) and 已关闭.
 QueryOptionGroupDesign queryCloseStateGroup(const QString &column = QStringLiteral("a.Closer"));
 
+// The fields of a report dialog that builds its own terms from them (no
+// column): a business date, the "—" standing beside it, a name whose code
+// its lookup or its check at OK keeps in the tag, and a plain text. Labels
+// are UTF-8 texts.
+QueryFieldDesign reportDateField(int index, const char *label = "日期:");
+QueryFieldDesign reportDateToField(int index);
+QueryFieldDesign reportTagField(int index, const char *label);
+QueryFieldDesign reportTextField(int index, const char *label, bool beside = false);
+
 namespace detail {
 inline void appendQueryFields(QVector<QueryFieldDesign> &out, const QueryFieldDesign &field) { out.append(field); }
 inline void appendQueryFields(QVector<QueryFieldDesign> &out, const QueryRange &range) { out += range.fields(); }

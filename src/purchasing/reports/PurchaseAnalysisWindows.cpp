@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "widgets/ComboLists.h"
+#include "templates/QueryRanges.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QComboBox>
@@ -13,31 +14,8 @@ namespace ly {
 namespace {
 
 using C = QueryCompare;
-using K = QueryValueKind;
-using S = QueryValueSource;
-using P = QueryPreset;
 
 const QString kDateOrder = QStringLiteral("查询日期范围应由小到大!");
-
-QueryFieldDesign dateFrom(int index, const char *label = "日期:")
-{
-    return {.index = index, .label = QString::fromUtf8(label), .kind = K::Date, .preset = P::BusinessDate};
-}
-QueryFieldDesign dateTo(int index)
-{
-    return {.index = index, .label = QStringLiteral("—"), .besidePrevious = true, .kind = K::Date,
-            .preset = P::BusinessDate};
-}
-// A field that shows a name and keeps its code: a text typed without a code
-// is settled by the field's check at OK, or refused with its message.
-QueryFieldDesign coded(int index, const char *label)
-{
-    return {.index = index, .label = QString::fromUtf8(label), .source = S::Tag};
-}
-QueryFieldDesign typed(int index, const char *label)
-{
-    return {.index = index, .label = QString::fromUtf8(label)};
-}
 
 QueryDialogDesign dialogDesign(const char *name, const char *caption, QVector<QueryFieldDesign> fields,
                                QVector<QueryRangeCheck> ranges)
@@ -83,12 +61,13 @@ QString analysisFigure(const Decimal &d)
 Cg_IntegrationQuery::Cg_IntegrationQuery(QWidget *parent)
     : AnalysisQueryDialog(
           [] {
-              QueryDialogDesign d = dialogDesign(
-                  "Cg_IntegrationQuery", "综合统计分析查询条件",
-                  {dateFrom(DateFrom), dateTo(DateTo), coded(Supplier, "供应商:"), coded(Department, "部门:"),
-                   coded(Person, "业务员:"), coded(PurSort, "采购物料分类:"), coded(Material, "物料名称:"),
-                   coded(TransferWay, "运输方式:")},
-                  {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
+              QueryDialogDesign d =
+                  dialogDesign("Cg_IntegrationQuery", "综合统计分析查询条件",
+                               {reportDateField(DateFrom), reportDateToField(DateTo),
+                                reportTagField(Supplier, "供应商:"), reportTagField(Department, "部门:"),
+                                reportTagField(Person, "业务员:"), reportTagField(PurSort, "采购物料分类:"),
+                                reportTagField(Material, "物料名称:"), reportTagField(TransferWay, "运输方式:")},
+                               {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
               d.fieldGroup = QStringLiteral("Cg_Integration");
               d.optionGroups = {{.caption = QStringLiteral("统计方式"),
                                  .options = {QStringLiteral("按供应商"), QStringLiteral("按部门"), QStringLiteral("按业务员"),
@@ -171,8 +150,8 @@ Cg_CmpPriceListQuery::Cg_CmpPriceListQuery(QWidget *parent)
           [] {
               QueryDialogDesign d = dialogDesign(
                   "Cg_CmpPriceListQuery", "采购比质比价分析列表查询条件",
-                  {typed(Number, "询价单号:"), dateFrom(DateFrom), dateTo(DateTo), coded(PurSort, "采购物料分类:"),
-                   typed(Material, "物料编码:")},
+                  {reportTextField(Number, "询价单号:"), reportDateField(DateFrom), reportDateToField(DateTo),
+                   reportTagField(PurSort, "采购物料分类:"), reportTextField(Material, "物料编码:")},
                   {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("结束日期不能小于起始日期!")}});
               d.fieldGroup = QStringLiteral("Cg_BzBjFx");
               d.combos = {{.label = QStringLiteral("比价方式:")}};
@@ -242,12 +221,14 @@ static AnalysisResult comparedPriceRun(Cg_CmpPriceListQuery &dialog, Connection 
 Cg_FundAnalyseQuery::Cg_FundAnalyseQuery(QWidget *parent)
     : AnalysisQueryDialog(
           [] {
-              QueryDialogDesign d = dialogDesign(
-                  "Cg_FundAnalyseQuery", "采购资金比重分析查询条件",
-                  {dateFrom(DateFrom), dateTo(DateTo), coded(Supplier, "供应商:"), coded(PurSort, "采购物料分类:"),
-                   coded(Material, "物料名称:"), coded(Department, "部门:"), coded(Person, "业务员:"),
-                   coded(Payment, "付款方式:"), coded(TransferWay, "运输方式:"), coded(Currency, "币种:")},
-                  {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
+              QueryDialogDesign d =
+                  dialogDesign("Cg_FundAnalyseQuery", "采购资金比重分析查询条件",
+                               {reportDateField(DateFrom), reportDateToField(DateTo),
+                                reportTagField(Supplier, "供应商:"), reportTagField(PurSort, "采购物料分类:"),
+                                reportTagField(Material, "物料名称:"), reportTagField(Department, "部门:"),
+                                reportTagField(Person, "业务员:"), reportTagField(Payment, "付款方式:"),
+                                reportTagField(TransferWay, "运输方式:"), reportTagField(Currency, "币种:")},
+                               {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
               d.fieldGroup = QStringLiteral("Cg_InvoiceTotalQuery");
               return d;
           }(),
@@ -301,10 +282,11 @@ static AnalysisResult fundShareRun(Cg_FundAnalyseQuery &dialog, Connection &conn
 Cg_OrderAnalyseQuery::Cg_OrderAnalyseQuery(QWidget *parent)
     : AnalysisQueryDialog(
           [] {
-              QueryDialogDesign d = dialogDesign("Cg_OrderAnalyseQuery", "采购订单物料分析查询条件",
-                                                 {dateFrom(DateFrom), dateTo(DateTo), coded(OrderType, "订单类型:"),
-                                                  coded(Material, "物料名称:")},
-                                                 {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
+              QueryDialogDesign d =
+                  dialogDesign("Cg_OrderAnalyseQuery", "采购订单物料分析查询条件",
+                               {reportDateField(DateFrom), reportDateToField(DateTo),
+                                reportTagField(OrderType, "订单类型:"), reportTagField(Material, "物料名称:")},
+                               {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
               d.fieldGroup = QStringLiteral("Cg_OrderAnalyse");
               d.optionGroups = {{.caption = QStringLiteral("关闭状态"),
                                  .options = {QStringLiteral("全部"), QStringLiteral("未关闭"), QStringLiteral("已关闭")}}};
@@ -357,10 +339,11 @@ static AnalysisResult orderMaterialRun(Cg_OrderAnalyseQuery &dialog, Connection 
 Cg_SuppAnalyseQuery::Cg_SuppAnalyseQuery(QWidget *parent)
     : AnalysisQueryDialog(
           [] {
-              QueryDialogDesign d = dialogDesign("Cg_SuppAnalyseQuery", "供应商价格对比分析查询条件",
-                                                 {dateFrom(DateFrom), dateTo(DateTo), coded(Supplier, "供应商:"),
-                                                  coded(Material, "物料名称:")},
-                                                 {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
+              QueryDialogDesign d =
+                  dialogDesign("Cg_SuppAnalyseQuery", "供应商价格对比分析查询条件",
+                               {reportDateField(DateFrom), reportDateToField(DateTo),
+                                reportTagField(Supplier, "供应商:"), reportTagField(Material, "物料名称:")},
+                               {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
               d.fieldGroup = QStringLiteral("Cg_SuppAnalyse");
               return d;
           }(),
@@ -409,10 +392,11 @@ static AnalysisResult supplierPriceRun(Cg_SuppAnalyseQuery &dialog, Connection &
 Cg_PriceAnalyseQuery::Cg_PriceAnalyseQuery(QWidget *parent)
     : AnalysisQueryDialog(
           [] {
-              QueryDialogDesign d = dialogDesign("Cg_PriceAnalyseQuery", "物料价格对比分析查询条件",
-                                                 {dateFrom(DateFrom), dateTo(DateTo), coded(Supplier, "供应商:"),
-                                                  coded(PurSort, "采购物料分类:"), typed(Material, "物料编码:")},
-                                                 {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
+              QueryDialogDesign d = dialogDesign(
+                  "Cg_PriceAnalyseQuery", "物料价格对比分析查询条件",
+                  {reportDateField(DateFrom), reportDateToField(DateTo), reportTagField(Supplier, "供应商:"),
+                   reportTagField(PurSort, "采购物料分类:"), reportTextField(Material, "物料编码:")},
+                  {{.from = DateFrom, .to = DateTo, .message = kDateOrder}});
               d.fieldGroup = QStringLiteral("Cg_PriceAnalyse");
               return d;
           }(),

@@ -3,41 +3,18 @@
 #include "sales/reports/SalesAnalyses.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
+#include "templates/QueryRanges.h"
 #include "widgets/WindowRegistry.h"
 
 namespace ly {
 
 namespace {
 
-using K = QueryValueKind;
-using S = QueryValueSource;
-using P = QueryPreset;
-
 const QString kMarket = QStringLiteral("Xs_A_MarketAnalysis");
 const QString kFlow = QStringLiteral("Xs_A_FlowAnalysis");
 const QString kFrame = QStringLiteral("Xs_A_FrameAnalysis");
 const QString kWare = QStringLiteral("Xs_A_WareAnalysis");
 const QString kRise = QStringLiteral("Xs_A_RiseAnalysis");
-
-QueryFieldDesign dateField(int index, const char *label = "日期:")
-{
-    return {.index = index, .label = QString::fromUtf8(label), .kind = K::Date, .preset = P::BusinessDate};
-}
-QueryFieldDesign dateTo(int index)
-{
-    return {.index = index, .label = QStringLiteral("—"), .besidePrevious = true, .kind = K::Date,
-            .preset = P::BusinessDate};
-}
-// A field that shows a name and keeps its code: typing over it forgets the
-// code, and OK settles the text through the field's check or refuses it.
-QueryFieldDesign coded(int index, const char *label)
-{
-    return {.index = index, .label = QString::fromUtf8(label), .source = S::Tag};
-}
-QueryFieldDesign typed(int index, const char *label, bool beside = false)
-{
-    return {.index = index, .label = QString::fromUtf8(label), .besidePrevious = beside};
-}
 
 // The six fields every analysis dialog has after its dates, from the
 // department on, in this order; the second is the customer, or the trade in
@@ -46,9 +23,9 @@ enum Tail { TailDepartment, TailParty, TailWare, TailPerson, TailSellType, TailA
 
 QVector<QueryFieldDesign> tailFields(int first, const char *party)
 {
-    return {coded(first + TailDepartment, "部门名称:"), coded(first + TailParty, party),
-            typed(first + TailWare, "货物编码:"),       coded(first + TailPerson, "销售员:"),
-            coded(first + TailSellType, "销售类型:"),  coded(first + TailArea, "地区:")};
+    return {reportTagField(first + TailDepartment, "部门名称:"), reportTagField(first + TailParty, party),
+            reportTextField(first + TailWare, "货物编码:"),      reportTagField(first + TailPerson, "销售员:"),
+            reportTagField(first + TailSellType, "销售类型:"),   reportTagField(first + TailArea, "地区:")};
 }
 
 QueryDialogDesign dialogDesign(const QString &window, const char *caption, QVector<QueryFieldDesign> fields,
@@ -135,7 +112,8 @@ SalesPeriodQuery::SalesPeriodQuery(const char *name, const char *caption, const 
           [&] {
               QueryDialogDesign d =
                   dialogDesign(QString::fromLatin1(name), caption,
-                               QVector<QueryFieldDesign>{dateField(DateFrom), dateTo(DateTo)} + tailFields(Department, "行业:"),
+                               QVector<QueryFieldDesign>{reportDateField(DateFrom), reportDateToField(DateTo)} +
+                                   tailFields(Department, "行业:"),
                                options);
               d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询日期范围应由小到大!")}};
               return d;
@@ -146,7 +124,7 @@ SalesPeriodQuery::SalesPeriodQuery(const char *name, const char *caption, const 
 
 Xs_A_RiseAnalysisQuery::Xs_A_RiseAnalysisQuery(QWidget *parent)
     : AnalysisQueryDialog(dialogDesign(kRise, "增长分析查询条件",
-                                       QVector<QueryFieldDesign>{dateField(DateFrom), dateTo(DateTo)} +
+                                       QVector<QueryFieldDesign>{reportDateField(DateFrom), reportDateToField(DateTo)} +
                                            tailFields(Department, "客户名称:"),
                                        kFiveItems),
                           parent)
@@ -165,9 +143,11 @@ bool Xs_A_RiseAnalysisQuery::checkRanges()
 
 Xs_A_WareAnalysisQuery::Xs_A_WareAnalysisQuery(QWidget *parent)
     : AnalysisQueryDialog(dialogDesign(kWare, "货龄分析查询条件",
-                                       QVector<QueryFieldDesign>{dateField(Date)} + tailFields(Department, "客户名称:") +
-                                           QVector<QueryFieldDesign>{typed(Limit1, "货龄 1:"), typed(Limit2, "2:", true),
-                                                                     typed(Limit3, "3:", true)},
+                                       QVector<QueryFieldDesign>{reportDateField(Date)} +
+                                           tailFields(Department, "客户名称:") +
+                                           QVector<QueryFieldDesign>{reportTextField(Limit1, "货龄 1:"),
+                                                                     reportTextField(Limit2, "2:", true),
+                                                                     reportTextField(Limit3, "3:", true)},
                                        kFiveItems),
                           parent)
 {
