@@ -1,4 +1,5 @@
 #pragma once
+#include "sales/quotations/QuotationList.h"
 #include "templates/QueryDialog.h"
 
 namespace ly {
@@ -11,22 +12,12 @@ class WindowRegistry;
 // customers, urgent material and Cdown customers. An operator who is not
 // management (or has no operator row) is fixed to himself as salesperson,
 // also after 全清. Its OK leaves `confirmed` for the platform.
-class Gy_CusDemandQuery : public QueryDialog {
+class Gy_CusDemandQuery : public QueryDialog, public QuotationQueryFields {
     Q_OBJECT
 public:
     explicit Gy_CusDemandQuery(QWidget *parent = nullptr);
     static QueryDialogDesign cusDemandQueryDesign();
 
-    enum Field {
-        DateFrom = 0,
-        DateTo = 1,
-        QuotationCode = 2,
-        Customer = 3,
-        WareCode = 4,
-        Department = 5,
-        Salesperson = 6,
-        SellType = 7,
-    };
     enum Group { Overseas = 0, Urgent = 1, Cdown = 2 };
 };
 

@@ -23,16 +23,9 @@ protected:
 
 inline constexpr WindowKind<ListWindowParams> Xs_Q_QuotationListKind{"Xs_Q_QuotationList"};
 
-// The query dialog of the quotation list, "报价单列表查询条件": quotation date
-// range, number prefix, customer, material, department, salesperson, sell
-// type, audit state and close state. An operator outside management is fixed
-// to himself as salesperson; 全清 leaves that.
-class Xs_Q_QuotationQuery : public QueryDialog {
-    Q_OBJECT
-public:
-    explicit Xs_Q_QuotationQuery(QWidget *parent = nullptr);
-    static QueryDialogDesign quotationQueryDesign();
-
+// The fields of the quotation conditions, which the quotation list's dialog
+// and the sales platform's share.
+struct QuotationQueryFields {
     enum Field {
         DateFrom = 0,
         DateTo = 1,
@@ -43,6 +36,18 @@ public:
         Salesperson = 6,
         SellType = 7,
     };
+};
+
+// The query dialog of the quotation list, "报价单列表查询条件": quotation date
+// range, number prefix, customer, material, department, salesperson, sell
+// type, audit state and close state. An operator outside management is fixed
+// to himself as salesperson; 全清 leaves that.
+class Xs_Q_QuotationQuery : public QueryDialog, public QuotationQueryFields {
+    Q_OBJECT
+public:
+    explicit Xs_Q_QuotationQuery(QWidget *parent = nullptr);
+    static QueryDialogDesign quotationQueryDesign();
+
     // The close-state option that selects both 转订单 and 转合同.
     static constexpr int kOrderOrContractOption = 4;
 
