@@ -103,6 +103,25 @@ ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id)
     return d;
 }
 
+void setStoredNoticeFields(ReceiptNoticeHeader &h, const RecordSet &rs, const NoticeFieldIndexes &f)
+{
+    setStoredFields(h, rs,
+                    {{f.number, u"PurReciptNum"},
+                     {f.plan, u"PurPlanNum", u"PurPlanMainID", true},
+                     {f.order, u"OrderFormNum", u"OrderFormMainID", true},
+                     {f.supplier, u"SupplierName", u"SupplierCode"},
+                     {f.department, u"DeptName", u"DeptCode"},
+                     {f.person, u"PersonName", u"PersonCode"},
+                     {f.warehouse, u"WhName", u"WhCode"},
+                     {f.inOutClass, u"InOutClassName", u"InOutClassCode"},
+                     {f.transferWay, u"TransferWayName", u"TransferWayCode"},
+                     {f.carrier, u"TranCompanyName", u"TranCompanyCode"},
+                     {f.remark, u"Remark"},
+                     {f.maker, u"Maker"},
+                     {f.checker, u"Checker"},
+                     {f.posted, u"ChalkitupMan"}});
+}
+
 NoticeLineScales noticeLineScales(const Connection &conn)
 {
     return {subScale(conn, QStringLiteral("Quantity")), subScale(conn, QStringLiteral("Price")),
@@ -127,22 +146,11 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.set(RnFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
-    setStoredFields(h, rs,
-                    {{RnFieldNumber, u"PurReciptNum"},
-                     {RnFieldPlan, u"PurPlanNum", u"PurPlanMainID", true},
-                     {RnFieldOrder, u"OrderFormNum", u"OrderFormMainID", true},
-                     {RnFieldSupplier, u"SupplierName", u"SupplierCode"},
-                     {RnFieldPurType, u"PurTypeName", u"PurTypeCode"},
-                     {RnFieldDepartment, u"DeptName", u"DeptCode"},
-                     {RnFieldPerson, u"PersonName", u"PersonCode"},
-                     {RnFieldWarehouse, u"WhName", u"WhCode"},
-                     {RnFieldInOutClass, u"InOutClassName", u"InOutClassCode"},
-                     {RnFieldTransferWay, u"TransferWayName", u"TransferWayCode"},
-                     {RnFieldCarrier, u"TranCompanyName", u"TranCompanyCode"},
-                     {RnFieldRemark, u"Remark"},
-                     {RnFieldMaker, u"Maker"},
-                     {RnFieldChecker, u"Checker"},
-                     {RnFieldPosted, u"ChalkitupMan"}});
+    setStoredNoticeFields(h, rs,
+                          {RnFieldNumber, RnFieldPlan, RnFieldOrder, RnFieldSupplier, RnFieldDepartment, RnFieldPerson,
+                           RnFieldWarehouse, RnFieldInOutClass, RnFieldTransferWay, RnFieldCarrier, RnFieldRemark,
+                           RnFieldMaker, RnFieldChecker, RnFieldPosted});
+    setStoredFields(h, rs, {{RnFieldPurType, u"PurTypeName", u"PurTypeCode"}});
     h.notCheck = rs.toInt(u"NotCheck") != 0;
 
     // A return notice shows its quantities as the operator typed them.

@@ -134,6 +134,15 @@ void writeNoticeHeader(Connection &conn, QVariantMap &header, SaveMode mode, con
 // row version.
 ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id);
 
+// Where a kind of notice keeps the header fields both kinds read alike from
+// Cg_V_PurRecipt.
+struct NoticeFieldIndexes {
+    int number, plan, order, supplier, department, person, warehouse, inOutClass, transferWay, carrier, remark,
+        maker, checker, posted;
+};
+// Those fields from the view's current row (plan and order with their ids).
+void setStoredNoticeFields(ReceiptNoticeHeader &h, const RecordSet &rs, const NoticeFieldIndexes &f);
+
 // The decimal places the stored lines keep of quantity, price and money.
 struct NoticeLineScales {
     int quantity;

@@ -182,23 +182,12 @@ std::optional<ReceiptNoticeDraft> ReturnNoticeStore::load(long long id)
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.set(RtFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
+    setStoredNoticeFields(h, rs,
+                          {RtFieldNumber, RtFieldPlan, RtFieldOrder, RtFieldSupplier, RtFieldDepartment, RtFieldPerson,
+                           RtFieldWarehouse, RtFieldInOutClass, RtFieldTransferWay, RtFieldCarrier, RtFieldRemark,
+                           RtFieldMaker, RtFieldChecker, RtFieldPosted});
     setStoredFields(h, rs,
-                    {{RtFieldNumber, u"PurReciptNum"},
-                     {RtFieldReceipt, u"ReturnSourceNum", u"ReturnRource", true},
-                     {RtFieldPlan, u"PurPlanNum", u"PurPlanMainID", true},
-                     {RtFieldOrder, u"OrderFormNum", u"OrderFormMainID", true},
-                     {RtFieldSupplier, u"SupplierName", u"SupplierCode"},
-                     {RtFieldDepartment, u"DeptName", u"DeptCode"},
-                     {RtFieldPerson, u"PersonName", u"PersonCode"},
-                     {RtFieldWarehouse, u"WhName", u"WhCode"},
-                     {RtFieldInOutClass, u"InOutClassName", u"InOutClassCode"},
-                     {RtFieldTransferWay, u"TransferWayName", u"TransferWayCode"},
-                     {RtFieldCarrier, u"TranCompanyName", u"TranCompanyCode"},
-                     {RtFieldReason, u"ReturnReason"},
-                     {RtFieldRemark, u"Remark"},
-                     {RtFieldMaker, u"Maker"},
-                     {RtFieldChecker, u"Checker"},
-                     {RtFieldPosted, u"ChalkitupMan"}});
+                    {{RtFieldReceipt, u"ReturnSourceNum", u"ReturnRource", true}, {RtFieldReason, u"ReturnReason"}});
     for (; !rs.eof(); rs.moveNext()) {
         ReceiptNoticeLine l = goodsLine(rs, u"MNumber", u"MName", u"Model");
         l.setCell(u"005", t(u"BatchNum"));
