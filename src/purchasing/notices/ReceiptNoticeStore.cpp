@@ -94,18 +94,14 @@ void writeNoticeHeader(Connection &conn, QVariantMap &header, SaveMode mode, con
     writePurchaseHeader(conn, kNoticeTables, billCode, mode, header, id, number, rowVer, beforeLinesGo);
 }
 
-ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id)
+ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id, const NoticeFieldIndexes &f)
 {
     ReceiptNoticeDraft d;
     d.id = id;
     rs.moveFirst();
     d.rowVer = rs.toInt64(u"RowVer");
-    return d;
-}
-
-void setStoredNoticeFields(ReceiptNoticeHeader &h, const RecordSet &rs, const NoticeFieldIndexes &f)
-{
-    setStoredFields(h, rs,
+    d.header.set(f.date, storedPurchaseDate(rs, u"PurReciptDate"));
+    setStoredFields(d.header, rs,
                     {{f.number, u"PurReciptNum"},
                      {f.plan, u"PurPlanNum", u"PurPlanMainID", true},
                      {f.order, u"OrderFormNum", u"OrderFormMainID", true},
@@ -120,6 +116,7 @@ void setStoredNoticeFields(ReceiptNoticeHeader &h, const RecordSet &rs, const No
                      {f.maker, u"Maker"},
                      {f.checker, u"Checker"},
                      {f.posted, u"ChalkitupMan"}});
+    return d;
 }
 
 NoticeLineScales noticeLineScales(const Connection &conn)
@@ -142,14 +139,13 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
                                {id});
     if (rs.recordCount() == 0)
         return std::nullopt;
-    ReceiptNoticeDraft d = loadedNoticeDraft(rs, id);
+    ReceiptNoticeDraft d = loadedNoticeDraft(
+        rs, id,
+        {RnFieldDate, RnFieldNumber, RnFieldPlan, RnFieldOrder, RnFieldSupplier, RnFieldDepartment, RnFieldPerson,
+         RnFieldWarehouse, RnFieldInOutClass, RnFieldTransferWay, RnFieldCarrier, RnFieldRemark, RnFieldMaker,
+         RnFieldChecker, RnFieldPosted});
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.set(RnFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
-    setStoredNoticeFields(h, rs,
-                          {RnFieldNumber, RnFieldPlan, RnFieldOrder, RnFieldSupplier, RnFieldDepartment, RnFieldPerson,
-                           RnFieldWarehouse, RnFieldInOutClass, RnFieldTransferWay, RnFieldCarrier, RnFieldRemark,
-                           RnFieldMaker, RnFieldChecker, RnFieldPosted});
     setStoredFields(h, rs, {{RnFieldPurType, u"PurTypeName", u"PurTypeCode"}});
     h.notCheck = rs.toInt(u"NotCheck") != 0;
 

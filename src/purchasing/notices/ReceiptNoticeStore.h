@@ -130,18 +130,15 @@ BillOutcome checkNoticeHeaderForSave(Connection &conn, ReceiptNoticeDraft &draft
 void writeNoticeHeader(Connection &conn, QVariantMap &header, SaveMode mode, const QString &billCode, long long rowVer,
                        long long &id, QString &number, const std::function<void()> &beforeLinesGo = {});
 
-// A loaded notice's draft begun from the first row of its view: its id and
-// row version.
-ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id);
-
 // Where a kind of notice keeps the header fields both kinds read alike from
 // Cg_V_PurRecipt.
 struct NoticeFieldIndexes {
-    int number, plan, order, supplier, department, person, warehouse, inOutClass, transferWay, carrier, remark,
-        maker, checker, posted;
+    int date, number, plan, order, supplier, department, person, warehouse, inOutClass, transferWay, carrier,
+        remark, maker, checker, posted;
 };
-// Those fields from the view's current row (plan and order with their ids).
-void setStoredNoticeFields(ReceiptNoticeHeader &h, const RecordSet &rs, const NoticeFieldIndexes &f);
+// A loaded notice's draft begun from the first row of its view: its id, row
+// version and those header fields (plan and order with their ids).
+ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id, const NoticeFieldIndexes &f);
 
 // The decimal places the stored lines keep of quantity, price and money.
 struct NoticeLineScales {

@@ -178,15 +178,13 @@ std::optional<ReceiptNoticeDraft> ReturnNoticeStore::load(long long id)
                                {id, kind().billCode});
     if (rs.eof())
         return std::nullopt;
-    ReceiptNoticeDraft d = loadedNoticeDraft(rs, id);
-    ReceiptNoticeHeader &h = d.header;
+    ReceiptNoticeDraft d = loadedNoticeDraft(
+        rs, id,
+        {RtFieldDate, RtFieldNumber, RtFieldPlan, RtFieldOrder, RtFieldSupplier, RtFieldDepartment, RtFieldPerson,
+         RtFieldWarehouse, RtFieldInOutClass, RtFieldTransferWay, RtFieldCarrier, RtFieldRemark, RtFieldMaker,
+         RtFieldChecker, RtFieldPosted});
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.set(RtFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
-    setStoredNoticeFields(h, rs,
-                          {RtFieldNumber, RtFieldPlan, RtFieldOrder, RtFieldSupplier, RtFieldDepartment, RtFieldPerson,
-                           RtFieldWarehouse, RtFieldInOutClass, RtFieldTransferWay, RtFieldCarrier, RtFieldRemark,
-                           RtFieldMaker, RtFieldChecker, RtFieldPosted});
-    setStoredFields(h, rs,
+    setStoredFields(d.header, rs,
                     {{RtFieldReceipt, u"ReturnSourceNum", u"ReturnRource", true}, {RtFieldReason, u"ReturnReason"}});
     for (; !rs.eof(); rs.moveNext()) {
         ReceiptNoticeLine l = goodsLine(rs, u"MNumber", u"MName", u"Model");
