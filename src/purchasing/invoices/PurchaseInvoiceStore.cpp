@@ -573,7 +573,6 @@ bool PurchaseInvoiceStore::fillFromOrder(PurchaseInvoiceDraft &draft)
     if (rs.eof())
         return false;
     rs.moveFirst();
-    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     setStoredFields(h, rs,
                     {{IvFieldSupplier, u"SupplierName", u"SupplierCode"},
                      {IvFieldDepartment, u"DeptName", u"DeptCode"},
