@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariantList>
 
@@ -22,6 +23,17 @@ inline bool demoRowExists(Connection &conn, const QString &sql, const QVariantLi
 inline QString demoNameOf(Connection &conn, const QString &sql, const QVariantList &args)
 {
     return conn.scalar(sql, args).toString().trimmed();
+}
+
+// A document's context as the demo manager `name` works on `today`.
+template <class Context>
+Context demoManagerContext(const QString &name, const QDate &today)
+{
+    Context ctx;
+    ctx.operatorCode = kDemoManager;
+    ctx.operatorName = name;
+    ctx.businessDate = today;
+    return ctx;
 }
 
 } // namespace ly

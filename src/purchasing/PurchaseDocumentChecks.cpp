@@ -37,14 +37,31 @@ QString storedPurchaseNumber(const RecordSet &rs, QStringView column)
     return rs.isNull(column) ? QString() : plainNumberText(rs.dec(column));
 }
 
-BillOutcome deletePurchaseDocument(Connection &conn, long long id, const PurchaseDocumentDelete &d)
+namespace {
+
+// The names come from the store's fixed tables, never from data.
+QString linesDelete(const PurchaseDocumentTables &t)
+{
+    return QStringLiteral("DELETE FROM ") + t.lines + QStringLiteral(" WHERE ") + t.idColumn + QStringLiteral(" = ?");
+}
+
+QString headerDelete(const PurchaseDocumentTables &t)
+{
+    return QStringLiteral("DELETE FROM ") + t.header + QStringLiteral(" WHERE ") + t.idColumn +
+           QStringLiteral(" = ? AND ") + t.deletableWhen;
+}
+
+} // namespace
+
+BillOutcome deletePurchaseDocument(Connection &conn, long long id, const PurchaseDocumentTables &tables,
+                                   const PurchaseDocumentDelete &d)
 {
     try {
         Transaction t(conn);
         if (BillOutcome o = d.guard(); !o)
             return o;
-        conn.execute(d.linesDelete, {id});
-        if (conn.execute(d.headerDelete, {id}) != 1)
+        conn.execute(linesDelete(tables), {id});
+        if (conn.execute(headerDelete(tables), {id}) != 1)
             return BillOutcome::told(d.stillLocked);
         t.commit();
     } catch (const std::exception &e) {
@@ -53,21 +70,34 @@ BillOutcome deletePurchaseDocument(Connection &conn, long long id, const Purchas
     return BillOutcome::done();
 }
 
-void writePurchaseHeader(Connection &conn, const PurchaseHeaderWrite &w, SaveMode mode, QVariantMap &header,
-                         long long &id, QString &number, long long expectedRowVer)
+BillOutcome purchaseSaveFailure(const std::exception &e, int line, const QString &failed,
+                                const StoreFailureTexts &texts)
+{
+    if (std::optional<BillOutcome> o = outOfRangeRefusal(e, line))
+        return *o;
+    return storeFailure(e, failed, texts);
+}
+
+void writePurchaseHeader(Connection &conn, const PurchaseDocumentTables &tables, const QString &billCode,
+                         SaveMode mode, QVariantMap &header, long long &id, QString &number, long long expectedRowVer,
+                         const std::function<void()> &beforeLinesGo)
 {
     if (mode == SaveMode::New) {
-        const NewBill bill = takeNewBill(conn, w.billCode);
+        const NewBill bill = takeNewBill(conn, billCode);
         number = bill.number;
         id = bill.id;
-        header.insert(w.idColumn, id);
-        header.insert(w.numberColumn, number);
-        conn.insertRow(w.table, header);
-    } else {
-        header.insert(w.numberColumn, number);
-        conn.updateRow(w.table, {{w.idColumn, id}}, header, expectedRowVer);
-        conn.execute(w.linesDelete, {id});
+        header.insert(tables.idColumn, id);
+        header.insert(tables.numberColumn, number);
+        if (!tables.billCodeColumn.isEmpty())
+            header.insert(tables.billCodeColumn, billCode);
+        conn.insertRow(tables.header, header);
+        return;
     }
+    header.insert(tables.numberColumn, number);
+    conn.updateRow(tables.header, {{tables.idColumn, id}}, header, expectedRowVer);
+    if (beforeLinesGo)
+        beforeLinesGo();
+    conn.execute(linesDelete(tables), {id});
 }
 
 int purchaseColumnScale(const Connection &conn, QStringView table, const QString &column)

@@ -97,32 +97,43 @@ BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVe
 QString storedPurchaseDate(const RecordSet &rs, QStringView column);
 QString storedPurchaseNumber(const RecordSet &rs, QStringView column);
 
-// What deleting a purchase document takes, besides its id.
+// Where a purchase document is stored: each store keeps one fixed value of
+// these, so the statements built from them name only its own tables.
+struct PurchaseDocumentTables {
+    QString header;        // the header table
+    QString lines;         // the line table
+    QString idColumn;      // the header's key, which its lines keep too
+    QString numberColumn;  // the document's number
+    QString deletableWhen; // fixed SQL: the header may still be deleted
+    QString billCodeColumn = {}; // where a table of several kinds keeps the bill code; none: ""
+};
+
+// What deleting a purchase document tells, besides its tables.
 struct PurchaseDocumentDelete {
     // Locks the header and tells why the document may not go (or that it is gone).
     std::function<BillOutcome()> guard;
-    QString linesDelete;  // its lines, by the header's id
-    QString headerDelete; // its header, by id, on the condition that it still may go
-    QString stillLocked;  // told when that condition no longer holds
-    QString failed;       // the fallback of a failure
-    StoreFailureTexts texts;
+    QString stillLocked; // told when the header's condition no longer holds
+    QString failed;      // the fallback of a failure
+    StoreFailureTexts texts = {};
 };
-// The lines, then the header, in one transaction under the header's lock.
-BillOutcome deletePurchaseDocument(Connection &conn, long long id, const PurchaseDocumentDelete &d);
+// The lines, then the header on its condition, in one transaction under the
+// header's lock.
+BillOutcome deletePurchaseDocument(Connection &conn, long long id, const PurchaseDocumentTables &tables,
+                                   const PurchaseDocumentDelete &d);
 
-// Where a save writes a purchase document's header.
-struct PurchaseHeaderWrite {
-    QString table;        // the header table
-    QString idColumn;     // its key
-    QString numberColumn; // the document's number
-    QString billCode;     // the numbering a new document takes its number and id from
-    QString linesDelete;  // its lines, by the header's id, written again after an edit
-};
-// A new document takes its number and id (into `id` and `number`) and is
-// inserted; an edit's row, found by `id`, is updated (against its row
-// version unless -1) and its lines go.
-void writePurchaseHeader(Connection &conn, const PurchaseHeaderWrite &w, SaveMode mode, QVariantMap &header,
-                         long long &id, QString &number, long long expectedRowVer = -1);
+// A save that threw: a value out of its column's range while line `line`
+// was being written (0: none was) is told at that line; anything else
+// through the store's failure texts.
+BillOutcome purchaseSaveFailure(const std::exception &e, int line, const QString &failed,
+                                const StoreFailureTexts &texts);
+
+// A new document takes its number and id (into `id` and `number`) from
+// `billCode`'s numbering and is inserted; an edit's row, found by `id`, is
+// updated (against its row version unless -1), `beforeLinesGo` runs, and
+// its lines go.
+void writePurchaseHeader(Connection &conn, const PurchaseDocumentTables &tables, const QString &billCode,
+                         SaveMode mode, QVariantMap &header, long long &id, QString &number,
+                         long long expectedRowVer = -1, const std::function<void()> &beforeLinesGo = {});
 
 // The decimals column `column` of `table` keeps; 4 when the catalog does not
 // know it.

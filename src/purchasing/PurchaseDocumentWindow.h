@@ -9,7 +9,8 @@
 
 namespace ly {
 
-// The names a purchase document window is described by; it has no closer
+// The names a purchase document window is described by, and the rights of
+// its entry, audit and close ("" where a window sets none); it has no closer
 // unless it sets one after.
 struct PurchaseDocumentNames {
     QString windowName;
@@ -23,6 +24,9 @@ struct PurchaseDocumentNames {
     int dateField;
     int makerField = 18;
     int checkerField = 19;
+    QString rightEdit = {};
+    QString rightCheck = {};
+    QString rightClose = {};
 };
 
 inline DocumentDescription purchaseDocumentDescription(const PurchaseDocumentNames &n)
@@ -41,6 +45,9 @@ inline DocumentDescription purchaseDocumentDescription(const PurchaseDocumentNam
     d.makerField = n.makerField;
     d.checkerField = n.checkerField;
     d.closerField = -1;
+    d.rightEdit = n.rightEdit;
+    d.rightCheck = n.rightCheck;
+    d.rightClose = n.rightClose;
     return d;
 }
 

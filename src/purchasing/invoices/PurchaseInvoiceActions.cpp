@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "purchasing/PurchaseStateAction.h"
 #include "purchasing/invoices/PurchaseInvoiceProcs.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
 
@@ -22,12 +23,7 @@ template <class Body>
 BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long id, const QString &right,
                 const QString &failed, Body body)
 {
-    try {
-        // The right's log row waits for a lock like any write, so its failure
-        // (a lost connection among them) is told alike.
-        if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
-            return BillOutcome::silent();
-        Transaction t(conn);
+    const auto locked = [&]() -> BillOutcome {
         // The row lock first: on PostgreSQL a condition on another table in
         // the statement that waited for it would see the settlements from
         // before the wait, so the links are counted in a statement of their own.
@@ -49,16 +45,14 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         // does; the links are looked for by the body (see settledByLink).
         m.settled = !rs.isNull(u"BanlanceDate");
         m.payables = !rs.isNull(u"ApbookFlag") && rs.toInt(u"ApbookFlag") != 0;
-        BillOutcome o = body(m);
-        if (o)
-            t.commit();
-        return o;
-    } catch (const InvoiceSourceRefused &e) {
-        return BillOutcome::told(e.message());
-    } catch (const std::exception &e) {
-        const QString message = documentFailureMessage(e, failed);
-        return message == failed ? BillOutcome::told(failed) : BillOutcome::refused(message);
-    }
+        return body(m);
+    };
+    // A lost connection on the right's log row is told like any other failure.
+    return runPurchaseStateAction(conn, ctx.operatorCode, right, locked, [&](const std::exception &e) {
+        if (const auto *refused = dynamic_cast<const InvoiceSourceRefused *>(&e))
+            return BillOutcome::told(refused->message());
+        return purchaseActionFailure(e, failed);
+    });
 }
 
 // The conditional change of Checker, which also finds no settlement's link

@@ -1,5 +1,6 @@
 #pragma once
 #include "purchasing/invoices/PurchaseInvoice.h"
+#include "purchasing/PurchaseStoreParts.h"
 #include "core/BillOutcome.h"
 
 namespace ly {
@@ -30,8 +31,8 @@ private:
     PurchaseInvoiceContext ctx_;
 };
 
-inline const QString kIvAuditFailed = QStringLiteral("审核过程出现错误，恢复到审核前状态!");
-inline const QString kIvUnauditFailed = QStringLiteral("弃审过程出现错误，恢复到弃审前状态!");
+inline const QString &kIvAuditFailed = kPurchaseAuditFailed;
+inline const QString &kIvUnauditFailed = kPurchaseUnauditFailed;
 inline const QString kIvAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 inline const QString kIvNotAudited = QStringLiteral("该单据尚未审核,不能弃审!");
 inline const QString kIvSettledNoAudit = QStringLiteral("该单据已结算,不能审核或弃审!");

@@ -47,10 +47,7 @@ void addPurchaseInvoiceDemoData(Connection &conn, const QDate &today)
     const QVariant order = conn.scalar(QStringLiteral("SELECT MIN(OrderFormMainID) FROM Cg_OrderFormMain "
                                                       "WHERE Checker <> '' AND CloseMan = ''"));
 
-    PurchaseInvoiceContext ctx;
-    ctx.operatorCode = kDemoManager;
-    ctx.operatorName = managerName;
-    ctx.businessDate = today;
+    auto ctx = demoManagerContext<PurchaseInvoiceContext>(managerName, today);
     ctx.accYear = today.year();
     ctx.accPeriod = today.month();
     PurchaseInvoiceStore store(conn, ctx);

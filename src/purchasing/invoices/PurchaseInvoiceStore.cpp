@@ -11,6 +11,7 @@
 #include "db/BulkRows.h"
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/StoredFields.h"
 #include "purchasing/invoices/PurchaseInvoiceProcs.h"
 #include "templates/DocumentEntryGrid.h"
 
@@ -21,6 +22,11 @@
 namespace ly {
 
 namespace {
+
+const PurchaseDocumentTables kInvoiceTables{
+    QStringLiteral("Cg_InvoiceMain"), QStringLiteral("Cg_InvoiceSub"), QStringLiteral("InvoiceMainID"),
+    QStringLiteral("InvoiceNum"),
+    QStringLiteral("TRIM(Checker) = '' AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL")};
 
 const QString kOpeningClosed = QStringLiteral("期初发票已经结帐!");
 const QString kNoOpeningPeriod = QStringLiteral("会计期间表中未设开账月份!");
@@ -161,24 +167,25 @@ InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
     PurchaseInvoiceHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.set(IvFieldDate, storedPurchaseDate(rs, u"InvoiceDate"));
-    h.set(IvFieldNumber, t(u"InvoiceNum"));
-    h.set(IvFieldNumberZs, t(u"InvoiceNumZs"));
-    h.set(IvFieldInvoiceType, t(u"InvoiceName"), t(u"InvoiceCode"));
-    h.set(IvFieldOrder, t(u"OrderFormNum"), rs.isNull(u"OrderFormMainID") ? QString() : t(u"OrderFormMainID"));
-    h.set(IvFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
-    h.set(IvFieldPurType, t(u"PurTypeName"), t(u"PurTypeCode"));
-    h.set(IvFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.set(IvFieldPerson, t(u"PersonName"), t(u"PersonCode"));
-    h.set(IvFieldSettlement, t(u"SSName"), t(u"SSCode"));
-    h.set(IvFieldPayment, t(u"Payname"), t(u"PayCode"));
-    h.set(IvFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
-    h.set(IvFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    setStoredFields(h, rs,
+                    {{IvFieldNumber, u"InvoiceNum"},
+                     {IvFieldNumberZs, u"InvoiceNumZs"},
+                     {IvFieldInvoiceType, u"InvoiceName", u"InvoiceCode"},
+                     {IvFieldOrder, u"OrderFormNum", u"OrderFormMainID"},
+                     {IvFieldSupplier, u"SupplierName", u"SupplierCode"},
+                     {IvFieldPurType, u"PurTypeName", u"PurTypeCode"},
+                     {IvFieldDepartment, u"DeptName", u"DeptCode"},
+                     {IvFieldPerson, u"PersonName", u"PersonCode"},
+                     {IvFieldSettlement, u"SSName", u"SSCode"},
+                     {IvFieldPayment, u"Payname", u"PayCode"},
+                     {IvFieldTransferWay, u"TransferWayName", u"TransferWayCode"},
+                     {IvFieldCurrency, u"ForeignCurrName", u"ForeignCurrCode"},
+                     {IvFieldChargeDept, u"ChargeDeptName", u"ChargeDept"},
+                     {IvFieldRemark, u"Remark"},
+                     {IvFieldMaker, u"Maker"},
+                     {IvFieldChecker, u"Checker"}});
     h.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
           rs.isNull(u"ConVertFlag") ? QStringLiteral("0") : QString::number(rs.toInt(u"ConVertFlag")));
-    h.set(IvFieldChargeDept, t(u"ChargeDeptName"), t(u"ChargeDept"));
-    h.set(IvFieldRemark, t(u"Remark"));
-    h.set(IvFieldMaker, t(u"Maker"));
-    h.set(IvFieldChecker, t(u"Checker"));
     h.set(IvFieldBalanceDate, storedPurchaseDate(rs, u"BanlanceDate"));
     h.cashPaid = rs.isNull(u"InvoiceFlag") || rs.toInt(u"InvoiceFlag") == 0;
     d.posted = !t(u"ChalkitupMan").isEmpty();
@@ -189,10 +196,7 @@ InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
     d.lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         PurchaseInvoiceLine l;
-        l.setCell(u"001", t(u"MNumber"));
-        l.setCell(u"002", t(u"MName"));
-        l.setCell(u"003", t(u"Model"));
-        l.setCell(u"004", t(u"PurUnitName"));
+        setStoredMaterialCells(l, rs);
         l.setCell(k.quantity, numberCell(rs, u"Quantity", sign));
         l.setCell(k.price, numberCell(rs, u"PriceYb"));
         l.setCell(k.amount, numberCell(rs, u"MoneyYb", sign));
@@ -467,11 +471,8 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         header.insert(QStringLiteral("ApAccCode"),
                       SupplierApAccount(conn_, draft.header.code(IvFieldSupplier), AccountKind::Main));
         const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
-        writePurchaseHeader(conn_,
-                            {QStringLiteral("Cg_InvoiceMain"), QStringLiteral("InvoiceMainID"),
-                             QStringLiteral("InvoiceNum"), QStringView(kind.numberingCode).toString(),
-                             QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?")},
-                            mode, header, id, number, draft.rowVer);
+        writePurchaseHeader(conn_, kInvoiceTables, QStringView(kind.numberingCode).toString(), mode, header, id,
+                            number, draft.rowVer);
         if (BillOutcome o = lockSourceOrder(orderId); !o)
             return o;
 
@@ -484,9 +485,7 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             return o;
         t.commit();
     } catch (const std::exception &e) {
-        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
-            return *o;
-        return storeFailure(e, kIvSaveFailed, kFailureTexts);
+        return purchaseSaveFailure(e, writingLines ? lineNo : 0, kIvSaveFailed, kFailureTexts);
     }
     return finishPurchaseSave(draft, mode, id, number, IvFieldNumber, IvFieldChecker);
 }
@@ -541,15 +540,9 @@ BillOutcome PurchaseInvoiceStore::checkSourceOrderLines(const PurchaseInvoiceDra
 
 BillOutcome PurchaseInvoiceStore::remove(long long id)
 {
-    return deletePurchaseDocument(
-        conn_, id,
-        {.guard = [&] { return lockForChange(id); },
-         .linesDelete = QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"),
-         .headerDelete = QStringLiteral("DELETE FROM Cg_InvoiceMain WHERE InvoiceMainID = ? AND TRIM(Checker) = '' "
-                                        "AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL"),
-         .stillLocked = kInvoiceAuditedMessage,
-         .failed = kIvDeleteFailed,
-         .texts = kFailureTexts});
+    return deletePurchaseDocument(conn_, id, kInvoiceTables,
+                                  {[&] { return lockForChange(id); }, kInvoiceAuditedMessage, kIvDeleteFailed,
+                                   kFailureTexts});
 }
 
 BillOutcome PurchaseInvoiceStore::checkEditable(long long id)
@@ -580,14 +573,14 @@ bool PurchaseInvoiceStore::fillFromOrder(PurchaseInvoiceDraft &draft)
     if (rs.eof())
         return false;
     rs.moveFirst();
-    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.set(IvFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
-    h.set(IvFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.set(IvFieldPerson, t(u"PersonName"), t(u"PersonCode"));
-    h.set(IvFieldSettlement, t(u"SSName"), t(u"SSCode"));
-    h.set(IvFieldPayment, t(u"PayName"), t(u"PayCode"));
-    h.set(IvFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
-    h.set(IvFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    setStoredFields(h, rs,
+                    {{IvFieldSupplier, u"SupplierName", u"SupplierCode"},
+                     {IvFieldDepartment, u"DeptName", u"DeptCode"},
+                     {IvFieldPerson, u"PersonName", u"PersonCode"},
+                     {IvFieldSettlement, u"SSName", u"SSCode"},
+                     {IvFieldPayment, u"PayName", u"PayCode"},
+                     {IvFieldTransferWay, u"TransferWayName", u"TransferWayCode"},
+                     {IvFieldCurrency, u"ForeignCurrName", u"ForeignCurrCode"}});
     h.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
           rs.toInt(u"ConVertFlag") != 0 ? QStringLiteral("1") : QStringLiteral("0"));
 
@@ -598,10 +591,7 @@ bool PurchaseInvoiceStore::fillFromOrder(PurchaseInvoiceDraft &draft)
         l.IsCharge = rs.toInt(u"IsCharge") != 0;
         l.orderMainId = orderId;
         l.orderSubId = rs.toInt(u"OrderFormSubID");
-        l.setCell(u"001", t(u"MNumber"));
-        l.setCell(u"002", t(u"MName"));
-        l.setCell(u"003", t(u"Model"));
-        l.setCell(u"004", t(u"PurUnitName"));
+        setStoredMaterialCells(l, rs);
         if (vat) {
             // The order's own split into price, amount and tax without tax,
             // as it was stored with the order, beside its tax rate.

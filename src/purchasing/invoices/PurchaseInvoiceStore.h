@@ -1,7 +1,7 @@
 #pragma once
 #include "purchasing/invoices/PurchaseInvoice.h"
 #include "core/BillOutcome.h"
-#include "core/DocumentSaveRules.h"
+#include "purchasing/PurchaseStoreParts.h"
 #include "db/Decimal.h"
 
 #include <functional>
@@ -11,13 +11,10 @@ namespace ly {
 
 class Connection;
 
-struct PurchaseInvoiceSaveRules {
-    QVector<HeaderFieldRule> header;
-    QVector<LineColumnRule> columns; // visible columns only, in grid order
-};
+using PurchaseInvoiceSaveRules = PurchaseOrderSaveRules;
 
-inline const QString kIvSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-inline const QString kIvDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString &kIvSaveFailed = kPurchaseSaveFailed;
+inline const QString &kIvDeleteFailed = kPurchaseDeleteFailed;
 inline const QString kIvChangedMessage = QStringLiteral("该单据已被其他用户修改,请重新打开!");
 inline const QString kIvBusyMessage = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
 inline const QString kIvConnectionLost = QStringLiteral("帐套数据库连接失败!");

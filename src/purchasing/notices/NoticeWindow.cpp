@@ -110,14 +110,14 @@ bool NoticeWindow::runStateAction(StateAction action)
 // Both kinds keep the date and the number in their first two fields.
 static_assert(int(RnFieldDate) == int(RtFieldDate) && int(RnFieldNumber) == int(RtFieldNumber));
 
-DocumentDescription noticeDocumentDescription(const NoticeKind &kind)
+DocumentDescription noticeDocumentDescription(const NoticeKind &kind, int makerField, int checkerField,
+                                              int postedField)
 {
     DocumentDescription d = purchaseDocumentDescription(
         {QString(), kind.billCode, QStringLiteral("Cg_PurReciptMain"), QStringLiteral("Cg_PurReciptSub"),
          QStringLiteral("PurReciptMainID"), QStringLiteral("PurReciptDate"), QStringLiteral("Cg_V_PurRecipt"),
-         RnFieldNumber, RnFieldDate});
-    d.rightEdit = kind.editRight;
-    d.rightCheck = kind.checkRight;
+         RnFieldNumber, RnFieldDate, makerField, checkerField, kind.editRight, kind.checkRight});
+    d.postedField = postedField;
     d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
     return d;
 }

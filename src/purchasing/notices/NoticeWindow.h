@@ -56,9 +56,11 @@ QString sourceLinkText(const ReceiptNoticeLine &line);
 void readSourceLink(const QString &text, ReceiptNoticeLine &line);
 
 // What the windows of both kinds of notice describe alike: the notice's
-// tables, view and rights, its number and date fields, no closing and no
-// 打开/关闭 buttons; each kind adds its window name and its own fields.
-DocumentDescription noticeDocumentDescription(const NoticeKind &kind);
+// tables, view and rights, its number and date fields, the kind's own maker,
+// checker and posting fields, no closing and no 打开/关闭 buttons; each kind
+// adds its window name and the rest of its own.
+DocumentDescription noticeDocumentDescription(const NoticeKind &kind, int makerField, int checkerField,
+                                              int postedField);
 
 // The notice lines of the grid with the row being checked among them (added
 // after them when it lies below the lines); `index` gets its place.

@@ -1,5 +1,6 @@
 #pragma once
 #include "purchasing/HeaderFields.h"
+#include "purchasing/PurchaseStoreParts.h"
 #include "core/BillOutcome.h"
 
 #include <QDate>
@@ -41,10 +42,10 @@ inline const QString kNoticeBusyMessage = QStringLiteral("其他用户正在处�
 inline const QString kNoticeConnectionLost = QStringLiteral("帐套数据库连接失败!");
 // How every writing action of either kind words the database's failures.
 inline const StoreFailureTexts kNoticeFailureTexts{kNoticeBusyMessage, kNoticeChangedMessage, kNoticeConnectionLost};
-inline const QString kNoticeSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-inline const QString kNoticeDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
-inline const QString kNoticeAuditFailed = QStringLiteral("审核过程出现错误，恢复到审核前状态!");
-inline const QString kNoticeUnauditFailed = QStringLiteral("弃审过程出现错误，恢复到弃审前状态!");
+inline const QString &kNoticeSaveFailed = kPurchaseSaveFailed;
+inline const QString &kNoticeDeleteFailed = kPurchaseDeleteFailed;
+inline const QString &kNoticeAuditFailed = kPurchaseAuditFailed;
+inline const QString &kNoticeUnauditFailed = kPurchaseUnauditFailed;
 inline const QString kNoticeUsedByStock = QStringLiteral("此收料通知单已被库存系统使用，不能弃审!");
 inline const QString kNoticeInspected = QStringLiteral("此收料通知单已经被检验，不能弃审!");
 inline const QString kNoticeReturned = QStringLiteral("此收料通知单已被退货通知单调用，不能弃审!");

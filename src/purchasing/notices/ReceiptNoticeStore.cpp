@@ -14,6 +14,8 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/PurchaseStateAction.h"
+#include "purchasing/StoredFields.h"
 #include "purchasing/notices/ReceiptNoticeLineRules.h"
 #include "purchasing/notices/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
@@ -30,6 +32,12 @@ namespace {
 // raises it by the same move.
 const OnOrderLines kNoticeOnOrderLines{QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptSubID"),
                                        QStringLiteral("PurReciptMainID")};
+
+// Both kinds of notice share the tables; the bill code tells them apart.
+const PurchaseDocumentTables kNoticeTables{QStringLiteral("Cg_PurReciptMain"), QStringLiteral("Cg_PurReciptSub"),
+                                           QStringLiteral("PurReciptMainID"),  QStringLiteral("PurReciptNum"),
+                                           QStringLiteral("Checker = '' AND ChalkitupMan = ''"),
+                                           QStringLiteral("BillCode")};
 
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kProcedure = QStringLiteral("Cg_sp_PurReciptAssociateOrderForm");
@@ -82,30 +90,32 @@ BillOutcome checkNoticeHeaderForSave(Connection &conn, ReceiptNoticeDraft &draft
 void writeNoticeHeader(Connection &conn, QVariantMap &header, SaveMode mode, const QString &billCode, long long rowVer,
                        long long &id, QString &number, const std::function<void()> &beforeLinesGo)
 {
-    if (mode == SaveMode::New) {
-        const NewBill bill = takeNewBill(conn, billCode);
-        number = bill.number;
-        id = bill.id;
-        header.insert(QStringLiteral("PurReciptMainID"), id);
-        header.insert(QStringLiteral("PurReciptNum"), number);
-        header.insert(QStringLiteral("BillCode"), billCode);
-        conn.insertRow(QStringLiteral("Cg_PurReciptMain"), header);
-        return;
-    }
-    // Conditional on the row version the window loaded.
-    header.insert(QStringLiteral("PurReciptNum"), number);
-    conn.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header, rowVer);
-    if (beforeLinesGo)
-        beforeLinesGo();
-    conn.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
+    // An edit is conditional on the row version the window loaded.
+    writePurchaseHeader(conn, kNoticeTables, billCode, mode, header, id, number, rowVer, beforeLinesGo);
 }
 
-ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id)
+ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id, const NoticeFieldIndexes &f)
 {
     ReceiptNoticeDraft d;
     d.id = id;
     rs.moveFirst();
     d.rowVer = rs.toInt64(u"RowVer");
+    d.header.set(f.date, storedPurchaseDate(rs, u"PurReciptDate"));
+    setStoredFields(d.header, rs,
+                    {{f.number, u"PurReciptNum"},
+                     {f.plan, u"PurPlanNum", u"PurPlanMainID", true},
+                     {f.order, u"OrderFormNum", u"OrderFormMainID", true},
+                     {f.supplier, u"SupplierName", u"SupplierCode"},
+                     {f.department, u"DeptName", u"DeptCode"},
+                     {f.person, u"PersonName", u"PersonCode"},
+                     {f.warehouse, u"WhName", u"WhCode"},
+                     {f.inOutClass, u"InOutClassName", u"InOutClassCode"},
+                     {f.transferWay, u"TransferWayName", u"TransferWayCode"},
+                     {f.carrier, u"TranCompanyName", u"TranCompanyCode"},
+                     {f.remark, u"Remark"},
+                     {f.maker, u"Maker"},
+                     {f.checker, u"Checker"},
+                     {f.posted, u"ChalkitupMan"}});
     return d;
 }
 
@@ -129,26 +139,14 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
                                {id});
     if (rs.recordCount() == 0)
         return std::nullopt;
-    ReceiptNoticeDraft d = loadedNoticeDraft(rs, id);
+    ReceiptNoticeDraft d = loadedNoticeDraft(
+        rs, id,
+        {RnFieldDate, RnFieldNumber, RnFieldPlan, RnFieldOrder, RnFieldSupplier, RnFieldDepartment, RnFieldPerson,
+         RnFieldWarehouse, RnFieldInOutClass, RnFieldTransferWay, RnFieldCarrier, RnFieldRemark, RnFieldMaker,
+         RnFieldChecker, RnFieldPosted});
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    const auto idText = [&rs](QStringView c) { return rs.isNull(c) ? QString() : QString::number(rs.toInt64(c)); };
-    h.set(RnFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
-    h.set(RnFieldNumber, t(u"PurReciptNum"));
-    h.set(RnFieldPlan, t(u"PurPlanNum"), idText(u"PurPlanMainID"));
-    h.set(RnFieldOrder, t(u"OrderFormNum"), idText(u"OrderFormMainID"));
-    h.set(RnFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
-    h.set(RnFieldPurType, t(u"PurTypeName"), t(u"PurTypeCode"));
-    h.set(RnFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.set(RnFieldPerson, t(u"PersonName"), t(u"PersonCode"));
-    h.set(RnFieldWarehouse, t(u"WhName"), t(u"WhCode"));
-    h.set(RnFieldInOutClass, t(u"InOutClassName"), t(u"InOutClassCode"));
-    h.set(RnFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
-    h.set(RnFieldCarrier, t(u"TranCompanyName"), t(u"TranCompanyCode"));
-    h.set(RnFieldRemark, t(u"Remark"));
-    h.set(RnFieldMaker, t(u"Maker"));
-    h.set(RnFieldChecker, t(u"Checker"));
-    h.set(RnFieldPosted, t(u"ChalkitupMan"));
+    setStoredFields(h, rs, {{RnFieldPurType, u"PurTypeName", u"PurTypeCode"}});
     h.notCheck = rs.toInt(u"NotCheck") != 0;
 
     // A return notice shows its quantities as the operator typed them.
@@ -158,12 +156,9 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         ReceiptNoticeLine l;
         l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
-        l.setCell(u"001", t(u"MNumber"));
+        setStoredMaterialCells(l, rs);
         if (l.orderSubId > 0)
             l.sourceMaterial = l.material();
-        l.setCell(u"002", t(u"MName"));
-        l.setCell(u"003", t(u"Model"));
-        l.setCell(u"004", t(u"PurUnitName"));
         l.setCell(u"005", t(u"BatchNum"));
         l.setCell(u"006", shown(u"Quantity"));
         l.setCell(u"007", storedPurchaseNumber(rs, u"Price"));
@@ -262,15 +257,26 @@ QVariantMap ReceiptNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, i
     };
 }
 
-QString ReceiptNoticeStore::lockedStateRefusal(const QString &checker, const QString &posted, long long id)
+BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
+                                const BillOutcome &gone)
 {
-    if (!checker.isEmpty())
-        return kNoticeAuditedMessage;
-    if (!posted.isEmpty())
-        return kNoticePostedMessage;
-    if (noticeUsedByStock(conn_, id))
-        return kind_.usedByStockMessage;
-    return {};
+    QString sql = QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period FROM Cg_PurReciptMain "
+                                 "WHERE PurReciptMainID = ?");
+    QVariantList values{id};
+    if (ofItsKind) {
+        sql += QStringLiteral(" AND BillCode = ?");
+        values.append(kind.billCode);
+    }
+    RecordSet rs = conn.query(sql + conn.dialect().forUpdate(), values);
+    if (rs.eof())
+        return gone;
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kNoticeAuditedMessage);
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kNoticePostedMessage);
+    if (noticeUsedByStock(conn, id))
+        return BillOutcome::told(kind.usedByStockMessage);
+    return guardNoticePeriod(conn, kind, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
 }
 
 void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo)
@@ -292,19 +298,10 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         // stored in), then the period it is saved into, which purchasing may
         // have closed since it was checked, then the order it names: lock,
         // re-read, check; only then write.
-        if (mode == SaveMode::Edit) {
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period "
-                                                         "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?") +
-                                              conn_.dialect().forUpdate(),
-                                          {id});
-            if (state.eof())
-                return BillOutcome::refused(kNoticeSaveFailed);
-            if (const QString no = lockedStateRefusal(state.trimmed(u"Checker"), state.trimmed(u"ChalkitupMan"), id);
-                !no.isEmpty())
-                return BillOutcome::told(no);
-            if (BillOutcome o = guardNoticePeriod(conn_, kind_, state.toInt(u"KjYear"), state.toInt(u"Period")); !o)
+        if (mode == SaveMode::Edit)
+            if (BillOutcome o = lockNoticeForChange(conn_, kind_, id, false, BillOutcome::refused(kNoticeSaveFailed));
+                !o)
                 return o;
-        }
         if (BillOutcome o = guardNoticePeriod(conn_, kind_, year, period); !o)
             return o.atField(RnFieldDate);
         const bool fromOrder = !h.code(RnFieldOrder).isEmpty();
@@ -355,9 +352,7 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         insertNoticeLines(conn_, lineColumns, rows, lineNo);
         t.commit();
     } catch (const std::exception &e) {
-        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
-            return *o;
-        return storeFailure(e, kNoticeSaveFailed, kNoticeFailureTexts);
+        return purchaseSaveFailure(e, writingLines ? lineNo : 0, kNoticeSaveFailed, kNoticeFailureTexts);
     }
     // Committed: from here on nothing may turn the save into a failure.
     return finishPurchaseSave(draft, mode, id, number, RnFieldNumber, RnFieldChecker);
@@ -368,26 +363,10 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
 BillOutcome ReceiptNoticeStore::remove(long long id)
 {
     const auto guard = [&] {
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period FROM Cg_PurReciptMain "
-                                                  "WHERE PurReciptMainID = ? AND BillCode = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {id, kind_.billCode});
-        if (rs.eof())
-            return BillOutcome::told(kind_.goneMessage);
-        if (const QString no = lockedStateRefusal(rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), id);
-            !no.isEmpty())
-            return BillOutcome::told(no);
-        return guardNoticePeriod(conn_, kind_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+        return lockNoticeForChange(conn_, kind_, id, true, BillOutcome::told(kind_.goneMessage));
     };
-    return deletePurchaseDocument(
-        conn_, id,
-        {.guard = guard,
-         .linesDelete = QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"),
-         .headerDelete = QStringLiteral("DELETE FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND Checker = '' "
-                                        "AND ChalkitupMan = ''"),
-         .stillLocked = kNoticeAuditedMessage,
-         .failed = kNoticeDeleteFailed,
-         .texts = kNoticeFailureTexts});
+    return deletePurchaseDocument(conn_, id, kNoticeTables,
+                                  {guard, kNoticeAuditedMessage, kNoticeDeleteFailed, kNoticeFailureTexts});
 }
 
 BillOutcome ReceiptNoticeStore::checkEditable(long long id)
@@ -432,11 +411,7 @@ template <class Body>
 BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const NoticeKind &kind, long long id,
                            const QString &failed, Body body)
 {
-    try {
-        // The right's log row waits for a lock like any write, so its failure is told alike.
-        if (!CheckRight(kind.checkRight, ctx.operatorCode, RightCheckAndLog, true, true, conn))
-            return BillOutcome::silent();
-        Transaction t(conn);
+    const auto locked = [&]() -> BillOutcome {
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID, KjYear, Period "
                                                  "FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND BillCode = ?") +
                                       conn.dialect().forUpdate(),
@@ -445,14 +420,12 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
             return BillOutcome::told(kind.goneMessage);
         if (BillOutcome o = guardNoticePeriod(conn, kind, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
             return o;
-        BillOutcome o = body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"),
-                                         rs.isNull(u"OrderFormMainID") ? QVariant() : rs.value(u"OrderFormMainID")});
-        if (o)
-            t.commit();
-        return o;
-    } catch (const std::exception &e) {
+        return body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"),
+                                rs.isNull(u"OrderFormMainID") ? QVariant() : rs.value(u"OrderFormMainID")});
+    };
+    return runPurchaseStateAction(conn, ctx.operatorCode, kind.checkRight, locked, [&](const std::exception &e) {
         return storeFailure(e, failed, kNoticeFailureTexts, IconInformation);
-    }
+    });
 }
 
 } // namespace
@@ -521,20 +494,18 @@ bool ReceiptNoticeStore::fillFromOrder(ReceiptNoticeDraft &draft)
         return false;
     rs.moveFirst();
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.set(RnFieldPlan, t(u"PurPlanNum"), rs.isNull(u"PurPlanMainID") ? QString() : QString::number(rs.toInt64(u"PurPlanMainID")));
-    h.set(RnFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
-    h.set(RnFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.set(RnFieldPerson, t(u"PersonName"), t(u"PersonCode"));
-    h.set(RnFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    setStoredFields(h, rs,
+                    {{RnFieldPlan, u"PurPlanNum", u"PurPlanMainID", true},
+                     {RnFieldSupplier, u"SupplierName", u"SupplierCode"},
+                     {RnFieldDepartment, u"DeptName", u"DeptCode"},
+                     {RnFieldPerson, u"PersonName", u"PersonCode"},
+                     {RnFieldTransferWay, u"TransferWayName", u"TransferWayCode"}});
     draft.lines.clear();
     for (; !rs.eof(); rs.moveNext()) {
         ReceiptNoticeLine l;
         l.orderSubId = rs.toInt(u"OrderFormSubID");
-        l.setCell(u"001", t(u"MNumber"));
+        setStoredMaterialCells(l, rs);
         l.sourceMaterial = l.material();
-        l.setCell(u"002", t(u"MName"));
-        l.setCell(u"003", t(u"Model"));
-        l.setCell(u"004", t(u"PurUnitName"));
         l.setCell(u"005", t(u"batch"));
         l.setCell(u"006", rs.isNull(u"Quantity") ? QString() : fixedText(rs.dec(u"Quantity"), ctx_.quantityDecimals));
         l.setCell(u"007", storedPurchaseNumber(rs, u"TaxPriceYb"));
@@ -560,15 +531,12 @@ bool ReceiptNoticeStore::fillFromPlan(ReceiptNoticeDraft &draft)
     if (rs.eof())
         return false;
     rs.moveFirst();
-    h.set(RnFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
+    setStoredFields(h, rs, {{RnFieldSupplier, u"SupplierName", u"SupplierCode"}});
     h.set(RnFieldOrder, QString(), QString());
     draft.lines.clear();
     for (; !rs.eof(); rs.moveNext()) {
         ReceiptNoticeLine l;
-        l.setCell(u"001", rs.trimmed(u"Mnumber"));
-        l.setCell(u"002", rs.trimmed(u"Mname"));
-        l.setCell(u"003", rs.trimmed(u"model"));
-        l.setCell(u"004", rs.trimmed(u"PurUnitName"));
+        setStoredMaterialCells(l, rs, {u"Mnumber", u"Mname", u"model", u"PurUnitName"});
         l.setCell(u"011", flagText(rs, u"IsCheck"));
         draft.lines.append(std::move(l));
     }

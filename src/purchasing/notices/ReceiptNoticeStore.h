@@ -1,6 +1,6 @@
 #pragma once
 #include "purchasing/notices/ReceiptNotice.h"
-#include "core/DocumentSaveRules.h"
+#include "purchasing/PurchaseStoreParts.h"
 
 #include <QHash>
 #include <QStringList>
@@ -20,11 +20,7 @@ class RecordSet;
 // tells its line; afterwards `lineNo` is the last line.
 void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo);
 
-// What the save checks by layout: required header fields and required cells.
-struct ReceiptNoticeSaveRules {
-    QVector<HeaderFieldRule> header;
-    QVector<LineColumnRule> columns; // visible columns only, in grid order
-};
+using ReceiptNoticeSaveRules = PurchaseOrderSaveRules;
 
 // What the notice windows ask of the store of either kind.
 class NoticeStore {
@@ -96,7 +92,6 @@ private:
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
     // The message of the first thing that stops edit and delete of a locked
     // notice (audited, posted, received into stock); empty when nothing does.
-    QString lockedStateRefusal(const QString &checker, const QString &posted, long long id);
 
     Connection &conn_;
     ReceiptNoticeContext ctx_;
@@ -113,6 +108,13 @@ BillOutcome guardNoticePeriod(Connection &conn, const NoticeKind &kind, int year
 // warehouse header has no ReceiptID column.
 bool noticeUsedByStock(Connection &conn, long long id);
 
+// The first step of changing a stored notice: its header row locked and
+// re-read (kept to `kind`'s bill code when `ofItsKind`), then refused when
+// it is gone (with `gone`), audited, posted or used by stock, or when
+// purchasing has closed the period it is stored in.
+BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
+                                const BillOutcome &gone);
+
 // What both kinds of notice check of a save before its lines: the required
 // header fields, the window's own field checks, then an open purchasing
 // period for the date in `dateField` (whose check tells itself); `year` and
@@ -128,9 +130,15 @@ BillOutcome checkNoticeHeaderForSave(Connection &conn, ReceiptNoticeDraft &draft
 void writeNoticeHeader(Connection &conn, QVariantMap &header, SaveMode mode, const QString &billCode, long long rowVer,
                        long long &id, QString &number, const std::function<void()> &beforeLinesGo = {});
 
-// A loaded notice's draft begun from the first row of its view: its id and
-// row version.
-ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id);
+// Where a kind of notice keeps the header fields both kinds read alike from
+// Cg_V_PurRecipt.
+struct NoticeFieldIndexes {
+    int date, number, plan, order, supplier, department, person, warehouse, inOutClass, transferWay, carrier,
+        remark, maker, checker, posted;
+};
+// A loaded notice's draft begun from the first row of its view: its id, row
+// version and those header fields (plan and order with their ids).
+ReceiptNoticeDraft loadedNoticeDraft(RecordSet &rs, long long id, const NoticeFieldIndexes &f);
 
 // The decimal places the stored lines keep of quantity, price and money.
 struct NoticeLineScales {

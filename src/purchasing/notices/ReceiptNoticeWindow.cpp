@@ -36,11 +36,8 @@ const QStringList &columnCodes()
 
 DocumentDescription noticeDescription(const NoticeKind &kind)
 {
-    DocumentDescription d = noticeDocumentDescription(kind);
+    DocumentDescription d = noticeDocumentDescription(kind, RnFieldMaker, RnFieldChecker, RnFieldPosted);
     d.windowName = kind.billCode == u"1104" ? QStringLiteral("Cg_GoodsInput") : QStringLiteral("Cg_GoodsOutput");
-    d.makerField = RnFieldMaker;
-    d.checkerField = RnFieldChecker;
-    d.postedField = RnFieldPosted;
     d.enterTabLimit = 15;
     return d;
 }

@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
+#include "purchasing/PurchaseDemoSteps.h"
 #include "purchasing/notices/ReceiptNoticeDemo.h"
 #include "purchasing/notices/ReceiptNoticeProc.h"
 #include "purchasing/notices/ReturnNoticeStore.h"
@@ -16,9 +17,7 @@ namespace ly {
 void addReturnNoticeDemoData(Connection &conn, const QDate &today)
 {
     registerReceiptNoticeProcedures();
-    if (conn.scalar(QStringLiteral("SELECT PurReciptMainID FROM Cg_PurReciptMain WHERE BillCode = '1105'") +
-                    Dialect::limit(1))
-            .isValid())
+    if (demoRowExists(conn, QStringLiteral("SELECT PurReciptMainID FROM Cg_PurReciptMain WHERE BillCode = '1105'")))
         return;
     RecordSet receipt = conn.query(QStringLiteral("SELECT PurReciptMainID, PurReciptNum, OrderFormMainID, OrderFormNum "
                                                   "FROM Cg_PurReciptMain WHERE BillCode = '1104' AND Checker <> '' "

@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/StoredFields.h"
 #include "purchasing/notices/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
 
@@ -31,11 +32,6 @@ QString flagText(const RecordSet &rs, QStringView column)
     return rs.toInt(column) != 0 ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-QString idText(const RecordSet &rs, QStringView column)
-{
-    return rs.isNull(column) ? QString() : QString::number(rs.toInt64(column));
-}
-
 QVariant idOrNull(const QString &tag)
 {
     return tag.isEmpty() ? QVariant() : QVariant(leadingDecimal(tag).toInt64());
@@ -54,10 +50,7 @@ ReceiptNoticeLine goodsLine(const RecordSet &rs, QStringView code, QStringView n
 {
     ReceiptNoticeLine l;
     l.batchFlag = flagText(rs, u"Ispcgl");
-    l.setCell(u"001", rs.trimmed(code));
-    l.setCell(u"002", rs.trimmed(name));
-    l.setCell(u"003", rs.trimmed(model));
-    l.setCell(u"004", rs.trimmed(u"PurUnitName"));
+    setStoredMaterialCells(l, rs, {code, name, model, u"PurUnitName"});
     return l;
 }
 
@@ -98,14 +91,19 @@ std::optional<ReturnSourceFill> readReturnSource(Connection &conn, int field, lo
         if (rs.eof())
             return std::nullopt;
         rs.moveFirst();
-        put(RtFieldPlan, rs.trimmed(u"PurPlanNum"), idText(rs, u"PurPlanMainID"));
-        put(RtFieldOrder, rs.trimmed(u"OrderFormNum"), idText(rs, u"OrderFormMainID"));
+        readStoredFields(rs,
+                         {{RtFieldPlan, u"PurPlanNum", u"PurPlanMainID", true},
+                          {RtFieldOrder, u"OrderFormNum", u"OrderFormMainID", true}},
+                         put);
+        // The receipt's supplier is handed on as stored, blanks and all.
         put(RtFieldSupplier, rs.value(u"SupplierName").toString(), rs.value(u"SupplierCode").toString());
-        put(RtFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
-        put(RtFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
-        put(RtFieldWarehouse, rs.trimmed(u"WhName"), rs.trimmed(u"WhCode"));
-        put(RtFieldTransferWay, rs.trimmed(u"TransferWayName"), rs.trimmed(u"TransferWayCode"));
-        put(RtFieldCarrier, rs.trimmed(u"TranCompanyName"), rs.trimmed(u"TranCompanyCode"));
+        readStoredFields(rs,
+                         {{RtFieldDepartment, u"DeptName", u"DeptCode"},
+                          {RtFieldPerson, u"PersonName", u"PersonCode"},
+                          {RtFieldWarehouse, u"WhName", u"WhCode"},
+                          {RtFieldTransferWay, u"TransferWayName", u"TransferWayCode"},
+                          {RtFieldCarrier, u"TranCompanyName", u"TranCompanyCode"}},
+                         put);
         for (; !rs.eof(); rs.moveNext()) {
             ReceiptNoticeLine l = goodsLine(rs, u"MNumber", u"MName", u"Model");
             l.setCell(u"009", rs.trimmed(u"VehicleNum"));
@@ -123,11 +121,13 @@ std::optional<ReturnSourceFill> readReturnSource(Connection &conn, int field, lo
             return std::nullopt;
         rs.moveFirst();
         put(RtFieldReceipt, QString(), QString());
-        put(RtFieldPlan, rs.trimmed(u"PurPlanNum"), idText(rs, u"PurPlanMainID"));
-        put(RtFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
-        put(RtFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
-        put(RtFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
-        put(RtFieldTransferWay, rs.trimmed(u"TransferWayName"), rs.trimmed(u"TransferWayCode"));
+        readStoredFields(rs,
+                         {{RtFieldPlan, u"PurPlanNum", u"PurPlanMainID", true},
+                          {RtFieldSupplier, u"SupplierName", u"SupplierCode"},
+                          {RtFieldDepartment, u"DeptName", u"DeptCode"},
+                          {RtFieldPerson, u"PersonName", u"PersonCode"},
+                          {RtFieldTransferWay, u"TransferWayName", u"TransferWayCode"}},
+                         put);
         for (; !rs.eof(); rs.moveNext()) {
             ReceiptNoticeLine l = goodsLine(rs, u"MNumber", u"MName", u"Model");
             l.orderSubId = rs.toInt(u"OrderFormSubID");
@@ -178,26 +178,14 @@ std::optional<ReceiptNoticeDraft> ReturnNoticeStore::load(long long id)
                                {id, kind().billCode});
     if (rs.eof())
         return std::nullopt;
-    ReceiptNoticeDraft d = loadedNoticeDraft(rs, id);
-    ReceiptNoticeHeader &h = d.header;
+    ReceiptNoticeDraft d = loadedNoticeDraft(
+        rs, id,
+        {RtFieldDate, RtFieldNumber, RtFieldPlan, RtFieldOrder, RtFieldSupplier, RtFieldDepartment, RtFieldPerson,
+         RtFieldWarehouse, RtFieldInOutClass, RtFieldTransferWay, RtFieldCarrier, RtFieldRemark, RtFieldMaker,
+         RtFieldChecker, RtFieldPosted});
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.set(RtFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
-    h.set(RtFieldNumber, t(u"PurReciptNum"));
-    h.set(RtFieldReceipt, t(u"ReturnSourceNum"), idText(rs, u"ReturnRource"));
-    h.set(RtFieldPlan, t(u"PurPlanNum"), idText(rs, u"PurPlanMainID"));
-    h.set(RtFieldOrder, t(u"OrderFormNum"), idText(rs, u"OrderFormMainID"));
-    h.set(RtFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
-    h.set(RtFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.set(RtFieldPerson, t(u"PersonName"), t(u"PersonCode"));
-    h.set(RtFieldWarehouse, t(u"WhName"), t(u"WhCode"));
-    h.set(RtFieldInOutClass, t(u"InOutClassName"), t(u"InOutClassCode"));
-    h.set(RtFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
-    h.set(RtFieldCarrier, t(u"TranCompanyName"), t(u"TranCompanyCode"));
-    h.set(RtFieldReason, t(u"ReturnReason"));
-    h.set(RtFieldRemark, t(u"Remark"));
-    h.set(RtFieldMaker, t(u"Maker"));
-    h.set(RtFieldChecker, t(u"Checker"));
-    h.set(RtFieldPosted, t(u"ChalkitupMan"));
+    setStoredFields(d.header, rs,
+                    {{RtFieldReceipt, u"ReturnSourceNum", u"ReturnRource", true}, {RtFieldReason, u"ReturnReason"}});
     for (; !rs.eof(); rs.moveNext()) {
         ReceiptNoticeLine l = goodsLine(rs, u"MNumber", u"MName", u"Model");
         l.setCell(u"005", t(u"BatchNum"));
@@ -383,19 +371,7 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
             // The notice first (its state and the period it is stored in),
             // then the period it is saved into, then its sources: lock,
             // re-read, check.
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period "
-                                                         "FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND BillCode = ?") +
-                                              conn_.dialect().forUpdate(),
-                                          {id, kind().billCode});
-            if (state.eof())
-                return BillOutcome::told(kind().goneMessage);
-            if (!state.trimmed(u"Checker").isEmpty())
-                return BillOutcome::told(kNoticeAuditedMessage);
-            if (!state.trimmed(u"ChalkitupMan").isEmpty())
-                return BillOutcome::told(kNoticePostedMessage);
-            if (noticeUsedByStock(conn_, id))
-                return BillOutcome::told(kind().usedByStockMessage);
-            if (BillOutcome o = guardNoticePeriod(conn_, kind(), state.toInt(u"KjYear"), state.toInt(u"Period")); !o)
+            if (BillOutcome o = lockNoticeForChange(conn_, kind(), id, true, BillOutcome::told(kind().goneMessage)); !o)
                 return o;
         }
         // Purchasing may have closed the period since it was checked.
@@ -433,9 +409,7 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
         insertNoticeLines(conn_, lineColumns, rows, lineNo);
         t.commit();
     } catch (const std::exception &e) {
-        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, lineNo))
-            return *o;
-        return storeFailure(e, kNoticeSaveFailed, kNoticeFailureTexts);
+        return purchaseSaveFailure(e, lineNo, kNoticeSaveFailed, kNoticeFailureTexts);
     }
     // Committed: from here on nothing may turn the save into a failure.
     return finishPurchaseSave(draft, mode, id, number, RtFieldNumber, RtFieldChecker);

@@ -27,11 +27,8 @@ const QStringList &columnCodes()
 
 DocumentDescription returnNoticeDescription()
 {
-    DocumentDescription d = noticeDocumentDescription(returnNoticeKind());
+    DocumentDescription d = noticeDocumentDescription(returnNoticeKind(), RtFieldMaker, RtFieldChecker, RtFieldPosted);
     d.windowName = QStringLiteral("Cg_GoodsOutput");
-    d.makerField = RtFieldMaker;
-    d.checkerField = RtFieldChecker;
-    d.postedField = RtFieldPosted;
     d.editorBecomesMaker = true;
     d.viewNeverAudits = true;
     d.enterTabLimit = 17;

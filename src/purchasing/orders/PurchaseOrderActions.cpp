@@ -5,6 +5,8 @@
 #include "core/Rights.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "purchasing/PurchaseStateAction.h"
+#include "purchasing/PurchaseStoreParts.h"
 #include "purchasing/orders/PurchaseOrderStore.h"
 #include "purchasing/notices/ReceiptNoticeProc.h"
 
@@ -14,10 +16,10 @@ namespace ly {
 
 namespace {
 
-const QString kAuditFailed = QStringLiteral("审核过程出现错误，恢复到审核前状态!");
-const QString kUnauditFailed = QStringLiteral("弃审过程出现错误，恢复到弃审前状态!");
-const QString kCloseFailed = QStringLiteral("关闭过程中出现错误，请与有关方面联系!");
-const QString kReopenFailed = QStringLiteral("恢复关闭过程中出现错误，请与有关方面联系!");
+const QString &kAuditFailed = kPurchaseAuditFailed;
+const QString &kUnauditFailed = kPurchaseUnauditFailed;
+const QString &kCloseFailed = kPurchaseCloseFailed;
+const QString &kReopenFailed = kPurchaseReopenFailed;
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNotAudited = QStringLiteral("该单据尚未审核,不能弃审!");
 const QString kClosedNoUnaudit = QStringLiteral("该单据已关闭,不能弃审!");
@@ -36,11 +38,7 @@ template <class Body>
 BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id, const QString &right,
                 const QString &failed, Body body)
 {
-    try {
-        // The right's log row waits for a lock like any write, so its failure is told alike.
-        if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
-            return BillOutcome::silent();
-        Transaction t(conn);
+    const auto locked = [&]() -> BillOutcome {
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, CloseMan, KjYear, Period FROM Cg_OrderFormMain "
                                                  "WHERE OrderFormMainID = ?") +
                                       conn.dialect().forUpdate(),
@@ -49,16 +47,13 @@ BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id,
             return BillOutcome::told(kPurchaseOrderVanishedMessage);
         if (BillOutcome o = guardOrderPeriod(conn, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
             return o;
-        BillOutcome o = body(OrderState{rs.trimmed(u"Checker"), rs.trimmed(u"CloseMan")});
-        if (o)
-            t.commit();
-        return o;
-    } catch (const ConversionError &) {
-        return BillOutcome::told(failed);
-    } catch (const std::exception &e) {
-        const QString message = documentFailureMessage(e, failed);
-        return message == failed ? BillOutcome::told(failed) : BillOutcome::refused(message);
-    }
+        return body(OrderState{rs.trimmed(u"Checker"), rs.trimmed(u"CloseMan")});
+    };
+    return runPurchaseStateAction(conn, ctx.operatorCode, right, locked, [&](const std::exception &e) {
+        if (dynamic_cast<const ConversionError *>(&e))
+            return BillOutcome::told(failed);
+        return purchaseActionFailure(e, failed);
+    });
 }
 
 const OnOrderLines kOrderLines{QStringLiteral("Cg_OrderFormSub"), QStringLiteral("OrderFormSubID"),

@@ -53,10 +53,7 @@ void addPurchaseOrderDemoData(Connection &conn, const QDate &today)
         !demoRowExists(conn, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'IC0004' AND ispurchase = 1")))
         return;
 
-    PurchaseOrderContext ctx;
-    ctx.operatorCode = kDemoManager;
-    ctx.operatorName = managerName;
-    ctx.businessDate = today;
+    const auto ctx = demoManagerContext<PurchaseOrderContext>(managerName, today);
     PurchaseOrderStore store(conn, ctx);
     PurchaseOrderActions actions(conn, ctx);
     const DemoOrder orders[] = {

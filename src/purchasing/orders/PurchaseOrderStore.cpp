@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/StoredFields.h"
 #include "purchasing/orders/PurchaseOrderLineRules.h"
 #include "purchasing/plans/PurchasePlan.h"
 #include "templates/DocumentEntryGrid.h"
@@ -26,8 +27,11 @@ const QString kCurrencyMissing = QStringLiteral("此币种不存在!");
 const QString kNoticeNamesOrder = QStringLiteral("此订单已经被收料通知单使用，不能删除!");
 const QString kInvoiceNamesOrder = QStringLiteral("此订单已经被发票使用，不能删除!");
 
-const QString kHeaderTable = QStringLiteral("Cg_OrderFormMain");
-const QString kIdColumn = QStringLiteral("OrderFormMainID");
+const PurchaseDocumentTables kOrderTables{QStringLiteral("Cg_OrderFormMain"), QStringLiteral("Cg_OrderFormSub"),
+                                          QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormNum"),
+                                          QStringLiteral("Checker = ''")};
+const QString &kHeaderTable = kOrderTables.header;
+const QString &kIdColumn = kOrderTables.idColumn;
 
 // A figure the checks found to read exactly.
 Decimal exact(const QString &text)
@@ -82,30 +86,31 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
     PurchaseOrderHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.set(PoFieldDate, storedPurchaseDate(rs, u"OrderFormDate"));
-    h.set(PoFieldNumber, t(u"OrderFormNum"));
-    h.set(PoFieldPlan, t(u"PurPlanNum"), rs.isNull(u"PurPlanMainID") ? QString() : t(u"PurPlanMainID"));
-    h.set(PoFieldOldNumber, t(u"OldOrderNum"));
-    h.set(PoFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
-    h.set(PoFieldElseSupplier, t(u"ElseSupplierName"), t(u"ElseSupplier"));
-    h.set(PoFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.set(PoFieldBuyer, t(u"PersonName"), t(u"PersonCode"));
-    h.set(PoFieldOrderType, t(u"OrderTypeName"), t(u"OrderTypeCode"));
-    h.set(PoFieldSettlement, t(u"SSName"), t(u"SSCode"));
-    h.set(PoFieldPayment, t(u"PayName"), t(u"PayCode"));
-    h.set(PoFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
-    h.set(PoFieldArriveAddress, t(u"ArriveAddress"));
-    h.set(PoFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    setStoredFields(h, rs,
+                    {{PoFieldNumber, u"OrderFormNum"},
+                     {PoFieldPlan, u"PurPlanNum", u"PurPlanMainID"},
+                     {PoFieldOldNumber, u"OldOrderNum"},
+                     {PoFieldSupplier, u"SupplierName", u"SupplierCode"},
+                     {PoFieldElseSupplier, u"ElseSupplierName", u"ElseSupplier"},
+                     {PoFieldDepartment, u"DeptName", u"DeptCode"},
+                     {PoFieldBuyer, u"PersonName", u"PersonCode"},
+                     {PoFieldOrderType, u"OrderTypeName", u"OrderTypeCode"},
+                     {PoFieldSettlement, u"SSName", u"SSCode"},
+                     {PoFieldPayment, u"PayName", u"PayCode"},
+                     {PoFieldTransferWay, u"TransferWayName", u"TransferWayCode"},
+                     {PoFieldArriveAddress, u"ArriveAddress"},
+                     {PoFieldCurrency, u"ForeignCurrName", u"ForeignCurrCode"},
+                     {PoFieldRemark, u"Remark"},
+                     {PoFieldMaker, u"Maker"},
+                     {PoFieldChecker, u"Checker"},
+                     {PoFieldCloseMan, u"CloseMan"},
+                     {PoFieldContact, u"lianxiren"},
+                     {PoFieldBillTo, u"Billto"},
+                     {PoFieldShipTo, u"Shipto"},
+                     {PoFieldSalesOrder, u"OrderCode"}});
     h.set(PoFieldRate, rs.dec(u"AccRate").rounded(4).toString(4));
     h.set(PoFieldEarnest, storedPurchaseNumber(rs, u"Earnest"));
     h.set(PoFieldFreight, storedPurchaseNumber(rs, u"TrafficCharge"));
-    h.set(PoFieldRemark, t(u"Remark"));
-    h.set(PoFieldMaker, t(u"Maker"));
-    h.set(PoFieldChecker, t(u"Checker"));
-    h.set(PoFieldCloseMan, t(u"CloseMan"));
-    h.set(PoFieldContact, t(u"lianxiren"));
-    h.set(PoFieldBillTo, t(u"Billto"));
-    h.set(PoFieldShipTo, t(u"Shipto"));
-    h.set(PoFieldSalesOrder, t(u"OrderCode"));
 
     d.lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -114,10 +119,7 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
         l.PriceYb = storedPurchaseNumber(rs, u"PriceYb");
         l.MoneyYb = storedPurchaseNumber(rs, u"MoneyYb");
         l.TaxMoneyYb = storedPurchaseNumber(rs, u"TaxMoneyYb");
-        l.setCell(u"001", t(u"MNumber"));
-        l.setCell(u"002", t(u"MName"));
-        l.setCell(u"003", t(u"Model"));
-        l.setCell(u"004", t(u"PurUnitName"));
+        setStoredMaterialCells(l, rs);
         l.setCell(u"005", storedPurchaseNumber(rs, u"Quantity"));
         l.setCell(u"006", storedPurchaseNumber(rs, u"TaxPriceYb"));
         l.setCell(u"007", storedPurchaseNumber(rs, u"MoneyTotalYb"));
@@ -297,21 +299,10 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
                 return refusal->atField(PoFieldPlan);
             return std::nullopt;
         };
-        if (mode == SaveMode::New) {
-            if (auto refusal = lockPlan())
-                return *refusal;
-            const NewBill bill = takeNewBill(conn_, kPurchaseOrderBillCode);
-            number = bill.number;
-            id = bill.id;
-            header.insert(QStringLiteral("OrderFormMainID"), id);
-            header.insert(QStringLiteral("OrderFormNum"), number);
-            conn_.insertRow(QStringLiteral("Cg_OrderFormMain"), header);
-        } else {
-            lockPlan();
-            header.insert(QStringLiteral("OrderFormNum"), number);
-            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
-            conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
-        }
+        // Only a new order is refused by its plan.
+        if (auto refusal = lockPlan())
+            return *refusal;
+        writePurchaseHeader(conn_, kOrderTables, kPurchaseOrderBillCode, mode, header, id, number);
 
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
         const int priceScale = lineScale(conn_, QStringLiteral("TaxPriceYb"));
@@ -413,14 +404,7 @@ BillOutcome PurchaseOrderStore::remove(long long id)
             return BillOutcome::told(kInvoiceNamesOrder);
         return BillOutcome::done();
     };
-    return deletePurchaseDocument(
-        conn_, id,
-        {.guard = guard,
-         .linesDelete = QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"),
-         .headerDelete = QStringLiteral("DELETE FROM Cg_OrderFormMain WHERE OrderFormMainID = ? AND Checker = ''"),
-         .stillLocked = kPurchaseOrderAuditedMessage,
-         .failed = kPoDeleteFailed,
-         .texts = {}});
+    return deletePurchaseDocument(conn_, id, kOrderTables, {guard, kPurchaseOrderAuditedMessage, kPoDeleteFailed});
 }
 
 BillOutcome PurchaseOrderStore::checkEditable(long long id)
@@ -450,17 +434,15 @@ bool PurchaseOrderStore::fillFromPlan(PurchaseOrderDraft &draft)
     if (rs.eof())
         return false;
     rs.moveFirst();
-    h.set(PoFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
-    h.set(PoFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
-    h.set(PoFieldBuyer, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+    setStoredFields(h, rs,
+                    {{PoFieldSupplier, u"SupplierName", u"SupplierCode"},
+                     {PoFieldDepartment, u"DeptName", u"DeptCode"},
+                     {PoFieldBuyer, u"PersonName", u"PersonCode"}});
     draft.lines.clear();
     for (; !rs.eof(); rs.moveNext()) {
         PurchaseOrderLine l;
         l.Cess = storedPurchaseNumber(rs, u"Cess");
-        l.setCell(u"001", rs.trimmed(u"MNumber"));
-        l.setCell(u"002", rs.trimmed(u"MName"));
-        l.setCell(u"003", rs.trimmed(u"Model"));
-        l.setCell(u"004", rs.trimmed(u"PurUnitName"));
+        setStoredMaterialCells(l, rs);
         l.setCell(u"005", rs.isNull(u"Quantity") ? QString() : fixedText(rs.dec(u"Quantity"), ctx_.quantityDecimals));
         l.setCell(u"008", storedPurchaseDate(rs, u"PlanArriveDate"));
         draft.lines.append(std::move(l));
@@ -551,11 +533,12 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
                         .toString()
                         .trimmed();
     h.set(PoFieldBuyer, buyer, buyerCode);
-    h.set(PoFieldBillTo, rs.trimmed(u"BillTo"));
-    h.set(PoFieldShipTo, rs.trimmed(u"ShipTo"));
-    h.set(PoFieldPayment, rs.trimmed(u"PayName"), rs.trimmed(u"PayCode"));
-    h.set(PoFieldCurrency, rs.trimmed(u"ForeignCurrName"), rs.trimmed(u"ForeignCurrCode"));
-    h.set(PoFieldRemark, rs.trimmed(u"Remark"));
+    setStoredFields(h, rs,
+                    {{PoFieldBillTo, u"BillTo"},
+                     {PoFieldShipTo, u"ShipTo"},
+                     {PoFieldPayment, u"PayName", u"PayCode"},
+                     {PoFieldCurrency, u"ForeignCurrName", u"ForeignCurrCode"},
+                     {PoFieldRemark, u"Remark"}});
     if (h.code(PoFieldCurrency).compare(oldCurrency, Qt::CaseInsensitive) != 0)
         refreshRate(h);
     draft.lines = lines;

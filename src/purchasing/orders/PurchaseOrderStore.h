@@ -1,6 +1,6 @@
 #pragma once
 #include "purchasing/orders/PurchaseOrder.h"
-#include "core/DocumentSaveRules.h"
+#include "purchasing/PurchaseStoreParts.h"
 
 #include <functional>
 #include <optional>
@@ -9,14 +9,8 @@ namespace ly {
 
 class Connection;
 
-// What the save checks by layout: required header fields and required cells.
-struct PurchaseOrderSaveRules {
-    QVector<HeaderFieldRule> header;
-    QVector<LineColumnRule> columns; // visible columns only, in grid order
-};
-
-inline const QString kPoSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-inline const QString kPoDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString &kPoSaveFailed = kPurchaseSaveFailed;
+inline const QString &kPoDeleteFailed = kPurchaseDeleteFailed;
 
 // Loading, checking, saving, deleting and filling purchase orders in
 // Cg_OrderFormMain and Cg_OrderFormSub. Each writing action is one

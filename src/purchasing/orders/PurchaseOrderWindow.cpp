@@ -59,10 +59,8 @@ DocumentDescription orderDescription()
     DocumentDescription d = purchaseDocumentDescription(
         {QStringLiteral("Cg_orderinput"), kPurchaseOrderBillCode, QStringLiteral("Cg_OrderFormMain"),
          QStringLiteral("Cg_OrderFormSub"), QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormDate"),
-         QStringLiteral("Cg_V_OrderForm"), PoFieldNumber, PoFieldDate, PoFieldMaker, PoFieldChecker});
-    d.rightEdit = kRightPurchaseOrderEdit;
-    d.rightCheck = kRightPurchaseOrderCheck;
-    d.rightClose = kRightPurchaseOrderClose;
+         QStringLiteral("Cg_V_OrderForm"), PoFieldNumber, PoFieldDate, PoFieldMaker, PoFieldChecker,
+         kRightPurchaseOrderEdit, kRightPurchaseOrderCheck, kRightPurchaseOrderClose});
     d.closerColumn = QStringLiteral("CloseMan");
     d.closerField = PoFieldCloseMan;
     d.toolbar = orderToolbar();

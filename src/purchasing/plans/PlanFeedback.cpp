@@ -4,6 +4,7 @@
 #include "core/Numbering.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "purchasing/PurchaseStateAction.h"
 
 namespace ly {
 
@@ -14,15 +15,9 @@ QVariant dateOrNull(const QDate &d) { return d.isValid() ? QVariant(d) : QVarian
 
 template <class Body> BillOutcome inOneTransaction(Connection &conn, const QString &failed, Body body)
 {
-    try {
-        Transaction t(conn);
-        BillOutcome o = body();
-        if (o)
-            t.commit();
-        return o;
-    } catch (const std::exception &e) {
+    return inPurchaseTransaction(conn, body, [&](const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, failed));
-    }
+    });
 }
 
 } // namespace

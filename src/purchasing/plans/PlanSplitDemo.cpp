@@ -2,15 +2,14 @@
 
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "purchasing/PurchaseDemoSteps.h"
 #include "purchasing/plans/PlanSplitMerge.h"
 
 namespace ly {
 
 void addPlanSplitDemoData(Connection &conn)
 {
-    if (conn.scalar(QStringLiteral("SELECT PurPlanMainID FROM Cg_PurPlanMain WHERE SplitUniteNum <> 0") +
-                    Dialect::limit(1))
-            .isValid())
+    if (demoRowExists(conn, QStringLiteral("SELECT PurPlanMainID FROM Cg_PurPlanMain WHERE SplitUniteNum <> 0")))
         return;
     RecordSet plan = conn.query(QStringLiteral("SELECT PurPlanMainID, Checker FROM Cg_PurPlanMain WHERE Checker <> '' "
                                                "AND transmitter = '' AND FinishFlag = 0 AND SplitUniteFlag = 0 "

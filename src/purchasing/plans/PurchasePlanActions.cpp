@@ -3,17 +3,19 @@
 #include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
+#include "purchasing/PurchaseStateAction.h"
+#include "purchasing/PurchaseStoreParts.h"
 
 namespace ly {
 
 namespace {
 
-const QString kAuditFailed = QStringLiteral("审核过程出现错误，恢复到审核前状态!");
-const QString kUnauditFailed = QStringLiteral("弃审过程出现错误，恢复到弃审前状态!");
+const QString &kAuditFailed = kPurchaseAuditFailed;
+const QString &kUnauditFailed = kPurchaseUnauditFailed;
 const QString kIssueFailed = QStringLiteral("下达过程中出现错误，恢复到下达前状态!");
 const QString kRecallFailed = QStringLiteral("收回过程中出现错误，恢复到收回前状态!");
-const QString kCloseFailed = QStringLiteral("关闭过程中出现错误，请与有关方面联系!");
-const QString kReopenFailed = QStringLiteral("恢复关闭过程中出现错误，请与有关方面联系!");
+const QString &kCloseFailed = kPurchaseCloseFailed;
+const QString &kReopenFailed = kPurchaseReopenFailed;
 
 // What a conditional update that moved no row tells: the plan is gone, or
 // someone changed its state since the window loaded it.
@@ -31,10 +33,7 @@ template <class Body>
 BillOutcome run(Connection &conn, const PurchasePlanContext &ctx, long long id, const QString &right,
                 const QString &failed, Body body)
 {
-    try {
-        if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
-            return BillOutcome::silent();
-        Transaction t(conn);
+    const auto locked = [&]() -> BillOutcome {
         RecordSet plan = conn.query(QStringLiteral("SELECT KjYear, Period FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
                                         conn.dialect().forUpdate(),
                                     {id});
@@ -42,14 +41,10 @@ BillOutcome run(Connection &conn, const PurchasePlanContext &ctx, long long id, 
             return BillOutcome::told(kPlanVanishedMessage);
         if (BillOutcome o = guardPlanPeriod(conn, plan.toInt(u"KjYear"), plan.toInt(u"Period")); !o)
             return o;
-        BillOutcome o = body();
-        if (o)
-            t.commit();
-        return o;
-    } catch (const std::exception &e) {
-        const QString message = documentFailureMessage(e, failed);
-        return message == failed ? BillOutcome::told(failed) : BillOutcome::refused(message);
-    }
+        return body();
+    };
+    return runPurchaseStateAction(conn, ctx.operatorCode, right, locked,
+                                  [&](const std::exception &e) { return purchaseActionFailure(e, failed); });
 }
 
 bool namedBy(Connection &conn, const QString &table, long long id)

@@ -32,10 +32,7 @@ void addPurchasePlanDemoData(Connection &conn, const QDate &today)
     if (manager.isEmpty() || !purchasable || !buyer || closed)
         return;
 
-    PurchasePlanContext ctx;
-    ctx.operatorCode = kDemoManager;
-    ctx.operatorName = manager;
-    ctx.businessDate = today;
+    const auto ctx = demoManagerContext<PurchasePlanContext>(manager, today);
     PurchasePlanStore store(conn, ctx);
     const DemoPlan plans[] = {
         {{{"IC0001", "5000"}, {"IC0002", "3000"}}, false, ""},

@@ -6,6 +6,7 @@
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/StoredFields.h"
 #include "purchasing/orders/PurchaseOrderLineRules.h"
 
 #include <QSet>
@@ -13,6 +14,10 @@
 namespace ly {
 
 namespace {
+
+const PurchaseDocumentTables kPlanTables{QStringLiteral("Cg_PurPlanMain"), QStringLiteral("Cg_PurPlanSub"),
+                                         QStringLiteral("PurPlanMainID"), QStringLiteral("PurPlanNum"),
+                                         QStringLiteral("Checker = ''")};
 
 const QString kYearTooSmall = QStringLiteral("计划会计年度不能小于系统年度!");
 const QString kYearTooLarge = QStringLiteral("计划会计年度不能大于下一系统年度!");
@@ -62,16 +67,17 @@ std::optional<PurchasePlanDraft> PurchasePlanStore::load(long long id)
     PurchasePlanHeader &h = d.header;
     h.set(PpFieldYear, QString::number(rs.toInt(u"KjYear")));
     h.set(PpFieldPeriod, QString::number(rs.toInt(u"Period")));
-    h.set(PpFieldNumber, rs.trimmed(u"PurPlanNum"));
     h.set(PpFieldDate, storedDate(rs, u"PurPlanDate"));
-    h.set(PpFieldType, rs.trimmed(u"PurPlanType"));
-    h.set(PpFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
-    h.set(PpFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
-    h.set(PpFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
-    h.set(PpFieldRemark, rs.trimmed(u"Remark"));
-    h.set(PpFieldMaker, rs.trimmed(u"Maker"));
-    h.set(PpFieldChecker, rs.trimmed(u"Checker"));
-    h.set(PpFieldTransmitter, rs.trimmed(u"transmitter"));
+    setStoredFields(h, rs,
+                    {{PpFieldNumber, u"PurPlanNum"},
+                     {PpFieldType, u"PurPlanType"},
+                     {PpFieldDepartment, u"DeptName", u"DeptCode"},
+                     {PpFieldPerson, u"PersonName", u"PersonCode"},
+                     {PpFieldSupplier, u"SupplierName", u"SupplierCode"},
+                     {PpFieldRemark, u"Remark"},
+                     {PpFieldMaker, u"Maker"},
+                     {PpFieldChecker, u"Checker"},
+                     {PpFieldTransmitter, u"transmitter"}});
     d.urgent = rs.toInt(u"ExigenceFlag") == 1;
     h.set(PpFieldUrgency, d.urgent ? kPlanUrgentText : kPlanNormalText);
     for (; !rs.eof(); rs.moveNext()) {
@@ -260,11 +266,7 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
                 return o;
         if (BillOutcome o = guardPlanPeriod(conn_, p.year, p.month); !o)
             return o;
-        writePurchaseHeader(conn_,
-                            {QStringLiteral("Cg_PurPlanMain"), QStringLiteral("PurPlanMainID"),
-                             QStringLiteral("PurPlanNum"), kPurchasePlanBillCode,
-                             QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID = ?")},
-                            mode, header, id, number);
+        writePurchaseHeader(conn_, kPlanTables, kPurchasePlanBillCode, mode, header, id, number);
         writingLines = true;
         insertPlanLines(conn_, draft, id, ctx_.quantityDecimals, lineNo);
         writingLines = false;
@@ -296,14 +298,9 @@ BillOutcome PurchasePlanStore::guardStored(long long id, bool fromList)
 
 BillOutcome PurchasePlanStore::remove(long long id, bool fromList)
 {
-    return deletePurchaseDocument(
-        conn_, id,
-        {.guard = [&] { return guardStored(id, fromList); },
-         .linesDelete = QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID = ?"),
-         .headerDelete = QStringLiteral("DELETE FROM Cg_PurPlanMain WHERE PurPlanMainID = ? AND Checker = ''"),
-         .stillLocked = fromList ? kPlanListAuditedMessage : kPlanAuditedMessage,
-         .failed = kPlanDeleteFailed,
-         .texts = {}});
+    return deletePurchaseDocument(conn_, id, kPlanTables,
+                                  {[&] { return guardStored(id, fromList); },
+                                   fromList ? kPlanListAuditedMessage : kPlanAuditedMessage, kPlanDeleteFailed});
 }
 
 BillOutcome PurchasePlanStore::checkEditable(long long id)
@@ -331,10 +328,7 @@ BillOutcome PurchasePlanStore::checkCell(PurchasePlanLine &line, QStringView cod
                                    {text, text, text});
         if (rs.eof())
             return BillOutcome::refused(kMaterialNotPurchasable);
-        line.setCell(u"001", rs.trimmed(u"MNumber"));
-        line.setCell(u"002", rs.trimmed(u"MName"));
-        line.setCell(u"003", rs.trimmed(u"model"));
-        line.setCell(u"004", rs.trimmed(u"purunitname"));
+        setStoredMaterialCells(line, rs, {u"MNumber", u"MName", u"model", u"purunitname"});
     } else if (code == u"005") {
         if (text.isEmpty())
             return BillOutcome::done();

@@ -1,6 +1,6 @@
 #pragma once
 #include "purchasing/plans/PurchasePlan.h"
-#include "core/DocumentSaveRules.h"
+#include "purchasing/PurchaseStoreParts.h"
 
 #include <functional>
 #include <optional>
@@ -9,13 +9,10 @@ namespace ly {
 
 class Connection;
 
-struct PurchasePlanSaveRules {
-    QVector<HeaderFieldRule> header;
-    QVector<LineColumnRule> columns; // visible columns only, in grid order
-};
+using PurchasePlanSaveRules = PurchaseOrderSaveRules;
 
-inline const QString kPlanSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-inline const QString kPlanDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString &kPlanSaveFailed = kPurchaseSaveFailed;
+inline const QString &kPlanDeleteFailed = kPurchaseDeleteFailed;
 
 // Loading, checking, saving and deleting purchase plans in Cg_PurPlanMain
 // and Cg_PurPlanSub. A save over a stored plan and a delete lock the header

@@ -42,10 +42,8 @@ DocumentDescription planDescription()
     DocumentDescription d = purchaseDocumentDescription(
         {QStringLiteral("Cg_planinput"), kPurchasePlanBillCode, QStringLiteral("Cg_PurPlanMain"),
          QStringLiteral("Cg_PurPlanSub"), QStringLiteral("PurPlanMainID"), QStringLiteral("PurPlanDate"),
-         QStringLiteral("Cg_V_PlanBill"), PpFieldNumber, PpFieldDate, PpFieldMaker, PpFieldChecker});
-    d.rightEdit = kRightPlanEdit;
-    d.rightCheck = kRightPlanCheck;
-    d.rightClose = kRightPlanClose;
+         QStringLiteral("Cg_V_PlanBill"), PpFieldNumber, PpFieldDate, PpFieldMaker, PpFieldChecker, kRightPlanEdit,
+         kRightPlanCheck, kRightPlanClose});
     d.editorBecomesMaker = true;
     d.toolbar = planToolbar();
     d.extraOpenModes = {OpenMode::Process};

@@ -1,4 +1,5 @@
 #pragma once
+#include "purchasing/PurchaseStoreParts.h"
 #include "core/BillOutcome.h"
 
 #include <QDate>
@@ -23,8 +24,8 @@ inline const QString kAskPriceNumberMessage = QStringLiteral("请输入数字!")
 inline const QString kAskPriceDateBeforeBusiness = QStringLiteral("询价日期不能小于系统日期!");
 inline const QString kAskPriceGiveBeforeAsk = QStringLiteral("交货日期不能小于询价日期!");
 inline const QString kAskPriceValidBeforeAsk = QStringLiteral("报价有效期不能小于询价日期!");
-inline const QString kAskPriceSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-inline const QString kAskPriceDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString &kAskPriceSaveFailed = kPurchaseSaveFailed;
+inline const QString &kAskPriceDeleteFailed = kPurchaseDeleteFailed;
 
 enum AskPriceField {
     AFieldDate = 0,

@@ -8,6 +8,7 @@
 #include "db/DbError.h"
 #include "db/RowVersion.h"
 #include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/StoredFields.h"
 #include "purchasing/rfq/AskPriceLineRules.h"
 
 #include <QSet>
@@ -74,17 +75,18 @@ std::optional<AskPriceDraft> AskPriceStore::load(long long id)
     rs.moveFirst();
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.setField(AFieldDate, dateText(rs, u"AskPriceDate"));
-    h.setField(AFieldNumber, t(u"AskPriceNum"));
-    h.setField(AFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
-    h.setField(AFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
-    h.setField(AFieldPerson, t(u"PersonName"), t(u"PersonCode"));
-    h.setField(AFieldPayment, t(u"PayName"), t(u"PayCode"));
-    h.setField(AFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
-    h.setField(AFieldAddress, t(u"ArriveAddress"));
-    h.setField(AFieldRemark, t(u"Remark"));
-    h.setField(AFieldMaker, t(u"Maker"));
-    h.setField(AFieldContact, t(u"lianxiren"));
-    h.setField(AFieldCurrency, t(u"ForeignCurrName"));
+    setStoredFields(h, rs,
+                    {{AFieldNumber, u"AskPriceNum"},
+                     {AFieldSupplier, u"SupplierName", u"SupplierCode"},
+                     {AFieldDepartment, u"DeptName", u"DeptCode"},
+                     {AFieldPerson, u"PersonName", u"PersonCode"},
+                     {AFieldPayment, u"PayName", u"PayCode"},
+                     {AFieldTransferWay, u"TransferWayName", u"TransferWayCode"},
+                     {AFieldAddress, u"ArriveAddress"},
+                     {AFieldRemark, u"Remark"},
+                     {AFieldMaker, u"Maker"},
+                     {AFieldContact, u"lianxiren"},
+                     {AFieldCurrency, u"ForeignCurrName"}});
     if (!rs.hasField(u"AskPriceSubID"))
         return d;
     d.lines.reserve(rs.recordCount());

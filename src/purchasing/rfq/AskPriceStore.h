@@ -1,5 +1,5 @@
 #pragma once
-#include "core/DocumentSaveRules.h"
+#include "purchasing/PurchaseStoreParts.h"
 #include "purchasing/rfq/AskPrice.h"
 
 #include <functional>
@@ -11,12 +11,7 @@ class Connection;
 
 enum class AskPriceSaveMode { New, Edit };
 
-// What the save checks of the layouts: required header fields and the
-// required-value rules of the grid columns that are not hidden.
-struct AskPriceSaveRules {
-    QVector<HeaderFieldRule> header;
-    QVector<LineColumnRule> columns;
-};
+using AskPriceSaveRules = PurchaseOrderSaveRules;
 
 // Loading, saving and deleting requests for quotation in Cg_AskPriceMain and
 // Cg_AskPriceSub. Nothing is shown from here: every outcome comes back to the

@@ -8,17 +8,30 @@ namespace ly {
 
 namespace {
 
-CodeTableDescription codeAndName(const char *window, const char *caption, const QString &right, const char *table,
-                                 const char *codeColumn, const char *nameColumn, const char *entity)
+// A type table's own names, and how many tab stops Enter moves through
+// before its panel's buttons take over.
+struct TypeTable {
+    const char *window;
+    const char *caption;
+    const QString &right;
+    const char *table;
+    const char *codeColumn;
+    const char *nameColumn;
+    const char *entity;
+    int enterTabLimit;
+};
+
+CodeTableDescription codeAndName(const TypeTable &n)
 {
     CodeTableDescription d;
-    d.windowName = QString::fromLatin1(window);
-    d.caption = d.reportTitle = QString::fromUtf8(caption);
-    d.rightEdit = right;
-    d.table = QString::fromLatin1(table);
-    d.codeColumn = QString::fromLatin1(codeColumn);
-    d.nameColumn = QString::fromLatin1(nameColumn);
-    d.entityWord = QString::fromUtf8(entity);
+    d.windowName = QString::fromLatin1(n.window);
+    d.caption = d.reportTitle = QString::fromUtf8(n.caption);
+    d.rightEdit = n.right;
+    d.table = QString::fromLatin1(n.table);
+    d.codeColumn = QString::fromLatin1(n.codeColumn);
+    d.nameColumn = QString::fromLatin1(n.nameColumn);
+    d.entityWord = QString::fromUtf8(n.entity);
+    d.enterTabLimit = n.enterTabLimit;
     d.messages = CodeTableMessages::forEntity(d.entityWord, QStringLiteral("该"));
     d.fields = {CodeTableField{0, d.entityWord + QStringLiteral("编码:"), d.codeColumn},
                 CodeTableField{1, d.entityWord + QStringLiteral("名称:"), d.nameColumn}};
@@ -38,16 +51,15 @@ bool PurchaseCodeTable::mayEdit()
 
 CodeTableDescription Cg_PurTypeSet::description()
 {
-    CodeTableDescription d = codeAndName("Cg_PurTypeSet", "采购类型设置", kRightPurTypeEdit, "Cg_PurType", "PurTypeCode",
-                                         "PurTypeName", "采购类型");
+    // The panel's tab stops are code, name, category, 保存, 取消: Enter moves
+    // on through the fields and presses 保存.
+    CodeTableDescription d = codeAndName({"Cg_PurTypeSet", "采购类型设置", kRightPurTypeEdit, "Cg_PurType",
+                                          "PurTypeCode", "PurTypeName", "采购类型", 3});
     d.view = QStringLiteral("Cg_V_PurType");
     // The category shows its name and is written by the code kept in the tag.
     d.fields.append(CodeTableField{Category, QStringLiteral("入库类别:"), QStringLiteral("InOutClassCode"),
                                    QStringLiteral("InOutClassName"), QStringLiteral("InOutClassCode")});
     d.columns.append({QStringLiteral("003"), QStringLiteral("InOutClassName")});
-    // The panel's tab stops are code, name, category, 保存, 取消: Enter moves
-    // on through the fields and presses 保存.
-    d.enterTabLimit = 3;
     return d;
 }
 
@@ -55,22 +67,18 @@ Cg_PurTypeSet::Cg_PurTypeSet(QWidget *parent) : PurchaseCodeTable(description(),
 
 CodeTableDescription Cg_OrderTypeSet::description()
 {
-    CodeTableDescription d = codeAndName("Cg_OrderTypeSet", "订单类型设置", kRightOrderTypeEdit, "Cg_OrderType",
-                                         "OrderTypeCode", "OrderTypeName", "订单类型");
     // Tab stops code, name, 保存, 取消: Enter on 保存 moves on to 取消, which it presses.
-    d.enterTabLimit = 3;
-    return d;
+    return codeAndName({"Cg_OrderTypeSet", "订单类型设置", kRightOrderTypeEdit, "Cg_OrderType", "OrderTypeCode",
+                        "OrderTypeName", "订单类型", 3});
 }
 
 Cg_OrderTypeSet::Cg_OrderTypeSet(QWidget *parent) : PurchaseCodeTable(description(), parent) {}
 
 CodeTableDescription Cg_InvoiceTypeSet::description()
 {
-    CodeTableDescription d = codeAndName("Cg_InvoiceTypeSet", "发票类型设置", kRightInvoiceTypeEdit, "Cg_InvoiceType",
-                                         "InvoiceCode", "InvoiceName", "发票类型");
     // Tab stops code, name, 保存, 取消: Enter on 保存 saves.
-    d.enterTabLimit = 2;
-    return d;
+    return codeAndName({"Cg_InvoiceTypeSet", "发票类型设置", kRightInvoiceTypeEdit, "Cg_InvoiceType", "InvoiceCode",
+                        "InvoiceName", "发票类型", 2});
 }
 
 Cg_InvoiceTypeSet::Cg_InvoiceTypeSet(QWidget *parent) : PurchaseCodeTable(description(), parent) {}
