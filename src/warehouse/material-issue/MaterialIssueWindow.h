@@ -49,9 +49,6 @@ private:
     void showIssueLine(int row, const MaterialIssueLine &line, const RecordSet &names);
     MaterialIssueCells lineCells(int row) const;
     void keepRequisitionLineOfMaterial(int row, const QString &material);
-    void clearAreas();
-
-    bool areasFollowWarehouse_ = false;
 };
 
 void registerMaterialIssueWindows(WindowRegistry &registry);

@@ -53,9 +53,6 @@ private:
     // while the shown document holds a stored batch or expiry date.
     void showBatchAndExpiry(bool storedBatch, bool storedExpiry);
     bool checkOperationType(EntryField &field);
-    void clearAreas();
-
-    bool areasFollowWarehouse_ = false;
 };
 
 // 产成品入库单 (bill code "1202"): header fields 0 date, 1 warehouse, 2

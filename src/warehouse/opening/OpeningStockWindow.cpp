@@ -38,21 +38,12 @@ WarehouseDocumentDescription describe()
 {
     WarehouseDocumentDescription w;
     DocumentDescription &d = w.document;
-    d.windowName = QStringLiteral("KF_StartInput");
-    d.billCode = kOpeningStockBillCode;
-    d.rightEdit = kOpeningStockRight;
-    d.headerTable = QStringLiteral("Kf_StartMain");
-    d.lineTable = QStringLiteral("Kf_StartSub");
-    d.idColumn = QStringLiteral("StartMainId");
-    d.view = QStringLiteral("KF_V_Start");
+    d = simpleDocumentDescription({.windowName = QStringLiteral("KF_StartInput"), .billCode = kOpeningStockBillCode,
+                                   .rightEdit = kOpeningStockRight, .headerTable = QStringLiteral("Kf_StartMain"),
+                                   .lineTable = QStringLiteral("Kf_StartSub"), .idColumn = QStringLiteral("StartMainId"),
+                                   .view = QStringLiteral("KF_V_Start")},
+                                  {.number = OpeningNumberField, .date = -1, .posted = OpeningPostedField});
     d.checkerColumn = QStringLiteral("ChalkitupMan");
-    d.closerColumn.clear();
-    d.numberField = OpeningNumberField;
-    d.dateField = -1;
-    d.makerField = -1;
-    d.checkerField = -1;
-    d.closerField = -1;
-    d.postedField = OpeningPostedField;
     d.viewNeverAudits = true;
     d.toolbar = openingToolbar();
     d.enterTabLimit = 6;
@@ -75,12 +66,10 @@ KF_StartInput::KF_StartInput(QWidget *parent) : WarehouseDocumentWindow(describe
         colours->hide();
     // Nothing is in stock before the initialisation: the grid offers no stock query.
     WglrGrid->setContextMenuPolicy(Qt::NoContextMenu);
-    entry->checkLine = [this](int row) {
-        const int area = entry->colOf(u"005");
-        const bool areaRequired = ctx_.stockOptions[KF_Area] != 0 && area >= 0 && !WglrGrid->ColHidden(area);
-        const BillOutcome o = checkOpeningStockLine(ctx_.stockOptions, areaRequired, warehouseLineCells(*entry, row));
-        return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
-    };
+    checkLinesBeforeLeaving([this](bool areaShown, int row) {
+        const bool areaRequired = ctx_.stockOptions[KF_Area] != 0 && areaShown;
+        return checkOpeningStockLine(ctx_.stockOptions, areaRequired, warehouseLineCells(*entry, row));
+    });
 }
 
 OpeningStockStore KF_StartInput::store() const { return OpeningStockStore(conn(), ctx_); }

@@ -9,7 +9,9 @@
 #include "warehouse/posting/WarehouseLineCells.h"
 #include "warehouse/posting/WarehouseWindowSteps.h"
 
+#include <QLineEdit>
 #include <optional>
+#include <utility>
 
 namespace ly {
 
@@ -80,6 +82,34 @@ protected:
         const QVariant own = connection().scalar(materialOfLine, {sourceId, sub});
         if (!own.isValid() || RecordSet::variantText(own).trimmed().compare(material.trimmed(), Qt::CaseInsensitive) != 0)
             WglrGrid->setRowData(row, 0LL);
+    }
+
+    // The batch lookup lists the batches of the line's material.
+    void lookUpBatchesOfLineMaterial()
+    {
+        entry->lookupText = [this](int row, int col) {
+            return col == entry->colOf(u"006") ? entry->cell(row, u"001").trimmed() : entry->Ydtext->text().trimmed();
+        };
+    }
+
+    // Any change of the warehouse the operator makes (typed or looked up)
+    // empties every line's storage area, which belonged to the warehouse
+    // before. Connected once, however often the rules are applied.
+    void clearAreasOnWarehouseChange()
+    {
+        if (std::exchange(areasFollowWarehouse_, true))
+            return;
+        if (EntryField *f = LrText(warehouseField())) {
+            QObject::connect(f, &QLineEdit::textEdited, this, [this] { clearLineAreas(); });
+            QObject::connect(f, &EntryField::lookupChosen, this, [this] { clearLineAreas(); });
+        }
+    }
+    void clearLineAreas()
+    {
+        for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
+            entry->setCell(row, u"005", QString());
+            entry->setCell(row, kLineAreaCode, QString());
+        }
     }
 
     // The names a view shows beside the codes of one row, '' when there is
@@ -227,6 +257,9 @@ protected:
     }
 
     WarehouseContext ctx_;
+
+private:
+    bool areasFollowWarehouse_ = false;
 };
 
 } // namespace ly

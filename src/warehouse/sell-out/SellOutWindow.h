@@ -39,9 +39,6 @@ protected:
 
 private:
     void keepDeliveryLineOfMaterial(int row, const QString &material);
-    void clearAreas();
-
-    bool areasFollowWarehouse_ = false;
 };
 
 void registerSellOutWindows(WindowRegistry &registry);

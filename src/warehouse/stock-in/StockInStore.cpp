@@ -495,14 +495,9 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
     header.insert(QStringLiteral("ReceiptID"), draft.noticeId);
     header.insert(QStringLiteral("ReceiptNum"), draft.noticeId == 0 ? QString() : draft.noticeNum.trimmed());
     header.insert(QStringLiteral("KFChecker"), QString());
-    if (draft.id != 0) {
-        if (!draft.number.trimmed().isEmpty())
-            header.insert(QStringLiteral("BillNum"), draft.number.trimmed());
-        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header, -1);
-        return draft.id;
-    }
-    header.insert(QStringLiteral("InOutFlag"), 1);
-    return insertWarehouseDocument(conn_, kStockInBillCode, draft.warehouse, header, draft.number);
+    if (draft.id == 0)
+        header.insert(QStringLiteral("InOutFlag"), 1);
+    return writeRenumberedWarehouseHeader(conn_, kStockInBillCode, draft.id, draft.warehouse, header, draft.number);
 }
 
 // The lines with all their columns, many to a statement: a due quantity,

@@ -257,17 +257,14 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
     // Before the lines' codes are looked up with them.
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const StocktakeLine &l = draft.lines.at(i);
-        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Kf_InventorySub"),
-                                                  {{QStringLiteral("MNumber"), l.material},
-                                                   {QStringLiteral("MArea"), l.area},
-                                                   {QStringLiteral("BatchNum"), l.batch},
-                                                   {QStringLiteral("Cause"), l.cause}},
-                                                  i + 1);
-            !o)
-            return o;
-    }
+    const auto texts = [](const StocktakeLine &l) {
+        return QVariantMap{{QStringLiteral("MNumber"), l.material},
+                           {QStringLiteral("MArea"), l.area},
+                           {QStringLiteral("BatchNum"), l.batch},
+                           {QStringLiteral("Cause"), l.cause}};
+    };
+    if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("Kf_InventorySub"), draft.lines, texts); !o)
+        return o;
 
     // The materials and the leaf areas of the warehouse, each read once.
     std::map<QString, QString> codes;

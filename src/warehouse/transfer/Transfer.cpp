@@ -173,17 +173,14 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft)
 {
     // Before the lines' codes are looked up with them; the generated
     // documents' lines hold the same texts in columns as wide.
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const TransferLine &l = draft.lines.at(i);
-        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("KF_MoveSub"),
-                                                  {{QStringLiteral("MNumber"), l.material},
-                                                   {QStringLiteral("MArea1"), l.area1},
-                                                   {QStringLiteral("MArea2"), l.area2},
-                                                   {QStringLiteral("BatchNum"), l.batch}},
-                                                  i + 1);
-            !o)
-            return o;
-    }
+    const auto texts = [](const TransferLine &l) {
+        return QVariantMap{{QStringLiteral("MNumber"), l.material},
+                           {QStringLiteral("MArea1"), l.area1},
+                           {QStringLiteral("MArea2"), l.area2},
+                           {QStringLiteral("BatchNum"), l.batch}};
+    };
+    if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("KF_MoveSub"), draft.lines, texts); !o)
+        return o;
     QVariantList codes;
     std::set<QString> seen;
     QStringList areas1, areas2;
