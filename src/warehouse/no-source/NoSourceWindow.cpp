@@ -77,11 +77,7 @@ NoSourceLine NoSourceDocumentWindow<Kind>::lineOfRow(int row) const
     const EntryGrid &e = *this->entry;
     NoSourceLine l;
     const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
-    l.material = e.cell(row, u"001").trimmed();
-    // An area counts only while its name shows: a warehouse changed since
-    // emptied the names.
-    l.area = e.cell(row, u"005").trimmed().isEmpty() ? QString() : e.cell(row, kLineAreaCode).trimmed();
-    l.batch = e.cell(row, u"006").trimmed();
+    readGridLinePlace(e, row, l);
     l.quantity = num(u"007");
     l.quantityDue = l.quantity;
     l.price = num(u"008");

@@ -96,14 +96,11 @@ OpeningStockLine KF_StartInput::lineOfRow(int row) const
     const EntryGrid &e = *entry;
     OpeningStockLine l;
     const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
-    l.material = e.cell(row, u"001").trimmed();
+    readGridLinePlace(e, row, l);
     l.materialName = e.cell(row, u"002").trimmed();
     l.model = e.cell(row, u"003").trimmed();
     l.unit = e.cell(row, u"004").trimmed();
-    // An area counts only while its name shows.
     l.areaName = e.cell(row, u"005").trimmed();
-    l.area = l.areaName.isEmpty() ? QString() : e.cell(row, kLineAreaCode).trimmed();
-    l.batch = e.cell(row, u"006").trimmed();
     l.quantity = num(u"007");
     l.price = num(u"008");
     l.money = num(u"009");

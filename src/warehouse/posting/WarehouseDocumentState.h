@@ -362,6 +362,26 @@ void namedMaterialBatches(const QVector<Line> &lines, Fold fold, QVariantList &m
         }
 }
 
+// The material of the current row of a document's view with its name, model
+// and unit.
+template <class Line>
+void readLineMaterial(const RecordSet &rs, Line &l)
+{
+    l.material = rs.trimmed(u"MNumber");
+    l.materialName = rs.trimmed(u"MName");
+    l.model = rs.trimmed(u"Model");
+    l.unit = rs.trimmed(u"PrimaryUnitName");
+}
+// The same with the row's area, its name, and its batch.
+template <class Line>
+void readLinePlace(const RecordSet &rs, Line &l)
+{
+    readLineMaterial(rs, l);
+    l.area = rs.trimmed(u"MArea");
+    l.areaName = rs.trimmed(u"MAreaName");
+    l.batch = rs.trimmed(u"BatchNum");
+}
+
 // A code or text as a store binds it: trimmed, an empty one as NULL.
 QVariant trimmedOrNull(const QString &text);
 

@@ -152,9 +152,7 @@ std::optional<StocktakeDraft> StocktakeStore::load(long long id)
     d.lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         StocktakeLine l;
-        l.material = rs.trimmed(u"MNumber");
-        l.area = rs.trimmed(u"MArea");
-        l.batch = rs.trimmed(u"BatchNum");
+        readLinePlace(rs, l);
         l.bookQuantity = rs.dec(u"AccQuan");
         l.countedQuantity = rs.dec(u"QuanInve");
         l.planPrice = rs.dec(u"PlanPrice");
@@ -162,10 +160,6 @@ std::optional<StocktakeDraft> StocktakeStore::load(long long id)
         l.planMoney = rs.dec(u"PlanMoney");
         l.money = rs.dec(u"EMoney");
         l.cause = rs.trimmed(u"Cause");
-        l.materialName = rs.trimmed(u"MName");
-        l.model = rs.trimmed(u"Model");
-        l.unit = rs.trimmed(u"PrimaryUnitName");
-        l.areaName = rs.trimmed(u"MAreaName");
         l.batchManaged = rs.toBool(u"ispcgl");
         l.invalidDate = rs.date(u"InvalidDate");
         d.lines.append(l);

@@ -156,10 +156,7 @@ StocktakeLine KF_FrmPDD::lineOfRow(int row) const
     const EntryGrid &e = *entry;
     StocktakeLine l;
     const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
-    l.material = e.cell(row, u"001").trimmed();
-    // An area counts only while its name shows.
-    l.area = e.cell(row, u"005").trimmed().isEmpty() ? QString() : e.cell(row, kLineAreaCode).trimmed();
-    l.batch = e.cell(row, u"006").trimmed();
+    readGridLinePlace(e, row, l);
     l.bookQuantity = num(u"007");
     l.countedQuantity = num(u"008");
     l.planPrice = num(u"010");

@@ -111,10 +111,7 @@ std::optional<TransferDraft> TransferStore::load(long long id)
         d.personName = rs.trimmed(u"PersonName");
         for (; !rs.eof(); rs.moveNext()) {
             TransferLine l;
-            l.material = rs.trimmed(u"MNumber");
-            l.materialName = rs.trimmed(u"MName");
-            l.model = rs.trimmed(u"Model");
-            l.unit = rs.trimmed(u"PrimaryUnitName");
+            readLineMaterial(rs, l);
             l.batchManaged = rs.toInt(u"ispcgl") != 0;
             l.shelfLife = rs.toInt(u"isbzqgl") != 0;
             l.area1 = rs.trimmed(u"MArea1");
