@@ -512,18 +512,11 @@ void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVe
         receiptLineColumns() + QStringList{QStringLiteral("pinpai"), QStringLiteral("fengzhuang"),
                                            QStringLiteral("baozhuang"), QStringLiteral("ReceiptSubID"),
                                            QStringLiteral("NoticeQuan")};
-    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
-    QVector<QVariantList> rows;
-    rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const StockInLine &l = draft.lines.at(i);
+    writeReceiptLines(conn_, id, draft, columns, lineNo, [&](int i, const StockInLine &l) {
         const std::optional<Decimal> &onNotice = posted.at(i).sourceQuantity;
-        rows.append(receiptLineValues(id, i + 1, l, draft.red, plan) +
-                    QVariantList{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
-                                 draft.noticeId == 0 ? 0 : l.noticeSubId,
-                                 onNotice ? onNotice->toVariant() : QVariant()});
-    }
-    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
+        return QVariantList{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
+                            draft.noticeId == 0 ? 0 : l.noticeSubId, onNotice ? onNotice->toVariant() : QVariant()};
+    });
 }
 
 BillOutcome StockInStore::save(StockInDraft &draft)
