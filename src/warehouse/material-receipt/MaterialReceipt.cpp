@@ -52,9 +52,7 @@ LockedHeader lockHeader(Connection &conn, long long id)
     if (rs.eof())
         return h;
     h.found = true;
-    h.year = rs.toInt(u"kjYear");
-    h.period = rs.toInt(u"Period");
-    h.date = rs.date(u"BillDate");
+    readStoredPeriod(rs, h);
     h.warehouse = rs.trimmed(u"WhCode");
     h.number = rs.trimmed(u"BillNum");
     h.invoiceId = rs.toInt64(u"InvoiceID");

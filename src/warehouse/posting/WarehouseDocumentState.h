@@ -139,6 +139,15 @@ struct StockBooking {
 };
 // The booking of a header row read under its lock (kjYear, Period, WhCode).
 StockBooking storedBooking(const RecordSet &header);
+// The stored period and date of a header row (kjYear, Period, BillDate), as
+// the period guards judge a stored document by them.
+template <class Stored>
+void readStoredPeriod(const RecordSet &header, Stored &s)
+{
+    s.year = header.toInt(u"kjYear");
+    s.period = header.toInt(u"Period");
+    s.date = header.date(u"BillDate");
+}
 // The period guard of a warehouse document's state action, run inside its
 // transaction after the header's lock and before any write: the calendar
 // rows of `bookings` share-locked in period order, then their warehouses in

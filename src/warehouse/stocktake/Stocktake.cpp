@@ -503,9 +503,7 @@ LockedStocktake lockStocktake(Connection &conn, long long id)
     if (rs.eof())
         return s;
     s.found = true;
-    s.year = rs.toInt(u"kjyear");
-    s.period = rs.toInt(u"period");
-    s.date = rs.date(u"BillDate");
+    readStoredPeriod(rs, s);
     s.warehouse = rs.trimmed(u"WhCode");
     s.activated = rs.toInt(u"actstate") == 1;
     s.posted = !rs.trimmed(u"ChalkitupMan").isEmpty();

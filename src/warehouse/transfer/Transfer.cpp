@@ -64,6 +64,19 @@ struct TransferStore::Stored {
     StoredDocument receipt, issue;
 };
 
+namespace {
+
+// The stored transfer's period, date and warehouses, as its guards judge it.
+template <class Stored>
+void readStoredSides(const RecordSet &head, Stored &stored)
+{
+    readStoredPeriod(head, stored);
+    stored.warehouse1 = head.trimmed(u"WhCode1");
+    stored.warehouse2 = head.trimmed(u"WhCode2");
+}
+
+} // namespace
+
 TransferStore::TransferStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
 // ---------------------------------------------------------------- load
@@ -249,11 +262,7 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
         return BillOutcome::told(kDocumentChangedMessage);
     // What the transfer moved belongs to its stored period, whatever the
     // screen now says: a closed one keeps it.
-    stored.year = head.toInt(u"kjyear");
-    stored.period = head.toInt(u"period");
-    stored.date = head.date(u"BillDate");
-    stored.warehouse1 = head.trimmed(u"WhCode1");
-    stored.warehouse2 = head.trimmed(u"WhCode2");
+    readStoredSides(head, stored);
     if (BillOutcome o = guardPeriods(&stored, next, year, period); !o)
         return o;
     stored.inId = head.toInt64(u"InMainId");
@@ -911,11 +920,7 @@ BillOutcome TransferStore::guardStoredState(long long id)
     const RecordSet rs = conn_.query(
         QStringLiteral("SELECT kjyear, period, BillDate, WhCode1, WhCode2 FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
     Stored stored;
-    stored.year = rs.toInt(u"kjyear");
-    stored.period = rs.toInt(u"period");
-    stored.date = rs.date(u"BillDate");
-    stored.warehouse1 = rs.trimmed(u"WhCode1");
-    stored.warehouse2 = rs.trimmed(u"WhCode2");
+    readStoredSides(rs, stored);
     return guardPeriods(&stored, nullptr, nullptr, nullptr);
 }
 
