@@ -38,6 +38,16 @@ struct InOutDocumentFields {
 // material and quantity columns.
 WarehouseDocumentDescription inOutDescription(const InOutDocumentNames &names, const InOutDocumentFields &fields);
 
+// Traits for InOutDocumentWindow (below): store `S`, draft `D`, line `L`,
+// and `Source`, the line's member holding its source document line.
+template <class S, class D, class L, auto Source>
+struct InOutTraits {
+    using Store = S;
+    using Draft = D;
+    using Line = L;
+    static constexpr long long L::*sourceLine = Source;
+};
+
 // A warehouse document kept in Gy_InOutMain and Gy_InoutSub, worked through
 // its store. `Traits` names the store (built on a connection and a
 // WarehouseContext: load, save, remove, editable, audit, unaudit), its draft
