@@ -133,8 +133,7 @@ std::optional<OpeningStockDraft> OpeningStockStore::load(long long id)
         l.money = rs.dec(u"EMoney");
         l.invalidDate = rs.date(u"InvalidDate");
         l.issued = rs.dec(u"IssueQuan");
-        l.batchManaged = rs.toInt(u"ispcgl") != 0;
-        l.shelfLife = rs.toInt(u"isbzqgl") != 0;
+        readMaterialFlags(rs, l);
         d.lines.append(l);
     }
     return d;

@@ -381,7 +381,16 @@ void readLineMaterial(const RecordSet &rs, Line &l)
     l.model = rs.trimmed(u"Model");
     l.unit = rs.trimmed(u"PrimaryUnitName");
 }
-// The same with the row's area, its name, and its batch.
+// Whether the row's material keeps batches (ispcgl) and a shelf life
+// (isbzqgl).
+template <class Line>
+void readMaterialFlags(const RecordSet &rs, Line &l)
+{
+    l.batchManaged = rs.toInt(u"ispcgl") != 0;
+    l.shelfLife = rs.toInt(u"isbzqgl") != 0;
+}
+// The material (readLineMaterial) with the row's area, its name, and its
+// batch.
 template <class Line>
 void readLinePlace(const RecordSet &rs, Line &l)
 {

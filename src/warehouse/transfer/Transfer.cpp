@@ -75,6 +75,19 @@ void readStoredSides(const RecordSet &head, Stored &stored)
     stored.warehouse2 = head.trimmed(u"WhCode2");
 }
 
+// The rows of the lines written (`only`: those line numbers alone), each as
+// `row(i, line)` gives it.
+template <class Row>
+QVector<QVariantList> writtenLineRows(const TransferDraft &draft, const QVector<int> *only, Row row)
+{
+    QVector<QVariantList> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (!only || only->contains(i + 1))
+            rows.append(row(i, draft.lines.at(i)));
+    return rows;
+}
+
 } // namespace
 
 TransferStore::TransferStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
@@ -125,8 +138,7 @@ std::optional<TransferDraft> TransferStore::load(long long id)
         for (; !rs.eof(); rs.moveNext()) {
             TransferLine l;
             readLineMaterial(rs, l);
-            l.batchManaged = rs.toInt(u"ispcgl") != 0;
-            l.shelfLife = rs.toInt(u"isbzqgl") != 0;
+            readMaterialFlags(rs, l);
             l.area1 = rs.trimmed(u"MArea1");
             l.area2 = rs.trimmed(u"MArea2");
             l.areaName1 = rs.trimmed(u"MAreaName1");
@@ -547,16 +559,12 @@ void TransferStore::writeLines(const TransferDraft &draft, bool receipt, long lo
                               QStringLiteral("PlanMoney"),
                               receipt ? QStringLiteral("EMoney") : QStringLiteral("IssueMoney"),
                               QStringLiteral("InvalidDate")};
-    QVector<QVariantList> rows;
-    rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        if (only && !only->contains(i + 1))
-            continue;
-        const TransferLine &l = draft.lines.at(i);
-        rows.append({documentId, i + 1, l.material.trimmed(), trimmedOrNull(receipt ? l.area2 : l.area1),
-                     l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
-                     l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), dateOrNull(l.invalidDate)});
-    }
+    const QVector<QVariantList> rows = writtenLineRows(draft, only, [&](int i, const TransferLine &l) {
+        return QVariantList{documentId, i + 1, l.material.trimmed(), trimmedOrNull(receipt ? l.area2 : l.area1),
+                            l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
+                            l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(),
+                            dateOrNull(l.invalidDate)};
+    });
     insertLines(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo_);
 }
 
@@ -567,17 +575,12 @@ void TransferStore::writeTransferLines(const TransferDraft &draft, const QVector
                               QStringLiteral("Quan"),       QStringLiteral("PlanPrice"),  QStringLiteral("Price"),
                               QStringLiteral("PlanMoney"),  QStringLiteral("EMoney"),     QStringLiteral("InvalidDate"),
                               QStringLiteral("InOutSubId1"), QStringLiteral("InOutSubId2")};
-    QVector<QVariantList> rows;
-    rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        if (only && !only->contains(i + 1))
-            continue;
-        const TransferLine &l = draft.lines.at(i);
-        rows.append({draft.id, i + 1, l.material.trimmed(), trimmedOrNull(l.area1), trimmedOrNull(l.area2),
-                     l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
-                     l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), dateOrNull(l.invalidDate),
-                     i + 1, i + 1});
-    }
+    const QVector<QVariantList> rows = writtenLineRows(draft, only, [&](int i, const TransferLine &l) {
+        return QVariantList{draft.id, i + 1, l.material.trimmed(), trimmedOrNull(l.area1), trimmedOrNull(l.area2),
+                            l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
+                            l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(),
+                            dateOrNull(l.invalidDate), i + 1, i + 1};
+    });
     insertLines(conn_, QStringLiteral("KF_MoveSub"), columns, rows, lineNo_);
 }
 
