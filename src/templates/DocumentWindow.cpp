@@ -67,7 +67,23 @@ int twips(int value) { return twipsToPixels(value); }
 
 QVector<DocumentButton> standardDocumentToolbar()
 {
-    return {
+    return documentToolbarWithOwn({
+        {QStringLiteral("shsh"), QStringLiteral("审核")},
+        {QStringLiteral("shqs"), QStringLiteral("弃审")},
+        {QStringLiteral("fgh4")},
+        {QStringLiteral("dk"), QStringLiteral("打开")},
+        {QStringLiteral("gb"), QStringLiteral("关闭")},
+        {QString()},
+        {QStringLiteral("first"), QStringLiteral("首张")},
+        {QStringLiteral("prev"), QStringLiteral("上张")},
+        {QStringLiteral("next"), QStringLiteral("下张")},
+        {QStringLiteral("last"), QStringLiteral("末张")},
+    });
+}
+
+QVector<DocumentButton> documentToolbarWithOwn(const QVector<DocumentButton> &own)
+{
+    QVector<DocumentButton> out{
         {QStringLiteral("dy"), QStringLiteral("打印"), QStringLiteral("打印当前单据或Ctrl+P")},
         {QStringLiteral("yl"), QStringLiteral("预览")},
         {QStringLiteral("fgh0")},
@@ -81,20 +97,14 @@ QVector<DocumentButton> standardDocumentToolbar()
         {QStringLiteral("bc"), QStringLiteral("保存"), QStringLiteral("保存单据或F6")},
         {QStringLiteral("fq"), QStringLiteral("放弃"), QStringLiteral("放弃此次操作")},
         {QStringLiteral("fgh3")},
-        {QStringLiteral("shsh"), QStringLiteral("审核")},
-        {QStringLiteral("shqs"), QStringLiteral("弃审")},
-        {QStringLiteral("fgh4")},
-        {QStringLiteral("dk"), QStringLiteral("打开")},
-        {QStringLiteral("gb"), QStringLiteral("关闭")},
-        {QString()},
-        {QStringLiteral("first"), QStringLiteral("首张")},
-        {QStringLiteral("prev"), QStringLiteral("上张")},
-        {QStringLiteral("next"), QStringLiteral("下张")},
-        {QStringLiteral("last"), QStringLiteral("末张")},
+    };
+    out += own;
+    out += QVector<DocumentButton>{
         {QStringLiteral("fgh5")},
         {QStringLiteral("bz"), QStringLiteral("帮助")},
         {QStringLiteral("fh"), QStringLiteral("退出")},
     };
+    return out;
 }
 
 QVector<DocumentButton> documentToolbarWithout(const QStringList &keys)
@@ -133,6 +143,26 @@ DocumentDescription simpleDocumentDescription()
     d.closerColumn.clear();
     d.closerField = -1;
     d.toolbar = simpleDocumentToolbar();
+    return d;
+}
+
+DocumentDescription simpleDocumentDescription(const DocumentTables &tables, const DocumentFieldPlaces &fields)
+{
+    DocumentDescription d = simpleDocumentDescription();
+    d.windowName = tables.windowName;
+    d.billCode = tables.billCode;
+    d.rightEdit = tables.rightEdit;
+    d.rightCheck = tables.rightCheck;
+    d.headerTable = tables.headerTable;
+    d.lineTable = tables.lineTable;
+    d.idColumn = tables.idColumn;
+    d.dateColumn = tables.dateColumn;
+    d.view = tables.view;
+    d.numberField = fields.number;
+    d.dateField = fields.date;
+    d.makerField = fields.maker;
+    d.checkerField = fields.checker;
+    d.postedField = fields.posted;
     return d;
 }
 

@@ -50,6 +50,9 @@ struct DocumentButton {
 // 上张 "prev", 下张 "next", 末张 "last", 帮助 "bz", 退出 "fh", with the
 // separators "fgh0" to "fgh5" (and one without key before 首张).
 QVector<DocumentButton> standardDocumentToolbar();
+// The editing keys every document shares (打印 to 放弃, through "fgh3"), then
+// `own`, then "fgh5", 帮助 and 退出.
+QVector<DocumentButton> documentToolbarWithOwn(const QVector<DocumentButton> &own);
 // The toolbar without the given keys (a document that is never closed, say).
 QVector<DocumentButton> documentToolbarWithout(const QStringList &keys);
 // The simple document's toolbar: the standard one without 打开 and 关闭 (and
@@ -112,6 +115,30 @@ struct DocumentDescription {
 // The simple document: a header and a grid, never closed, with the simple
 // toolbar; the copy fills in its codes, tables and field positions.
 DocumentDescription simpleDocumentDescription();
+
+// What names a simple document kept in a header and a line table of its own
+// (see DocumentDescription), and where its header holds the fields the
+// frame addresses.
+struct DocumentTables {
+    QString windowName;
+    QString billCode;
+    QString rightEdit;
+    QString rightCheck{};
+    QString headerTable;
+    QString lineTable;
+    QString idColumn;
+    QString dateColumn{};
+    QString view;
+};
+struct DocumentFieldPlaces {
+    int number = 0;
+    int date = 1;
+    int maker = -1;
+    int checker = -1;
+    int posted = -1;
+};
+// The simple document with those tables and fields.
+DocumentDescription simpleDocumentDescription(const DocumentTables &tables, const DocumentFieldPlaces &fields);
 
 // The document window of sales and purchasing: a toolbar Tlb_Action, a
 // centred title Lab_Title, header fields LrText laid out from the field group

@@ -92,6 +92,17 @@ protected:
     // The new document's defaults besides the colour options.
     virtual void warehouseNewDefaults() {}
 
+    // What a line needs before the cursor leaves it, as `check(areaShown,
+    // row)` tells it: the area is asked only while its column shows.
+    template <class Check>
+    void checkLinesBeforeLeaving(Check check)
+    {
+        entry->checkLine = [this, check](int row) {
+            const int area = entry->colOf(u"005");
+            const BillOutcome o = check(area >= 0 && !WglrGrid->ColHidden(area), row);
+            return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
+        };
+    }
 
     // The columns of the shown document's warehouse (after a load): areas
     // and plan prices as that warehouse keeps them.

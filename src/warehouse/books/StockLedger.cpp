@@ -84,6 +84,23 @@ std::optional<PageSpan> pageSpan(const StockCalendar &cal, const LedgerCondition
     return s;
 }
 
+// What every read of a ledger starts from: the conditions' periods (none:
+// nothing to read), the kind's tables and the conditions' common terms.
+struct LedgerRead {
+    PageSpan span;
+    Sources src;
+    QueryCondition terms;
+};
+
+std::optional<LedgerRead> ledgerRead(Connection &conn, StockLedger::Kind kind, const LedgerConditions &c)
+{
+    const StockCalendar cal = StockCalendar::read(conn);
+    const std::optional<PageSpan> span = pageSpan(cal, c);
+    if (!span)
+        return std::nullopt;
+    return LedgerRead{*span, sourcesOf(kind), commonTerms(conn.dialect(), kind, c)};
+}
+
 } // namespace
 
 std::optional<YearPeriod> StockLedger::rangeStart(const StockCalendar &cal, const LedgerConditions &c)
@@ -98,20 +115,18 @@ std::optional<YearPeriod> StockLedger::rangeStart(const StockCalendar &cal, cons
 
 QVector<LedgerKey> StockLedger::keys(Connection &conn, const LedgerConditions &c) const
 {
-    const StockCalendar cal = StockCalendar::read(conn);
-    const std::optional<PageSpan> span = pageSpan(cal, c);
-    if (!span)
+    std::optional<LedgerRead> ledger = ledgerRead(conn, kind_, c);
+    if (!ledger)
         return {};
-    const Sources src = sourcesOf(kind_);
-    QueryCondition terms = commonTerms(conn.dialect(), kind_, c);
+    auto &[span, src, terms] = *ledger;
     if (!c.mnumber.isEmpty()) {
         terms.sql += QStringLiteral(" AND MNumber = ?");
         terms.args << c.mnumber;
     }
     const QString batch = src.batches ? QStringLiteral("BatchNum") : QStringLiteral("''");
     const QueryCondition balanceSpan =
-        periodsBetween(QStringLiteral("KjYear"), QStringLiteral("Period"), span->base, std::max(span->base, span->to));
-    const QueryCondition lineSpan = periodsBetween(QStringLiteral("KjYear"), QStringLiteral("Period"), span->base, span->to);
+        periodsBetween(QStringLiteral("KjYear"), QStringLiteral("Period"), span.base, std::max(span.base, span.to));
+    const QueryCondition lineSpan = periodsBetween(QStringLiteral("KjYear"), QStringLiteral("Period"), span.base, span.to);
     QString sql = QStringLiteral("SELECT k.MNumber, k.BatchNum, MAX(g.MName), MAX(g.model), MAX(g.primaryunitname), "
                                  "MAX(s.InvSortName) FROM (SELECT MNumber, %1 AS BatchNum FROM %2 WHERE %3")
                       .arg(batch, src.balances, balanceSpan.sql);
@@ -139,12 +154,10 @@ QVector<LedgerKey> StockLedger::keys(Connection &conn, const LedgerConditions &c
 LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
                                      const QStringList &summaryFields) const
 {
-    const StockCalendar cal = StockCalendar::read(conn);
-    const std::optional<PageSpan> span = pageSpan(cal, c);
-    if (!span)
+    std::optional<LedgerRead> ledger = ledgerRead(conn, kind_, c);
+    if (!ledger)
         return {};
-    const Sources src = sourcesOf(kind_);
-    QueryCondition terms = commonTerms(conn.dialect(), kind_, c);
+    auto &[span, src, terms] = *ledger;
     terms.sql += QStringLiteral(" AND MNumber = ?");
     terms.args << key.mnumber;
     if (src.batches) {
@@ -155,13 +168,13 @@ LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c
     // The opening (the base period's start rows and the lines from there to
     // the range) and what the year moved before the range, in one statement.
     const QString y = QStringLiteral("KjYear"), p = QStringLiteral("Period");
-    const QueryCondition fromBase = periodRange(y, p, PeriodBound{span->base}, std::nullopt);
-    const QueryCondition inYear = periodRange(y, p, PeriodBound{span->yearFirst}, std::nullopt);
-    const QueryCondition read = periodsFromUntil(y, p, std::min(span->base, span->yearFirst), span->start);
+    const QueryCondition fromBase = periodRange(y, p, PeriodBound{span.base}, std::nullopt);
+    const QueryCondition inYear = periodRange(y, p, PeriodBound{span.yearFirst}, std::nullopt);
+    const QueryCondition read = periodsFromUntil(y, p, std::min(span.base, span.yearFirst), span.start);
     QString sql = QStringLiteral("SELECT SUM(x.Qc), SUM(x.YIn), SUM(x.YOut) FROM ("
                                  "SELECT StartQuan AS Qc, 0 AS YIn, 0 AS YOut FROM %1 WHERE KjYear = ? AND Period = ?")
                       .arg(src.balances);
-    QVariantList args{span->base.year, span->base.period};
+    QVariantList args{span.base.year, span.base.period};
     append(sql, args, terms);
     sql += QStringLiteral(" UNION ALL SELECT "
                           "CASE WHEN %2 THEN FactReceiptQuan - FactIssueQuan ELSE 0 END, "
@@ -187,7 +200,7 @@ LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c
     for (const QString &f : std::as_const(chosen))
         lineSql += QStringLiteral(", ") + f;
     lineSql += QStringLiteral(" FROM %1 AND KjYear = ? AND Period BETWEEN ? AND ?").arg(src.lines);
-    QVariantList lineArgs{span->to.year, span->start.period, span->to.period};
+    QVariantList lineArgs{span.to.year, span.start.period, span.to.period};
     append(lineSql, lineArgs, terms);
     lineSql += QStringLiteral(" ORDER BY Period, BillDate, InOutMainID, InOutSubID");
     const RecordSet rs = conn.query(lineSql, lineArgs);

@@ -80,15 +80,9 @@ QLabel *periodLabel(QTabWidget *tabs, int tab, const QString &name)
 KF_FrmCheck::KF_FrmCheck(QWidget *parent) : KF_FrmCheck(std::make_shared<State>(), parent) {}
 
 KF_FrmCheck::KF_FrmCheck(std::shared_ptr<State> state, QWidget *parent)
-    : WarehouseBatchActionWindow(monthCloseDesign(state), parent), state_(std::move(state))
+    : CloseTabsWindow(monthCloseDesign(state), parent), state_(std::move(state))
 {
     setHelpContext(this, 1216001);
-    Lst_Check = lists[0];
-    Lst_Uncheck = lists[1];
-    QdAll = selectAll[0];
-    QdAllU = selectAll[1];
-    QdOk = runButtons[0];
-    QdOkU = runButtons[1];
     lblCheckYear = periodLabel(SSTab1, 0, QStringLiteral("lblCheckYear"));
     lblUnYear = periodLabel(SSTab1, 1, QStringLiteral("lblUnYear"));
     state_->labels = {lblCheckYear, lblUnYear};

@@ -1,5 +1,5 @@
 #pragma once
-#include "templates/WarehouseBatchActionWindow.h"
+#include "warehouse/closing/CloseTabsWindow.h"
 #include "warehouse/closing/MonthEndClose.h"
 #include "widgets/WindowRegistry.h"
 
@@ -15,7 +15,7 @@ inline constexpr WindowKind<> KF_FrmCheckKind{"KF_FrmCheck"};
 // (tab 0) or undoes such a close (tab 1), every warehouse of a run in one
 // transaction, through the month-end procedures. Each tab shows the period
 // it works on; the period is read again whenever a tab is listed.
-class KF_FrmCheck : public WarehouseBatchActionWindow {
+class KF_FrmCheck : public CloseTabsWindow {
     Q_OBJECT
 public:
     explicit KF_FrmCheck(QWidget *parent = nullptr);
@@ -24,12 +24,6 @@ public:
     // kept when a tab finds none, as the last one found.
     StockPeriod checkPeriod() const;
 
-    QListWidget *Lst_Check = nullptr;
-    QListWidget *Lst_Uncheck = nullptr;
-    QPushButton *QdAll = nullptr;
-    QPushButton *QdAllU = nullptr;
-    QPushButton *QdOk = nullptr;
-    QPushButton *QdOkU = nullptr;
     QLabel *lblCheckYear = nullptr;
     QLabel *lblUnYear = nullptr;
 

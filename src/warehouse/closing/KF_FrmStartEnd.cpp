@@ -45,15 +45,7 @@ WarehouseBatchActionDesign KF_FrmStartEnd::description()
     return d;
 }
 
-KF_FrmStartEnd::KF_FrmStartEnd(QWidget *parent) : WarehouseBatchActionWindow(description(), parent)
-{
-    Lst_Check = lists[0];
-    Lst_Uncheck = lists[1];
-    QdAll = selectAll[0];
-    QdAllU = selectAll[1];
-    QdOk = runButtons[0];
-    QdOkU = runButtons[1];
-}
+KF_FrmStartEnd::KF_FrmStartEnd(QWidget *parent) : CloseTabsWindow(description(), parent) {}
 
 void registerOpeningCloseWindows(WindowRegistry &registry)
 {

@@ -105,18 +105,7 @@ QString batchOf(const QString &material, const QString &batch) { return folded(m
 QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, const QVector<MaterialIssueLine> &lines)
 {
     QVariantList materials, batches;
-    QSet<QString> seenMaterials, seenBatches;
-    for (const MaterialIssueLine &l : lines)
-        if (!l.batch.trimmed().isEmpty() && !l.material.trimmed().isEmpty()) {
-            if (!seenMaterials.contains(folded(l.material))) {
-                seenMaterials.insert(folded(l.material));
-                materials << l.material.trimmed();
-            }
-            if (!seenBatches.contains(folded(l.batch))) {
-                seenBatches.insert(folded(l.batch));
-                batches << l.batch.trimmed();
-            }
-        }
+    namedMaterialBatches(lines, folded, materials, batches);
     QSet<QString> registered;
     if (batches.isEmpty())
         return registered;
@@ -357,18 +346,15 @@ BillOutcome MaterialIssueStore::checkBeforeSave(const MaterialIssueDraft &draft,
 BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
 {
     // Before the lines' codes and batches are looked up with them.
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const MaterialIssueLine &l = draft.lines.at(i);
-        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Gy_InoutSub"),
-                                                  {{QStringLiteral("MNumber"), l.material},
-                                                   {QStringLiteral("MArea"), l.area},
-                                                   {QStringLiteral("BatchNum"), l.batch},
-                                                   {QStringLiteral("CostObjectCode"), l.costObject},
-                                                   {QStringLiteral("ProjectCode"), l.project}},
-                                                  i + 1);
-            !o)
-            return o;
-    }
+    const auto texts = [](const MaterialIssueLine &l) {
+        return QVariantMap{{QStringLiteral("MNumber"), l.material},
+                           {QStringLiteral("MArea"), l.area},
+                           {QStringLiteral("BatchNum"), l.batch},
+                           {QStringLiteral("CostObjectCode"), l.costObject},
+                           {QStringLiteral("ProjectCode"), l.project}};
+    };
+    if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("Gy_InoutSub"), draft.lines, texts); !o)
+        return o;
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
     const QHash<QString, bool> batchKept = batchKeptFlags(conn_, draft.lines);
@@ -467,31 +453,20 @@ long long MaterialIssueStore::writeHeader(MaterialIssueDraft &draft, int year, i
     header.insert(QStringLiteral("IssueUse"), draft.issueUse.trimmed());
     header.insert(QStringLiteral("PersonCode"), draft.person.trimmed());
     header.insert(QStringLiteral("KFChecker"), QString());
-    if (draft.id != 0) {
-        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header,
-                        draft.rowVer);
-        return draft.id;
-    }
-    return insertWarehouseDocument(conn_, kMaterialIssueBillCode, draft.warehouse, header, draft.number);
+    return writeWarehouseHeader(conn_, kMaterialIssueBillCode, draft.id, draft.rowVer, draft.warehouse, header,
+                                draft.number);
 }
 
 void MaterialIssueStore::writeLines(long long id, const MaterialIssueDraft &draft, const QVector<long long> &lineIds,
                                     int &lineNo)
 {
-    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
-    QVector<QVariantMap> rows;
-    rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const MaterialIssueLine &l = draft.lines.at(i);
-        QVariantMap row = issueLineRow(id, i + 1, l, draft.red, plan);
+    writeIssueLines(conn_, id, draft, lineNo, [&](QVariantMap &row, int i, const MaterialIssueLine &l) {
         row.insert(QStringLiteral("FactIssueQuan"), (sign * l.quantity.rounded(kQuantityScale)).toVariant());
         row.insert(QStringLiteral("CostObjectCode"), l.costObject.trimmed());
         row.insert(QStringLiteral("ProjectCode"), l.project.trimmed());
         row.insert(QStringLiteral("IssueSubID"), lineIds.value(i));
-        rows.append(row);
-    }
-    insertRows(conn_, QStringLiteral("Gy_InoutSub"), rows, lineNo);
+    });
 }
 
 BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
@@ -511,10 +486,9 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
         return lockRequisition(draft, stored, counter, lineIds);
     };
     steps.stockLines = [&] {
-        QVector<StockLine> lines;
-        for (int i = 0; i < draft.lines.size(); ++i)
-            lines.append(warehouseStockLine(draft.lines.at(i), i + 1, draft.red, lineIds.value(i)));
-        return lines;
+        return warehouseStockLines(draft.lines, [&](const MaterialIssueLine &l, int lineNo) {
+            return warehouseStockLine(l, lineNo, draft.red, lineIds.value(lineNo - 1));
+        });
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
     steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, lineIds, lineNo); };

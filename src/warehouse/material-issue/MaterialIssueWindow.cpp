@@ -43,16 +43,9 @@ QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral(
 
 KF_FrmMateOut::KF_FrmMateOut(QWidget *parent) : InOutDocumentWindow(mateOutDescription(), parent)
 {
-    // The area and batch a line needs before the cursor leaves it.
-    entry->checkLine = [this](int row) {
-        const int area = entry->colOf(u"005");
-        const BillOutcome o = checkMaterialIssueLine(ctx_, area >= 0 && !WglrGrid->ColHidden(area), lineCells(row));
-        return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
-    };
-    // The batch lookup lists the batches of the line's material.
-    entry->lookupText = [this](int row, int col) {
-        return col == entry->colOf(u"006") ? entry->cell(row, u"001").trimmed() : entry->Ydtext->text().trimmed();
-    };
+    checkLinesBeforeLeaving(
+        [this](bool areaShown, int row) { return checkMaterialIssueLine(ctx_, areaShown, lineCells(row)); });
+    lookUpBatchesOfLineMaterial();
 }
 
 // --------------------------------------------------------------- the issue on screen
@@ -197,22 +190,7 @@ void KF_FrmMateOut::warehouseNewDefaults()
 void KF_FrmMateOut::applyOperatorRules()
 {
     InOutDocumentWindow::applyOperatorRules();
-    // Any change of the warehouse the operator makes (typed or looked up)
-    // empties every line's storage area, which belonged to the warehouse before.
-    if (std::exchange(areasFollowWarehouse_, true))
-        return;
-    if (EntryField *f = LrText(F::warehouse)) {
-        connect(f, &QLineEdit::textEdited, this, [this] { clearAreas(); });
-        connect(f, &EntryField::lookupChosen, this, [this] { clearAreas(); });
-    }
-}
-
-void KF_FrmMateOut::clearAreas()
-{
-    for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
-        entry->setCell(row, u"005", QString());
-        entry->setCell(row, kLineAreaCode, QString());
-    }
+    clearAreasOnWarehouseChange();
 }
 
 DocumentWindow::DeleteResult KF_FrmMateOut::deleteDocument(qint64 id)
@@ -240,7 +218,7 @@ void KF_FrmMateOut::FillFromSource()
                    QString::number(*id));
     if (!d->warehouse.isEmpty() && d->warehouse != warehouseCode()) {
         setHeaderValue(F::warehouse, name(u"WhName"), d->warehouse);
-        clearAreas();
+        clearLineAreas();
     }
     setHeaderValue(F::dept, name(u"DeptName"), d->dept);
     setHeaderValue(F::issueUse, name(u"IssueUseName"), d->issueUse);

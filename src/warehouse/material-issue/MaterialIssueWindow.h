@@ -8,12 +8,8 @@ class WindowRegistry;
 
 inline constexpr WindowKind<DocumentOpen, DocumentResult> KF_FrmMateOutKind{"KF_FrmMateOut"};
 
-struct MaterialIssueWindowTraits {
-    using Store = MaterialIssueStore;
-    using Draft = MaterialIssueDraft;
-    using Line = MaterialIssueLine;
-    static constexpr long long MaterialIssueLine::*sourceLine = &MaterialIssueLine::issueSubId;
-};
+using MaterialIssueWindowTraits =
+    InOutTraits<MaterialIssueStore, MaterialIssueDraft, MaterialIssueLine, &MaterialIssueLine::issueSubId>;
 
 // The material issue window "材料出库单" (bill code "1204"): the warehouse
 // document template with header fields 0 requisition number (its hidden
@@ -49,9 +45,6 @@ private:
     void showIssueLine(int row, const MaterialIssueLine &line, const RecordSet &names);
     MaterialIssueCells lineCells(int row) const;
     void keepRequisitionLineOfMaterial(int row, const QString &material);
-    void clearAreas();
-
-    bool areasFollowWarehouse_ = false;
 };
 
 void registerMaterialIssueWindows(WindowRegistry &registry);

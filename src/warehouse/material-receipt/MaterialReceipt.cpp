@@ -30,6 +30,17 @@ struct LockedHeader {
     QString checker, posted;
 };
 
+// The material of row `i` of a receipt's or an invoice's lines: its code and
+// the names shown beside it.
+template <class Line>
+void readMaterialOfRow(const RecordSet &rs, int i, Line &l)
+{
+    l.material = rs.text(i, rs.fieldIndex(u"MNumber")).trimmed();
+    l.name = rs.text(i, rs.fieldIndex(u"MName")).trimmed();
+    l.model = rs.text(i, rs.fieldIndex(u"Model")).trimmed();
+    l.unit = rs.text(i, rs.fieldIndex(u"PrimaryUnitName")).trimmed();
+}
+
 LockedHeader lockHeader(Connection &conn, long long id)
 {
     const RecordSet rs = conn.query(QStringLiteral("SELECT BillNum, InvoiceID, InvoiceNum, BanlanceId, KFChecker, "
@@ -41,9 +52,7 @@ LockedHeader lockHeader(Connection &conn, long long id)
     if (rs.eof())
         return h;
     h.found = true;
-    h.year = rs.toInt(u"kjYear");
-    h.period = rs.toInt(u"Period");
-    h.date = rs.date(u"BillDate");
+    readStoredPeriod(rs, h);
     h.warehouse = rs.trimmed(u"WhCode");
     h.number = rs.trimmed(u"BillNum");
     h.invoiceId = rs.toInt64(u"InvoiceID");
@@ -214,10 +223,7 @@ std::optional<MaterialReceiptDraft> MaterialReceiptStore::load(long long id)
     d.posted = rs.trimmed(u"ChalkitupMan");
     for (int i = 0; i < rs.recordCount(); ++i) {
         MaterialReceiptLine l;
-        l.material = rs.text(i, rs.fieldIndex(u"MNumber")).trimmed();
-        l.name = rs.text(i, rs.fieldIndex(u"MName")).trimmed();
-        l.model = rs.text(i, rs.fieldIndex(u"Model")).trimmed();
-        l.unit = rs.text(i, rs.fieldIndex(u"PrimaryUnitName")).trimmed();
+        readMaterialOfRow(rs, i, l);
         l.quantity = rs.dec(i, rs.fieldIndex(u"FactReceiptQuan")).toString();
         l.price = rs.dec(i, rs.fieldIndex(u"Price")).toString();
         l.money = rs.dec(i, rs.fieldIndex(u"EMoney")).toString();
@@ -271,10 +277,7 @@ BillOutcome MaterialReceiptStore::copyFromInvoice(long long invoiceId, const QSt
     copy.supplierName = rs.trimmed(u"SupplierName");
     for (int i = 0; i < rs.recordCount(); ++i) {
         MaterialReceiptInvoiceLine l;
-        l.material = rs.text(i, rs.fieldIndex(u"MNumber")).trimmed();
-        l.name = rs.text(i, rs.fieldIndex(u"MName")).trimmed();
-        l.model = rs.text(i, rs.fieldIndex(u"Model")).trimmed();
-        l.unit = rs.text(i, rs.fieldIndex(u"PrimaryUnitName")).trimmed();
+        readMaterialOfRow(rs, i, l);
         l.quantity = rs.dec(i, rs.fieldIndex(u"Quantity"));
         l.planPrice = rs.dec(i, rs.fieldIndex(u"PlanPrice"));
         l.money = rs.dec(i, rs.fieldIndex(u"MoneyYb"));

@@ -274,19 +274,16 @@ BillOutcome NoSourceStore::checkBeforeSave(const NoSourceDraft &draft, int &year
 BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
 {
     // Before the lines' codes are looked up with them.
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const NoSourceLine &l = draft.lines.at(i);
-        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Gy_InoutSub"),
-                                                  {{QStringLiteral("MNumber"), l.material},
-                                                   {QStringLiteral("MArea"), l.area},
-                                                   {QStringLiteral("BatchNum"), l.batch},
-                                                   {QStringLiteral("pinpai"), l.pinpai},
-                                                   {QStringLiteral("fengzhuang"), l.fengzhuang},
-                                                   {QStringLiteral("baozhuang"), l.baozhuang}},
-                                                  i + 1);
-            !o)
-            return o;
-    }
+    const auto texts = [](const NoSourceLine &l) {
+        return QVariantMap{{QStringLiteral("MNumber"), l.material},
+                           {QStringLiteral("MArea"), l.area},
+                           {QStringLiteral("BatchNum"), l.batch},
+                           {QStringLiteral("pinpai"), l.pinpai},
+                           {QStringLiteral("fengzhuang"), l.fengzhuang},
+                           {QStringLiteral("baozhuang"), l.baozhuang}};
+    };
+    if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("Gy_InoutSub"), draft.lines, texts); !o)
+        return o;
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
@@ -441,13 +438,7 @@ long long NoSourceStore::writeHeader(NoSourceDraft &draft, int year, int period)
         header.insert(QStringLiteral("OperbillNum"), textOrNull(draft.operBillNum));
     if (f.produceDate >= 0)
         header.insert(QStringLiteral("ProduceDate"), dateOrNull(draft.produceDate));
-    if (draft.id != 0) {
-        if (!draft.number.trimmed().isEmpty())
-            header.insert(QStringLiteral("BillNum"), draft.number.trimmed());
-        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header, -1);
-        return draft.id;
-    }
-    return insertWarehouseDocument(conn_, kind_.billCode, draft.warehouse, header, draft.number);
+    return writeRenumberedWarehouseHeader(conn_, kind_.billCode, draft.id, draft.warehouse, header, draft.number);
 }
 
 // The lines with all their columns, many to a statement. A line with a value
@@ -506,11 +497,9 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     steps.guardLines = [&](long long id) { return guardLines(id); };
     steps.lockSources = [](const StoredDocument &) { return BillOutcome::done(); };
     steps.stockLines = [&] {
-        QVector<StockLine> lines;
-        lines.reserve(next.lines.size());
-        for (int i = 0; i < next.lines.size(); ++i)
-            lines.append(warehouseStockLine(next.lines.at(i), i + 1, next.red, 0));
-        return lines;
+        return warehouseStockLines(next.lines, [&](const WarehouseLine &l, int lineNo) {
+            return warehouseStockLine(l, lineNo, next.red, 0);
+        });
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
     steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, lineNo); };

@@ -39,12 +39,9 @@ NoSourceDocumentWindow<Kind>::NoSourceDocumentWindow(const QString &windowName, 
     : Base(describe(windowName, Kind()), parent)
 {
     // The area, batch and expiry a line needs before the cursor leaves it.
-    this->entry->checkLine = [this](int row) {
-        const int area = this->entry->colOf(u"005");
-        const BillOutcome o = checkNoSourceLine(kind(), this->ctx_, area >= 0 && !this->WglrGrid->ColHidden(area),
-                                                warehouseLineCells(*this->entry, row));
-        return o ? CellCheck::passed() : CellCheck::refused(o.message, this->entry->colOf(o.column));
-    };
+    this->checkLinesBeforeLeaving([this](bool areaShown, int row) {
+        return checkNoSourceLine(kind(), this->ctx_, areaShown, warehouseLineCells(*this->entry, row));
+    });
 }
 
 // --------------------------------------------------------------- the document on screen
@@ -80,11 +77,7 @@ NoSourceLine NoSourceDocumentWindow<Kind>::lineOfRow(int row) const
     const EntryGrid &e = *this->entry;
     NoSourceLine l;
     const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
-    l.material = e.cell(row, u"001").trimmed();
-    // An area counts only while its name shows: a warehouse changed since
-    // emptied the names.
-    l.area = e.cell(row, u"005").trimmed().isEmpty() ? QString() : e.cell(row, kLineAreaCode).trimmed();
-    l.batch = e.cell(row, u"006").trimmed();
+    readGridLinePlace(e, row, l);
     l.quantity = num(u"007");
     l.quantityDue = l.quantity;
     l.price = num(u"008");
@@ -207,26 +200,10 @@ void NoSourceDocumentWindow<Kind>::applyOperatorRules()
 {
     Base::applyOperatorRules();
     showBatchAndExpiry(false, false);
-    // Any change of the warehouse the operator makes (typed or looked up)
-    // empties every line's storage area, which belonged to the warehouse
-    // before.
-    if (!std::exchange(areasFollowWarehouse_, true))
-        if (EntryField *f = this->LrText(kind().fields.warehouse)) {
-            QObject::connect(f, &QLineEdit::textEdited, this, [this] { clearAreas(); });
-            QObject::connect(f, &EntryField::lookupChosen, this, [this] { clearAreas(); });
-        }
+    this->clearAreasOnWarehouseChange();
     if (const int op = kind().fields.operType; op >= 0)
         if (EntryField *f = this->LrText(op))
             f->setOwnCheck([this](EntryField &field) { return checkOperationType(field); });
-}
-
-template <const NoSourceDocumentKind &(*Kind)()>
-void NoSourceDocumentWindow<Kind>::clearAreas()
-{
-    for (int row = this->WglrGrid->FixedRows(); row < this->WglrGrid->Rows(); ++row) {
-        this->entry->setCell(row, u"005", QString());
-        this->entry->setCell(row, kLineAreaCode, QString());
-    }
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>

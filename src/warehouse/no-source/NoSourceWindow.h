@@ -7,12 +7,7 @@ namespace ly {
 class WindowRegistry;
 
 template <const NoSourceDocumentKind &(*Kind)()>
-struct NoSourceWindowTraits {
-    using Store = NoSourceStoreOf<Kind>;
-    using Draft = NoSourceDraft;
-    using Line = NoSourceLine;
-    static constexpr long long NoSourceLine::*sourceLine = &NoSourceLine::sourceSubId;
-};
+using NoSourceWindowTraits = InOutTraits<NoSourceStoreOf<Kind>, NoSourceDraft, NoSourceLine, &NoSourceLine::sourceSubId>;
 
 // The warehouse document without a source document, as its kind configures
 // it (bill code, header field map, rights, the operation type and the
@@ -53,9 +48,6 @@ private:
     // while the shown document holds a stored batch or expiry date.
     void showBatchAndExpiry(bool storedBatch, bool storedExpiry);
     bool checkOperationType(EntryField &field);
-    void clearAreas();
-
-    bool areasFollowWarehouse_ = false;
 };
 
 // 产成品入库单 (bill code "1202"): header fields 0 date, 1 warehouse, 2

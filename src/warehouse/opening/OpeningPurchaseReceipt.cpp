@@ -252,15 +252,9 @@ BillOutcome OpeningPurchaseReceiptStore::writeHeader(OpeningReceiptDraft &draft,
 void OpeningPurchaseReceiptStore::writeLines(const OpeningReceiptDraft &draft, int &lineNo)
 {
     static const QStringList columns = receiptLineColumns() + QStringList{QStringLiteral("ReceiptSubID")};
-    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
-    QVector<QVariantList> rows;
-    rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const OpeningReceiptLine &l = draft.lines.at(i);
-        rows.append(receiptLineValues(draft.id, i + 1, l, draft.red, plan) +
-                    QVariantList{draft.noticeId == 0 ? 0 : l.noticeSubId});
-    }
-    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
+    writeReceiptLines(conn_, draft.id, draft, columns, lineNo, [&](int, const OpeningReceiptLine &l) {
+        return QVariantList{draft.noticeId == 0 ? 0 : l.noticeSubId};
+    });
 }
 
 BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)

@@ -127,20 +127,13 @@ std::optional<OpeningStockDraft> OpeningStockStore::load(long long id)
     d.personName = rs.trimmed(u"PersonName");
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         OpeningStockLine l;
-        l.material = rs.trimmed(u"MNumber");
-        l.materialName = rs.trimmed(u"MName");
-        l.model = rs.trimmed(u"Model");
-        l.unit = rs.trimmed(u"PrimaryUnitName");
-        l.area = rs.trimmed(u"MArea");
-        l.areaName = rs.trimmed(u"MAreaName");
-        l.batch = rs.trimmed(u"BatchNum");
+        readLinePlace(rs, l);
         l.quantity = rs.dec(u"Quan");
         l.price = rs.dec(u"Price");
         l.money = rs.dec(u"EMoney");
         l.invalidDate = rs.date(u"InvalidDate");
         l.issued = rs.dec(u"IssueQuan");
-        l.batchManaged = rs.toInt(u"ispcgl") != 0;
-        l.shelfLife = rs.toInt(u"isbzqgl") != 0;
+        readMaterialFlags(rs, l);
         d.lines.append(l);
     }
     return d;

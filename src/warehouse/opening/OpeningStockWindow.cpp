@@ -38,21 +38,12 @@ WarehouseDocumentDescription describe()
 {
     WarehouseDocumentDescription w;
     DocumentDescription &d = w.document;
-    d.windowName = QStringLiteral("KF_StartInput");
-    d.billCode = kOpeningStockBillCode;
-    d.rightEdit = kOpeningStockRight;
-    d.headerTable = QStringLiteral("Kf_StartMain");
-    d.lineTable = QStringLiteral("Kf_StartSub");
-    d.idColumn = QStringLiteral("StartMainId");
-    d.view = QStringLiteral("KF_V_Start");
+    d = simpleDocumentDescription({.windowName = QStringLiteral("KF_StartInput"), .billCode = kOpeningStockBillCode,
+                                   .rightEdit = kOpeningStockRight, .headerTable = QStringLiteral("Kf_StartMain"),
+                                   .lineTable = QStringLiteral("Kf_StartSub"), .idColumn = QStringLiteral("StartMainId"),
+                                   .view = QStringLiteral("KF_V_Start")},
+                                  {.number = OpeningNumberField, .date = -1, .posted = OpeningPostedField});
     d.checkerColumn = QStringLiteral("ChalkitupMan");
-    d.closerColumn.clear();
-    d.numberField = OpeningNumberField;
-    d.dateField = -1;
-    d.makerField = -1;
-    d.checkerField = -1;
-    d.closerField = -1;
-    d.postedField = OpeningPostedField;
     d.viewNeverAudits = true;
     d.toolbar = openingToolbar();
     d.enterTabLimit = 6;
@@ -75,12 +66,10 @@ KF_StartInput::KF_StartInput(QWidget *parent) : WarehouseDocumentWindow(describe
         colours->hide();
     // Nothing is in stock before the initialisation: the grid offers no stock query.
     WglrGrid->setContextMenuPolicy(Qt::NoContextMenu);
-    entry->checkLine = [this](int row) {
-        const int area = entry->colOf(u"005");
-        const bool areaRequired = ctx_.stockOptions[KF_Area] != 0 && area >= 0 && !WglrGrid->ColHidden(area);
-        const BillOutcome o = checkOpeningStockLine(ctx_.stockOptions, areaRequired, warehouseLineCells(*entry, row));
-        return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
-    };
+    checkLinesBeforeLeaving([this](bool areaShown, int row) {
+        const bool areaRequired = ctx_.stockOptions[KF_Area] != 0 && areaShown;
+        return checkOpeningStockLine(ctx_.stockOptions, areaRequired, warehouseLineCells(*entry, row));
+    });
 }
 
 OpeningStockStore KF_StartInput::store() const { return OpeningStockStore(conn(), ctx_); }
@@ -107,14 +96,11 @@ OpeningStockLine KF_StartInput::lineOfRow(int row) const
     const EntryGrid &e = *entry;
     OpeningStockLine l;
     const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
-    l.material = e.cell(row, u"001").trimmed();
+    readGridLinePlace(e, row, l);
     l.materialName = e.cell(row, u"002").trimmed();
     l.model = e.cell(row, u"003").trimmed();
     l.unit = e.cell(row, u"004").trimmed();
-    // An area counts only while its name shows.
     l.areaName = e.cell(row, u"005").trimmed();
-    l.area = l.areaName.isEmpty() ? QString() : e.cell(row, kLineAreaCode).trimmed();
-    l.batch = e.cell(row, u"006").trimmed();
     l.quantity = num(u"007");
     l.price = num(u"008");
     l.money = num(u"009");

@@ -9,7 +9,9 @@
 #include "warehouse/posting/WarehouseLineCells.h"
 #include "warehouse/posting/WarehouseWindowSteps.h"
 
+#include <QLineEdit>
 #include <optional>
+#include <utility>
 
 namespace ly {
 
@@ -35,6 +37,16 @@ struct InOutDocumentFields {
 // column and toolbar (no 打开 or 关闭), and the grid's area, plan-price,
 // material and quantity columns.
 WarehouseDocumentDescription inOutDescription(const InOutDocumentNames &names, const InOutDocumentFields &fields);
+
+// Traits for InOutDocumentWindow (below): store `S`, draft `D`, line `L`,
+// and `Source`, the line's member holding its source document line.
+template <class S, class D, class L, auto Source>
+struct InOutTraits {
+    using Store = S;
+    using Draft = D;
+    using Line = L;
+    static constexpr long long L::*sourceLine = Source;
+};
 
 // A warehouse document kept in Gy_InOutMain and Gy_InoutSub, worked through
 // its store. `Traits` names the store (built on a connection and a
@@ -80,6 +92,34 @@ protected:
         const QVariant own = connection().scalar(materialOfLine, {sourceId, sub});
         if (!own.isValid() || RecordSet::variantText(own).trimmed().compare(material.trimmed(), Qt::CaseInsensitive) != 0)
             WglrGrid->setRowData(row, 0LL);
+    }
+
+    // The batch lookup lists the batches of the line's material.
+    void lookUpBatchesOfLineMaterial()
+    {
+        entry->lookupText = [this](int row, int col) {
+            return col == entry->colOf(u"006") ? entry->cell(row, u"001").trimmed() : entry->Ydtext->text().trimmed();
+        };
+    }
+
+    // Any change of the warehouse the operator makes (typed or looked up)
+    // empties every line's storage area, which belonged to the warehouse
+    // before. Connected once, however often the rules are applied.
+    void clearAreasOnWarehouseChange()
+    {
+        if (std::exchange(areasFollowWarehouse_, true))
+            return;
+        if (EntryField *f = LrText(warehouseField())) {
+            QObject::connect(f, &QLineEdit::textEdited, this, [this] { clearLineAreas(); });
+            QObject::connect(f, &EntryField::lookupChosen, this, [this] { clearLineAreas(); });
+        }
+    }
+    void clearLineAreas()
+    {
+        for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
+            entry->setCell(row, u"005", QString());
+            entry->setCell(row, kLineAreaCode, QString());
+        }
     }
 
     // The names a view shows beside the codes of one row, '' when there is
@@ -227,6 +267,9 @@ protected:
     }
 
     WarehouseContext ctx_;
+
+private:
+    bool areasFollowWarehouse_ = false;
 };
 
 } // namespace ly

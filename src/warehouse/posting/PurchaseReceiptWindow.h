@@ -51,12 +51,7 @@ struct PurchaseReceiptSetup {
 };
 
 template <class S>
-struct PurchaseReceiptTraits {
-    using Store = S;
-    using Draft = StockInDraft;
-    using Line = StockInLine;
-    static constexpr long long StockInLine::*sourceLine = &StockInLine::noticeSubId;
-};
+using PurchaseReceiptTraits = InOutTraits<S, StockInDraft, StockInLine, &StockInLine::noticeSubId>;
 
 // A receipt with the purchase receipt's header and lines, made from a receipt
 // notice (a return notice when red) through its store `S`: the header as the

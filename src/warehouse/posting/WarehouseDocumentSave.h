@@ -98,6 +98,17 @@ BillOutcome saveWarehouseDraft(Connection &conn, StockPosting &posting, const Wa
     return finishWarehouseSave(conn, maker, next, draft);
 }
 
+// What `lines` move, each as `of(line, lineNo)` makes it (numbered from 1).
+template <class Line, class Of>
+QVector<StockLine> warehouseStockLines(const QVector<Line> &lines, Of of)
+{
+    QVector<StockLine> out;
+    out.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        out.append(of(lines.at(i), i + 1));
+    return out;
+}
+
 // The delete's transaction of document `id`: its stock period guarded under
 // the header's lock, its stored lines reversed, then its lines and header
 // deleted.

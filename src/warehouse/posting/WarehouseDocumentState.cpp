@@ -582,4 +582,21 @@ long long insertWarehouseDocument(Connection &conn, const QString &billCode, con
     return bill.id;
 }
 
+long long writeWarehouseHeader(Connection &conn, const QString &billCode, long long id, long long rowVer,
+                               const QString &warehouse, const QVariantMap &header, QString &number)
+{
+    if (id == 0)
+        return insertWarehouseDocument(conn, billCode, warehouse, header, number);
+    conn.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), id}}, header, rowVer);
+    return id;
+}
+
+long long writeRenumberedWarehouseHeader(Connection &conn, const QString &billCode, long long id,
+                                         const QString &warehouse, QVariantMap header, QString &number)
+{
+    if (id != 0 && !number.trimmed().isEmpty())
+        header.insert(QStringLiteral("BillNum"), number.trimmed());
+    return writeWarehouseHeader(conn, billCode, id, -1, warehouse, header, number);
+}
+
 } // namespace ly

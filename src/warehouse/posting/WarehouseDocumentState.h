@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/Conversions.h"
+#include "db/BulkRows.h"
 #include "db/RecordSet.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseLine.h"
@@ -138,6 +139,15 @@ struct StockBooking {
 };
 // The booking of a header row read under its lock (kjYear, Period, WhCode).
 StockBooking storedBooking(const RecordSet &header);
+// The stored period and date of a header row (kjYear, Period, BillDate), as
+// the period guards judge a stored document by them.
+template <class Stored>
+void readStoredPeriod(const RecordSet &header, Stored &s)
+{
+    s.year = header.toInt(u"kjYear");
+    s.period = header.toInt(u"Period");
+    s.date = header.date(u"BillDate");
+}
 // The period guard of a warehouse document's state action, run inside its
 // transaction after the header's lock and before any write: the calendar
 // rows of `bookings` share-locked in period order, then their warehouses in
@@ -342,6 +352,54 @@ QVariantMap warehouseHeaderRow(const Draft &d, int year, int period, const QStri
 // priced by plan. The issued quantity is the issue's own.
 QVariantMap issueLineRow(long long id, int lineNo, const WarehouseLine &l, bool red, bool plan);
 
+// The materials and batches of the lines that name both, each once (as
+// `fold` compares codes) and trimmed, in the order first named.
+template <class Line, class Fold>
+void namedMaterialBatches(const QVector<Line> &lines, Fold fold, QVariantList &materials, QVariantList &batches)
+{
+    QSet<QString> seenMaterials, seenBatches;
+    for (const Line &l : lines)
+        if (!l.batch.trimmed().isEmpty() && !l.material.trimmed().isEmpty()) {
+            if (!seenMaterials.contains(fold(l.material))) {
+                seenMaterials.insert(fold(l.material));
+                materials << l.material.trimmed();
+            }
+            if (!seenBatches.contains(fold(l.batch))) {
+                seenBatches.insert(fold(l.batch));
+                batches << l.batch.trimmed();
+            }
+        }
+}
+
+// The material of the current row of a document's view with its name, model
+// and unit.
+template <class Line>
+void readLineMaterial(const RecordSet &rs, Line &l)
+{
+    l.material = rs.trimmed(u"MNumber");
+    l.materialName = rs.trimmed(u"MName");
+    l.model = rs.trimmed(u"Model");
+    l.unit = rs.trimmed(u"PrimaryUnitName");
+}
+// Whether the row's material keeps batches (ispcgl) and a shelf life
+// (isbzqgl).
+template <class Line>
+void readMaterialFlags(const RecordSet &rs, Line &l)
+{
+    l.batchManaged = rs.toInt(u"ispcgl") != 0;
+    l.shelfLife = rs.toInt(u"isbzqgl") != 0;
+}
+// The material (readLineMaterial) with the row's area, its name, and its
+// batch.
+template <class Line>
+void readLinePlace(const RecordSet &rs, Line &l)
+{
+    readLineMaterial(rs, l);
+    l.area = rs.trimmed(u"MArea");
+    l.areaName = rs.trimmed(u"MAreaName");
+    l.batch = rs.trimmed(u"BatchNum");
+}
+
 // A code or text as a store binds it: trimmed, an empty one as NULL.
 QVariant trimmedOrNull(const QString &text);
 
@@ -364,8 +422,44 @@ bool warehouseQuantityZero(const Decimal &quantity);
 // database's refusal of that line would be (warehouseLineOutOfRange).
 BillOutcome warehouseRemarkFits(Connection &conn, const QString &table, const QString &remark, int field);
 BillOutcome warehouseLineTextsFit(Connection &conn, const QString &table, const QVariantMap &texts, int n);
+// The same for every line of `lines`, first refusal first: `texts(line)`
+// gives a line's column -> value.
+template <class Line, class Texts>
+BillOutcome warehouseLinesTextsFit(Connection &conn, const QString &table, const QVector<Line> &lines, Texts texts)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (BillOutcome o = warehouseLineTextsFit(conn, table, texts(lines.at(i)), i + 1); !o)
+            return o;
+    return BillOutcome::done();
+}
 
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number);
+// The header of document `id` written: a stored one updated (checked against
+// `rowVer`; -1: not checked), a new one inserted and numbered as above.
+long long writeWarehouseHeader(Connection &conn, const QString &billCode, long long id, long long rowVer,
+                               const QString &warehouse, const QVariantMap &header, QString &number);
+// The same for a document whose stored number may be typed again: a stored
+// one takes the typed number (none typed: it keeps its own) and is written
+// whatever its row version.
+long long writeRenumberedWarehouseHeader(Connection &conn, const QString &billCode, long long id,
+                                         const QString &warehouse, QVariantMap header, QString &number);
+
+// The Gy_InoutSub rows of an issue's lines, numbered on from `lineNo`: each
+// line's issueLineRow with what `own(row, i, line)` adds (the issued
+// quantity and the issue's own columns).
+template <class Draft, class Own>
+void writeIssueLines(Connection &conn, long long id, const Draft &draft, int &lineNo, Own own)
+{
+    const bool plan = warehousePricedByPlan(conn, draft.warehouse);
+    QVector<QVariantMap> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        QVariantMap row = issueLineRow(id, i + 1, draft.lines.at(i), draft.red, plan);
+        own(row, i, draft.lines.at(i));
+        rows.append(row);
+    }
+    insertRows(conn, QStringLiteral("Gy_InoutSub"), rows, lineNo);
+}
 
 } // namespace ly

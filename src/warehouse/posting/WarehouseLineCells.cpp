@@ -58,9 +58,7 @@ WarehouseLine readWarehouseLine(const EntryGrid &entry, int row)
 {
     WarehouseLine l;
     const auto num = [&](QStringView key) { return gridNumber(entry, row, key, l.unreadNumber); };
-    l.material = entry.cell(row, u"001").trimmed();
-    l.area = entry.cell(row, u"005").trimmed().isEmpty() ? QString() : entry.cell(row, kLineAreaCode).trimmed();
-    l.batch = entry.cell(row, u"006").trimmed();
+    readGridLinePlace(entry, row, l);
     l.quantityDue = num(u"007");
     l.quantity = num(u"011");
     l.price = num(u"008");

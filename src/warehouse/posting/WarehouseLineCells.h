@@ -34,6 +34,15 @@ void showLinePlace(Grid &e, int row, const Line &l)
     e.setCell(row, u"005", l.area.isEmpty() ? QString() : l.areaName);
     e.setCell(row, u"006", l.batch);
 }
+// The material, area and batch of grid row `row`: an area counts only while
+// its name shows (a warehouse changed since emptied the names).
+template <class Grid, class Line>
+void readGridLinePlace(const Grid &e, int row, Line &l)
+{
+    l.material = e.cell(row, u"001").trimmed();
+    l.area = e.cell(row, u"005").trimmed().isEmpty() ? QString() : e.cell(row, kLineAreaCode).trimmed();
+    l.batch = e.cell(row, u"006").trimmed();
+}
 // The line grid row `row` holds; an area counts only while its name shows. A
 // number cell the line cannot read exactly is named in `unreadNumber` (and
 // read as 0).

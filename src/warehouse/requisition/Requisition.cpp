@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowVersion.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 
 #include <QHash>
 #include <QSet>
@@ -150,9 +151,7 @@ RequisitionState lockRequisition(Connection &conn, long long id)
     s.whCode = rs.trimmed(u"Whcode");
     s.billNum = rs.trimmed(u"BillNum");
     s.rowVersion = rs.toInt64(u"RowVer");
-    s.year = rs.toInt(u"Kjyear");
-    s.period = rs.toInt(u"Period");
-    s.date = rs.date(u"BillDate");
+    readStoredPeriod(rs, s);
     return s;
 }
 

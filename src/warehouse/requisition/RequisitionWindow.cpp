@@ -18,23 +18,14 @@ Connection &conn() { return Session::current().DataConnect(); }
 
 DocumentDescription requisitionDescription()
 {
-    DocumentDescription d = simpleDocumentDescription();
-    d.windowName = QStringLiteral("KF_FrmIssueApply");
-    d.billCode = kRequisitionBillCode;
+    DocumentDescription d = simpleDocumentDescription(
+        {.windowName = QStringLiteral("KF_FrmIssueApply"), .billCode = kRequisitionBillCode,
+         .rightEdit = kRightRequisitionEdit, .rightCheck = kRightRequisitionCheck,
+         .headerTable = QStringLiteral("Kf_IssueMain"), .lineTable = QStringLiteral("Kf_IssueSub"),
+         .idColumn = QStringLiteral("IssueMainId"), .dateColumn = QStringLiteral("BillDate"),
+         .view = QStringLiteral("KF_V_IssueApply")},
+        {.number = ReqFieldNumber, .date = ReqFieldDate, .maker = ReqFieldMaker, .checker = ReqFieldChecker});
     d.viewNeverAudits = true;
-    d.rightEdit = kRightRequisitionEdit;
-    d.rightCheck = kRightRequisitionCheck;
-    d.headerTable = QStringLiteral("Kf_IssueMain");
-    d.lineTable = QStringLiteral("Kf_IssueSub");
-    d.idColumn = QStringLiteral("IssueMainId");
-    d.dateColumn = QStringLiteral("BillDate");
-    d.view = QStringLiteral("KF_V_IssueApply");
-    d.closerColumn.clear();
-    d.numberField = ReqFieldNumber;
-    d.dateField = ReqFieldDate;
-    d.makerField = ReqFieldMaker;
-    d.checkerField = ReqFieldChecker;
-    d.closerField = -1;
     d.editorBecomesMaker = true;
     d.enterTabLimit = 7;
     d.newEntryFocusField = ReqFieldWarehouse;

@@ -110,18 +110,7 @@ QString batchOf(const QString &material, const QString &batch)
 QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, const QVector<SellOutLine> &lines)
 {
     QVariantList materials, batches;
-    QSet<QString> seenMaterials, seenBatches;
-    for (const SellOutLine &l : lines)
-        if (!l.batch.trimmed().isEmpty() && !l.material.trimmed().isEmpty()) {
-            if (!seenMaterials.contains(l.material.trimmed().toLower())) {
-                seenMaterials.insert(l.material.trimmed().toLower());
-                materials << l.material.trimmed();
-            }
-            if (!seenBatches.contains(l.batch.trimmed().toLower())) {
-                seenBatches.insert(l.batch.trimmed().toLower());
-                batches << l.batch.trimmed();
-            }
-        }
+    namedMaterialBatches(lines, [](const QString &code) { return code.trimmed().toLower(); }, materials, batches);
     QSet<QString> registered;
     if (batches.isEmpty())
         return registered;
@@ -478,25 +467,16 @@ long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
     // An emptied business number keeps the stored one.
     if (!draft.busNum.trimmed().isEmpty())
         header.insert(QStringLiteral("BusNum"), draft.busNum.trimmed());
-    if (draft.id != 0) {
-        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header,
-                        draft.rowVer);
-        return draft.id;
-    }
-    return insertWarehouseDocument(conn_, kSellOutBillCode, draft.warehouse, header, draft.number);
+    return writeWarehouseHeader(conn_, kSellOutBillCode, draft.id, draft.rowVer, draft.warehouse, header,
+                                draft.number);
 }
 
 void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo)
 {
-    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
-    QVector<QVariantMap> rows;
-    rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const SellOutLine &l = draft.lines.at(i);
-        // Every row names the same columns, the ones a line leaves out at
-        // their defaults.
-        QVariantMap row = issueLineRow(id, i + 1, l, draft.red, plan);
+    // Every row names the same columns, the ones a line leaves out at their
+    // defaults.
+    writeIssueLines(conn_, id, draft, lineNo, [&](QVariantMap &row, int i, const SellOutLine &l) {
         row.insert(QStringLiteral("FactIssueQuan"), (sign * l.quantity).toVariant());
         row.insert(QStringLiteral("pinpai"), l.pinpai.trimmed());
         row.insert(QStringLiteral("fengzhuang"), l.fengzhuang.trimmed());
@@ -504,9 +484,7 @@ void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const Del
         row.insert(QStringLiteral("ConsignBillSubID"), draft.consignBillId == 0 ? 0 : posting.lineIds.at(i));
         row.insert(QStringLiteral("ConsignQuan"),
                    draft.consignBillId != 0 ? posting.moved.at(i).toVariant() : QVariant());
-        rows.append(row);
-    }
-    insertRows(conn_, QStringLiteral("Gy_InoutSub"), rows, lineNo);
+    });
 }
 
 BillOutcome SellOutStore::save(SellOutDraft &draft)
@@ -523,10 +501,8 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     steps.guardStored = [&] { return guardStored(draft.id, &draft); };
     steps.lockSources = [&](const StoredDocument &stored) { return lockSource(draft, stored, delivery); };
     steps.stockLines = [&] {
-        QVector<StockLine> lines;
-        for (int i = 0; i < draft.lines.size(); ++i)
-            lines.append(stockLineOf(draft.lines.at(i), i + 1, draft.red));
-        return lines;
+        return warehouseStockLines(draft.lines,
+                                   [&](const SellOutLine &l, int lineNo) { return stockLineOf(l, lineNo, draft.red); });
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
     steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, delivery, lineNo); };

@@ -43,17 +43,10 @@ Decimal num(const QString &text) { return leadingDecimal(text); }
 
 KF_FrmSellOut::KF_FrmSellOut(QWidget *parent) : InOutDocumentWindow(sellOutDescription(), parent)
 {
-    // The area and batch a line needs before the cursor leaves it.
-    entry->checkLine = [this](int row) {
-        const int area = entry->colOf(u"005");
-        const BillOutcome o =
-            checkSellOutLine(ctx_, area >= 0 && !WglrGrid->ColHidden(area), warehouseLineCells(*entry, row));
-        return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
-    };
-    // The batch lookup lists the batches of the line's material.
-    entry->lookupText = [this](int row, int col) {
-        return col == entry->colOf(u"006") ? entry->cell(row, u"001").trimmed() : entry->Ydtext->text().trimmed();
-    };
+    checkLinesBeforeLeaving([this](bool areaShown, int row) {
+        return checkSellOutLine(ctx_, areaShown, warehouseLineCells(*entry, row));
+    });
+    lookUpBatchesOfLineMaterial();
 }
 
 // --------------------------------------------------------------- the issue on screen
@@ -120,22 +113,7 @@ void KF_FrmSellOut::enableDocumentControls(bool editing)
 void KF_FrmSellOut::applyOperatorRules()
 {
     InOutDocumentWindow::applyOperatorRules();
-    // Any change of the warehouse the operator makes (typed or looked up)
-    // empties every line's storage area, which belonged to the warehouse before.
-    if (std::exchange(areasFollowWarehouse_, true))
-        return;
-    if (EntryField *f = LrText(SoWarehouse)) {
-        connect(f, &QLineEdit::textEdited, this, [this] { clearAreas(); });
-        connect(f, &EntryField::lookupChosen, this, [this] { clearAreas(); });
-    }
-}
-
-void KF_FrmSellOut::clearAreas()
-{
-    for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
-        entry->setCell(row, u"005", QString());
-        entry->setCell(row, kLineAreaCode, QString());
-    }
+    clearAreasOnWarehouseChange();
 }
 
 // --------------------------------------------------------------- the source

@@ -8,12 +8,7 @@ class WindowRegistry;
 
 inline constexpr WindowKind<DocumentOpen, DocumentResult> KF_FrmSellOutKind{"KF_FrmSellOut"};
 
-struct SellOutWindowTraits {
-    using Store = SellOutStore;
-    using Draft = SellOutDraft;
-    using Line = SellOutLine;
-    static constexpr long long SellOutLine::*sourceLine = &SellOutLine::consignSubId;
-};
+using SellOutWindowTraits = InOutTraits<SellOutStore, SellOutDraft, SellOutLine, &SellOutLine::consignSubId>;
 
 // The sales issue window "销售出库单" (bill code "1205"): the warehouse
 // document template with header fields 0 delivery number (its hidden value
@@ -39,9 +34,6 @@ protected:
 
 private:
     void keepDeliveryLineOfMaterial(int row, const QString &material);
-    void clearAreas();
-
-    bool areasFollowWarehouse_ = false;
 };
 
 void registerSellOutWindows(WindowRegistry &registry);

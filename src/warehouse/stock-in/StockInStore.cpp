@@ -495,14 +495,9 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
     header.insert(QStringLiteral("ReceiptID"), draft.noticeId);
     header.insert(QStringLiteral("ReceiptNum"), draft.noticeId == 0 ? QString() : draft.noticeNum.trimmed());
     header.insert(QStringLiteral("KFChecker"), QString());
-    if (draft.id != 0) {
-        if (!draft.number.trimmed().isEmpty())
-            header.insert(QStringLiteral("BillNum"), draft.number.trimmed());
-        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header, -1);
-        return draft.id;
-    }
-    header.insert(QStringLiteral("InOutFlag"), 1);
-    return insertWarehouseDocument(conn_, kStockInBillCode, draft.warehouse, header, draft.number);
+    if (draft.id == 0)
+        header.insert(QStringLiteral("InOutFlag"), 1);
+    return writeRenumberedWarehouseHeader(conn_, kStockInBillCode, draft.id, draft.warehouse, header, draft.number);
 }
 
 // The lines with all their columns, many to a statement: a due quantity,
@@ -517,18 +512,11 @@ void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVe
         receiptLineColumns() + QStringList{QStringLiteral("pinpai"), QStringLiteral("fengzhuang"),
                                            QStringLiteral("baozhuang"), QStringLiteral("ReceiptSubID"),
                                            QStringLiteral("NoticeQuan")};
-    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
-    QVector<QVariantList> rows;
-    rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const StockInLine &l = draft.lines.at(i);
+    writeReceiptLines(conn_, id, draft, columns, lineNo, [&](int i, const StockInLine &l) {
         const std::optional<Decimal> &onNotice = posted.at(i).sourceQuantity;
-        rows.append(receiptLineValues(id, i + 1, l, draft.red, plan) +
-                    QVariantList{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
-                                 draft.noticeId == 0 ? 0 : l.noticeSubId,
-                                 onNotice ? onNotice->toVariant() : QVariant()});
-    }
-    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
+        return QVariantList{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
+                            draft.noticeId == 0 ? 0 : l.noticeSubId, onNotice ? onNotice->toVariant() : QVariant()};
+    });
 }
 
 BillOutcome StockInStore::save(StockInDraft &draft)

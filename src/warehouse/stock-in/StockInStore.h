@@ -69,6 +69,20 @@ QVariantMap purchaseReceiptHeaderRow(const StockInDraft &d, int year, int period
 // the colour, the plan price and money only in a warehouse priced by plan.
 const QStringList &receiptLineColumns();
 QVariantList receiptLineValues(long long id, int lineNo, const StockInLine &l, bool red, bool plan);
+// The Gy_InoutSub rows of a purchase receipt's lines, many to a statement
+// and numbered on from `lineNo`: each line's receiptLineValues followed by
+// `own(i, line)`, the values of the receipt's own `columns` after those.
+template <class Draft, class Own>
+void writeReceiptLines(Connection &conn, long long id, const Draft &draft, const QStringList &columns, int &lineNo,
+                       Own own)
+{
+    const bool plan = warehousePricedByPlan(conn, draft.warehouse);
+    QVector<QVariantList> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i)
+        rows.append(receiptLineValues(id, i + 1, draft.lines.at(i), draft.red, plan) + own(i, draft.lines.at(i)));
+    insertValueRows(conn, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
+}
 StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, const UnitFactors &factors, bool plan);
 
 // The batch and shelf-life flags of the lines' materials, by code in upper

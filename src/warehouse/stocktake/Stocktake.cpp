@@ -152,9 +152,7 @@ std::optional<StocktakeDraft> StocktakeStore::load(long long id)
     d.lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         StocktakeLine l;
-        l.material = rs.trimmed(u"MNumber");
-        l.area = rs.trimmed(u"MArea");
-        l.batch = rs.trimmed(u"BatchNum");
+        readLinePlace(rs, l);
         l.bookQuantity = rs.dec(u"AccQuan");
         l.countedQuantity = rs.dec(u"QuanInve");
         l.planPrice = rs.dec(u"PlanPrice");
@@ -162,10 +160,6 @@ std::optional<StocktakeDraft> StocktakeStore::load(long long id)
         l.planMoney = rs.dec(u"PlanMoney");
         l.money = rs.dec(u"EMoney");
         l.cause = rs.trimmed(u"Cause");
-        l.materialName = rs.trimmed(u"MName");
-        l.model = rs.trimmed(u"Model");
-        l.unit = rs.trimmed(u"PrimaryUnitName");
-        l.areaName = rs.trimmed(u"MAreaName");
         l.batchManaged = rs.toBool(u"ispcgl");
         l.invalidDate = rs.date(u"InvalidDate");
         d.lines.append(l);
@@ -257,17 +251,14 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
     // Before the lines' codes are looked up with them.
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const StocktakeLine &l = draft.lines.at(i);
-        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Kf_InventorySub"),
-                                                  {{QStringLiteral("MNumber"), l.material},
-                                                   {QStringLiteral("MArea"), l.area},
-                                                   {QStringLiteral("BatchNum"), l.batch},
-                                                   {QStringLiteral("Cause"), l.cause}},
-                                                  i + 1);
-            !o)
-            return o;
-    }
+    const auto texts = [](const StocktakeLine &l) {
+        return QVariantMap{{QStringLiteral("MNumber"), l.material},
+                           {QStringLiteral("MArea"), l.area},
+                           {QStringLiteral("BatchNum"), l.batch},
+                           {QStringLiteral("Cause"), l.cause}};
+    };
+    if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("Kf_InventorySub"), draft.lines, texts); !o)
+        return o;
 
     // The materials and the leaf areas of the warehouse, each read once.
     std::map<QString, QString> codes;
@@ -512,9 +503,7 @@ LockedStocktake lockStocktake(Connection &conn, long long id)
     if (rs.eof())
         return s;
     s.found = true;
-    s.year = rs.toInt(u"kjyear");
-    s.period = rs.toInt(u"period");
-    s.date = rs.date(u"BillDate");
+    readStoredPeriod(rs, s);
     s.warehouse = rs.trimmed(u"WhCode");
     s.activated = rs.toInt(u"actstate") == 1;
     s.posted = !rs.trimmed(u"ChalkitupMan").isEmpty();

@@ -37,20 +37,7 @@ QString numberText(const Decimal &v) { return v.isZero() ? QString() : v.toStrin
 QVector<DocumentButton> stocktakeToolbar()
 {
     using R = ButtonRule;
-    return {
-        {QStringLiteral("dy"), QStringLiteral("打印"), QStringLiteral("打印当前单据或Ctrl+P")},
-        {QStringLiteral("yl"), QStringLiteral("预览")},
-        {QStringLiteral("fgh0")},
-        {QStringLiteral("xz"), QStringLiteral("新增"), QStringLiteral("新增加一张单据或F5")},
-        {QStringLiteral("xg"), QStringLiteral("修改"), QStringLiteral("修改当前单据或F3")},
-        {QStringLiteral("sc"), QStringLiteral("删除"), QStringLiteral("删除当前单据")},
-        {QStringLiteral("fgh1")},
-        {QStringLiteral("zh"), QStringLiteral("增行"), QStringLiteral("插入一行或Insert")},
-        {QStringLiteral("sh"), QStringLiteral("删行"), QStringLiteral("删除当前记录行或Delete")},
-        {QStringLiteral("fgh2")},
-        {QStringLiteral("bc"), QStringLiteral("保存"), QStringLiteral("保存单据或F6")},
-        {QStringLiteral("fq"), QStringLiteral("放弃"), QStringLiteral("放弃此次操作")},
-        {QStringLiteral("fgh3")},
+    return documentToolbarWithOwn({
         {QStringLiteral("pk"), QStringLiteral("盘库"), {}, R::Editing},
         {QStringLiteral("choice"), QStringLiteral("选择"), {}, R::Editing},
         {QStringLiteral("fgh4")},
@@ -59,32 +46,19 @@ QVector<DocumentButton> stocktakeToolbar()
         {QStringLiteral("jz"), QStringLiteral("记帐"), {}, R::Own},
         {QStringLiteral("re"), QStringLiteral("恢复"), {}, R::Own},
         {QStringLiteral("sx"), QStringLiteral("刷新"), {}, R::Own},
-        {QStringLiteral("fgh5")},
-        {QStringLiteral("bz"), QStringLiteral("帮助")},
-        {QStringLiteral("fh"), QStringLiteral("退出")},
-    };
+    });
 }
 
 WarehouseDocumentDescription describe()
 {
     WarehouseDocumentDescription w;
     DocumentDescription &d = w.document;
-    d.windowName = QStringLiteral("KF_FrmPDD");
-    d.billCode = kStocktakeBillCode;
-    d.rightEdit = kStocktakeRightEdit;
-    d.rightCheck = kStocktakeRightCheck;
-    d.headerTable = QStringLiteral("Kf_InventoryMain");
-    d.lineTable = QStringLiteral("Kf_InventorySub");
-    d.idColumn = QStringLiteral("InventoryMainId");
-    d.dateColumn = QStringLiteral("BillDate");
-    d.view = QStringLiteral("KF_V_PDD");
-    d.closerColumn.clear();
-    d.numberField = Number;
-    d.dateField = Date;
-    d.makerField = Maker;
-    d.checkerField = -1;
-    d.closerField = -1;
-    d.postedField = Poster;
+    d = simpleDocumentDescription(
+        {.windowName = QStringLiteral("KF_FrmPDD"), .billCode = kStocktakeBillCode, .rightEdit = kStocktakeRightEdit,
+         .rightCheck = kStocktakeRightCheck, .headerTable = QStringLiteral("Kf_InventoryMain"),
+         .lineTable = QStringLiteral("Kf_InventorySub"), .idColumn = QStringLiteral("InventoryMainId"),
+         .dateColumn = QStringLiteral("BillDate"), .view = QStringLiteral("KF_V_PDD")},
+        {.number = Number, .date = Date, .maker = Maker, .posted = Poster});
     d.editorBecomesMaker = true;
     d.toolbar = stocktakeToolbar();
     d.enterTabLimit = 8;
@@ -182,10 +156,7 @@ StocktakeLine KF_FrmPDD::lineOfRow(int row) const
     const EntryGrid &e = *entry;
     StocktakeLine l;
     const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
-    l.material = e.cell(row, u"001").trimmed();
-    // An area counts only while its name shows.
-    l.area = e.cell(row, u"005").trimmed().isEmpty() ? QString() : e.cell(row, kLineAreaCode).trimmed();
-    l.batch = e.cell(row, u"006").trimmed();
+    readGridLinePlace(e, row, l);
     l.bookQuantity = num(u"007");
     l.countedQuantity = num(u"008");
     l.planPrice = num(u"010");

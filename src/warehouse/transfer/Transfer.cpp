@@ -64,6 +64,32 @@ struct TransferStore::Stored {
     StoredDocument receipt, issue;
 };
 
+namespace {
+
+// The stored transfer's period, date and warehouses, as its guards judge it.
+template <class Stored>
+void readStoredSides(const RecordSet &head, Stored &stored)
+{
+    readStoredPeriod(head, stored);
+    stored.warehouse1 = head.trimmed(u"WhCode1");
+    stored.warehouse2 = head.trimmed(u"WhCode2");
+}
+
+// The rows of the lines written (`only`: those line numbers alone), each as
+// `row(i, line)` gives it.
+template <class Row>
+QVector<QVariantList> writtenLineRows(const TransferDraft &draft, const QVector<int> *only, Row row)
+{
+    QVector<QVariantList> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (!only || only->contains(i + 1))
+            rows.append(row(i, draft.lines.at(i)));
+    return rows;
+}
+
+} // namespace
+
 TransferStore::TransferStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
 // ---------------------------------------------------------------- load
@@ -111,12 +137,8 @@ std::optional<TransferDraft> TransferStore::load(long long id)
         d.personName = rs.trimmed(u"PersonName");
         for (; !rs.eof(); rs.moveNext()) {
             TransferLine l;
-            l.material = rs.trimmed(u"MNumber");
-            l.materialName = rs.trimmed(u"MName");
-            l.model = rs.trimmed(u"Model");
-            l.unit = rs.trimmed(u"PrimaryUnitName");
-            l.batchManaged = rs.toInt(u"ispcgl") != 0;
-            l.shelfLife = rs.toInt(u"isbzqgl") != 0;
+            readLineMaterial(rs, l);
+            readMaterialFlags(rs, l);
             l.area1 = rs.trimmed(u"MArea1");
             l.area2 = rs.trimmed(u"MArea2");
             l.areaName1 = rs.trimmed(u"MAreaName1");
@@ -173,17 +195,14 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft)
 {
     // Before the lines' codes are looked up with them; the generated
     // documents' lines hold the same texts in columns as wide.
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        const TransferLine &l = draft.lines.at(i);
-        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("KF_MoveSub"),
-                                                  {{QStringLiteral("MNumber"), l.material},
-                                                   {QStringLiteral("MArea1"), l.area1},
-                                                   {QStringLiteral("MArea2"), l.area2},
-                                                   {QStringLiteral("BatchNum"), l.batch}},
-                                                  i + 1);
-            !o)
-            return o;
-    }
+    const auto texts = [](const TransferLine &l) {
+        return QVariantMap{{QStringLiteral("MNumber"), l.material},
+                           {QStringLiteral("MArea1"), l.area1},
+                           {QStringLiteral("MArea2"), l.area2},
+                           {QStringLiteral("BatchNum"), l.batch}};
+    };
+    if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("KF_MoveSub"), draft.lines, texts); !o)
+        return o;
     QVariantList codes;
     std::set<QString> seen;
     QStringList areas1, areas2;
@@ -255,11 +274,7 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
         return BillOutcome::told(kDocumentChangedMessage);
     // What the transfer moved belongs to its stored period, whatever the
     // screen now says: a closed one keeps it.
-    stored.year = head.toInt(u"kjyear");
-    stored.period = head.toInt(u"period");
-    stored.date = head.date(u"BillDate");
-    stored.warehouse1 = head.trimmed(u"WhCode1");
-    stored.warehouse2 = head.trimmed(u"WhCode2");
+    readStoredSides(head, stored);
     if (BillOutcome o = guardPeriods(&stored, next, year, period); !o)
         return o;
     stored.inId = head.toInt64(u"InMainId");
@@ -544,16 +559,12 @@ void TransferStore::writeLines(const TransferDraft &draft, bool receipt, long lo
                               QStringLiteral("PlanMoney"),
                               receipt ? QStringLiteral("EMoney") : QStringLiteral("IssueMoney"),
                               QStringLiteral("InvalidDate")};
-    QVector<QVariantList> rows;
-    rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        if (only && !only->contains(i + 1))
-            continue;
-        const TransferLine &l = draft.lines.at(i);
-        rows.append({documentId, i + 1, l.material.trimmed(), trimmedOrNull(receipt ? l.area2 : l.area1),
-                     l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
-                     l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), dateOrNull(l.invalidDate)});
-    }
+    const QVector<QVariantList> rows = writtenLineRows(draft, only, [&](int i, const TransferLine &l) {
+        return QVariantList{documentId, i + 1, l.material.trimmed(), trimmedOrNull(receipt ? l.area2 : l.area1),
+                            l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
+                            l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(),
+                            dateOrNull(l.invalidDate)};
+    });
     insertLines(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo_);
 }
 
@@ -564,17 +575,12 @@ void TransferStore::writeTransferLines(const TransferDraft &draft, const QVector
                               QStringLiteral("Quan"),       QStringLiteral("PlanPrice"),  QStringLiteral("Price"),
                               QStringLiteral("PlanMoney"),  QStringLiteral("EMoney"),     QStringLiteral("InvalidDate"),
                               QStringLiteral("InOutSubId1"), QStringLiteral("InOutSubId2")};
-    QVector<QVariantList> rows;
-    rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        if (only && !only->contains(i + 1))
-            continue;
-        const TransferLine &l = draft.lines.at(i);
-        rows.append({draft.id, i + 1, l.material.trimmed(), trimmedOrNull(l.area1), trimmedOrNull(l.area2),
-                     l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
-                     l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), dateOrNull(l.invalidDate),
-                     i + 1, i + 1});
-    }
+    const QVector<QVariantList> rows = writtenLineRows(draft, only, [&](int i, const TransferLine &l) {
+        return QVariantList{draft.id, i + 1, l.material.trimmed(), trimmedOrNull(l.area1), trimmedOrNull(l.area2),
+                            l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
+                            l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(),
+                            dateOrNull(l.invalidDate), i + 1, i + 1};
+    });
     insertLines(conn_, QStringLiteral("KF_MoveSub"), columns, rows, lineNo_);
 }
 
@@ -917,11 +923,7 @@ BillOutcome TransferStore::guardStoredState(long long id)
     const RecordSet rs = conn_.query(
         QStringLiteral("SELECT kjyear, period, BillDate, WhCode1, WhCode2 FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
     Stored stored;
-    stored.year = rs.toInt(u"kjyear");
-    stored.period = rs.toInt(u"period");
-    stored.date = rs.date(u"BillDate");
-    stored.warehouse1 = rs.trimmed(u"WhCode1");
-    stored.warehouse2 = rs.trimmed(u"WhCode2");
+    readStoredSides(rs, stored);
     return guardPeriods(&stored, nullptr, nullptr, nullptr);
 }
 

@@ -26,23 +26,14 @@ TwoWarehouseDocumentDescription KF_FrmDBD::transferDescription()
 {
     TwoWarehouseDocumentDescription t;
     DocumentDescription &d = t.document;
-    d = simpleDocumentDescription();
-    d.windowName = QStringLiteral("KF_FrmDBD");
-    d.billCode = kTransferBillCode;
+    d = simpleDocumentDescription(
+        {.windowName = QStringLiteral("KF_FrmDBD"), .billCode = kTransferBillCode, .rightEdit = kTransferRightEdit,
+         .rightCheck = kTransferRightCheck, .headerTable = QStringLiteral("KF_MoveMain"),
+         .lineTable = QStringLiteral("KF_MoveSub"), .idColumn = QStringLiteral("MoveMainID"),
+         .dateColumn = QStringLiteral("BillDate"), .view = QStringLiteral("KF_V_DBD")},
+        {.number = TransferNumberField, .date = TransferDateField, .maker = TransferMakerField,
+         .checker = TransferCheckerField, .posted = TransferPostedField});
     d.viewNeverAudits = true;
-    d.rightEdit = kTransferRightEdit;
-    d.rightCheck = kTransferRightCheck;
-    d.headerTable = QStringLiteral("KF_MoveMain");
-    d.lineTable = QStringLiteral("KF_MoveSub");
-    d.idColumn = QStringLiteral("MoveMainID");
-    d.dateColumn = QStringLiteral("BillDate");
-    d.view = QStringLiteral("KF_V_DBD");
-    d.checkerColumn = QStringLiteral("Checker");
-    d.numberField = TransferNumberField;
-    d.dateField = TransferDateField;
-    d.makerField = TransferMakerField;
-    d.checkerField = TransferCheckerField;
-    d.postedField = TransferPostedField;
     d.editorBecomesMaker = true;
     d.enterTabLimit = 11;
     t.sendingField = TransferWarehouse1Field;
