@@ -9,14 +9,22 @@
 
 namespace ly {
 
-QueryDialogDesign Gy_CustomerQuery::customerQueryDesign()
+QueryDialogDesign queryDialogDesign(const QString &name, const QString &caption, int enterLimit,
+                                    const QStringList &columns)
 {
     QueryDialogDesign d;
-    d.name = QStringLiteral("Gy_CustomerQuery");
-    d.caption = QStringLiteral("客户查询条件");
-    d.enterLimit = 30;
-    d.columns = {QStringLiteral("CusCode"), QStringLiteral("CusName"), QStringLiteral("VendorCode"),
-                 QStringLiteral("PersonCode")};
+    d.name = name;
+    d.caption = caption;
+    d.enterLimit = enterLimit;
+    d.columns = columns;
+    return d;
+}
+
+QueryDialogDesign Gy_CustomerQuery::customerQueryDesign()
+{
+    QueryDialogDesign d = queryDialogDesign(QStringLiteral("Gy_CustomerQuery"), QStringLiteral("客户查询条件"), 30,
+                                            {QStringLiteral("CusCode"), QStringLiteral("CusName"),
+                                             QStringLiteral("VendorCode"), QStringLiteral("PersonCode")});
     // The condition is the dialog's own (addConditionTerms); every field has
     // a lookup button in the design, which does nothing without a lookup row.
     d.fields = {
@@ -48,13 +56,11 @@ void Gy_CustomerQuery::addConditionTerms(QueryConditionBuilder &builder)
 
 QueryDialogDesign Gy_SupplierQuery::supplierQueryDesign()
 {
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Gy_SupplierQuery");
-    d.caption = QStringLiteral("供应商查询条件");
-    d.enterLimit = 10;
-    d.columns = {QStringLiteral("SupplierName"), QStringLiteral("suppliersort"), QStringLiteral("areacode"),
-                 QStringLiteral("tradecode"), QStringLiteral("payment"), QStringLiteral("isrz"),
-                 QStringLiteral("evalflag")};
+    QueryDialogDesign d = queryDialogDesign(QStringLiteral("Gy_SupplierQuery"), QStringLiteral("供应商查询条件"), 10,
+                                            {QStringLiteral("SupplierName"), QStringLiteral("suppliersort"),
+                                             QStringLiteral("areacode"), QStringLiteral("tradecode"),
+                                             QStringLiteral("payment"), QStringLiteral("isrz"),
+                                             QStringLiteral("evalflag")});
     d.fields = {
         {.index = 0, .label = QStringLiteral("供应商名称:")},
         {.index = 1, .label = QStringLiteral("所属供应分类:"), .lookupButtonInDesign = true},

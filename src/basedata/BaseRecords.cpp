@@ -36,6 +36,18 @@ bool partnerCodeExists(Connection &conn, const PartnerTable &t, const QString &c
                 .eof();
 }
 
+RecordSet partnerRowByCode(Connection &conn, const PartnerTable &t, const QString &code)
+{
+    return conn.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(t.view, t.codeColumn), {code.trimmed()});
+}
+
+RecordSet partnerRowByName(Connection &conn, const PartnerTable &t, const QString &name)
+{
+    return conn.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY %3").arg(t.view, t.nameColumn, t.codeColumn)
+                          + Dialect::limit(1),
+                      {name.trimmed()});
+}
+
 bool insertPartnerUnlessTaken(Connection &conn, const PartnerTable &t, const QVariantMap &values)
 {
     const TableDef *td = conn.catalog().table(t.table);

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <optional>
+#include <span>
+#include <variant>
 
 namespace ly {
 
@@ -35,7 +37,62 @@ struct PartnerTable {
     QString codeColumn; // "CusCode", "SupplierCode"
     QString nameColumn; // "CusName", "SupplierName"
     OwnerKind owner;    // whose contacts go with a deleted row
+    QString view;       // the rows with their coded references' names: "Gy_V_Customer", "Gy_V_Supplier"
+    QString similarOption; // the account set's option of similar names (SimilarNames.h)
+    int namePiece = 0;     // and the length of the pieces names are compared by
+    QString inUse;         // told when other rows refer to a deleted one
+    QString deleteFailed;  // told when a delete fails otherwise
 };
+
+// One column of a partner row and the member of the record it is read into
+// and written from. Texts are trimmed both ways unless kept as typed, a date
+// that is none is NULL, flags are 0 or 1. A column not written is one the
+// view adds or the save stamps.
+template <class Record> struct PartnerColumn {
+    const char16_t *name;
+    std::variant<QString Record::*, QDate Record::*, Decimal Record::*, bool Record::*> member;
+    bool written = true;
+    bool asTyped = false;
+};
+
+// The record of a row; a text column the row lacks stays empty.
+template <class Record> Record partnerRecordOf(const RecordSet &r, std::span<const PartnerColumn<Record>> columns)
+{
+    Record rec;
+    for (const PartnerColumn<Record> &c : columns) {
+        const QStringView name(c.name);
+        if (auto text = std::get_if<QString Record::*>(&c.member))
+            rec.*(*text) = !r.hasField(name) ? QString() : c.asTyped ? r.text(name) : r.trimmed(name);
+        else if (auto date = std::get_if<QDate Record::*>(&c.member))
+            rec.*(*date) = r.date(name);
+        else if (auto number = std::get_if<Decimal Record::*>(&c.member))
+            rec.*(*number) = r.dec(name);
+        else
+            rec.*std::get<bool Record::*>(c.member) = r.toBool(name);
+    }
+    return rec;
+}
+
+// The written columns of a record, as insertRow/updateRow take them.
+template <class Record>
+QVariantMap partnerColumnValues(const Record &rec, std::span<const PartnerColumn<Record>> columns)
+{
+    QVariantMap v;
+    for (const PartnerColumn<Record> &c : columns) {
+        if (!c.written)
+            continue;
+        const QString name = QStringView(c.name).toString();
+        if (auto text = std::get_if<QString Record::*>(&c.member))
+            v.insert(name, c.asTyped ? rec.*(*text) : (rec.*(*text)).trimmed());
+        else if (auto date = std::get_if<QDate Record::*>(&c.member))
+            v.insert(name, dateOrNull(rec.*(*date)));
+        else if (auto number = std::get_if<Decimal Record::*>(&c.member))
+            v.insert(name, (rec.*(*number)).toVariant());
+        else
+            v.insert(name, rec.*std::get<bool Record::*>(c.member) ? 1 : 0);
+    }
+    return v;
+}
 
 // Whether a row has this code (trimmed).
 bool partnerCodeExists(Connection &conn, const PartnerTable &t, const QString &code);
@@ -66,5 +123,57 @@ template <class Record> std::optional<Record> firstRecordOf(const RecordSet &rs)
         return std::nullopt;
     return Record::fromRow(rs);
 }
+
+// The row of a code (trimmed) from the table's view.
+RecordSet partnerRowByCode(Connection &conn, const PartnerTable &t, const QString &code);
+// The row of a name (trimmed, exact) from the table's view; the lowest code
+// when several share it.
+RecordSet partnerRowByName(Connection &conn, const PartnerTable &t, const QString &name);
+
+// What the customer and supplier stores answer alike, of the table
+// Partner::table() names.
+template <class Record, class Partner> class PartnerStore {
+public:
+    static bool codeExists(Connection &conn, const QString &code)
+    {
+        return partnerCodeExists(conn, Partner::table(), code);
+    }
+    // The names of the other rows similar to `name` (every row when
+    // exceptCode is empty), by the table's option.
+    static QStringList similarNames(Connection &conn, const QString &name, const QString &exceptCode = {})
+    {
+        const PartnerTable &t = Partner::table();
+        return similarPartnerNames(conn, t, name, exceptCode, t.similarOption, t.namePiece);
+    }
+
+    using DeleteOutcome = PartnerDeleteOutcome;
+    // Deletes a row and its contacts in one transaction.
+    static DeleteOutcome remove(Connection &conn, const QString &code)
+    {
+        return removePartner(conn, Partner::table(), code);
+    }
+    // The table's in-use or failure message; empty when deleted.
+    static QString deleteMessage(DeleteOutcome outcome)
+    {
+        return partnerDeleteMessage(outcome, Partner::table().inUse, Partner::table().deleteFailed);
+    }
+
+    // From the table's view: by the code (trimmed), by the name (trimmed,
+    // exact; the lowest code when several share it), by the code else the name.
+    static std::optional<Record> findByCode(Connection &conn, const QString &code)
+    {
+        return firstRecordOf<Record>(partnerRowByCode(conn, Partner::table(), code));
+    }
+    static std::optional<Record> findByName(Connection &conn, const QString &name)
+    {
+        return firstRecordOf<Record>(partnerRowByName(conn, Partner::table(), name));
+    }
+    static std::optional<Record> find(Connection &conn, const QString &codeOrName)
+    {
+        if (auto byCode = findByCode(conn, codeOrName))
+            return byCode;
+        return findByName(conn, codeOrName);
+    }
+};
 
 } // namespace ly

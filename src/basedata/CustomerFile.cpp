@@ -336,11 +336,8 @@ bool Gy_Customer::SaveRecord()
     const CustomerRecord card = cardRecord();
     Session &s = Session::current();
     Connection &conn = s.DataConnect();
-    if (CustomerStore::nameTaken(conn, card.CusName, card.CusCode)) {
-        ShowMsg(CustomerText::DuplicateName, MsgOk, IconStop);
-        focusField(1);
-        return false;
-    }
+    if (CustomerStore::nameTaken(conn, card.CusName, card.CusCode))
+        return saveRefused(CustomerText::DuplicateName, 1);
     if (adding || card.CusName != Str_ShownName) {
         // A changed name is tested once per change: the next attempt asks again.
         if (!adding)
@@ -370,22 +367,15 @@ bool Gy_Customer::SaveRecord()
         }
         return true;
     case CustomerStore::SaveOutcome::DuplicateName:
-        ShowMsg(out.message, MsgOk, IconStop);
-        focusField(1);
-        return false;
+        return saveRefused(out.message, 1);
     case CustomerStore::SaveOutcome::DuplicateCode:
         // The number is taken; the field shows it, the next attempt takes another.
         setFieldValue(0, out.code);
-        ShowMsg(out.message, MsgOk, IconStop);
-        focusField(0);
-        return false;
+        return saveRefused(out.message, 0);
     case CustomerStore::SaveOutcome::NoNumber:
-        ShowMsg(out.message, MsgOk, IconStop);
-        return false;
+        return saveRefused(out.message);
     case CustomerStore::SaveOutcome::Vanished:
-        ShowMsg(out.message, MsgOk, IconInformation);
-        CancelEdit();
-        return false;
+        return savedRowGone(out.message);
     }
     return false;
 }

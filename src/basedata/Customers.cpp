@@ -13,7 +13,48 @@ namespace ly {
 namespace {
 
 const QString kTable = QStringLiteral("Gy_Customer");
-const PartnerTable kCustomers{kTable, QStringLiteral("CusCode"), QStringLiteral("CusName"), OwnerKind::Customer};
+
+// The accounts are kept by the accounts windows, the stamps by the save.
+using C = CustomerRecord;
+const PartnerColumn<C> kColumns[] = {
+    {u"CusCode", &C::CusCode},
+    {u"CusName", &C::CusName},
+    {u"shiming", &C::shiming, true, true},
+    {u"VendorCode", &C::VendorCode},
+    {u"relationdate", &C::relationdate},
+    {u"AreaCode", &C::AreaCode},
+    {u"TradeCode", &C::TradeCode},
+    {u"PersonCode", &C::PersonCode},
+    {u"DeptCode", &C::DeptCode},
+    {u"CusSuper", &C::CusSuper},
+    {u"fictperson", &C::fictperson},
+    {u"Address", &C::Address},
+    {u"DesAddress", &C::DesAddress},
+    {u"postcode", &C::postcode},
+    {u"worknet", &C::worknet},
+    {u"email", &C::email},
+    {u"contactperson", &C::contactperson},
+    {u"contacttype", &C::contacttype},
+    {u"Bank", &C::Bank},
+    {u"BankAccount", &C::BankAccount},
+    {u"TaxCode", &C::TaxCode},
+    {u"creditgrade", &C::creditgrade},
+    {u"creditmoney", &C::creditmoney},
+    {u"creditagemoney", &C::creditagemoney},
+    {u"creditdate", &C::creditdate},
+    {u"stopflag", &C::stopflag},
+    {u"POdingdan", &C::POdingdan},
+    {u"ArAccCode", &C::ArAccCode, false},
+    {u"PrAccCode", &C::PrAccCode, false},
+    {u"JianDangRen", &C::JianDangRen, false},
+    {u"JianDangRiQi", &C::JianDangRiQi, false},
+    {u"XiuGaiRen", &C::XiuGaiRen, false},
+    {u"XiuGaiRiQi", &C::XiuGaiRiQi, false},
+    {u"AreaName", &C::AreaName, false},
+    {u"TradeName", &C::TradeName, false},
+    {u"DeptName", &C::DeptName, false},
+    {u"PersonName", &C::PersonName, false},
+};
 
 // A save refused because another customer has the name: nothing written.
 CustomerStore::SaveOutcome duplicateName(CustomerStore::SaveOutcome out)
@@ -42,48 +83,17 @@ std::optional<BillNumber> takeNumber(Connection &conn, const QString &name, cons
 
 } // namespace
 
+const PartnerTable &CustomerPartner::table()
+{
+    static const PartnerTable t{kTable, QStringLiteral("CusCode"), QStringLiteral("CusName"), OwnerKind::Customer,
+                                QStringLiteral("Gy_V_Customer"), kCustomerSimilarOption, kCustomerNamePiece,
+                                CustomerText::InUse, CustomerText::DeleteFailed};
+    return t;
+}
+
 CustomerRecord CustomerRecord::fromRow(const RecordSet &r)
 {
-    const auto text = [&](const char16_t *name) { return r.hasField(name) ? r.trimmed(name) : QString(); };
-    CustomerRecord c;
-    c.CusCode = text(u"CusCode");
-    c.CusName = text(u"CusName");
-    c.shiming = r.hasField(u"shiming") ? r.text(u"shiming") : QString();
-    c.VendorCode = text(u"VendorCode");
-    c.relationdate = r.date(u"relationdate");
-    c.AreaCode = text(u"AreaCode");
-    c.TradeCode = text(u"TradeCode");
-    c.PersonCode = text(u"PersonCode");
-    c.DeptCode = text(u"DeptCode");
-    c.CusSuper = text(u"CusSuper");
-    c.fictperson = text(u"fictperson");
-    c.Address = text(u"Address");
-    c.DesAddress = text(u"DesAddress");
-    c.postcode = text(u"postcode");
-    c.worknet = text(u"worknet");
-    c.email = text(u"email");
-    c.contactperson = text(u"contactperson");
-    c.contacttype = text(u"contacttype");
-    c.Bank = text(u"Bank");
-    c.BankAccount = text(u"BankAccount");
-    c.TaxCode = text(u"TaxCode");
-    c.creditgrade = text(u"creditgrade");
-    c.creditmoney = r.dec(u"creditmoney");
-    c.creditagemoney = r.dec(u"creditagemoney");
-    c.creditdate = r.date(u"creditdate");
-    c.stopflag = r.toBool(u"stopflag");
-    c.POdingdan = r.toBool(u"POdingdan");
-    c.ArAccCode = text(u"ArAccCode");
-    c.PrAccCode = text(u"PrAccCode");
-    c.JianDangRen = text(u"JianDangRen");
-    c.JianDangRiQi = r.date(u"JianDangRiQi");
-    c.XiuGaiRen = text(u"XiuGaiRen");
-    c.XiuGaiRiQi = r.date(u"XiuGaiRiQi");
-    c.AreaName = text(u"AreaName");
-    c.TradeName = text(u"TradeName");
-    c.DeptName = text(u"DeptName");
-    c.PersonName = text(u"PersonName");
-    return c;
+    return partnerRecordOf<CustomerRecord>(r, kColumns);
 }
 
 CustomerStatus customerStatus(bool stopflag, bool POdingdan)
@@ -124,49 +134,15 @@ bool CustomerStore::nameTaken(Connection &conn, const QString &name, const QStri
                 .eof();
 }
 
-bool CustomerStore::codeExists(Connection &conn, const QString &code)
-{
-    return partnerCodeExists(conn, kCustomers, code);
-}
-
-QStringList CustomerStore::similarNames(Connection &conn, const QString &name, const QString &exceptCode)
-{
-    return similarPartnerNames(conn, kCustomers, name, exceptCode, kCustomerSimilarOption, kCustomerNamePiece);
-}
-
 QVariantMap CustomerStore::columnValues(const CustomerRecord &c, bool adding)
 {
-    QVariantMap v;
-    if (adding)
-        v.insert(QStringLiteral("CusCode"), c.CusCode.trimmed());
-    v.insert(QStringLiteral("CusName"), c.CusName.trimmed());
-    v.insert(QStringLiteral("shiming"), c.shiming);
-    v.insert(QStringLiteral("VendorCode"), c.VendorCode.trimmed());
-    v.insert(QStringLiteral("relationdate"), dateOrNull(c.relationdate));
-    v.insert(QStringLiteral("AreaCode"), c.AreaCode.trimmed());
-    v.insert(QStringLiteral("TradeCode"), c.TradeCode.trimmed());
-    v.insert(QStringLiteral("PersonCode"), c.PersonCode.trimmed());
-    v.insert(QStringLiteral("DeptCode"), c.DeptCode.trimmed());
-    v.insert(QStringLiteral("CusSuper"), c.CusSuper.trimmed());
-    v.insert(QStringLiteral("fictperson"), c.fictperson.trimmed());
-    v.insert(QStringLiteral("Address"), c.Address.trimmed());
-    v.insert(QStringLiteral("DesAddress"), c.DesAddress.trimmed());
-    v.insert(QStringLiteral("postcode"), c.postcode.trimmed());
-    v.insert(QStringLiteral("worknet"), c.worknet.trimmed());
-    v.insert(QStringLiteral("email"), c.email.trimmed());
-    v.insert(QStringLiteral("contactperson"), c.contactperson.trimmed());
-    v.insert(QStringLiteral("contacttype"), c.contacttype.trimmed());
-    v.insert(QStringLiteral("Bank"), c.Bank.trimmed());
-    v.insert(QStringLiteral("BankAccount"), c.BankAccount.trimmed());
-    v.insert(QStringLiteral("TaxCode"), c.TaxCode.trimmed());
-    v.insert(QStringLiteral("creditgrade"), c.creditgrade.trimmed());
-    v.insert(QStringLiteral("creditmoney"), c.creditmoney.toVariant());
-    v.insert(QStringLiteral("creditagemoney"), c.creditagemoney.toVariant());
-    // A credit date that is no date leaves a changed customer's date alone.
-    if (c.creditdate.isValid() || adding)
-        v.insert(QStringLiteral("creditdate"), dateOrNull(c.creditdate));
-    v.insert(QStringLiteral("stopflag"), c.stopflag ? 1 : 0);
-    v.insert(QStringLiteral("POdingdan"), c.POdingdan ? 1 : 0);
+    QVariantMap v = partnerColumnValues<CustomerRecord>(c, kColumns);
+    if (!adding) {
+        v.remove(QStringLiteral("CusCode"));
+        // A credit date that is no date leaves a changed customer's date alone.
+        if (!c.creditdate.isValid())
+            v.remove(QStringLiteral("creditdate"));
+    }
     return v;
 }
 
@@ -194,7 +170,7 @@ CustomerStore::SaveOutcome CustomerStore::insert(Connection &conn, const Custome
     QVariantMap values = columnValues(c, true);
     values.insert(QStringLiteral("JianDangRen"), operatorName.trimmed());
     values.insert(QStringLiteral("JianDangRiQi"), today);
-    if (insertPartnerUnlessTaken(conn, kCustomers, values)) {
+    if (insertPartnerUnlessTaken(conn, CustomerPartner::table(), values)) {
         t.commit();
         out.message = CodeTableText::Saved;
         return out;
@@ -242,35 +218,6 @@ CustomerStore::SaveOutcome CustomerStore::update(Connection &conn, const Custome
     t.commit();
     out.message = CodeTableText::Saved;
     return out;
-}
-
-CustomerStore::DeleteOutcome CustomerStore::remove(Connection &conn, const QString &code)
-{
-    return removePartner(conn, kCustomers, code);
-}
-
-QString CustomerStore::deleteMessage(DeleteOutcome outcome)
-{
-    return partnerDeleteMessage(outcome, CustomerText::InUse, CustomerText::DeleteFailed);
-}
-
-std::optional<CustomerRecord> FindCustomerByCode(Connection &conn, const QString &code)
-{
-    return firstRecordOf<CustomerRecord>(
-        conn.query(QStringLiteral("SELECT * FROM Gy_V_Customer WHERE CusCode = ?"), {code.trimmed()}));
-}
-
-std::optional<CustomerRecord> FindCustomerByName(Connection &conn, const QString &name)
-{
-    return firstRecordOf<CustomerRecord>(
-        conn.query(QStringLiteral("SELECT * FROM Gy_V_Customer WHERE CusName = ?"), {name.trimmed()}));
-}
-
-std::optional<CustomerRecord> FindCustomer(Connection &conn, const QString &codeOrName)
-{
-    if (auto byCode = FindCustomerByCode(conn, codeOrName))
-        return byCode;
-    return FindCustomerByName(conn, codeOrName);
 }
 
 } // namespace ly

@@ -80,22 +80,24 @@ inline const QString NoContacts = QStringLiteral("此客户没有联系人的资
 // The bill code customer codes are numbered under.
 inline const QString kCustomerBillCode = QStringLiteral("3301");
 
+// Gy_Customer: its view Gy_V_Customer, the option "gy_customer" of similar
+// names, the contacts of owner kind 1 that go with a deleted customer, and
+// "此客户已经被使用,不能删除!", "出现未知情况,此客户不能被删除!".
+struct CustomerPartner {
+    static const PartnerTable &table();
+};
+
 // Reading and writing customers, without a window. Every write is one
 // transaction on the given connection; its checks are repeated there, behind
 // the table's unique keys, so that two workstations saving at once get the
 // same messages as one that checked first.
-class CustomerStore {
+class CustomerStore : public PartnerStore<CustomerRecord, CustomerPartner> {
 public:
     // The code a new customer would get now; nothing is taken.
     static QString previewCode(Connection &conn, const QDate &clock = QDate::currentDate());
 
     // Whether another customer (any code but exceptCode) has this name (trimmed, exact).
     static bool nameTaken(Connection &conn, const QString &name, const QString &exceptCode = {});
-    static bool codeExists(Connection &conn, const QString &code);
-
-    // The names of the other customers similar to `name` (every customer when
-    // exceptCode is empty), by the option "gy_customer".
-    static QStringList similarNames(Connection &conn, const QString &name, const QString &exceptCode = {});
 
     struct SaveOutcome {
         enum Kind {
@@ -124,23 +126,13 @@ public:
     static SaveOutcome update(Connection &conn, const CustomerRecord &rec, const QString &operatorName,
                               const QDate &today = QDate::currentDate());
 
-    // InUse: "此客户已经被使用,不能删除!"; Failed: "出现未知情况,此客户不能被删除!".
-    using DeleteOutcome = PartnerDeleteOutcome;
-    // Deletes a customer and its contacts (owner kind 1) in one transaction.
-    static DeleteOutcome remove(Connection &conn, const QString &code);
-    static QString deleteMessage(DeleteOutcome outcome);
-
     // The columns a save writes, as insertRow/updateRow take them.
     static QVariantMap columnValues(const CustomerRecord &rec, bool adding);
 };
 
-// --- readers for documents and other subsystems ---------------------------
-
-// The customer of a code (as codes compare), from Gy_V_Customer.
-std::optional<CustomerRecord> FindCustomerByCode(Connection &conn, const QString &code);
-// The customer of a name (trimmed, exact; names are unique).
-std::optional<CustomerRecord> FindCustomerByName(Connection &conn, const QString &name);
-// A customer found by its code, else by its name.
-std::optional<CustomerRecord> FindCustomer(Connection &conn, const QString &codeOrName);
+// --- readers for documents and other subsystems: the store's ------------
+inline constexpr auto &FindCustomerByCode = CustomerStore::findByCode;
+inline constexpr auto &FindCustomerByName = CustomerStore::findByName;
+inline constexpr auto &FindCustomer = CustomerStore::find;
 
 } // namespace ly

@@ -4,6 +4,7 @@
 #include "basedata/MaterialQuery.h"
 #include "widgets/ActionGuard.h"
 #include "templates/CodeTableParts.h"
+#include "templates/CodeTableWindow.h"
 #include "widgets/EnterToTab.h"
 #include "widgets/Grid.h"
 #include "core/CodeLookup.h"
@@ -530,11 +531,6 @@ void Gy_Material::runToolbar(const QString &key)
     runRecordTool(this, pageSetup_, key, actions_);
 }
 
-void Gy_Material::setBrowseButtonsEnabled(bool on)
-{
-    enableToolButtons(SzToolbar, GsToolbar, browseOnlyKeys_, on);
-}
-
 // --- the query dialog ---------------------------------------------------------------------
 
 void Gy_Material::connectQueryDialog()
@@ -1050,15 +1046,13 @@ void Gy_Material::DeleteRecord()
 
 void Gy_Material::EnterEditState()
 {
-    showPanelTab(StTab, Frame1, CzxsGrid);
-    setBrowseButtonsEnabled(false);
+    showCodeWindowEditing({StTab, Frame1, CzxsGrid, SzToolbar, GsToolbar, browseOnlyKeys_}, true);
 }
 
 void Gy_Material::EnterBrowseState()
 {
-    showListTab(StTab, Frame1, CzxsGrid);
     EditMode = Browse;
-    setBrowseButtonsEnabled(true);
+    showCodeWindowEditing({StTab, Frame1, CzxsGrid, SzToolbar, GsToolbar, browseOnlyKeys_}, false);
 }
 
 void Gy_Material::CancelEdit()

@@ -154,7 +154,6 @@ private:
     // The steps of 增加 after its right check.
     void BeginNewRecord();
     bool handleCtrlKey(int key);
-    void setBrowseButtonsEnabled(bool on);
     void connectQueryDialog();
     // Lists the materials of a condition; a class's (classList) is counted
     // on the class's index and, when long, read by pages in code order.

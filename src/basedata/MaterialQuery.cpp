@@ -1,22 +1,23 @@
 #include "basedata/MaterialQuery.h"
 
+#include "basedata/BaseQueryDialogs.h"
+#include "templates/QueryRanges.h"
+
 namespace ly {
 
 QueryDialogDesign Gy_MaterialQuery::materialQueryDesign()
 {
     using C = QueryCompare;
     using S = QueryValueSource;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Gy_MaterialQuery");
-    d.caption = QStringLiteral("物料档案查询条件");
-    d.enterLimit = 10;
-    d.columns = {QStringLiteral("MNumber"), QStringLiteral("MName"),       QStringLiteral("model"),
-                 QStringLiteral("pursortcode"), QStringLiteral("invsortcode"), QStringLiteral("whcode"),
-                 QStringLiteral("stopflag"), QStringLiteral("abcsort")};
+    QueryDialogDesign d = queryDialogDesign(QStringLiteral("Gy_MaterialQuery"), QStringLiteral("物料档案查询条件"), 10,
+                                            {QStringLiteral("MNumber"), QStringLiteral("MName"),
+                                             QStringLiteral("model"), QStringLiteral("pursortcode"),
+                                             QStringLiteral("invsortcode"), QStringLiteral("whcode"),
+                                             QStringLiteral("stopflag"), QStringLiteral("abcsort")});
     d.fields = {
-        {.index = 0, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("MNumber"), .compare = C::Contains},
-        {.index = 1, .label = QStringLiteral("物料名称:"), .column = QStringLiteral("MName"), .compare = C::Contains},
-        {.index = 2, .label = QStringLiteral("规格型号:"), .column = QStringLiteral("model"), .compare = C::Contains},
+        queryTextField(0, QStringLiteral("物料编码:"), QStringLiteral("MNumber"), C::Contains),
+        queryTextField(1, QStringLiteral("物料名称:"), QStringLiteral("MName"), C::Contains),
+        queryTextField(2, QStringLiteral("规格型号:"), QStringLiteral("model"), C::Contains),
         // The class and warehouse fields show the name and filter by the code in their tag.
         {.index = 3, .label = QStringLiteral("采购分类:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("pursortcode"), .compare = C::Equal, .source = S::Tag},

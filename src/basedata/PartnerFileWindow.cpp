@@ -161,6 +161,21 @@ bool PartnerFileWindow::confirmSimilarNames(const QStringList &similar)
     return false;
 }
 
+bool PartnerFileWindow::saveRefused(const QString &message, int focusIndex)
+{
+    ShowMsg(message, MsgOk, IconStop);
+    if (focusIndex >= 0)
+        focusField(focusIndex);
+    return false;
+}
+
+bool PartnerFileWindow::savedRowGone(const QString &message)
+{
+    ShowMsg(message, MsgOk, IconInformation);
+    CancelEdit();
+    return false;
+}
+
 bool PartnerFileWindow::listMayShow(const QString &code)
 {
     const QueryCondition own = listCondition({});

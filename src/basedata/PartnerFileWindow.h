@@ -68,6 +68,12 @@ protected:
     // The question listing the similar names ("存在相似的<entity>名称:"); false
     // (name field focused) unless the operator answers Yes. No names: true.
     bool confirmSimilarNames(const QStringList &similar);
+    // A save the store refused: its message (stop icon), then the field of
+    // `focusIndex` (none: -1) focused; false, for SaveRecord to answer.
+    bool saveRefused(const QString &message, int focusIndex = -1);
+    // The changed row was deleted meanwhile: its message, then back to the
+    // list unsaved; false.
+    bool savedRowGone(const QString &message);
     // A new row saved: it joins the list (in code order, selected) and
     // "保存完毕!" is shown.
     void listNewRow(const QString &code);

@@ -211,13 +211,9 @@ bool Gy_Supplier::SaveRecord()
             refreshSavedRow(card.SupplierCode);
         return true;
     case SupplierStore::SaveOutcome::DuplicateCode:
-        ShowMsg(out.message, MsgOk, IconStop);
-        focusField(0);
-        return false;
+        return saveRefused(out.message, 0);
     case SupplierStore::SaveOutcome::Vanished:
-        ShowMsg(out.message, MsgOk, IconInformation);
-        CancelEdit();
-        return false;
+        return savedRowGone(out.message);
     }
     return false;
 }

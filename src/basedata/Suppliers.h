@@ -62,14 +62,16 @@ inline const QString NoContacts = QStringLiteral("此供应商没有联系人的
 inline const QString BalanceRange = QStringLiteral("应付余额范围应由小到大!");
 } // namespace SupplierText
 
-// Reading and writing suppliers, without a window; each write one transaction.
-class SupplierStore {
-public:
-    static bool codeExists(Connection &conn, const QString &code);
-    // The names of the other suppliers similar to `name` (every supplier when
-    // exceptCode is empty), by the option "gy_supplier".
-    static QStringList similarNames(Connection &conn, const QString &name, const QString &exceptCode = {});
+// Gy_Supplier: its view Gy_V_Supplier, the option "gy_supplier" of similar
+// names, the contacts of owner kind 2 that go with a deleted supplier, and
+// "此供应商已经被使用,不能删除!", "出现未知情况,此供应商不能被删除!".
+struct SupplierPartner {
+    static const PartnerTable &table();
+};
 
+// Reading and writing suppliers, without a window; each write one transaction.
+class SupplierStore : public PartnerStore<SupplierRecord, SupplierPartner> {
+public:
     struct SaveOutcome {
         enum Kind {
             Saved,
@@ -86,20 +88,12 @@ public:
     // A change of the supplier rec.SupplierCode (its code stays).
     static SaveOutcome update(Connection &conn, const SupplierRecord &rec);
 
-    // InUse: "此供应商已经被使用,不能删除!"; Failed: "出现未知情况,此供应商不能被删除!".
-    using DeleteOutcome = PartnerDeleteOutcome;
-    // Deletes a supplier and its contacts (owner kind 2) in one transaction.
-    static DeleteOutcome remove(Connection &conn, const QString &code);
-    static QString deleteMessage(DeleteOutcome outcome);
-
     static QVariantMap columnValues(const SupplierRecord &rec, bool adding);
 };
 
-// --- readers for documents and other subsystems ---------------------------
-std::optional<SupplierRecord> FindSupplierByCode(Connection &conn, const QString &code);
-// The supplier of a name (trimmed, exact); the lowest code when several share it.
-std::optional<SupplierRecord> FindSupplierByName(Connection &conn, const QString &name);
-// A supplier found by its code, else by its name.
-std::optional<SupplierRecord> FindSupplier(Connection &conn, const QString &codeOrName);
+// --- readers for documents and other subsystems: the store's ------------
+inline constexpr auto &FindSupplierByCode = SupplierStore::findByCode;
+inline constexpr auto &FindSupplierByName = SupplierStore::findByName;
+inline constexpr auto &FindSupplier = SupplierStore::find;
 
 } // namespace ly

@@ -91,6 +91,20 @@ Gy_CustomerPingTai::paneFill(Gy_CustomerPingTai *self, PaneLoad load, PaneRows *
     };
 }
 
+template <class Ask>
+void Gy_CustomerPingTai::fillTodayAndEarlier(WorkbenchPage &page, int today, int earlier, Gy_CustomerPingTai *self,
+                                             PaneRows Gy_CustomerPingTai::*kept, Ask ask)
+{
+    page.details[today].fill = paneFill(self, [self, kept, ask](CustomerPlatformQueries &q, const DetailContext &ctx) {
+        auto rows = ask(q, ctx.key.text);
+        self->*kept = std::move(rows.earlier);
+        return rows.today;
+    });
+    page.details[earlier].fill = paneFill(self, [self, kept](CustomerPlatformQueries &, const DetailContext &) {
+        return std::exchange(self->*kept, {});
+    });
+}
+
 // Page 0: quotation lines and the material's panes.
 WorkbenchPage Gy_CustomerPingTai::quotationPage(Gy_CustomerPingTai *self)
 {
@@ -116,16 +130,8 @@ WorkbenchPage Gy_CustomerPingTai::quotationPage(Gy_CustomerPingTai *self)
                       paneSource("Kc_Grid_0", QStringLiteral("实际库存"), G::Stock),
                       paneSource("Kc_Grid_1", QStringLiteral("虚拟库存"), G::Stock)};
     quotes.details[SupplierQuotesEarlier].hidden = true;
-    quotes.details[SupplierQuotesToday].fill =
-        paneFill(self, [self](CustomerPlatformQueries &q, const DetailContext &ctx) {
-            SupplierQuoteRows r = q.supplierQuotes(ctx.key.text);
-            self->supplierEarlier_ = std::move(r.earlier);
-            return r.today;
-        });
-    quotes.details[SupplierQuotesEarlier].fill =
-        paneFill(self, [self](CustomerPlatformQueries &, const DetailContext &) {
-            return std::exchange(self->supplierEarlier_, {});
-        });
+    fillTodayAndEarlier(quotes, SupplierQuotesToday, SupplierQuotesEarlier, self, &Gy_CustomerPingTai::supplierEarlier_,
+                        [](CustomerPlatformQueries &q, const QString &key) { return q.supplierQuotes(key); });
     quotes.details[StockVirtual].fill = paneFill(self, [](CustomerPlatformQueries &q, const DetailContext &ctx) {
         return q.virtualStock(ctx.key.value(QStringLiteral("materialName")));
     });
@@ -191,16 +197,8 @@ WorkbenchPage Gy_CustomerPingTai::customerPage(Gy_CustomerPingTai *self)
         &self->events_);
     customers.details[Orders].fill =
         paneFill(self, [](CustomerPlatformQueries &q, const DetailContext &ctx) { return q.orders(ctx.key.text); });
-    customers.details[QuotesToday].fill =
-        paneFill(self, [self](CustomerPlatformQueries &q, const DetailContext &ctx) {
-            CustomerQuotationRows r = q.customerQuotations(ctx.key.text);
-            self->quotesEarlier_ = std::move(r.earlier);
-            return r.today;
-        });
-    customers.details[QuotesEarlier].fill =
-        paneFill(self, [self](CustomerPlatformQueries &, const DetailContext &) {
-            return std::exchange(self->quotesEarlier_, {});
-        });
+    fillTodayAndEarlier(customers, QuotesToday, QuotesEarlier, self, &Gy_CustomerPingTai::quotesEarlier_,
+                        [](CustomerPlatformQueries &q, const QString &key) { return q.customerQuotations(key); });
     customers.tabs = {{QStringLiteral("事件跟踪"), {Events}},
                       {QStringLiteral("交易"), {OrdersHidden, Orders}},
                       {QStringLiteral("销售需求"), {QuotesToday, QuotesEarlier}}};

@@ -76,6 +76,11 @@ private:
     using PaneLoad = std::function<PaneRows(CustomerPlatformQueries &, const DetailContext &)>;
     static std::function<void(Grid &, const GridLayout &, const DetailContext &)>
     paneFill(Gy_CustomerPingTai *self, PaneLoad load, PaneRows *keep = nullptr);
+    // Two panes answered by one query: the `today` pane asks it and keeps
+    // its earlier rows in `kept` for the `earlier` pane, which shows them once.
+    template <class Ask>
+    static void fillTodayAndEarlier(WorkbenchPage &page, int today, int earlier, Gy_CustomerPingTai *self,
+                                    PaneRows Gy_CustomerPingTai::*kept, Ask ask);
     static WorkbenchPage quotationPage(Gy_CustomerPingTai *self);
     static WorkbenchPage customerPage(Gy_CustomerPingTai *self);
     static void addCustomerPopups(Gy_CustomerPingTai *self, WorkbenchPage &customers);

@@ -1,4 +1,6 @@
 #include "settlement/Balance_KF_Autobalance.h"
+
+#include "basedata/BaseQueryDialogs.h"
 #include "settlement/Balance_KF_Bill.h"
 #include "settlement/Balance_KF_MateIn.h"
 
@@ -12,10 +14,7 @@ namespace ly {
 
 QueryDialogDesign Balance_KF_Autobalance::autobalanceDesign()
 {
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Kf_Autobalance");
-    d.caption = QStringLiteral("自动结算");
-    d.enterLimit = 8;
+    QueryDialogDesign d = queryDialogDesign(QStringLiteral("Kf_Autobalance"), QStringLiteral("自动结算"), 8);
     const QueryRange dates{.from = 0, .to = 1, .label = QStringLiteral("日期:"), .toLabel = QStringLiteral("至"),
                            .kind = QueryValueKind::Date, .preset = QueryPreset::BusinessDate,
                            .message = QStringLiteral("查询日期范围应由小到大!")};

@@ -36,7 +36,7 @@ DocumentDescription billDescription()
 
 } // namespace
 
-Balance_KF_Bill::Balance_KF_Bill(QWidget *parent) : DocumentWindow(billDescription(), parent) {}
+Balance_KF_Bill::Balance_KF_Bill(QWidget *parent) : SettlementDocumentSteps(billDescription(), parent) {}
 
 bool Balance_KF_Bill::loadDocument(qint64 id)
 {
@@ -63,24 +63,6 @@ bool Balance_KF_Bill::loadDocument(qint64 id)
         entry->setCell(row, u"007", blankZeroText(rs.dec(u"EMoney")));
     }
     return true;
-}
-
-bool Balance_KF_Bill::documentEditable(qint64 id)
-{
-    const BillOutcome o = SettlementBillActions(conn(), settlementSessionContext()).checkEditable(id);
-    showOutcome(o);
-    return o.ok;
-}
-
-DocumentWindow::DeleteResult Balance_KF_Bill::deleteDocument(qint64 id)
-{
-    return deleteOutcome(SettlementBillActions(conn(), settlementSessionContext()).remove(id), kBillGone);
-}
-
-bool Balance_KF_Bill::runStateAction(StateAction action)
-{
-    SettlementBillActions actions(conn(), settlementSessionContext());
-    return tellOutcome(runActions(actions, action, billId()));
 }
 
 } // namespace ly

@@ -1,4 +1,6 @@
 #pragma once
+#include "settlement/SettlementBillActions.h"
+#include "settlement/SettlementDocumentSteps.h"
 #include "templates/DocumentWindow.h"
 
 namespace ly {
@@ -24,7 +26,7 @@ enum SettlementBillField {
 // writer of a bill, so the window offers no new entry, edit, rows, save or
 // abandon; it audits, unaudits and deletes (which undoes the settlement)
 // through SettlementBillActions.
-class Balance_KF_Bill final : public DocumentWindow {
+class Balance_KF_Bill final : public SettlementDocumentSteps<DocumentWindow, SettlementBillActions> {
     Q_OBJECT
 public:
     explicit Balance_KF_Bill(QWidget *parent = nullptr);
@@ -32,9 +34,6 @@ public:
 protected:
     bool loadDocument(qint64 id) override;
     bool saveDocument() override { return false; }
-    DeleteResult deleteDocument(qint64 id) override;
-    bool documentEditable(qint64 id) override;
-    bool runStateAction(StateAction action) override;
 };
 
 } // namespace ly

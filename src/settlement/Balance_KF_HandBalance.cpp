@@ -78,37 +78,48 @@ QueryDialogDesign handBalanceQueryDesign()
     return d;
 }
 
-TickPickerDesign invoicePickerDesign()
+namespace {
+
+// A picker of open lines to settle, each shown with its material first
+// (002 to 005) and then `more`.
+TickPickerDesign settlementPicker(const QString &name, const QString &caption, const QString &gridCode,
+                                  const QString &view, const QString &headerField, const QString &lineField,
+                                  const QVector<TickColumn> &more)
 {
     TickPickerDesign d;
-    d.name = QStringLiteral("Balance_KF_Invoice");
-    d.caption = QStringLiteral("结算发票");
-    d.gridCode = QStringLiteral("Kf_InvoiceBalance");
-    d.view = QStringLiteral("KF_V_BalanceInvoice");
-    d.headerField = QStringLiteral("InvoiceMainID");
-    d.lineField = QStringLiteral("InvoiceSubID");
+    d.name = name;
+    d.caption = caption;
+    d.gridCode = gridCode;
+    d.view = view;
+    d.headerField = headerField;
+    d.lineField = lineField;
+    d.columns = {{"002", "MNumber"}, {"003", "MName"}, {"004", "Model"}, {"005", "PrimaryUnitName"}};
+    d.columns += more;
+    return d;
+}
+
+} // namespace
+
+TickPickerDesign invoicePickerDesign()
+{
     using K = TickColumnKind;
-    d.columns = {{"002", "MNumber"}, {"003", "MName"}, {"004", "Model"}, {"005", "PrimaryUnitName"},
-                 {"006", "SupplierName"}, {"007", "InvoiceNum"}, {"008", "InvoiceDate", K::Date},
-                 {"009", "Quantity", K::Number}, {"010", "PriceBb", K::Number}, {"011", "TotalMoneyBb", K::Number},
-                 {"012", "IsCharge"}};
+    TickPickerDesign d = settlementPicker(
+        QStringLiteral("Balance_KF_Invoice"), QStringLiteral("结算发票"), QStringLiteral("Kf_InvoiceBalance"),
+        QStringLiteral("KF_V_BalanceInvoice"), QStringLiteral("InvoiceMainID"), QStringLiteral("InvoiceSubID"),
+        {{"006", "SupplierName"}, {"007", "InvoiceNum"}, {"008", "InvoiceDate", K::Date}, {"009", "Quantity", K::Number},
+         {"010", "PriceBb", K::Number}, {"011", "TotalMoneyBb", K::Number}, {"012", "IsCharge"}});
     d.groupCode = QStringLiteral("007");
     return d;
 }
 
 TickPickerDesign receiptPickerDesign()
 {
-    TickPickerDesign d;
-    d.name = QStringLiteral("Balance_KF_InOut");
-    d.caption = QStringLiteral("结算入库单");
-    d.gridCode = QStringLiteral("Kf_InOutBalance");
-    d.view = QStringLiteral("KF_V_BalanceInOut");
-    d.headerField = QStringLiteral("InOutMainId");
-    d.lineField = QStringLiteral("InOutSubId");
     using K = TickColumnKind;
-    d.columns = {{"002", "MNumber"}, {"003", "MName"}, {"004", "Model"}, {"005", "PrimaryUnitName"},
-                 {"006", "WhName"}, {"007", "SupplierName"}, {"008", "BillNum"}, {"009", "BillDate", K::Date},
-                 {"010", "FactReceiptQuan", K::Number}, {"011", "Price", K::Number}, {"012", "EMoney", K::Number}};
+    TickPickerDesign d = settlementPicker(
+        QStringLiteral("Balance_KF_InOut"), QStringLiteral("结算入库单"), QStringLiteral("Kf_InOutBalance"),
+        QStringLiteral("KF_V_BalanceInOut"), QStringLiteral("InOutMainId"), QStringLiteral("InOutSubId"),
+        {{"006", "WhName"}, {"007", "SupplierName"}, {"008", "BillNum"}, {"009", "BillDate", K::Date},
+         {"010", "FactReceiptQuan", K::Number}, {"011", "Price", K::Number}, {"012", "EMoney", K::Number}});
     d.cancelCaption = QStringLiteral("取消(C)");
     return d;
 }

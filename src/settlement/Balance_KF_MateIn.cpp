@@ -36,11 +36,11 @@ WarehouseDocumentDescription receiptDescription()
 } // namespace
 
 Balance_KF_MateIn::Balance_KF_MateIn(QWidget *parent)
-    : MaterialReceiptDocumentWindow(receiptDescription(),
-                                    {.date = CrFieldDate, .number = CrFieldNumber, .warehouse = CrFieldWarehouse,
-                                     .supplier = CrFieldSupplier, .inoutClass = CrFieldClass,
-                                     .department = CrFieldDepartment, .person = CrFieldPerson, .remark = CrFieldRemark},
-                                    parent)
+    : SettlementDocumentSteps(receiptDescription(),
+                              {.date = CrFieldDate, .number = CrFieldNumber, .warehouse = CrFieldWarehouse,
+                               .supplier = CrFieldSupplier, .inoutClass = CrFieldClass,
+                               .department = CrFieldDepartment, .person = CrFieldPerson, .remark = CrFieldRemark},
+                              parent)
 {
 }
 
@@ -144,26 +144,6 @@ bool Balance_KF_MateIn::saveDocument()
     setHeaderValue(CrFieldNumber, d.number);
     ShowMsg(o.message, MsgOk, IconInformation);
     return true;
-}
-
-// --------------------------------------------------------------- delete and states
-
-bool Balance_KF_MateIn::documentEditable(qint64 id)
-{
-    const BillOutcome o = CostingReceiptActions(conn(), settlementSessionContext()).checkEditable(id);
-    showOutcome(o);
-    return o.ok;
-}
-
-DocumentWindow::DeleteResult Balance_KF_MateIn::deleteDocument(qint64 id)
-{
-    return deleteOutcome(CostingReceiptActions(conn(), settlementSessionContext()).remove(id), kCostedGone);
-}
-
-bool Balance_KF_MateIn::runStateAction(StateAction action)
-{
-    CostingReceiptActions actions(conn(), settlementSessionContext());
-    return tellOutcome(runActions(actions, action, billId()));
 }
 
 } // namespace ly

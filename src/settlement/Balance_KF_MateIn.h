@@ -1,4 +1,6 @@
 #pragma once
+#include "settlement/CostingReceiptActions.h"
+#include "settlement/SettlementDocumentSteps.h"
 #include "settlement/CostingReceiptStore.h"
 #include "templates/WarehouseDocumentWindow.h"
 
@@ -26,7 +28,7 @@ enum CostingReceiptField {
 // Saving is CostingReceiptStore's; audit, unaudit, the edit guard and
 // deletion are CostingReceiptActions'. A loaded receipt shows its plan
 // columns as the window last had them until its warehouse is checked.
-class Balance_KF_MateIn final : public MaterialReceiptDocumentWindow {
+class Balance_KF_MateIn final : public SettlementDocumentSteps<MaterialReceiptDocumentWindow, CostingReceiptActions> {
     Q_OBJECT
 public:
     explicit Balance_KF_MateIn(QWidget *parent = nullptr);
@@ -39,9 +41,6 @@ protected:
     bool mayStartNew() override;
     void warehouseNewDefaults() override;
     bool saveDocument() override;
-    DeleteResult deleteDocument(qint64 id) override;
-    bool documentEditable(qint64 id) override;
-    bool runStateAction(StateAction action) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     void applyOperatorRules() override;
 };

@@ -2,19 +2,11 @@
 
 #include "core/DocumentFailure.h"
 #include "core/PeriodGuard.h"
-#include "core/Rights.h"
 #include "db/Connection.h"
 
 namespace ly {
 
 namespace {
-
-// The window's own entry right, asked before every state change (told and
-// logged by the rights service).
-bool entryRight(Connection &conn, const QString &operatorCode)
-{
-    return CheckRight(QStringLiteral("Kf_BalanceMateIn"), operatorCode, RightCheckAndLog, true, true, conn);
-}
 
 BillOutcome guard(const RecordSet &rs)
 {
@@ -40,81 +32,78 @@ BillOutcome guardStoredPeriod(Connection &conn, const RecordSet &head)
                                   {head.trimmed(u"WhCode")});
 }
 
-} // namespace
-
-CostingReceiptActions::CostingReceiptActions(Connection &conn, SettlementContext ctx) : conn_(conn), ctx_(std::move(ctx))
+BillOutcome audit(Connection &conn, SettlementContext &ctx, long long id)
 {
-}
-
-BillOutcome CostingReceiptActions::audit(long long id)
-{
-    if (!entryRight(conn_, ctx_.operatorCode))
-        return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
+        Transaction t(conn);
+        if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
                                          "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) = ''"),
-                          {ctx_.operatorName, id}) != 1)
-            return BillOutcome::told(conn_.query(kHead, {id}).eof() ? kCostedGone : kCostedAlreadyAudited);
-        if (BillOutcome o = guardStoredPeriod(conn_, conn_.query(kHead, {id})); !o)
+                          {ctx.operatorName, id}) != 1)
+            return BillOutcome::told(conn.query(kHead, {id}).eof() ? kCostedGone : kBillAlreadyAudited);
+        if (BillOutcome o = guardStoredPeriod(conn, conn.query(kHead, {id})); !o)
             return o;
         t.commit();
         return BillOutcome::done();
     } catch (const std::exception &e) {
-        return BillOutcome::told(documentFailureMessage(e, kCostedAuditFailed));
+        return BillOutcome::told(documentFailureMessage(e, kBillAuditFailed));
     }
 }
 
-BillOutcome CostingReceiptActions::unaudit(long long id)
+BillOutcome unaudit(Connection &conn, SettlementContext &, long long id)
 {
-    if (!entryRight(conn_, ctx_.operatorCode))
-        return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
+        Transaction t(conn);
+        if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
                                          "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) <> '' "
                                          "AND TRIM(ChalkitupMan) = ''"),
                           {id}) != 1) {
-            const RecordSet rs = conn_.query(kHead, {id});
+            const RecordSet rs = conn.query(kHead, {id});
             if (rs.eof())
                 return BillOutcome::told(kCostedGone);
-            return BillOutcome::told(rs.trimmed(u"ChalkitupMan").isEmpty() ? kCostedNotAudited : kCostedPostedNoUnaudit);
+            return BillOutcome::told(rs.trimmed(u"ChalkitupMan").isEmpty() ? kBillNotAudited : kCostedPostedNoUnaudit);
         }
-        if (BillOutcome o = guardStoredPeriod(conn_, conn_.query(kHead, {id})); !o)
+        if (BillOutcome o = guardStoredPeriod(conn, conn.query(kHead, {id})); !o)
             return o;
         t.commit();
         return BillOutcome::done();
     } catch (const std::exception &e) {
-        return BillOutcome::told(documentFailureMessage(e, QStringLiteral("弃审过程中出现错误，请与有关方面联系!")));
+        return BillOutcome::told(documentFailureMessage(e, kBillUnauditFailed));
     }
 }
 
-BillOutcome CostingReceiptActions::checkEditable(long long id)
+BillOutcome checkEditable(Connection &conn, long long id)
 {
-    const RecordSet rs = conn_.query(kHead, {id});
+    const RecordSet rs = conn.query(kHead, {id});
     return rs.eof() ? BillOutcome::done() : guard(rs);
 }
 
-BillOutcome CostingReceiptActions::remove(long long id)
+BillOutcome remove(Connection &conn, SettlementContext &, long long id)
 {
-    if (!entryRight(conn_, ctx_.operatorCode))
-        return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        const RecordSet rs = conn_.query(kHead + conn_.dialect().forUpdate(), {id});
+        Transaction t(conn);
+        const RecordSet rs = conn.query(kHead + conn.dialect().forUpdate(), {id});
         if (rs.eof())
             return BillOutcome::told(kCostedGone);
         if (BillOutcome o = guard(rs); !o)
             return o;
-        if (BillOutcome o = guardStoredPeriod(conn_, rs); !o)
+        if (BillOutcome o = guardStoredPeriod(conn, rs); !o)
             return o;
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+        conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
         t.commit();
         return BillOutcome::done();
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kCostedDeleteFailed));
+        return BillOutcome::refused(documentFailureMessage(e, kBillDeleteFailed));
     }
+}
+
+const BillStateRules kRules{QStringLiteral("Kf_BalanceMateIn"), kCostedGone, audit, unaudit, checkEditable, remove};
+
+} // namespace
+
+CostingReceiptActions::CostingReceiptActions(Connection &conn, SettlementContext ctx)
+    : BillStateActions(conn, std::move(ctx), kRules)
+{
 }
 
 } // namespace ly

@@ -2,19 +2,11 @@
 
 #include "core/DocumentFailure.h"
 #include "core/PeriodGuard.h"
-#include "core/Rights.h"
 #include "db/Connection.h"
 
 namespace ly {
 
 namespace {
-
-// The window's own entry right, asked before every state change (told and
-// logged by the rights service).
-bool entryRight(Connection &conn, const QString &operatorCode)
-{
-    return CheckRight(QStringLiteral("Kf_BanlanceList"), operatorCode, RightCheckAndLog, true, true, conn);
-}
 
 BillOutcome stamp(Connection &conn, long long id, const QString &checker, bool audit, const QString &failed)
 {
@@ -34,71 +26,59 @@ BillOutcome stamp(Connection &conn, long long id, const QString &checker, bool a
     }
 }
 
-} // namespace
-
-SettlementBillActions::SettlementBillActions(Connection &conn, SettlementContext ctx) : conn_(conn), ctx_(std::move(ctx))
+BillOutcome audit(Connection &conn, SettlementContext &ctx, long long id)
 {
+    return stamp(conn, id, ctx.operatorName, true, kBillAuditFailed);
 }
 
-BillOutcome SettlementBillActions::audit(long long id)
+BillOutcome unaudit(Connection &conn, SettlementContext &, long long id)
 {
-    if (!entryRight(conn_, ctx_.operatorCode))
-        return BillOutcome::silent();
-    return stamp(conn_, id, ctx_.operatorName, true, kBillAuditFailed);
+    return stamp(conn, id, QString(), false, kBillUnauditFailed);
 }
 
-BillOutcome SettlementBillActions::unaudit(long long id)
+BillOutcome checkEditable(Connection &conn, long long id)
 {
-    if (!entryRight(conn_, ctx_.operatorCode))
-        return BillOutcome::silent();
-    return stamp(conn_, id, QString(), false, kBillUnauditFailed);
-}
-
-BillOutcome SettlementBillActions::checkEditable(long long id)
-{
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {id});
+    const RecordSet rs = conn.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {id});
     if (!rs.eof() && !rs.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kBillAuditedNoDelete);
     return BillOutcome::done();
 }
 
-BillOutcome SettlementBillActions::remove(long long id)
+BillOutcome remove(Connection &conn, SettlementContext &, long long id)
 {
-    if (!entryRight(conn_, ctx_.operatorCode))
-        return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        lockSettlementActions(conn_);
-        const RecordSet bill = conn_.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?") +
-                                               conn_.dialect().forUpdate(),
+        Transaction t(conn);
+        lockSettlementActions(conn);
+        const RecordSet bill = conn.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?") +
+                                               conn.dialect().forUpdate(),
                                            {id});
         if (bill.eof())
             return BillOutcome::told(kBillGone);
         if (!bill.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kBillAuditedNoDelete);
-        if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain i WHERE i.ApbookFlag = 1 AND i.InvoiceMainID IN "
+        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain i WHERE i.ApbookFlag = 1 AND i.InvoiceMainID IN "
                                         "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
                                         "AND r.InvoiceMainID <> 0)"),
                          {id})
                 .toLongLong() != 0)
             return BillOutcome::told(kBillInvoicePosted);
-        if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BanlanceId = ? AND BillCode = '1212' "
+        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BanlanceId = ? AND BillCode = '1212' "
                                         "AND (TRIM(KFChecker) <> '' OR TRIM(ChalkitupMan) <> '')"),
                          {id})
                 .toLongLong() != 0)
             return BillOutcome::told(kBillCostedAudited);
         // The costed receipts the deletion takes away belong to their stock
         // periods: a closed one keeps them (and with them the bill).
-        const RecordSet costed = conn_.query(QStringLiteral("SELECT DISTINCT kjYear, Period, WhCode FROM Gy_InOutMain "
+        const RecordSet costed = conn.query(QStringLiteral("SELECT DISTINCT kjYear, Period, WhCode FROM Gy_InOutMain "
                                                             "WHERE BanlanceId = ? AND BillCode = '1212' "
                                                             "ORDER BY kjYear, Period, WhCode"),
                                              {id});
         for (int i = 0; i < costed.recordCount(); ++i)
-            if (BillOutcome o = guardStockPeriod(conn_, int(costed.toInt64(i, 0)), int(costed.toInt64(i, 1)),
+            if (BillOutcome o = guardStockPeriod(conn, int(costed.toInt64(i, 0)), int(costed.toInt64(i, 1)),
                                                  {costed.text(i, 2).trimmed()});
                 !o)
                 return o;
-        const RecordSet answer = conn_.callProc(QStringLiteral("Kf_Sp_BalanceDelete"), {id});
+        const RecordSet answer = conn.callProc(QStringLiteral("Kf_Sp_BalanceDelete"), {id});
         if (answer.eof())
             return BillOutcome::told(kBillDeleteProcFailed);
         if (RecordSet::variantInt64(answer.at(0, 0)) == 0)
@@ -108,6 +88,15 @@ BillOutcome SettlementBillActions::remove(long long id)
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kBillDeleteFailed));
     }
+}
+
+const BillStateRules kRules{QStringLiteral("Kf_BanlanceList"), kBillGone, audit, unaudit, checkEditable, remove};
+
+} // namespace
+
+SettlementBillActions::SettlementBillActions(Connection &conn, SettlementContext ctx)
+    : BillStateActions(conn, std::move(ctx), kRules)
+{
 }
 
 } // namespace ly

@@ -1,5 +1,6 @@
 #include "settlement/SettlementBillList.h"
 
+#include "basedata/BaseQueryDialogs.h"
 #include "core/AccountOptions.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -22,16 +23,35 @@ SettlementContext settlementSessionContext()
     return ctx;
 }
 
+namespace {
+
+// A list of the bills of one document kind, named and queried after it,
+// titled alike on screen and in print; its bills are made elsewhere, never
+// added from the list.
+ListWindowDesign settlementListDesign(const QString &documentKind, const QString &caption, const QString &gridCode,
+                                      const QString &reportCode, const QString &rightCode)
+{
+    ListWindowDesign d;
+    d.name = documentKind + QStringLiteral("List");
+    d.caption = d.printTitle = caption;
+    d.gridCode = gridCode;
+    d.reportCode = reportCode;
+    d.rightCode = rightCode;
+    d.queryKind = documentKind + QStringLiteral("Query");
+    d.documentKind = documentKind;
+    d.canAdd = false;
+    return d;
+}
+
+} // namespace
+
 QueryDialogDesign Balance_KF_BillQuery::billQueryDesign()
 {
     using C = QueryCompare;
     using K = QueryValueKind;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Kf_BalanceBillQuery");
-    d.caption = QStringLiteral("结算单查询条件");
-    d.enterLimit = 30;
-    d.columns = {QStringLiteral("a.BillDate"), QStringLiteral("a.BillNum"), QStringLiteral("a.InvSortcode"),
-                 QStringLiteral("a.Checker")};
+    QueryDialogDesign d = queryDialogDesign(QStringLiteral("Kf_BalanceBillQuery"), QStringLiteral("结算单查询条件"), 30,
+                                            {QStringLiteral("a.BillDate"), QStringLiteral("a.BillNum"),
+                                             QStringLiteral("a.InvSortcode"), QStringLiteral("a.Checker")});
     const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("结算日期:"),
                            .toLabel = QStringLiteral("至"), .lookupButtons = true,
                            .column = QStringLiteral("a.BillDate"), .kind = K::Date,
@@ -75,21 +95,15 @@ void Balance_KF_BillQuery::addConditionTerms(QueryConditionBuilder &builder)
 ListWindowDesign Balance_KF_BillList::billListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Balance_KF_BillList");
-    d.caption = QStringLiteral("结算单列表");
-    d.printTitle = QStringLiteral("结算单列表");
-    d.gridCode = QStringLiteral("KF_BalanceBillList");
-    d.reportCode = QStringLiteral("KF_BalanceBillList");
-    d.rightCode = QStringLiteral("Kf_BanlanceList");
-    d.queryKind = QStringLiteral("Balance_KF_BillQuery");
+    // Only settlement makes a bill.
+    ListWindowDesign d = settlementListDesign(QStringLiteral("Balance_KF_Bill"), QStringLiteral("结算单列表"),
+                                              QStringLiteral("KF_BalanceBillList"), QStringLiteral("KF_BalanceBillList"),
+                                              QStringLiteral("Kf_BanlanceList"));
     d.idField = QStringLiteral("BalanceMainId");
     d.source = QStringLiteral("KF_V_Banlance");
     d.order = QStringLiteral("a.BillDate, a.BillNum, a.BalanceSubId");
     d.mainTable = QStringLiteral("Kf_BalanceMain");
     d.auditColumn = QStringLiteral("Checker");
-    d.documentKind = QStringLiteral("Balance_KF_Bill");
-    d.canAdd = false; // only settlement makes a bill
     d.columns = {
         {QStringLiteral("001"), QStringLiteral("BillDate"), L::Date},
         {QStringLiteral("002"), QStringLiteral("OperType")},
@@ -178,13 +192,12 @@ QueryDialogDesign Balance_KF_MateInQuery::mateInQueryDesign()
     using C = QueryCompare;
     using K = QueryValueKind;
     using S = QueryValueSource;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("KF_BalanceMateInQuery");
-    d.caption = QStringLiteral("材料入库单列表查询条件");
-    d.enterLimit = 30;
-    d.columns = {QStringLiteral("a.BillDate"),  QStringLiteral("a.BillNum"),     QStringLiteral("a.WhCode"),
-                 QStringLiteral("a.DeptCode"),  QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"),
-                 QStringLiteral("a.EMoney"),    QStringLiteral("a.FactReceiptQuan"), QStringLiteral("a.KFChecker")};
+    QueryDialogDesign d = queryDialogDesign(QStringLiteral("KF_BalanceMateInQuery"), QStringLiteral("材料入库单列表查询条件"), 30,
+                                            {QStringLiteral("a.BillDate"), QStringLiteral("a.BillNum"),
+                                             QStringLiteral("a.WhCode"), QStringLiteral("a.DeptCode"),
+                                             QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"),
+                                             QStringLiteral("a.EMoney"), QStringLiteral("a.FactReceiptQuan"),
+                                             QStringLiteral("a.KFChecker")});
     const QueryRange dates{.from = DateFrom, .to = DateTo, .label = QStringLiteral("单据日期:"),
                            .toLabel = QStringLiteral("至"), .lookupButtons = true,
                            .column = QStringLiteral("a.BillDate"), .kind = K::Date,
@@ -229,21 +242,15 @@ void Balance_KF_MateInQuery::addConditionTerms(QueryConditionBuilder &builder)
 ListWindowDesign Balance_KF_MateInList::mateInListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Balance_KF_MateInList");
-    d.caption = QStringLiteral("材料入库单列表");
-    d.printTitle = QStringLiteral("材料入库单列表");
-    d.gridCode = QStringLiteral("KF_BalanceMateInList");
-    d.reportCode = QStringLiteral("KF_MateInCxjg");
-    d.rightCode = QStringLiteral("Kf_BalanceMateIn");
-    d.queryKind = QStringLiteral("Balance_KF_MateInQuery");
+    // New receipts are entered in the receipt window itself.
+    ListWindowDesign d = settlementListDesign(QStringLiteral("Balance_KF_MateIn"), QStringLiteral("材料入库单列表"),
+                                              QStringLiteral("KF_BalanceMateInList"), QStringLiteral("KF_MateInCxjg"),
+                                              QStringLiteral("Kf_BalanceMateIn"));
     d.idField = QStringLiteral("InOutMainId");
     d.source = QStringLiteral("KF_V_MateIn");
     d.order = QStringLiteral("a.InOutMainId, a.InOutSubId");
     d.mainTable = QStringLiteral("Gy_InOutMain");
     d.auditColumn = QStringLiteral("KFChecker");
-    d.documentKind = QStringLiteral("Balance_KF_MateIn");
-    d.canAdd = false; // new receipts are entered in the receipt window itself
     d.canDelete = false;
     d.columns = {
         {QStringLiteral("001"), QStringLiteral("BillDate"), L::Date},

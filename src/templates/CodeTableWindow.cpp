@@ -36,6 +36,30 @@ CodeTableMessages CodeTableMessages::forEntity(const QString &entityWord, const 
             QStringLiteral("出现未知情况,") + refer + entityWord + QStringLiteral("不能被删除!")};
 }
 
+CodeTableDescription CodeTableDescription::forCodeAndName(const QString &windowName, const QString &table,
+                                                           const QString &codeColumn, const QString &nameColumn,
+                                                           const QString &entityWord)
+{
+    CodeTableDescription d;
+    d.windowName = windowName;
+    d.table = table;
+    d.codeColumn = codeColumn;
+    d.nameColumn = nameColumn;
+    d.entityWord = entityWord;
+    d.fields = {{0, entityWord + QStringLiteral("编码:"), codeColumn}, {1, entityWord + QStringLiteral("名称:"), nameColumn}};
+    d.columns = {{QStringLiteral("001"), codeColumn}, {QStringLiteral("002"), nameColumn}};
+    return d;
+}
+
+void showCodeWindowEditing(const CodeWindowControls &c, bool editing)
+{
+    if (editing)
+        showPanelTab(c.tabs, c.panel, c.list);
+    else
+        showListTab(c.tabs, c.panel, c.list);
+    enableToolButtons(c.setupBar, c.formatBar, c.browseOnlyKeys, !editing);
+}
+
 namespace {
 
 const ToolButtonDef kTools[] = {
@@ -310,11 +334,6 @@ void CodeTableWindow::runToolbar(const QString &key)
     runRecordTool(this, pageSetup_, key, actions_);
 }
 
-void CodeTableWindow::setBrowseButtonsEnabled(bool on)
-{
-    enableToolButtons(SzToolbar, GsToolbar, browseOnlyKeys_, on);
-}
-
 // --- fields --------------------------------------------------------------------
 
 EntryField *CodeTableWindow::field(int index) const
@@ -552,15 +571,13 @@ void CodeTableWindow::EditRecord()
 
 void CodeTableWindow::EnterEditState()
 {
-    showPanelTab(StTab, Frame1, CzxsGrid);
-    setBrowseButtonsEnabled(false);
+    showCodeWindowEditing({StTab, Frame1, CzxsGrid, SzToolbar, GsToolbar, browseOnlyKeys_}, true);
 }
 
 void CodeTableWindow::EnterBrowseState()
 {
-    showListTab(StTab, Frame1, CzxsGrid);
     EditState = Browse;
-    setBrowseButtonsEnabled(true);
+    showCodeWindowEditing({StTab, Frame1, CzxsGrid, SzToolbar, GsToolbar, browseOnlyKeys_}, false);
 }
 
 void CodeTableWindow::CancelEdit()

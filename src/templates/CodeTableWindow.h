@@ -177,7 +177,26 @@ struct CodeTableDescription {
     // Every panel field refuses blanks and punctuation (FilterCodeKey) on top
     // of its data type, names included.
     bool codeKeyFilter = false;
+
+    // A description of one table with fields 0 (entity + "编码:") and 1
+    // (entity + "名称:") and list columns "001" code and "002" name; the rest
+    // is the copy's own.
+    static CodeTableDescription forCodeAndName(const QString &windowName, const QString &table,
+                                               const QString &codeColumn, const QString &nameColumn,
+                                               const QString &entityWord);
 };
+
+// A code window's panel tab and its browse-only toolbar buttons as it starts
+// editing (the panel shown, the buttons off) or goes back to its list.
+struct CodeWindowControls {
+    QTabWidget *tabs;
+    QWidget *panel;
+    Grid *list;
+    const QToolBar *setupBar;
+    const QToolBar *formatBar;
+    const QStringList &browseOnlyKeys;
+};
+void showCodeWindowEditing(const CodeWindowControls &controls, bool editing);
 
 class CodeTableWindow : public QDialog {
     Q_OBJECT
@@ -404,7 +423,6 @@ private:
     void runToolbar(const QString &key);
     bool handleCtrlKey(int key);
     void fixPanelTabOrder();
-    void setBrowseButtonsEnabled(bool on);
     bool saveGuarded();
     void afterAddSaved(const QString &code);
     void afterEditSaved(const QString &code);

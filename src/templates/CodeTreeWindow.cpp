@@ -32,17 +32,8 @@ CodeTableDescription CodeTreeDescription::forTable(const QString &windowName, co
                                                    const QString &codeColumn, const QString &nameColumn,
                                                    const QString &entityWord)
 {
-    CodeTableDescription d;
-    d.windowName = windowName;
-    d.table = table;
-    d.codeColumn = codeColumn;
-    d.nameColumn = nameColumn;
-    d.entityWord = entityWord;
-    d.fields = {{0, entityWord + QStringLiteral("编码:"), codeColumn}, {1, entityWord + QStringLiteral("名称:"), nameColumn}};
-    d.columns = {{QStringLiteral("001"), codeColumn},
-                 {QStringLiteral("002"), nameColumn},
-                 {QStringLiteral("003"), QStringLiteral("CodeLevel")},
-                 {QStringLiteral("004"), QStringLiteral("EndFlag")}};
+    CodeTableDescription d = CodeTableDescription::forCodeAndName(windowName, table, codeColumn, nameColumn, entityWord);
+    d.columns += {{QStringLiteral("003"), QStringLiteral("CodeLevel")}, {QStringLiteral("004"), QStringLiteral("EndFlag")}};
     return d;
 }
 

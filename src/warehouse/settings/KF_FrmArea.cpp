@@ -1,5 +1,6 @@
 #include "warehouse/settings/KF_FrmArea.h"
 
+#include "warehouse/settings/StockCodeTables.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -43,8 +44,7 @@ CodeTreeDescription KF_FrmArea::description()
     d.table.textGroupCode = d.table.gridCode = QStringLiteral("Kf_MArea");
     d.table.rightEdit = QStringLiteral("Kf_Area_Edit");
     d.table.view = QStringLiteral("KF_V_Area");
-    d.table.messages = {QStringLiteral("货区编码重复!"), QStringLiteral("货区名称重复!"),
-                        QStringLiteral("该货区已经被使用,不能删除!"), QStringLiteral("出现未知情况,该编码不能被删除!")};
+    d.table.messages = stockCodeMessages(QStringLiteral("货区"));
     d.table.fields << CodeTableField{2, QStringLiteral("所属仓库:"), QStringLiteral("WhCode"), QStringLiteral("WhName"),
                                      QStringLiteral("WhCode")};
     d.table.columns = {{QStringLiteral("001"), QStringLiteral("MArea")},    {QStringLiteral("002"), QStringLiteral("MAreaName")},

@@ -1,6 +1,6 @@
 #include "warehouse/settings/KF_FrmProject.h"
 
-#include "core/CodeLookup.h"
+#include "warehouse/settings/StockCodeTables.h"
 #include "core/Session.h"
 #include "db/RecordSet.h"
 #include "widgets/ComboLists.h"
@@ -22,8 +22,7 @@ CodeTreeDescription KF_FrmProject::description()
     d.table.reportCode = d.table.textGroupCode = d.table.gridCode = QStringLiteral("KF_Project");
     d.table.rightEdit = QStringLiteral("Kf_Project_Edit");
     d.table.view = QStringLiteral("KF_V_Project");
-    d.table.messages = {QStringLiteral("工程编码重复!"), QStringLiteral("工程名称重复!"),
-                        QStringLiteral("该工程已经被使用,不能删除!"), QStringLiteral("出现未知情况,该编码不能被删除!")};
+    d.table.messages = stockCodeMessages(QStringLiteral("工程"));
     d.table.fields << CodeTableField{2, QStringLiteral("工程类型:"), QStringLiteral("ProjectType"),
                                      QStringLiteral("ProjectTypeName"), QStringLiteral("ProjectType")};
     d.table.columns = {{QStringLiteral("001"), QStringLiteral("ProjectCode")},
@@ -111,14 +110,7 @@ void KF_FrmProject::rowSaved(bool adding, const QString &code)
 
 void KF_FrmProject::LookupHeaderField(int index)
 {
-    EntryField *f = field(index);
-    if (!f || !f->fieldLayout().hasLookup)
-        return;
-    FieldLookupOptions options;
-    if (f->fieldLayout().lookupKind != LookupKind::Calendar)
-        options.oneUseQuery = GetHelpFilter(Session::current().DataConnect(), f->fieldLayout().helpCode,
-                                            QStringLiteral("whcode"), fieldTag(0));
-    f->openLookup(options);
+    openWarehouseLookup(field(index), fieldTag(0));
 }
 
 } // namespace ly
