@@ -9,16 +9,6 @@
 
 namespace ly {
 
-QueryDialogDesign queryDialogDesign(const QString &name, const QString &caption, int enterLimit,
-                                    const QStringList &columns)
-{
-    QueryDialogDesign d;
-    d.name = name;
-    d.caption = caption;
-    d.enterLimit = enterLimit;
-    d.columns = columns;
-    return d;
-}
 
 QueryDialogDesign Gy_CustomerQuery::customerQueryDesign()
 {

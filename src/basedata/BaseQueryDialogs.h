@@ -1,14 +1,10 @@
 #pragma once
 #include "basedata/CustomerSearch.h"
 #include "templates/QueryDialog.h"
+#include "templates/QueryRanges.h"
 
 namespace ly {
 
-// The start of a query dialog's design: its name (and field group), its
-// title, the tab position below which Enter moves on like Tab, and the only
-// columns its condition may name.
-QueryDialogDesign queryDialogDesign(const QString &name, const QString &caption, int enterLimit,
-                                    const QStringList &columns = {});
 
 // 客户查询条件: name (code, name or English name), a contact's e-mail,
 // telephone or fax, and the salesperson, fixed to himself for an operator who

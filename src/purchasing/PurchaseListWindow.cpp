@@ -30,25 +30,10 @@ void setPurchaseBillTables(ListWindowDesign &d, const QString &source, const QSt
     d.lineTable = QStringLiteral("Cg_%1Sub").arg(stem);
 }
 
-QVector<ListColumn> numberedListColumns(const QStringList &fields, const std::function<ListCell(int)> &cellOf,
-                                        int first)
-{
-    QVector<ListColumn> columns;
-    for (int i = 0; i < fields.size(); ++i)
-        columns.append({QStringLiteral("%1").arg(first + i, 3, 10, QLatin1Char('0')), fields[i],
-                        cellOf ? cellOf(i) : ListCell::Text});
-    return columns;
-}
 
 ListMessages purchaseListMessages(const QString &noun, const QString &audited)
 {
-    return {
-        .vanished = QStringLiteral("此%1已被其他用户删除!").arg(noun),
-        .refresh = QStringLiteral("%1发生变化,是否刷新%1列表?").arg(noun),
-        .confirmDelete = QStringLiteral("请确认是否删除当前%1?").arg(noun),
-        .audited = audited,
-        .deleteFailed = QStringLiteral("删除%1过程中出现未知错误,程序自动恢复删除前状态!").arg(noun),
-    };
+    return documentListMessages(noun, QStringLiteral("此%1已被其他用户删除!").arg(noun), audited);
 }
 
 ListDeleteOutcome purchaseDeleteOutcome(const BillOutcome &o, const ListMessages &words,

@@ -18,10 +18,6 @@ ListWindowDesign purchaseListDesign(const QString &name, const QString &caption,
 // first, a document's lines together in the order they were written.
 void setPurchaseBillTables(ListWindowDesign &d, const QString &source, const QString &stem);
 
-// Columns "001", "002", ... (from `first`) on `fields` in order, each shown as
-// `cellOf` its position (from 0) says; without it as text.
-QVector<ListColumn> numberedListColumns(const QStringList &fields, const std::function<ListCell(int)> &cellOf = {},
-                                        int first = 1);
 
 // A list's words of its document (`noun`, e.g. 采购订单): gone, refresh,
 // delete question and failure; `audited` tells why an audited one stays.

@@ -109,14 +109,6 @@ QVector<QueryFieldDesign> AccountPeriodFields::fields() const
     return {y, m};
 }
 
-QueryDialogDesign purchaseQueryDesign(const QString &name, const QString &caption, QStringList columns)
-{
-    QueryDialogDesign d;
-    d.name = name;
-    d.caption = caption;
-    d.columns = std::move(columns);
-    return d;
-}
 
 QueryOptionGroupDesign queryOptionGroup(const QString &caption, const QString &second, const QString &third)
 {

@@ -79,9 +79,6 @@ struct AccountPeriodFields {
     QVector<QueryFieldDesign> fields() const;
 };
 
-// A list's query dialog `name` with its caption and the columns its
-// conditions may name.
-QueryDialogDesign purchaseQueryDesign(const QString &name, const QString &caption, QStringList columns);
 
 
 // An option group 全部 / `second` / `third`; without a column it adds no term.

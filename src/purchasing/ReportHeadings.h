@@ -25,15 +25,6 @@ inline ReportWindowDesign plainReportDesign(const char *name, const char *captio
     return r;
 }
 
-// Columns keyed "001", "002", ... in the order of their fields.
-inline QVector<ListColumn> numberedColumns(const QVector<QPair<const char *, ListCell>> &fields)
-{
-    QVector<ListColumn> out;
-    for (int i = 0; i < fields.size(); ++i)
-        out.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromLatin1(fields.at(i).first),
-                    fields.at(i).second});
-    return out;
-}
 
 // One printed line of the condition labels from `first` on, each piece
 // padded to its width.

@@ -12,15 +12,6 @@ namespace ly {
 // page setup's code, with its caption, which is also its printed title.
 ListWindowDesign salesListDesign(const QString &name, const QString &caption);
 
-// A list column by its view field, numbered by its place.
-struct SalesListField {
-    const char *field;
-    ListCell cell = ListCell::Text;
-};
-
-// The columns coded "001", "002", ... in the order given, from `first` on.
-QVector<ListColumn> numberedListColumns(std::initializer_list<SalesListField> fields, int first = 1);
-
 // The messages of a list of one kind of bill ("发货单", "销售合同"), worded
 // as all sales lists word them.
 ListMessages billListMessages(const QString &bill);

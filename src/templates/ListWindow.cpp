@@ -515,4 +515,32 @@ void ListWindow::runAction(const QString &key)
                 ownAction(key);
 }
 
+QVector<ListColumn> numberedListColumns(const QVector<ListField> &fields, int first)
+{
+    QVector<ListColumn> columns;
+    int n = first;
+    for (const ListField &f : fields)
+        columns.append({QStringLiteral("%1").arg(n++, 3, 10, QLatin1Char('0')), QString::fromLatin1(f.field), f.cell});
+    return columns;
+}
+
+QVector<ListColumn> numberedListColumns(const QStringList &fields, const std::function<ListCell(int)> &cellOf,
+                                        int first)
+{
+    QVector<ListColumn> columns;
+    for (int i = 0; i < fields.size(); ++i)
+        columns.append({QStringLiteral("%1").arg(first + i, 3, 10, QLatin1Char('0')), fields[i],
+                        cellOf ? cellOf(i) : ListCell::Text});
+    return columns;
+}
+
+ListMessages documentListMessages(const QString &document, const QString &vanished, const QString &audited)
+{
+    return {.vanished = vanished,
+            .refresh = document + QStringLiteral("发生变化,是否刷新") + document + QStringLiteral("列表?"),
+            .confirmDelete = QStringLiteral("请确认是否删除当前") + document + QStringLiteral("?"),
+            .audited = audited,
+            .deleteFailed = QStringLiteral("删除") + document + QStringLiteral("过程中出现未知错误,程序自动恢复删除前状态!")};
+}
+
 } // namespace ly

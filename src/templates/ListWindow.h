@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -149,6 +151,24 @@ struct ListWindowDesign {
     // and hides its columns itself).
     GridFormatButtons formatButtons = GridFormatButtons::All;
 };
+
+// A list column by its view field, keyed by its place ("001", "002", ...).
+struct ListField {
+    const char *field;
+    ListCell cell = ListCell::Text;
+};
+
+// The columns keyed "001", "002", ... (from `first`) on `fields` in order.
+QVector<ListColumn> numberedListColumns(const QVector<ListField> &fields, int first = 1);
+// The same on fields named at run time, each shown as `cellOf` its position
+// (from 0) says; without it as text.
+QVector<ListColumn> numberedListColumns(const QStringList &fields, const std::function<ListCell(int)> &cellOf = {},
+                                        int first = 1);
+
+// The messages of a list over `document` (e.g. "盘点单"): asked to refresh,
+// to confirm a delete, and told when a delete failed; the vanished and
+// audited messages as given.
+ListMessages documentListMessages(const QString &document, const QString &vanished, const QString &audited = {});
 
 // What a delete came to.
 struct ListDeleteOutcome {

@@ -119,4 +119,15 @@ QueryFieldDesign reportTextField(int index, const char *label, bool beside)
     return {.index = index, .label = QString::fromUtf8(label), .besidePrevious = beside};
 }
 
+QueryDialogDesign queryDialogDesign(const QString &name, const QString &caption, int enterLimit,
+                                    const QStringList &columns)
+{
+    QueryDialogDesign d;
+    d.name = name;
+    d.caption = caption;
+    d.enterLimit = enterLimit;
+    d.columns = columns;
+    return d;
+}
+
 } // namespace ly

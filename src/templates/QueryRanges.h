@@ -61,6 +61,12 @@ struct QueryStockFields {
     QueryFieldDesign materialField() const;    // by the code as typed or chosen
 };
 
+// The start of a query dialog's design: its name (and field group), its
+// title, the tab position below which Enter moves on like Tab, and the only
+// columns its condition may name.
+QueryDialogDesign queryDialogDesign(const QString &name, const QString &caption, int enterLimit,
+                                    const QStringList &columns = {});
+
 // A field whose lookup finds a code (a customer, a department, a material):
 // on OK it compares the code the lookup or its check found, else the text as
 // typed.

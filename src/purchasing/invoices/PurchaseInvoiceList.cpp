@@ -256,7 +256,7 @@ QueryDialogDesign Cg_InvoiceQuery::queryDesign()
     using P = QueryPreset;
     using S = InvoiceQuerySnapshot;
     // The lists build the condition (InvoiceListFilter); the fields name no column.
-    QueryDialogDesign d = purchaseQueryDesign(kQueryKind, QStringLiteral("发票查询条件"), {});
+    QueryDialogDesign d = queryDialogDesign(kQueryKind, QStringLiteral("发票查询条件"), 30);
     const PurchaseQueryFields kept{{{S::PurSort, PurchaseField::PurSort},
                                     {S::Material, PurchaseField::Material},
                                     {S::Department, PurchaseField::Department},

@@ -74,7 +74,7 @@ PurchaseListStore noticeListStore(std::function<bool(Connection &, qint64)> exis
 
 QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &w)
 {
-    QueryDialogDesign d = purchaseQueryDesign(w.name, w.caption, w.columns);
+    QueryDialogDesign d = queryDialogDesign(w.name, w.caption, 30, w.columns);
     const QueryRange dates =
         queryBusinessDateRange(0, 1, w.dateLabel, QStringLiteral("a.PurReciptDate"), w.rangeMessage, w.dateToLabel);
     d.fields =

@@ -73,8 +73,8 @@ Cg_orderlist::Cg_orderlist(QWidget *parent)
 
 QueryDialogDesign Cg_OrderListQuery::orderQueryDesign()
 {
-    QueryDialogDesign d = purchaseQueryDesign(
-        QStringLiteral("Cg_OrderListQuery"), QStringLiteral("采购订单列表查询条件"),
+    QueryDialogDesign d = queryDialogDesign(
+        QStringLiteral("Cg_OrderListQuery"), QStringLiteral("采购订单列表查询条件"), 30,
         {QStringLiteral("a.OrderFormDate"), QStringLiteral("a.SupplierCode"), QStringLiteral("a.OrderFormNum"),
          QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"), QStringLiteral("a.PayCode"),
          QStringLiteral("a.TransferWayCode"), QStringLiteral("a.ForeignCurrCode"), QStringLiteral("a.PersonCode"),

@@ -240,8 +240,8 @@ QueryDialogDesign Cg_PlanUnitSplitQuery::unitSplitQueryDesign()
 {
     using F = PurchaseField;
     using K = QueryValueKind;
-    QueryDialogDesign d = purchaseQueryDesign(
-        QStringLiteral("Cg_PlanUnitSplitQuery"), QStringLiteral("采购计划拆合查询条件"),
+    QueryDialogDesign d = queryDialogDesign(
+        QStringLiteral("Cg_PlanUnitSplitQuery"), QStringLiteral("采购计划拆合查询条件"), 30,
         {QStringLiteral("a.KjYear"), QStringLiteral("a.Period"), QStringLiteral("a.PurPlanDate"),
          QStringLiteral("a.PurPlanNum"), QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"),
          QStringLiteral("a.ExigenceFlag"), QStringLiteral("a.PurPlanType"), QStringLiteral("a.SupplierCode"),

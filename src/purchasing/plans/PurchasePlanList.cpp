@@ -122,7 +122,7 @@ Cg_planlist::Cg_planlist(QWidget *parent)
 
 QueryDialogDesign Cg_PlanListQuery::planQueryDesign()
 {
-    QueryDialogDesign d = purchaseQueryDesign(QStringLiteral("Cg_PlanListQuery"), QStringLiteral("采购计划列表查询条件"),
+    QueryDialogDesign d = queryDialogDesign(QStringLiteral("Cg_PlanListQuery"), QStringLiteral("采购计划列表查询条件"), 30,
                                               planQueryColumns());
     d.fields = commonFields() + codeFields().fields({Supplier, Department, Planner, Buyer});
     d.optionGroups = stateGroups();

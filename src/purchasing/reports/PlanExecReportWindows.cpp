@@ -99,7 +99,7 @@ QueryCondition planTerms(QueryDialog *dialog, PlanExecConditions &kept)
 const QStringList kPlanCaptions{QStringLiteral("会计年度:"), QStringLiteral("会计月份:"), QStringLiteral("采购物料分类:"),
                                 QStringLiteral("计划人:"), QStringLiteral("计划单号:")};
 
-const QVector<QPair<const char *, ListCell>> kMaterialFields{
+const QVector<ListField> kMaterialFields{
     {"MNumber", ListCell::Text},   {"MName", ListCell::Text},     {"Model", ListCell::Text},
     {"PurUnitName", ListCell::Text}, {"SumQuantity", ListCell::Text}, {"OrderQuan", ListCell::Text},
     {"ReciptQuan", ListCell::Text},  {"NotArrived", ListCell::Text}};
@@ -200,7 +200,7 @@ ReportWindowDesign PlanExecReport::planDesign(PlanExecReportKind kind)
         // The summary by association lays its grid out from the same code.
         r.list.gridCode = QStringLiteral("Cg_PlanExecThingSum");
         r.list.reportCode = QStringLiteral("Cg_PlanExecTotal");
-        r.list.columns = numberedColumns(kMaterialFields);
+        r.list.columns = numberedListColumns(kMaterialFields);
         return r;
     }
     const bool detail = kind == PlanExecReportKind::Detail;
@@ -212,7 +212,7 @@ ReportWindowDesign PlanExecReport::planDesign(PlanExecReportKind kind)
     d.gridCode = d.reportCode = detail ? QStringLiteral("Cg_PlanExecThing") : QStringLiteral("Cg_PlanExecThingSum");
     if (detail) {
         d.idField = QStringLiteral("PurPlanMainID");
-        d.columns = numberedColumns({{"PurPlanNum", ListCell::Text},
+        d.columns = numberedListColumns({{"PurPlanNum", ListCell::Text},
                                      {"MNumber", ListCell::Text},
                                      {"MName", ListCell::Text},
                                      {"Model", ListCell::Text},
@@ -223,7 +223,7 @@ ReportWindowDesign PlanExecReport::planDesign(PlanExecReportKind kind)
                                      {"ReciptQuan", ListCell::Text},
                                      {"NotArrived", ListCell::Text}});
     } else {
-        d.columns = numberedColumns(kMaterialFields);
+        d.columns = numberedListColumns(kMaterialFields);
     }
     return r;
 }
@@ -317,7 +317,7 @@ ReportWindowDesign Cg_FundCmptList::fundDesign()
     ReportWindowDesign r = plainReportDesign("Cg_FundCmptList", "采购资金预算", "Cg_FundCmptListQuery",
                                         {QStringLiteral("会计年度:"), QStringLiteral("会计月份:"), QStringLiteral("采购物料分类:"),
                                          QStringLiteral("计划人:"), QStringLiteral("预算标准:")});
-    r.list.columns = numberedColumns({{"MNumber", ListCell::Text},
+    r.list.columns = numberedListColumns({{"MNumber", ListCell::Text},
                                    {"MName", ListCell::Text},
                                    {"Model", ListCell::Text},
                                    {"PurUnitName", ListCell::Text},

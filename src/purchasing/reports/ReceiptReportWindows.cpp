@@ -152,7 +152,7 @@ ReportWindowDesign ReceiptReport::totalDesign()
     d.gridCode = d.reportCode = QStringLiteral("Cg_ReceiptTotal");
     d.idField = QStringLiteral("SupplierCode");
     d.source = QStringLiteral("Cg_V_PurRecipt");
-    d.columns = numberedColumns({{"SupplierCode", L::Text},
+    d.columns = numberedListColumns({{"SupplierCode", L::Text},
                                  {"SupplierName", L::Text},
                                  {"MNumber", L::Text},
                                  {"MName", L::Text},

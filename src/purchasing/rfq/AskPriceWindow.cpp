@@ -227,8 +227,8 @@ ListDeleteOutcome Cg_AskPriceList::deleteRecord(Connection &c, qint64 id)
 
 QueryDialogDesign Cg_AskPriceListQuery::askPriceQueryDesign()
 {
-    QueryDialogDesign d = purchaseQueryDesign(
-        QStringLiteral("Cg_AskPriceListQuery"), QStringLiteral("采购询价单列表查询条件"),
+    QueryDialogDesign d = queryDialogDesign(
+        QStringLiteral("Cg_AskPriceListQuery"), QStringLiteral("采购询价单列表查询条件"), 30,
         {QStringLiteral("a.AskPriceDate"), QStringLiteral("a.AskPriceNum"), QStringLiteral("a.SupplierCode"),
          QStringLiteral("a.MNumber"), QStringLiteral("a.DeptCode")});
     d.fieldGroup = QStringLiteral("Cg_AskCostQuery");

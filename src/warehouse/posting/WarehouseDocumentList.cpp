@@ -9,14 +9,6 @@
 
 namespace ly {
 
-ListMessages documentListMessages(const QString &document, const QString &vanished, const QString &audited)
-{
-    return {.vanished = vanished,
-            .refresh = document + QStringLiteral("发生变化,是否刷新") + document + QStringLiteral("列表?"),
-            .confirmDelete = QStringLiteral("请确认是否删除当前") + document + QStringLiteral("?"),
-            .audited = audited,
-            .deleteFailed = QStringLiteral("删除") + document + QStringLiteral("过程中出现未知错误,程序自动恢复删除前状态!")};
-}
 
 ListWindowDesign documentListDesign(const DocumentListNames &n, QVector<ListColumn> columns, ListMessages messages)
 {
@@ -43,12 +35,8 @@ ListWindowDesign documentListDesign(const DocumentListNames &n, QVector<ListColu
 QueryDialogDesign listQueryDesign(const QString &name, const QString &fieldGroup, const QString &caption,
                                   QStringList columns)
 {
-    QueryDialogDesign d;
-    d.name = name;
+    QueryDialogDesign d = queryDialogDesign(name, caption, 30, columns);
     d.fieldGroup = fieldGroup;
-    d.caption = caption;
-    d.enterLimit = 30;
-    d.columns = std::move(columns);
     d.limitOperatorWithoutRow = false;
     return d;
 }

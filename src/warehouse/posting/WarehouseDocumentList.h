@@ -51,10 +51,6 @@ QueryDialogDesign warehouseQueryDesign(const WarehouseListNames &names);
 // stamps. The caller adds its deleting and its messages.
 ListWindowDesign warehouseListDesign(const WarehouseListNames &names);
 
-// The messages of a list over `document` (e.g. "盘点单"): asked to refresh,
-// to confirm a delete, and told when a delete failed; the vanished and
-// audited messages as given.
-ListMessages documentListMessages(const QString &document, const QString &vanished, const QString &audited = {});
 
 // What tells one warehouse list from another: its window, grid, view and
 // tables and the forms it opens; its caption is also its printed title.
