@@ -94,7 +94,7 @@ read -r sqlite_passed sqlite_failed < <(ly_count "$LOG_DIR/sqlite.log" "$sqlite_
 
 # --- 3./4. database tests on PostgreSQL --------------------------------------
 step "Running the database tests on PostgreSQL"
-db_tests=$(ctest --test-dir "$BUILD_DIR" -N -R '^Db' 2>/dev/null \
+db_tests=$(ctest --test-dir "$BUILD_DIR" -N -R '^([A-Za-z]+/)?Db' 2>/dev/null \
            | sed -n -E 's/^Total Tests: ([0-9]+).*/\1/p' | tail -n 1)
 db_tests=${db_tests:-0}
 pg_passed=0
@@ -113,7 +113,7 @@ else
   LANYUE_TEST_PG_OWNER_PASSWORD="$LY_PG_OWNER_PASSWORD" \
   LANYUE_TEST_PG_USER=lanyue_user \
   LANYUE_TEST_PG_PASSWORD="$(ly_random_password)" \
-    ly_ctest "$LOG_DIR/postgresql.log" -R '^Db' || pg_rc=$?
+    ly_ctest "$LOG_DIR/postgresql.log" -R '^([A-Za-z]+/)?Db' || pg_rc=$?
   read -r pg_passed pg_failed < <(ly_count "$LOG_DIR/postgresql.log" "$pg_rc")
   ly_pg_stop
 fi
