@@ -183,9 +183,9 @@ ReportWindowDesign ReceiptReport::totalDesign()
                                  {"MName", L::Text},
                                  {"Model", L::Text},
                                  {"PurUnitName", L::Text},
-                                 {"SumQuantity", L::NonZero},
+                                 {"SumQuantity", L::Text},
                                  {"AveragePrice", L::NonZero},
-                                 {"SumMoney", L::NonZero}});
+                                 {"SumMoney", L::Text}});
     return r;
 }
 

@@ -496,3 +496,43 @@ TEST_F(DbReceiptReportWindows, TheTotalDialogHoldsItsConditionsOnTwoTabsAndItsDa
             EXPECT_EQ(q.focusWidget(), q.LrText[Q::DateFrom]);
     }
 }
+
+// A group whose returns cancel its receipts shows its sums, 0 and 0, and
+// no average; one whose sums have opposite signs shows them, no average.
+TEST_F(DbReceiptReportWindows, AGroupThatNetsToNothingShowsItsZeroSumsWithoutAnAverage)
+{
+    // P002: 10 received at 79.1, all of them returned; P001: 18 for 804
+    // less one returned for 900.
+    const auto returned = [this](const char *material, const char *quantity, const char *money) {
+        ReceiptNoticeDraft ret;
+        ret.header.set(RnFieldDate, QStringLiteral("2024-04-23"));
+        ret.header.set(RnFieldSupplier, QString(), QStringLiteral("S001"));
+        ReceiptNoticeLine l;
+        l.setCell(u"001", QString::fromLatin1(material));
+        l.setCell(u"006", QString::fromLatin1(quantity));
+        l.setCell(u"007", (Decimal::fromString(QString::fromLatin1(money)) / Decimal::fromString(QString::fromLatin1(quantity))).toString());
+        l.setCell(u"008", QString::fromLatin1(money));
+        ret.lines = {l};
+        ReceiptNoticeStore returns(conn(), ctx, returnNoticeKind());
+        ASSERT_TRUE(returns.save(ret, SaveMode::New, {}));
+        ASSERT_TRUE(returns.audit(ret.id));
+    };
+    returned("P002", "10", "791");
+    returned("P001", "1", "900");
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_ReciptTotalQuery &>(d);
+        april(q, Cg_ReciptTotalQuery::DateFrom, Cg_ReciptTotalQuery::DateTo);
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_sltjb")), DispatchOutcome::Done);
+    QPointer<Cg_ReceiptTotalList> total = registry_.existing<Cg_ReceiptTotalList>(QStringLiteral("Cg_ReceiptTotalList"));
+    ASSERT_TRUE(total);
+    opened_ << total.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !total->Timer1->isActive(); }));
+    EXPECT_EQ(column(*total, "003"), (QStringList{"P001", "P002"}));
+    EXPECT_EQ(column(*total, "007"), (QStringList{"17", "0"}));
+    EXPECT_EQ(column(*total, "009"), (QStringList{"-96", "0"}));
+    EXPECT_EQ(column(*total, "008"), (QStringList{"", ""}));
+}
