@@ -90,35 +90,88 @@ QString leadingNumberText(const QString &text)
     return n;
 }
 
-Decimal leadingDecimal(QStringView text)
+namespace {
+
+// Digits a stored quantity, price or amount keeps on both engines (SQLite
+// holds them as binary floating point); the data layer refuses more.
+constexpr int kExactDigits = 15;
+
+// The number a text starts with, in its parts: sign, the digits before the
+// point and every digit after it. False when the text starts with none.
+struct LeadingNumber {
+    bool negative = false;
+    QString whole;
+    QString fraction;
+};
+
+bool readLeadingNumber(QStringView text, LeadingNumber &out)
 {
     qsizetype i = 0;
     while (i < text.size() && text[i].isSpace())
         ++i;
-    QString digits;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        digits += text[i++];
-    qsizetype whole = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-        digits += text[i++];
-        ++whole;
-    }
-    QString fraction;
+        out.negative = text[i++] == u'-';
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        out.whole += text[i++];
     if (i < text.size() && text[i] == u'.') {
         ++i;
-        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && fraction.size() < Decimal::kMaxScale)
-            fraction += text[i++];
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            out.fraction += text[i++];
     }
-    if (whole == 0 && fraction.isEmpty())
+    return !out.whole.isEmpty() || !out.fraction.isEmpty();
+}
+
+std::optional<Decimal> parseParts(const LeadingNumber &n, QStringView fraction)
+{
+    QString digits = n.negative ? QStringLiteral("-") : QString();
+    digits += n.whole.isEmpty() ? QStringLiteral("0") : n.whole;
+    if (!fraction.isEmpty())
+        digits += u'.' + fraction.toString();
+    return Decimal::parse(digits);
+}
+
+} // namespace
+
+Decimal leadingDecimal(QStringView text)
+{
+    LeadingNumber n;
+    if (!readLeadingNumber(text, n))
         return Decimal();
-    if (whole == 0)
-        digits += u'0';
     try {
-        return Decimal::parse(fraction.isEmpty() ? digits : digits + u'.' + fraction).value_or(Decimal());
+        return parseParts(n, QStringView(n.fraction).left(Decimal::kMaxScale)).value_or(Decimal());
     } catch (const std::exception &) {
         return Decimal(); // beyond what any stored value holds
     }
 }
+
+std::optional<Decimal> leadingExactDecimal(QStringView text)
+{
+    LeadingNumber n;
+    if (!readLeadingNumber(text, n))
+        return Decimal();
+    qsizetype lead = 0;
+    while (lead < n.whole.size() && n.whole.at(lead) == u'0')
+        ++lead;
+    n.whole = n.whole.mid(lead);
+    while (n.fraction.endsWith(u'0'))
+        n.fraction.chop(1);
+    qsizetype digits = n.whole.size() + n.fraction.size();
+    if (n.whole.isEmpty()) {
+        qsizetype zeros = 0;
+        while (zeros < n.fraction.size() && n.fraction.at(zeros) == u'0')
+            ++zeros;
+        digits -= zeros;
+    }
+    if (digits > kExactDigits || n.fraction.size() > Decimal::kMaxScale)
+        return std::nullopt;
+    try {
+        return parseParts(n, n.fraction);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QString outOfRangeMessage() { return QStringLiteral("录入数据超出允许范围!"); }
 
 double leadingNumber(const QString &text)
 {

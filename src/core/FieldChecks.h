@@ -70,6 +70,13 @@ QString leadingNumberText(const QString &text);
 // The same number exactly, as the decimal type ("12.50kg" 12.50, "-.5" -0.5,
 // "" and "abc" 0); decimals beyond what the type holds are cut.
 Decimal leadingDecimal(QStringView text);
+// The same number when it is one a stored quantity, price or amount can be
+// compared with exactly: at most 15 significant digits (trailing zeros of
+// the decimals do not count). Nothing for a longer one ("1" and 39 zeros,
+// "0." and 20 digits), which would otherwise be compared as another number.
+std::optional<Decimal> leadingExactDecimal(QStringView text);
+// What a field tells for such a value: "录入数据超出允许范围!".
+QString outOfRangeMessage();
 
 // The number a store writes for a typed text: blanks around it are allowed and
 // an empty text is 0, but anything else must be exactly one number the decimal

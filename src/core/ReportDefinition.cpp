@@ -2,6 +2,8 @@
 
 #include "core/FieldChecks.h"
 
+#include <stdexcept>
+
 namespace ly {
 
 // ----------------------------------------------------------------------------- terms
@@ -77,9 +79,15 @@ void ReportTerms::days(const QString &column, const QDate &from, const QDate &to
 
 void ReportTerms::number(const QString &expr, const char *op, const QString &text)
 {
-    if (!text.trimmed().isEmpty())
-        add(expr + QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ') + dialect_.castDecimal(QStringLiteral("?")),
-            {leadingDecimal(text.trimmed()).toVariant()});
+    if (text.trimmed().isEmpty())
+        return;
+    // A bound cut to what the decimal type holds would list what was not
+    // asked for: the dialogs refuse such a text before it comes here.
+    const std::optional<Decimal> bound = leadingExactDecimal(text.trimmed());
+    if (!bound)
+        throw std::out_of_range(outOfRangeMessage().toStdString());
+    add(expr + QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ') + dialect_.castDecimal(QStringLiteral("?")),
+        {bound->toVariant()});
 }
 
 QString ReportTerms::sql() const

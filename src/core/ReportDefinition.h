@@ -50,7 +50,9 @@ public:
     // carries; a date text that was no date lists nothing rather than more
     // than was asked for.
     void days(const QString &column, const QDate &from, const QDate &to, bool unreadable = false);
-    // expr op the number the text starts with, compared as a decimal.
+    // expr op the number the text starts with, compared as a decimal; a
+    // number of more digits than a stored figure keeps throws
+    // std::out_of_range (outOfRangeMessage()) rather than compare another.
     void number(const QString &expr, const char *op, const QString &text);
 
     bool isEmpty() const { return parts_.isEmpty(); }

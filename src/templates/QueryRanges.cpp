@@ -1,5 +1,8 @@
 #include "templates/QueryRanges.h"
 
+#include "core/FieldChecks.h"
+#include "core/MessageSeam.h"
+
 namespace ly {
 
 QueryFieldDesign QueryRange::fromField() const
@@ -18,6 +21,23 @@ QueryFieldDesign QueryRange::toField() const
 QueryRangeCheck QueryRange::check() const
 {
     return {.from = from, .to = to, .kind = kind, .message = message, .guard = guard};
+}
+
+bool checkRangeNumbersFit(QueryDialog &dialog)
+{
+    for (const QueryRangeCheck &r : dialog.design().ranges) {
+        if (r.kind != QueryValueKind::Number)
+            continue;
+        for (const int index : {r.from, r.to}) {
+            EntryField *f = dialog.field(index);
+            if (!f || leadingExactDecimal(f->text().trimmed()))
+                continue;
+            ShowMsg(outOfRangeMessage(), MsgOk, IconStop);
+            f->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    return true;
 }
 
 QueryFieldDesign QueryStockFields::warehouseField() const

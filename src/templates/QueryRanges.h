@@ -35,6 +35,13 @@ struct QueryRange {
     QueryRangeCheck check() const;
 };
 
+// The ends of a dialog's number ranges (its range checks of kind Number),
+// checked on OK before their order: an end that holds more digits than a
+// stored quantity or amount keeps is refused with "录入数据超出允许范围!"
+// (OK button, stop icon) and focused, rather than compared as another
+// number. A copy whose ranges hold numbers calls it first in checkRanges.
+bool checkRangeNumbersFit(QueryDialog &dialog);
+
 // The stock fields of a warehouse list's query dialog: the warehouse, its
 // storage area, the material class (with its subclasses) and the material,
 // each with its lookup. The fields are taken one by one, as lists place

@@ -123,6 +123,22 @@ TEST(ReportDefinition, EachCompareGivesItsTermAndBoundValues)
     }
 }
 
+// A typed range end of more digits than a stored figure keeps is never
+// compared as another number (cut to 0 it would list nothing, or everything).
+TEST(ReportDefinition, ADecimalRangeEndTooLongToCompareExactlyThrows)
+{
+    ReportDefinition d;
+    d.from = {ReportPart{QStringLiteral("T a")}};
+    d.conditions = {{QStringLiteral("v"), QStringLiteral("a.C"), ReportCompare::DecimalRange}};
+    const ReportBuilder builder(kSqlite);
+    const QString forty = QStringLiteral("1") + QString(39, u'0');
+    for (const auto &[from, to] : {std::pair{forty, QString()}, std::pair{QString(), forty}}) {
+        ReportValues v;
+        v.range(QStringLiteral("v"), from, to);
+        EXPECT_THROW(builder.where(d, v), std::out_of_range);
+    }
+}
+
 TEST(ReportDefinition, ColumnsGroupingOrderAndTotalsMakeOneStatement)
 {
     ReportDefinition d;

@@ -35,3 +35,39 @@ TEST(StoredNumber, TakesExactNumbersAndRefusesTheRest)
     }
     EXPECT_EQ(ly::notANumberMessage(QStringLiteral("数量")), QStringLiteral("数量必须为数字!"));
 }
+
+// A typed bound is compared as the number it starts with, exactly, or not
+// at all: a number of more digits than a stored figure keeps is refused,
+// never cut to another.
+TEST(StoredNumber, ABoundIsItsLeadingNumberExactlyOrNone)
+{
+    const struct {
+        const char16_t *text;
+        const char16_t *read; // nullptr: refused
+    } cases[] = {
+        {u"", u"0"},
+        {u"abc", u"0"},
+        {u" 12.50kg", u"12.5"},
+        {u"-.5", u"-0.5"},
+        {u"+7.", u"7"},
+        {u"000123456789012345", u"123456789012345"},     // 15 digits, leading zeros not counted
+        {u"1.23456789012345000000", u"1.23456789012345"}, // trailing zeros not counted
+        {u"0.000000000000000001", u"0.000000000000000001"},
+        {u"1234567890123456", nullptr},                   // 16 digits
+        {u"1000000000000000000000000000000000000000", nullptr},
+        {u"-1000000000000000000000000000000000000000", nullptr},
+        {u"0.1234567890123456", nullptr},
+        {u"0.0000000000000000001", nullptr}, // beyond the finest decimals
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const auto got = ly::leadingExactDecimal(text);
+        if (c.read == nullptr) {
+            EXPECT_FALSE(got.has_value()) << text.toStdString();
+        } else {
+            ASSERT_TRUE(got.has_value()) << text.toStdString();
+            EXPECT_EQ(got->toString(), QString::fromUtf16(c.read)) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(ly::outOfRangeMessage(), QStringLiteral("录入数据超出允许范围!"));
+}

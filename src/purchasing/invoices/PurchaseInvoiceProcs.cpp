@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <map>
+#include <optional>
 #include <vector>
 #include <set>
 
@@ -121,6 +122,61 @@ void postToOrderLines(Connection &conn, long long invoice, long long order, cons
 
 } // namespace
 
+namespace {
+
+// The cost per stock unit a goods line gives its material: its amount
+// without tax in the standard currency over its quantity in stock units
+// (quantity x PurInvCon1 / PurInvCon2), rounded to the cost's decimals.
+// Nothing without both factors or without a stock quantity. By column, not
+// by name: a long invoice reads a few values of every line.
+struct LineCosts {
+    explicit LineCosts(const RecordSet &rs, int scale)
+        : rs(rs), scale(scale), quantity(rs.fieldIndex(u"Quantity")), money(rs.fieldIndex(u"MoneyBb")),
+          con1(rs.fieldIndex(u"PurInvCon1")), con2(rs.fieldIndex(u"PurInvCon2"))
+    {
+    }
+    std::optional<Decimal> operator()(int row) const
+    {
+        if (rs.isNull(row, con1) || rs.isNull(row, con2))
+            return std::nullopt;
+        const Decimal f1 = rs.dec(row, con1), f2 = rs.dec(row, con2);
+        const Decimal stockQty = f2.isZero() ? Decimal() : rs.dec(row, quantity) * f1 / f2;
+        if (stockQty.isZero())
+            return std::nullopt;
+        return (rs.dec(row, money) / stockQty).rounded(scale);
+    }
+    const RecordSet &rs;
+    int scale, quantity, money, con1, con2;
+};
+
+// Each material's latest receipt cost in one statement for all of them, whatever their number: the costs joined as a list of values,
+// so that the engine finds each material by its key instead of trying every
+// code against every row.
+void writeLatestCosts(Connection &conn, const std::map<QString, Decimal> &costs)
+{
+    const QString row = QStringLiteral("(?, ") + conn.dialect().castDecimal(QStringLiteral("?")) + u')';
+    constexpr qsizetype kChunk = 500;
+    std::vector<std::pair<QString, Decimal>> rows(costs.begin(), costs.end());
+    for (qsizetype from = 0; from < qsizetype(rows.size()); from += kChunk) {
+        const qsizetype n = std::min<qsizetype>(kChunk, qsizetype(rows.size()) - from);
+        QStringList marks;
+        QVariantList values;
+        for (qsizetype i = from; i < from + n; ++i) {
+            const auto &[code, cost] = rows[size_t(i)];
+            marks << row;
+            values << code << cost.toVariant();
+        }
+        conn.execute(QStringLiteral("WITH v(k, c) AS (VALUES %1) UPDATE gy_material SET newincost = v.c "
+                                    "FROM v WHERE gy_material.MNumber = v.k")
+                         .arg(marks.join(QStringLiteral(", "))),
+                     values);
+    }
+}
+
+int costScale(const Connection &conn) { return scaleOf(conn, u"gy_material", QStringLiteral("newincost"), 8); }
+
+} // namespace
+
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
 {
     const long long id = invoiceIdOf(args, "CG_Sp_ForNewInCost");
@@ -133,43 +189,75 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
                                              "AND COALESCE(m.InvoiceKind, 0) = 0) "
                                              "ORDER BY s.Mnumber, s.InvoiceSubID"),
                               {id, id});
-    const int scale = scaleOf(conn, u"gy_material", QStringLiteral("newincost"), 8);
+    const LineCosts lineCost(rs, costScale(conn));
     std::map<QString, Decimal> costs;
-    // By column, not by name: a long invoice reads a few values of every line.
-    const int code = rs.fieldIndex(u"Mnumber"), quantity = rs.fieldIndex(u"Quantity"),
-              money = rs.fieldIndex(u"MoneyBb"), con1 = rs.fieldIndex(u"PurInvCon1"),
-              con2 = rs.fieldIndex(u"PurInvCon2");
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        if (rs.isNull(row, con1) || rs.isNull(row, con2))
-            continue;
-        const Decimal f1 = rs.dec(row, con1), f2 = rs.dec(row, con2);
-        const Decimal stockQty = f2.isZero() ? Decimal() : rs.dec(row, quantity) * f1 / f2;
-        if (stockQty.isZero())
-            continue;
-        costs[rs.text(row, code).trimmed()] = (rs.dec(row, money) / stockQty).rounded(scale);
-    }
-    if (costs.empty())
-        return RecordSet();
-    // One statement for all the invoice's materials, whatever their number:
-    // the costs joined as a list of values, so that the engine finds each
-    // material by its key instead of trying every code against every row.
-    const QString row = QStringLiteral("(?, ") + conn.dialect().castDecimal(QStringLiteral("?")) + u')';
-    constexpr qsizetype kChunk = 500;
-    std::vector<std::pair<QString, Decimal>> rows(costs.begin(), costs.end());
-    for (qsizetype from = 0; from < qsizetype(rows.size()); from += kChunk) {
-        const qsizetype n = std::min<qsizetype>(kChunk, qsizetype(rows.size()) - from);
-        QStringList marks;
-        QVariantList values;
-        for (qsizetype i = from; i < from + n; ++i) {
-            marks << row;
-            values << rows[size_t(i)].first << rows[size_t(i)].second.toVariant();
-        }
-        conn.execute(QStringLiteral("WITH v(k, c) AS (VALUES %1) UPDATE gy_material SET newincost = v.c "
-                                    "FROM v WHERE gy_material.MNumber = v.k")
-                         .arg(marks.join(QStringLiteral(", "))),
-                     values);
-    }
+    const int code = rs.fieldIndex(u"Mnumber");
+    for (int row = 0; row < rs.recordCount(); ++row)
+        if (const std::optional<Decimal> cost = lineCost(row))
+            costs[rs.text(row, code).trimmed()] = *cost;
+    writeLatestCosts(conn, costs);
     return RecordSet();
+}
+
+void takeBackLatestCosts(Connection &conn, long long invoice)
+{
+    // The materials of the invoice's goods lines, locked in key order; a
+    // red invoice set no cost and has none to take back.
+    const RecordSet locked = conn.query(
+        QStringLiteral("SELECT g.MNumber FROM gy_material g WHERE g.MNumber IN "
+                       "(SELECT s.Mnumber FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m "
+                       "ON m.InvoiceMainID = s.InvoiceMainID WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
+                       "AND COALESCE(m.InvoiceKind, 0) = 0) ORDER BY g.MNumber") +
+            conn.dialect().forUpdate(),
+        {invoice});
+    if (locked.recordCount() == 0)
+        return;
+    // In a statement of its own, after the locks: for each of them this
+    // invoice's line and the line of the latest other goods invoice (the
+    // highest id: every new invoice takes a higher one) that has a quantity.
+    const QString quantity = conn.dialect().compare(QStringLiteral("l.Quantity"), u"<>", QStringLiteral("0"),
+                                                    Dialect::kQuantityScale);
+    RecordSet rs = conn.query(
+        QStringLiteral("SELECT s.Mnumber, s.InvoiceMainID, s.Quantity, s.MoneyBb, g.PurInvCon1, g.PurInvCon2 "
+                       "FROM (SELECT DISTINCT d.Mnumber AS k, (SELECT MAX(l.InvoiceMainID) FROM Cg_InvoiceSub l "
+                       "JOIN Cg_InvoiceMain lm ON lm.InvoiceMainID = l.InvoiceMainID "
+                       "WHERE l.Mnumber = d.Mnumber AND l.InvoiceMainID <> ? AND l.IsCharge = 0 "
+                       "AND COALESCE(lm.InvoiceKind, 0) = 0 AND %1) AS latest "
+                       "FROM Cg_InvoiceSub d WHERE d.InvoiceMainID = ? AND d.IsCharge = 0) t "
+                       "JOIN Cg_InvoiceSub s ON s.Mnumber = t.k AND s.IsCharge = 0 AND s.InvoiceMainID IN (?, t.latest) "
+                       "JOIN gy_material g ON g.MNumber = s.Mnumber "
+                       "ORDER BY s.Mnumber, s.InvoiceMainID, s.InvoiceSubID")
+            .arg(quantity),
+        {invoice, invoice, invoice});
+    struct Lines {
+        std::optional<Decimal> given;     // what this invoice set
+        long long latestOther = 0;        // the latest other invoice, 0 none
+        std::optional<Decimal> otherCost; // what that one sets
+    };
+    std::map<QString, Lines> byMaterial;
+    const LineCosts lineCost(rs, costScale(conn));
+    const int code = rs.fieldIndex(u"Mnumber"), idColumn = rs.fieldIndex(u"InvoiceMainID");
+    // As the save's procedure reads an invoice: its last line of a material counts.
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        Lines &l = byMaterial[rs.text(row, code).trimmed()];
+        const long long id = rs.toInt64(row, idColumn);
+        if (id == invoice) {
+            l.given = lineCost(row);
+        } else {
+            l.latestOther = id;
+            l.otherCost = lineCost(row);
+        }
+    }
+    std::map<QString, Decimal> costs;
+    for (const auto &[material, l] : byMaterial) {
+        // A material this invoice gave no cost, or whose cost a later
+        // invoice set after it, keeps the cost it has; one no other invoice
+        // gives a cost holds 0, as before its first invoice.
+        if (!l.given || l.latestOther > invoice)
+            continue;
+        costs[material] = l.otherCost.value_or(Decimal());
+    }
+    writeLatestCosts(conn, costs);
 }
 
 RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVariantList &args)

@@ -37,6 +37,15 @@ private:
 // are left out. Returns no rows.
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args);
 
+// The delete of a purchase invoice, inside its transaction after the
+// invoice's row lock: each material whose latest receipt cost this goods
+// invoice set takes the cost the latest other goods invoice of it gives, as
+// CG_Sp_ForNewInCost computes it, or 0 (as before any invoice) when no
+// other gives one;
+// a material whose cost a later invoice set keeps it. The materials are
+// locked in key order first; a few statements whatever the line count.
+void takeBackLatestCosts(Connection &conn, long long invoice);
+
 // Cg_sp_InvoiceAssociateOrderFormAndSupplier(invoice id[, 1]): called by the
 // audit (one argument) and the unaudit (second argument 1) of a purchase
 // invoice inside their transaction, after Checker was changed. Adds (or, on

@@ -540,9 +540,16 @@ BillOutcome PurchaseInvoiceStore::checkSourceOrderLines(const PurchaseInvoiceDra
 
 BillOutcome PurchaseInvoiceStore::remove(long long id)
 {
+    // The latest costs go back to what the other invoices give before the
+    // lines go, in the same transaction.
+    const auto lockAndTakeBackCosts = [&] {
+        BillOutcome o = lockForChange(id);
+        if (o)
+            takeBackLatestCosts(conn_, id);
+        return o;
+    };
     return deletePurchaseDocument(conn_, id, kInvoiceTables,
-                                  {[&] { return lockForChange(id); }, kInvoiceAuditedMessage, kIvDeleteFailed,
-                                   kFailureTexts});
+                                  {lockAndTakeBackCosts, kInvoiceAuditedMessage, kIvDeleteFailed, kFailureTexts});
 }
 
 BillOutcome PurchaseInvoiceStore::checkEditable(long long id)

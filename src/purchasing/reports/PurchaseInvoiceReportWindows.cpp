@@ -7,6 +7,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "templates/QueryRanges.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QLabel>
@@ -122,6 +123,11 @@ Cg_InvoiceDevQuery::Cg_InvoiceDevQuery(QWidget *parent)
           }(),
           parent)
 {
+}
+
+bool Cg_InvoiceDevQuery::checkRanges()
+{
+    return checkRangeNumbersFit(*this) && AnalysisQueryDialog::checkRanges();
 }
 
 InvoiceDetailFilter Cg_InvoiceDevQuery::filter()

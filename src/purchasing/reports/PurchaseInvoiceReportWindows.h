@@ -24,6 +24,9 @@ public:
     };
     enum Group { Sort, Kind, Settled }; // Opt_Fplb, Opt_Djxz, Opt_Jszt
     InvoiceDetailFilter filter();
+
+protected:
+    bool checkRanges() override;
 };
 
 class Cg_InvoiceDevList : public ReportWindow {

@@ -62,9 +62,11 @@ ReportValues valuesOf(const ReceiptDetailConditions &c)
 
 // The sums are the decimals they stand for before they are compared or
 // divided (the money is a product of money and rate, rounded on both
-// engines): a quantity that comes to nothing is blank, never a tiny divisor.
-// The average is blank for no quantity or a negative quotient; the factor
-// 1.0 keeps SQLite from dividing whole numbers as integers.
+// engines): a quantity that comes to nothing is 0, never a tiny divisor.
+// Both sums show as they come, 0 included (returns that cancel the
+// receipts); only the average is blank, for no quantity or a negative
+// quotient. The factor 1.0 keeps SQLite from dividing whole numbers as
+// integers.
 ReportDefinition receiptTotal(const Dialect &dialect)
 {
     const QString quantity = dialect.exact(QStringLiteral("SUM(a.Quantity)"), Dialect::kQuantityScale);
@@ -77,10 +79,8 @@ ReportDefinition receiptTotal(const Dialect &dialect)
                  plain("a.MName"),
                  plain("a.Model"),
                  plain("a.PurUnitName"),
-                 {.field = QStringLiteral("SumQuantity"), .expression = quantity, .figure = ReportFigure::Quantity,
-                  .blankZero = true},
-                 {.field = QStringLiteral("SumMoney"), .expression = money, .figure = ReportFigure::Money,
-                  .blankZero = true},
+                 {.field = QStringLiteral("SumQuantity"), .expression = quantity, .figure = ReportFigure::Quantity},
+                 {.field = QStringLiteral("SumMoney"), .expression = money, .figure = ReportFigure::Money},
                  {.field = QStringLiteral("AveragePrice"),
                   .expression = QStringLiteral("CASE WHEN %2 <> 0 AND %1 * 1.0 / %2 >= 0 THEN %1 * 1.0 / %2 END")
                                     .arg(money, quantity)}};

@@ -2,12 +2,16 @@
 
 #include "purchasing/ReportHeadings.h"
 #include "purchasing/reports/ReceiptNoticeReports.h"
+#include "core/FieldChecks.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
 #include "templates/QueryRanges.h"
+#include "warehouse/posting/WarehouseQueryFields.h"
 
 #include <QLabel>
+
+#include <stdexcept>
 
 namespace ly {
 
@@ -30,11 +34,14 @@ QueryDialogDesign receiptQuery(const char *name, const char *caption, QStringLis
     return d;
 }
 
-QueryRange receiptDates(int from, int to)
+const QString kDatesReversed = QStringLiteral("查询收料日期范围应由小到大!");
+
+// The notice dates, both the business date at load, each with its calendar.
+QueryRange receiptDates(int from, int to, const QString &label)
 {
-    return {.from = from, .to = to, .label = QStringLiteral("收料日期:"), .toLabel = QStringLiteral("至"),
+    return {.from = from, .to = to, .label = label, .toLabel = QStringLiteral("—"), .lookupButtons = true,
             .column = QStringLiteral("a.PurReciptDate"), .kind = QueryValueKind::Date,
-            .preset = QueryPreset::BusinessDate};
+            .preset = QueryPreset::BusinessDate, .message = kDatesReversed};
 }
 
 // A field that shows a name and compares the code kept beside it.
@@ -84,33 +91,51 @@ QueryDialogDesign Cg_PaymentQuery::detailQueryDesign()
         {QStringLiteral("a.Checker"), QStringLiteral("a.PurReciptNum"), QStringLiteral("a.PurPlanNum"),
          QStringLiteral("a.SupplierCode"), QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"),
          QStringLiteral("a.PurReciptDate"), QStringLiteral("a.Quantity"), QStringLiteral("a.OrderFormNum")});
+    const QueryRange dates = receiptDates(DateFrom, DateTo, QStringLiteral("收料日期:"));
     const QueryRange quantities{.from = QtyFrom, .to = QtyTo, .label = QStringLiteral("数量:"),
-                                .toLabel = QStringLiteral("至"), .column = QStringLiteral("a.Quantity"),
-                                .kind = QueryValueKind::Number};
-    d.fields = queryFields(queryTextField(Number, QStringLiteral("单据号:"), QStringLiteral("a.PurReciptNum")),
-                           queryTextField(Plan, QStringLiteral("计划号:"), QStringLiteral("a.PurPlanNum")),
+                                .toLabel = QStringLiteral("—"), .column = QStringLiteral("a.Quantity"),
+                                .kind = QueryValueKind::Number, .message = QStringLiteral("查询数量范围应由小到大!")};
+    // No column: the amount's terms are the copy's own (addConditionTerms).
+    const QueryRange amounts{.from = MoneyFrom, .to = MoneyTo, .label = QStringLiteral("金额:"),
+                             .toLabel = QStringLiteral("—"), .kind = QueryValueKind::Number,
+                             .message = QStringLiteral("查询金额范围应由小到大!")};
+    d.fields = queryFields(queryTextField(Number, QStringLiteral("收料通知单号:"), QStringLiteral("a.PurReciptNum")),
+                           queryTextField(Plan, QStringLiteral("计划单号:"), QStringLiteral("a.PurPlanNum")),
+                           queryTextField(Order, QStringLiteral("订单号:"), QStringLiteral("a.OrderFormNum")),
                            byTag(Supplier, "供应商:", "a.SupplierCode"),
                            byTag(PurSort, "采购物料分类:", "a.PurSortCode", QueryCompare::CodePrefix),
                            queryTextField(Material, QStringLiteral("物料编码:"), QStringLiteral("a.MNumber")),
-                           receiptDates(DateFrom, DateTo), quantities,
-                           QueryFieldDesign{.index = MoneyFrom, .label = QStringLiteral("金额:")},
-                           QueryFieldDesign{.index = MoneyTo, .label = QStringLiteral("至"), .besidePrevious = true},
-                           queryTextField(Order, QStringLiteral("订单号:"), QStringLiteral("a.OrderFormNum")));
+                           dates, quantities, amounts);
+    // Only the first reversed range is told, in this order.
+    d.ranges = {dates.check(), quantities.check(), amounts.check()};
     return d;
 }
 
 Cg_PaymentQuery::Cg_PaymentQuery(QWidget *parent) : QueryDialog(detailQueryDesign(), parent) {}
 
+bool Cg_PaymentQuery::checkRanges()
+{
+    return checkRangeNumbersFit(*this) && QueryDialog::checkRanges();
+}
+
 void Cg_PaymentQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
     builder.add(QStringLiteral("a.Checker"), QueryCompare::NotBlank);
-    // The amount range compares the standard-currency amount the report shows.
+    // The amount range compares the standard-currency amount the report
+    // shows with the number each text starts with; OK refuses one too long
+    // to compare exactly, and none is ever compared as another.
     const Dialect &dialect = Session::current().DataConnect().dialect();
-    for (const auto &[field, op] : {std::pair{MoneyFrom, ">="}, std::pair{MoneyTo, "<="}})
-        if (const QString t = text(field); !t.isEmpty())
-            builder.addRaw({kMoneyBb + QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ') +
-                                dialect.castDecimal(QStringLiteral("?")),
-                            {t}});
+    for (const auto &[field, op] : {std::pair{MoneyFrom, ">="}, std::pair{MoneyTo, "<="}}) {
+        const QString t = text(field);
+        if (t.isEmpty())
+            continue;
+        const std::optional<Decimal> bound = leadingExactDecimal(t);
+        if (!bound)
+            throw std::out_of_range(outOfRangeMessage().toStdString());
+        builder.addRaw({kMoneyBb + QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ') +
+                            dialect.castDecimal(QStringLiteral("?")),
+                        {bound->toVariant()}});
+    }
 }
 
 // ---------------------------------------------------------------- total
@@ -158,9 +183,9 @@ ReportWindowDesign ReceiptReport::totalDesign()
                                  {"MName", L::Text},
                                  {"Model", L::Text},
                                  {"PurUnitName", L::Text},
-                                 {"SumQuantity", L::NonZero},
+                                 {"SumQuantity", L::Text},
                                  {"AveragePrice", L::NonZero},
-                                 {"SumMoney", L::NonZero}});
+                                 {"SumMoney", L::Text}});
     return r;
 }
 
@@ -208,15 +233,21 @@ QueryDialogDesign Cg_ReciptTotalQuery::totalQueryDesign()
         {QStringLiteral("a.Checker"), QStringLiteral("a.PurReciptDate"), QStringLiteral("a.SupplierCode"),
          QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"), QStringLiteral("a.InOutClassCode"),
          QStringLiteral("a.TransferWayCode"), QStringLiteral("a.DeptCode"), QStringLiteral("a.PersonCode")});
-    d.fields = queryFields(receiptDates(DateFrom, DateTo), byTag(Supplier, "供应商:", "a.SupplierCode"),
+    const QueryRange dates = receiptDates(DateFrom, DateTo, QStringLiteral("日期:"));
+    d.fields = queryFields(dates, byTag(Supplier, "供应商:", "a.SupplierCode"),
                            byTag(PurSort, "采购物料分类:", "a.PurSortCode", QueryCompare::CodePrefix),
-                           byTag(Material, "物料:", "a.MNumber"), byTag(InOutClass, "收发类别:", "a.InOutClassCode"),
+                           byTag(Material, "物料名称:", "a.MNumber"), byTag(InOutClass, "收发类别:", "a.InOutClassCode"),
                            byTag(TransferWay, "运输方式:", "a.TransferWayCode"), byTag(Department, "部门:", "a.DeptCode"),
                            byTag(Person, "业务员:", "a.PersonCode"));
+    d.ranges = {dates.check()};
     return d;
 }
 
-Cg_ReciptTotalQuery::Cg_ReciptTotalQuery(QWidget *parent) : QueryDialog(totalQueryDesign(), parent) {}
+Cg_ReciptTotalQuery::Cg_ReciptTotalQuery(QWidget *parent) : QueryDialog(totalQueryDesign(), parent)
+{
+    SSTab1 = placeQueryFieldsOnPages(Frame1, {{QStringLiteral("基本条件"), DateFrom, InOutClass},
+                                              {QStringLiteral("辅助条件"), TransferWay, Person}});
+}
 
 void Cg_ReciptTotalQuery::addConditionTerms(QueryConditionBuilder &builder)
 {

@@ -2,6 +2,8 @@
 #include "templates/ReportWindow.h"
 #include "templates/QueryDialog.h"
 
+class QTabWidget;
+
 namespace ly {
 
 class WindowRegistry;
@@ -46,6 +48,7 @@ public:
     enum Field { Number, Plan, Supplier, PurSort, Material, DateFrom, DateTo, QtyFrom, QtyTo, MoneyFrom, MoneyTo, Order };
 
 protected:
+    bool checkRanges() override;
     void addConditionTerms(QueryConditionBuilder &builder) override;
 };
 
@@ -66,6 +69,9 @@ public:
     explicit Cg_ReciptTotalQuery(QWidget *parent = nullptr);
     static QueryDialogDesign totalQueryDesign();
     enum Field { DateFrom, DateTo, Supplier, PurSort, Material, InOutClass, TransferWay, Department, Person };
+
+    // "基本条件" holds the dates to the receive/issue category, "辅助条件" the rest.
+    QTabWidget *SSTab1 = nullptr;
 
 protected:
     void addConditionTerms(QueryConditionBuilder &builder) override;

@@ -108,8 +108,18 @@ void StockAlertQuery::applyPresets()
 // --- safety, over-stock, minimum -------------------------------------------------------
 
 KF_AlertSafeQuery::KF_AlertSafeQuery(QWidget *parent)
-    : StockAlertQuery(alertDesign("KF_AlertSafeQuery", "Kf_alertsafe", "安全库存预警查询条件", warehouseClassMaterial()),
-                      Warehouse, parent)
+    : StockAlertQuery(
+          [] {
+              QueryDialogDesign d =
+                  alertDesign("KF_AlertSafeQuery", "Kf_alertsafe", "安全库存预警查询条件", warehouseClassMaterial());
+              // Read by its item text (conditions()); 全部 at load and after 全清.
+              d.combos = {{.label = QStringLiteral("查询类型:"),
+                           .items = {QStringLiteral("全部"), QStringLiteral("结存数量=安全库存量"),
+                                     QStringLiteral("结存数量>安全库存量"), QStringLiteral("结存数量<安全库存量")},
+                           .indexAtLoad = 0}};
+              return d;
+          }(),
+          Warehouse, parent)
 {
 }
 

@@ -105,6 +105,64 @@ TEST_F(DbPurchaseInvoice, StandardCurrencyAndTheNewCost)
               Decimal::fromString(u"0.00267"));
 }
 
+// A deleted invoice takes back the latest cost it set: each material holds
+// what the other invoices give, as if the deleted one had never been saved.
+TEST_F(DbPurchaseInvoice, ADeleteLeavesTheLatestCostTheOtherInvoicesGive)
+{
+    const auto cost = [this](const char *material) {
+        return number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = ?"),
+                      {QString::fromLatin1(material)})
+            .toString()
+            .toStdString();
+    };
+    // 4 at `price`: P001 per 1000 pieces a reel, P002 four reels a piece.
+    const auto saved = [this](int kind, const char *price, const QStringList &materials) {
+        PurchaseInvoiceDraft d = invoice(kind, materials);
+        const ly::InvoiceLineKeys k = ly::invoiceLineKeys(kind);
+        for (ly::PurchaseInvoiceLine &l : d.lines) {
+            l.setCell(k.price, QString::fromLatin1(price));
+            ly::checkPurchaseInvoiceNumberCell(l, kind, k.price, 4, 2);
+        }
+        return saveInvoice(d);
+    };
+    ASSERT_EQ(cost("P002"), "0");
+    const long long first = saved(3, "10.5", {QStringLiteral("P001"), QStringLiteral("P002")});
+    const long long second = saved(3, "12", {QStringLiteral("P001")});
+    const long long red = saved(5, "20", {QStringLiteral("P001"), QStringLiteral("P002")});
+    ASSERT_EQ(cost("P001"), "0.012");
+    ASSERT_EQ(cost("P002"), "42");
+
+    // A red invoice set no cost: its delete changes none.
+    ASSERT_TRUE(store().remove(red));
+    EXPECT_EQ(cost("P001"), "0.012");
+    EXPECT_EQ(cost("P002"), "42");
+    // An older one: the later invoice's cost stays; one no other invoice
+    // gives goes back to 0.
+    ASSERT_TRUE(store().remove(first));
+    EXPECT_EQ(cost("P001"), "0.012");
+    EXPECT_EQ(cost("P002"), "0");
+    // The latest: the one before it gives the cost again.
+    const long long third = saved(3, "11", {QStringLiteral("P001")});
+    ASSERT_EQ(cost("P001"), "0.011");
+    ASSERT_TRUE(store().remove(third));
+    EXPECT_EQ(cost("P001"), "0.012");
+
+    // A delete refused under the lock changes no cost.
+    ASSERT_TRUE(audit(second));
+    const long long later = saved(3, "13", {QStringLiteral("P001")});
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = '2024-04-20' WHERE InvoiceMainID = ?"),
+                   {later});
+    EXPECT_EQ(store().remove(later).message.toStdString(), "该单据已结算,不能修改或删除!");
+    EXPECT_EQ(cost("P001"), "0.013");
+    // The last invoice of a material gone: it has no latest cost, 0.
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = NULL WHERE InvoiceMainID = ?"), {later});
+    ASSERT_TRUE(unaudit(second));
+    ASSERT_TRUE(store().remove(second));
+    EXPECT_EQ(cost("P001"), "0.013");
+    ASSERT_TRUE(store().remove(later));
+    EXPECT_EQ(cost("P001"), "0");
+}
+
 TEST_F(DbPurchaseInvoice, SaveChecksTellTheOperatorWhatIsWrong)
 {
     struct Case {

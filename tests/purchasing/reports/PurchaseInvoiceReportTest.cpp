@@ -270,7 +270,7 @@ protected:
 TEST_F(DbPurchaseInvoiceReportWindows, TheDetailReadsItsOptionsAndRangesAndPrintsItsConditions)
 {
     using Q = Cg_InvoiceDevQuery;
-    ui->answer(ResultOk); // the quantity range
+    ui->answer(ResultOk, 2); // the quantity range, the amount's digits
     auto *w = open<Cg_InvoiceDevList, Q>("Cg_fpmxb", "Cg_InvoiceDevList", [this](Q &q) {
         EXPECT_EQ(q.text(Q::DateFrom), QStringLiteral("2024-03-31"));
         q.LrText[Q::DateFrom]->setValue(QStringLiteral("2024-03-01"));
@@ -278,6 +278,12 @@ TEST_F(DbPurchaseInvoiceReportWindows, TheDetailReadsItsOptionsAndRangesAndPrint
         q.QdCommand->click();
         EXPECT_EQ(ui->texts().value(0), QStringLiteral("查询数量范围应由小到大!"));
         q.LrText[Q::QtyTo]->setValue(QString());
+        // 40 digits: refused, never read as 0 (which would list nothing).
+        q.LrText[Q::MoneyTo]->setValue(QStringLiteral("1") + QString(39, u'0'));
+        q.QdCommand->click();
+        EXPECT_EQ(ui->texts().value(1), QStringLiteral("录入数据超出允许范围!"));
+        EXPECT_EQ(q.focusWidget(), q.LrText[Q::MoneyTo]);
+        q.LrText[Q::MoneyTo]->setValue(QString());
         q.Opt_Check[2]->setChecked(true); // 普通
         q.Opt_Check[5]->setChecked(true); // 红字
     });

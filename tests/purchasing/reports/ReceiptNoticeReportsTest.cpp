@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -401,4 +402,137 @@ TEST_F(DbReceiptReportWindows, TotalGoldenRows)
 {
     expectGolden("Cg_sltjb", "Cg_ReceiptTotalList",
                  [](QueryDialog &q) { april(q, Cg_ReciptTotalQuery::DateFrom, Cg_ReciptTotalQuery::DateTo); });
+}
+
+// The detail dialog's captions, and its OK keeping each range in order:
+// dates, then quantities, then amounts, only the first reversed one told
+// with its "from" field focused. An end too long to compare exactly is
+// refused at its field, never read as another number.
+TEST_F(DbReceiptReportWindows, TheDetailDialogRefusesAReversedRangeTheFirstInItsOrder)
+{
+    using Q = Cg_PaymentQuery;
+    Q q;
+    q.fieldLayout();
+    QStringList captions;
+    for (QLabel *l : q.Label1)
+        captions << (l ? l->text() : QString());
+    EXPECT_EQ(captions, (QStringList{"收料通知单号:", "计划单号:", "供应商:", "采购物料分类:", "物料编码:", "收料日期:",
+                                     "—", "数量:", "—", "金额:", "—", "订单号:"}));
+
+    const QString fortyDigits = QStringLiteral("1") + QString(39, u'0');
+    struct Case {
+        const char *what;
+        QStringList ends; // dates, quantities, amounts: from and to of each
+        const char *message; // nullptr: accepted
+        int focus;
+    };
+    const Case cases[] = {
+        {"dates", {"2024-04-30", "2024-04-01", "", "", "", ""}, "查询收料日期范围应由小到大!", Q::DateFrom},
+        {"quantities", {"2024-04-01", "2024-04-30", "5", "2", "", ""}, "查询数量范围应由小到大!", Q::QtyFrom},
+        {"amounts", {"", "", "", "", "100", "99.99"}, "查询金额范围应由小到大!", Q::MoneyFrom},
+        {"an empty from reads as 0", {"", "", "", "-1", "", ""}, "查询数量范围应由小到大!", Q::QtyFrom},
+        {"all three reversed: the dates", {"2024-04-30", "2024-04-01", "5", "2", "100", "1"},
+         "查询收料日期范围应由小到大!", Q::DateFrom},
+        {"amounts after good quantities", {"", "", "1", "2", "3", "-3"}, "查询金额范围应由小到大!", Q::MoneyFrom},
+        {"a 40-digit quantity to", {"", "", "", fortyDigits, "", ""}, "录入数据超出允许范围!", Q::QtyTo},
+        {"a 40-digit amount from", {"", "", "", "", fortyDigits, ""}, "录入数据超出允许范围!", Q::MoneyFrom},
+        {"16 significant digits", {"", "", "0.1234567890123456", "", "", ""}, "录入数据超出允许范围!", Q::QtyFrom},
+        {"equal ends", {"2024-04-16", "2024-04-16", "5", "5", "10.5", "10.50"}, nullptr, 0},
+        {"an empty to skips its check", {"2024-04-16", "", "9", "", "100", ""}, nullptr, 0},
+        {"from empty to 5", {"", "", "", "5", "", ""}, nullptr, 0},
+        {"15 significant digits", {"", "", "", "", "0", "123456789012.3450"}, nullptr, 0},
+    };
+    const int fields[] = {Q::DateFrom, Q::DateTo, Q::QtyFrom, Q::QtyTo, Q::MoneyFrom, Q::MoneyTo};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 6; ++i)
+            q.LrText[fields[i]]->setValue(c.ends.at(i));
+        const qsizetype before = ui->messages().size();
+        if (c.message)
+            ui->answer(ResultOk);
+        EXPECT_EQ(q.CheckQueryRanges(), c.message == nullptr);
+        const QStringList told = ui->texts().mid(before);
+        EXPECT_EQ(told, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        if (c.message)
+            EXPECT_EQ(q.focusWidget(), q.LrText[c.focus]);
+    }
+}
+
+// The total dialog: its conditions on the tabs 基本条件 and 辅助条件, and
+// its dates kept in order.
+TEST_F(DbReceiptReportWindows, TheTotalDialogHoldsItsConditionsOnTwoTabsAndItsDatesInOrder)
+{
+    using Q = Cg_ReciptTotalQuery;
+    Q q;
+    q.fieldLayout();
+    ASSERT_TRUE(q.SSTab1);
+    ASSERT_EQ(q.SSTab1->count(), 2);
+    EXPECT_EQ(q.SSTab1->tabText(0), QStringLiteral("基本条件"));
+    EXPECT_EQ(q.SSTab1->tabText(1), QStringLiteral("辅助条件"));
+    QStringList onTabs;
+    for (int i = Q::DateFrom; i <= Q::Person; ++i)
+        onTabs << QStringLiteral("%1%2").arg(q.SSTab1->indexOf(q.LrText[i]->parentWidget())).arg(q.Label1[i]->text());
+    EXPECT_EQ(onTabs, (QStringList{"0日期:", "0—", "0供应商:", "0采购物料分类:", "0物料名称:", "0收发类别:",
+                                   "1运输方式:", "1部门:", "1业务员:"}));
+
+    const struct {
+        const char *from, *to;
+        bool accepted;
+    } cases[] = {{"2024-04-30", "2024-04-01", false},
+                 {"2024-04-16", "2024-04-16", true},
+                 {"2024-04-30", "", true},
+                 {"", "2024-04-01", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.to);
+        q.LrText[Q::DateFrom]->setValue(QString::fromLatin1(c.from));
+        q.LrText[Q::DateTo]->setValue(QString::fromLatin1(c.to));
+        const qsizetype before = ui->messages().size();
+        if (!c.accepted)
+            ui->answer(ResultOk);
+        EXPECT_EQ(q.CheckQueryRanges(), c.accepted);
+        EXPECT_EQ(ui->texts().mid(before),
+                  c.accepted ? QStringList{} : QStringList{QStringLiteral("查询收料日期范围应由小到大!")});
+        if (!c.accepted)
+            EXPECT_EQ(q.focusWidget(), q.LrText[Q::DateFrom]);
+    }
+}
+
+// A group whose returns cancel its receipts shows its sums, 0 and 0, and
+// no average; one whose sums have opposite signs shows them, no average.
+TEST_F(DbReceiptReportWindows, AGroupThatNetsToNothingShowsItsZeroSumsWithoutAnAverage)
+{
+    // P002: 10 received at 79.1, all of them returned; P001: 18 for 804
+    // less one returned for 900.
+    const auto returned = [this](const char *material, const char *quantity, const char *money) {
+        ReceiptNoticeDraft ret;
+        ret.header.set(RnFieldDate, QStringLiteral("2024-04-23"));
+        ret.header.set(RnFieldSupplier, QString(), QStringLiteral("S001"));
+        ReceiptNoticeLine l;
+        l.setCell(u"001", QString::fromLatin1(material));
+        l.setCell(u"006", QString::fromLatin1(quantity));
+        l.setCell(u"007", (Decimal::fromString(QString::fromLatin1(money)) / Decimal::fromString(QString::fromLatin1(quantity))).toString());
+        l.setCell(u"008", QString::fromLatin1(money));
+        ret.lines = {l};
+        ReceiptNoticeStore returns(conn(), ctx, returnNoticeKind());
+        ASSERT_TRUE(returns.save(ret, SaveMode::New, {}));
+        ASSERT_TRUE(returns.audit(ret.id));
+    };
+    returned("P002", "10", "791");
+    returned("P001", "1", "900");
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_ReciptTotalQuery &>(d);
+        april(q, Cg_ReciptTotalQuery::DateFrom, Cg_ReciptTotalQuery::DateTo);
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_sltjb")), DispatchOutcome::Done);
+    QPointer<Cg_ReceiptTotalList> total = registry_.existing<Cg_ReceiptTotalList>(QStringLiteral("Cg_ReceiptTotalList"));
+    ASSERT_TRUE(total);
+    opened_ << total.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !total->Timer1->isActive(); }));
+    EXPECT_EQ(column(*total, "003"), (QStringList{"P001", "P002"}));
+    EXPECT_EQ(column(*total, "007"), (QStringList{"17", "0"}));
+    EXPECT_EQ(column(*total, "009"), (QStringList{"-96", "0"}));
+    EXPECT_EQ(column(*total, "008"), (QStringList{"", ""}));
 }

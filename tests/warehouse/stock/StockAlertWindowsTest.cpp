@@ -8,7 +8,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace ly;
 
@@ -150,6 +152,41 @@ TEST_F(DbStockAlertWindows, EachAlertFillsItsColumnsByKeyWithoutATotalsRow)
     ASSERT_EQ(age->CxbbGrid->Rows(), age->CxbbGrid->FixedRows() + 1);
     EXPECT_EQ(cell(*age, 0, u"010"), "366");
     EXPECT_EQ(cell(*age, 0, u"009"), "130");
+}
+
+// The safety dialog's query type lists the three comparisons after 全部;
+// the window's query keeps to the one chosen, and 全清 goes back to 全部.
+TEST_F(DbStockAlertWindows, TheSafetyQueryTypeChoosesTheComparison)
+{
+    // A is above its safety stock; C at it, D below it, E has none (0).
+    for (const auto &[code, safe, stock] : {std::tuple{"C", 20, 20}, std::tuple{"D", 50, 5}, std::tuple{"E", 0, 7}})
+        conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", code}, {"MName", code}, {"safequan", safe},
+                                                         {"NowStorage", stock}});
+    auto *w = query<KF_AlertSafe>("KF_AlertSafe");
+    auto *d = static_cast<KF_AlertSafeQuery *>(w->queryDialog());
+    QComboBox *type = d->cmbtype();
+    ASSERT_TRUE(type);
+    QStringList items;
+    for (int i = 0; i < type->count(); ++i)
+        items << type->itemText(i);
+    EXPECT_EQ(items, (QStringList{"全部", "结存数量=安全库存量", "结存数量>安全库存量", "结存数量<安全库存量"}));
+    EXPECT_EQ(type->currentText(), "全部");
+
+    const struct {
+        int item;
+        QStringList materials;
+    } cases[] = {{0, {"A", "C", "D", "E"}}, {1, {"C"}}, {2, {"A", "E"}}, {3, {"D"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(items.value(c.item).toStdString());
+        type->setCurrentIndex(c.item);
+        w->runQuery(0);
+        QStringList listed;
+        for (int r = 0; r < w->CxbbGrid->Rows() - w->CxbbGrid->FixedRows(); ++r)
+            listed << cell(*w, r, u"001");
+        EXPECT_EQ(listed, c.materials);
+    }
+    QTest::mousePress(d->Cmd_Clear, Qt::LeftButton);
+    EXPECT_EQ(type->currentText(), "全部");
 }
 
 // Each alert's whole result for materials A and B1, as it shows.
