@@ -468,7 +468,11 @@ bool WorkbenchWindow::saveColumnWidths(Grid &grid, const QString &gridCode, cons
         Connection &conn = Session::current().DataConnect();
         Transaction t(conn);
         for (int c = 1; c < grid.Cols(); ++c) {
-            const QString key = layout.col(c).Texts.ColIndex;
+            // The grid's key moves with the column whatever the layout's
+            // records did meanwhile: the width goes to the column shown here.
+            QString key = grid.ColKey(c).trimmed();
+            if (key.isEmpty())
+                key = layout.col(c).Texts.ColIndex.trimmed();
             if (key.isEmpty())
                 continue;
             conn.execute(QStringLiteral("UPDATE Xt_Grid SET ColWidth = ? WHERE Grid_Code = ? AND ColIndex = ?"),

@@ -252,6 +252,30 @@ TEST_F(DbWorkbenchWindow, ColumnWidthsAreSavedByKeyAndTheOutcomeIsTold)
     EXPECT_EQ(width("001"), 1111);
 }
 
+// A column the grid moved without its layout hearing of it (placed by code,
+// not dragged) still takes its own width: the key the grid carries with the
+// column decides, not the layout's record at that position.
+TEST_F(DbWorkbenchWindow, ColumnWidthsFollowTheGridsKeys)
+{
+    auto w = openBench();
+    Grid &g = *w->masterGrid(0);
+    g.setColPosition(g.ColIndex(u"002"), g.ColIndex(u"001"));
+    ASSERT_EQ(w->masterLayout(0).col(1).Texts.ColIndex, QStringLiteral("001")); // the layout stayed put
+    ASSERT_EQ(g.ColIndex(u"002"), 1);
+    g.setColWidth(g.ColIndex(u"001"), 1111);
+    g.setColWidth(g.ColIndex(u"002"), 2222);
+    ui().answer(ResultOk);
+    w->saveMasterFormat(0);
+    ASSERT_EQ(newMessages(), QStringList{QStringLiteral("格式保存成功！")});
+    RecordSet rs = conn().query(
+        QStringLiteral("SELECT ColIndex, ColWidth FROM Xt_Grid WHERE Grid_Code = 'WbMaster' AND ColId > 0 "
+                       "ORDER BY ColIndex"));
+    QStringList widths;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        widths << rs.text(u"ColIndex") + u'=' + rs.text(u"ColWidth");
+    EXPECT_EQ(widths, QStringList({"001=1111", "002=2222"}));
+}
+
 // The poller starts with the first show; a failing tick is silent, tells
 // the window to blank what it shows, and the next tick runs again.
 TEST_F(DbWorkbenchWindow, FailedPollIsSilentAndRetried)
