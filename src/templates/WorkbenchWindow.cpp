@@ -334,7 +334,7 @@ bool WorkbenchWindow::fetchMoreMaster(int page)
     Connection &conn = Session::current().DataConnect();
     Grid &grid = *parts.master;
     GridRedrawOff off(grid);
-    const DetailContext ctx = {.key = {}, .today = BusinessClock::businessToday(), .operatorCode = {},
+    const DetailContext ctx = {.key = {}, .today = BusinessClock::workstationToday(), .operatorCode = {},
                                .operatorName = {}, .prepared = {}};
     const int pageRows = std::max(0, cfg.masterPageRows);
     int wanted = pageRows;
@@ -372,7 +372,7 @@ DetailContext WorkbenchWindow::detailContext(int page, const WorkbenchKey &key)
 {
     const Session &s = Session::current();
     DetailContext ctx{.key = key,
-                      .today = BusinessClock::businessToday(),
+                      .today = BusinessClock::workstationToday(),
                       .operatorCode = s.ctx.Str_OperatorCode.trimmed(),
                       .operatorName = s.ctx.Str_OperatorName,
                       .prepared = {}};

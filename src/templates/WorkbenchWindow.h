@@ -49,8 +49,10 @@ struct WorkbenchKey {
 };
 
 // Everything a detail statement may depend on: the key, the day it counts
-// from, the operator, and what the fill's preparation read once for all
-// grids of this fill (a role, say).
+// from (the workstation's date when the fill starts: a workbench's day
+// windows follow the clock, not the login's business date), the operator,
+// and what the fill's preparation read once for all grids of this fill (a
+// role, say).
 struct DetailContext {
     WorkbenchKey key{};
     QDate today{};

@@ -135,11 +135,13 @@ protected:
 };
 
 // A master row change prepares once, then refills the details in their
-// fill order with the row's key and the business day: a statement that
-// gives nothing leaves its grid as it was, an empty set the header alone.
+// fill order with the row's key and the workstation's day (not the login's
+// business date): a statement that gives nothing leaves its grid as it was,
+// an empty set the header alone.
 TEST_F(DbWorkbenchWindow, MasterRowChangeRefillsTheDetailsInOrder)
 {
     const BusinessClock::Override day(QDate(2026, 3, 9));
+    session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
     auto w = openBench();
     Grid &master = *w->masterGrid(0);
     ASSERT_EQ(master.Rows(), 3);
