@@ -12,13 +12,18 @@ std::function<QDate()> &BusinessClock::source()
 
 QDate BusinessClock::businessToday()
 {
-    if (const auto &fn = source())
-        return fn();
     if (Session::hasCurrent()) {
         const QDate business = Session::current().ctx.Dat_BusinessDate;
         if (business.isValid())
             return business;
     }
+    return workstationToday();
+}
+
+QDate BusinessClock::workstationToday()
+{
+    if (const auto &fn = source())
+        return fn();
     return QDate::currentDate();
 }
 

@@ -312,7 +312,8 @@ QAction *Gy_CustomerPingTai::toolAction(Page page, const QString &key) const
 
 CustomerPlatformQueries Gy_CustomerPingTai::queries()
 {
-    return CustomerPlatformQueries(Session::current().DataConnect(), operator_, BusinessClock::businessToday());
+    // The panes' days follow the workstation's clock, not the login's business date.
+    return CustomerPlatformQueries(Session::current().DataConnect(), operator_, BusinessClock::workstationToday());
 }
 
 void Gy_CustomerPingTai::fillRows(Grid &grid, const GridLayout &layout, const PaneRows &rows)
@@ -336,7 +337,7 @@ void Gy_CustomerPingTai::afterLoad()
     editors_ = std::make_unique<CustomerGridEditors>(customerGrid(), &masterLayout(CustomerPage));
     list_.showOwn(operator_.code, isManagement(conn, operator_.code));
     refreshMaster(CustomerPage);
-    quotationCondition_ = CustomerPlatformQueries::openingQuotationCondition(BusinessClock::businessToday());
+    quotationCondition_ = CustomerPlatformQueries::openingQuotationCondition(BusinessClock::workstationToday());
     Sub_Query();
 }
 

@@ -334,7 +334,7 @@ bool WorkbenchWindow::fetchMoreMaster(int page)
     Connection &conn = Session::current().DataConnect();
     Grid &grid = *parts.master;
     GridRedrawOff off(grid);
-    const DetailContext ctx = {.key = {}, .today = BusinessClock::businessToday(), .operatorCode = {},
+    const DetailContext ctx = {.key = {}, .today = BusinessClock::workstationToday(), .operatorCode = {},
                                .operatorName = {}, .prepared = {}};
     const int pageRows = std::max(0, cfg.masterPageRows);
     int wanted = pageRows;
@@ -372,7 +372,7 @@ DetailContext WorkbenchWindow::detailContext(int page, const WorkbenchKey &key)
 {
     const Session &s = Session::current();
     DetailContext ctx{.key = key,
-                      .today = BusinessClock::businessToday(),
+                      .today = BusinessClock::workstationToday(),
                       .operatorCode = s.ctx.Str_OperatorCode.trimmed(),
                       .operatorName = s.ctx.Str_OperatorName,
                       .prepared = {}};
@@ -468,7 +468,11 @@ bool WorkbenchWindow::saveColumnWidths(Grid &grid, const QString &gridCode, cons
         Connection &conn = Session::current().DataConnect();
         Transaction t(conn);
         for (int c = 1; c < grid.Cols(); ++c) {
-            const QString key = layout.col(c).Texts.ColIndex;
+            // The grid's key moves with the column whatever the layout's
+            // records did meanwhile: the width goes to the column shown here.
+            QString key = grid.ColKey(c).trimmed();
+            if (key.isEmpty())
+                key = layout.col(c).Texts.ColIndex.trimmed();
             if (key.isEmpty())
                 continue;
             conn.execute(QStringLiteral("UPDATE Xt_Grid SET ColWidth = ? WHERE Grid_Code = ? AND ColIndex = ?"),

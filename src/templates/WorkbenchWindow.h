@@ -49,8 +49,10 @@ struct WorkbenchKey {
 };
 
 // Everything a detail statement may depend on: the key, the day it counts
-// from, the operator, and what the fill's preparation read once for all
-// grids of this fill (a role, say).
+// from (the workstation's date when the fill starts: a workbench's day
+// windows follow the clock, not the login's business date), the operator,
+// and what the fill's preparation read once for all grids of this fill (a
+// role, say).
 struct DetailContext {
     WorkbenchKey key{};
     QDate today{};
@@ -214,9 +216,11 @@ public:
     void runPopupEntry(int page, const QString &objectName);
     void runDetailPopupEntry(int page, int detail, const QString &objectName);
     // 保存格式 of a platform grid: the grid's column widths written to its
-    // layout rows under each column's key (a dragged column keeps its own
-    // width) in one transaction, then "格式保存成功！", or after a roll-back
-    // "格式保存失败！", titled "系统提示". Column 0 is never written.
+    // layout rows under each column's key, the one the grid carries with the
+    // column (a dragged column keeps its own width; the layout's record only
+    // for a column the grid has no key for), in one transaction, then
+    // "格式保存成功！", or after a roll-back "格式保存失败！", titled
+    // "系统提示". Column 0 is never written.
     static bool saveColumnWidths(Grid &grid, const QString &gridCode, const GridLayout &layout);
     // saveColumnWidths on the page's master grid.
     void saveMasterFormat(int page);

@@ -51,7 +51,8 @@ private:
 // The platform on a small account: T01, a salesman, owns K_1 (two contacts,
 // an event, an order) and KX1 (one contact); P1 has no salesman. Two
 // quotation lines of today: KX1 asks for M_1, K_1 for MX1; only M_1 has a
-// supplier quote and virtual stock.
+// supplier quote and virtual stock. Today is the workstation's date; the
+// login's business date, years before, moves none of the platform's days.
 class DbCustomerPlatformWindow : public DbCodeTableTest {
 protected:
     BusinessClock::Override clock_{QDate(2026, 3, 9)};
@@ -60,6 +61,7 @@ protected:
     {
         DbCodeTableTest::SetUp();
         const QDate today(2026, 3, 9);
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
         // Layouts this account may lack: one key column each, enough to see rows.
         for (const char *code : {"Gy_CusDemand_jy", "Gy_CusDemand_xgxq", "Gy_CusDemand_bj", "Gy_CusDemand_kc"}) {
             if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xt_Grid WHERE Grid_Code = ?"), {code}).toInt() > 0)

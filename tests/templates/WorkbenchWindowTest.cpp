@@ -135,11 +135,13 @@ protected:
 };
 
 // A master row change prepares once, then refills the details in their
-// fill order with the row's key and the business day: a statement that
-// gives nothing leaves its grid as it was, an empty set the header alone.
+// fill order with the row's key and the workstation's day (not the login's
+// business date): a statement that gives nothing leaves its grid as it was,
+// an empty set the header alone.
 TEST_F(DbWorkbenchWindow, MasterRowChangeRefillsTheDetailsInOrder)
 {
     const BusinessClock::Override day(QDate(2026, 3, 9));
+    session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
     auto w = openBench();
     Grid &master = *w->masterGrid(0);
     ASSERT_EQ(master.Rows(), 3);
@@ -250,6 +252,30 @@ TEST_F(DbWorkbenchWindow, ColumnWidthsAreSavedByKeyAndTheOutcomeIsTold)
     EXPECT_EQ(ui().messages().last().title, QStringLiteral("系统提示"));
     EXPECT_EQ(ui().messages().last().icon, IconStop);
     EXPECT_EQ(width("001"), 1111);
+}
+
+// A column the grid moved without its layout hearing of it (placed by code,
+// not dragged) still takes its own width: the key the grid carries with the
+// column decides, not the layout's record at that position.
+TEST_F(DbWorkbenchWindow, ColumnWidthsFollowTheGridsKeys)
+{
+    auto w = openBench();
+    Grid &g = *w->masterGrid(0);
+    g.setColPosition(g.ColIndex(u"002"), g.ColIndex(u"001"));
+    ASSERT_EQ(w->masterLayout(0).col(1).Texts.ColIndex, QStringLiteral("001")); // the layout stayed put
+    ASSERT_EQ(g.ColIndex(u"002"), 1);
+    g.setColWidth(g.ColIndex(u"001"), 1111);
+    g.setColWidth(g.ColIndex(u"002"), 2222);
+    ui().answer(ResultOk);
+    w->saveMasterFormat(0);
+    ASSERT_EQ(newMessages(), QStringList{QStringLiteral("格式保存成功！")});
+    RecordSet rs = conn().query(
+        QStringLiteral("SELECT ColIndex, ColWidth FROM Xt_Grid WHERE Grid_Code = 'WbMaster' AND ColId > 0 "
+                       "ORDER BY ColIndex"));
+    QStringList widths;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        widths << rs.text(u"ColIndex") + u'=' + rs.text(u"ColWidth");
+    EXPECT_EQ(widths, QStringList({"001=1111", "002=2222"}));
 }
 
 // The poller starts with the first show; a failing tick is silent, tells

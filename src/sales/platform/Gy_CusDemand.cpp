@@ -576,7 +576,9 @@ QueryCondition platformWhere(const QueryCondition &c) { return {QStringLiteral("
 void Gy_CusDemand::PollReminders()
 {
     Connection &conn = Session::current().DataConnect();
-    const QDate today = BusinessClock::businessToday();
+    // The eight days counted end on the workstation's date of this poll,
+    // whatever business date the login works on.
+    const QDate today = BusinessClock::workstationToday();
     const ReminderCounts n = SalesPlatformQueries::poll(conn, operator_, today);
 
     if (n.demand > 0) {

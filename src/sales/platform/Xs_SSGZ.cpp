@@ -29,8 +29,9 @@ const char *const kLabels[kFieldCount] = {"日期:",   "事件类型:", "开始�
 // The only fields with a lookup button in the design.
 constexpr int kButtonFields[] = {Xs_SSGZ::Date, Xs_SSGZ::Type, Xs_SSGZ::Customer, Xs_SSGZ::Contact};
 
-// A new event starts on the business date: the day the operator works on.
-QDate eventToday() { return BusinessClock::businessToday(); }
+// A new event starts on the day it is recorded: the workstation's date, not
+// the business date the login books on.
+QDate eventToday() { return BusinessClock::workstationToday(); }
 
 } // namespace
 

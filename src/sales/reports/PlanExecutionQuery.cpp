@@ -1,5 +1,6 @@
 #include "sales/reports/PlanExecutionQuery.h"
 
+#include "db/Decimal.h"
 #include "db/Dialect.h"
 
 #include <vector>
@@ -91,6 +92,33 @@ const Shape &shapeOf(PlanExecutionKind kind)
 
 QString key(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
 
+// 10^e as a number literal both engines read exactly ("1000", "0.01").
+QString powerOfTen(int e)
+{
+    return e >= 0 ? QLatin1Char('1') + QString(e, QLatin1Char('0'))
+                  : QStringLiteral("0.") + QString(-e - 1, QLatin1Char('0')) + QLatin1Char('1');
+}
+
+// A quotient as its plain number text shows it: at most 15 significant
+// digits, what a double carries. PostgreSQL's numeric quotient has more, so
+// it is rounded to the decimals that leave 15 digits at its own magnitude:
+// none from 10^14 up, 17 from 0.001, and below that the 18 a decimal holds.
+// It rounds the quotient scaled to a whole number and scales it back:
+// SQLite's ROUND to many decimals can miss a double's last digit, while its
+// rounding to a whole number is exact and one division by a power of ten
+// gives the double nearest to the decimal.
+QString fifteenDigits(const Dialect &dialect, const QString &q)
+{
+    const auto roundedTo = [&](int decimals) {
+        const QString factor = powerOfTen(decimals);
+        return QStringLiteral("%1 / %2").arg(dialect.round(QStringLiteral("%1 * %2").arg(q, factor), 0), factor);
+    };
+    QString sql = QStringLiteral("CASE");
+    for (int decimals = 0; decimals <= 17; ++decimals)
+        sql += QStringLiteral(" WHEN ABS(%1) >= %2 THEN %3").arg(q, powerOfTen(14 - decimals), roundedTo(decimals));
+    return sql + QStringLiteral(" ELSE %1 END").arg(roundedTo(Decimal::kMaxScale));
+}
+
 } // namespace
 
 PlanExecutionQuery::PlanExecutionQuery(const Dialect &dialect, SalesReportScales scales)
@@ -156,15 +184,15 @@ SalesReportStatement PlanExecutionQuery::statement(PlanExecutionKind kind, const
             .key = key(next++)};
     }
     // Percentages only where both figures are there: no division by zero
-    // and no 0 per cent. Ten decimals are more than any layout shows.
+    // and no 0 per cent; the plain value, unrounded but for the digits a
+    // number shows.
     for (int i = 0; i < 2; ++i) {
         const auto &[plan, reached] = pairs[i];
+        const QString rate = QStringLiteral("g.%1 * 100 / g.%2").arg(s(reached.column), s(plan.column));
         outer.columns << ReportColumn{
             .field = QStringLiteral("Rate%1").arg(i + 1),
             .expression = QStringLiteral("CASE WHEN g.%1 <> 0 AND g.%2 <> 0 THEN %3 END")
-                              .arg(s(plan.column), s(reached.column),
-                                   dialect_.round(
-                                       QStringLiteral("g.%1 * 100 / g.%2").arg(s(reached.column), s(plan.column)), 10)),
+                              .arg(s(plan.column), s(reached.column), fifteenDigits(dialect_, rate)),
             .key = key(next++)};
     }
 

@@ -6,7 +6,8 @@ namespace ly {
 // The four plan execution reports (部门, 客户, 货物 and 销售员销售计划执行情况):
 // each asks its view one grouped statement that sums the plan and what was
 // invoiced over the year and month range, with the differences and the
-// completion percentages worked out on the decimal type by the engine.
+// completion percentages worked out on the decimal type by the engine (a
+// percentage unrounded but for the 15 significant digits a number shows).
 enum class PlanExecutionKind { Department, Customer, Goods, Salesperson };
 
 class PlanExecutionQuery {

@@ -1,6 +1,7 @@
 #include "templates/CodeTableTestSupport.h"
 
 #include "basedata/Contacts.h"
+#include "core/BusinessClock.h"
 #include "sales/platform/CustomerEventDemo.h"
 #include "sales/platform/CustomerEvents.h"
 #include "sales/platform/Xs_SSGZ.h"
@@ -19,6 +20,8 @@ using namespace ly;
 // types, the business date fixed apart from the workstation's.
 class DbCustomerEvent : public DbCodeTableTest {
 protected:
+    const BusinessClock::Override clock_{QDate(2026, 12, 28)};
+
     void SetUp() override
     {
         DbCodeTableTest::SetUp();
@@ -61,7 +64,8 @@ protected:
     int events() { return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_Sjgz")).toInt(); }
 };
 
-// A new event starts on the business date with the operator as recorder,
+// A new event starts on the workstation's date (not the login's business
+// date) with the operator as recorder,
 // stores its date as a date and its texts trimmed under an id of its own;
 // changed later, it is found again by id and customer; one that another
 // user deleted meanwhile is told so and nothing is written.
@@ -69,7 +73,7 @@ TEST_F(DbCustomerEvent, SaveChangeAndAVanishedEvent)
 {
     auto w = openNew();
     EXPECT_EQ(w->windowTitle(), "事件跟踪");
-    EXPECT_EQ(w->LrText[Xs_SSGZ::Date]->text(), "2026-03-09");
+    EXPECT_EQ(w->LrText[Xs_SSGZ::Date]->text(), "2026-12-28");
     EXPECT_EQ(w->LrText[Xs_SSGZ::Recorder]->text(), "测试员");
     EXPECT_FALSE(w->LrText[Xs_SSGZ::Customer]->isEnabled());
     EXPECT_FALSE(w->Ydcommand1[Xs_SSGZ::Customer]->isEnabled());

@@ -16,7 +16,8 @@ using namespace ly;
 
 // The platform of operator 002 (李丽, sales, not management) over one stock
 // row of LM358DR (M001) and two virtual lines, with two supplier quotes of
-// M001, one of today.
+// M001, one of today. Today is the workstation's date; the login books on a
+// business date long before it, which the platform's day windows ignore.
 class DbSalesPlatformWindow : public SalesOrderDbTest {
 protected:
     void SetUp() override
@@ -43,7 +44,7 @@ protected:
         session_.env.DataConnect().open(params());
         session_.ctx.Str_OperatorCode = QStringLiteral("002");
         session_.ctx.Str_OperatorName = QStringLiteral("李丽");
-        session_.ctx.Dat_BusinessDate = today;
+        session_.ctx.Dat_BusinessDate = businessDate;
         sessionScope_ = std::make_unique<SessionScope>(session_);
         registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
         responder_ = std::make_unique<ScriptedResponder>();
@@ -75,7 +76,9 @@ protected:
         return column(w, w.detailGrid(0, detail), w.detailLayout(0, detail), key);
     }
 
-    const QDate today{2024, 4, 15};
+    const QDate today{2026, 12, 28};
+    const QDate businessDate{2024, 4, 15};
+    const BusinessClock::Override clock_{today};
     Session session_;
     std::unique_ptr<SessionScope> sessionScope_;
     WindowRegistry registry_;
@@ -106,10 +109,22 @@ TEST_F(DbSalesPlatformWindow, LocalStockFirstThenBothKinds)
 }
 
 // Choosing the local row: its model becomes current, the supplier quotes
-// of its material code are split by today and masked for this operator,
-// the virtual stock tab follows the row's model.
+// of its material code and the operator's own quotations are split by the
+// workstation's today (one on the business date is one of the long past),
+// the supplier masked for this operator; the virtual stock tab follows the
+// row's model.
 TEST_F(DbSalesPlatformWindow, ChoosingARowFillsTheTabs)
 {
+    for (const auto &[id, day] : {std::pair{1, today}, std::pair{2, today.addDays(-3)}, std::pair{3, businessDate}}) {
+        conn().insertRow(QStringLiteral("XS_QuotationMain"), {{"QuotationMainId", id},
+                                                              {"QuotationCode", QStringLiteral("BJ%1").arg(id)},
+                                                              {"QuotationDate", day}, {"PersonCode", "002"}});
+        conn().insertRow(QStringLiteral("XS_QuotationSub"),
+                         {{"QuotationMainId", id}, {"QuotationSubId", 1}, {"WareCode", "M001"}});
+    }
+    conn().insertRow(QStringLiteral("Cg_BaojiaBill"), {{"BaojiaID", 3}, {"AskPriceMainID", 0}, {"MNumber", "M001"},
+                                                      {"SupplierCode", "S001"}, {"BaojiaDate", businessDate},
+                                                      {"Price", "0.9"}});
     Gy_CusDemand w;
     w.show();
     w.RefreshStockList();
@@ -118,7 +133,9 @@ TEST_F(DbSalesPlatformWindow, ChoosingARowFillsTheTabs)
     EXPECT_EQ(w.Str_CurModel, "LM358DR");
     EXPECT_EQ(detailColumn(w, Gy_CusDemand::QuotesToday, u"001"), QStringList({"***"}));
     EXPECT_EQ(detailColumn(w, Gy_CusDemand::QuotesToday, u"008"), QStringList({"1.2"}));
-    EXPECT_EQ(detailColumn(w, Gy_CusDemand::QuotesBefore, u"008"), QStringList({"1.1"}));
+    EXPECT_EQ(detailColumn(w, Gy_CusDemand::QuotesBefore, u"008"), QStringList({"1.1", "0.9"}));
+    EXPECT_EQ(detailColumn(w, Gy_CusDemand::OwnToday, u"002"), QStringList({"BJ1"}));
+    EXPECT_EQ(detailColumn(w, Gy_CusDemand::OwnRecent, u"002"), QStringList({"BJ2"}));
     EXPECT_EQ(detailColumn(w, Gy_CusDemand::VirtualStock, u"002"), QStringList({"ON"}));
     EXPECT_EQ(w.detailGrid(0, Gy_CusDemand::PurchaseLines)->Rows(), w.detailGrid(0, Gy_CusDemand::PurchaseLines)->FixedRows());
 
@@ -148,12 +165,16 @@ TEST_F(DbSalesPlatformWindow, ModelSearch)
 }
 
 // A poll with one unseen order blinks the order prompt with its count; no
-// demand reads steadily; the audit prompt stays hidden for others than "000".
+// demand of the last eight days reads steadily, also with one quoted on the
+// login's business date; the audit prompt stays hidden for others than "000".
 TEST_F(DbSalesPlatformWindow, PollShowsTheCounts)
 {
     const long long id = saveNew();
     conn().updateRow(QStringLiteral("XS_OrderBillMain"), {{"OrderBillMainId", id}}, {{"PersonCode", "002"}});
-    const BusinessClock::Override day(today);
+    conn().insertRow(QStringLiteral("XS_QuotationMain"), {{"QuotationMainId", 1}, {"QuotationCode", "BJ1"},
+                                                          {"QuotationDate", businessDate}, {"PersonCode", "002"}});
+    conn().insertRow(QStringLiteral("XS_QuotationSub"), {{"QuotationMainId", 1}, {"QuotationSubId", 1},
+                                                         {"WareCode", "M001"}, {"youbaojia", 1}});
     Gy_CusDemand w;
     w.show();
     EXPECT_EQ(w.TsLabelDj1->text(), "新订单提示");
@@ -189,7 +210,6 @@ TEST_F(DbSalesPlatformWindow, PromptClicksOpenTheCountedRows)
                                                           {"QuotationDate", today}, {"PersonCode", "002"}});
     conn().insertRow(QStringLiteral("XS_QuotationSub"), {{"QuotationMainId", 1}, {"QuotationSubId", 1},
                                                          {"WareCode", "M001"}, {"youbaojia", 1}});
-    const BusinessClock::Override day(today);
     Gy_CusDemand w;
     w.show();
     w.pollNow();

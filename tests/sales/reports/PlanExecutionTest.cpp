@@ -149,7 +149,7 @@ TEST_F(DbPlanExecution, DepartmentPlansAgainstInvoicedSales)
           "合计 - 1000 1150 950 -50 -200 - -"}},
         // The whole year: the year rows stay out, April's plan comes in.
         {0, 0, nullptr,
-         {"D1 销售1部 1500 1350 950 -550 -400 63.3333333333 70.3703703704", "D2 销售2部 - 200 - - -200 - -",
+         {"D1 销售1部 1500 1350 950 -550 -400 63.3333333333333 70.3703703703704", "D2 销售2部 - 200 - - -200 - -",
           "合计 - 1500 1550 950 -550 -600 - -"}},
         // From April on: nothing was sold.
         {4, 0, nullptr, {"D1 销售1部 500 400 - -500 -400 - -", "合计 - 500 400 0 -500 -400 - -"}},
@@ -241,14 +241,14 @@ TEST_F(DbPlanExecution, SalespersonPlansByMaterial)
         QStringList rows;
     } cases[] = {
         {0, 0, nullptr, nullptr,
-         {"P1 业务员1 M1 元件A R0603 PCS 300 - 550 55 250 55 183.3333333333 -",
+         {"P1 业务员1 M1 元件A R0603 PCS 300 - 550 55 250 55 183.333333333333 -",
           "P1 业务员1 M2 元件B C0805 PCS 500 40 400 40 -100 - 80 100",
           "合计 - - - - - 800 40 950 95 150 55 - -"}},
         // February alone: P1's M2 plan without its March sales.
         {2, 2, "P1", nullptr,
          {"P1 业务员1 M2 元件B C0805 PCS 500 40 - - -500 -40 - -", "合计 - - - - - 500 40 0 0 -500 -40 - -"}},
         {0, 0, "P1", "M1",
-         {"P1 业务员1 M1 元件A R0603 PCS 300 - 550 55 250 55 183.3333333333 -",
+         {"P1 业务员1 M1 元件A R0603 PCS 300 - 550 55 250 55 183.333333333333 -",
           "合计 - - - - - 300 0 550 55 250 55 - -"}},
         {0, 0, "P2", nullptr, {"合计 - - - - - 0 0 0 0 0 0 - -"}},
     };
@@ -260,6 +260,32 @@ TEST_F(DbPlanExecution, SalespersonPlansByMaterial)
         dialog_->field(3)->setValue(k.goods ? QString::fromLatin1(k.goods) : QString());
         report_->runQuery(0);
         EXPECT_EQ(grid(14), k.rows) << k.from << ' ' << (k.person ? k.person : "");
+    }
+}
+
+// A completion percentage is the plain quotient with up to 15 significant
+// digits, whatever its size: P1's March plan of M1 against its 550 for 55.
+TEST_F(DbPlanExecution, PercentagesKeepFifteenSignificantDigits)
+{
+    open<Xs_P_PersonExecute>();
+    const struct {
+        const char *money, *amount;
+        const char *shown; // differences and percentages, "011" to "014"
+    } cases[] = {
+        {"825", "165", "-275 -110 66.6666666666667 33.3333333333333"},
+        {"0.03", "30000", "549.97 -29945 1833333.33333333 0.183333333333333"},
+        {"1650000000", "-3", "-1649999450 58 0.000033333333333333 -1833.33333333333"}, // 18 decimals at most
+    };
+    months(3, 3);
+    dialog_->field(3)->setValue(QStringLiteral("M1"));
+    for (const auto &k : cases) {
+        conn().execute(QStringLiteral("UPDATE Xs_Plan SET PlanMoney = ?, PlanAmount = ? "
+                                      "WHERE PlanKind = 4 AND WareCode = 'M1' AND Period = 3"),
+                       {QString::fromLatin1(k.money), QString::fromLatin1(k.amount)});
+        report_->runQuery(0);
+        const QStringList rows = grid(14);
+        ASSERT_EQ(rows.size(), 2) << k.money;
+        EXPECT_EQ(rows.at(0).section(u' ', 10), QString::fromLatin1(k.shown)) << k.money;
     }
 }
 
