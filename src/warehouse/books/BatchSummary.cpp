@@ -61,11 +61,12 @@ SummaryTable BatchSummary::section(Connection &conn, const SummaryConditions &c,
         terms.sql += QStringLiteral(" AND BatchNum = ?");
         terms.args << batch;
     }
-    // The opening's base may lie in the year before the range.
+    // The opening's base may lie in the year before the range, or after a
+    // range that ends before the start: that range has no opening.
     const YearPeriod base = StockCalendar::read(conn).openingBase(c.from);
     const YearPeriod low = std::min(base, c.from);
     const QString y = QStringLiteral("KjYear"), p = QStringLiteral("Period");
-    const QueryCondition ledgerSpan = periodsBetween(y, p, base, std::max(base, c.to));
+    const QueryCondition ledgerSpan = periodsBetween(y, p, base, c.to);
     const QueryCondition beforeRange = periodsFromUntil(y, p, base, c.from);
     const QueryCondition inRange = periodRange(y, p, PeriodBound{c.from}, std::nullopt);
     const QueryCondition lineSpan = periodsBetween(y, p, low, c.to);

@@ -8,7 +8,8 @@ class Connection;
 // The two batch summaries: per warehouse, batch and material with a batch
 // number, the opening at the range's first period (the ledger's start rows
 // of the period StockCalendar::openingBase names, plus the lines from there
-// to the range), what was received and issued in the range, and the closing; a subtotal after
+// to the range; none for a range that ends before the account set's start),
+// what was received and issued in the range, and the closing; a subtotal after
 // each block (a material, or a batch number) and a total at the end. Each
 // key appears once; the rows come from one grouped statement, in block
 // order, then warehouse, batch or material code.

@@ -86,11 +86,15 @@ std::optional<YearPeriod> StockCalendar::beginPeriod() const
 
 YearPeriod StockCalendar::openingBase(YearPeriod from) const
 {
+    const std::optional<YearPeriod> begin = beginPeriod();
     YearPeriod base = from;
-    if (const auto begin = beginPeriod(); begin && base < *begin)
+    if (begin && base < *begin)
         base = *begin;
+    // Only the periods from the start up to the first open one have start
+    // rows. Periods before the start may still be open: the start period
+    // then holds the latest ones.
     if (const auto open = firstOpen(); open && *open < base)
-        base = *open;
+        base = begin ? std::max(*open, *begin) : *open;
     return base;
 }
 
@@ -376,7 +380,11 @@ std::optional<StockCalendar::Period> DailyStockReport::basePeriod(const StockCal
     const StockCalendar::Period *holding = cal.holding(day);
     if (!holding)
         return std::nullopt;
-    const StockCalendar::Period *base = cal.find(cal.openingBase(holding->yp));
+    // A day before the start opens with no start rows: the stock began later.
+    const YearPeriod yp = cal.openingBase(holding->yp);
+    if (holding->yp < yp)
+        return *holding;
+    const StockCalendar::Period *base = cal.find(yp);
     return base ? std::optional(*base) : std::nullopt;
 }
 

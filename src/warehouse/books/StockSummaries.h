@@ -33,9 +33,12 @@ public:
     std::optional<YearPeriod> firstOpen() const;
     std::optional<YearPeriod> beginPeriod() const;
     // The period whose ledger start rows open a range beginning at `from`:
-    // `from`, but not before the starting period (nothing moved before it)
-    // and not after the first open period (later periods have no start rows
-    // yet: the movements between make up the rest).
+    // `from`, but not before the starting period (nothing was in stock
+    // before it, so a range that begins earlier opens with the opening
+    // stock) and not after the first open period (later periods have no
+    // start rows yet: the movements between make up the rest), nor, when
+    // periods before the start are still open, before the starting period,
+    // the only one with start rows then.
     YearPeriod openingBase(YearPeriod from) const;
 
 private:
@@ -85,8 +88,9 @@ private:
 // 库存日报: every material with a stock line dated that day, its opening of
 // the day (the ledger's start rows of the base period plus the lines from
 // that period's first day to the day before), the day's receipts and issues,
-// and its closing. The base period is the period that holds the day, or the
-// first open period when that one comes earlier; a chosen warehouse limits
+// and its closing. The base period is StockCalendar::openingBase of the
+// period that holds the day; a day before the starting period has its own
+// period, without start rows, for base. A chosen warehouse limits
 // the opening as well as the day's lines. Columns "mnumber", "mname",
 // "model", "unit", "opening", "in", "out", "closing" stand in the layout's
 // "001" to "008"; rows by material code.
