@@ -26,9 +26,10 @@ class Connection;
 //              is still the one the challenge read.
 // Each nonce serves one verify or change, within a minute, on the session
 // that asked for it. Every other workstation can read the text of this
-// session's statements: they hold the proof, never the password, a key or
-// the nonce, so what they show can neither be replayed nor tried against
-// guesses.
+// session's statements (the driver writes the bound values into it): they
+// hold the proof and, for a change, the new salt, rounds and masked key,
+// never a password, a key, the stored value or the nonce, so what they show
+// can neither be replayed nor tried against guesses.
 //
 // SQLite keeps a single workstation's files private to its user: there the
 // program reads the password column itself (core/Password.h).
