@@ -10,7 +10,7 @@ namespace {
 
 OperatorRow operatorOf(const RecordSet &rs)
 {
-    return OperatorRow{rs.trimmed(u"czybm"), rs.trimmed(u"czymc"), rs.text(u"czmm")};
+    return OperatorRow{rs.trimmed(u"czybm"), rs.trimmed(u"czymc")};
 }
 
 } // namespace
@@ -30,6 +30,8 @@ ConnectionParams accountSetConnectionParams(const InstallSettings &settings, con
     p.user = settings.user;
     p.password = settings.password;
     p.connectTimeoutSec = settings.connectTimeoutSec;
+    p.sslMode = settings.sslMode;
+    p.sslRootCert = settings.sslRootCert;
     return p;
 }
 
@@ -61,7 +63,7 @@ bool hasRootFunction(Connection &conn)
 
 QVector<OperatorRow> listOperators(Connection &conn)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT czybm, czymc, czmm FROM Gy_Czygl ORDER BY czybm"));
+    RecordSet rs = conn.query(QStringLiteral("SELECT czybm, czymc FROM Gy_Czygl ORDER BY czybm"));
     QVector<OperatorRow> out;
     out.reserve(rs.recordCount());
     for (; !rs.eof(); rs.moveNext())
@@ -74,7 +76,7 @@ std::optional<OperatorRow> findOperator(Connection &conn, const QString &typed)
     const QString t = typed.trimmed();
     const QString entryExpr =
         conn.dialect().concat({QStringLiteral("RTRIM(czybm)"), QStringLiteral("'-'"), QStringLiteral("RTRIM(czymc)")});
-    const RecordSet rs = conn.query(QStringLiteral("SELECT czybm, czymc, czmm FROM Gy_Czygl WHERE czybm = ? OR czymc = ? OR ") +
+    const RecordSet rs = conn.query(QStringLiteral("SELECT czybm, czymc FROM Gy_Czygl WHERE czybm = ? OR czymc = ? OR ") +
                                         entryExpr +
                                         QStringLiteral(" = ? ORDER BY CASE WHEN czybm = ? THEN 0 ELSE 1 END, czybm") +
                                         Dialect::limit(1),
@@ -87,7 +89,7 @@ std::optional<OperatorRow> findOperator(Connection &conn, const QString &typed)
 std::optional<OperatorRow> operatorByCode(Connection &conn, const QString &code)
 {
     const RecordSet rs =
-        conn.query(QStringLiteral("SELECT czybm, czymc, czmm FROM Gy_Czygl WHERE czybm = ?"), {code.trimmed()});
+        conn.query(QStringLiteral("SELECT czybm, czymc FROM Gy_Czygl WHERE czybm = ?"), {code.trimmed()});
     if (rs.eof())
         return std::nullopt;
     return operatorOf(rs);
@@ -144,33 +146,50 @@ PasswordChangeOutcome changeOperatorPassword(Connection &conn, const QString &op
     const QString confirm = confirmation.trimmed();
 
     const QString failed = QStringLiteral("用户密码修改失败,密码未改变!");
-    std::optional<OperatorRow> row;
-    try {
-        row = operatorByCode(conn, operatorCode);
-    } catch (const DbError &) {
-        return refuse(failed, O::Unchanged);
-    }
-    if (!row)
-        return refuse(QStringLiteral("此操作员已删除!"), O::Unchanged);
-    if (!VerifyPassword(oldPw, row->password))
-        return refuse(QStringLiteral("输入旧密码错误!"), O::OldPassword);
+    const QString deleted = QStringLiteral("此操作员已删除!");
+    const QString wrongOld = QStringLiteral("输入旧密码错误!");
+
+    // The window tells the first check that fails, the old password's first:
+    // when the new one is refused, only the old one is checked.
+    O newRefused;
     if (newPw.isEmpty())
-        return refuse(QStringLiteral("操作员密码不能为空!"), O::NewPassword);
-    if (newPw == oldPw)
-        return refuse(QStringLiteral("密码没有发生改变!"), O::NewPassword);
-    if (confirm != newPw)
-        return refuse(QStringLiteral("输入密码与确认密码不一致!"), O::NewPassword);
+        newRefused = refuse(QStringLiteral("操作员密码不能为空!"), O::NewPassword);
+    else if (newPw == oldPw)
+        newRefused = refuse(QStringLiteral("密码没有发生改变!"), O::NewPassword);
+    else if (confirm != newPw)
+        newRefused = refuse(QStringLiteral("输入密码与确认密码不一致!"), O::NewPassword);
+    if (!newRefused.message.isEmpty()) {
+        PasswordCheck old = PasswordCheck::Refused;
+        try {
+            old = CheckOperatorPassword(conn, operatorCode, oldPw);
+        } catch (const DbError &) {
+            return refuse(failed, O::Unchanged);
+        }
+        if (old == PasswordCheck::NoOperator)
+            return refuse(deleted, O::Unchanged);
+        if (old == PasswordCheck::Refused)
+            return refuse(wrongOld, O::OldPassword);
+        return newRefused;
+    }
 
     // Written only while the row still holds the password just checked, so a
     // change made meanwhile on another workstation is never overwritten.
-    bool written = false;
+    PasswordChange change = PasswordChange::WrongPassword;
     try {
-        written = StoreOperatorPassword(conn, row->code, newPw, today, &row->password);
+        change = ChangeOperatorPassword(conn, operatorCode, oldPw, newPw, today);
     } catch (const DbError &) {
         return refuse(failed, O::Unchanged);
     }
-    if (!written)
+    switch (change) {
+    case PasswordChange::NoOperator:
+        return refuse(deleted, O::Unchanged);
+    case PasswordChange::WrongPassword:
+        return refuse(wrongOld, O::OldPassword);
+    case PasswordChange::ChangedMeanwhile:
         return refuse(QStringLiteral("此操作员的密码已被他人修改或删除,密码未改变!"), O::Unchanged);
+    case PasswordChange::Stored:
+        break;
+    }
 
     O done;
     done.stored = true;

@@ -36,10 +36,11 @@ std::optional<QString> accountSetDatabase(Connection &master, const QString &num
 // an account set one may log into.
 bool hasRootFunction(Connection &conn);
 
+// An operator as the login lists him; his password is checked, never read,
+// through CheckOperatorPassword (core/Password.h).
 struct OperatorRow {
-    QString code;     // czybm, trimmed
-    QString name;     // czymc, trimmed
-    QString password; // czmm as stored ('' for NULL)
+    QString code; // czybm, trimmed
+    QString name; // czymc, trimmed
     QString entry() const { return code + u'-' + name; } // the list entry
 };
 

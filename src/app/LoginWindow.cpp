@@ -573,7 +573,14 @@ bool XT_login::CheckLoginEntries()
     }
     foundOperator_ = *op;
 
-    if (!VerifyPassword(MmText->text(), op->password)) {
+    PasswordCheck password = PasswordCheck::Refused;
+    try {
+        password = CheckOperatorPassword(workConnection(), op->code, MmText->text());
+    } catch (const DbError &) {
+        ShowMsg(kConnectFailed, MsgOk, IconStop);
+        return false;
+    }
+    if (password != PasswordCheck::Matches) {
         ShowMsg(QStringLiteral("操作员密码录入错误!"), MsgOk, IconStop);
         MmText->setFocus();
         return false;

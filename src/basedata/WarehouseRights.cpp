@@ -1,6 +1,7 @@
 #include "basedata/WarehouseRights.h"
 
 #include "db/Connection.h"
+#include "db/OperatorLogin.h"
 
 namespace ly {
 
@@ -98,7 +99,7 @@ void WarehouseRights::replaceOperatorRights(const QString &operatorCode, const Q
 {
     const QString op = operatorCode.trimmed();
     Transaction t(conn_);
-    conn_.query(QStringLiteral("SELECT czybm FROM Gy_Czygl WHERE czybm = ?") + conn_.dialect().forUpdate(), {op});
+    OperatorLogin::lockOperatorRow(conn_, op);
     conn_.execute(QStringLiteral("DELETE FROM gy_whlimit WHERE czybm = ?"), {op});
     QSet<QString> written;
     for (const QString &code : whCodes) {

@@ -3,7 +3,10 @@
 #include "db/Gbk.h"
 
 #include "db/Connection.h"
+#include "db/OperatorLogin.h"
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -74,6 +77,19 @@ struct ParsedHash {
     QByteArray key;
 };
 
+QByteArray freshSalt()
+{
+    std::array<quint32, kSaltBytes / 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    return QByteArray(reinterpret_cast<const char *>(words.data()), kSaltBytes);
+}
+
+QString hashText(int iterations, const QByteArray &salt, const QByteArray &key)
+{
+    return kHashPrefix + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$' +
+           QString::fromLatin1(key.toBase64());
+}
+
 std::optional<ParsedHash> parseHash(const QString &stored)
 {
     if (!stored.startsWith(kHashPrefix))
@@ -117,12 +133,8 @@ int passwordHashIterations()
 
 QString HashPassword(const QString &text)
 {
-    std::array<quint32, kSaltBytes / 4> words{};
-    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
-    const QByteArray salt(reinterpret_cast<const char *>(words.data()), kSaltBytes);
-    const QByteArray key = derive(text, salt, kIterations);
-    return kHashPrefix + QString::number(kIterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$' +
-           QString::fromLatin1(key.toBase64());
+    const QByteArray salt = freshSalt();
+    return hashText(kIterations, salt, derive(text, salt, kIterations));
 }
 
 bool IsLegacyPassword(const QString &stored)
@@ -158,6 +170,101 @@ bool StoreOperatorPassword(Connection &conn, const QString &operatorCode, const 
         args << *onlyIfStored;
     }
     return conn.execute(sql, args) > 0;
+}
+
+namespace {
+
+QByteArray hmacSha256(const QByteArray &key, const QByteArray &message)
+{
+    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
+}
+
+// The new derived key travels XORed with a mask only this session and the
+// server can make; one HMAC output covers it.
+const QByteArray kNewKeyLabel = QByteArrayLiteral("lanyue new key");
+static_assert(kKeyBytes == 32, "the mask of a new key is one SHA-256 output");
+
+// The key the server's proof is made with, from the typed password and what
+// the challenge tells of the stored form: the old digit string itself, or the
+// PBKDF2 key. Nothing for a stored value that matches no password.
+std::optional<QByteArray> proofKey(const QString &typed, const OperatorLogin::Challenge &c)
+{
+    switch (c.scheme) {
+    case OperatorLogin::Challenge::Legacy:
+        return EncodePassword(typed).toUtf8();
+    case OperatorLogin::Challenge::Pbkdf2Sha256:
+        // The rounds come from a row: a tampered one must not stall the login.
+        if (c.iterations < 1 || c.iterations > kMaxIterations || c.salt.isEmpty() || c.keyBytes < 1 || c.keyBytes > 64)
+            return std::nullopt;
+        return derive(typed, c.salt, c.iterations, c.keyBytes);
+    case OperatorLogin::Challenge::Unreadable:
+        break;
+    }
+    return std::nullopt;
+}
+
+// SQLite: the stored value as it is ('' for NULL); nothing for no operator.
+std::optional<QString> storedPassword(Connection &conn, const QString &operatorCode)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {operatorCode.trimmed()});
+    if (rs.eof())
+        return std::nullopt;
+    return rs.text(u"czmm");
+}
+
+} // namespace
+
+PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCode, const QString &typed)
+{
+    if (!OperatorLogin::passwordsOnServer(conn)) {
+        const std::optional<QString> stored = storedPassword(conn, operatorCode);
+        if (!stored)
+            return PasswordCheck::NoOperator;
+        return VerifyPassword(typed, *stored) ? PasswordCheck::Matches : PasswordCheck::Refused;
+    }
+    const std::optional<OperatorLogin::Challenge> challenge = OperatorLogin::challenge(conn, operatorCode);
+    if (!challenge)
+        return PasswordCheck::NoOperator;
+    const std::optional<QByteArray> key = proofKey(typed, *challenge);
+    if (!key)
+        return PasswordCheck::Refused;
+    return OperatorLogin::verify(conn, operatorCode, hmacSha256(*key, challenge->nonce)) ? PasswordCheck::Matches
+                                                                                         : PasswordCheck::Refused;
+}
+
+PasswordChange ChangeOperatorPassword(Connection &conn, const QString &operatorCode, const QString &oldPlain,
+                                      const QString &newPlain, const QDate &changedOn)
+{
+    if (!OperatorLogin::passwordsOnServer(conn)) {
+        const std::optional<QString> stored = storedPassword(conn, operatorCode);
+        if (!stored)
+            return PasswordChange::NoOperator;
+        if (!VerifyPassword(oldPlain, *stored))
+            return PasswordChange::WrongPassword;
+        return StoreOperatorPassword(conn, operatorCode, newPlain, changedOn, &*stored) ? PasswordChange::Stored
+                                                                                        : PasswordChange::ChangedMeanwhile;
+    }
+    const std::optional<OperatorLogin::Challenge> challenge = OperatorLogin::challenge(conn, operatorCode);
+    if (!challenge)
+        return PasswordChange::NoOperator;
+    const std::optional<QByteArray> key = proofKey(oldPlain, *challenge);
+    if (!key)
+        return PasswordChange::WrongPassword;
+    const QByteArray salt = freshSalt();
+    QByteArray masked = derive(newPlain, salt, kIterations);
+    const QByteArray mask = hmacSha256(*key, kNewKeyLabel + challenge->nonce);
+    for (qsizetype i = 0; i < masked.size(); ++i)
+        masked[i] = char(masked.at(i) ^ mask.at(i));
+    switch (OperatorLogin::change(conn, operatorCode, hmacSha256(*key, challenge->nonce), kIterations, salt, masked,
+                                  changedOn)) {
+    case OperatorLogin::ChangeOutcome::Stored:
+        return PasswordChange::Stored;
+    case OperatorLogin::ChangeOutcome::ChangedMeanwhile:
+        return PasswordChange::ChangedMeanwhile;
+    case OperatorLogin::ChangeOutcome::Refused:
+        break;
+    }
+    return PasswordChange::WrongPassword;
 }
 
 } // namespace ly

@@ -41,11 +41,28 @@ bool VerifyPassword(const QString &typed, const QString &stored);
 // The number of PBKDF2 iterations new hashes use.
 int passwordHashIterations();
 
+// Whether `typed` is the password of the operator of that code. On
+// PostgreSQL the workstations cannot read the stored value: the server
+// checks a proof the password gives (db/OperatorLogin.h); on SQLite it is
+// read and compared here. Database errors reach the caller.
+enum class PasswordCheck { Matches, Refused, NoOperator };
+PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCode, const QString &typed);
+
+// Replaces the operator's password `oldPlain` by the hash of `newPlain` (with
+// the change date xgrq when `changedOn` is valid), only while the stored
+// value is still the one the old password was checked against: a change made
+// meanwhile at another workstation is never overwritten. Both texts are
+// taken as given. Database errors reach the caller.
+enum class PasswordChange { Stored, NoOperator, WrongPassword, ChangedMeanwhile };
+PasswordChange ChangeOperatorPassword(Connection &conn, const QString &operatorCode, const QString &oldPlain,
+                                      const QString &newPlain, const QDate &changedOn);
+
 // Writes the hash of `plain` as the operator's password. With a valid
 // `changedOn` the change date xgrq is written too. With `onlyIfStored` set, the
 // row is written only while czmm still holds that value, so that a change made
 // meanwhile on another workstation is not overwritten. Returns whether a row
-// was written. Database errors reach the caller.
+// was written. Database errors reach the caller. It needs the right to write
+// the operators' table: the schema's owner, or the workstation on SQLite.
 bool StoreOperatorPassword(Connection &conn, const QString &operatorCode, const QString &plain,
                            const QDate &changedOn = QDate(), const QString *onlyIfStored = nullptr);
 

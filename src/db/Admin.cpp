@@ -128,6 +128,8 @@ ConnectionParams Admin::params(const QString &database, bool asOwner) const
     p.user = asOwner ? settings_.ownerUser : settings_.user;
     p.password = asOwner ? settings_.ownerPassword : settings_.password;
     p.connectTimeoutSec = settings_.connectTimeoutSec;
+    p.sslMode = settings_.sslMode;
+    p.sslRootCert = settings_.sslRootCert;
     return p;
 }
 
@@ -210,6 +212,10 @@ void Admin::createEmptyDatabase(const QString &database)
     try {
         // A database name cannot be bound; databaseName() has checked it.
         serverConnection().executeDirect(Dialect::createDatabase(name));
+        // Only the owner and the workstations' role may connect to it (the
+        // upgrade gives the role CONNECT); nobody may make temporary tables.
+        serverConnection().executeDirect(
+            QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(name));
     } catch (const DbError &e) {
         failDb(e, server_, name);
     }
@@ -285,14 +291,20 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
     }
     if (settings_.engine == Engine::SQLite)
         narrowFiles(name);
+    if (!grantee.isEmpty()) {
+        try {
+            serverConnection().executeDirect(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(name, grantee));
+        } catch (const DbError &e) {
+            failDb(e, server_, name);
+        }
+    }
     Connection c;
     openOwner(c, name);
     c.setCatalog(&catalog);
     UpgradeResult r;
     try {
         Upgrade up(c, catalog);
-        // The workstations only read the list of account sets.
-        up.setGrantee(grantee, catalog.name() == u"master");
+        up.setGrantee(grantee);
         r = up.run();
     } catch (const DbError &e) {
         failDb(e, server_, name);
@@ -636,11 +648,13 @@ const char *const kUsage =
     "  --master 名称          (init-settings) 主数据库名\n"
     "  --workstation          (init-settings) 只写工作站用户，不写所有者\n"
     "  --password-stdin       (init-settings) 从标准输入读密码：第一行工作站用户的，第二行所有者的\n"
+    "  --sslmode 模式         (init-settings) PostgreSQL 的 TLS：disable、allow、prefer、require、verify-ca 或 verify-full\n"
+    "  --sslrootcert 文件     (init-settings) 签发数据服务器证书的根证书文件（verify-ca、verify-full 用）\n"
     "\n"
     "不带 --settings 时用 ~/.config/lanyue/lanyue.ini；没有这个文件时按 SQLite 和默认数据文件夹工作。\n";
 
 struct CommandLine {
-    QString settingsFile, engine, server, user, owner, master;
+    QString settingsFile, engine, server, user, owner, master, sslMode, sslRootCert;
     bool passwordStdin = false, all = false, help = false, workstation = false;
     bool engineGiven = false, serverGiven = false;
     QStringList positional;
@@ -649,7 +663,8 @@ struct CommandLine {
 bool parseArgs(const QStringList &args, CommandLine &cl, QString &error)
 {
     const QStringList withValue{QStringLiteral("--settings"), QStringLiteral("--engine"), QStringLiteral("--server"),
-                                QStringLiteral("--user"), QStringLiteral("--owner"), QStringLiteral("--master")};
+                                QStringLiteral("--user"), QStringLiteral("--owner"), QStringLiteral("--master"),
+                                QStringLiteral("--sslmode"), QStringLiteral("--sslrootcert")};
     for (int i = 0; i < args.size(); ++i) {
         QString a = args.at(i);
         QString value;
@@ -677,6 +692,10 @@ bool parseArgs(const QStringList &args, CommandLine &cl, QString &error)
                 cl.user = value.trimmed();
             else if (a == u"--owner")
                 cl.owner = value.trimmed();
+            else if (a == u"--sslmode")
+                cl.sslMode = value.trimmed();
+            else if (a == u"--sslrootcert")
+                cl.sslRootCert = value.trimmed();
             else
                 cl.master = value.trimmed();
         } else if (a == u"--password-stdin" && !hasValue) {
@@ -760,6 +779,22 @@ int initSettings(const CommandLine &cl, InstallSettings s, QTextStream &in, QTex
         if (!ConnectionParams::isValidDatabaseName(cl.master))
             throw SchemaError(QStringLiteral("主数据库名“%1”不合法：只能用字母、数字和下划线。").arg(cl.master));
         s.masterName = cl.master;
+    }
+    if (s.engine != Engine::PostgreSQL && (!cl.sslMode.isEmpty() || !cl.sslRootCert.isEmpty()))
+        throw SchemaError(QStringLiteral("--sslmode 和 --sslrootcert 只用于 PostgreSQL。"));
+    if (!cl.sslMode.isEmpty()) {
+        if (!ConnectionParams::isValidSslMode(cl.sslMode))
+            throw SchemaError(QStringLiteral("--sslmode 只能是 disable、allow、prefer、require、verify-ca 或 verify-full。"));
+        s.sslMode = cl.sslMode;
+    }
+    if (!cl.sslRootCert.isEmpty()) {
+        // The program may start in any folder: the file is kept by its full name.
+        const QFileInfo cert(cl.sslRootCert);
+        if (!cert.isFile())
+            throw SchemaError(QStringLiteral("根证书文件 %1 不存在。").arg(cl.sslRootCert));
+        if (!ConnectionParams::isValidCertificatePath(cert.absoluteFilePath()))
+            throw SchemaError(QStringLiteral("根证书文件名 %1 不能含有分号或控制字符。").arg(cl.sslRootCert));
+        s.sslRootCert = cert.absoluteFilePath();
     }
     if (s.engine == Engine::PostgreSQL) {
         if (s.user.isEmpty())

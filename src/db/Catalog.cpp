@@ -119,6 +119,7 @@ private:
         QVector<PendingColumn> pending; // one per declared column
         int pkLine = 0;
         QVector<int> uniqueLines, indexLines, fkLines;
+        int accessLine = 0;
     };
 
     static Parsed parseTable(const QString &file, const QString &text);
@@ -134,6 +135,7 @@ private:
     static void parseTableName(const Line &l, bool haveTable, TableDef &t);
     static bool parseDirective(const Line &l, Parsed &out);
     static void parseColumn(const Line &l, Parsed &out);
+    static void parseAccess(const Line &l, Parsed &out);
     static void parseColumnOptions(const Line &l, int from, ColumnDef &c, PendingColumn &p);
     static void finishTable(Parsed &p);
     static QVector<Parsed> parseTables(const QString &tableDir);
@@ -466,6 +468,10 @@ bool CatalogLoader::parseDirective(const Line &l, Parsed &out)
         t.fillFactor = f;
         return true;
     }
+    if (first == u"access") {
+        parseAccess(l, out);
+        return true;
+    }
     if (first == u"primary") {
         static const QRegularExpression re(QStringLiteral("^primary\\s+key\\s*(\\(.*\\))$"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -520,6 +526,59 @@ bool CatalogLoader::parseDirective(const Line &l, Parsed &out)
         return true;
     }
     return false;
+}
+
+// "access select (A, B), insert, update (C)": the rights of the workstations'
+// login on the table, each right once, DELETE always on whole rows.
+void CatalogLoader::parseAccess(const Line &l, Parsed &out)
+{
+    const QString usage = QStringLiteral("expected: access select [(A, B)], insert [(C)], update [(D)], delete");
+    if (out.accessLine != 0)
+        fail(l.file, l.no, QStringLiteral("a second access line"));
+    QString rest = l.body.mid(6).trimmed();
+    if (rest.isEmpty())
+        fail(l.file, l.no, usage);
+    // Items are split at the commas outside the column lists.
+    QStringList items;
+    int depth = 0;
+    QString item;
+    for (const QChar ch : std::as_const(rest)) {
+        if (ch == u'(')
+            ++depth;
+        else if (ch == u')')
+            --depth;
+        if (depth < 0 || depth > 1)
+            fail(l.file, l.no, usage);
+        if (ch == u',' && depth == 0) {
+            items << item.trimmed();
+            item.clear();
+        } else {
+            item += ch;
+        }
+    }
+    if (depth != 0)
+        fail(l.file, l.no, usage);
+    items << item.trimmed();
+    static const QRegularExpression re(QStringLiteral("^(select|insert|update|delete)\\s*(\\([^)]*\\))?$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QVector<TableGrant> grants;
+    for (const QString &it : std::as_const(items)) {
+        const auto m = re.match(it);
+        if (!m.hasMatch())
+            fail(l.file, l.no, usage);
+        TableGrant g{m.captured(1).toUpper(), {}};
+        for (const TableGrant &other : std::as_const(grants))
+            if (other.privilege == g.privilege)
+                fail(l.file, l.no, QStringLiteral("access: %1 named twice").arg(g.privilege.toLower()));
+        if (m.hasCaptured(2)) {
+            if (g.privilege == u"DELETE")
+                fail(l.file, l.no, QStringLiteral("access: delete takes whole rows, not columns"));
+            g.columns = nameList(l.file, l.no, m.captured(2));
+        }
+        grants << g;
+    }
+    out.t.access = grants;
+    out.accessLine = l.no;
 }
 
 // A column: Name kind [null | not null] [default <literal>] [ref Table.Column]
@@ -675,6 +734,12 @@ void CatalogLoader::finishTable(Parsed &p)
         rv.defaultSql = QStringLiteral("0");
         t.columns << rv;
     }
+    if (p.accessLine == 0) {
+        for (const char *privilege : {"SELECT", "INSERT", "UPDATE", "DELETE"})
+            t.access << TableGrant{QString::fromLatin1(privilege), {}};
+    }
+    for (TableGrant &g : t.access)
+        canonical(g.columns, p.accessLine);
 }
 
 void CatalogLoader::checkReferences(const Parsed &p, const QHash<QString, const Parsed *> &byName)

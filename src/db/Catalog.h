@@ -53,6 +53,13 @@ struct ForeignKeyDef {
     QStringList refColumns;
 };
 
+// One right of the workstations' shared login on a table (PostgreSQL; on
+// SQLite the user owns the file). An empty column list is the whole table.
+struct TableGrant {
+    QString privilege;   // SELECT, INSERT, UPDATE or DELETE
+    QStringList columns; // SELECT, INSERT and UPDATE may be limited to these
+};
+
 struct TableDef {
     QString name;            // as declared (case kept for DDL and messages)
     QString caption;         // what the table holds, for people
@@ -72,6 +79,9 @@ struct TableDef {
     // Room left on the page lets a running total's update stay there and
     // write no index entry.
     int fillFactor = 0;
+    // What the workstations may do with the table: its `access` line, else
+    // all of SELECT, INSERT, UPDATE and DELETE (a business table).
+    QVector<TableGrant> access;
 
     const ColumnDef *column(QStringView name) const; // case-insensitive
     // The column that keeps the initials of `source`, or nullptr.

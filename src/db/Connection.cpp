@@ -102,6 +102,23 @@ bool ConnectionParams::isValidDatabaseName(const QString &name)
     return re.match(name).hasMatch();
 }
 
+bool ConnectionParams::isValidSslMode(const QString &mode)
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes.contains(mode);
+}
+
+bool ConnectionParams::isValidCertificatePath(const QString &path)
+{
+    if (path.trimmed().isEmpty() || path.contains(u';'))
+        return false;
+    for (const QChar c : path)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 QString ConnectionParams::sqliteFile() const
 {
     return QDir(server.trimmed()).filePath(database.trimmed() + QStringLiteral(".db"));
@@ -196,6 +213,21 @@ void Connection::doOpen()
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
                                   .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kSqliteBusyTimeoutMs));
     } else {
+        QString tls;
+        if (!params_.sslMode.isEmpty()) {
+            if (!ConnectionParams::isValidSslMode(params_.sslMode))
+                throw DbError(DbError::ConnectionLost, QStringLiteral("invalid sslmode %1").arg(params_.sslMode));
+            tls += QStringLiteral(";sslmode=") + params_.sslMode;
+        }
+        if (!params_.sslRootCert.isEmpty()) {
+            if (!ConnectionParams::isValidCertificatePath(params_.sslRootCert))
+                throw DbError(DbError::ConnectionLost, QStringLiteral("invalid sslrootcert file name"));
+            // Quoted as libpq reads a value: a file name may hold blanks.
+            QString file = params_.sslRootCert;
+            file.replace(u'\\', QStringLiteral("\\\\"));
+            file.replace(u'\'', QStringLiteral("\\'"));
+            tls += QStringLiteral(";sslrootcert='") + file + u'\'';
+        }
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
         QString host = params_.server;
         int port = 5432;
@@ -215,7 +247,8 @@ void Connection::doOpen()
                            "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3'")
                 .arg(params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10)
                 .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kPgLockTimeoutMs)
-                .arg(kPgIdleInTransactionMs));
+                .arg(kPgIdleInTransactionMs) +
+            tls);
     }
     if (!db_.open(params_.user, params_.password)) {
         const QSqlError e = db_.lastError();

@@ -42,6 +42,11 @@ struct ConnectionParams {
     // it fails as Busy; 0 is the engine's default (PostgreSQL 5 s for a row
     // lock; SQLite 10 s, where one writer holds the whole file).
     int lockTimeoutMs = 0;
+    // PostgreSQL: libpq's sslmode (disable, allow, prefer, require,
+    // verify-ca, verify-full) and the file of the certificates that sign the
+    // server's; empty: the driver's default.
+    QString sslMode;
+    QString sslRootCert;
     // SQLite only: create the file when it does not exist (the admin command);
     // otherwise a missing file is a failed open, never a silently empty database.
     bool createIfMissing = false;
@@ -49,6 +54,10 @@ struct ConnectionParams {
     // A name is accepted only when it is letters, digits and '_' (it becomes a
     // file name or a database identifier).
     static bool isValidDatabaseName(const QString &name);
+    static bool isValidSslMode(const QString &mode);
+    // A certificate file the driver can be given: no ';' (the driver's option
+    // separator) and no control characters.
+    static bool isValidCertificatePath(const QString &path);
     // The SQLite file of a database: <server>/<database>.db
     QString sqliteFile() const;
 };

@@ -100,6 +100,8 @@ InstallSettings InstallSettings::load(bool *narrowed)
     s.connectTimeoutSec = ini.value(QStringLiteral("database/connect_timeout"), s.connectTimeoutSec).toInt();
     if (s.connectTimeoutSec <= 0)
         s.connectTimeoutSec = 10;
+    s.sslMode = ini.value(QStringLiteral("database/sslmode")).toString().trimmed();
+    s.sslRootCert = ini.value(QStringLiteral("database/sslrootcert")).toString().trimmed();
     s.calculator = ini.value(QStringLiteral("tools/calculator"), s.calculator).toString();
     return s;
 }
@@ -131,7 +133,9 @@ bool InstallSettings::save() const
     ini.setValue(QStringLiteral("database/user"), user);
     ini.setValue(QStringLiteral("database/password"), password);
     for (const auto &[key, value] : {std::pair{QStringLiteral("database/owner_user"), ownerUser},
-                                     std::pair{QStringLiteral("database/owner_password"), ownerPassword}}) {
+                                     std::pair{QStringLiteral("database/owner_password"), ownerPassword},
+                                     std::pair{QStringLiteral("database/sslmode"), sslMode},
+                                     std::pair{QStringLiteral("database/sslrootcert"), sslRootCert}}) {
         if (value.isEmpty())
             ini.remove(key);
         else

@@ -17,6 +17,10 @@ struct InstallSettings {
     QString masterName = QStringLiteral("Master");
     QString defaultServer; // server text when the client file has none (SQLite: data folder)
     int connectTimeoutSec = 10;
+    // PostgreSQL TLS (ConnectionParams::sslMode, sslRootCert); empty: the
+    // driver's default, and not written to the file.
+    QString sslMode;
+    QString sslRootCert;
     QString calculator; // the calculator program; empty: the first common one found
 
     // The settings file load() looked for and did not find (the values are
@@ -27,8 +31,9 @@ struct InstallSettings {
     // From the file; defaults when absent. A file that others could read or
     // write is narrowed to its owner; `narrowed` tells whether that happened.
     static InstallSettings load(bool *narrowed = nullptr);
-    // Writes the file, readable and writable by its owner only; owner keys
-    // left empty are not written (a workstation's file never holds them).
+    // Writes the file, readable and writable by its owner only; owner and TLS
+    // keys left empty are not written (a workstation's file never holds the
+    // owner's).
     // Returns whether an existing file open to others was narrowed. Throws
     // std::runtime_error, with the file named, when it cannot be written.
     bool save() const;

@@ -4,6 +4,7 @@
 
 #include "Connection.h"
 #include "Decimal.h"
+#include "OperatorLogin.h"
 #include "SchemaDdl.h"
 
 #include <QCryptographicHash>
@@ -582,7 +583,7 @@ int Upgrade::storedVersion(Connection &conn, const Catalog &catalog)
     return 0;
 }
 
-void Upgrade::grantDataRights(Connection &conn, const QString &role, bool readOnly)
+void Upgrade::grantDataRights(Connection &conn, const QString &role, const Catalog &catalog)
 {
     if (conn.engine() != Engine::PostgreSQL)
         return;
@@ -591,14 +592,27 @@ void Upgrade::grantDataRights(Connection &conn, const QString &role, bool readOn
         throw SchemaError(QStringLiteral("数据库用户名 %1 不合法（只能用小写字母、数字和下划线）。").arg(role));
     if (role == conn.params().user.toLower())
         return;
-    const QString tables = readOnly ? QStringLiteral("SELECT") : QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
-    const QString sequences = readOnly ? QStringLiteral("SELECT") : QStringLiteral("USAGE, SELECT, UPDATE");
     conn.executeDirect(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
     conn.executeDirect(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role));
-    conn.executeDirect(QStringLiteral("GRANT %1 ON ALL TABLES IN SCHEMA public TO %2").arg(tables, role));
-    conn.executeDirect(QStringLiteral("GRANT %1 ON ALL SEQUENCES IN SCHEMA public TO %2").arg(sequences, role));
-    conn.executeDirect(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT %1 ON TABLES TO %2").arg(tables, role));
-    conn.executeDirect(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT %1 ON SEQUENCES TO %2").arg(sequences, role));
+    // Older programs gave the role every table and sequence the owner would
+    // make; what the owner makes now gets no right the catalog does not give.
+    conn.executeDirect(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON TABLES FROM %1").arg(role));
+    conn.executeDirect(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON SEQUENCES FROM %1").arg(role));
+    // Revoking a table's rights revokes its column rights too.
+    for (const TableDef &t : catalog.tables()) {
+        conn.executeDirect(QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(t.name, role));
+        for (const TableGrant &g : t.access)
+            conn.executeDirect(QStringLiteral("GRANT %1%2 ON %3 TO %4")
+                                   .arg(g.privilege,
+                                        g.columns.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(g.columns.join(u", ")),
+                                        t.name, role));
+    }
+    // A view reads with its owner's rights, and one on a single table would
+    // write with them too: the workstations only read views.
+    for (const ViewDef &v : catalog.views()) {
+        conn.executeDirect(QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(v.name, role));
+        conn.executeDirect(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(v.name, role));
+    }
 }
 
 namespace {
@@ -899,8 +913,14 @@ UpgradeResult Upgrade::run()
     run.createViews();
     run.installRows();
     run.recordVersion();
-    if (conn_.engine() == Engine::PostgreSQL && !grantee_.isEmpty())
-        grantDataRights(conn_, grantee_, readOnly_);
+    if (conn_.engine() == Engine::PostgreSQL) {
+        if (!grantee_.isEmpty())
+            grantDataRights(conn_, grantee_, catalog_);
+        // The operators' table makes an account set: its login goes through
+        // the owner's functions.
+        if (catalog_.table(u"Gy_Czygl"))
+            OperatorLogin::install(conn_, grantee_);
+    }
     tx.commit();
     return r;
 }

@@ -59,14 +59,11 @@ class Upgrade {
 public:
     Upgrade(Connection &conn, const Catalog &catalog);
 
-    // PostgreSQL: the workstations' role, given the rights to read and write
-    // data (not to change the schema) on everything the upgrade leaves; with
-    // readOnly only to read it (the master database).
-    void setGrantee(const QString &role, bool readOnly = false)
-    {
-        grantee_ = role;
-        readOnly_ = readOnly;
-    }
+    // PostgreSQL: the workstations' role, given on every table what the
+    // catalog declares for it (TableDef::access) and nothing else, and on the
+    // views the right to read; an account set also gets the login functions
+    // (OperatorLogin.h). No right to change the schema.
+    void setGrantee(const QString &role) { grantee_ = role; }
 
     // Throws SchemaError for a database newer than the catalog, a database of
     // another kind or one that is not ours; DbError when a statement fails.
@@ -75,9 +72,12 @@ public:
     // The version the database records for this catalog (0 when empty).
     static int storedVersion(Connection &conn, const Catalog &catalog);
 
-    // PostgreSQL: rights of the workstations' role on the connected database,
-    // including objects its owner creates later. The role name is checked.
-    static void grantDataRights(Connection &conn, const QString &role, bool readOnly = false);
+    // PostgreSQL: the rights of the workstations' role on the catalog's
+    // tables and views in the connected database: exactly what each table
+    // declares, whatever was granted before (by hand or by an older program,
+    // which also gave the role every table the owner made later). Tables
+    // outside the catalog keep their rights. The role name is checked.
+    static void grantDataRights(Connection &conn, const QString &role, const Catalog &catalog);
     // A PostgreSQL role name we accept: lower-case letters, digits and '_'.
     static bool isValidRoleName(const QString &role);
 
@@ -85,7 +85,6 @@ private:
     Connection &conn_;
     const Catalog &catalog_;
     QString grantee_;
-    bool readOnly_ = false;
 };
 
 } // namespace ly

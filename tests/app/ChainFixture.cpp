@@ -54,8 +54,8 @@ void ChainDbTest::SetUp()
                                                     {QStringLiteral("PurInvCon1"), QString::fromLatin1(factor)},
                                                     {QStringLiteral("PurInvCon2"), QStringLiteral("1")}});
     const int positions = std::max(1000, c.scalar(QStringLiteral("SELECT MAX(ID) FROM xt_xtgnb")).toInt());
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
-              {QStringLiteral("001"), QStringLiteral("张经理"), QString(positions, u'1'), QStringLiteral("管理层")});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
+                    {QStringLiteral("001"), QStringLiteral("张经理"), QString(positions, u'1'), QStringLiteral("管理层")});
     c.insertRow(QStringLiteral("gy_whlimit"), {{QStringLiteral("czybm"), QStringLiteral("001")},
                                                {QStringLiteral("whcode"), QStringLiteral("01")}});
     for (const char *item : {"KF_Area", "KF_Batch"})

@@ -102,7 +102,7 @@ protected:
     void SetUp() override
     {
         FrameDbTest::SetUp();
-        conn().execute(QStringLiteral("DELETE FROM xt_xtgnb"));
+        owner().execute(QStringLiteral("DELETE FROM xt_xtgnb"));
         add("01", "", "系统", "Menu_01", 0, 0, 1);
         add("14", "", "销售", "G14", 0, 1, 2);
         add("1401", "14", "订单", "F1401", 0, 1, 3);
@@ -122,14 +122,14 @@ protected:
 
     void add(const char *gnbm, const char *parent, const char *name, const char *gnsy, int leaf, int shown, int id)
     {
-        conn().execute(QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {QString::fromUtf8(gnbm), QString::fromUtf8(parent), QString::fromUtf8(name),
-                        QString::fromUtf8(gnsy), leaf, shown, id, QString::fromUtf8(name)});
+        owner().execute(QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {QString::fromUtf8(gnbm), QString::fromUtf8(parent), QString::fromUtf8(name),
+                         QString::fromUtf8(gnsy), leaf, shown, id, QString::fromUtf8(name)});
     }
     void setRights(const QString &op, const QString &rights)
     {
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = ?"), {rights, op});
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = ?"), {rights, op});
     }
     Connection &data() { return session_.DataConnect(); }
 };
@@ -165,8 +165,8 @@ TEST_F(DbDesktop, TreeLeavesOutRefusedEntriesAndWhatHangsOnThem)
     // Own string: the sales group, folder 1401 and L_B (positions 2, 3, 5) and
     // L_E (15) whose folder and group are refused; a group adds L_D's group only.
     setRights(QStringLiteral("T01"), QStringLiteral("011010000000001"));
-    conn().execute(QStringLiteral("INSERT INTO System_UserGroup (groupid, GroupName, AuthorityID) VALUES ('G1', '组', '000000001')"));
-    conn().execute(QStringLiteral("INSERT INTO System_UserGroupInfo (userid, groupid) VALUES ('T01', 'G1')"));
+    owner().execute(QStringLiteral("INSERT INTO System_UserGroup (groupid, GroupName, AuthorityID) VALUES ('G1', '组', '000000001')"));
+    owner().execute(QStringLiteral("INSERT INTO System_UserGroupInfo (userid, groupid) VALUES ('T01', 'G1')"));
     EXPECT_EQ(s(keys(DesktopModel::buildTree(data(), QStringLiteral("T01")))), "T,T14,T1401,T140102,T11");
 
     // An operator without any right sees only the root.

@@ -37,8 +37,8 @@ void FrameDbTest::grant(const QString &op, const QStringList &codes)
 
 void FrameDbTest::addOperator(const QString &code, const QString &name, const QStringList &codes)
 {
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID) VALUES (?, ?, '', '')"),
-                   {code, name});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID) VALUES (?, ?, '', '')"),
+                    {code, name});
     if (!codes.isEmpty())
         grant(code, codes);
 }

@@ -128,7 +128,7 @@ TEST_F(DbDispatch, FailedPreconditions)
     setOption(QStringLiteral("chhs"), QStringLiteral("Chhs_ClrkdKfsc"), QStringLiteral("0"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
-        conn().execute(QStringLiteral("DELETE FROM System_Log"));
+        owner().execute(QStringLiteral("DELETE FROM System_Log"));
         // Cg_spinvoice refuses when the opening is already closed.
         setOption(QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"),
                   QString::fromLatin1(c.code) == QLatin1String("Cg_spinvoice") ? QStringLiteral("1") : QStringLiteral("0"));
@@ -260,7 +260,7 @@ TEST_F(DbDispatch, CancelAccountChecksWithoutEntryRow)
     EXPECT_EQ(s(logStates()), "完成");
 
     // Refused: the refusal, and nothing logged.
-    conn().execute(QStringLiteral("DELETE FROM System_Log"));
+    owner().execute(QStringLiteral("DELETE FROM System_Log"));
     grant(QStringLiteral("T01"), {});
     ScriptedResponder ui;
     ui.answer(ResultOk);
@@ -356,7 +356,7 @@ TEST_F(DbDispatch, ReloginExitAndCalculator)
     EXPECT_EQ(s(logStates()), "完成");
 
     // Exit: declined goes on to "完成"; confirmed ends without it.
-    conn().execute(QStringLiteral("DELETE FROM System_Log"));
+    owner().execute(QStringLiteral("DELETE FROM System_Log"));
     bool confirm = false;
     dispatcher.frame().closeMainWindow = [&] { return confirm; };
     EXPECT_EQ(dispatch(QStringLiteral("Gy_quit")), DispatchOutcome::Done);
@@ -367,7 +367,7 @@ TEST_F(DbDispatch, ReloginExitAndCalculator)
 
     // The calculator: the installation's program, else a common one on the
     // PATH, else a message that says what to do.
-    conn().execute(QStringLiteral("DELETE FROM System_Log"));
+    owner().execute(QStringLiteral("DELETE FROM System_Log"));
     QStringList started, onPath;
     bool startable = true;
     dispatcher.frame().calculator = QStringLiteral("my-calc");
@@ -387,7 +387,7 @@ TEST_F(DbDispatch, ReloginExitAndCalculator)
     EXPECT_EQ(started, QStringList{QStringLiteral("/usr/bin/galculator")});
     EXPECT_EQ(s(logStates()), "完成,完成");
 
-    conn().execute(QStringLiteral("DELETE FROM System_Log"));
+    owner().execute(QStringLiteral("DELETE FROM System_Log"));
     started.clear();
     startable = false; // found, but none starts
     ui_->answer(ResultOk);

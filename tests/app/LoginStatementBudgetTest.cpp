@@ -39,15 +39,15 @@ protected:
     {
         const int have = conn().scalar(QStringLiteral("SELECT COUNT(*) FROM xt_xtgnb")).toInt();
         int id = conn().scalar(QStringLiteral("SELECT MAX(ID) FROM xt_xtgnb")).toInt();
-        conn().beginTrans();
+        owner().beginTrans();
         for (int i = have; i < total; ++i) {
             ++id;
-            conn().execute(QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
-                                          "VALUES (?, '14', ?, ?, 1, 1, ?, ?)"),
-                           {QStringLiteral("14Z%1").arg(i), QStringLiteral("功能%1").arg(i), QStringLiteral("Test_Fn%1").arg(i), id,
-                            QStringLiteral("功能%1").arg(i)});
+            owner().execute(QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
+                                           "VALUES (?, '14', ?, ?, 1, 1, ?, ?)"),
+                            {QStringLiteral("14Z%1").arg(i), QStringLiteral("功能%1").arg(i), QStringLiteral("Test_Fn%1").arg(i), id,
+                             QStringLiteral("功能%1").arg(i)});
         }
-        conn().commitTrans();
+        owner().commitTrans();
     }
 
     // Statements from OK until the desktop shows the tree and the status bar is filled.

@@ -88,7 +88,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         programDir_ = dir_.filePath(QStringLiteral("bin"));
         QDir().mkpath(programDir_);
-        seedAccountSet(conn());
+        seedAccountSet(owner());
         scope_ = std::make_unique<SessionScope>(session_);
     }
 
@@ -165,7 +165,7 @@ protected:
 
     QString storedPassword(const QString &code)
     {
-        return conn().scalar(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {code}).toString();
+        return owner().scalar(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {code}).toString();
     }
 
     static void expectOnlyTab(const XT_login &w, int tab)
@@ -394,7 +394,7 @@ TEST_F(DbLoginWindow, ServerTabKeepsTheConnectionWhenANewServerFails)
 
 TEST_F(DbLoginWindow, AccountSetWithoutFunctionRowCannotBeLoggedInto)
 {
-    conn().execute(QStringLiteral("DELETE FROM xt_xtgnb WHERE gnbm = ?"), {QStringLiteral("01")});
+    owner().execute(QStringLiteral("DELETE FROM xt_xtgnb WHERE gnbm = ?"), {QStringLiteral("01")});
     ScriptedResponder ui;
     ui.answer(ResultOk);
     XT_login &w = start();
@@ -457,9 +457,9 @@ TEST_F(DbLoginWindow, LoginChecksInTheirOrder)
 {
     ScriptedResponder ui;
     // An operator whose name is another operator's code.
-    conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("000")},
-                                                  {QStringLiteral("czymc"), QStringLiteral("002")},
-                                                  {QStringLiteral("czmm"), fixtureHash(QStringLiteral("w0"))}});
+    owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("000")},
+                                                   {QStringLiteral("czymc"), QStringLiteral("002")},
+                                                   {QStringLiteral("czmm"), fixtureHash(QStringLiteral("w0"))}});
     XT_login &w = start();
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     const QString year = QString::number(QDate::currentDate().year());
@@ -750,7 +750,7 @@ TEST_F(DbLoginWindow, PasswordChangeOfAnEmptyOrDeletedOperator)
 
     // Deleted after the tab opened.
     w.XgmaCommand_Click();
-    conn().execute(QStringLiteral("DELETE FROM Gy_Czygl WHERE czybm = ?"), {QStringLiteral("001")});
+    owner().execute(QStringLiteral("DELETE FROM Gy_Czygl WHERE czybm = ?"), {QStringLiteral("001")});
     w.LrText[0]->setText(QStringLiteral("abc"));
     w.LrText[1]->setText(QStringLiteral("n"));
     w.LrText[2]->setText(QStringLiteral("n"));
@@ -780,10 +780,8 @@ protected:
             return;
         beta_ = scratchDatabase();
         admin().buildAccountSet(AccountSetInfo{QStringLiteral("002"), QStringLiteral("Beta"), beta_, true});
-        ConnectionParams p = params();
-        p.database = beta_;
         Connection c;
-        c.open(p);
+        c.open(admin().params(beta_, true));
         seedAccountSet(c, QStringLiteral("USD"));
         c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = ? WHERE ItemCode = ?"),
                   {QStringLiteral("3"), QStringLiteral("cwjexsws")});

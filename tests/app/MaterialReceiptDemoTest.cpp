@@ -13,8 +13,8 @@ TEST_F(DbMaterialReceiptDemo, TheDemoReceiptIsCopiedOnceFromAnOpenInvoice)
     conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE InvoiceMainID = ?"),
                    {QDate(2024, 4, 2), settled});
     const long long open = invoice({{QStringLiteral("P001"), "5", "10"}, {QStringLiteral("P002"), "1", "3"}});
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('004', '刘总', ?)"),
-                   {QString(1000, u'1')});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('004', '刘总', ?)"),
+                    {QString(1000, u'1')});
     for (int run = 0; run < 2; ++run)
         ly::addMaterialReceiptDemoData(conn(), QDate(2024, 4, 15));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 1);

@@ -31,8 +31,8 @@ protected:
     }
     void makeManagement(bool on)
     {
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = ? WHERE czybm = 'T01'"),
-                       {on ? QStringLiteral("管理层") : QStringLiteral("业务员")});
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = ? WHERE czybm = 'T01'"),
+                        {on ? QStringLiteral("管理层") : QStringLiteral("业务员")});
     }
     void addCustomer(const QString &code, const QString &name, const QString &person = {})
     {

@@ -22,7 +22,7 @@ TEST_F(DbCustomerDispatch, FilesOpenWithTheirQueryDialogs)
 {
     registerCustomerWindows(registry_);
     registerSupplierWindows(registry_);
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '管理层' WHERE czybm = 'T01'"));
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '管理层' WHERE czybm = 'T01'"));
     conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C1"}, {"CusName", "甲电子"}});
     conn().insertRow(QStringLiteral("Gy_Supplier"), {{"SupplierCode", "S1"}, {"SupplierName", "乙供应"}});
     const struct {

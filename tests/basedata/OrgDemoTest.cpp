@@ -10,8 +10,8 @@ class DbOrgDemo : public DbTest {};
 
 TEST_F(DbOrgDemo, RowsServeTheReadersAndRepeatHarmlessly)
 {
-    conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "001"}, {"czymc", QString::fromUtf8("系统管理员")}});
-    conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "002"}, {"czymc", QString::fromUtf8("张丽")}});
+    owner().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "001"}, {"czymc", QString::fromUtf8("系统管理员")}});
+    owner().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "002"}, {"czymc", QString::fromUtf8("张丽")}});
     addOrgDemoData(conn());
     const auto count = [&](const char *table) {
         return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt();

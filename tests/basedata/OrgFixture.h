@@ -24,9 +24,9 @@ protected:
     }
     void addOperator(const QString &code, const QString &name, const QString &rights = QString())
     {
-        conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), code},
-                                                      {QStringLiteral("czymc"), name},
-                                                      {QStringLiteral("AuthorityID"), rights}});
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), code},
+                                                       {QStringLiteral("czymc"), name},
+                                                       {QStringLiteral("AuthorityID"), rights}});
     }
     // Makes the operator of the session one without any right.
     void withoutRights() { session_.ctx.Str_OperatorCode = QStringLiteral("002"); }

@@ -19,7 +19,7 @@ protected:
         DbTest::SetUp();
         registerAllProcedures();
         for (const char *op : {"001", "002", "o'3"})
-            conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), u8(op)}, {QStringLiteral("czymc"), u8(op)}});
+            owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), u8(op)}, {QStringLiteral("czymc"), u8(op)}});
         for (const auto &[code, xs] : {std::pair("01", 0), std::pair("0102", 1), std::pair("03", 1)}) {
             const QString c = u8(code);
             conn().insertRow(QStringLiteral("Gy_Department"),

@@ -205,7 +205,7 @@ TEST_F(DbWarehouseRights, OperatorDeletedMeanwhileGetsNoRight)
 {
     Gy_WarehousePower w;
     w.setWindowParams({QStringLiteral("W2"), u8("仓库W2")});
-    conn().execute(QStringLiteral("DELETE FROM Gy_Czygl WHERE czybm = '004'"));
+    owner().execute(QStringLiteral("DELETE FROM Gy_Czygl WHERE czybm = '004'"));
     choose(*w.List2, QStringLiteral("004"));
     ui_.answer(ResultOk);
     w.CmdAdd[0]->click();

@@ -91,8 +91,8 @@ TEST_F(DbWarehouseWindow, InUseLockFromOneReference)
 
 TEST_F(DbWarehouseWindow, DisabledRequiredPrefixSaves)
 {
-    conn().execute(QStringLiteral("UPDATE Xt_text_input SET NotAllowEmpty_Type = 1 WHERE Text_Group_Code = 'Gy_Warehouse' "
-                                  "AND text_index = 2"));
+    owner().execute(QStringLiteral("UPDATE Xt_text_input SET NotAllowEmpty_Type = 1 WHERE Text_Group_Code = 'Gy_Warehouse' "
+                                   "AND text_index = 2"));
     useWarehouse(conn(), QStringLiteral("W2"));
     auto w = open<Gy_Warehouse>();
 

@@ -135,9 +135,9 @@ protected:
         DbTest::SetUp();
         registerAllProcedures();
         for (const auto &[code, name, explain] : {std::tuple("001", "经理", "管理层"), std::tuple("002", "张丽", "业务员")})
-            conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
-                                                          {QStringLiteral("czymc"), QString::fromUtf8(name)},
-                                                          {QStringLiteral("Explain"), QString::fromUtf8(explain)}});
+            owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
+                                                           {QStringLiteral("czymc"), QString::fromUtf8(name)},
+                                                           {QStringLiteral("Explain"), QString::fromUtf8(explain)}});
         // The salespeople the customers name.
         for (const char *person : {"002", "003"})
             conn().insertRow(QStringLiteral("Gy_Person"), {{QStringLiteral("PersonCode"), QString::fromUtf8(person)},
@@ -192,15 +192,15 @@ TEST_F(DbCodeLookup, CustomerLookupOfTheInstallationKeepsSalespeopleToTheirOwnCu
 
 TEST_F(DbCodeLookup, OneUseQueryServesOneOpeningAndLeavesTheDefinitionAlone)
 {
-    conn().insertRow(QStringLiteral("Xt_tyhelp"),
-                     {{QStringLiteral("help_code"), QStringLiteral("T_Cus")},
-                      {QStringLiteral("grid_code"), QStringLiteral("T_Cus")},
-                      {QStringLiteral("sql_string"), QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer "
-                                                                    "WHERE CusCode LIKE @ ORDER BY CusCode")},
-                      {QStringLiteral("code_field"), QStringLiteral("001")},
-                      {QStringLiteral("name_field"), QStringLiteral("002")},
-                      {QStringLiteral("edit_enable"), 1},
-                      {QStringLiteral("help_name"), QStringLiteral("客户")}});
+    owner().insertRow(QStringLiteral("Xt_tyhelp"),
+                      {{QStringLiteral("help_code"), QStringLiteral("T_Cus")},
+                       {QStringLiteral("grid_code"), QStringLiteral("T_Cus")},
+                       {QStringLiteral("sql_string"), QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer "
+                                                                     "WHERE CusCode LIKE @ ORDER BY CusCode")},
+                       {QStringLiteral("code_field"), QStringLiteral("001")},
+                       {QStringLiteral("name_field"), QStringLiteral("002")},
+                       {QStringLiteral("edit_enable"), 1},
+                       {QStringLiteral("help_name"), QStringLiteral("客户")}});
     const auto def = LoadHelpDefinition(conn(), QStringLiteral("T_Cus"));
     ASSERT_TRUE(def.has_value());
     EXPECT_TRUE(def->editEnable);

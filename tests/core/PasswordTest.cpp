@@ -1,9 +1,12 @@
 #include "core/Password.h"
 #include "db/Connection.h"
+#include "db/OperatorLogin.h"
 #include "support/DbTest.h"
 #include "support/PasswordFixtures.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QMessageAuthenticationCode>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -125,17 +128,18 @@ TEST(PasswordHash, DamagedHashesNeverMatchAndCostNothing)
     EXPECT_LT(timer.elapsed(), 5000) << "a tampered iteration count must not stall the login";
 }
 
-// Writing passwords into the operator table.
+// Writing passwords into the operator table, as the schema's owner does (and
+// a workstation on SQLite).
 class DbPassword : public DbTest {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm) VALUES (?, ?, ?)"),
-                       {QStringLiteral("001"), QStringLiteral("张三"), EncodePassword(QStringLiteral("old"))});
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm) VALUES (?, ?, ?)"),
+                        {QStringLiteral("001"), QStringLiteral("张三"), EncodePassword(QStringLiteral("old"))});
     }
 
-    RecordSet row() { return conn().query(QStringLiteral("SELECT czmm, xgrq FROM Gy_Czygl WHERE czybm = '001'")); }
+    RecordSet row() { return owner().query(QStringLiteral("SELECT czmm, xgrq FROM Gy_Czygl WHERE czybm = '001'")); }
 };
 
 TEST_F(DbPassword, StoredPasswordIsAHashThatFitsTheColumn)
@@ -143,14 +147,14 @@ TEST_F(DbPassword, StoredPasswordIsAHashThatFitsTheColumn)
     const QDate today(2024, 3, 5);
     // A password of the longest length the login accepts, in double-byte characters.
     const QString longest = QString(20, QChar(0x4E2D));
-    ASSERT_TRUE(StoreOperatorPassword(conn(), QStringLiteral(" 001 "), longest, today));
+    ASSERT_TRUE(StoreOperatorPassword(owner(), QStringLiteral(" 001 "), longest, today));
     RecordSet rs = row();
     EXPECT_FALSE(IsLegacyPassword(rs.text(u"czmm")));
     EXPECT_TRUE(VerifyPassword(longest, rs.text(u"czmm")));
     EXPECT_FALSE(VerifyPassword(QStringLiteral("old"), rs.text(u"czmm")));
     EXPECT_EQ(rs.date(u"xgrq"), today);
 
-    EXPECT_FALSE(StoreOperatorPassword(conn(), QStringLiteral("999"), QStringLiteral("x"))) << "no such operator";
+    EXPECT_FALSE(StoreOperatorPassword(owner(), QStringLiteral("999"), QStringLiteral("x"))) << "no such operator";
 }
 
 TEST_F(DbPassword, WriteWithoutDateKeepsItAndYieldsToAChangeMadeMeanwhile)
@@ -159,12 +163,12 @@ TEST_F(DbPassword, WriteWithoutDateKeepsItAndYieldsToAChangeMadeMeanwhile)
     const QString other = EncodePassword(QStringLiteral("changed elsewhere"));
 
     // Another workstation changed the password after this one read it.
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET czmm = ? WHERE czybm = '001'"), {other});
-    EXPECT_FALSE(StoreOperatorPassword(conn(), QStringLiteral("001"), QStringLiteral("old"), QDate(), &legacy));
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET czmm = ? WHERE czybm = '001'"), {other});
+    EXPECT_FALSE(StoreOperatorPassword(owner(), QStringLiteral("001"), QStringLiteral("old"), QDate(), &legacy));
     EXPECT_EQ(row().text(u"czmm"), other);
 
-    EXPECT_TRUE(StoreOperatorPassword(conn(), QStringLiteral("001"), QStringLiteral("changed elsewhere"), QDate(),
-                                      &other));
+    EXPECT_TRUE(StoreOperatorPassword(owner(), QStringLiteral("001"), QStringLiteral("changed elsewhere"), QDate(),
+                                       &other));
     RecordSet rs = row();
     EXPECT_TRUE(VerifyPassword(QStringLiteral("changed elsewhere"), rs.text(u"czmm")));
     EXPECT_FALSE(rs.date(u"xgrq").isValid());
@@ -172,8 +176,229 @@ TEST_F(DbPassword, WriteWithoutDateKeepsItAndYieldsToAChangeMadeMeanwhile)
 
 TEST_F(DbPassword, OperatorWithoutPasswordGetsOne)
 {
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET czmm = '' WHERE czybm = '001'"));
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET czmm = '' WHERE czybm = '001'"));
     const QString empty;
-    EXPECT_TRUE(StoreOperatorPassword(conn(), QStringLiteral("001"), QStringLiteral("new"), QDate(), &empty));
+    EXPECT_TRUE(StoreOperatorPassword(owner(), QStringLiteral("001"), QStringLiteral("new"), QDate(), &empty));
     EXPECT_TRUE(VerifyPassword(QStringLiteral("new"), row().text(u"czmm")));
+}
+
+namespace {
+
+QByteArray hmac(const QByteArray &key, const QByteArray &message)
+{
+    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+// Checking and changing a password on the connection a workstation has: on
+// PostgreSQL through the owner's functions, on SQLite by reading the row.
+class DbOperatorPassword : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QString insert = QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm) VALUES (?, ?, ?)");
+        owner().execute(insert, {QStringLiteral("L01"), QStringLiteral("旧式"), EncodePassword(QStringLiteral("abc"))});
+        owner().execute(insert, {QStringLiteral("H01"), QStringLiteral("散列"), kHashed});
+        owner().execute(insert, {QStringLiteral("E01"), QStringLiteral("无密码"), QStringLiteral("")});
+        owner().execute(insert, {QStringLiteral("D01"), QStringLiteral("损坏"), QStringLiteral("pbkdf2$sha256$x$AAAA$AAAA")});
+    }
+
+    QString stored(const QString &code)
+    {
+        return owner().scalar(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {code}).toString();
+    }
+
+    const QString kHashed = fixtureHash(QStringLiteral("Secret 密码"));
+};
+
+TEST_F(DbOperatorPassword, RightPasswordPassesInEitherFormAndAWrongOneNever)
+{
+    struct Case {
+        const char *code;
+        const char *typed;
+        PasswordCheck expected;
+    };
+    const Case cases[] = {
+        {"L01", "abc", PasswordCheck::Matches},
+        {"L01", "cba", PasswordCheck::Matches}, // the old form cannot tell them apart
+        {"L01", "abd", PasswordCheck::Refused},
+        {"L01", "abc ", PasswordCheck::Refused},
+        {"L01", "", PasswordCheck::Refused},
+        {"H01", "Secret 密码", PasswordCheck::Matches},
+        {" h01 ", "Secret 密码", PasswordCheck::Matches},
+        {"H01", "Secret 密", PasswordCheck::Refused},
+        {"H01", "Secret 密码 ", PasswordCheck::Refused},
+        {"E01", "", PasswordCheck::Matches},
+        {"E01", "x", PasswordCheck::Refused},
+        {"D01", "", PasswordCheck::Refused},
+        {"D01", "abc", PasswordCheck::Refused},
+        {"X99", "abc", PasswordCheck::NoOperator},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CheckOperatorPassword(conn(), QString::fromUtf8(c.code), QString::fromUtf8(c.typed)), c.expected)
+            << c.code << " / " << c.typed;
+}
+
+TEST_F(DbOperatorPassword, ChangeStoresANewHashAndTheOldPasswordThenFails)
+{
+    const QDate today(2024, 5, 6);
+    EXPECT_EQ(ChangeOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("abc"), QStringLiteral("新密码1"), today),
+              PasswordChange::Stored);
+    const QString hash = stored(QStringLiteral("L01"));
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("pbkdf2$sha256$600000$"))) << s(hash);
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("新密码1"), hash));
+    EXPECT_EQ(owner().query(QStringLiteral("SELECT xgrq FROM Gy_Czygl WHERE czybm = 'L01'")).date(u"xgrq"), today);
+    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("abc")), PasswordCheck::Refused);
+    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("新密码1")), PasswordCheck::Matches);
+
+    // From a hash to the next, and from no password at all.
+    EXPECT_EQ(ChangeOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("新密码1"), QStringLiteral("x2"), today),
+              PasswordChange::Stored);
+    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("x2")), PasswordCheck::Matches);
+    EXPECT_EQ(ChangeOperatorPassword(conn(), QStringLiteral("E01"), QString(), QStringLiteral("e1"), today),
+              PasswordChange::Stored);
+    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("E01"), QStringLiteral("e1")), PasswordCheck::Matches);
+
+    // Refused: nothing changes.
+    EXPECT_EQ(ChangeOperatorPassword(conn(), QStringLiteral("H01"), QStringLiteral("wrong"), QStringLiteral("n"), today),
+              PasswordChange::WrongPassword);
+    EXPECT_EQ(ChangeOperatorPassword(conn(), QStringLiteral("D01"), QString(), QStringLiteral("n"), today),
+              PasswordChange::WrongPassword);
+    EXPECT_EQ(stored(QStringLiteral("H01")), kHashed);
+    EXPECT_EQ(ChangeOperatorPassword(conn(), QStringLiteral("X99"), QStringLiteral("abc"), QStringLiteral("n"), today),
+              PasswordChange::NoOperator);
+}
+
+// A nonce serves one proof, on the session that asked for it, within a
+// minute, for the operator it was asked for; a change stores nothing over a
+// password changed since the challenge.
+TEST_F(DbOperatorPassword, ProofsAreNeitherReplayedNorLateNorForAnotherOperator)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite reads the password itself";
+    QVariantList verified;
+    conn().setStatementTrace([&](const TracedStatement &t) {
+        if (t.sql.contains(QStringLiteral("ly_password_verify")))
+            verified = t.values;
+    });
+    ASSERT_EQ(CheckOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("abc")), PasswordCheck::Matches);
+    conn().setStatementTrace({});
+    ASSERT_EQ(verified.size(), 2);
+    const auto replay = [&](Connection &c) {
+        return c.scalar(QStringLiteral("SELECT ly_password_verify(?, ?)"), verified).toBool();
+    };
+    EXPECT_FALSE(replay(conn())) << "on the same session";
+    const auto second = openSecond();
+    EXPECT_FALSE(replay(*second)) << "on a session that asked for nothing";
+    ASSERT_TRUE(OperatorLogin::challenge(*second, QStringLiteral("L01")));
+    EXPECT_FALSE(replay(*second)) << "on a session with a nonce of its own";
+
+    const QByteArray key = EncodePassword(QStringLiteral("abc")).toUtf8();
+    const auto proofFor = [&](Connection &c, const QString &code) {
+        const std::optional<OperatorLogin::Challenge> ch = OperatorLogin::challenge(c, code);
+        return ch ? hmac(key, ch->nonce) : QByteArray();
+    };
+    // The proof as the test makes it passes...
+    EXPECT_TRUE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proofFor(conn(), QStringLiteral("L01"))));
+    // ... but not a minute late,
+    QByteArray proof = proofFor(conn(), QStringLiteral("L01"));
+    owner().execute(QStringLiteral("UPDATE ly_login.challenge SET asked = asked - interval '61 seconds'"));
+    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proof));
+    // nor for another operator,
+    proof = proofFor(conn(), QStringLiteral("L01"));
+    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("E01"), proof));
+    // nor after a wrong one.
+    proof = proofFor(conn(), QStringLiteral("L01"));
+    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), QByteArray(32, '\0')));
+    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proof));
+
+    // The password changed at another workstation after the challenge.
+    const std::optional<OperatorLogin::Challenge> ch = OperatorLogin::challenge(conn(), QStringLiteral("L01"));
+    ASSERT_TRUE(ch);
+    EXPECT_EQ(ch->scheme, OperatorLogin::Challenge::Legacy);
+    const QString elsewhere = EncodePassword(QStringLiteral("zzz"));
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET czmm = ? WHERE czybm = 'L01'"), {elsewhere});
+    EXPECT_EQ(OperatorLogin::change(conn(), QStringLiteral("L01"), hmac(key, ch->nonce), 1000, QByteArray(16, 's'),
+                                    QByteArray(32, 'k'), QDate(2024, 5, 6)),
+              OperatorLogin::ChangeOutcome::ChangedMeanwhile);
+    EXPECT_EQ(stored(QStringLiteral("L01")), elsewhere);
+}
+
+// Every session of the shared login reads the others' statements: they hold
+// neither a password, nor the stored value or a key made from a password.
+TEST_F(DbOperatorPassword, NoSecretStandsInAStatement)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite has one workstation";
+    QStringList sent;
+    QString changeProof;
+    conn().setStatementTrace([&](const TracedStatement &t) {
+        sent << t.sql;
+        for (const QVariant &v : t.values)
+            sent << v.toString();
+        if (t.sql.contains(QStringLiteral("ly_password_change")) && t.values.size() > 1)
+            changeProof = t.values.at(1).toString();
+    });
+    const long long pid = conn().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    ASSERT_EQ(CheckOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("abc")), PasswordCheck::Matches);
+    ASSERT_EQ(CheckOperatorPassword(conn(), QStringLiteral("H01"), QStringLiteral("Secret 密码")), PasswordCheck::Matches);
+    ASSERT_EQ(ChangeOperatorPassword(conn(), QStringLiteral("H01"), QStringLiteral("Secret 密码"), QStringLiteral("Neu 密码2"),
+                                     QDate(2024, 5, 6)),
+              PasswordChange::Stored);
+    conn().setStatementTrace({});
+    const auto running = openSecond()->scalar(QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = ?"), {pid});
+    // What the others see holds the values bound to the last statement.
+    ASSERT_FALSE(changeProof.isEmpty());
+    ASSERT_TRUE(running.toString().contains(changeProof)) << s(running.toString());
+    sent << running.toString();
+
+    // (L01's password "abc" itself could be part of any hex text.)
+    QStringList secrets{QStringLiteral("Secret 密码"), QStringLiteral("Neu 密码2"), EncodePassword(QStringLiteral("abc")),
+                        kHashed};
+    for (const QString &hash : {kHashed, stored(QStringLiteral("H01"))}) {
+        const QByteArray key = QByteArray::fromBase64(hash.section(u'$', 4, 4).toLatin1());
+        ASSERT_EQ(key.size(), 32);
+        secrets << QString::fromLatin1(key.toBase64()) << QString::fromLatin1(key.toHex());
+    }
+    for (const QString &text : std::as_const(sent))
+        for (const QString &secret : std::as_const(secrets))
+            EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive)) << s(secret) << " in " << s(text);
+}
+
+// The server's HMAC-SHA256 is the one the client computes (RFC 4231 and the
+// edges of the key's block).
+TEST_F(DbOperatorPassword, ServerHmacAgreesWithTheClients)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the server's function";
+    struct Case {
+        QByteArray key, message;
+        const char *rfc; // expected, where RFC 4231 gives it
+    };
+    const Case cases[] = {
+        {QByteArray(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {QByteArray(20, '\xaa'), QByteArray(50, '\xdd'), "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+        {QByteArray(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+        {QByteArray(), QByteArray(), nullptr},
+        {QByteArray(64, 'k'), "block-sized key", nullptr},
+        {QByteArray(65, 'k'), "one byte over", nullptr},
+        {"200201202", QByteArray(32, '\xff'), nullptr},
+    };
+    for (const Case &c : cases) {
+        const QByteArray server = QByteArray::fromHex(
+            owner()
+                .scalar(QStringLiteral("SELECT encode(ly_login.hmac_sha256(decode(?, 'hex'), decode(?, 'hex')), 'hex')"),
+                        {QString::fromLatin1(c.key.toHex()), QString::fromLatin1(c.message.toHex())})
+                .toString()
+                .toLatin1());
+        EXPECT_EQ(server.toHex(), hmac(c.key, c.message).toHex()) << c.key.toHex().constData();
+        if (c.rfc)
+            EXPECT_EQ(server.toHex(), QByteArray(c.rfc));
+    }
 }

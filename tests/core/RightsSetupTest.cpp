@@ -17,21 +17,21 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        conn().execute(QStringLiteral("DELETE FROM xt_xtgnb"));
+        owner().execute(QStringLiteral("DELETE FROM xt_xtgnb"));
         const QString fn = QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
                                           "VALUES (?, ?, ?, ?, 1, 1, ?, '')");
-        conn().execute(fn, {QStringLiteral("14"), QStringLiteral(""), QStringLiteral("销售"), QStringLiteral("Xs_Root"), 1});
-        conn().execute(fn, {QStringLiteral("1401"), QStringLiteral("14"), QStringLiteral("销售订单"),
-                            QStringLiteral("Xs_O_OrderBill"), 2});
-        conn().execute(fn, {QStringLiteral("1402"), QStringLiteral("14"), QStringLiteral("月末结帐"),
-                            QStringLiteral("Xs_Z_MonthAccount"), 3});
-        conn().execute(fn, {QStringLiteral("1101"), QStringLiteral("11"), QStringLiteral("采购订单"),
-                            QStringLiteral("Cg_orderinput"), 4});
+        owner().execute(fn, {QStringLiteral("14"), QStringLiteral(""), QStringLiteral("销售"), QStringLiteral("Xs_Root"), 1});
+        owner().execute(fn, {QStringLiteral("1401"), QStringLiteral("14"), QStringLiteral("销售订单"),
+                             QStringLiteral("Xs_O_OrderBill"), 2});
+        owner().execute(fn, {QStringLiteral("1402"), QStringLiteral("14"), QStringLiteral("月末结帐"),
+                             QStringLiteral("Xs_Z_MonthAccount"), 3});
+        owner().execute(fn, {QStringLiteral("1101"), QStringLiteral("11"), QStringLiteral("采购订单"),
+                             QStringLiteral("Cg_orderinput"), 4});
         // A right code that is no desktop entry, and a function far down the list.
-        conn().execute(fn, {QStringLiteral("9001"), QStringLiteral("90"), QStringLiteral("订单编辑"),
-                            QStringLiteral("Xs_O_OrderBillEdit"), 5});
-        conn().execute(fn, {QStringLiteral("9002"), QStringLiteral("90"), QStringLiteral("后加功能"),
-                            QStringLiteral("Gy_Later"), 1999});
+        owner().execute(fn, {QStringLiteral("9001"), QStringLiteral("90"), QStringLiteral("订单编辑"),
+                             QStringLiteral("Xs_O_OrderBillEdit"), 5});
+        owner().execute(fn, {QStringLiteral("9002"), QStringLiteral("90"), QStringLiteral("后加功能"),
+                             QStringLiteral("Gy_Later"), 1999});
     }
 
     bool granted(const QString &right, const QString &op)
@@ -48,14 +48,14 @@ TEST_F(DbRightsSetup, FirstOperatorGetsEveryRightAndTheTypedPassword)
 {
     const AccountSetInfo set{QStringLiteral("002"), QStringLiteral("贸易公司"), params().database, true};
     QStringList prompts;
-    createFirstOperator(conn(), set, [&](const QString &prompt) {
-        prompts << prompt;
-        return QStringLiteral("  s3cret  ");
+    createFirstOperator(owner(), set, [&](const QString &prompt) {
+         prompts << prompt;
+         return QStringLiteral("  s3cret  ");
     });
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.at(0).toStdString(), "帐套 002-贸易公司 的第一个操作员 001（系统管理员）的密码");
 
-    RecordSet op = conn().query(QStringLiteral("SELECT * FROM Gy_Czygl WHERE czybm = '001'"));
+    RecordSet op = owner().query(QStringLiteral("SELECT * FROM Gy_Czygl WHERE czybm = '001'"));
     ASSERT_EQ(op.recordCount(), 1);
     EXPECT_EQ(op.text(u"czymc").toStdString(), "系统管理员");
     EXPECT_FALSE(IsLegacyPassword(op.text(u"czmm")));
@@ -65,9 +65,9 @@ TEST_F(DbRightsSetup, FirstOperatorGetsEveryRightAndTheTypedPassword)
         EXPECT_TRUE(granted(QString::fromUtf8(right), QStringLiteral("001"))) << right;
 
     // Run again (an operator exists): nothing is asked, nothing added.
-    createFirstOperator(conn(), set, [&](const QString &) -> QString {
-        ADD_FAILURE() << "asked again";
-        return {};
+    createFirstOperator(owner(), set, [&](const QString &) -> QString {
+         ADD_FAILURE() << "asked again";
+         return {};
     });
     EXPECT_EQ(count(QStringLiteral("Gy_Czygl")), 1);
 }
@@ -76,20 +76,20 @@ TEST_F(DbRightsSetup, FirstOperatorPasswordIsCheckedAndTheDemoSetIsNotAsked)
 {
     const AccountSetInfo set{QStringLiteral("002"), QStringLiteral("贸易公司"), params().database, true};
     for (const QString &bad : {QStringLiteral("   "), QString(kMaxPasswordLength + 1, u'x')})
-        EXPECT_THROW(createFirstOperator(conn(), set, [&](const QString &) { return bad; }), std::runtime_error);
+        EXPECT_THROW(createFirstOperator(owner(), set, [&](const QString &) { return bad; }), std::runtime_error);
     try {
-        createFirstOperator(conn(), set, [](const QString &) { return QString(); });
+        createFirstOperator(owner(), set, [](const QString &) { return QString(); });
         ADD_FAILURE() << "an empty password was taken";
     } catch (const std::runtime_error &e) {
         EXPECT_STREQ(e.what(), "操作员密码不能为空!");
     }
     EXPECT_EQ(count(QStringLiteral("Gy_Czygl")), 0);
-    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_FALSE(owner().inTransaction());
 
     const AccountSetInfo demo{Admin::kDemoNumber, Admin::kDemoName, Admin::kDemoDatabase, true};
-    createFirstOperator(conn(), demo, [](const QString &) -> QString {
-        ADD_FAILURE() << "the demo set asked for a password";
-        return {};
+    createFirstOperator(owner(), demo, [](const QString &) -> QString {
+         ADD_FAILURE() << "the demo set asked for a password";
+         return {};
     });
     EXPECT_EQ(count(QStringLiteral("Gy_Czygl")), 0);
 }
@@ -130,8 +130,8 @@ TEST_F(DbRightsSetup, CalendarAndStandardCurrencyMakeTheSetLoadable)
 
 TEST_F(DbRightsSetup, DemoDataGivesTheSalespersonFewerRightsAndIsAddedOnce)
 {
-    addDemoData(conn(), QDate(2024, 6, 1));
-    addDemoData(conn(), QDate(2024, 6, 1));
+    addDemoData(owner(), QDate(2024, 6, 1));
+    addDemoData(owner(), QDate(2024, 6, 1));
     EXPECT_EQ(count(QStringLiteral("Gy_Czygl")), 2);
     EXPECT_EQ(count(QStringLiteral("System_UserGroup")), 1);
     EXPECT_EQ(count(QStringLiteral("System_UserGroupInfo")), 1);
@@ -139,7 +139,7 @@ TEST_F(DbRightsSetup, DemoDataGivesTheSalespersonFewerRightsAndIsAddedOnce)
 
     for (const DemoLogin &login : demoLogins()) {
         const QString stored =
-            conn().scalar(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {login.code}).toString();
+            owner().scalar(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {login.code}).toString();
         EXPECT_TRUE(VerifyPassword(login.password, stored)) << login.code.toStdString();
     }
 

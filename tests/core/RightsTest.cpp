@@ -44,7 +44,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        Connection &c = conn();
+        // Set-up data the workstations only read.
+        Connection &c = owner();
         c.execute(QStringLiteral("DELETE FROM xt_xtgnb"));
         const QString fn = QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
                                           "VALUES (?, ?, ?, ?, ?, 1, ?, ?)");
@@ -190,7 +191,7 @@ TEST_F(DbRights, ChangedRightsCountAtTheNextCheck)
 {
     ScriptedResponder ui;
     EXPECT_FALSE(CheckRightNoLog(QStringLiteral("T_B"), QStringLiteral("003"), RightCheckAndLog, true, true, conn()));
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = '00001' WHERE czybm = '003'"));
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = '00001' WHERE czybm = '003'"));
     EXPECT_TRUE(CheckRightNoLog(QStringLiteral("T_B"), QStringLiteral("003"), RightCheckAndLog, true, true, conn()));
 }
 
@@ -218,13 +219,13 @@ TEST_F(DbRights, FailedLookupsRefuseAndAFailedLogNeitherStopsNorSpoilsTheCaller)
     // The log cannot be written: the right is granted all the same. Neither
     // failure spoils a transaction the caller has open: it commits its work.
     conn().beginTrans();
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET czymc = '张三丰' WHERE czybm = '001'"));
+    conn().execute(QStringLiteral("INSERT INTO Gy_UnitSet (UnitCode, UnitName) VALUES ('U1', '件')"));
     EXPECT_FALSE(CheckRight(QStringLiteral("T_B"), QStringLiteral("002"), RightCheckAndLog, true, true, conn()));
     EXPECT_FALSE(RightsSnapshot::load(conn(), QStringLiteral("002")).granted(5));
     EXPECT_TRUE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightCheckAndLog, true, true, conn()));
     EXPECT_FALSE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightLogOnly, false, true, conn()));
     conn().commitTrans();
-    EXPECT_EQ(s(conn().scalar(QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = '001'")).toString()), "张三丰");
+    EXPECT_EQ(s(conn().scalar(QStringLiteral("SELECT UnitName FROM Gy_UnitSet WHERE UnitCode = 'U1'")).toString()), "件");
     EXPECT_EQ(ui.messages().size(), 2);
 }
 
@@ -234,15 +235,15 @@ TEST_F(DbRights, SnapshotReadsOnceAndAnswersWithoutQueries)
     const QString fn = QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
                                       "VALUES (?, '99', ?, ?, 1, 1, ?, '')");
     QString rights(300, u'0');
-    conn().beginTrans();
+    owner().beginTrans();
     for (int i = 10; i < 300; ++i) {
-        conn().execute(fn, {QStringLiteral("98%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("功能%1").arg(i),
-                            QStringLiteral("F_%1").arg(i), i});
+        owner().execute(fn, {QStringLiteral("98%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("功能%1").arg(i),
+                             QStringLiteral("F_%1").arg(i), i});
         if (i % 3 == 0)
             rights[i - 1] = u'1';
     }
-    conn().execute(QStringLiteral("UPDATE System_UserGroup SET AuthorityID = ? WHERE groupid = 'G1'"), {rights});
-    conn().commitTrans();
+    owner().execute(QStringLiteral("UPDATE System_UserGroup SET AuthorityID = ? WHERE groupid = 'G1'"), {rights});
+    owner().commitTrans();
 
     const auto before = conn().statementCount();
     const RightsSnapshot snap = RightsSnapshot::load(conn(), QStringLiteral("002"));

@@ -80,7 +80,7 @@ protected:
 TEST_F(DbCustomerExport, TheOwnCustomersAreWrittenWithEachContactUnderTheirLayoutTitles)
 {
     // A hidden customer column keeps its title over its own data.
-    conn().execute(QStringLiteral("UPDATE Xt_Grid SET ColHidden = 1 WHERE Grid_Code = 'Gy_Customer' AND ColIndex = '003'"));
+    owner().execute(QStringLiteral("UPDATE Xt_Grid SET ColHidden = 1 WHERE Grid_Code = 'Gy_Customer' AND ColIndex = '003'"));
     const CustomerExportResult r = exportCustomers(conn(), ownCustomersCondition(QStringLiteral(" S1 ")), dir_.path());
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.rows, 4);
@@ -162,8 +162,8 @@ TEST_F(DbCustomerExport, AFailureIsToldNamingTheFileAndWritesNothing)
 
 TEST_F(DbCustomerExport, TheToolbarExportAsksForItsRightAndOpensTheWorkbook)
 {
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID) VALUES (?, ?, '', '0')"),
-                   {QStringLiteral("T01"), QStringLiteral("测试员")});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID) VALUES (?, ?, '', '0')"),
+                    {QStringLiteral("T01"), QStringLiteral("测试员")});
     QStringList opened;
     installSpreadsheetOpener([&](const QString &file) {
         opened << file;

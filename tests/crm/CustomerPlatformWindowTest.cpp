@@ -66,9 +66,9 @@ protected:
         for (const char *code : {"Gy_CusDemand_jy", "Gy_CusDemand_xgxq", "Gy_CusDemand_bj", "Gy_CusDemand_kc"}) {
             if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xt_Grid WHERE Grid_Code = ?"), {code}).toInt() > 0)
                 continue;
-            row("Xt_Grid", {{"Grid_Code", code}, {"ColIndex", ""}, {"ColId", 0}, {"BeginCol", 1}, {"FixRows", 1},
-                            {"FixCols", 1}});
-            row("Xt_Grid", {{"Grid_Code", code}, {"ColIndex", "001"}, {"ColId", 1}, {"ColTitle1", "A"}});
+            owner().insertRow("Xt_Grid", {{"Grid_Code", code}, {"ColIndex", ""}, {"ColId", 0}, {"BeginCol", 1}, {"FixRows", 1},
+                                          {"FixCols", 1}});
+            owner().insertRow("Xt_Grid", {{"Grid_Code", code}, {"ColIndex", "001"}, {"ColId", 1}, {"ColTitle1", "A"}});
         }
         row("Gy_Department", {{"DeptCode", "1"}, {"DeptName", u("销售部")}});
         row("Gy_Person", {{"PersonCode", "T01"}, {"PersonName", u("测试员")}, {"DeptCode", "1"}});
@@ -263,7 +263,7 @@ TEST_F(DbCustomerPlatformWindow, EventDeleteAsksFirst)
     w->runDetailPopupEntry(W::CustomerPage, W::Events, "ShanChu_Sj");
     EXPECT_EQ(newMessages(), QStringList{u("你不是管理员,不能修改事件！")});
 
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = ? WHERE czybm = 'T01'"), {u("管理层")});
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = ? WHERE czybm = 'T01'"), {u("管理层")});
     ui().answer(ResultCancel);
     w->runDetailPopupEntry(W::CustomerPage, W::Events, "ShanChu_Sj");
     EXPECT_EQ(newMessages(), QStringList{u("请确认是否删除当前记录?")});

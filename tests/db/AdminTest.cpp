@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -114,9 +115,11 @@ TEST_F(DbAdmin, CreatesAccountSetsSideBySideAndRefusesClashes)
     // Each set is a database of its own, usable by the workstations.
     {
         auto c1 = open(d1);
-        c1->execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Fingerprint = ?"), {QStringLiteral("one")});
+        c1->execute(QStringLiteral("INSERT INTO Gy_UnitSet (UnitCode, UnitName) VALUES (?, ?)"),
+                    {QStringLiteral("U1"), QStringLiteral("one")});
         auto c2 = open(d2);
-        EXPECT_NE(c2->scalar(QStringLiteral("SELECT Fingerprint FROM Xt_SchemaInfo")).toString(), QStringLiteral("one"));
+        EXPECT_EQ(c1->scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_UnitSet WHERE UnitName = 'one'")).toInt(), 1);
+        EXPECT_EQ(c2->scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_UnitSet WHERE UnitName = 'one'")).toInt(), 0);
     }
 
     const ly::UpgradeResult r = a.upgrade(d1);
@@ -293,6 +296,94 @@ TEST_F(DbAdmin, SqliteFilesAreTheOwnersAloneAndDurable)
     EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
     // A search among many rows keeps what it read in a 64 MB page cache.
     EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA cache_size")).toInt(), -65536);
+}
+
+// A database the admin makes lets in its owner and the workstations' login
+// only, and nobody makes temporary tables in it.
+TEST_F(DbAdmin, MadeDatabasesAdmitTheOwnerAndTheWorkstationLoginOnly)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite files are their owner's alone (see below)";
+    Admin a(ownSettings());
+    a.createMaster();
+    const QString db = scratchDatabase();
+    a.create(QStringLiteral("001"), QStringLiteral("甲公司"), db);
+    const QString role = settings().user;
+    for (const QString &name : {a.masterDatabase(), db}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(owner().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database d, aclexplode(d.datacl) x "
+                                                "WHERE d.datname = ? AND x.grantee = 0"),
+                                 {name})
+                      .toInt(),
+                  0)
+            << "PUBLIC keeps a right";
+        const ly::RecordSet rs = owner().query(QStringLiteral("SELECT has_database_privilege(?, ?, 'CONNECT') AS c, "
+                                                              "has_database_privilege(?, ?, 'TEMPORARY') AS t"),
+                                               {role, name, role, name});
+        EXPECT_TRUE(rs.at(0, u"c").toBool());
+        EXPECT_FALSE(rs.at(0, u"t").toBool());
+    }
+    EXPECT_THROW(open(db)->executeDirect(QStringLiteral("CREATE TEMPORARY TABLE t_mine (a integer)")), ly::DbError);
+}
+
+// The TLS keys are written when given, checked, and read back into every
+// connection the settings make; without them the file holds none.
+TEST(AdminCommand, TlsSettingsAreWrittenWhenGiven)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lanyue.ini"));
+    const QString cert = dir.filePath(QStringLiteral("root ca.crt"));
+    {
+        QFile f(cert);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList pg{QStringLiteral("--settings"), ini, QStringLiteral("--engine"), QStringLiteral("postgresql"),
+                         QStringLiteral("--server"), QStringLiteral("db.example:5433"), QStringLiteral("init-settings"),
+                         QStringLiteral("--workstation"), QStringLiteral("--password-stdin")};
+    CommandRun r = runCommand(pg, QStringLiteral("ws-secret\n"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    {
+        QSettings written(ini, QSettings::IniFormat);
+        EXPECT_FALSE(written.contains(QStringLiteral("database/sslmode")));
+        EXPECT_FALSE(written.contains(QStringLiteral("database/sslrootcert")));
+    }
+
+    struct Refusal {
+        QStringList options;
+        QString err;
+    };
+    const Refusal refusals[] = {
+        {{QStringLiteral("--sslmode"), QStringLiteral("always")},
+         QStringLiteral("lanyue-admin: --sslmode 只能是 disable、allow、prefer、require、verify-ca 或 verify-full。\n")},
+        {{QStringLiteral("--sslrootcert"), dir.filePath(QStringLiteral("missing.crt"))},
+         QStringLiteral("lanyue-admin: 根证书文件 %1 不存在。\n").arg(dir.filePath(QStringLiteral("missing.crt")))},
+    };
+    for (const Refusal &bad : refusals) {
+        r = runCommand(pg + bad.options, QStringLiteral("ws-secret\n"));
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err, bad.err);
+    }
+    r = runCommand({QStringLiteral("--settings"), ini, QStringLiteral("--engine"), QStringLiteral("sqlite"),
+                    QStringLiteral("init-settings"), QStringLiteral("--sslmode"), QStringLiteral("require")});
+    EXPECT_EQ(r.err, QStringLiteral("lanyue-admin: --sslmode 和 --sslrootcert 只用于 PostgreSQL。\n"));
+
+    // A file named relative to the folder the command runs in.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    r = runCommand(pg + QStringList{QStringLiteral("--sslmode"), QStringLiteral("verify-full"), QStringLiteral("--sslrootcert"),
+                                    QStringLiteral("root ca.crt")},
+                   QStringLiteral("ws-secret\n"));
+    QDir::setCurrent(cwd);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString keep = InstallSettings::path();
+    InstallSettings::setOverridePath(ini);
+    const InstallSettings s = InstallSettings::load();
+    InstallSettings::setOverridePath(keep);
+    EXPECT_EQ(s.sslMode, QStringLiteral("verify-full"));
+    EXPECT_EQ(s.sslRootCert, QFileInfo(cert).absoluteFilePath()) << "kept by its full name";
+    const ly::ConnectionParams p = Admin(s).params(QStringLiteral("master"), false);
+    EXPECT_EQ(p.sslMode, QStringLiteral("verify-full"));
+    EXPECT_EQ(p.sslRootCert, s.sslRootCert);
 }
 
 TEST(AdminCommand, UsageErrorsAndSettingsWithSecretsFromStdin)

@@ -644,3 +644,39 @@ TEST_F(DbConnection, ALockWaitEndsAsBusyAfterTheLockTimeout)
     holder.commit();
     impatient.execute(QStringLiteral("UPDATE T_Parent SET Name = ? WHERE Code = ?"), {QStringLiteral("after"), QStringLiteral("P1")});
 }
+
+// The TLS settings reach the driver as given: a server without TLS refuses a
+// session that demands it, whatever blanks or quotes the certificate's file
+// name holds, and takes one that does not ask for it; a mode or file name
+// the driver cannot be given is refused before it is tried.
+TEST_F(DbConnection, TlsSettingsReachTheDriver)
+{
+    if (conn().engine() != ly::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite opens a file";
+    const auto refusal = [](const ly::ConnectionParams &p) {
+        try {
+            Connection c;
+            c.open(p);
+        } catch (const DbError &e) {
+            return std::pair{e.kind(), e.message()};
+        }
+        return std::pair{DbError::Other, QStringLiteral("(opened)")};
+    };
+    ly::ConnectionParams p = params();
+    p.sslMode = QStringLiteral("verify-everything");
+    EXPECT_EQ(refusal(p).first, DbError::ConnectionLost);
+    p.sslMode = QStringLiteral("require");
+    p.sslRootCert = QStringLiteral("/tmp/a;b.pem");
+    EXPECT_EQ(refusal(p).first, DbError::ConnectionLost);
+
+    p.sslRootCert = QStringLiteral("/tmp/no such\\dir/it's root.pem");
+    const auto [kind, message] = refusal(p);
+    EXPECT_EQ(kind, DbError::ConnectionLost);
+    EXPECT_TRUE(message.contains(QStringLiteral("does not support SSL"))) << message.toStdString();
+
+    p.sslMode = QStringLiteral("disable");
+    p.sslRootCert.clear();
+    Connection plain;
+    plain.open(p);
+    EXPECT_FALSE(plain.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool());
+}

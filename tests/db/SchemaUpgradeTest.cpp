@@ -126,8 +126,14 @@ TEST_F(DbSchema, UpgradeAddsWhatANewerSchemaHasAndKeepsEditedRows)
     ws.open(p);
     ws.execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = ? WHERE UnitCode = ?"), {QStringLiteral("个个"), QStringLiteral("01")});
     ws.close();
-    // A view of the users' own is none of the upgrade's business.
-    open(db, true)->executeDirect(QStringLiteral("CREATE VIEW T_MyUnits AS SELECT UnitCode FROM Gy_Unit"));
+    // A view of the users' own is none of the upgrade's business, its rights
+    // included: the upgrade neither takes nor gives any.
+    {
+        auto mine = open(db, true);
+        mine->executeDirect(QStringLiteral("CREATE VIEW T_MyUnits AS SELECT UnitCode FROM Gy_Unit"));
+        if (isPostgres())
+            mine->executeDirect(QStringLiteral("GRANT SELECT ON T_MyUnits TO %1").arg(settings().user));
+    }
 
     const ly::UpgradeResult up = a.upgradeDatabase(db, fresh);
     EXPECT_EQ(up.fromVersion, 1);
@@ -488,16 +494,19 @@ TEST_F(DbSchema, WorkstationRoleWritesDataButCannotChangeTheSchema)
 {
     if (!isPostgres())
         GTEST_SKIP() << "SQLite has no roles: the file belongs to whoever may open it";
-    conn().execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Fingerprint = ?"), {QStringLiteral("x")});
-    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xt_SchemaInfo WHERE Fingerprint = ?"), {QStringLiteral("x")}).toInt(), 1);
+    conn().execute(QStringLiteral("INSERT INTO Gy_UnitSet (UnitCode, UnitName) VALUES (?, ?)"),
+                   {QStringLiteral("U1"), QStringLiteral("x")});
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_UnitSet WHERE UnitName = ?"), {QStringLiteral("x")}).toInt(), 1);
+    EXPECT_THROW(conn().execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Fingerprint = ?"), {QStringLiteral("x")}), DbError);
     EXPECT_THROW(conn().executeDirect(QStringLiteral("CREATE TABLE T_Mine (A integer)")), DbError);
     EXPECT_THROW(conn().executeDirect(QStringLiteral("ALTER TABLE Xt_SchemaInfo ADD COLUMN B integer")), DbError);
     EXPECT_THROW(conn().executeDirect(QStringLiteral("DROP TABLE Xt_SchemaInfo")), DbError);
 
-    // Tables the owner makes later are open to the workstations at once.
-    executeAsOwner(QStringLiteral("CREATE TABLE T_Later (A integer PRIMARY KEY)"));
-    conn().execute(QStringLiteral("INSERT INTO T_Later (A) VALUES (?)"), {1});
-    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT A FROM T_Later")).toInt(), 1);
+    // A table the owner makes later gets no right by itself: the workstations
+    // get what the catalog declares, at an upgrade.
+    owner().executeDirect(QStringLiteral("CREATE TABLE T_Later (A integer PRIMARY KEY)"));
+    EXPECT_THROW(conn().execute(QStringLiteral("INSERT INTO T_Later (A) VALUES (?)"), {1}), DbError);
+    EXPECT_THROW(conn().scalar(QStringLiteral("SELECT A FROM T_Later")), DbError);
 }
 
 // An index that carries columns beside its keys: an upgrade makes it, the

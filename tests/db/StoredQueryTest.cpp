@@ -96,9 +96,9 @@ TEST_F(DbStoredQuery, QuotesPercentAndUnderscoreInTypedTextAreTakenLiterally)
 {
     int i = 0;
     for (const char *item : {"A_1", "A%1", "AB1", "O'Neil", "a\\b"})
-        conn().insertRow(QStringLiteral("Xt_ComboList"), {{QStringLiteral("combo_code"), QStringLiteral("t")},
-                                                          {QStringLiteral("item_index"), ++i},
-                                                          {QStringLiteral("item_content"), QString::fromUtf8(item)}});
+        owner().insertRow(QStringLiteral("Xt_ComboList"), {{QStringLiteral("combo_code"), QStringLiteral("t")},
+                                                           {QStringLiteral("item_index"), ++i},
+                                                           {QStringLiteral("item_content"), QString::fromUtf8(item)}});
     const QString like = QStringLiteral("SELECT item_content FROM Xt_ComboList WHERE combo_code = 't' "
                                         "AND item_content LIKE @ ORDER BY item_index");
     EXPECT_EQ(run(like, QStringLiteral("A_"), AtPlaceholder::Prefix), QStringList{QStringLiteral("A_1")});

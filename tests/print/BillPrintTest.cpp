@@ -201,7 +201,7 @@ protected:
     void SetUp() override
     {
         DbSessionTest::SetUp();
-        Connection &c = session_.env.DataConnect();
+        Connection &c = owner(); // print layouts are installation data
         auto layoutRow = [&](int colId, int yn, const char *t1, const char *key, int sum) {
             c.insertRow(QStringLiteral("xt_billgridprint"),
                         {{QStringLiteral("Grid_Code"), QStringLiteral("T_Grid")}, {QStringLiteral("PrintGridCode"), QStringLiteral("default")},

@@ -28,9 +28,9 @@ TEST_F(DbPageSettings, InstalledRowsLoadAndStoredValuesMapToTheObject)
 {
     for (const char *code : {"Gy_material", "Xs_O_OrderList", "KF_StockAcc", "kf_alertsafe", "Gy_TransferWay"})
         EXPECT_TRUE(readPageSettings(conn(), QString::fromLatin1(code))) << code;
-    conn().execute(QStringLiteral("UPDATE xt_dybbcs SET papersize = 256, PaperWidth = 0, PaperHeight = 9000, paperscfx = 1, "
-                                  "zdxwz = 2, sfmydy = 3, bbsjqsize = '10.5', zdmybbhs = 40000 WHERE bbbm = ?"),
-                   {QStringLiteral("Gy_material")});
+    owner().execute(QStringLiteral("UPDATE xt_dybbcs SET papersize = 256, PaperWidth = 0, PaperHeight = 9000, paperscfx = 1, "
+                                   "zdxwz = 2, sfmydy = 3, bbsjqsize = '10.5', zdmybbhs = 40000 WHERE bbbm = ?"),
+                    {QStringLiteral("Gy_material")});
     const PageSettings s = loadPageSettings(conn(), QStringLiteral("Gy_material"));
     EXPECT_TRUE(s.stored);
     EXPECT_EQ(s.bbmc, QStringLiteral("物料档案"));
@@ -53,8 +53,8 @@ TEST_F(DbPageSettings, SavingWritesEverythingButNameAndFixedColumnAndAddsAMissin
 {
     ScriptedResponder ui;
     ui.answer(ResultOk, 2);
-    conn().execute(QStringLiteral("UPDATE xt_dybbcs SET gdsczzl = 2, PaperWidth = 5000, PaperHeight = 7000 WHERE bbbm = ?"),
-                   {QStringLiteral("Gy_Customer")});
+    owner().execute(QStringLiteral("UPDATE xt_dybbcs SET gdsczzl = 2, PaperWidth = 5000, PaperHeight = 7000 WHERE bbbm = ?"),
+                    {QStringLiteral("Gy_Customer")});
     DY_Dyymsz window(QStringLiteral("Gy_Customer"));
     window.Btztlabel->setText(QStringLiteral("黑体"));
     window.Sjzhlabel->setText(QStringLiteral("10.5"));

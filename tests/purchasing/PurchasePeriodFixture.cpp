@@ -7,7 +7,7 @@
 void PurchasePeriodDbTest::SetUp()
 {
     PurchaseInvoiceDbTest::SetUp();
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(1200, u'1')});
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(1200, u'1')});
 }
 
 ly::PurchasePlanContext PurchasePeriodDbTest::planContext() const

@@ -22,7 +22,7 @@ protected:
         for (const char *dept : {"1", "01", "2", "02"})
             conn().insertRow(QStringLiteral("Gy_Department"),
                              {{"DeptCode", QString::fromLatin1(dept)}, {"DeptName", QString::fromLatin1(dept)}});
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES ('OP', 'OP', '', '')"));
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES ('OP', 'OP', '', '')"));
         conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C1"}, {"CusName", "C1"}});
         conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M1"}, {"MName", "M1"}});
         conn().insertRow(QStringLiteral("XS_QuotationMain"),

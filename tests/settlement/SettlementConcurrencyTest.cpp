@@ -436,7 +436,7 @@ TEST_F(DbSettlementInterleaved, SettlementAgainstTheReceiptsUnaudit)
     QString rights = conn().scalar(QStringLiteral("SELECT AuthorityID FROM Gy_Czygl WHERE czybm = '001'")).toString();
     rights = rights.leftJustified(std::max<qsizetype>(right, rights.size()), u'0');
     rights[right - 1] = u'1';
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {rights});
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {rights});
     const auto unauditing = [&](ly::Connection &c) {
         const ly::BillOutcome o =
             ly::StockInStore(c, ly::accountSetWarehouseContext(c, QStringLiteral("001"), QStringLiteral("张经理"))).unaudit(rec);

@@ -18,14 +18,14 @@ TEST_F(DbSettlementDemo, TheAuditedDemoInvoiceIsSettledOnceAgainstItsOpeningRece
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
+        ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
         ly::addPurchaseOrderDemoData(conn(), today);
         ly::addPurchaseInvoiceDemoData(conn(), today);
         ly::addSettlementDemoData(conn(), today);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <atomic>
@@ -413,12 +414,27 @@ Connection &DbTest::ownerOnClone()
     return *owner_;
 }
 
+Connection &DbTest::owner()
+{
+    return ownerOnClone();
+}
+
 void DbTest::executeAsOwner(const QString &ddl)
 {
     Connection &c = ownerOnClone();
     c.executeDirect(ddl);
-    if (isPostgres())
-        ly::Upgrade::grantDataRights(c, current().user);
+    if (!isPostgres())
+        return;
+    // A test's own tables are business tables to the workstations; the
+    // catalog's keep what it declares.
+    static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_]+$"));
+    const ly::RecordSet rs = c.query(QStringLiteral("SELECT tablename AS name FROM pg_tables WHERE schemaname = 'public' "
+                                                    "UNION SELECT viewname FROM pg_views WHERE schemaname = 'public'"));
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        const QString name = rs.text(i, 0);
+        if (!ly::Catalog::accountSet().table(name) && !ly::Catalog::accountSet().view(name) && plainName.match(name).hasMatch())
+            c.executeDirect(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(name, current().user));
+    }
 }
 
 void DbTest::applyCatalog(const ly::Catalog &extra)
@@ -428,7 +444,7 @@ void DbTest::applyCatalog(const ly::Catalog &extra)
     for (const QString &stmt : ddl.createAll(extra))
         c.executeDirect(stmt);
     if (isPostgres())
-        ly::Upgrade::grantDataRights(c, current().user);
+        ly::Upgrade::grantDataRights(c, current().user, extra);
 }
 
 ConnectionParams DbTest::makeMaster(const QVector<ly::AccountSetInfo> &sets)
@@ -466,7 +482,7 @@ void DbTest::grantRights(const QString &operatorCode, const QStringList &codes)
             rights = rights.leftJustified(id, u'0');
         rights[id - 1] = u'1';
     }
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = ?"), {rights, operatorCode});
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = ?"), {rights, operatorCode});
 }
 
 QStringList runOnWorkstations(const ly::ConnectionParams &params, int count,

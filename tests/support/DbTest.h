@@ -66,6 +66,12 @@ protected:
     static ly::Engine engine() { return settings().engine; }
     static bool isPostgres() { return engine() == ly::Engine::PostgreSQL; }
 
+    // The test's account set opened as the schema owner: for fixture rows in
+    // the tables the workstations may not write (operators, rights, stored
+    // lookups and layouts, the usage log, the schema's bookkeeping) and for
+    // reading what they may not read. The same database as conn().
+    ly::Connection &owner();
+
     // Schema changes for throwaway tables: run as the schema owner on this
     // test's database; the workstations' role gets its data rights on them.
     void executeAsOwner(const QString &ddl);

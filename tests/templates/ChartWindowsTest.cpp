@@ -52,8 +52,8 @@ class DbChartChooser : public DbSessionTest {};
 
 TEST_F(DbChartChooser, OffersTheHeadingsAndKeepsThemWhenShownAgain)
 {
-    conn().insertRow(QStringLiteral("XT_GridChart"),
-                     {{"Chart_Code", "T1"}, {"grid_FixedCols", 1}, {"grid_Fixedrows", 2}});
+    owner().insertRow(QStringLiteral("XT_GridChart"),
+                      {{"Chart_Code", "T1"}, {"grid_FixedCols", 1}, {"grid_Fixedrows", 2}});
     Grid grid;
     fillGrid(grid);
     XT_TxItem chooser;

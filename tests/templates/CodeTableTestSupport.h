@@ -22,8 +22,8 @@ protected:
         DbSessionTest::SetUp();
         session_.ctx.Str_OperatorCode = QStringLiteral("T01");
         session_.ctx.Str_OperatorName = QStringLiteral("测试员");
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID) VALUES (?, ?, '', '0')"),
-                       {QStringLiteral("T01"), QStringLiteral("测试员")});
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID) VALUES (?, ?, '', '0')"),
+                        {QStringLiteral("T01"), QStringLiteral("测试员")});
         ui_ = std::make_unique<ly::ScriptedResponder>();
     }
     void TearDown() override

@@ -294,9 +294,9 @@ TEST_F(DbDocumentWindow, LeavingTheGridForTheHeaderChecksTheLineLeftBehind)
 TEST_F(DbDocumentWindow, AComboColumnOffersItsListAndStoresTheChoice)
 {
     for (const auto &[index, item] : {std::pair(1, "空运"), std::pair(2, "海运")})
-        conn().insertRow(QStringLiteral("Xt_ComboList"), {{QStringLiteral("combo_code"), QStringLiteral("T_Ship")},
-                                                          {QStringLiteral("item_index"), index},
-                                                          {QStringLiteral("item_content"), QString::fromUtf8(item)}});
+        owner().insertRow(QStringLiteral("Xt_ComboList"), {{QStringLiteral("combo_code"), QStringLiteral("T_Ship")},
+                                                           {QStringLiteral("item_index"), index},
+                                                           {QStringLiteral("item_content"), QString::fromUtf8(item)}});
     TestBill &w = open(OpenMode::FromList, 11, {});
     Grid &g = *w.WglrGrid;
     EntryGrid &e = *w.entry;

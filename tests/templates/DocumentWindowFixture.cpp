@@ -127,24 +127,24 @@ void DbDocumentWindow::SetUp()
     const QString all(600, u'1');
     QString noEdit = all;
     noEdit[c.scalar(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = ?"), {QStringLiteral("Xs_O_OrderBillEdit")}).toInt() - 1] = u'0';
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-              {QStringLiteral("001"), QStringLiteral("张经理"), all});
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-              {QStringLiteral("002"), QStringLiteral("李丽"), noEdit});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                    {QStringLiteral("001"), QStringLiteral("张经理"), all});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                    {QStringLiteral("002"), QStringLiteral("李丽"), noEdit});
     c.insertRow(QStringLiteral("Xs_SellType"), {{QStringLiteral("SellTypeCode"), QStringLiteral("01")},
                                                 {QStringLiteral("SellTypeName"), QStringLiteral("普通销售")}});
     for (const char *m : {"M1", "M2"})
         c.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QString::fromLatin1(m)},
                                                     {QStringLiteral("MName"), QString::fromLatin1(m)}});
 
-    c.insertRow(QStringLiteral("xt_BillDesign"), {{QStringLiteral("BillCode"), kCode},
-                                                  {QStringLiteral("FormHeight"), 7500},
-                                                  {QStringLiteral("FormWidth"), 15000},
-                                                  {QStringLiteral("BillName"), QStringLiteral("测试单")},
-                                                  {QStringLiteral("BillTitle"), QStringLiteral("测 试 单")},
-                                                  {QStringLiteral("Text_Group_Code"), kCode},
-                                                  {QStringLiteral("Grid_Code"), kCode},
-                                                  {QStringLiteral("Print_Code"), kCode}});
+    owner().insertRow(QStringLiteral("xt_BillDesign"), {{QStringLiteral("BillCode"), kCode},
+                                                        {QStringLiteral("FormHeight"), 7500},
+                                                        {QStringLiteral("FormWidth"), 15000},
+                                                        {QStringLiteral("BillName"), QStringLiteral("测试单")},
+                                                        {QStringLiteral("BillTitle"), QStringLiteral("测 试 单")},
+                                                        {QStringLiteral("Text_Group_Code"), kCode},
+                                                        {QStringLiteral("Grid_Code"), kCode},
+                                                        {QStringLiteral("Print_Code"), kCode}});
     const QVariantMap disabled{{QStringLiteral("Enabled"), 0}};
     for (const QVariantMap &f :
          {fieldRow(0, QStringLiteral("单号"), 1300, 1300, 0, disabled),
@@ -165,16 +165,16 @@ void DbDocumentWindow::SetUp()
           fieldRow(18, QStringLiteral("制单人"), 4900, 1680, 18, disabled),
           fieldRow(19, QStringLiteral("审核人"), 8500, 1680, 19, disabled),
           fieldRow(20, QStringLiteral("关闭人"), 12100, 1680, 20, disabled)})
-        c.insertRow(QStringLiteral("Xt_text_input"), f);
+        owner().insertRow(QStringLiteral("Xt_text_input"), f);
 
-    c.insertRow(QStringLiteral("Xt_Grid"),
-                {{QStringLiteral("Grid_Code"), kCode}, {QStringLiteral("ColIndex"), QString()}, {QStringLiteral("ColId"), 0},
-                 {QStringLiteral("GridType"), 1}, {QStringLiteral("GridLeft"), 120}, {QStringLiteral("GridTop"), 2400},
-                 {QStringLiteral("Gridwidth"), 9000}, {QStringLiteral("GridHeight"), 3000}, {QStringLiteral("BeginCol"), 1},
-                 {QStringLiteral("FixRows"), 1}, {QStringLiteral("FixCols"), 1}, {QStringLiteral("FixRowHeight"), 300},
-                 {QStringLiteral("DataRowHeight"), 285}, {QStringLiteral("AssistantRows"), 1},
-                 {QStringLiteral("SaveHelpWidth_Flag"), 1}, {QStringLiteral("DeleteRowAsk_Flag"), 1},
-                 {QStringLiteral("ShowSumGrid_Flag"), 1}});
+    owner().insertRow(QStringLiteral("Xt_Grid"),
+                      {{QStringLiteral("Grid_Code"), kCode}, {QStringLiteral("ColIndex"), QString()}, {QStringLiteral("ColId"), 0},
+                       {QStringLiteral("GridType"), 1}, {QStringLiteral("GridLeft"), 120}, {QStringLiteral("GridTop"), 2400},
+                       {QStringLiteral("Gridwidth"), 9000}, {QStringLiteral("GridHeight"), 3000}, {QStringLiteral("BeginCol"), 1},
+                       {QStringLiteral("FixRows"), 1}, {QStringLiteral("FixCols"), 1}, {QStringLiteral("FixRowHeight"), 300},
+                       {QStringLiteral("DataRowHeight"), 285}, {QStringLiteral("AssistantRows"), 1},
+                       {QStringLiteral("SaveHelpWidth_Flag"), 1}, {QStringLiteral("DeleteRowAsk_Flag"), 1},
+                       {QStringLiteral("ShowSumGrid_Flag"), 1}});
     const QVariantMap edit{{QStringLiteral("Edit_Flag"), 1}};
     for (const QVariantMap &g :
          {gridRow(QStringLiteral("001"), 1, QStringLiteral("编码"), 1200,
@@ -188,7 +188,7 @@ void DbDocumentWindow::SetUp()
                   {{QStringLiteral("Edit_Flag"), 1}, {QStringLiteral("Text_Data_Type"), 8}, {QStringLiteral("ColSum_Flag"), 1},
                    {QStringLiteral("Zero_Empty_Flag"), 1}}),
           gridRow(QStringLiteral("013"), 5, QStringLiteral("备注"), 1500, edit)})
-        c.insertRow(QStringLiteral("Xt_Grid"), g);
+        owner().insertRow(QStringLiteral("Xt_Grid"), g);
 
     addOrder(11, QDate(2024, 4, 15));
     addOrder(12, QDate(2024, 4, 15));

@@ -57,7 +57,7 @@ protected:
             QVariantMap v{{"Grid_Code", "Zz_Settings"}, {"ColIndex", key}, {"ColId", colId}};
             for (auto it = more.begin(); it != more.end(); ++it)
                 v.insert(it.key(), it.value());
-            conn().insertRow("Xt_Grid", v);
+            owner().insertRow("Xt_Grid", v);
         };
         gridRow("", 0, {{"BeginCol", 1}, {"FixRows", 1}, {"FixCols", 1}});
         gridRow("001", 1, {{"ColTitle1", "编码"}});
@@ -67,7 +67,7 @@ protected:
         gridRow("005", 5, {{"ColTitle1", "隐藏"}, {"Edit_Flag", 1}, {"ColHidden", 1}});
         int i = 0;
         for (const char *item : {"甲", "乙", "丙"})
-            conn().insertRow("Xt_ComboList", {{"combo_code", "Zz_Kind"}, {"item_index", ++i}, {"item_content", QString::fromUtf8(item)}});
+            owner().insertRow("Xt_ComboList", {{"combo_code", "Zz_Kind"}, {"item_index", ++i}, {"item_content", QString::fromUtf8(item)}});
     }
     static void at(Zz_Settings &w, const QString &code, const char16_t *key)
     {
@@ -270,7 +270,7 @@ protected:
             QVariantMap v{{"Grid_Code", QString::fromLatin1(code)}, {"ColIndex", key}, {"ColId", colId}};
             for (auto it = more.begin(); it != more.end(); ++it)
                 v.insert(it.key(), it.value());
-            conn().insertRow("Xt_Grid", v);
+            owner().insertRow("Xt_Grid", v);
         };
         // At least 1 + 2 + 1 + 1 rows; two blank rows under the data.
         gridRow("Zz_Rows", "", 0, {{"BeginCol", 1}, {"FixRows", 1}, {"FixCols", 1}, {"KeepDataRows", 2},

@@ -74,9 +74,9 @@ protected:
         saved_ = numberPrecisions();
         setNumberPrecisions({.amount = {16, 2}, .quantity = {10, 2}, .price = {12, 4}});
         for (const auto &[code, name, role] : {std::tuple{"001", "王五", "管理层"}, std::tuple{"002", "李四", "业务员"}})
-            conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
-                                                          {QStringLiteral("czymc"), QString::fromUtf8(name)},
-                                                          {QStringLiteral("Explain"), QString::fromUtf8(role)}});
+            owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
+                                                           {QStringLiteral("czymc"), QString::fromUtf8(name)},
+                                                           {QStringLiteral("Explain"), QString::fromUtf8(role)}});
         const QString exists = QStringLiteral("SELECT czybm, czymc FROM Gy_Czygl WHERE czybm = @ OR czymc = @");
         const QVector<QVariantMap> rows = {
             row(0, {{QStringLiteral("text_data_type"), 2}, {QStringLiteral("text_length"), 6}}),
@@ -93,7 +93,7 @@ protected:
                     {QStringLiteral("help_type"), 2}}),
         };
         for (const QVariantMap &r : rows)
-            conn().insertRow(QStringLiteral("Xt_text_input"), r);
+            owner().insertRow(QStringLiteral("Xt_text_input"), r);
     }
     void TearDown() override
     {
@@ -417,8 +417,8 @@ TEST_F(DbQueryDialog, AStaleCodeNeverFiltersAndDatesAreBoundAsDates)
                            {QStringLiteral("text_field_name"), QStringLiteral("czymc")},
                            {QStringLiteral("error_message"), QStringLiteral("无此操作员!")}};
     };
-    conn().insertRow(QStringLiteral("Xt_text_input"), coded(0, 1)); // shows the name
-    conn().insertRow(QStringLiteral("Xt_text_input"), coded(1, 0)); // shows the code
+    owner().insertRow(QStringLiteral("Xt_text_input"), coded(0, 1)); // shows the name
+    owner().insertRow(QStringLiteral("Xt_text_input"), coded(1, 0)); // shows the code
     QueryDialogDesign design;
     design.name = group;
     design.columns = {QStringLiteral("czybm"), QStringLiteral("czymc"), QStringLiteral("qsrq")};

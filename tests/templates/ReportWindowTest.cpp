@@ -73,18 +73,18 @@ protected:
         DbSessionTest::SetUp();
         executeAsOwner(QStringLiteral("CREATE TABLE Zz_ReportRows (RowId BIGINT PRIMARY KEY, RowName VARCHAR(20), "
                                       "Amount NUMERIC(18, 2), Fee NUMERIC(18, 2), Pieces INTEGER)"));
-        conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_Report"}, {"ColIndex", ""}, {"ColId", 0},
-                                                     {"BeginCol", 1}, {"FixRows", 1}, {"DataRowHeight", 300}});
+        owner().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_Report"}, {"ColIndex", ""}, {"ColId", 0},
+                                                      {"BeginCol", 1}, {"FixRows", 1}, {"DataRowHeight", 300}});
         const struct {
             const char *key;
             int sum, zeroEmpty;
         } cols[] = {{"001", 0, 0}, {"002", 1, 0}, {"003", 1, 1}, {"004", 0, 0}};
         int id = 1;
         for (const auto &c : cols)
-            conn().insertRow(QStringLiteral("Xt_Grid"),
-                             {{"Grid_Code", "Zz_Report"}, {"ColIndex", QString::fromLatin1(c.key)}, {"ColId", id++},
-                              {"ColTitle1", QString::fromLatin1(c.key)}, {"ColSum_Flag", c.sum},
-                              {"Zero_Empty_Flag", c.zeroEmpty}});
+            owner().insertRow(QStringLiteral("Xt_Grid"),
+                              {{"Grid_Code", "Zz_Report"}, {"ColIndex", QString::fromLatin1(c.key)}, {"ColId", id++},
+                               {"ColTitle1", QString::fromLatin1(c.key)}, {"ColSum_Flag", c.sum},
+                               {"Zero_Empty_Flag", c.zeroEmpty}});
         registry_.registerKind(QStringLiteral("Zz_Bill"), [] { return new FakeBill; });
         registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
     }
@@ -376,10 +376,10 @@ TEST_F(DbReportWindow, AParameterizedReportQueriesInPlaceAndIsMadeAfreshForAnoth
 {
     row(7, "甲", "5", "1", 11);
     row(8, "乙", "6", "2", 12);
-    conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_Report2"}, {"ColIndex", ""}, {"ColId", 0},
-                                                 {"BeginCol", 1}, {"FixRows", 1}});
-    conn().insertRow(QStringLiteral("Xt_Grid"),
-                     {{"Grid_Code", "Zz_Report2"}, {"ColIndex", "001"}, {"ColId", 1}, {"ColTitle1", "件数"}});
+    owner().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_Report2"}, {"ColIndex", ""}, {"ColId", 0},
+                                                  {"BeginCol", 1}, {"FixRows", 1}});
+    owner().insertRow(QStringLiteral("Xt_Grid"),
+                      {{"Grid_Code", "Zz_Report2"}, {"ColIndex", "001"}, {"ColId", 1}, {"ColTitle1", "件数"}});
     registry_.registerKind(Zz_ParamReportKind, [] { return new Zz_ParamReport; });
     const auto cells = [](Zz_ParamReport *w) {
         // The query waits for the timer the parameters started.
@@ -466,10 +466,10 @@ TEST_F(DbReportWindow, AQueryLaysTheGridOutFromItsOwnCodeAndAFailedOneLeavesItAs
 {
     row(7, "甲", "5", "1", 11);
     row(8, "乙", "6", "2", 12);
-    conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_Report2"}, {"ColIndex", ""}, {"ColId", 0},
-                                                 {"BeginCol", 1}, {"FixRows", 1}});
-    conn().insertRow(QStringLiteral("Xt_Grid"),
-                     {{"Grid_Code", "Zz_Report2"}, {"ColIndex", "001"}, {"ColId", 1}, {"ColTitle1", "件数"}});
+    owner().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_Report2"}, {"ColIndex", ""}, {"ColId", 0},
+                                                  {"BeginCol", 1}, {"FixRows", 1}});
+    owner().insertRow(QStringLiteral("Xt_Grid"),
+                      {{"Grid_Code", "Zz_Report2"}, {"ColIndex", "001"}, {"ColId", 1}, {"ColTitle1", "件数"}});
     Zz_Grouped w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     const auto shown = [&w] {

@@ -40,7 +40,7 @@ protected:
     {
         DbCodeTableTest::SetUp();
         for (const char *code : {"WbMaster", "WbOther", "WbA", "WbB", "WbC"})
-            addLayout(conn(), QString::fromLatin1(code), 2);
+            addLayout(owner(), QString::fromLatin1(code), 2);
     }
 
     // A detail that logs its statement and writes the key into "001".

@@ -25,9 +25,9 @@ class DbComboLists : public DbTest {
 protected:
     void item(const QString &code, int index, const QString &content)
     {
-        conn().insertRow(QStringLiteral("Xt_ComboList"), {{QStringLiteral("combo_code"), code},
-                                                          {QStringLiteral("item_index"), index},
-                                                          {QStringLiteral("item_content"), content}});
+        owner().insertRow(QStringLiteral("Xt_ComboList"), {{QStringLiteral("combo_code"), code},
+                                                           {QStringLiteral("item_index"), index},
+                                                           {QStringLiteral("item_content"), content}});
     }
     static QStringList items(const QComboBox &list)
     {
@@ -79,15 +79,15 @@ TEST_F(DbComboLists, ItemsInOrderAndTheLastEqualItemShown)
 TEST_F(DbComboLists, DocumentDesignSizesTheWindowAndHandsBackItsCodes)
 {
     // The installation's own design of the sales order gives way to the test's.
-    conn().execute(QStringLiteral("DELETE FROM xt_BillDesign WHERE BillCode = '1401'"));
-    conn().insertRow(QStringLiteral("xt_BillDesign"), {{QStringLiteral("BillCode"), QStringLiteral("1401")},
-                                                       {QStringLiteral("FormHeight"), 6000},
-                                                       {QStringLiteral("FormWidth"), 9000},
-                                                       {QStringLiteral("BillName"), QStringLiteral("销售订单  ")},
-                                                       {QStringLiteral("BillTitle"), QStringLiteral(" 销 售 订 单")},
-                                                       {QStringLiteral("Text_Group_Code"), QStringLiteral("Xs_O_Order")},
-                                                       {QStringLiteral("Grid_Code"), QStringLiteral("Xs_O_OrderGrid")},
-                                                       {QStringLiteral("Print_Code"), QStringLiteral("Xs_O_OrderPrint")}});
+    owner().execute(QStringLiteral("DELETE FROM xt_BillDesign WHERE BillCode = '1401'"));
+    owner().insertRow(QStringLiteral("xt_BillDesign"), {{QStringLiteral("BillCode"), QStringLiteral("1401")},
+                                                        {QStringLiteral("FormHeight"), 6000},
+                                                        {QStringLiteral("FormWidth"), 9000},
+                                                        {QStringLiteral("BillName"), QStringLiteral("销售订单  ")},
+                                                        {QStringLiteral("BillTitle"), QStringLiteral(" 销 售 订 单")},
+                                                        {QStringLiteral("Text_Group_Code"), QStringLiteral("Xs_O_Order")},
+                                                        {QStringLiteral("Grid_Code"), QStringLiteral("Xs_O_OrderGrid")},
+                                                        {QStringLiteral("Print_Code"), QStringLiteral("Xs_O_OrderPrint")}});
     QWidget window;
     window.setWindowTitle(QStringLiteral("design"));
     window.resize(100, 80);

@@ -97,34 +97,34 @@ protected:
     void SetUp() override
     {
         DbSessionTest::SetUp();
-        conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("001")},
-                                                      {QStringLiteral("czymc"), QStringLiteral("王五")}});
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("001")},
+                                                       {QStringLiteral("czymc"), QStringLiteral("王五")}});
     }
 };
 
 TEST_F(DbFieldLayout, LoaderReadsEveryColumnAndLeavesGapsEmpty)
 {
     const QString g = QStringLiteral("T_Group");
-    conn().insertRow(QStringLiteral("Xt_text_input"),
-                     fieldRow(g, 0, {{QStringLiteral("help_flag"), 1}, {QStringLiteral("Help_ManuFlag"), 1},
-                                     {QStringLiteral("Visible"), 1}, {QStringLiteral("Enabled"), 1},
-                                     {QStringLiteral("text_data_type"), 7}, {QStringLiteral("help_type"), 1},
-                                     {QStringLiteral("show_code_name"), 1}, {QStringLiteral("judge_type"), 2},
-                                     {QStringLiteral("text_length"), 10}, {QStringLiteral("text_int_length"), 4},
-                                     {QStringLiteral("text_deci_length"), 2}, {QStringLiteral("NotAllowEmpty_Type"), 2},
-                                     {QStringLiteral("Judge_Time"), 2}, {QStringLiteral("TextHeight"), 300},
-                                     {QStringLiteral("TextWidth"), 1500}, {QStringLiteral("TextTop"), 500},
-                                     {QStringLiteral("TextLeft"), 2000}, {QStringLiteral("TabIndex"), 3},
-                                     {QStringLiteral("text_field_code"), QStringLiteral(" cCode ")},
-                                     {QStringLiteral("text_field_name"), QStringLiteral("cName ")},
-                                     {QStringLiteral("help_code"), QStringLiteral(" Gy_X ")},
-                                     {QStringLiteral("judge_base"), QStringLiteral(" SELECT 1 WHERE @ = @ ")},
-                                     {QStringLiteral("error_message"), QStringLiteral("无此项! ")},
-                                     {QStringLiteral("text_name"), QStringLiteral(" 日期 ")}}));
-    conn().insertRow(QStringLiteral("Xt_text_input"), fieldRow(g, 3, {{QStringLiteral("help_type"), 7},
-                                                                     {QStringLiteral("Judge_Time"), 5}}));
-    conn().insertRow(QStringLiteral("Xt_text_input"), fieldRow(g, 1));
-    conn().insertRow(QStringLiteral("Xt_text_input"), fieldRow(QStringLiteral("Other"), 9));
+    owner().insertRow(QStringLiteral("Xt_text_input"),
+                      fieldRow(g, 0, {{QStringLiteral("help_flag"), 1}, {QStringLiteral("Help_ManuFlag"), 1},
+                                      {QStringLiteral("Visible"), 1}, {QStringLiteral("Enabled"), 1},
+                                      {QStringLiteral("text_data_type"), 7}, {QStringLiteral("help_type"), 1},
+                                      {QStringLiteral("show_code_name"), 1}, {QStringLiteral("judge_type"), 2},
+                                      {QStringLiteral("text_length"), 10}, {QStringLiteral("text_int_length"), 4},
+                                      {QStringLiteral("text_deci_length"), 2}, {QStringLiteral("NotAllowEmpty_Type"), 2},
+                                      {QStringLiteral("Judge_Time"), 2}, {QStringLiteral("TextHeight"), 300},
+                                      {QStringLiteral("TextWidth"), 1500}, {QStringLiteral("TextTop"), 500},
+                                      {QStringLiteral("TextLeft"), 2000}, {QStringLiteral("TabIndex"), 3},
+                                      {QStringLiteral("text_field_code"), QStringLiteral(" cCode ")},
+                                      {QStringLiteral("text_field_name"), QStringLiteral("cName ")},
+                                      {QStringLiteral("help_code"), QStringLiteral(" Gy_X ")},
+                                      {QStringLiteral("judge_base"), QStringLiteral(" SELECT 1 WHERE @ = @ ")},
+                                      {QStringLiteral("error_message"), QStringLiteral("无此项! ")},
+                                      {QStringLiteral("text_name"), QStringLiteral(" 日期 ")}}));
+    owner().insertRow(QStringLiteral("Xt_text_input"), fieldRow(g, 3, {{QStringLiteral("help_type"), 7},
+                                                                      {QStringLiteral("Judge_Time"), 5}}));
+    owner().insertRow(QStringLiteral("Xt_text_input"), fieldRow(g, 1));
+    owner().insertRow(QStringLiteral("Xt_text_input"), fieldRow(QStringLiteral("Other"), 9));
 
     const TextInputLayout layout = LoadTextInput(conn(), g);
     ASSERT_EQ(layout.FieldMaxIndex, 3);
@@ -200,8 +200,8 @@ TEST_F(DbFieldLayout, ExistenceCheckWritesCodeAndNameAsTheFieldShowsThem)
 // and another's name: the code's own row is the one meant.
 TEST_F(DbFieldLayout, ExistenceCheckPrefersTheRowWhoseCodeIsTheText)
 {
-    conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("000")},
-                                                  {QStringLiteral("czymc"), QStringLiteral("001")}});
+    owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("000")},
+                                                   {QStringLiteral("czymc"), QStringLiteral("001")}});
     for (FieldShows shows : {FieldShows::Code, FieldShows::Name}) {
         const FieldCheckOutcome o = checkFieldContent(conn(), existsCheck(shows), QStringLiteral("001"));
         ASSERT_TRUE(o.passed);

@@ -139,7 +139,7 @@ protected:
         session_.params.Int_PriceDecimals = 4;
     }
 
-    void addRow(const QVariantMap &values) { conn().insertRow(QStringLiteral("Xt_Grid"), values); }
+    void addRow(const QVariantMap &values) { owner().insertRow(QStringLiteral("Xt_Grid"), values); }
     void addGridRow(const QString &code, QVariantMap values)
     {
         values[QStringLiteral("Grid_Code")] = code;
@@ -434,7 +434,7 @@ TEST_F(DbGridLayout, ColumnChoiceStoresTicksByKey)
 {
     addSimpleLayout();
     // Two columns with the same title: each keeps its own choice.
-    conn().execute(QStringLiteral("UPDATE Xt_Grid SET ColTitle1 = '同名' WHERE Grid_Code = 'T_Grid' AND ColIndex IN ('001', '003')"));
+    owner().execute(QStringLiteral("UPDATE Xt_Grid SET ColTitle1 = '同名' WHERE Grid_Code = 'T_Grid' AND ColIndex IN ('001', '003')"));
     Grid g;
     GridLayout l;
     ASSERT_TRUE(LoadGridFormat(g, QStringLiteral("T_Grid"), l));
@@ -497,7 +497,7 @@ TEST_F(DbGridLayout, ColumnChoiceRefusesNoTickAndCancelWritesNothing)
         return dlg.result();
     });
     // Meanwhile another workstation hid column "002": cancelling still shows the stored choice.
-    conn().execute(QStringLiteral("UPDATE Xt_Grid SET ColHidden = 1 WHERE Grid_Code = 'T_Grid' AND ColIndex = '002'"));
+    owner().execute(QStringLiteral("UPDATE Xt_Grid SET ColHidden = 1 WHERE Grid_Code = 'T_Grid' AND ColIndex = '002'"));
     ShowGridColumnDialog(g, QStringLiteral("T_Grid"), l);
     EXPECT_EQ(ui.texts(), QStringList{"网格显示项目个数不能为0!"});
     EXPECT_EQ(ui.messages().at(0).icon, int(IconInformation));

@@ -54,8 +54,8 @@ protected:
         registerAllProcedures();
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
         for (const auto &[code, explain] : {std::pair("001", "管理层"), std::pair("002", "业务员")})
-            conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
-                                                          {QStringLiteral("Explain"), QString::fromUtf8(explain)}});
+            owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
+                                                           {QStringLiteral("Explain"), QString::fromUtf8(explain)}});
         // The salespeople the customers name.
         for (const char *person : {"002", "003"})
             conn().insertRow(QStringLiteral("Gy_Person"), {{QStringLiteral("PersonCode"), QString::fromUtf8(person)},

@@ -23,8 +23,8 @@ protected:
     void SetUp() override
     {
         GoodsInTransitDbTest::SetUp();
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张经理', ?)"),
-                       {QString(1200, u'1')});
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张经理', ?)"),
+                        {QString(1200, u'1')});
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
         session_.ctx.Str_OperatorName = QStringLiteral("张经理");
         session_.ctx.Int_AccYear = 2024;

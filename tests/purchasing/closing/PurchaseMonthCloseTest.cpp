@@ -231,8 +231,8 @@ TEST_F(DbPurchaseMonthClose, TheDesktopOpensBothMonthEndsModallyInTheirModes)
 {
     year(2024, QStringLiteral("110000000000"), kCg);
     conn().execute(QStringLiteral("UPDATE gy_kjrlb SET xsjzbz = 1 WHERE Period = 1"));
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张经理', ?)"),
-                   {QString(1200, u'1')});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张经理', ?)"),
+                    {QString(1200, u'1')});
     ly::WindowRegistry registry;
     ly::registerPurchaseMonthCloseWindows(registry);
     ly::registerSalesMonthCloseWindows(registry);

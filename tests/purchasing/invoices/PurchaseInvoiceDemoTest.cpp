@@ -16,10 +16,10 @@ TEST_F(DbPurchaseInvoiceDemo, TheDemoHasOneInvoiceOfEachKindOnceAndTheOrderShows
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        addDemoReferenceData(conn(), today);
+        addDemoReferenceData(owner(), today);
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
         ly::addPurchaseOrderDemoData(conn(), today);
         ly::addPurchaseInvoiceDemoData(conn(), today);
     }

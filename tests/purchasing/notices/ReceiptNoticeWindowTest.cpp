@@ -370,9 +370,9 @@ TEST_F(DbReceiptNoticeWindow, EnterMovesOnFromHeaderFieldsBelowTabIndexFifteen)
 {
     for (const auto &[tabIndex, movesOn] : {std::pair{14, true}, std::pair{15, false}}) {
         SCOPED_TRACE(tabIndex);
-        conn().execute(QStringLiteral("UPDATE Xt_text_input SET TabIndex = ? WHERE Text_Group_Code = 'Cg_GoodsInput' "
-                                      "AND text_index = ?"),
-                       {tabIndex, int(RnFieldRemark)});
+        owner().execute(QStringLiteral("UPDATE Xt_text_input SET TabIndex = ? WHERE Text_Group_Code = 'Cg_GoodsInput' "
+                                       "AND text_index = ?"),
+                        {tabIndex, int(RnFieldRemark)});
         window_.reset();
         Cg_GoodsInput &w = open();
         EntryField *remark = w.LrText(RnFieldRemark);

@@ -20,10 +20,10 @@ TEST_F(DbPurchaseOrderDemo, TheDemoHasOrdersInEachStateOnceAndTheirQuantityOnOrd
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        addDemoReferenceData(conn(), today);
+        addDemoReferenceData(owner(), today);
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
         ly::addPurchaseOrderDemoData(conn(), today);
     }
     const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
@@ -48,10 +48,10 @@ TEST_F(DbPurchaseOrderDemo, TheDemoNoticesPostTheirAuditedPartToTheOrderOnce)
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        addDemoReferenceData(conn(), today);
+        addDemoReferenceData(owner(), today);
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
         ly::addPurchaseOrderDemoData(conn(), today);
         ly::addReceiptNoticeDemoData(conn(), today);
     }
@@ -75,10 +75,10 @@ TEST_F(DbPurchaseOrderDemo, TheDemoReturnNoticesTakeTheirAuditedPartBackOnce)
     const QDate today(2024, 6, 3);
     const auto decimal = [&](const QString &sql) { return ly::Decimal::fromVariant(conn().scalar(sql)); };
     for (int run = 0; run < 2; ++run) {
-        addDemoReferenceData(conn(), today);
+        addDemoReferenceData(owner(), today);
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
         ly::addPurchaseOrderDemoData(conn(), today);
         ly::addReceiptNoticeDemoData(conn(), today);
         ly::addReturnNoticeDemoData(conn(), today);

@@ -48,8 +48,8 @@ void PurchaseOrderDbTest::SetUp()
                                                     {QStringLiteral("ispurchase"), m.purchase},
                                                     {QStringLiteral("issale"), 1}});
     const QString op = QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)");
-    c.execute(op, {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
-    c.execute(op, {QStringLiteral("002"), QStringLiteral("李丽"), QStringLiteral("0")});
+    owner().execute(op, {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
+    owner().execute(op, {QStringLiteral("002"), QStringLiteral("李丽"), QStringLiteral("0")});
     grantRights(QStringLiteral("002"), {QStringLiteral("Cg_orderinput"), QStringLiteral("Cg_orderinput_edit")});
 }
 

@@ -43,7 +43,7 @@ protected:
         planLine(7, 1, "M1", "1", "B1");
         plan(8, "PL8", 5, "张三", 2, 0, 0, 0);
         planLine(8, 1, "M1", "1", "B1");
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张经理', '0')"));
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张经理', '0')"));
         grantRights(QStringLiteral("001"), {QStringLiteral("Cg_planinput_exec")});
     }
     PurchasePlanContext planContext() const

@@ -39,11 +39,11 @@ protected:
     void SetUp() override
     {
         PlanSplitMergeDbTest::SetUp();
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-                       {QStringLiteral("001"), QStringLiteral("张经理"), QString(900, u'1')});
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                        {QStringLiteral("001"), QStringLiteral("张经理"), QString(900, u'1')});
         if (count(QStringLiteral("SELECT COUNT(*) FROM xt_xtgnb WHERE gnsy = 'Cg_planinput_exec'")) == 0)
-            conn().execute(QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
-                                          "VALUES ('11039901', '1103', '下达', 'Cg_planinput_exec', 1, 0, 899, '')"));
+            owner().execute(QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
+                                           "VALUES ('11039901', '1103', '下达', 'Cg_planinput_exec', 1, 0, 899, '')"));
     }
     ly::PurchasePlanContext planContext() const
     {

@@ -30,8 +30,8 @@ protected:
     {
         PlanSplitMergeDbTest::SetUp();
         ui = std::make_unique<ScriptedResponder>();
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-                       {QStringLiteral("001"), QStringLiteral("张经理"), QString(1000, u'1')});
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                        {QStringLiteral("001"), QStringLiteral("张经理"), QString(1000, u'1')});
         session_.env.DataConnect().open(params());
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
         session_.ctx.Str_OperatorName = QStringLiteral("张经理");

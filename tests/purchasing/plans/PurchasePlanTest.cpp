@@ -66,8 +66,8 @@ protected:
     void SetUp() override
     {
         PurchaseOrderDbTest::SetUp();
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"),
-                       {QString(1000, u'1')});
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"),
+                        {QString(1000, u'1')});
     }
     ly::PurchasePlanContext planContext() const
     {

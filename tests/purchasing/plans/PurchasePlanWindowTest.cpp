@@ -19,8 +19,8 @@ protected:
     void SetUp() override
     {
         PurchaseOrderDbTest::SetUp();
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"),
-                       {QString(1000, u'1')});
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"),
+                        {QString(1000, u'1')});
         session_.env.DataConnect().open(params());
         session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
         session_.ctx.Str_OperatorCode = QStringLiteral("001");

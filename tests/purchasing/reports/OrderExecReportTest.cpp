@@ -107,8 +107,8 @@ protected:
     void SetUp() override
     {
         PurchaseReportDbTest::SetUp();
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-                       {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                        {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
         session_.ctx.Str_OperatorName = QStringLiteral("张经理");
         session_.ctx.Dat_BusinessDate = QDate(2024, 3, 31);

@@ -33,7 +33,7 @@ protected:
     {
         DbPlanExec::SetUp();
         ui = std::make_unique<ScriptedResponder>();
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张经理', '0')"));
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张经理', '0')"));
         grantRights(QStringLiteral("001"), {QStringLiteral("Cg_hzgl"), QStringLiteral("Cg_mxgl"), QStringLiteral("Cg_hzcx"),
                                             QStringLiteral("Cg_zjys")});
         session_.env.DataConnect().open(params());

@@ -26,8 +26,8 @@ protected:
     void SetUp() override
     {
         PurchaseAnalysisDbTest::SetUp();
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-                       {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                        {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
         ui = std::make_unique<ScriptedResponder>();
         session_.env.DataConnect().open(params());
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
@@ -205,8 +205,8 @@ TEST_F(DbPurchaseAnalysisWindows, AFailedRunKeepsTheEarlierRowsAndTheChartHookNe
 
 TEST_F(DbPurchaseAnalysisWindows, OkRefusesAClassWithoutItsCodeARequiredFieldAndReversedDates)
 {
-    conn().execute(QStringLiteral("UPDATE Xt_text_input SET NotAllowEmpty_Type = 1 WHERE Text_Group_Code = 'Cg_OrderAnalyse' "
-                                  "AND text_index = 2"));
+    owner().execute(QStringLiteral("UPDATE Xt_text_input SET NotAllowEmpty_Type = 1 WHERE Text_Group_Code = 'Cg_OrderAnalyse' "
+                                   "AND text_index = 2"));
     struct Case {
         const char *code, *window;
         std::function<void(QDialog &)> fill;

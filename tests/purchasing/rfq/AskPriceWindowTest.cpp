@@ -33,8 +33,8 @@ protected:
                                                         {QStringLiteral("linkmanCode"), QStringLiteral("S001")},
                                                         {QStringLiteral("linkmanName1"), QStringLiteral("张三")},
                                                         {QStringLiteral("linkmanName"), QStringLiteral("张三")}});
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-                       {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                        {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
         session_.env.DataConnect().open(params());
         session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
         session_.ctx.Str_OperatorCode = QStringLiteral("001");

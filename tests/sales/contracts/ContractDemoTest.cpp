@@ -16,10 +16,10 @@ TEST_F(DbContractDemo, TheDemoHasAContractInEachStateOnce)
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        addDemoReferenceData(conn(), today);
+        addDemoReferenceData(owner(), today);
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
         ly::addQuotationDemoData(conn(), today);
         ly::addContractDemoData(conn(), today);
     }

@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         RoadLadingDbTest::SetUp();
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES ('001', '张经理', '0', '管理层')"));
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES ('001', '张经理', '0', '管理层')"));
         grantRights(QStringLiteral("001"), {QStringLiteral("Tr_Roadlad_list"), QStringLiteral("Tr_Roadlad_listEdit"),
                                             QStringLiteral("Tr_RoadLadingCheck")});
         session_.env.DataConnect().open(params());

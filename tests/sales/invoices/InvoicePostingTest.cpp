@@ -160,8 +160,8 @@ TEST_F(DbInvoicePosting, TheKindsRightsAreAskedFirst)
     const long long a = auditedDelivery({QStringLiteral("M001")});
     InvoiceDraft d = picked({{a, 1, "1"}});
     const long long id = saveInvoice(d);
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '002'"),
-                   {QString(600, u'0')});
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '002'"),
+                    {QString(600, u'0')});
     ly::InvoiceContext clerk = deliveryContext();
     clerk.operatorCode = QStringLiteral("002");
     ui->answer(ly::ResultOk);

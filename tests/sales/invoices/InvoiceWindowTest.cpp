@@ -490,7 +490,7 @@ TEST_F(DbInvoiceWindow, TheRedWindowsPickReturnsShowThemPositiveAndAuditThem)
     const int right = value(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = 'Xs_I_RedInvoiceEdit'")).toInt();
     QString rights = value(QStringLiteral("SELECT AuthorityID FROM Gy_Czygl WHERE czybm = '001'")).toString();
     rights[right - 1] = u'0';
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {rights});
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {rights});
     std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(redOrdinaryInvoice()));
     w->setWindowParams({OpenMode::FromList, 0, {QStringLiteral(" WHERE 1=2"), {}}});
     showNow(*w);

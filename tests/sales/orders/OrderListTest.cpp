@@ -582,7 +582,7 @@ TEST_F(DbOrderList, DeleteRemovesEveryLineOfTheOrder)
     EXPECT_EQ(left, expected);
 
     // Without the list's edit right: refused before anything is asked.
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(600, u'0')});
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(600, u'0')});
     freshUi();
     selectRowOf(b);
     ui->answer(ResultOk);

@@ -20,14 +20,14 @@ TEST_F(DbSalesOrderDemo, TheDemoHasOrdersInEveryStateAndTheirPeopleOnce)
     const QDate today(2024, 6, 3);
     // The demo steps in the admin command's order, twice.
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
+        ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
     }
     const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain")), 5);
@@ -85,7 +85,7 @@ TEST_F(DbSalesOrderDemo, TheDemoHasOrdersInEveryStateAndTheirPeopleOnce)
 
     for (const ly::SalesDemoLogin &login : ly::salesDemoLogins()) {
         const QString stored =
-            conn().scalar(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {login.code}).toString();
+            owner().scalar(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {login.code}).toString();
         EXPECT_TRUE(ly::VerifyPassword(login.password, stored)) << login.code.toStdString();
     }
     const auto granted = [&](const char *right, const QString &op) {

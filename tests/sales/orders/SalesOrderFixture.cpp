@@ -60,11 +60,11 @@ void SalesOrderDbTest::SetUp()
     c.insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QStringLiteral("S001")},
                                                 {QStringLiteral("SupplierName"), QStringLiteral("艾睿电子")}});
     const QString op = QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)");
-    c.execute(op, {QStringLiteral("001"), QStringLiteral("张经理"), rightsWithout(c, {}), QStringLiteral("管理层")});
-    c.execute(op, {QStringLiteral("002"), QStringLiteral("李丽"),
-                   rightsWithout(c, {QStringLiteral("Xs_O_OrderBillCheck"), QStringLiteral("Xs_O_OrderBillClose")}),
-                   QStringLiteral("销售员")});
-    c.execute(op, {QStringLiteral("003"), QStringLiteral("王采购"), rightsWithout(c, {}), QStringLiteral("采购员")});
+    owner().execute(op, {QStringLiteral("001"), QStringLiteral("张经理"), rightsWithout(c, {}), QStringLiteral("管理层")});
+    owner().execute(op, {QStringLiteral("002"), QStringLiteral("李丽"),
+                         rightsWithout(c, {QStringLiteral("Xs_O_OrderBillCheck"), QStringLiteral("Xs_O_OrderBillClose")}),
+                         QStringLiteral("销售员")});
+    owner().execute(op, {QStringLiteral("003"), QStringLiteral("王采购"), rightsWithout(c, {}), QStringLiteral("采购员")});
 }
 
 void SalesOrderDbTest::TearDown()

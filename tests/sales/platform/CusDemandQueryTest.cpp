@@ -22,8 +22,8 @@ protected:
     }
     void setRole(const char *explain)
     {
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = ? WHERE czybm = 'T01'"),
-                       {QString::fromUtf8(explain)});
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = ? WHERE czybm = 'T01'"),
+                        {QString::fromUtf8(explain)});
     }
     static void clear(Gy_CusDemandQuery &d) { QTest::mousePress(d.Cmd_Clear, Qt::LeftButton); }
 };
@@ -40,7 +40,7 @@ TEST_F(DbCusDemandQuery, SalespersonLockByRole)
         if (c.explain)
             setRole(c.explain);
         else
-            conn().execute(QStringLiteral("DELETE FROM Gy_Czygl WHERE czybm = 'T01'"));
+            owner().execute(QStringLiteral("DELETE FROM Gy_Czygl WHERE czybm = 'T01'"));
         Gy_CusDemandQuery d;
         d.show();
         const char *who = c.explain ? c.explain : "(no row)";

@@ -36,9 +36,9 @@ protected:
         for (const auto &[code, dept, explain] : {std::tuple{"S1", "1", ""}, std::tuple{"S2", "1", ""},
                                                   std::tuple{"B1", "2", ""}, std::tuple{"BOSS", "1", " 管理层 "}}) {
             row("Gy_Person", {{"PersonCode", code}, {"PersonName", code}, {"DeptCode", dept}});
-            row("Gy_Czygl", {{"czybm", code}, {"czymc", code}, {"Explain", u(explain)}});
+            owner().insertRow("Gy_Czygl", {{"czybm", code}, {"czymc", code}, {"Explain", u(explain)}});
         }
-        row("Gy_Czygl", {{"czybm", "NOSTAFF"}, {"czymc", "NOSTAFF"}});
+        owner().insertRow("Gy_Czygl", {{"czybm", "NOSTAFF"}, {"czymc", "NOSTAFF"}});
         for (const auto &[code, name, person] :
              {std::tuple{"K_1", "甲电子", "S1"}, std::tuple{"KX1", "乙科技", "S1"}, std::tuple{"AK_1", "丙贸易", "S2"},
               std::tuple{"P1", "丁公司", ""}}) {

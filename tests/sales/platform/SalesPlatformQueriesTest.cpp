@@ -135,9 +135,9 @@ TEST_F(DbSalesPlatformQueries, ModeAndSupplierMaskingByOperator)
         conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", QString::fromLatin1(code)},
                                                        {"PersonName", QString::fromLatin1(code)},
                                                        {"DeptCode", QString::fromLatin1(dept)}});
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES "
-                                  "('004', '赵一', '', ' 管理层 '), ('005', '钱二', '', '销售员'), "
-                                  "('007', '李四', '', '')"));
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES "
+                                   "('004', '赵一', '', ' 管理层 '), ('005', '钱二', '', '销售员'), "
+                                   "('007', '李四', '', '')"));
     const struct {
         const char *op;
         PlatformMode mode;

@@ -140,7 +140,7 @@ TEST_F(DbSalesPlatformWindow, ChoosingARowFillsTheTabs)
     EXPECT_EQ(w.detailGrid(0, Gy_CusDemand::PurchaseLines)->Rows(), w.detailGrid(0, Gy_CusDemand::PurchaseLines)->FixedRows());
 
     // Management sees the supplier.
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '管理层' WHERE czybm = '002'"));
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '管理层' WHERE czybm = '002'"));
     w.SelectPlatformRow();
     EXPECT_EQ(detailColumn(w, Gy_CusDemand::QuotesToday, u"001"), QStringList({"艾睿电子"}));
 }

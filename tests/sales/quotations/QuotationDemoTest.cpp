@@ -16,14 +16,14 @@ TEST_F(DbQuotationDemo, TheDemoHasAQuotationInEachStateOnce)
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
+        ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
         ly::addQuotationDemoData(conn(), today);
     }
     const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };

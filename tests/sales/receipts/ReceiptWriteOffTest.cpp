@@ -770,14 +770,14 @@ TEST_F(DbReceiptDemo, TheDemoHasReceiptsInBothStatesAndBalancedWriteOffs)
 {
     ScriptedResponder ui;
     const QDate today(2024, 6, 3);
-    addDemoData(conn(), today);
+    addDemoData(owner(), today);
     addClassificationDemoData(conn());
-    addSalesDemoReferenceData(conn());
+    addSalesDemoReferenceData(owner());
     addOrgDemoData(conn());
     addMaterialDemoData(conn());
     addCodeTableDemoData(conn());
     addCustomerDemoData(conn());
-    addSalesOrderDemoData(conn(), today);
+    addSalesOrderDemoData(owner(), today);
     const auto number = [&](const char *sql) { return conn().scalar(QString::fromUtf8(sql)).toString(); };
     EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoneyType"), QStringLiteral("3"));
     // The demo's audited receipt only: the demo return comes from a credit

@@ -28,8 +28,8 @@ protected:
     void SetUp() override
     {
         SalesAnalysisDbTest::SetUp();
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-                       {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                        {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
         ui = std::make_unique<ScriptedResponder>();
         session_.env.DataConnect().open(params());
         session_.ctx.Str_OperatorCode = QStringLiteral("001");

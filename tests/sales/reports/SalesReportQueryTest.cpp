@@ -135,9 +135,9 @@ TEST_F(DbSalesReportQuery, OnlyManagementAndBuyersSeeEveryonesOrders)
 {
     conn().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName) VALUES ('2', '采购部')"));
     conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName, DeptCode) VALUES ('B1', '采购员', '2')"));
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (Czybm, Czymc, Explain) VALUES ('MG', '经理', '管理层')"));
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (Czybm, Czymc, Explain) VALUES ('P1', '业务员1', '')"));
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (Czybm, Czymc, Explain) VALUES ('B1', '采购员', '')"));
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (Czybm, Czymc, Explain) VALUES ('MG', '经理', '管理层')"));
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (Czybm, Czymc, Explain) VALUES ('P1', '业务员1', '')"));
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (Czybm, Czymc, Explain) VALUES ('B1', '采购员', '')"));
     EXPECT_FALSE(ordersLimitedToOperator(conn(), QStringLiteral("MG")));
     EXPECT_FALSE(ordersLimitedToOperator(conn(), QStringLiteral("B1")));
     EXPECT_TRUE(ordersLimitedToOperator(conn(), QStringLiteral("P1")));

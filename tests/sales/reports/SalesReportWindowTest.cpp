@@ -46,7 +46,7 @@ protected:
         DbSalesReports::SetUp();
         session_.ctx.Str_OperatorCode = QStringLiteral("MG");
         session_.ctx.Str_OperatorName = QStringLiteral("经理");
-        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, Explain) VALUES ('MG', '经理', '管理层')"));
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, Explain) VALUES ('MG', '经理', '管理层')"));
         registerSalesReports(registry_);
         for (const char *kind : kDocuments)
             registry_.registerKind(QString::fromLatin1(kind), [] { return new FakeDocument; });
@@ -368,7 +368,7 @@ TEST_F(DbSalesReportWindows, AFailingQueryShowsItsMessageAndKeepsTheLastResult)
 // are left out, and column 0 keeps to the row id (empty here).
 TEST_F(DbSalesReportWindows, AColumnMissingFromTheLayoutIsSkipped)
 {
-    conn().execute(QStringLiteral("DELETE FROM Xt_Grid WHERE Grid_Code = 'Xs_R_SaleThing' AND ColIndex = '001'"));
+    owner().execute(QStringLiteral("DELETE FROM Xt_Grid WHERE Grid_Code = 'Xs_R_SaleThing' AND ColIndex = '001'"));
     open<Xs_R_SaleThing>();
     ASSERT_LT(col("001"), 0);
     noDates();

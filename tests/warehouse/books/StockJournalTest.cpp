@@ -22,7 +22,7 @@ protected:
     {
         DbTest::SetUp();
         Connection &c = conn();
-        c.insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "op"}, {"czymc", "op"}});
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "op"}, {"czymc", "op"}});
         for (const auto &[code, name] : {std::pair{"01", "一号库"}, std::pair{"02", "二号库"}})
             c.insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", code}, {"WhName", name}});
         c.insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "op"}, {"whcode", "01"}});

@@ -47,7 +47,7 @@ protected:
                                                          {"BeginFlag", p == 1 ? 1 : 0}});
         for (const char *w : {"W1", "W2", "W3"})
             conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", w}, {"WhName", QStringLiteral("仓库") + w}});
-        conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "007"}, {"czymc", "王"}});
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "007"}, {"czymc", "王"}});
         for (const char *w : {"W1", "W2"})
             conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "007"}, {"whcode", w}});
         conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M1"}, {"MName", "料一"}});

@@ -421,7 +421,7 @@ protected:
         session_.ctx.Int_AccPeriod = 3;
         session_.ctx.Str_OperatorCode = QStringLiteral("demo");
         session_.ctx.Dat_BusinessDate = QDate(2026, 2, 10);
-        conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "demo"}, {"czymc", "演示"}});
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "demo"}, {"czymc", "演示"}});
         conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "demo"}, {"whcode", "01"}});
     }
 };

@@ -33,7 +33,7 @@ protected:
             conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", w}, {"WhName", QStringLiteral("仓库") + w}});
         for (const QString &m : materials)
             conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", m}, {"MName", m}});
-        conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", op}, {"czymc", opName}});
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", op}, {"czymc", opName}});
         for (const QString &w : {warehouses.at(0), warehouses.at(1)})
             conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", op}, {"whcode", w}});
     }

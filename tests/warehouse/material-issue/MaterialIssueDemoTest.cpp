@@ -9,8 +9,8 @@ class DbMaterialIssueDemo : public MaterialIssueDbTest {};
 // within the stock: an audited issue of half of each line, and one more.
 TEST_F(DbMaterialIssueDemo, TheDemoIssuesAreMadeOnceAndAddUp)
 {
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
-                   {QStringLiteral("004"), QStringLiteral("刘总"), QString(1000, u'1'), QStringLiteral("总经理")});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
+                    {QStringLiteral("004"), QStringLiteral("刘总"), QString(1000, u'1'), QStringLiteral("总经理")});
     receipt({{"M1", "100"}, {"M2", "3", "A1", "B1"}});
     requisition({{"M1", "1"}}, false);
     const long long req = requisition({{"M1", "40"}, {"M2", "10"}, {"M3", "6"}});

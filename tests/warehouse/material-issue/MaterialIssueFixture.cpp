@@ -43,8 +43,8 @@ void MaterialIssueDbTest::SetUp()
                                                   {QStringLiteral("CostObjectName"), QStringLiteral("一车间")}});
     c.insertRow(QStringLiteral("KF_Project"), {{QStringLiteral("ProjectCode"), QStringLiteral("P1")},
                                                {QStringLiteral("ProjectName"), QStringLiteral("扩建工程")}});
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
-              {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
+                    {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
 }
 
 void MaterialIssueDbTest::TearDown()

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         SettlementDbTest::SetUp();
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
     }
     ly::WarehouseContext wctx() const
     {

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         SettlementDbTest::SetUp();
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
         conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = 2024 AND Period < 4"));
         session_.env.DataConnect().open(params());
         session_.ctx.Str_OperatorCode = QStringLiteral("001");

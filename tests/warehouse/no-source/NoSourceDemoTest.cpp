@@ -25,9 +25,9 @@ TEST_F(DbNoSourceDemo, TheDemoDocumentsAreMadeOnceAndAddUpToTheStock)
     ly::registerWarehouseProcedures();
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
+        ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());

@@ -31,7 +31,7 @@ protected:
         StockInDbTest::SetUp();
         // The calendar's opening period is February, whatever a receipt's date.
         // Operator 001 holds every right, the opening receipt's audit too.
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
         conn().execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = CASE WHEN KjYear = 2024 AND Period = 2 "
                                       "THEN 1 ELSE 0 END"));
     }

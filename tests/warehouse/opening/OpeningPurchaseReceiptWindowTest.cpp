@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         WarehouseWindowTest::SetUp();
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
         grantWarehouses({QStringLiteral("01"), QStringLiteral("02")});
     }
     OpeningPurchaseReceiptStore store() { return OpeningPurchaseReceiptStore(conn(), stockInContext()); }

@@ -16,7 +16,7 @@ TEST_F(DbOpeningStockDemo, TheDemoBillsAreMadeOnceAndLeaveTheInitialisationOpen)
     ly::ScriptedResponder ui;
     const QDate today(2024, 1, 10);
     for (int run = 0; run < 2; ++run) {
-        addDemoReferenceData(conn(), today);
+        addDemoReferenceData(owner(), today);
         ly::addWarehouseSettingsDemoData(conn());
         ly::addOpeningStockDemoData(conn(), today);
     }

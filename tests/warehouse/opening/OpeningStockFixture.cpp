@@ -39,8 +39,8 @@ void OpeningStockDbTest::SetUp()
     setOption("KF_Area", 1);
     setOption("KF_Batch", 1);
     setOption("KF_Quan", 1);
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
-              {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
+                    {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
 }
 
 ly::WarehouseContext OpeningStockDbTest::context() const

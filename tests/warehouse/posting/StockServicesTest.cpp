@@ -457,13 +457,13 @@ TEST_F(DbStock, RebuildAction)
 TEST_F(DbStock, StockOptionColumnsFollowTheWarehouseOptions)
 {
     const QString code = QStringLiteral("T_StockGrid");
-    conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", code}, {"ColIndex", ""}, {"ColId", 0},
-                                                 {"BeginCol", 1}, {"FixRows", 1}, {"FixCols", 1}});
+    owner().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", code}, {"ColIndex", ""}, {"ColId", 0},
+                                                  {"BeginCol", 1}, {"FixRows", 1}, {"FixCols", 1}});
     const char *titles[] = {"物料编码", "货区", "批号", "失效日期", "备注", "批号 "};
     for (int i = 0; i < 6; ++i)
-        conn().insertRow(QStringLiteral("Xt_Grid"),
-                         {{"Grid_Code", code}, {"ColIndex", QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'))},
-                          {"ColId", i + 1}, {"ColTitle1", QString::fromUtf8(titles[i])}, {"ColHidden", i == 0 ? 0 : 1}});
+        owner().insertRow(QStringLiteral("Xt_Grid"),
+                          {{"Grid_Code", code}, {"ColIndex", QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'))},
+                           {"ColId", i + 1}, {"ColTitle1", QString::fromUtf8(titles[i])}, {"ColHidden", i == 0 ? 0 : 1}});
     AccountSetParams params;
     struct Case {
         int area, batch, expiry;

@@ -102,10 +102,10 @@ TEST_F(DbWarehouseLayoutUpgrade, CorrectsTheInstalledRowsUsersLeftAlone)
     p.database = a.databaseName(db);
     {
         Connection old;
-        old.open(p);
+        old.open(a.params(a.databaseName(db), true));
         old.setCatalog(&previous);
-        // A user heightened the transfer's grid and renamed a caption: those
-        // rows keep their edits.
+        // The transfer's grid heightened and a caption renamed since they
+        // were installed: those rows keep their edits.
         old.execute(QStringLiteral("UPDATE Xt_Grid SET GridHeight = 5185 WHERE Grid_Code = 'KF_FrmDBD' AND ColIndex = ''"));
         old.execute(QStringLiteral("UPDATE xt_billtextprint SET Text_Name = '调拨日期:' "
                                    "WHERE Text_Group_Code = 'KF_FrmDBD' AND PrintTextCode = 'default' AND Text_Index = 1"));

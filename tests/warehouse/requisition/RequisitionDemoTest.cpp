@@ -18,7 +18,7 @@ TEST_F(DbRequisitionDemo, TheDemoRequisitionsAreMadeOnceAndReserveWhatTheyAsk)
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
+        ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());

@@ -29,8 +29,8 @@ void RequisitionDbTest::SetUp()
     c.insertRow(QStringLiteral("KF_Project"), {{QStringLiteral("ProjectCode"), QStringLiteral("PJ1")},
                                                {QStringLiteral("ProjectName"), QStringLiteral("一号工程")},
                                                {QStringLiteral("CodeLevel"), 1}});
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
-              {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
+                    {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
 }
 
 void RequisitionDbTest::TearDown()

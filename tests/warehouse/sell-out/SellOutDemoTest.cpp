@@ -21,14 +21,14 @@ TEST_F(DbSellOutDemo, TheDemoIssuesAreMadeOnceAndStockEqualsTheDocuments)
     const QDate today = QDate::currentDate();
     ly::ensureAccountingCalendar(conn(), today.year());
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
+        ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
         ly::addPurchaseOrderDemoData(conn(), today);
         ly::addSellOutDemoData(conn(), today);
     }

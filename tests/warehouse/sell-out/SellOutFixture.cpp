@@ -50,8 +50,8 @@ void SellOutDbTest::SetUp()
                                                     {QStringLiteral("SaleInvCon2"), QStringLiteral("1")}});
     setOption("KF_Area", 1);
     setOption("KF_Batch", 1);
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
-              {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
+                    {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
 }
 
 void SellOutDbTest::TearDown()

@@ -24,14 +24,14 @@ TEST_F(DbStockInDemo, TheDemoReceiptsAreMadeOnceFromTheAuditedNotice)
     ly::registerWarehouseProcedures();
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
+        ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
         ly::addPurchaseOrderDemoData(conn(), today);
         ly::addReceiptNoticeDemoData(conn(), today);
         ly::addStockInDemoData(conn(), today);

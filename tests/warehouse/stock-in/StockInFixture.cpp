@@ -27,7 +27,7 @@ void StockInDbTest::SetUp()
     Connection &c = conn();
     c.execute(QStringLiteral("UPDATE gy_material SET ispurchase = 1"));
     c.execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = 12, PurInvCon2 = 1 WHERE MNumber = 'M3'"));
-    c.execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(700, u'1')});
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(700, u'1')});
     c.insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QStringLiteral("S1")},
                                                 {QStringLiteral("SupplierName"), QStringLiteral("深圳华强元件")}});
 }

@@ -229,9 +229,9 @@ TEST_F(DbStockInitialisationDemo, TheDemoCompletesWithItsOpeningStock)
     ly::ScriptedResponder ui;
     ly::registerWarehouseProcedures();
     const QDate today(2024, 1, 10);
-    ly::addDemoData(conn(), today);
+    ly::addDemoData(owner(), today);
     ly::addClassificationDemoData(conn());
-    ly::addSalesDemoReferenceData(conn());
+    ly::addSalesDemoReferenceData(owner());
     ly::addOrgDemoData(conn());
     ly::addMaterialDemoData(conn());
     ly::addWarehouseSettingsDemoData(conn());

@@ -35,7 +35,7 @@ protected:
         for (const char *wh : {"01", "02"})
             conn().insertRow(QStringLiteral("gy_warehouse"),
                              {{"WhCode", wh}, {"WhName", QStringLiteral("库") + QString::fromLatin1(wh)}});
-        conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "op"}, {"czymc", "op"}});
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "op"}, {"czymc", "op"}});
         conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "op"}, {"whcode", "01"}});
         conn().insertRow(QStringLiteral("Gy_Supplier"), {{"SupplierCode", "S1"}, {"SupplierName", "供应商一"}});
         // material, class, safety, high, low, stock

@@ -156,7 +156,7 @@ TEST_F(DbStockQueryWindows, VirtualLinesAreUpdatedInsertedAndDeleted)
     newMessages();
 
     // Without the question the Delete key deletes at once; the entry row has nothing to delete.
-    conn().execute(QStringLiteral("UPDATE Xt_Grid SET DeleteRowAsk_Flag = 0 WHERE Grid_Code = 'KF_MatList_Out_KC'"));
+    owner().execute(QStringLiteral("UPDATE Xt_Grid SET DeleteRowAsk_Flag = 0 WHERE Grid_Code = 'KF_MatList_Out_KC'"));
     w->close(); // unloads the dialog too
     w->show();
     d = registry_.instance<KF_FrmNowQuanCxtj_Out>(QStringLiteral("KF_FrmNowQuanCxtj_Out"));
@@ -195,9 +195,9 @@ TEST_F(DbStockQueryWindows, ALineDeletedElsewhereIsToldAndItsPendingChangeLeaves
 
 TEST_F(DbStockQueryWindows, AnUnknownDictionaryNameIsToldOnceAndLeftOut)
 {
-    conn().execute(QStringLiteral("INSERT INTO Xt_Grid_Kf (FieldsName, ColID, FieldsType) VALUES ('Bogus', 13, 1)"));
-    conn().execute(QStringLiteral("INSERT INTO Xt_Grid (Grid_Code, ColIndex, ColId, ColTitle1, FieldsName) "
-                                  "VALUES ('KF_MatList_Out_KC', '013', 13, '假列', 'Bogus')"));
+    owner().execute(QStringLiteral("INSERT INTO Xt_Grid_Kf (FieldsName, ColID, FieldsType) VALUES ('Bogus', 13, 1)"));
+    owner().execute(QStringLiteral("INSERT INTO Xt_Grid (Grid_Code, ColIndex, ColId, ColTitle1, FieldsName) "
+                                   "VALUES ('KF_MatList_Out_KC', '013', 13, '假列', 'Bogus')"));
     auto *w = window<KF_FrmNowQuan_Out>("KF_FrmNowQuan_Out");
     auto *d = registry_.instance<KF_FrmNowQuanCxtj_Out>(QStringLiteral("KF_FrmNowQuanCxtj_Out"));
     ui().answer(ResultOk);

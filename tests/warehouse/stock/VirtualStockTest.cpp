@@ -78,17 +78,17 @@ TEST_F(DbVirtualStock, TheInstalledDictionaryShowsElevenColumnsAndTheTemplateCar
 
 TEST_F(DbVirtualStock, ADictionaryNameThatIsNoColumnIsLeftOutAndNamed)
 {
-    conn().execute(QStringLiteral("INSERT INTO Xt_Grid_Kf (FieldsName, ColID, FieldsType) VALUES ('Price; DROP', 13, 2)"));
-    conn().execute(QStringLiteral("INSERT INTO Xt_Grid (Grid_Code, ColIndex, ColId, ColTitle1, FieldsName) "
-                                  "VALUES ('KF_MatList_Out_KC', '013', 13, '价格', 'Price; DROP')"));
+    owner().execute(QStringLiteral("INSERT INTO Xt_Grid_Kf (FieldsName, ColID, FieldsType) VALUES ('Price; DROP', 13, 2)"));
+    owner().execute(QStringLiteral("INSERT INTO Xt_Grid (Grid_Code, ColIndex, ColId, ColTitle1, FieldsName) "
+                                   "VALUES ('KF_MatList_Out_KC', '013', 13, '价格', 'Price; DROP')"));
     const VirtualDictionary dict = readVirtualDictionary(conn());
     EXPECT_EQ(dict.columns.size(), 12);
     EXPECT_EQ(dict.unknown, QStringList{"Price; DROP"});
     EXPECT_EQ(unknownDictionaryMessage(dict.unknown), "虚拟库存表中没有以下列,已略过:Price; DROP");
 
     // A saved column order renumbers the layout; the dictionary follows it by name.
-    conn().execute(QStringLiteral("UPDATE Xt_Grid SET ColId = 20 WHERE Grid_Code = 'KF_MatList_Out_KC' "
-                                  "AND FieldsName = 'beizhu'"));
+    owner().execute(QStringLiteral("UPDATE Xt_Grid SET ColId = 20 WHERE Grid_Code = 'KF_MatList_Out_KC' "
+                                   "AND FieldsName = 'beizhu'"));
     relinkDictionaryColumns(conn());
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ColID FROM Xt_Grid_Kf WHERE FieldsName = 'beizhu'")).toInt(), 20);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ColID FROM Xt_Grid_Kf WHERE FieldsName = 'Mname'")).toInt(), 2);

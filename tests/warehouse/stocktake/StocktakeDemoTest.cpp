@@ -26,9 +26,9 @@ TEST_F(DbStocktakeDemo, TheDemoStocktakesAreMadeOnceAndTheStockStillAddsUp)
     ly::registerWarehouseProcedures();
     const QDate today(2024, 1, 10);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
+        ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());
@@ -77,14 +77,14 @@ TEST_F(DbStocktakeDemo, TheDemoComponentsCarryAStockClass)
     ly::ScriptedResponder ui;
     const QDate today(2024, 1, 10);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
+        ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
-        ly::addSalesOrderDemoData(conn(), today);
+        ly::addSalesOrderDemoData(owner(), today);
     }
     const auto number = [&](const char *sql) { return conn().scalar(QString::fromUtf8(sql)).toInt(); };
     EXPECT_EQ(number("SELECT COUNT(*) FROM gy_material m JOIN Kf_InvSort s ON s.InvSortCode = m.invsortcode "

@@ -9,8 +9,8 @@ class DbTransferDemo : public NoSourceDbTest {};
 TEST_F(DbTransferDemo, TheDemoTransferIsMadeOnceAndAddsUp)
 {
     receipt({{"M1", "40", "A1"}});
-    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('004', '刘总', ?)"),
-                   {QString(1000, u'1')});
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('004', '刘总', ?)"),
+                    {QString(1000, u'1')});
     for (int run = 0; run < 2; ++run)
         ly::addTransferDemoData(conn(), QDate(2024, 4, 15));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_MoveMain")).toInt(), 1);

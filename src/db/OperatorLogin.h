@@ -1,0 +1,75 @@
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// The operators' passwords where the workstations share one database login
+// (PostgreSQL). That login cannot read Gy_Czygl.czmm nor write Gy_Czygl: a
+// login and a password change go through functions the schema's owner makes,
+// which run with the owner's rights and answer only yes or no.
+//
+//   challenge  tells how the operator's password is stored (the old digit
+//              string, or PBKDF2-SHA256 with its rounds and salt) and hands
+//              out a fresh nonce, kept on the server for this session only;
+//   verify     takes HMAC-SHA256(key, nonce), the key being the derived key
+//              or the digit string the typed password gives, and answers
+//              whether it is the stored one's;
+//   change     takes the same proof and the new hash's rounds and salt, with
+//              its derived key XORed with HMAC-SHA256(old key, "lanyue new
+//              key" + nonce), and stores the new hash while the stored value
+//              is still the one the challenge read.
+// Each nonce serves one verify or change, within a minute, on the session
+// that asked for it. Every other workstation can read the text of this
+// session's statements (the driver writes the bound values into it): they
+// hold the proof and, for a change, the new salt, rounds and masked key,
+// never a password, a key, the stored value or the nonce, so what they show
+// can neither be replayed nor tried against guesses.
+//
+// SQLite keeps a single workstation's files private to its user: there the
+// program reads the password column itself (core/Password.h).
+namespace OperatorLogin {
+
+// Whether the password column is kept from the workstations (PostgreSQL).
+bool passwordsOnServer(const Connection &conn);
+
+struct Challenge {
+    enum Scheme { Legacy, Pbkdf2Sha256, Unreadable };
+    Scheme scheme = Unreadable;
+    int iterations = 0; // PBKDF2 only
+    QByteArray salt;    // PBKDF2 only
+    int keyBytes = 0;   // PBKDF2 only: the length of the stored derived key
+    QByteArray nonce;
+};
+
+// Nothing when the account set has no operator of that code.
+std::optional<Challenge> challenge(Connection &conn, const QString &operatorCode);
+// Uses up the session's nonce whatever the answer.
+bool verify(Connection &conn, const QString &operatorCode, const QByteArray &proof);
+
+enum class ChangeOutcome {
+    Stored,
+    Refused,          // the proof does not match: the old password is wrong
+    ChangedMeanwhile, // the password was changed, or the operator deleted, since the challenge
+};
+ChangeOutcome change(Connection &conn, const QString &operatorCode, const QByteArray &proof, int iterations,
+                     const QByteArray &salt, const QByteArray &maskedKey, const QDate &changedOn);
+
+// Locks the operator's row until the end of the caller's transaction, as
+// SELECT ... FOR UPDATE would, which a login without UPDATE on the table may
+// not send. Returns whether the operator exists.
+bool lockOperatorRow(Connection &conn, const QString &operatorCode);
+
+// PostgreSQL: makes or replaces the functions, the table of nonces (in a
+// schema of the owner's that nobody else may use) and their rights, EXECUTE
+// for `role` only (none when it is empty: the owner works as the
+// workstations). Run by every upgrade of an account set.
+void install(Connection &conn, const QString &role);
+
+} // namespace OperatorLogin
+} // namespace ly
