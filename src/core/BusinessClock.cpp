@@ -4,9 +4,9 @@
 
 namespace ly {
 
-std::function<QDate()> &BusinessClock::source()
+std::function<QDateTime()> &BusinessClock::source()
 {
-    static std::function<QDate()> fn;
+    static std::function<QDateTime()> fn;
     return fn;
 }
 
@@ -23,13 +23,24 @@ QDate BusinessClock::businessToday()
 QDate BusinessClock::workstationToday()
 {
     if (const auto &fn = source())
-        return fn();
+        return fn().date();
     return QDate::currentDate();
 }
 
-BusinessClock::Override::Override(QDate today) : previous_(source())
+QDateTime BusinessClock::workstationNow()
 {
-    source() = [today] { return today; };
+    if (const auto &fn = source())
+        return fn();
+    return QDateTime::currentDateTime();
+}
+
+BusinessClock::Override::Override(QDate today) : Override(QDateTime(today, QTime(0, 0)))
+{
+}
+
+BusinessClock::Override::Override(QDateTime now) : previous_(source())
+{
+    source() = [now] { return now; };
 }
 
 BusinessClock::Override::~Override() { source() = previous_; }

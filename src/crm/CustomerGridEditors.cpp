@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
+#include "sales/platform/PlatformStamp.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/ComboLists.h"
 #include "widgets/Grid.h"
@@ -25,9 +26,6 @@ namespace ly {
 namespace {
 
 constexpr int kMaxEditorLength = 3000;
-const QString kStampedKey = QStringLiteral("023");
-const QString kStamperKey = QStringLiteral("022");
-const QString kStampDateKey = QStringLiteral("024");
 
 int px(int twips) { return twipsToPixels(twips); }
 
@@ -161,23 +159,8 @@ void CustomerGridEditors::store()
     else
         return;
     hideEditors();
-    if (isDataRow(editRow_))
-        applyStampRule();
+    stampEditedRow(*grid_, *layout_, editRow_, editCol_);
     applyZeroRule();
-}
-
-void CustomerGridEditors::applyStampRule()
-{
-    const GridLayout &l = *layout_;
-    if (l.col(editCol_).Texts.ColIndex != kStampedKey)
-        return;
-    const bool stamped = !grid_->TextMatrix(editRow_, editCol_).trimmed().isEmpty();
-    const Session &s = Session::current();
-    const QString date = s.ctx.Dat_BusinessDate.isValid() ? s.ctx.Dat_BusinessDate.toString(Qt::ISODate) : QString();
-    if (const int c = l.ColOf(kStamperKey); c >= 0)
-        grid_->setTextMatrix(editRow_, c, stamped ? s.ctx.Str_OperatorName : QString());
-    if (const int c = l.ColOf(kStampDateKey); c >= 0)
-        grid_->setTextMatrix(editRow_, c, stamped ? date : QString());
 }
 
 void CustomerGridEditors::applyZeroRule()

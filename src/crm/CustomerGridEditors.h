@@ -22,11 +22,12 @@ class TypedFieldFilter;
 // is written to the database, and the next fill of the list replaces it.
 //
 // Storing a cell of the column keyed "023" stamps its row: "022" gets the
-// operator's name and "024" the business date, or both are emptied when the
-// "023" cell is; a blank-when-zero column empties a zero. Enter and Right move
-// to the next open cell (editable and shown), Left to the previous, Up and
-// Down a row; a move selects the cell without opening an editor, and reloads
-// nothing (only a click does).
+// operator's name and "024" the workstation's date and time, or both are
+// emptied when the "023" cell is (the sales platform's rule, shared); a
+// blank-when-zero column empties a zero. Enter and Right move to the next open
+// cell (editable and shown), Left to the previous, Up and Down a row; a move
+// selects the cell without opening an editor, and reloads nothing (only a
+// click does).
 //
 // The editors are made as children of `container` (the grid's parent when
 // none is given), which must hold the grid. The layout must live as long as
@@ -72,7 +73,6 @@ private:
     bool textKey(QKeyEvent *event);
     bool comboKey(QKeyEvent *event);
     void writeCell(const QString &text);
-    void applyStampRule();
     void applyZeroRule();
 
     Grid *grid_;

@@ -1,5 +1,6 @@
 #include "support/DbSessionTest.h"
 
+#include "core/BusinessClock.h"
 #include "crm/CustomerGridEditors.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/CodeLookupWindow.h"
@@ -168,13 +169,16 @@ TEST_F(DbCustomerGridEditors, TextIsStoredTrimmedOrDroppedAndMovesGoToOpenCells)
     EXPECT_EQ(grid->Row(), 2);
 }
 
+// The stamp takes the workstation's date and time, not the login's business
+// date (2026-03-09 here).
 TEST_F(DbCustomerGridEditors, TheStampAndZeroRulesFollowAStore)
 {
+    const BusinessClock::Override now(QDateTime(QDate(2026, 12, 28), QTime(14, 5, 9)));
     open(2, 4);
     typeInto(QStringLiteral("已联系"));
     QTest::keyClick(editors->Ydtext, Qt::Key_Return);
     EXPECT_EQ(cell(2, 3), QStringLiteral("测试员"));
-    EXPECT_EQ(cell(2, 5), QStringLiteral("2026-03-09"));
+    EXPECT_EQ(cell(2, 5), QStringLiteral("2026-12-28 14:05:09"));
     open(2, 4);
     typeInto(QStringLiteral("  "));
     QTest::keyClick(editors->Ydtext, Qt::Key_Return);

@@ -7,6 +7,7 @@
 #include "db/Decimal.h"
 #include "sales/platform/Gy_CK_Supplier.h"
 #include "sales/platform/Gy_CusDemandQuery.h"
+#include "sales/platform/PlatformStamp.h"
 #include "sales/orders/OrderList.h"
 #include "sales/quotations/QuotationList.h"
 #include "sales/quotations/QuotationWindow.h"
@@ -449,6 +450,11 @@ void Gy_CusDemand::afterLoad()
     editor_ = std::make_unique<EntryGrid>(CxbbGrid);
     editor_->layout = masterLayout(0);
     editor_->fixedRows = true;
+    // A changed cell stamps its row as the customer platform's edits do.
+    editor_->checkCell = [this](int row, int col) {
+        stampEditedRow(*CxbbGrid, editor_->layout, row, col);
+        return CellCheck::passed();
+    };
     connect(CxbbGrid, &Grid::AfterMoveColumn, this, [this] { editor_->layout = masterLayout(0); });
 
     // The first list after every opening is the local stock alone.

@@ -1,6 +1,7 @@
 #include "sales/platform/Xs_SSGZ.h"
 
 #include "core/BusinessClock.h"
+#include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
@@ -12,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,8 +32,16 @@ const char *const kLabels[kFieldCount] = {"日期:",   "事件类型:", "开始�
 constexpr int kButtonFields[] = {Xs_SSGZ::Date, Xs_SSGZ::Type, Xs_SSGZ::Customer, Xs_SSGZ::Contact};
 
 // A new event starts on the day it is recorded: the workstation's date, not
-// the business date the login books on.
-QDate eventToday() { return BusinessClock::workstationToday(); }
+// the business date the login books on, in the workstation's short form
+// (the program's locale: 2026/3/9). A locale whose short form the save
+// could not read back (a two-digit year, a month name) proposes
+// yyyy-MM-dd instead, so that saving the proposal stores that very day.
+QString eventTodayText()
+{
+    const QDate today = BusinessClock::workstationToday();
+    const QString shortForm = QLocale().toString(today, QLocale::ShortFormat);
+    return readTypedDate(shortForm) == today ? shortForm : today.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 } // namespace
 
@@ -128,7 +138,7 @@ void Xs_SSGZ::setWindowParams(const EventEntryParams &p)
     Ydcommand1[Customer]->setEnabled(false);
     Command1->setEnabled(SheZhiCode != EventEntryMode::View);
     if (SheZhiCode == EventEntryMode::New) {
-        LrText[Date]->setValue(eventToday().toString(QStringLiteral("yyyy-MM-dd")));
+        LrText[Date]->setValue(eventTodayText());
         LrText[Recorder]->setValue(Session::current().ctx.Str_OperatorName);
         LrText[Customer]->setValue(p.customerName.trimmed(), p.customerCode.trimmed());
     } else {

@@ -9,18 +9,38 @@
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 
+#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace ly;
 
+namespace {
+
+// The default locale for one scope, restored after it.
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(before_); }
+
+private:
+    const QLocale before_;
+};
+
+// As the program sets it at start.
+const QLocale kProgramLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+
+} // namespace
+
 // The event entry on a test account set: two customers (one with two
 // contacts, and a contact of a supplier under the same code), two event
-// types, the business date fixed apart from the workstation's.
+// types, the business date fixed apart from the workstation's, and the
+// program's locale.
 class DbCustomerEvent : public DbCodeTableTest {
 protected:
     const BusinessClock::Override clock_{QDate(2026, 12, 28)};
+    const LocaleScope locale_{kProgramLocale};
 
     void SetUp() override
     {
@@ -73,7 +93,7 @@ TEST_F(DbCustomerEvent, SaveChangeAndAVanishedEvent)
 {
     auto w = openNew();
     EXPECT_EQ(w->windowTitle(), "事件跟踪");
-    EXPECT_EQ(w->LrText[Xs_SSGZ::Date]->text(), "2026-12-28");
+    EXPECT_EQ(w->LrText[Xs_SSGZ::Date]->text(), "2026/12/28"); // the locale's short form
     EXPECT_EQ(w->LrText[Xs_SSGZ::Recorder]->text(), "测试员");
     EXPECT_FALSE(w->LrText[Xs_SSGZ::Customer]->isEnabled());
     EXPECT_FALSE(w->Ydcommand1[Xs_SSGZ::Customer]->isEnabled());
@@ -135,6 +155,30 @@ TEST_F(DbCustomerEvent, AnIdBeyond32Bits)
     auto e = openEntry({.SheZhiCode = EventEntryMode::Edit, .Lab_BiaoShi = id, .JL_CusCode = "K2"});
     EXPECT_EQ(e->LrText[Xs_SSGZ::Customer]->text(), "乙科技");
     EXPECT_EQ(save(*e), "事件修改成功！");
+}
+
+// A new event's date is proposed in the locale's short form when the save
+// reads that form back as the same day, else as yyyy-MM-dd; saved as it
+// stands, each stores the workstation's day.
+TEST_F(DbCustomerEvent, TheProposedDateSavesAsTheWorkstationsDay)
+{
+    const struct {
+        QLocale locale;
+        const char *proposed;
+    } cases[] = {
+        {kProgramLocale, "2026/12/28"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "2026-12-28"}, // 12/28/26: the year last
+        {QLocale::c(), "2026-12-28"},                                     // 28 Dec 2026: a month name
+    };
+    for (const auto &c : cases) {
+        const LocaleScope locale(c.locale);
+        auto w = openNew();
+        EXPECT_EQ(w->LrText[Xs_SSGZ::Date]->text(), c.proposed) << c.locale.name().toStdString();
+        EXPECT_EQ(save(*w), "事件添加成功！");
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_Sjgz WHERE SJ_Date = ?"), {QDate(2026, 12, 28)})
+                  .toInt(),
+              int(std::size(cases)));
 }
 
 // The entry's refusals in their order; an empty type is no type.

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "sales/platform/Gy_CusDemand.h"
+#include "templates/DocumentEntryGrid.h"
 #include "templates/ListWindow.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace ly;
 
@@ -284,4 +286,38 @@ TEST_F(DbSalesPlatformWindow, SaveFormatStoresTheWidthsAndSaysSo)
                                            "AND ColIndex = '004'"))
                   .toInt(),
               2345);
+}
+
+// With a layout that opens column 023 of the list, storing a changed 023
+// stamps its row: 022 the operator, 024 the workstation's date and time (not
+// the business date); emptying it empties both. The other rows keep theirs.
+TEST_F(DbSalesPlatformWindow, StoringColumn023StampsItsRow)
+{
+    for (const auto &[key, id, edit] : {std::tuple{"022", 16, 0}, std::tuple{"023", 17, 1}, std::tuple{"024", 18, 0}})
+        conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Gy_CusDemand_kc"}, {"ColIndex", key},
+                                                     {"ColId", id}, {"ColTitle1", key}, {"ColWidth", 1000},
+                                                     {"DefaultColWidth", 1000}, {"Edit_Flag", edit}});
+    const BusinessClock::Override now(QDateTime(today, QTime(9, 41, 5)));
+    Gy_CusDemand w;
+    w.show();
+    w.RefreshStockList();
+    EntryGrid &e = *w.cellEditor();
+    const int col = w.masterLayout(0).ColOf(u"023");
+    ASSERT_GE(col, 0);
+    const auto store = [&](const QString &text) {
+        e.selectQuietly(1, col);
+        e.ShowCellEditor();
+        ASSERT_FALSE(e.Ydtext->isHidden());
+        e.Ydtext->setText(text);
+        QTest::keyClick(e.Ydtext, Qt::Key_Return); // on to the next row's 023
+        EXPECT_EQ(w.CxbbGrid->Row(), 2);
+    };
+    store(QStringLiteral(" 王强 "));
+    EXPECT_EQ(listColumn(w, u"023"), QStringList({"王强", "", ""}));
+    EXPECT_EQ(listColumn(w, u"022"), QStringList({"李丽", "", ""}));
+    EXPECT_EQ(listColumn(w, u"024"), QStringList({"2026-12-28 09:41:05", "", ""}));
+    store(QStringLiteral("  "));
+    EXPECT_EQ(listColumn(w, u"022"), QStringList({"", "", ""}));
+    EXPECT_EQ(listColumn(w, u"024"), QStringList({"", "", ""}));
+    EXPECT_TRUE(responder_->messages().isEmpty());
 }
