@@ -294,7 +294,7 @@ TEST_F(DbSalesPlatformWindow, SaveFormatStoresTheWidthsAndSaysSo)
 TEST_F(DbSalesPlatformWindow, StoringColumn023StampsItsRow)
 {
     for (const auto &[key, id, edit] : {std::tuple{"022", 16, 0}, std::tuple{"023", 17, 1}, std::tuple{"024", 18, 0}})
-        conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Gy_CusDemand_kc"}, {"ColIndex", key},
+        owner().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Gy_CusDemand_kc"}, {"ColIndex", key},
                                                      {"ColId", id}, {"ColTitle1", key}, {"ColWidth", 1000},
                                                      {"DefaultColWidth", 1000}, {"Edit_Flag", edit}});
     const BusinessClock::Override now(QDateTime(today, QTime(9, 41, 5)));
