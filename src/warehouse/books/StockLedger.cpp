@@ -94,7 +94,8 @@ struct LedgerRead {
 
 std::optional<LedgerRead> ledgerRead(Connection &conn, StockLedger::Kind kind, const LedgerConditions &c)
 {
-    const StockCalendar cal = StockCalendar::read(conn);
+    // Read again for every page: only the two periods its span is made of.
+    const StockCalendar cal = StockCalendar::readOpeningBounds(conn);
     const std::optional<PageSpan> span = pageSpan(cal, c);
     if (!span)
         return std::nullopt;
@@ -135,8 +136,10 @@ QVector<LedgerKey> StockLedger::keys(Connection &conn, const LedgerConditions &c
     sql += QStringLiteral(" UNION SELECT MNumber, %1 FROM %2 AND %3").arg(batch, src.lines, lineSpan.sql);
     args << lineSpan.args;
     append(sql, args, terms);
+    // The class name through the keys' own material rows: joined to the
+    // class view, SQLite would first build that view for every material.
     sql += QStringLiteral(") k LEFT JOIN gy_material g ON g.MNumber = k.MNumber "
-                          "LEFT JOIN KF_V_InvSort s ON s.MNumber = k.MNumber "
+                          "LEFT JOIN Kf_InvSort s ON s.InvSortCode = g.invsortcode "
                           "GROUP BY k.MNumber, k.BatchNum ORDER BY k.MNumber, k.BatchNum");
     const RecordSet rs = conn.query(sql, args);
     QVector<LedgerKey> keys;

@@ -39,11 +39,31 @@ void append(QString &sql, QVariantList &args, const QueryCondition &c) { append(
 
 // --- the calendar -------------------------------------------------------------------------
 
+namespace {
+
+const QString kCalendarColumns = QStringLiteral("SELECT KjYear, Period, qsrq, zzrq, kfjzbz, BeginFlag FROM gy_kjrlb");
+
+} // namespace
+
 StockCalendar StockCalendar::read(Connection &conn)
 {
+    return fromRows(conn.query(kCalendarColumns + QStringLiteral(" ORDER BY KjYear, Period")));
+}
+
+StockCalendar StockCalendar::readOpeningBounds(Connection &conn)
+{
+    // Each the first of its kind in calendar order, as beginPeriod and
+    // firstOpen take them from the whole calendar.
+    return fromRows(conn.query(
+        QStringLiteral("SELECT * FROM (%1 WHERE BeginFlag = 1 ORDER BY KjYear, Period LIMIT 1) b "
+                       "UNION SELECT * FROM (%1 WHERE kfjzbz <> 1 ORDER BY KjYear, Period LIMIT 1) o "
+                       "ORDER BY KjYear, Period")
+            .arg(kCalendarColumns)));
+}
+
+StockCalendar StockCalendar::fromRows(const RecordSet &rs)
+{
     StockCalendar cal;
-    const RecordSet rs = conn.query(QStringLiteral(
-        "SELECT KjYear, Period, qsrq, zzrq, kfjzbz, BeginFlag FROM gy_kjrlb ORDER BY KjYear, Period"));
     const int y = rs.fieldIndex(u"KjYear"), p = rs.fieldIndex(u"Period"), f = rs.fieldIndex(u"qsrq"),
               l = rs.fieldIndex(u"zzrq"), k = rs.fieldIndex(u"kfjzbz"), b = rs.fieldIndex(u"BeginFlag");
     for (int r = 0; r < rs.recordCount(); ++r)
@@ -145,7 +165,7 @@ QVector<SummaryKey> PeriodSummary::keys(Connection &conn, const SummaryCondition
     append(sql, args, warehouse);
     append(sql, args, materials);
     if (opening_ == Opening::Shown)
-        if (const auto src = openingSource(StockCalendar::read(conn), c)) {
+        if (const auto src = openingSource(StockCalendar::readOpeningBounds(conn), c)) {
             // A warehouse that only holds an opening has a section too.
             append(sql, args,
                    QStringLiteral(" UNION SELECT WhCode FROM KF_V_Ledger WHERE KjYear = ? AND Period = ? AND StartQuan <> 0"),
@@ -223,7 +243,7 @@ RecordSet readSection(Connection &conn, const SummaryConditions &c, const Summar
     append(sql, args, materials);
     sql += QStringLiteral(" GROUP BY MNumber, %1, %2, %3").arg(code, name, side);
     if (withOpening)
-        if (const auto src = openingSource(StockCalendar::read(conn), c)) {
+        if (const auto src = openingSource(StockCalendar::readOpeningBounds(conn), c)) {
             append(sql, args,
                    QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, SUM(StartQuan), 0, 0, 0 FROM KF_V_Ledger "
                                   "WHERE WhCode = ? AND KjYear = ? AND Period = ?"),

@@ -13,6 +13,7 @@
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 // The accounting calendar as the stock reports need it, read in one statement.
 class StockCalendar {
@@ -25,6 +26,10 @@ public:
         bool begin = false;  // the account set's starting period
     };
     static StockCalendar read(Connection &conn);
+    // Only what openingBase, beginPeriod and firstOpen look at: the starting
+    // period and the first open one (two rows at most, however many years
+    // the calendar holds). find and holding know no other period.
+    static StockCalendar readOpeningBounds(Connection &conn);
 
     const QVector<Period> &periods() const { return periods_; }
     const Period *find(YearPeriod yp) const;
@@ -42,6 +47,8 @@ public:
     YearPeriod openingBase(YearPeriod from) const;
 
 private:
+    static StockCalendar fromRows(const RecordSet &rs);
+
     QVector<Period> periods_; // in calendar order
 };
 

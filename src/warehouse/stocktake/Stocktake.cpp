@@ -14,8 +14,10 @@
 #include "warehouse/no-source/NoSource.h"
 #include "warehouse/posting/StockPosting.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace ly {
 
@@ -353,48 +355,95 @@ QVariantMap stocktakeHeaderRow(const StocktakeDraft &next, int year, int period,
     };
 }
 
-// The lines that fit their columns in one statement, however long the count;
-// one that does not is written alone first, so that its refusal names it
-// (`lineNo`).
-void writeStocktakeLines(Connection &conn, const StocktakeDraft &next, int &lineNo)
+const QStringList kLineColumns{QStringLiteral("InventoryMainId"), QStringLiteral("InventorySubId"),
+                               QStringLiteral("MNumber"),         QStringLiteral("MArea"),
+                               QStringLiteral("BatchNum"),        QStringLiteral("AccQuan"),
+                               QStringLiteral("QuanInve"),        QStringLiteral("PlanPrice"),
+                               QStringLiteral("Price"),           QStringLiteral("PlanMoney"),
+                               QStringLiteral("EMoney"),          QStringLiteral("Cause")};
+
+// Whether a value is what the column gets when the insert leaves it out.
+bool atColumnDefault(const ColumnDef &c, const QVariant &v)
 {
-    const QStringList columns{QStringLiteral("InventoryMainId"), QStringLiteral("InventorySubId"),
-                              QStringLiteral("MNumber"),         QStringLiteral("MArea"),
-                              QStringLiteral("BatchNum"),        QStringLiteral("AccQuan"),
-                              QStringLiteral("QuanInve"),        QStringLiteral("PlanPrice"),
-                              QStringLiteral("Price"),           QStringLiteral("PlanMoney"),
-                              QStringLiteral("EMoney"),          QStringLiteral("Cause")};
-    const QString head = QStringLiteral("INSERT INTO Kf_InventorySub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
-    const QString row = Dialect::inList(int(columns.size()));
-    const TableDef *table = conn.catalog().table(u"Kf_InventorySub");
-    QVariantList together;
-    together.reserve(next.lines.size() * columns.size());
+    if (!v.isValid() || v.isNull())
+        return c.nullable && c.defaultSql.isEmpty();
+    if (c.isText())
+        return c.defaultSql == QStringLiteral("''") && v.toString().isEmpty();
+    return c.isDecimal() && c.defaultSql == QStringLiteral("0") && Decimal::fromVariant(v).isZero();
+}
+
+// The lines as their insert writes them, made before the write transaction
+// begins: the columns, without those every line leaves at their default (a
+// count without batches or causes sends none), and their values in line
+// order. The stocktake's id, the first column, is filled in under the lock,
+// where a new one is taken.
+struct LineRows {
+    QStringList columns;
+    QVariantList values;
+};
+
+LineRows lineRows(const TableDef &table, const StocktakeDraft &next)
+{
+    std::vector<QVariantList> all;
+    all.reserve(next.lines.size());
     for (int i = 0; i < next.lines.size(); ++i) {
         const StocktakeLine &l = next.lines.at(i);
-        const QVariantList values{next.id,
-                                  i + 1,
-                                  l.material.trimmed(),
-                                  trimmedOrNull(l.area),
-                                  l.batch.trimmed(),
-                                  l.bookQuantity.toVariant(),
-                                  l.countedQuantity.toVariant(),
-                                  l.planPrice.toVariant(),
-                                  l.price.toVariant(),
-                                  l.planMoney.toVariant(),
-                                  l.money.toVariant(),
-                                  l.cause.trimmed()};
-        QVariantMap named;
-        for (int c = 0; c < columns.size(); ++c)
-            named.insert(columns.at(c), values.at(c));
-        if (rowFitsColumns(table, named)) {
-            together << values;
-            continue;
-        }
-        lineNo = i + 1;
-        executeRows(conn, head, row, int(columns.size()), values);
+        all.push_back({QVariant(), i + 1, l.material.trimmed(), trimmedOrNull(l.area), l.batch.trimmed(),
+                       l.bookQuantity.toVariant(), l.countedQuantity.toVariant(), l.planPrice.toVariant(),
+                       l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), l.cause.trimmed()});
     }
-    lineNo = int(next.lines.size());
-    conn.insertRows(QStringLiteral("Kf_InventorySub"), columns, together);
+    constexpr int kKeyColumns = 3; // id, line number, material
+    QVector<int> kept;
+    LineRows rows;
+    for (int c = 0; c < kLineColumns.size(); ++c) {
+        const ColumnDef *col = table.column(kLineColumns.at(c));
+        const bool defaulted = c >= kKeyColumns && col && std::all_of(all.cbegin(), all.cend(), [&](const QVariantList &v) {
+                                   return atColumnDefault(*col, v.at(c));
+                               });
+        if (!defaulted) {
+            kept << c;
+            rows.columns << kLineColumns.at(c);
+        }
+    }
+    rows.values.reserve(qsizetype(all.size()) * kept.size());
+    for (const QVariantList &v : all)
+        for (const int c : std::as_const(kept))
+            rows.values << v.at(c);
+    return rows;
+}
+
+// The first line whose values do not fit their columns (from 1); 0 when
+// every one does.
+int firstMisfit(const TableDef *table, const LineRows &rows)
+{
+    const qsizetype width = rows.columns.size();
+    QVariantMap named;
+    for (qsizetype at = 0; at < rows.values.size(); at += width) {
+        for (qsizetype c = 1; c < width; ++c)
+            named.insert(rows.columns.at(c), rows.values.at(at + c));
+        if (!rowFitsColumns(table, named))
+            return int(at / width) + 1;
+    }
+    return 0;
+}
+
+// The lines under the stocktake's id `id`, in one statement however long
+// the count. A value the data layer refuses fails them all; the refusal
+// then names the first line that does not fit (`lineNo`), else the last.
+void writeStocktakeLines(Connection &conn, long long id, LineRows &rows, int &lineNo)
+{
+    const qsizetype width = rows.columns.size();
+    for (qsizetype at = 0; at < rows.values.size(); at += width)
+        rows.values[at] = id;
+    lineNo = int(rows.values.size() / width);
+    try {
+        conn.insertRows(QStringLiteral("Kf_InventorySub"), rows.columns, rows.values);
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange)
+            if (const int n = firstMisfit(conn.catalog().table(u"Kf_InventorySub"), rows))
+                lineNo = n;
+        throw;
+    }
 }
 
 } // namespace
@@ -431,6 +480,7 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
     if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
         return o;
     StocktakeDraft next = storedForm(draft);
+    LineRows lines = lineRows(*conn_.catalog().table(u"Kf_InventorySub"), next);
     int lineNo = 0;
     bool writingLines = false;
     try {
@@ -454,7 +504,7 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
             conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {next.id});
         }
         writingLines = true;
-        writeStocktakeLines(conn_, next, lineNo);
+        writeStocktakeLines(conn_, next.id, lines, lineNo);
         writingLines = false;
         next.rowVer = RecordSet::variantInt64(conn_.scalar(
             QStringLiteral("SELECT RowVer FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {next.id}));

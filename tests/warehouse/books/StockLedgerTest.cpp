@@ -178,6 +178,14 @@ TEST_F(DbStockLedger, StockLedgerPages)
     c = range(2, 4);
     c.mnumber = M2;
     EXPECT_EQ(keysOf(ledger.keys(conn(), c)), QStringList{"M2"});
+
+    // A key names its material's class, or none.
+    conn().insertRow(QStringLiteral("Kf_InvSort"), {{"InvSortCode", "01"}, {"InvSortName", QStringLiteral("元件")}});
+    conn().execute(QStringLiteral("UPDATE gy_material SET invsortcode = '01' WHERE MNumber = ?"), {M1});
+    const QVector<LedgerKey> named = ledger.keys(conn(), range(2, 4));
+    ASSERT_EQ(keysOf(named), (QStringList{"M1", "M2"}));
+    EXPECT_EQ(named.at(0).invSortName, QStringLiteral("元件"));
+    EXPECT_EQ(named.at(1).invSortName, QString());
 }
 
 // The batch ledger: a page per material and batch; lines and balances

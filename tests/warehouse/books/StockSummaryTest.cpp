@@ -283,6 +283,40 @@ TEST_F(DbStockSummary, TheOpeningOfARangeComesFromAPeriodWithStartRows)
         EXPECT_EQ(rowsOf(report.section(conn(), range(k.from, k.to), {"01", ""})), k.rows) << k.from;
 }
 
+// The two periods read for an opening give every range the base the whole
+// calendar gives it: a start in mid-year with the periods before it open or
+// closed, no open period, no start, two periods flagged as the start.
+TEST_F(DbStockSummary, TheOpeningBoundsGiveEveryRangeTheBaseOfTheWholeCalendar)
+{
+    const struct {
+        const char *name;
+        QList<int> begins, closed;
+    } calendars[] = {
+        {"start in 1, 1 closed", {1}, {1}},
+        {"start in 3, nothing closed", {3}, {}},
+        {"start in 3, 3 and 4 closed before 1 and 2", {3}, {3, 4}},
+        {"start in 3, 1 to 5 closed", {3}, {1, 2, 3, 4, 5}},
+        {"every period closed", {1}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"no start", {}, {1, 2}},
+        {"two starts", {2, 5}, {1, 2, 3}},
+    };
+    const auto text = [](const std::optional<YearPeriod> &p) {
+        return p ? QStringLiteral("%1.%2").arg(p->year).arg(p->period).toStdString() : std::string("-");
+    };
+    for (const auto &cal : calendars) {
+        SCOPED_TRACE(cal.name);
+        for (int p = 1; p <= 12; ++p)
+            conn().execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = ?, kfjzbz = ? WHERE KjYear = 2026 AND Period = ?"),
+                           {cal.begins.contains(p) ? 1 : 0, cal.closed.contains(p) ? 1 : 0, p});
+        const StockCalendar whole = StockCalendar::read(conn());
+        const StockCalendar bounds = StockCalendar::readOpeningBounds(conn());
+        EXPECT_EQ(text(bounds.beginPeriod()), text(whole.beginPeriod()));
+        EXPECT_EQ(text(bounds.firstOpen()), text(whole.firstOpen()));
+        for (int p = 1; p <= 12; ++p)
+            EXPECT_EQ(text(bounds.openingBase({2026, p})), text(whole.openingBase({2026, p}))) << "from " << p;
+    }
+}
+
 TEST_F(DbStockSummary, MaterialConditionsNarrowTheKeysAndRows)
 {
     const PeriodSummary report(SummaryPivot::ReceiveIssueClass, PeriodSummary::Opening::Shown);

@@ -206,6 +206,17 @@ TEST_F(DbStocktake, TheSaveKeepsTheIdOfAnEditedStocktakeAndRefusesFaultyLines)
         {"an area of another warehouse", [](StocktakeDraft &x) { x.warehouse = QStringLiteral("02"); }, QString()},
         {"a negative count", [](StocktakeDraft &x) { x.lines[0].countedQuantity = ly::Decimal(-1); },
          QStringLiteral("(第 1 条单据分录)-盘点数量不能为负数!")},
+        // Refused by the insert of every line at once, which names the one.
+        {"a price no column keeps exactly, before a line that fits",
+         [](StocktakeDraft &x) {
+             x.lines[0].price = *ly::Decimal::parse(QStringLiteral("12345678.12345678"));
+             ly::StocktakeLine fits = x.lines[0];
+             fits.material = QStringLiteral("M2");
+             fits.batch = QStringLiteral("B1");
+             fits.price = ly::Decimal(2);
+             x.lines.append(fits);
+         },
+         QStringLiteral("单据中第  1 行分录录入数据超出允许范围!")},
         {"another warehouse once activated",
          [](StocktakeDraft &x) {
              x.warehouse = QStringLiteral("02");
@@ -224,6 +235,34 @@ TEST_F(DbStocktake, TheSaveKeepsTheIdOfAnEditedStocktakeAndRefusesFaultyLines)
         }
         EXPECT_EQ(st().load(id)->lines.size(), 1);
     }
+}
+
+// A count whose lines name no area, batch or cause stores none of them: no
+// area is NULL, no batch and no cause are empty texts; where one line names
+// them, every line stores its own.
+TEST_F(DbStocktake, LinesWithoutAreaBatchOrCauseStoreNoAreaAndEmptyTexts)
+{
+    const auto stored = [this](long long id) {
+        QStringList out;
+        ly::RecordSet rs = conn().query(QStringLiteral("SELECT MArea, BatchNum, Cause, PlanMoney FROM Kf_InventorySub "
+                                                       "WHERE InventoryMainId = ? ORDER BY InventorySubId"),
+                                        {id});
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            QStringList cells;
+            for (const char16_t *c : {u"MArea", u"BatchNum", u"Cause"})
+                cells << (rs.value(c).isNull() ? QStringLiteral("NULL") : u'\'' + rs.text(c) + u'\'');
+            out << cells.join(u'|') + u'|' + rs.dec(u"PlanMoney").toString();
+        }
+        return out;
+    };
+    StocktakeDraft bare = counted({{"M1", "", "", "20"}}, "02");
+    ASSERT_TRUE(st().save(bare));
+    EXPECT_EQ(stored(bare.id), QStringList{"NULL|''|''|0"});
+
+    StocktakeDraft named = counted({{"M1", "A1", "", "18"}, {"M2", "A1", "B1", "20"}});
+    named.lines[1].cause = QStringLiteral("破损");
+    ASSERT_TRUE(st().save(named));
+    EXPECT_EQ(stored(named.id), (QStringList{"'A1'|''|''|-6", "'A1'|'B1'|'破损'|0"}));
 }
 
 TEST_F(DbStocktake, BookStockListsTheWarehouseOrThePickedMaterialsAndARefreshFollowsTheStock)
