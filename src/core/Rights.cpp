@@ -93,12 +93,12 @@ QString fitted(const Connection &conn, const char *column, const QString &value)
 
 void writeLog(Connection &conn, const QString &operatorCode, const QString &description, bool entry)
 {
-    // The row takes the next number in the same statement; two workstations
-    // that take the same one at once collide on the key, and the later tries
-    // again.
-    const QString sql = QStringLiteral("INSERT INTO System_Log (LogID, GeginDate, userid, WorkstationName, WorkList, "
-                                       "SystemName, NetUserName, State) "
-                                       "SELECT COALESCE(MAX(LogID), 0) + 1, %1, ?, ?, ?, ?, ?, ? FROM System_Log")
+    // The engine numbers the row, inside the insert: a row written by hand
+    // at the top of the range stops no later one. A row written by hand at
+    // the number the engine gives next collides on the key, and the next try
+    // takes another.
+    const QString sql = QStringLiteral("INSERT INTO System_Log (GeginDate, userid, WorkstationName, WorkList, "
+                                       "SystemName, NetUserName, State) VALUES (%1, ?, ?, ?, ?, ?, ?)")
                             .arg(conn.dialect().now());
     const QVariantList args{fitted(conn, "userid", operatorCode),
                             fitted(conn, "WorkstationName", GetWorkstationName()),

@@ -641,6 +641,8 @@ void CatalogLoader::parseColumnOptions(const Line &l, int from, ColumnDef &c, Pe
             p.defaultQuoted = toks.at(i + 1).quoted;
             p.defaultText = toks.at(i + 1).text;
             ++i;
+        } else if (w == u"generated" && !c.generated) {
+            c.generated = true;
         } else if (w == u"ref" && c.refTable.isEmpty() && i + 1 < toks.size()) {
             const QStringList parts = toks.at(i + 1).text.split(u'.');
             if (parts.size() != 2)
@@ -651,7 +653,7 @@ void CatalogLoader::parseColumnOptions(const Line &l, int from, ColumnDef &c, Pe
             c.refColumn = parts.at(1);
             ++i;
         } else {
-            fail(file, lineNo, QStringLiteral("unexpected \"%1\" in column %2 (expected null, not null, default <value> or ref Table.Column)")
+            fail(file, lineNo, QStringLiteral("unexpected \"%1\" in column %2 (expected null, not null, default <value>, generated or ref Table.Column)")
                                    .arg(toks.at(i).text, c.name));
         }
     }
@@ -710,6 +712,11 @@ void CatalogLoader::finishTable(Parsed &p)
         const bool refers = inForeignKey.contains(c.name.toLower());
         if (inPk && pc.nullState == 1)
             fail(file, pc.line, QStringLiteral("primary key column %1 cannot be null").arg(c.name));
+        // SQLite numbers only its row id, which an INTEGER column that is the
+        // whole primary key stands for; a default would never be taken.
+        if (c.generated && (c.kind != ColKind::Id || t.primaryKey != QStringList{c.name} || refers || pc.hasDefault))
+            fail(file, pc.line, QStringLiteral("generated: %1 must be an id column that is the whole primary key, "
+                                               "without default or reference").arg(c.name));
         // A reference names "none" by NULL: an empty code or a zero id would
         // break the foreign key. Dates have no sensible value to stand for "none".
         bool nullableByDefault = !inPk && (refers || c.kind == ColKind::Date || c.kind == ColKind::DateTime);

@@ -36,6 +36,10 @@ struct ColumnDef {
     QString refTable;   // single-column reference, empty for none
     QString refColumn;
     QString initialsOf; // a name column whose pinyin initials this one keeps; empty for none
+    // The engine numbers a row whose insert leaves the column out (an id that
+    // is the whole primary key): no MAX+1, and no number a workstation can
+    // hold back by writing a row of its own.
+    bool generated = false;
 
     bool isDecimal() const {
         return kind == ColKind::Amount || kind == ColKind::Quantity || kind == ColKind::Price ||

@@ -38,6 +38,17 @@ public:
     QStringList preamble() const;
 
     QString columnType(const ColumnDef &c) const;
+    // A `generated` column takes its number from the engine when an insert
+    // leaves it out. PostgreSQL: an identity whose sequence (this name) the
+    // table, and so the owner role, owns; the workstations need no right on
+    // it to insert, and get none, so none can set it back. SQLite: the row
+    // id, which an INTEGER column that is the whole primary key stands for:
+    // one above the highest row, or an unused number once the highest is at
+    // the top of the range.
+    static QString sequenceName(const TableDef &t, const ColumnDef &c);
+    // PostgreSQL: makes an existing column generated; its sequence still
+    // starts at 1 (the upgrade sets it above the rows).
+    QString addIdentity(const TableDef &t, const ColumnDef &c) const;
     // "Name TYPE [NOT NULL] [DEFAULT x] [CONSTRAINT len_/rng_ CHECK (...)]"
     QString columnSql(const TableDef &t, const ColumnDef &c) const;
 

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
+
 namespace ly {
 
 namespace {
@@ -30,6 +32,7 @@ struct DbState {
     QHash<QString, int> lengthChecks;           // PostgreSQL: len_ constraint -> its length
     QHash<QString, QString> tableSql;           // SQLite: table -> its CREATE TABLE text
     QSet<QString> notNull;                      // "table.column" declared NOT NULL
+    QSet<QString> identities;                   // PostgreSQL: "table.column" the engine numbers
 };
 
 // The length in "... <= N)" of a len_ check as the engine prints it back.
@@ -67,13 +70,16 @@ DbState readState(Connection &c)
         for (int i = 0; i < views.recordCount(); ++i)
             s.views << RecordSet::variantText(views.at(i, u"name"));
         const RecordSet cols = c.query(QStringLiteral(
-            "SELECT table_name, column_name, is_nullable FROM information_schema.columns WHERE table_schema = current_schema()"));
+            "SELECT table_name, column_name, is_nullable, is_identity FROM information_schema.columns "
+            "WHERE table_schema = current_schema()"));
         for (int i = 0; i < cols.recordCount(); ++i) {
             const QString table = RecordSet::variantText(cols.at(i, u"table_name")).toLower();
             const QString column = RecordSet::variantText(cols.at(i, u"column_name")).toLower();
             s.columns[table].insert(column);
             if (RecordSet::variantText(cols.at(i, u"is_nullable")).compare(u"NO", Qt::CaseInsensitive) == 0)
                 s.notNull.insert(table + u'.' + column);
+            if (RecordSet::variantText(cols.at(i, u"is_identity")).compare(u"YES", Qt::CaseInsensitive) == 0)
+                s.identities.insert(table + u'.' + column);
         }
         s.indexes = lowerSet(c.query(QStringLiteral(
                                  "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")),
@@ -598,9 +604,15 @@ void Upgrade::grantDataRights(Connection &conn, const QString &role, const Catal
     // make; what the owner makes now gets no right the catalog does not give.
     conn.executeDirect(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON TABLES FROM %1").arg(role));
     conn.executeDirect(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON SEQUENCES FROM %1").arg(role));
-    // Revoking a table's rights revokes its column rights too.
+    // Revoking a table's rights revokes its column rights too. The sequence
+    // of a generated column is the table's: an insert numbers through it
+    // without any right on it, and a right on it would let the login set the
+    // numbering back (or to the top of the range).
     for (const TableDef &t : catalog.tables()) {
         conn.executeDirect(QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(t.name, role));
+        for (const ColumnDef &c : t.columns)
+            if (c.generated)
+                conn.executeDirect(QStringLiteral("REVOKE ALL ON SEQUENCE %1 FROM %2").arg(SchemaDdl::sequenceName(t, c), role));
         for (const TableGrant &g : t.access)
             conn.executeDirect(QStringLiteral("GRANT %1%2 ON %3 TO %4")
                                    .arg(g.privilege,
@@ -704,6 +716,7 @@ public:
                                                                    "AND lower(name) = lower(?)"),
                                                     {t.name})
                                            .toString());
+            numberByEngine(t, key);
             widenColumns(t, key, added, text);
             relaxNotNull(t, key, text);
             addForeignKeys(t, key, added, text);
@@ -763,6 +776,31 @@ private:
             r_.addedColumns << t.name + u'.' + c.name;
             if (!c.initialsOf.isEmpty())
                 fillInitials(conn_, t, c);
+        }
+    }
+
+    // A column the engine numbers from now on goes on above the highest
+    // number the table holds, so that no stored number is given again. On
+    // SQLite the row id already numbers it. The highest is read after the
+    // ALTER has locked the table: no workstation adds a row in between.
+    void numberByEngine(const TableDef &t, const QString &key)
+    {
+        if (!pg_)
+            return;
+        for (const ColumnDef &c : t.columns) {
+            if (!c.generated || s_.identities.contains(key + u'.' + c.name.toLower()))
+                continue;
+            conn_.executeDirect(ddl_.addIdentity(t, c));
+            const QVariant highest = conn_.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(c.name, t.name));
+            if (highest.isNull() || !highest.isValid())
+                continue;
+            if (highest.toLongLong() == std::numeric_limits<qint64>::max())
+                throw SchemaError(QStringLiteral("表 %1 有 %2 已到编号上限（%3）的行，新行无法在它之上编号。"
+                                                 "请先删除这样的行再升级。")
+                                      .arg(t.name, c.name)
+                                      .arg(highest.toLongLong()));
+            conn_.scalar(QStringLiteral("SELECT setval(CAST(? AS regclass), ?)"),
+                         {SchemaDdl::sequenceName(t, c), highest.toLongLong()});
         }
     }
 

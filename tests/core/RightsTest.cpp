@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace ly;
 
 namespace {
@@ -185,6 +187,41 @@ TEST_F(DbRights, RefusalMessageAndModes)
     EXPECT_EQ(s(rs.text(u"State")), "完成");
     EXPECT_EQ(s(rs.text(u"WorkList")), "发货单");
     EXPECT_EQ(ui.messages().size(), 2);
+}
+
+// The workstations' login may add log rows of its own, at any number: one at
+// the top of the range or at the number the engine gives next holds none of
+// the program's rows back, inside a caller's transaction or outside one.
+TEST_F(DbRights, RowsWrittenByHandHoldNoLaterLogRowBack)
+{
+    ScriptedResponder ui;
+    const auto logEnd = [&] {
+        EXPECT_FALSE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightLogOnly, false, true, conn()));
+    };
+    const auto byHand = [&](long long id) {
+        conn().execute(QStringLiteral("INSERT INTO System_Log (LogID, GeginDate, userid, WorkstationName, WorkList, "
+                                      "SystemName, NetUserName, State) VALUES (?, ?, '001', 'X', 'X', 'hand', 'X', '完成')"),
+                       {id, conn().serverTime()});
+    };
+    const auto newest = [&] { return conn().scalar(QStringLiteral("SELECT MAX(LogID) FROM System_Log WHERE SystemName = 'rozidu'")).toLongLong(); };
+
+    logEnd();
+    const long long first = newest();
+    byHand(first + 1);
+    byHand(std::numeric_limits<qint64>::max());
+    logEnd();
+    byHand(first + 3);
+    conn().beginTrans();
+    conn().execute(QStringLiteral("INSERT INTO Gy_UnitSet (UnitCode, UnitName) VALUES ('U1', '件')"));
+    logEnd();
+    conn().commitTrans();
+    logEnd();
+
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM System_Log WHERE SystemName = 'rozidu'")).toInt(), 4);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM System_Log WHERE SystemName = 'hand'")).toInt(), 3);
+    EXPECT_EQ(s(conn().scalar(QStringLiteral("SELECT UnitName FROM Gy_UnitSet WHERE UnitCode = 'U1'")).toString()), "件");
+    if (isPostgres()) // the server's numbering went on past the rows in its way
+        EXPECT_EQ(newest(), first + 5);
 }
 
 TEST_F(DbRights, ChangedRightsCountAtTheNextCheck)

@@ -133,6 +133,12 @@ TEST(SchemaCatalog, MalformedDefinitionsNameFileAndLine)
         {"table A x\nId id\nN int\nindex (N) include (Missing)\nprimary key (Id)\n", "A.tbl:4: table A has no column Missing"},
         {"table A x\nId id\nN int\nunique (N) include (Id)\nprimary key (Id)\n", "A.tbl:4: expected: unique (A, B)"},
         {"table A x\nId id\nN int\nindex (N) covering (Id)\nprimary key (Id)\n", "A.tbl:4: expected: index (A, B) [include (C, D)]"},
+        // The engine numbers only a lone id key (SQLite: its row id).
+        {"table A x\nId int generated\nprimary key (Id)\n", "A.tbl:2: generated: Id must be an id column"},
+        {"table A x\nId id\nN id generated\nprimary key (Id)\n", "A.tbl:3: generated: N must be an id column"},
+        {"table A x\nId id generated\nN int\nprimary key (Id, N)\n", "A.tbl:2: generated: Id must be an id column"},
+        {"table A x\nId id generated default 1\nprimary key (Id)\n", "A.tbl:2: generated: Id must be an id column"},
+        {"table A x\nId id generated generated\nprimary key (Id)\n", "A.tbl:2: unexpected \"generated\" in column Id"},
         {"table A x\nfillfactor 5\nId id\nprimary key (Id)\n", "A.tbl:2: expected: fillfactor <10..100>"},
         {"table A x\nfillfactor\nId id\nprimary key (Id)\n", "A.tbl:2: expected: fillfactor <10..100>"},
         {"table B x\nId id\nprimary key (Id)\n", "A.tbl: the file of table B must be named B.tbl"},

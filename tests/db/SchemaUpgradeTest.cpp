@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using ly::Catalog;
@@ -488,6 +489,89 @@ primary key (Id)
     conn().execute(QStringLiteral("INSERT INTO T_User (Id, RangeId) VALUES (?, ?)"), {1, 1});
     EXPECT_EQ(failureOf([&] { conn().execute(QStringLiteral("DELETE FROM T_Range WHERE Id = ?"), {1}); }), DbError::InUse);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Range")).toInt(), 1);
+}
+
+// A key the engine numbers from a newer version on. A new table numbers from
+// 1; an existing one keeps its numbers and goes on above the highest, for the
+// workstations' login too, which gets no right on the numbering even where an
+// older program had given it every sequence the owner would make. On
+// PostgreSQL a table whose highest number leaves no room above it stops the
+// upgrade by name; SQLite's row id takes a free number there.
+TEST_F(DbSchema, AKeyTheEngineNumbersGoesOnAboveTheStoredRows)
+{
+    const char *logV1 = R"(table T_Log  日志
+access select, insert
+LogID  id
+Note   text(20)
+primary key (LogID)
+)";
+    OldSchema v1(1);
+    v1.table(QStringLiteral("T_Log"), logV1);
+    const Catalog old = v1.load();
+    OldSchema v2(2);
+    v2.table(QStringLiteral("T_Log"), QByteArray(logV1).replace("LogID  id", "LogID  id  generated"));
+    const Catalog fresh = v2.load();
+    ly::Admin a = admin();
+    const auto ids = [&](Connection &c) {
+        QList<long long> out;
+        for (ly::RecordSet rs = c.query(QStringLiteral("SELECT LogID FROM T_Log ORDER BY LogID")); !rs.eof(); rs.moveNext())
+            out << rs.toInt64(u"LogID");
+        return out;
+    };
+    const QString addRow = QStringLiteral("INSERT INTO T_Log (Note) VALUES (?)");
+    const QString addNumbered = QStringLiteral("INSERT INTO T_Log (LogID, Note) VALUES (?, ?)");
+
+    const QString made = scratchDatabase();
+    a.createEmptyDatabase(made);
+    a.upgradeDatabase(made, fresh, false);
+    {
+        auto ws = open(made);
+        ws->setCatalog(&fresh);
+        ws->execute(addRow, {QStringLiteral("a")});
+        ws->execute(addRow, {QStringLiteral("b")});
+        EXPECT_EQ(ids(*ws), (QList<long long>{1, 2}));
+    }
+
+    const QString db = scratchDatabase();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, old, false);
+    if (isPostgres())
+        open(db, true)->executeDirect(
+            QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO %1").arg(settings().user));
+    {
+        auto ws = open(db);
+        ws->setCatalog(&old);
+        for (const long long id : {1, 2, 40})
+            ws->execute(addNumbered, {id, QStringLiteral("old")});
+    }
+    a.upgradeDatabase(db, fresh, false);
+    a.upgradeDatabase(db, fresh, false); // once made, the numbering is left as it goes
+    {
+        auto ws = open(db);
+        ws->setCatalog(&fresh);
+        ws->execute(addRow, {QStringLiteral("new")});
+        EXPECT_EQ(ids(*ws), (QList<long long>{1, 2, 40, 41}));
+        if (isPostgres()) {
+            EXPECT_THROW(ws->scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('t_log', 'logid'), 1)")), DbError);
+            ws->execute(addRow, {QStringLiteral("newer")});
+            EXPECT_EQ(ids(*ws).last(), 42);
+        }
+    }
+
+    const QString full = scratchDatabase();
+    a.createEmptyDatabase(full);
+    a.upgradeDatabase(full, old, false);
+    open(full)->execute(addNumbered, {std::numeric_limits<qint64>::max(), QStringLiteral("top")});
+    if (isPostgres()) {
+        const QString refusal = schemaErrorOf([&] { a.upgradeDatabase(full, fresh, false); });
+        EXPECT_TRUE(refusal.contains(QStringLiteral("T_Log")) && refusal.contains(QStringLiteral("LogID"))) << refusal.toStdString();
+        EXPECT_EQ(ly::Upgrade::storedVersion(*open(full, true), fresh), 1);
+    } else { // the row id takes a number that is free
+        a.upgradeDatabase(full, fresh, false);
+        auto ws = open(full);
+        ws->execute(addRow, {QStringLiteral("new")});
+        EXPECT_EQ(ids(*ws).size(), 2);
+    }
 }
 
 TEST_F(DbSchema, WorkstationRoleWritesDataButCannotChangeTheSchema)

@@ -68,10 +68,20 @@ bool refused(Connection &c, const QString &sql)
     try {
         c.execute(sql);
     } catch (const DbError &e) {
-        return e.message().contains(QStringLiteral("permission denied"));
+        return e.message().contains(QStringLiteral("permission denied")) || e.message().contains(QStringLiteral("must be owner"));
     }
     return false;
 }
+
+// What would set the log's numbering back, or up to the top of the range.
+const char *const kResetLogNumbering[] = {
+    "SELECT setval(pg_get_serial_sequence('system_log', 'logid'), 1)",
+    "SELECT setval(pg_get_serial_sequence('system_log', 'logid'), 9223372036854775807)",
+    "SELECT nextval(pg_get_serial_sequence('system_log', 'logid'))",
+    "ALTER SEQUENCE sq_system_log_logid RESTART",
+    "ALTER TABLE System_Log ALTER COLUMN LogID RESTART WITH 1",
+    "ALTER TABLE System_Log ALTER COLUMN LogID DROP IDENTITY",
+};
 
 } // namespace
 
@@ -124,6 +134,8 @@ TEST_F(DbWorkstationAccess, WhatEveryWorkstationReliesOnIsOutOfReach)
     };
     for (const char *sql : statements)
         EXPECT_TRUE(refused(conn(), QString::fromUtf8(sql))) << sql;
+    for (const char *sql : kResetLogNumbering)
+        EXPECT_TRUE(refused(conn(), QString::fromUtf8(sql))) << sql;
 
     // What the windows do still works: the operator list and the rights
     // check, business writes, a new log row, the saved grid layout.
@@ -152,9 +164,12 @@ TEST_F(DbWorkstationAccess, UpgradeGrantsExactlyWhatTheCatalogDeclares)
                                      "gy_czygl.explain:s gy_czygl.xgrq:s");
 
     owner().executeDirect(QStringLiteral("GRANT ALL ON Gy_Czygl, Xt_SchemaInfo, System_Log TO %1").arg(role));
+    owner().executeDirect(QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role));
     owner().executeDirect(QStringLiteral("REVOKE ALL ON Gy_Customer FROM %1").arg(role));
     admin().upgradeDatabase(params().database, Catalog::accountSet(), false);
     EXPECT_EQ(rightsOn(owner(), role), declaredRights(Catalog::accountSet()));
+    for (const char *sql : kResetLogNumbering)
+        EXPECT_TRUE(refused(conn(), QString::fromUtf8(sql))) << sql;
 }
 
 // The warehouse rights lock their operator's row as SELECT ... FOR UPDATE
