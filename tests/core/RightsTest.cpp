@@ -189,9 +189,10 @@ TEST_F(DbRights, RefusalMessageAndModes)
     EXPECT_EQ(ui.messages().size(), 2);
 }
 
-// The workstations' login may add log rows of its own, at any number: one at
-// the top of the range or at the number the engine gives next holds none of
-// the program's rows back, inside a caller's transaction or outside one.
+// Rows written at any number (on the server only the owner may choose one):
+// one at the top of the range or at the number the engine gives next holds
+// none of the program's rows back, inside a caller's transaction or outside
+// one.
 TEST_F(DbRights, RowsWrittenByHandHoldNoLaterLogRowBack)
 {
     ScriptedResponder ui;
@@ -199,7 +200,7 @@ TEST_F(DbRights, RowsWrittenByHandHoldNoLaterLogRowBack)
         EXPECT_FALSE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightLogOnly, false, true, conn()));
     };
     const auto byHand = [&](long long id) {
-        conn().execute(QStringLiteral("INSERT INTO System_Log (LogID, GeginDate, userid, WorkstationName, WorkList, "
+        owner().execute(QStringLiteral("INSERT INTO System_Log (LogID, GeginDate, userid, WorkstationName, WorkList, "
                                       "SystemName, NetUserName, State) VALUES (?, ?, '001', 'X', 'X', 'hand', 'X', '完成')"),
                        {id, conn().serverTime()});
     };

@@ -119,6 +119,7 @@ TEST_F(DbWorkstationAccess, WhatEveryWorkstationReliesOnIsOutOfReach)
         "UPDATE xt_xtgnb SET ID = 1",
         "DELETE FROM System_Log",
         "UPDATE System_Log SET userid = 'T02'",
+        "INSERT INTO System_Log (LogID, userid, State) VALUES (9223372036854775807, 'T01', '完成')",
         "UPDATE Xt_tyhelp SET sql_string = 'SELECT 1'",
         "UPDATE Xt_text_input SET judge_base = 'SELECT 1'",
         "DELETE FROM Xt_ComboList",
