@@ -55,12 +55,23 @@ RecordSet oneAnswer(int value)
 // settlement's lock finds it settled on the row it locked, whatever it reads
 // elsewhere. A second bill of the same invoice (a charge settled alone
 // besides its goods) keeps the first one's date.
+//
+// The invoices are reached from the bill's own links, and a date already
+// there is kept by the SET rather than tested in the WHERE: tested there, it
+// lets PostgreSQL start from the settlement-date index, whose statistics
+// show nearly every invoice settled, and walk all the bill's links once for
+// each unsettled invoice.
+QString dateLinkedInvoices(const QString &bills)
+{
+    return QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = COALESCE(BanlanceDate, ?) WHERE InvoiceMainID IN "
+                          "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.InvoiceMainID <> 0 AND "
+                          "r.BalanceMainId ") +
+           bills;
+}
+
 void markInvoicesSettled(Connection &conn, long long billId, const QDate &date)
 {
-    conn.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE BanlanceDate IS NULL AND InvoiceMainID IN "
-                                "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
-                                "AND r.InvoiceMainID <> 0)"),
-                 {date, billId});
+    conn.execute(dateLinkedInvoices(QStringLiteral("= ?)")), {date, billId});
 }
 
 // Material codes compare without regard to case, as the database compares them.
@@ -505,11 +516,8 @@ void dateSettled(Connection &conn, const std::map<QDate, QVector<RowDelta>> &rep
         setRows(conn, QStringLiteral("Gy_InoutSub"), {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")},
                 {QStringLiteral("Price"), QStringLiteral("EMoney")}, rows, QStringLiteral("BalanceDate = ?"), {date});
     for (const auto &[date, dated] : billsOn)
-        executeRows(conn,
-                    QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE BanlanceDate IS NULL AND "
-                                   "InvoiceMainID IN (SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE "
-                                   "r.InvoiceMainID <> 0 AND r.BalanceMainId IN ("),
-                    {date}, QStringLiteral("?"), 1, dated, QStringLiteral("))"), kBillsPerStatement);
+        executeRows(conn, dateLinkedInvoices(QStringLiteral("IN (")), {date}, QStringLiteral("?"), 1, dated,
+                    QStringLiteral("))"), kBillsPerStatement);
 }
 
 } // namespace

@@ -1,39 +1,31 @@
--- What the goods-age analysis ages, dated by the delivery: for each line of
--- an audited delivery or return its money with tax (ConMoney, standard
--- currency; returns negative) and, in rows of their own, what each audited
--- invoice that is not voided invoiced against that very line (InvMoney: the
--- link's money with tax, red invoices negative). An invoice line drawn from
+-- What the goods-age analysis ages, dated by the delivery: one row for each
+-- line of an audited delivery or return, with its money with tax (ConMoney,
+-- standard currency; returns negative) and what the audited invoices that
+-- are not voided invoiced against that very line (InvMoney: the links' money
+-- with tax, red invoices negative; 0 when none). An invoice line drawn from
 -- two delivery lines counts its part on each; a delivery line invoiced twice
--- has both rows. Summed, ConMoney - InvMoney is what is left to invoice. The
--- links come in rows of their own rather than summed per line beforehand, so
--- that a condition on the deliveries reaches only their links, through the
--- links' index, instead of every link ever made. Unaudited documents never
--- count.
-SELECT f.AnalysisDate, f.DeptCode, COALESCE(d.DeptName, '') AS DeptName,
-       f.CusCode, COALESCE(c.CusName, '') AS CusName,
-       f.PersonCode, COALESCE(p.PersonName, '') AS PersonName,
-       f.WareCode, COALESCE(g.MName, '') AS MName, COALESCE(g.model, '') AS Model,
+-- sums both links. ConMoney - InvMoney is what is left to invoice. Unaudited
+-- documents never count.
+-- Each line reads its own links through the links' index: one pass over the
+-- lines, and a condition on the deliveries (a customer, a material) reaches
+-- only their links, never every link ever made.
+SELECT m.ConsignDate AS AnalysisDate, m.deptCode AS DeptCode, COALESCE(d.DeptName, '') AS DeptName,
+       m.cusCode AS CusCode, COALESCE(c.CusName, '') AS CusName,
+       m.personCode AS PersonCode, COALESCE(p.PersonName, '') AS PersonName,
+       s.wareCode AS WareCode, COALESCE(g.MName, '') AS MName, COALESCE(g.model, '') AS Model,
        COALESCE(g.saleunitname, '') AS SaleUnitName,
-       c.AreaCode, COALESCE(a.AreaName, '') AS AreaName, f.SellTypeCode,
-       f.ConMoney, f.InvMoney
-FROM (
-    SELECT m.ConsignDate AS AnalysisDate, m.deptCode AS DeptCode, m.cusCode AS CusCode,
-           m.personCode AS PersonCode, s.wareCode AS WareCode, m.SellTypeCode AS SellTypeCode,
-           s.capitalWhole AS ConMoney, 0 AS InvMoney
-    FROM Xs_ConsignBillSub s
-    JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID
-    WHERE m.Checker <> ''
-    UNION ALL
-    SELECT m.ConsignDate, m.deptCode, m.cusCode, m.personCode, s.wareCode, m.SellTypeCode,
-           0, l.CapMoney
-    FROM Xs_ConsignBillSub s
-    JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID
-    JOIN Xs_Invoice_Consign l ON l.ConsignBillMainID = s.ConsignBillMainID AND l.ConsignBillSubID = s.ConsignBillSubID
-    JOIN Xs_InvoiceBillMain v ON v.InvoiceBillMainID = l.InvoiceBillMainID
-    WHERE m.Checker <> '' AND v.Checker <> '' AND COALESCE(v.InvalideMaker, '') = ''
-) f
-LEFT JOIN gy_material g ON g.MNumber = f.WareCode
-LEFT JOIN Gy_Customer c ON c.CusCode = f.CusCode
-LEFT JOIN Gy_Department d ON d.DeptCode = f.DeptCode
-LEFT JOIN Gy_Person p ON p.PersonCode = f.PersonCode
+       c.AreaCode, COALESCE(a.AreaName, '') AS AreaName, m.SellTypeCode,
+       s.capitalWhole AS ConMoney,
+       COALESCE((SELECT SUM(l.CapMoney)
+                 FROM Xs_Invoice_Consign l
+                 JOIN Xs_InvoiceBillMain v ON v.InvoiceBillMainID = l.InvoiceBillMainID
+                 WHERE l.ConsignBillMainID = s.ConsignBillMainID AND l.ConsignBillSubID = s.ConsignBillSubID
+                   AND v.Checker <> '' AND v.InvalideMaker = ''), 0) AS InvMoney
+FROM Xs_ConsignBillSub s
+JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID
+LEFT JOIN gy_material g ON g.MNumber = s.wareCode
+LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode
+LEFT JOIN Gy_Department d ON d.DeptCode = m.deptCode
+LEFT JOIN Gy_Person p ON p.PersonCode = m.personCode
 LEFT JOIN Xs_AreaSet a ON a.AreaCode = c.AreaCode
+WHERE m.Checker <> ''
