@@ -1,4 +1,5 @@
 #pragma once
+#include "core/PeriodGuard.h"
 #include "purchasing/notices/ReceiptNotice.h"
 #include "purchasing/PurchaseStoreParts.h"
 
@@ -108,12 +109,15 @@ BillOutcome guardNoticePeriod(Connection &conn, const NoticeKind &kind, int year
 // warehouse header has no ReceiptID column.
 bool noticeUsedByStock(Connection &conn, long long id);
 
-// The first step of changing a stored notice: its header row locked and
-// re-read (kept to `kind`'s bill code when `ofItsKind`), then refused when
-// it is gone (with `gone`), audited, posted or used by stock, or when
-// purchasing has closed the period it is stored in.
+// The first step of changing a stored notice: the period it is stored in
+// locked (with `newPeriod`, the one a save writes it into), then its header
+// row locked and re-read (kept to `kind`'s bill code when `ofItsKind`), then
+// refused when it is gone (with `gone`), audited, posted or used by stock,
+// or when purchasing has closed the period it is stored in.
 BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
-                                const BillOutcome &gone);
+                                const BillOutcome &gone, const QVector<WantedPeriod> &newPeriod = {});
+// Where Cg_PurReciptMain keeps a notice's booking (purchaseBooking).
+const BookingColumns &noticeBooking();
 
 // What both kinds of notice check of a save before its lines: the required
 // header fields, the window's own field checks, then an open purchasing

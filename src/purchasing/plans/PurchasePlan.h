@@ -1,6 +1,7 @@
 #pragma once
 #include "purchasing/HeaderFields.h"
 #include "core/BillOutcome.h"
+#include "core/PeriodGuard.h"
 #include "core/DocumentFailure.h"
 
 #include <QDate>
@@ -137,6 +138,9 @@ inline const QString kPlanPeriodClosedMessage =
 // share-locked to the commit, so a close under way is waited for; a month
 // the calendar does not hold is not refused here.
 BillOutcome guardPlanPeriod(Connection &conn, int year, int period);
+// Where Cg_PurPlanMain keeps a plan's booking (its month): an action on a
+// stored plan locks it first (lockDocumentBooking), then the plan.
+const BookingColumns &planBooking();
 
 // A document made from a plan (purchase order, receipt or return notice)
 // calls this inside its save's transaction: the plan header is locked and
