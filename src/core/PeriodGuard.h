@@ -24,22 +24,26 @@ class RecordSet;
 // One lock order holds for every close and every action on a document,
 // whatever its module, so that they wait for each other and never deadlock:
 //   1. the calendar rows, each once, by year and period ascending (one row
-//      serves every module's flag);
+//      serves every module's flag; a sales or purchase close locks them all);
 //   2. the opening marks of Gy_AccInformation (KFInit, Cg_StartAccount);
 //   3. the warehouse rows, in code order;
 //   4. the documents: the action's own header, then its sources' headers,
 //      then the rows its posting updates (stock places, materials, source
 //      lines), each in key order.
-// A close takes 1 (for update) before 3 and the documents it marks; the
-// initialisation and the opening closes begin at 2. An action on a stored
-// document therefore reads the document's booking first, without a lock
-// (readDocumentBooking), guards those periods (and the new ones of a
-// re-dated document, all sorted together) and only then locks the document,
-// whose locked row must show the booking read first (requireSameBooking):
-// a document another user moved to another period meanwhile is not guarded
-// by the locks held, and the action rolls back to be tried again. The
-// refusal a guard finds is told where the action told it before, after the
-// document's own checks, so what the operator reads does not change.
+// A close takes 1 (for update), then 3 and the documents it marks; the
+// initialisation and the opening closes begin at 2. An action takes every
+// row of 1 it needs (for share: its stored period, the new one of a
+// re-dated document, those of the other documents it locks, such as a
+// settlement's receipts) in one sorted batch, then 2 and 3, before any
+// document: it reads the document's booking first, without a lock
+// (readDocumentBooking, or lockDocumentBooking, which locks the calendar in
+// the same statement), and once the document is locked its row must still
+// show that booking (requireSameBooking): a document another user moved to
+// another period meanwhile is not guarded by the locks held, and the action
+// rolls back to be tried again. The refusal a guard finds is told where the
+// action told it before, after the document's own checks, so what the
+// operator reads does not change. (A settlement first takes its own
+// numbering row, which only settlements lock and always first.)
 
 // The module whose month-end close a document's period belongs to.
 enum class CloseModule {

@@ -335,7 +335,7 @@ private:
             }
         if (newInvoices.empty() && newReceipts.empty())
             return;
-        lockSettledSources(conn_, newInvoices, newReceipts, receiptPeriods_);
+        lockSettledSources(conn_, newInvoices, newReceipts, &receiptPeriods_);
         constexpr int kChunk = 500; // far below every engine's parameter limit
         if (!invoiceKeys.isEmpty())
             queryInChunks(

@@ -447,8 +447,9 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
                 ids.insert(c.invoiceId);
                 warehouses << c.whCode.trimmed();
             }
-            lockSettlementPeriods(conn_, ctx_, {}, makeCosted, warehouses);
-            lockSettledSources(conn_, ids, {}, {});
+            if (makeCosted)
+                lockSettlementPeriods(conn_, ctx_, {}, true, warehouses);
+            lockSettledSources(conn_, ids, {}, nullptr);
             for (const HandChargeLine &c : s.charges)
                 settleChargeAlone(c, makeCosted);
         } else {
@@ -475,11 +476,11 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     const ReceiptBookings booked = readReceiptBookings(conn_, picked.receipts);
     QStringList alone;
     for (const HandChargeLine &c : s.charges)
-        if (c.settledAlone())
+        if (c.settledAlone() && makeCosted)
             alone << c.whCode.trimmed();
     lockSettlementPeriods(conn_, ctx_, booked, makeCosted, alone);
     // Everything read below is read under these locks, in statements of its own.
-    lockSettledSources(conn_, picked.invoices, picked.receipts, booked.periods);
+    lockSettledSources(conn_, picked.invoices, picked.receipts, &booked.periods);
     const QHash<long long, QString> supplierOf = readOpenInvoices(conn_, picked.invoices);
     const ReceiptHeads heads = readOpenReceipts(conn_, picked.receipts);
     if (makeCosted)

@@ -51,26 +51,24 @@ BillOutcome remove(Connection &conn, SettlementContext &ctx, long long id)
         Transaction t(conn);
         lockSettlementActions(conn);
         // Before the bill and what it settled: the periods of the receipts
-        // it gives back and of the costed receipts it takes away, then the
-        // costed receipts' warehouses, as a warehouse close takes them
-        // before it marks the receipts.
-        // (PostgreSQL; SQLite's transaction holds the whole file.)
+        // it gives back and of the costed receipts it takes away, read in one
+        // statement, then the costed receipts' warehouses, as a warehouse
+        // close takes them before it marks the receipts (PostgreSQL; SQLite's
+        // transaction holds the whole file).
         if (conn.dialect().isPostgres()) {
-            std::set<long long> receipts, costedIds;
-            const RecordSet named = conn.query(QStringLiteral("SELECT InOutMainId FROM Kf_BalanceRelation "
-                                                              "WHERE BalanceMainId = ? AND InOutMainId <> 0"),
-                                               {id});
-            for (int i = 0; i < named.recordCount(); ++i)
-                receipts.insert(named.toInt64(i, 0));
-            const RecordSet costedNow = conn.query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain "
-                                                                  "WHERE BanlanceId = ? AND BillCode = '1212'"),
-                                                   {id});
-            for (int i = 0; i < costedNow.recordCount(); ++i)
-                costedIds.insert(costedNow.toInt64(i, 0));
-            ReceiptBookings booked = readReceiptBookings(conn, receipts);
-            const ReceiptBookings costedBooked = readReceiptBookings(conn, costedIds);
-            booked.periods.insert(costedBooked.periods.begin(), costedBooked.periods.end());
-            lockSettlementPeriods(conn, ctx, booked, false, costedBooked.warehouses);
+            const RecordSet booked = conn.query(
+                QStringLiteral("SELECT DISTINCT kjYear, Period, WhCode, BillCode FROM Gy_InOutMain "
+                               "WHERE InOutMainID IN (SELECT InOutMainId FROM Kf_BalanceRelation WHERE BalanceMainId = ?) "
+                               "OR (BanlanceId = ? AND BillCode = '1212')"),
+                {id, id});
+            ReceiptBookings periods;
+            QStringList costedHouses;
+            for (int i = 0; i < booked.recordCount(); ++i) {
+                periods.periods.insert({int(booked.toInt64(i, 0)), int(booked.toInt64(i, 1))});
+                if (booked.text(i, 3).trimmed() == u"1212")
+                    costedHouses << booked.text(i, 2).trimmed();
+            }
+            lockSettlementPeriods(conn, ctx, periods, false, costedHouses);
         }
         const RecordSet bill = conn.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?") +
                                                conn.dialect().forUpdate(),

@@ -135,7 +135,7 @@ void lockSettlementPeriods(Connection &conn, const SettlementContext &ctx, const
 }
 
 void lockSettledSources(Connection &conn, const std::set<long long> &invoices, const std::set<long long> &receipts,
-                        const std::set<std::pair<int, int>> &receiptPeriods)
+                        const std::set<std::pair<int, int>> *receiptPeriods)
 {
     const QString forUpdate = conn.dialect().forUpdate();
     if (forUpdate.isEmpty())
@@ -151,10 +151,15 @@ void lockSettledSources(Connection &conn, const std::set<long long> &invoices, c
          QStringLiteral(" ORDER BY InvoiceMainID"));
     lock(QStringLiteral("SELECT InvoiceMainID, InvoiceSubID FROM Cg_InvoiceSub WHERE InvoiceMainID IN "), invoices,
          QStringLiteral(" ORDER BY InvoiceMainID, InvoiceSubID"));
-    QVariantList receiptKeys;
-    for (long long id : receipts)
-        receiptKeys << id;
-    lockWarehouseDocumentsIn(conn, receiptKeys, receiptPeriods);
+    if (receiptPeriods) {
+        QVariantList receiptKeys;
+        for (long long id : receipts)
+            receiptKeys << id;
+        lockWarehouseDocumentsIn(conn, receiptKeys, *receiptPeriods);
+    } else {
+        lock(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN "), receipts,
+             QStringLiteral(" ORDER BY InOutMainID"));
+    }
     lock(QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub WHERE InOutMainID IN "), receipts,
          QStringLiteral(" ORDER BY InOutMainID, InOutSubID"));
 }
@@ -680,10 +685,9 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
             receipts.insert(id);
     }
     // The bill's deletion has locked the receipts' periods before the bill
-    // (lockSettlementPeriods); asked again here, they are held already.
-    const ReceiptBookings booked = readReceiptBookings(conn, receipts);
-    lockSettlementPeriods(conn, {}, booked, false);
-    lockSettledSources(conn, invoices, receipts, booked.periods);
+    // (lockSettlementPeriods); a receipt a bill settles stays audited, and
+    // so where it is, while the bill names it.
+    lockSettledSources(conn, invoices, receipts, nullptr);
     if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain i WHERE i.ApbookFlag = 1 AND i.InvoiceMainID IN "
                                    "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
                                    "AND r.InvoiceMainID <> 0)"),

@@ -79,9 +79,10 @@ void lockSettlementActions(Connection &conn);
 // (SQLite), nothing is sent.
 // The receipts' headers are locked only in periods of `receiptPeriods`
 // (lockSettlementPeriods), else a receipt was moved meanwhile and the action
-// rolls back as busy.
+// rolls back as busy; null: not asked (receipts a bill already settles,
+// which stay where they are while it names them).
 void lockSettledSources(Connection &conn, const std::set<long long> &invoices, const std::set<long long> &receipts,
-                        const std::set<std::pair<int, int>> &receiptPeriods);
+                        const std::set<std::pair<int, int>> *receiptPeriods);
 
 // What the receipts of a settlement action are booked in, read without a
 // lock: their stock periods and warehouses. PostgreSQL only, as the locks

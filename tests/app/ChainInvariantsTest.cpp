@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <iostream>
 #include <set>
 #include <optional>
@@ -96,6 +98,46 @@ bool genericFailure(const QString &message)
     return message.contains(QStringLiteral("未知错误")) || message.contains(QStringLiteral("出错")) ||
            message.contains(QStringLiteral("出现错误"));
 }
+
+// While April's month-ends run, the period checks a window makes before a
+// document's transaction tell a closed period themselves, on whichever
+// workstation's thread: each message is answered OK and kept; a closed
+// period is all they may tell.
+class PeriodMessages final : public ly::MessageSeam {
+public:
+    PeriodMessages() : previous_(installed()) { install(this); }
+    ~PeriodMessages() override { install(previous_); }
+    PeriodMessages(const PeriodMessages &) = delete;
+    PeriodMessages &operator=(const PeriodMessages &) = delete;
+
+    int showMessage(const ly::MessageRequest &request) override
+    {
+        std::lock_guard lock(m_);
+        texts_ << request.text;
+        return ly::ResultOk;
+    }
+    int execDialog(QDialog &) override
+    {
+        std::lock_guard lock(m_);
+        texts_ << QStringLiteral("(a dialog)");
+        return 0;
+    }
+    // What was told besides a closed period.
+    QStringList unexpected() const
+    {
+        std::lock_guard lock(m_);
+        QStringList out;
+        for (const QString &t : texts_)
+            if (!t.contains(QStringLiteral("已经结帐")))
+                out << t;
+        return out;
+    }
+
+private:
+    MessageSeam *previous_;
+    mutable std::mutex m_;
+    QStringList texts_;
+};
 
 } // namespace
 
@@ -757,6 +799,8 @@ protected:
     void openMonthEnds()
     {
         monthEnds_ = true;
+        if (!periodMessages_)
+            periodMessages_ = std::make_unique<PeriodMessages>();
         conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1, xsjzbz = 1, cgjzbz = 1 "
                                       "WHERE KjYear = 2024 AND Period < 4"));
         conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' "
@@ -1162,6 +1206,17 @@ protected:
     static thread_local std::mt19937 *rng;
     std::mt19937 rng_;
     bool monthEnds_ = false;
+    std::unique_ptr<PeriodMessages> periodMessages_;
+
+    void TearDown() override
+    {
+        if (periodMessages_)
+            for (const QString &t : periodMessages_->unexpected())
+                ADD_FAILURE() << "told during the month-ends: " << t.toStdString();
+        // Before the fixture's responder goes, whose place it took.
+        periodMessages_.reset();
+        ChainDbTest::TearDown();
+    }
     QStringList log_;
     std::map<QString, QString> beforeSettled_;
 };

@@ -82,7 +82,8 @@ private:
 // in a statement of its own.
 bool invoiceNamedBySettlement(Connection &conn, long long id);
 
-// Inside an action's transaction, after the invoice's row lock: refuses the
+// Inside an action's transaction, after the invoice's row lock (its period's
+// taken before it, lockDocumentBooking): refuses the
 // invoice's stored period (year, period) when purchasing has closed it, with
 // "发票日期所在的会计期间已经结帐!". The calendar row stays share-locked to the
 // commit, so a close under way is waited for.

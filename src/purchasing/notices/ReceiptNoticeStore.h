@@ -99,7 +99,8 @@ private:
     NoticeKind kind_;
 };
 
-// Inside a notice's writing action, after the notice's row lock: refuses the
+// Inside a notice's writing action, after the notice's row lock (its
+// period's taken before it, lockDocumentBooking): refuses the
 // period (year, period) when purchasing has closed it, with the kind's date
 // caption + "所在的会计期间已经结帐!". The calendar row stays share-locked to
 // the commit, so a close under way is waited for.

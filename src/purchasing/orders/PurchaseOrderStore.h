@@ -72,7 +72,8 @@ private:
     PurchaseOrderContext ctx_;
 };
 
-// Inside an order's writing action, after the order's row lock: refuses the
+// Inside an order's writing action, after the order's row lock (its period's
+// taken before it, lockDocumentBooking): refuses the
 // period (year, period) when the warehouse (whose period the order's date is
 // checked against) or purchasing has closed it, with the save's
 // "所选会计期间已经结帐,不能再填制单据!". The calendar row stays share-locked

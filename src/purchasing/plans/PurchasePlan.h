@@ -132,7 +132,8 @@ std::optional<PlanStateRow> readPlanState(Connection &conn, long long id);
 
 inline const QString kPlanPeriodClosedMessage =
     QStringLiteral("所录入计划会计年度和会计月份已经结帐，不能录入计划!");
-// Inside a writing action on plans, after the plans' row locks: refuses a
+// Inside a writing action on plans, after the plans' row locks (their months'
+// taken before them, lockDocumentBooking): refuses a
 // plan's accounting year and month (its KjYear and Period) when purchasing
 // has closed them, with kPlanPeriodClosedMessage. The calendar row stays
 // share-locked to the commit, so a close under way is waited for; a month

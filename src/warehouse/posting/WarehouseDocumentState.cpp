@@ -446,11 +446,6 @@ BillOutcome warehouseLineTextsFit(Connection &conn, const QString &table, const 
     return rowFitsColumns(conn.catalog().table(table), trimmed) ? BillOutcome::done() : warehouseLineOutOfRange(n);
 }
 
-StockBooking storedBooking(const RecordSet &header)
-{
-    return StockBooking{header.toInt(u"kjYear"), header.toInt(u"Period"), header.trimmed(u"WhCode")};
-}
-
 BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings)
 {
     const auto samePeriod = [](const StockBooking &a, const StockBooking &b) {

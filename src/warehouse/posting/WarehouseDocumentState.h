@@ -134,15 +134,13 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
                                      const std::function<BillOutcome()> &guard = {});
 
 // A stock period an action books into, with the warehouse whose stock moves
-// there: a stored document's (its kjYear and Period, read under its header's
-// lock) or the one a save writes.
+// there: a stored document's (its kjYear and Period, read before its
+// header's lock and held to it) or the one a save writes.
 struct StockBooking {
     int year = 0;
     int period = 0;
     QString warehouse;
 };
-// The booking of a header row read under its lock (kjYear, Period, WhCode).
-StockBooking storedBooking(const RecordSet &header);
 // The stored period and date of a header row (kjYear, Period, BillDate), as
 // the period guards judge a stored document by them.
 template <class Stored>
