@@ -2,6 +2,7 @@
 
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 
 #include <QSet>
 
@@ -80,6 +81,129 @@ LockedPeriod lockPeriod(Connection &conn, CloseModule module, int year, int peri
                                 {year, period}));
 }
 
+DocumentBooking readDocumentBooking(Connection &conn, const BookingColumns &c, long long id)
+{
+    QStringList columns{c.yearColumn, c.periodColumn};
+    if (!c.dateColumn.isEmpty())
+        columns << c.dateColumn;
+    if (!c.warehouseColumn.isEmpty())
+        columns << c.warehouseColumn;
+    return bookingOfRow(conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                       .arg(columns.join(QStringLiteral(", ")), c.table, c.idColumn),
+                                   {id}),
+                        c);
+}
+
+DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &c, long long id,
+                                    const QVector<WantedPeriod> &also)
+{
+    if (!conn.dialect().isPostgres())
+        return {};
+    QString alsoRows;
+    QVariantList args;
+    for (const WantedPeriod &w : also) {
+        if (w.date.isValid()) {
+            alsoRows += QStringLiteral(" OR (k.qsrq <= ? AND k.zzrq >= ?)");
+            args << w.date << w.date;
+        } else if (w.year != 0) {
+            alsoRows += QStringLiteral(" OR (k.KjYear = ? AND k.Period = ?)");
+            args << w.year << w.period;
+        }
+    }
+    args << id;
+    QStringList columns{QStringLiteral("d.") + c.yearColumn, QStringLiteral("d.") + c.periodColumn};
+    if (!c.dateColumn.isEmpty())
+        columns << QStringLiteral("d.") + c.dateColumn;
+    if (!c.warehouseColumn.isEmpty())
+        columns << QStringLiteral("d.") + c.warehouseColumn;
+    // A document stored without a period goes by its date, when it keeps one.
+    const QString byDate = c.dateColumn.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" OR (COALESCE(d.%1, 0) = 0 AND k.qsrq <= d.%2 AND k.zzrq >= d.%2)")
+                                     .arg(c.yearColumn, c.dateColumn);
+    // The calendar rows locked in a subquery of their own, in period order,
+    // so that the document's row is read whatever the calendar holds.
+    const QString held = QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 FROM gy_kjrlb k WHERE "
+                                        "(COALESCE(d.%1, 0) <> 0 AND k.KjYear = d.%1 AND k.Period = d.%2)%3%4 "
+                                        "ORDER BY k.KjYear, k.Period")
+                             .arg(c.yearColumn, c.periodColumn, byDate, alsoRows) +
+                         conn.dialect().forShare() + QStringLiteral(") x) AS Held");
+    return bookingOfRow(conn.query(QStringLiteral("SELECT %1, %2 FROM %3 d WHERE d.%4 = ?")
+                                       .arg(columns.join(QStringLiteral(", ")), held, c.table, c.idColumn),
+                                   args),
+                        c);
+}
+
+DocumentBooking bookingOfRow(const RecordSet &row, const BookingColumns &c)
+{
+    DocumentBooking b;
+    b.read = true;
+    if (row.eof())
+        return b;
+    b.found = true;
+    b.year = row.toInt(c.yearColumn);
+    b.period = row.toInt(c.periodColumn);
+    if (!c.dateColumn.isEmpty())
+        b.date = row.date(c.dateColumn);
+    if (!c.warehouseColumn.isEmpty())
+        b.warehouse = row.trimmed(c.warehouseColumn);
+    return b;
+}
+
+void requireSameBooking(const DocumentBooking &first, const DocumentBooking &locked)
+{
+    // A document gone meanwhile is the caller's to tell.
+    if (!first.read || !locked.found)
+        return;
+    const bool same = first.found && first.year == locked.year && first.period == locked.period &&
+                      (first.year != 0 || first.date == locked.date) &&
+                      first.warehouse.compare(locked.warehouse, Qt::CaseInsensitive) == 0;
+    if (!same)
+        documentMovedMeanwhile();
+}
+
+void documentMovedMeanwhile()
+{
+    throw DbError(DbError::Busy, QStringLiteral("the document was moved to another period while its action waited"));
+}
+
+WantedPeriod wantedPeriodOf(const DocumentBooking &b)
+{
+    if (b.year != 0)
+        return WantedPeriod{b.year, b.period, {}};
+    return WantedPeriod{0, 0, b.date};
+}
+
+void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<WantedPeriod> &periods,
+                      const QStringList &warehouses)
+{
+    if (!conn.dialect().isPostgres())
+        return;
+    QStringList which;
+    QVariantList args;
+    for (const WantedPeriod &w : periods) {
+        if (w.date.isValid()) {
+            // Every row holding the date: the one lockPeriodOfDate picks is
+            // among them.
+            which << (module == CloseModule::Stock ? QStringLiteral("(qsrq <= ? AND zzrq >= ? AND KjYear = ?)")
+                                                   : QStringLiteral("(qsrq <= ? AND zzrq >= ?)"));
+            args << w.date << w.date;
+            if (module == CloseModule::Stock)
+                args << w.date.year();
+        } else if (w.year != 0) {
+            which << QStringLiteral("(KjYear = ? AND Period = ?)");
+            args << w.year << w.period;
+        }
+    }
+    if (!which.isEmpty())
+        // Locked in the order of ORDER BY, which PostgreSQL applies first.
+        conn.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE %1 ORDER BY KjYear, Period")
+                           .arg(which.join(QStringLiteral(" OR "))) +
+                       conn.dialect().forShare(),
+                   args);
+    shareLockWarehouses(conn, warehouses);
+}
+
 void shareLockWarehouses(Connection &conn, const QStringList &codes)
 {
     QStringList distinct;
@@ -139,6 +263,23 @@ BillOutcome guardStoredStockPeriod(Connection &conn, int year, int period, const
     if (date.isValid())
         return guardStockPeriod(conn, date, warehouses);
     return BillOutcome::done();
+}
+
+GuardedBooking guardStoredStockBooking(Connection &conn, const BookingColumns &columns, long long id)
+{
+    return guardStoredStockBooking(conn, readDocumentBooking(conn, columns, id));
+}
+
+GuardedBooking guardStoredStockBooking(Connection &conn, const DocumentBooking &booking)
+{
+    GuardedBooking g{booking, BillOutcome::done()};
+    if (g.booking.found) {
+        QStringList warehouses;
+        if (!g.booking.warehouse.isEmpty())
+            warehouses << g.booking.warehouse;
+        g.verdict = guardStoredStockPeriod(conn, g.booking.year, g.booking.period, g.booking.date, warehouses);
+    }
+    return g;
 }
 
 BillOutcome guardSalesPeriod(Connection &conn, const QDate &date, LockedPeriod *found)

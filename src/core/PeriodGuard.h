@@ -4,10 +4,12 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 // The period guard of a writing action: the one place that reads the
 // accounting calendar, and the rows of the state a close or an
@@ -17,8 +19,31 @@ class Connection;
 // writing transaction holds the whole file already). A close locks the
 // calendar for update before it checks and moves its flag, so an action
 // racing it either waits and then reads the period closed, or commits first
-// and the close's own pre-checks see what it wrote. Call these only inside
-// the action's transaction, after its own row locks and before its writes.
+// and the close's own pre-checks see what it wrote.
+//
+// One lock order holds for every close and every action on a document,
+// whatever its module, so that they wait for each other and never deadlock:
+//   1. the calendar rows, each once, by year and period ascending (one row
+//      serves every module's flag; a sales or purchase close locks them all);
+//   2. the opening marks of Gy_AccInformation (KFInit, Cg_StartAccount);
+//   3. the warehouse rows, in code order;
+//   4. the documents: the action's own header, then its sources' headers,
+//      then the rows its posting updates (stock places, materials, source
+//      lines), each in key order.
+// A close takes 1 (for update), then 3 and the documents it marks; the
+// initialisation and the opening closes begin at 2. An action takes every
+// row of 1 it needs (for share: its stored period, the new one of a
+// re-dated document, those of the other documents it locks, such as a
+// settlement's receipts) in one sorted batch, then 2 and 3, before any
+// document: it reads the document's booking first, without a lock
+// (readDocumentBooking, or lockDocumentBooking, which locks the calendar in
+// the same statement), and once the document is locked its row must still
+// show that booking (requireSameBooking): a document another user moved to
+// another period meanwhile is not guarded by the locks held, and the action
+// rolls back to be tried again. The refusal a guard finds is told where the
+// action told it before, after the document's own checks, so what the
+// operator reads does not change. (A settlement first takes its own
+// numbering row, which only settlements lock and always first.)
 
 // The module whose month-end close a document's period belongs to.
 enum class CloseModule {
@@ -42,6 +67,89 @@ struct LockedPeriod {
 LockedPeriod lockPeriodOfDate(Connection &conn, CloseModule module, const QDate &date);
 // The row of year/period itself (a stored document's kjYear and Period).
 LockedPeriod lockPeriod(Connection &conn, CloseModule module, int year, int period);
+
+// Where a document's header keeps its booking: the table, the id column,
+// the year and period columns, and the date and warehouse columns when the
+// document's guard reads them (empty: none). Fixed names of the document's
+// own store, never data.
+struct BookingColumns {
+    QString table;
+    QString idColumn;
+    QString yearColumn;
+    QString periodColumn;
+    QString dateColumn;
+    QString warehouseColumn;
+};
+
+// What a document is booked in: its stored year and period, and, as the
+// columns name them, its date (the guard of a document stored without a
+// period goes by it) and its warehouse (trimmed).
+struct DocumentBooking {
+    bool found = false; // no such document
+    int year = 0;
+    int period = 0;
+    QDate date;
+    QString warehouse;
+    bool read = false; // read at all (lockDocumentBooking reads none on SQLite)
+};
+
+// A period an action books into: a stored document's year and period, or,
+// when `date` is valid, the period that holds the date for the module (as
+// lockPeriodOfDate finds it).
+struct WantedPeriod {
+    int year = 0;
+    int period = 0;
+    QDate date;
+};
+
+// The booking of document `id`, read without a lock: an action's first
+// statement on a stored document, before any lock of the order above.
+DocumentBooking readDocumentBooking(Connection &conn, const BookingColumns &columns, long long id);
+// The same from a row holding those columns (the document's locked row).
+DocumentBooking bookingOfRow(const RecordSet &row, const BookingColumns &columns);
+// The booking of document `id` read, and in the same statement the calendar
+// row its guard goes by share-locked: the row of its stored year and period,
+// or, stored without them, every row holding its date. The first two steps
+// of an action whose guard asks the calendar alone, in one round trip; the
+// guard, called where it was once the document is locked, then reads a row
+// held already. A save that re-dates the
+// document names its new period in `also` (a key, or a date as WantedPeriod
+// gives it), locked in the same statement and the same order. PostgreSQL
+// only: on SQLite, whose writing transaction holds the whole file, nothing
+// is read and requireSameBooking passes.
+DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &columns, long long id,
+                                    const QVector<WantedPeriod> &also = {});
+// Once the document is locked: its booking must be the one read first (the
+// year and period, the date of one stored without a period, the
+// warehouse), else another user moved it while this action waited and the
+// periods guarded are not its own. That rolls the action back as a busy
+// document (DbError::Busy, "try again"); nothing is told about the periods.
+// A document gone meanwhile passes: its action tells it as before.
+void requireSameBooking(const DocumentBooking &first, const DocumentBooking &locked);
+// That rollback itself, for an action whose first read covers more than the
+// booking (what else decides which rows it locks).
+[[noreturn]] void documentMovedMeanwhile();
+
+// A stored document's booking with the verdict its guard gave before the
+// document was locked, kept for the place where the action tells it.
+struct GuardedBooking {
+    DocumentBooking booking;
+    BillOutcome verdict;
+};
+
+// The period a stored document's guard goes by: its year and period, or,
+// stored without them, its date.
+WantedPeriod wantedPeriodOf(const DocumentBooking &b);
+
+// Before its documents, an action that books into several periods (a save
+// that re-dates or re-houses a document: its stored and its new ones) takes
+// the locks of all of them at once, in the order above: the calendar rows
+// of `periods` by year and period ascending in one statement, then the
+// warehouse rows `warehouses` in code order. The guards it calls later read
+// rows it holds already and wait for nothing. PostgreSQL only: SQLite's
+// writing transaction holds the whole file.
+void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<WantedPeriod> &periods,
+                      const QStringList &warehouses = {});
 
 // Share-locks the warehouse rows `codes` (trimmed, without the empty one, in
 // code order, as a close locks them), whose closing and freezing marks a
@@ -87,6 +195,15 @@ BillOutcome guardPurchasePeriod(Connection &conn, int year, int period, const QS
 // period and passes (the warehouses are not asked then).
 BillOutcome guardStoredStockPeriod(Connection &conn, int year, int period, const QDate &date,
                                    const QStringList &warehouses = {});
+
+// The first step of an action on a stored stock document of any table: its
+// booking read before the lock (readDocumentBooking) and guarded as
+// guardStoredStockPeriod guards it, with its warehouse when the columns name
+// one. A document not found is guarded by nothing: its lock tells it.
+GuardedBooking guardStoredStockBooking(Connection &conn, const BookingColumns &columns, long long id);
+// The same for a booking read already (a save reads it to lock its periods
+// first).
+GuardedBooking guardStoredStockBooking(Connection &conn, const DocumentBooking &booking);
 
 inline const QString kSalesPeriodMissingMessage = QStringLiteral("当前单据日期的会计年没有设置!");
 inline const QString kSalesPeriodClosedMessage = QStringLiteral("当前单据日期所在的会计期间已经结帐!");

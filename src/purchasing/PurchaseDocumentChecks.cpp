@@ -53,6 +53,11 @@ QString headerDelete(const PurchaseDocumentTables &t)
 
 } // namespace
 
+BookingColumns purchaseBooking(const QString &table, const QString &idColumn)
+{
+    return BookingColumns{table, idColumn, QStringLiteral("KjYear"), QStringLiteral("Period"), {}, {}};
+}
+
 BillOutcome deletePurchaseDocument(Connection &conn, long long id, const PurchaseDocumentTables &tables,
                                    const PurchaseDocumentDelete &d)
 {

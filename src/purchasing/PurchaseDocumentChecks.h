@@ -2,6 +2,7 @@
 #include "core/BillOutcome.h"
 #include "core/DocumentSaveRules.h"
 #include "core/FieldChecks.h"
+#include "core/PeriodGuard.h"
 #include "db/RecordSet.h"
 
 #include <QHash>
@@ -107,6 +108,12 @@ struct PurchaseDocumentTables {
     QString deletableWhen; // fixed SQL: the header may still be deleted
     QString billCodeColumn = {}; // where a table of several kinds keeps the bill code; none: ""
 };
+
+// Where a purchasing document's header `table` (keyed by `idColumn`) keeps
+// its booking: KjYear and Period, by which its period guard judges it. An
+// action on a stored document locks that period first (lockDocumentBooking),
+// then the document.
+BookingColumns purchaseBooking(const QString &table, const QString &idColumn);
 
 // What deleting a purchase document tells, besides its tables.
 struct PurchaseDocumentDelete {

@@ -29,18 +29,28 @@ std::optional<RecordSet> readStoredSalesDocument(Connection &conn, const SalesDo
     return rs;
 }
 
+BookingColumns salesDocumentBooking(const SalesDocumentTables &tables, const SalesDocumentView &view)
+{
+    return salesBooking(tables.header, tables.idColumn, view.dateColumn);
+}
+
 BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTables &tables,
                                        const SalesDocumentView &view, long long id,
                                        const std::function<BillOutcome(const QString &)> &refuse,
-                                       const QString &vanished, const QString &audited)
+                                       const QString &vanished, const QString &audited,
+                                       const DocumentBooking *lockedFirst)
 {
+    const DocumentBooking first =
+        lockedFirst ? *lockedFirst : lockDocumentBooking(conn, salesDocumentBooking(tables, view), id);
     RecordSet rs = conn.query(QStringLiteral("SELECT Checker, %1, ").arg(view.dateColumn) + kStoredPeriodColumns +
                                   QStringLiteral(" FROM %1 WHERE %2 = ?").arg(tables.header, tables.idColumn) +
                                   conn.dialect().forUpdate(),
                               {id});
     if (rs.recordCount() == 0)
         return refuse(vanished);
-    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, view.dateColumn)); !o)
+    const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, view.dateColumn);
+    requireSameBooking(first, booked.booking());
+    if (BillOutcome o = guardStoredSalesPeriod(conn, booked); !o)
         return o;
     if (!rs.trimmed(u"Checker").isEmpty())
         return refuse(audited);

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/PeriodGuard.h"
 #include "db/RecordSet.h"
 #include "sales/orders/SalesOrder.h"
 #include "sales/orders/SalesOrderStore.h"
@@ -34,13 +35,19 @@ bool salesDocumentExists(Connection &conn, const SalesDocumentTables &tables, lo
 std::optional<RecordSet> readStoredSalesDocument(Connection &conn, const SalesDocumentTables &tables,
                                                  const SalesDocumentView &view, long long id, long long &version);
 
-// Locks the stored header and reads it again: done while it is there,
-// unaudited and booked in an open sales period, else the period guard's
-// refusal or one `refuse` makes of the vanished or audited message.
+// Where the header keeps its booking (salesBooking).
+BookingColumns salesDocumentBooking(const SalesDocumentTables &tables, const SalesDocumentView &view);
+
+// Locks the stored header's period (lockDocumentBooking, unless the caller
+// did with its new one: `lockedFirst`), then the header, and reads it again:
+// done while it is there, unaudited and booked in an open sales period, else
+// the period guard's refusal or one `refuse` makes of the vanished or
+// audited message.
 BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTables &tables,
                                        const SalesDocumentView &view, long long id,
                                        const std::function<BillOutcome(const QString &)> &refuse,
-                                       const QString &vanished, const QString &audited);
+                                       const QString &vanished, const QString &audited,
+                                       const DocumentBooking *lockedFirst = nullptr);
 
 // Under the header's lock, inside the caller's transaction: lines first,
 // then the header.

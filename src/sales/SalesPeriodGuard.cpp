@@ -14,6 +14,11 @@ StoredSalesPeriod StoredSalesPeriod::of(const RecordSet &row, QStringView dateCo
     return p;
 }
 
+BookingColumns salesBooking(const QString &table, const QString &idColumn, const QString &dateColumn)
+{
+    return BookingColumns{table, idColumn, QStringLiteral("kjyear"), QStringLiteral("period"), dateColumn, {}};
+}
+
 BillOutcome guardStoredSalesPeriod(Connection &conn, const StoredSalesPeriod &stored)
 {
     const LockedPeriod p = stored.year != 0 ? lockPeriod(conn, CloseModule::Sales, stored.year, stored.period)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/PeriodGuard.h"
 
 #include <QDate>
 #include <QString>
@@ -20,13 +21,23 @@ struct StoredSalesPeriod {
     // From a header row read under the document's row lock, with the
     // document's date in `dateColumn`.
     static StoredSalesPeriod of(const RecordSet &row, QStringView dateColumn);
+    // As the locked row's booking, to hold it to the one locked first
+    // (requireSameBooking).
+    DocumentBooking booking() const { return DocumentBooking{true, year, period, date, {}, true}; }
 };
+
+// Where a sales document's header keeps its booking: kjyear, period and its
+// date column `dateColumn` of `table`, keyed by `idColumn` (the store's own
+// fixed names). An action on a stored document locks it first
+// (lockDocumentBooking), its new period with it when it re-dates it.
+BookingColumns salesBooking(const QString &table, const QString &idColumn, const QString &dateColumn);
 
 // The columns StoredSalesPeriod::of reads besides the date, for the
 // document's locking SELECT.
 inline const QString kStoredPeriodColumns = QStringLiteral("kjyear, period");
 
-// Inside an action's transaction, after the document's row lock: the period
+// Inside an action's transaction, after the document's row lock (and its
+// period's, lockDocumentBooking, before it): the period
 // the document is booked in, share-locked, still open for sales (else
 // kSalesPeriodClosedMessage, stop icon). A row booked in no period (no year
 // stored) is guarded by the period of its date. A period the calendar does

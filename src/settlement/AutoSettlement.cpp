@@ -101,6 +101,21 @@ public:
                            q.args);
     }
 
+    // Before any invoice or receipt is locked: the periods of every
+    // candidate receipt (and, writing costed receipts, the business date's
+    // and the receipts' warehouses), as a warehouse close takes them before
+    // it marks the receipts.
+    void lockPeriods()
+    {
+        std::set<long long> receipts;
+        for (auto it = pool_.cbegin(); it != pool_.cend(); ++it)
+            for (const Candidate &c : it.value())
+                receipts.insert(c.id.receipt);
+        const ReceiptBookings booked = readReceiptBookings(conn_, receipts);
+        lockSettlementPeriods(conn_, ctx_, booked, makeCosted_);
+        receiptPeriods_ = booked.periods;
+    }
+
     // Pairs every invoice of `rs` as pairInvoice() will if nothing changed
     // meanwhile, on a copy of the pool, then locks the invoices and receipts
     // that pairing takes and re-reads them, each kind in key order and in a
@@ -320,7 +335,7 @@ private:
             }
         if (newInvoices.empty() && newReceipts.empty())
             return;
-        lockSettledSources(conn_, newInvoices, newReceipts);
+        lockSettledSources(conn_, newInvoices, newReceipts, &receiptPeriods_);
         constexpr int kChunk = 500; // far below every engine's parameter limit
         if (!invoiceKeys.isEmpty())
             queryInChunks(
@@ -467,6 +482,7 @@ private:
         QVariant price, money;
     };
     std::set<long long> invoicesAsked_, receiptsAsked_, receiptsPresent_;
+    std::set<std::pair<int, int>> receiptPeriods_; // locked by lockPeriods()
     std::deque<RecordSet> invoiceReads_; // stays where it is as it grows
     QHash<long long, InvoiceRows> invoiceRows_;
     QHash<QPair<long long, int>, OpenLine> openLines_;
@@ -495,6 +511,7 @@ AutoSettlementResult AutoSettlementStore::run(const AutoSettlementConditions &co
             result.outcome = BillOutcome::told(kNoOpenInvoices);
             return result;
         }
+        run.lockPeriods();
         run.lockForeseen(invoices);
         const int n = invoices.recordCount();
         const int idCol = invoices.fieldIndex(u"InvoiceMainID");

@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/PeriodGuard.h"
 #include "db/Connection.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 
 namespace ly {
 
@@ -23,24 +24,33 @@ const QString kHead = QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId
                                      "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1212'");
 
 // The stored receipt's stock period, still open for stock and for its
-// warehouse, asked under the receipt's row lock (the calendar row and the
-// warehouse row share-locked, so that a close waits for the action or the
-// action for the close).
-BillOutcome guardStoredPeriod(Connection &conn, const RecordSet &head)
+// warehouse, guarded before the receipt's row is locked (the calendar row
+// and the warehouse row share-locked, so that a close waits for the action
+// or the action for the close); the verdict is told once the receipt's own
+// state has been.
+GuardedBooking guardStoredPeriod(Connection &conn, long long id)
 {
-    return guardStoredStockPeriod(conn, head.toInt(u"kjYear"), head.toInt(u"Period"), head.date(u"BillDate"),
-                                  {head.trimmed(u"WhCode")});
+    return guardStoredStockBooking(conn, kWarehouseDatedBooking, id);
+}
+
+// The receipt as locked (`head`, of kHead's columns) shows the booking
+// guarded; the verdict.
+BillOutcome lockedVerdict(const GuardedBooking &booked, const RecordSet &head)
+{
+    requireSameBooking(booked.booking, bookingOfRow(head, kWarehouseDatedBooking));
+    return booked.verdict;
 }
 
 BillOutcome audit(Connection &conn, SettlementContext &ctx, long long id)
 {
     try {
         Transaction t(conn);
+        const GuardedBooking booked = guardStoredPeriod(conn, id);
         if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
                                          "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) = ''"),
                           {ctx.operatorName, id}) != 1)
             return BillOutcome::told(conn.query(kHead, {id}).eof() ? kCostedGone : kBillAlreadyAudited);
-        if (BillOutcome o = guardStoredPeriod(conn, conn.query(kHead, {id})); !o)
+        if (BillOutcome o = lockedVerdict(booked, conn.query(kHead, {id})); !o)
             return o;
         t.commit();
         return BillOutcome::done();
@@ -53,6 +63,7 @@ BillOutcome unaudit(Connection &conn, SettlementContext &, long long id)
 {
     try {
         Transaction t(conn);
+        const GuardedBooking booked = guardStoredPeriod(conn, id);
         if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
                                          "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) <> '' "
                                          "AND TRIM(ChalkitupMan) = ''"),
@@ -62,7 +73,7 @@ BillOutcome unaudit(Connection &conn, SettlementContext &, long long id)
                 return BillOutcome::told(kCostedGone);
             return BillOutcome::told(rs.trimmed(u"ChalkitupMan").isEmpty() ? kBillNotAudited : kCostedPostedNoUnaudit);
         }
-        if (BillOutcome o = guardStoredPeriod(conn, conn.query(kHead, {id})); !o)
+        if (BillOutcome o = lockedVerdict(booked, conn.query(kHead, {id})); !o)
             return o;
         t.commit();
         return BillOutcome::done();
@@ -81,13 +92,15 @@ BillOutcome remove(Connection &conn, SettlementContext &, long long id)
 {
     try {
         Transaction t(conn);
+        const GuardedBooking booked = guardStoredPeriod(conn, id);
         const RecordSet rs = conn.query(kHead + conn.dialect().forUpdate(), {id});
         if (rs.eof())
             return BillOutcome::told(kCostedGone);
+        requireSameBooking(booked.booking, bookingOfRow(rs, kWarehouseDatedBooking));
         if (BillOutcome o = guard(rs); !o)
             return o;
-        if (BillOutcome o = guardStoredPeriod(conn, rs); !o)
-            return o;
+        if (!booked.verdict)
+            return booked.verdict;
         conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
         conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
         t.commit();

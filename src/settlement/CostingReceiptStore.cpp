@@ -7,6 +7,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "settlement/CostingReceiptActions.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 
 #include <QHash>
 
@@ -25,9 +26,16 @@ namespace {
 
 // The stored receipt, locked: still neither made by a settlement or an
 // invoice nor audited or posted, nor out of a closed period (the new date's
-// is guarded after it).
-BillOutcome lockStoredReceipt(Connection &conn, long long id)
+// is guarded after it). Both periods, the stored one and the new date's, and
+// both warehouses are locked before the receipt, in the order a close takes
+// them; the guards read what is held then.
+BillOutcome lockStoredReceipt(Connection &conn, const CostingReceiptDraft &draft)
 {
+    const long long id = draft.id;
+    const DocumentBooking stored = readDocumentBooking(conn, kWarehouseDatedBooking, id);
+    lockPeriodsFirst(conn, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, draft.date}},
+                     {stored.warehouse, draft.warehouse});
+    const GuardedBooking booked = guardStoredStockBooking(conn, stored);
     const RecordSet head = conn.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, "
                                                      "Period, BillDate, WhCode FROM Gy_InOutMain WHERE InOutMainID = ? "
                                                      "AND BillCode = '1212'") +
@@ -35,14 +43,14 @@ BillOutcome lockStoredReceipt(Connection &conn, long long id)
                                       {id});
     if (head.eof())
         return BillOutcome::told(kCostedGone);
+    requireSameBooking(stored, bookingOfRow(head, kWarehouseDatedBooking));
     if (head.toInt64(u"BanlanceId") != 0)
         return BillOutcome::told(kCostedFromBill);
     if (head.toInt64(u"InvoiceID") != 0)
         return BillOutcome::told(kCostedFromInvoice);
     if (!head.trimmed(u"KFChecker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kCostedAuditedOrPosted);
-    return guardStoredStockPeriod(conn, head.toInt(u"kjYear"), head.toInt(u"Period"), head.date(u"BillDate"),
-                                  {head.trimmed(u"WhCode")});
+    return booked.verdict;
 }
 
 // A new receipt takes its id and number into `draft`.
@@ -133,7 +141,7 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
     try {
         Transaction t(conn_);
         if (!isNew)
-            if (BillOutcome o = lockStoredReceipt(conn_, draft.id); !o)
+            if (BillOutcome o = lockStoredReceipt(conn_, draft); !o)
                 return o;
         int year = 0, period = 0;
         if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 0, 2, year, period); !o)

@@ -442,9 +442,14 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
         const bool makeCosted = ClrkdKfscOptionAny(conn_);
         if (s.type.trimmed().left(1) == u"3") {
             std::set<long long> ids;
-            for (const HandChargeLine &c : s.charges)
+            QStringList warehouses;
+            for (const HandChargeLine &c : s.charges) {
                 ids.insert(c.invoiceId);
-            lockSettledSources(conn_, ids, {});
+                warehouses << c.whCode.trimmed();
+            }
+            if (makeCosted)
+                lockSettlementPeriods(conn_, ctx_, {}, true, warehouses);
+            lockSettledSources(conn_, ids, {}, nullptr);
             for (const HandChargeLine &c : s.charges)
                 settleChargeAlone(c, makeCosted);
         } else {
@@ -466,8 +471,16 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     if (s.goods.isEmpty() || s.receipts.isEmpty())
         throw SettlementRefused(kHandNeedBoth);
     const PickedSources picked = pickSources(s);
+    // The periods and warehouses first (those of the charges settled alone
+    // with them), then the documents.
+    const ReceiptBookings booked = readReceiptBookings(conn_, picked.receipts);
+    QStringList alone;
+    for (const HandChargeLine &c : s.charges)
+        if (c.settledAlone() && makeCosted)
+            alone << c.whCode.trimmed();
+    lockSettlementPeriods(conn_, ctx_, booked, makeCosted, alone);
     // Everything read below is read under these locks, in statements of its own.
-    lockSettledSources(conn_, picked.invoices, picked.receipts);
+    lockSettledSources(conn_, picked.invoices, picked.receipts, &booked.periods);
     const QHash<long long, QString> supplierOf = readOpenInvoices(conn_, picked.invoices);
     const ReceiptHeads heads = readOpenReceipts(conn_, picked.receipts);
     if (makeCosted)

@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/PeriodGuard.h"
 #include "db/Connection.h"
+#include "settlement/SettlementRecords.h"
 
 namespace ly {
 
@@ -44,11 +45,31 @@ BillOutcome checkEditable(Connection &conn, long long id)
     return BillOutcome::done();
 }
 
-BillOutcome remove(Connection &conn, SettlementContext &, long long id)
+BillOutcome remove(Connection &conn, SettlementContext &ctx, long long id)
 {
     try {
         Transaction t(conn);
         lockSettlementActions(conn);
+        // Before the bill and what it settled: the periods of the receipts
+        // it gives back and of the costed receipts it takes away, read in one
+        // statement, then the costed receipts' warehouses, as a warehouse
+        // close takes them before it marks the receipts (PostgreSQL; SQLite's
+        // transaction holds the whole file).
+        if (conn.dialect().isPostgres()) {
+            const RecordSet booked = conn.query(
+                QStringLiteral("SELECT DISTINCT kjYear, Period, WhCode, BillCode FROM Gy_InOutMain "
+                               "WHERE InOutMainID IN (SELECT InOutMainId FROM Kf_BalanceRelation WHERE BalanceMainId = ?) "
+                               "OR (BanlanceId = ? AND BillCode = '1212')"),
+                {id, id});
+            ReceiptBookings periods;
+            QStringList costedHouses;
+            for (int i = 0; i < booked.recordCount(); ++i) {
+                periods.periods.insert({int(booked.toInt64(i, 0)), int(booked.toInt64(i, 1))});
+                if (booked.text(i, 3).trimmed() == u"1212")
+                    costedHouses << booked.text(i, 2).trimmed();
+            }
+            lockSettlementPeriods(conn, ctx, periods, false, costedHouses);
+        }
         const RecordSet bill = conn.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?") +
                                                conn.dialect().forUpdate(),
                                            {id});

@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 
 #include <algorithm>
 #include <map>
@@ -106,7 +107,46 @@ void lockSettlementActions(Connection &conn)
     conn.execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow WHERE BillCode = ?"), {kSettlementBillCode});
 }
 
-void lockSettledSources(Connection &conn, const std::set<long long> &invoices, const std::set<long long> &receipts)
+ReceiptBookings readReceiptBookings(Connection &conn, const std::set<long long> &receipts)
+{
+    ReceiptBookings b;
+    if (receipts.empty() || !conn.dialect().isPostgres())
+        return b;
+    QVariantList keys;
+    for (long long id : receipts)
+        keys << id;
+    queryInChunks(conn, QStringLiteral("SELECT DISTINCT kjYear, Period, WhCode FROM Gy_InOutMain WHERE InOutMainID IN "),
+                  keys, QString(),
+                  [&](RecordSet &rs) {
+                      for (int i = 0; i < rs.recordCount(); ++i) {
+                          b.periods.insert({int(rs.toInt64(i, 0)), int(rs.toInt64(i, 1))});
+                          b.warehouses << rs.text(i, 2).trimmed();
+                      }
+                  },
+                  500);
+    return b;
+}
+
+void lockSettlementPeriods(Connection &conn, const SettlementContext &ctx, const ReceiptBookings &receipts,
+                           bool costed, const QStringList &warehouses)
+{
+    if (!conn.dialect().isPostgres())
+        return;
+    QVector<WantedPeriod> wanted;
+    for (const auto &[year, period] : receipts.periods)
+        wanted.append(WantedPeriod{year, period, {}});
+    QStringList houses = warehouses;
+    if (costed) {
+        const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
+                                                          : periodOfDate(conn, ctx.businessDate);
+        wanted.append(WantedPeriod{year, period, {}});
+        houses += receipts.warehouses;
+    }
+    lockPeriodsFirst(conn, CloseModule::Stock, wanted, houses);
+}
+
+void lockSettledSources(Connection &conn, const std::set<long long> &invoices, const std::set<long long> &receipts,
+                        const std::set<std::pair<int, int>> *receiptPeriods)
 {
     const QString forUpdate = conn.dialect().forUpdate();
     if (forUpdate.isEmpty())
@@ -122,8 +162,15 @@ void lockSettledSources(Connection &conn, const std::set<long long> &invoices, c
          QStringLiteral(" ORDER BY InvoiceMainID"));
     lock(QStringLiteral("SELECT InvoiceMainID, InvoiceSubID FROM Cg_InvoiceSub WHERE InvoiceMainID IN "), invoices,
          QStringLiteral(" ORDER BY InvoiceMainID, InvoiceSubID"));
-    lock(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN "), receipts,
-         QStringLiteral(" ORDER BY InOutMainID"));
+    if (receiptPeriods) {
+        QVariantList receiptKeys;
+        for (long long id : receipts)
+            receiptKeys << id;
+        lockWarehouseDocumentsIn(conn, receiptKeys, *receiptPeriods);
+    } else {
+        lock(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN "), receipts,
+             QStringLiteral(" ORDER BY InOutMainID"));
+    }
     lock(QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub WHERE InOutMainID IN "), receipts,
          QStringLiteral(" ORDER BY InOutMainID, InOutSubID"));
 }
@@ -645,7 +692,10 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
         if (const long long id = named.toInt64(i, 1); id != 0)
             receipts.insert(id);
     }
-    lockSettledSources(conn, invoices, receipts);
+    // The bill's deletion has locked the receipts' periods before the bill
+    // (lockSettlementPeriods); a receipt a bill settles stays audited, and
+    // so where it is, while the bill names it.
+    lockSettledSources(conn, invoices, receipts, nullptr);
     if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain i WHERE i.ApbookFlag = 1 AND i.InvoiceMainID IN "
                                    "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
                                    "AND r.InvoiceMainID <> 0)"),

@@ -77,7 +77,33 @@ void lockSettlementActions(Connection &conn);
 // granted, so callers re-read everything they check in statements of their
 // own afterwards. Where the transaction holds the whole database already
 // (SQLite), nothing is sent.
-void lockSettledSources(Connection &conn, const std::set<long long> &invoices, const std::set<long long> &receipts);
+// The receipts' headers are locked only in periods of `receiptPeriods`
+// (lockSettlementPeriods), else a receipt was moved meanwhile and the action
+// rolls back as busy; null: not asked (receipts a bill already settles,
+// which stay where they are while it names them).
+void lockSettledSources(Connection &conn, const std::set<long long> &invoices, const std::set<long long> &receipts,
+                        const std::set<std::pair<int, int>> *receiptPeriods);
+
+// What the receipts of a settlement action are booked in, read without a
+// lock: their stock periods and warehouses. PostgreSQL only, as the locks
+// they are read for: empty on SQLite.
+struct ReceiptBookings {
+    std::set<std::pair<int, int>> periods;
+    QStringList warehouses;
+};
+ReceiptBookings readReceiptBookings(Connection &conn, const std::set<long long> &receipts);
+
+// Before a settlement action locks any invoice or receipt (after
+// lockSettlementActions, which only settlements take, always first): the
+// stock periods of the receipts it settles or gives back share-locked in
+// period order, together with the stock period of the business date when it
+// writes costed receipts (`costed`), and then the warehouses `warehouses`
+// (and, writing costed receipts, the receipts' own), as a warehouse close
+// takes the calendar and then the warehouses before it marks the receipts.
+// PostgreSQL only. lockSettledSources then holds the receipts to
+// `receipts.periods`.
+void lockSettlementPeriods(Connection &conn, const SettlementContext &ctx, const ReceiptBookings &receipts,
+                           bool costed, const QStringList &warehouses = {});
 
 // The accounting year and period that hold `date`; SettlementRefused when
 // the calendar has none.

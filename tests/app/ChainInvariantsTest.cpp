@@ -2,12 +2,15 @@
 
 #include "app/AdminSteps.h"
 #include "core/Conversions.h"
+#include "core/DocumentFailure.h"
+#include "core/MonthCloseRules.h"
 #include "purchasing/invoices/PurchaseInvoiceActions.h"
 #include "purchasing/invoices/PurchaseInvoiceLineRules.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
 #include "purchasing/orders/PurchaseOrderActions.h"
 #include "purchasing/orders/PurchaseOrderLineRules.h"
 #include "purchasing/orders/PurchaseOrderStore.h"
+#include "purchasing/closing/PurchaseMonthClose.h"
 #include "purchasing/notices/ReceiptNoticeStore.h"
 #include "sales/deliveries/DeliveryStore.h"
 #include "sales/invoices/InvoicePosting.h"
@@ -18,14 +21,18 @@
 #include "sales/returns/ReturnStore.h"
 #include "sales/orders/SalesOrderActions.h"
 #include "sales/orders/SalesOrderStore.h"
+#include "sales/settings/SalesMonthClose.h"
 #include "settlement/AutoSettlement.h"
 #include "settlement/SettlementBillActions.h"
 #include "support/PlanCheck.h"
+#include "warehouse/closing/MonthEndClose.h"
 #include "warehouse/sell-out/SellOutStore.h"
 #include "warehouse/stock-in/StockInStore.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <iostream>
 #include <set>
 #include <optional>
@@ -44,11 +51,13 @@ namespace {
 struct Sequence {
     unsigned seed;
     int steps;
+    // April's month-end closes and their undos interleaved with the documents.
+    bool monthEnds = false;
 };
 
 void PrintTo(const Sequence &r, std::ostream *os)
 {
-    *os << "seed " << r.seed << ", " << r.steps << " steps";
+    *os << "seed " << r.seed << ", " << r.steps << " steps" << (r.monthEnds ? ", with month-end closes" : "");
 }
 
 // What a workstation's window holds between its fill and its save: the
@@ -89,6 +98,46 @@ bool genericFailure(const QString &message)
     return message.contains(QStringLiteral("未知错误")) || message.contains(QStringLiteral("出错")) ||
            message.contains(QStringLiteral("出现错误"));
 }
+
+// While April's month-ends run, the period checks a window makes before a
+// document's transaction tell a closed period themselves, on whichever
+// workstation's thread: each message is answered OK and kept; a closed
+// period is all they may tell.
+class PeriodMessages final : public ly::MessageSeam {
+public:
+    PeriodMessages() : previous_(installed()) { install(this); }
+    ~PeriodMessages() override { install(previous_); }
+    PeriodMessages(const PeriodMessages &) = delete;
+    PeriodMessages &operator=(const PeriodMessages &) = delete;
+
+    int showMessage(const ly::MessageRequest &request) override
+    {
+        std::lock_guard lock(m_);
+        texts_ << request.text;
+        return ly::ResultOk;
+    }
+    int execDialog(QDialog &) override
+    {
+        std::lock_guard lock(m_);
+        texts_ << QStringLiteral("(a dialog)");
+        return 0;
+    }
+    // What was told besides a closed period.
+    QStringList unexpected() const
+    {
+        std::lock_guard lock(m_);
+        QStringList out;
+        for (const QString &t : texts_)
+            if (!t.contains(QStringLiteral("已经结帐")))
+                out << t;
+        return out;
+    }
+
+private:
+    MessageSeam *previous_;
+    mutable std::mutex m_;
+    QStringList texts_;
+};
 
 } // namespace
 
@@ -743,9 +792,64 @@ protected:
         return QStringLiteral("settlement %1 delete: ").arg(bill) + said(o);
     }
 
+    // ---------------------------------------------------------------- April's month-ends
+
+    // The months before April closed in every module and the warehouse
+    // initialisation done, so that April's closes may go through.
+    void openMonthEnds()
+    {
+        monthEnds_ = true;
+        if (!periodMessages_)
+            periodMessages_ = std::make_unique<PeriodMessages>();
+        conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1, xsjzbz = 1, cgjzbz = 1 "
+                                      "WHERE KjYear = 2024 AND Period < 4"));
+        conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' "
+                                      "AND ItemCode = 'KFInit'"));
+    }
+    // The warehouse's close of April (warehouse 01, all there is) or its
+    // undo, in a transaction of its own as the close window runs it.
+    static QString warehouseMonthEnd(Connection &c, bool close)
+    {
+        try {
+            ly::Transaction t(c);
+            const ly::StockPeriod april{2024, 4};
+            if (close)
+                ly::closeWarehouseMonth(c, QStringLiteral("张经理"), april, QStringLiteral("01"));
+            else
+                ly::undoWarehouseMonth(c, QStringLiteral("张经理"), april, QStringLiteral("01"));
+            t.commit();
+            stepWrote = true;
+        } catch (const std::exception &e) {
+            return ly::documentFailureMessage(e, close ? ly::kMonthCloseFailed : ly::kMonthUndoFailed) + u' ' +
+                   QString::fromUtf8(e.what());
+        }
+        return close ? ly::kMonthCloseDone : ly::kMonthUndoDone;
+    }
+    // A close, or mostly an undo (so that April is open most of the run),
+    // of one of the modules, drawn at random.
+    QString monthEnd(Connection &c)
+    {
+        const int what = pick(9);
+        const bool close = what % 3 == 0;
+        ly::LoginContext login;
+        login.Str_OperatorName = QStringLiteral("张经理");
+        login.Dat_BusinessDate = QDate(2024, 4, 30);
+        const ly::CalendarRow april{2024, 4};
+        if (what < 3)
+            return QStringLiteral("warehouse month-end %1: ").arg(close ? "close" : "undo") + warehouseMonthEnd(c, close);
+        const ly::SalesMonthCloseRules sales(close);
+        const ly::PurchaseMonthCloseRules purchase;
+        const ly::MonthCloseRules &rules = what < 6 ? static_cast<const ly::MonthCloseRules &>(sales) : purchase;
+        const BillOutcome o = close ? ly::runMonthClose(c, rules, april, login) : ly::runMonthUndo(c, rules, april);
+        return QStringLiteral("%1 month-end %2: ").arg(what < 6 ? "sales" : "purchase", close ? "close" : "undo") +
+               said(o);
+    }
+
     // One step of workstation `ws`: an action drawn from the whole table.
     QString step(Connection &c, Pending &p)
     {
+        if (monthEnds_ && chance(6))
+            return monthEnd(c);
         using Action = std::function<QString()>;
         // A window's draft is mostly saved at once, else on a later turn of
         // its workstation, after the other one has acted on the source.
@@ -1041,6 +1145,32 @@ protected:
                            signedQuantity + u' ' + moved));
         expect("material NowStorage", sums(c, QStringLiteral("SELECT MNumber, NowStorage FROM gy_material")),
                sums(c, QStringLiteral("SELECT s.MNumber, ") + signedQuantity + u' ' + moved));
+
+        // April's warehouse close: while April is closed its ledger holds
+        // what April's documents moved, May starts from that, and every
+        // document of April carries the close's mark; once undone, none of
+        // it is left. A close that missed a document committed before it
+        // (or counted one that waited for it) shows here.
+        const bool aprilClosed =
+            c.scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = 2024 AND Period = 4")).toInt() != 0;
+        const QString april = QStringLiteral(" AND m.kjYear = 2024 AND m.Period = 4");
+        const Totals aprilMoved = sums(
+            c, QStringLiteral("SELECT m.WhCode, s.MNumber, CASE WHEN m.BillCode = '1201' THEN 'in' ELSE 'out' END, "
+                              "CASE WHEN m.BillCode = '1201' THEN s.FactReceiptQuan ELSE s.FactIssueQuan END ") +
+                   moved + april);
+        expect("April's stock ledger",
+               sums(c, QStringLiteral("SELECT WhCode, MNumber, 'in', ReceiptQuan FROM KF_Ledger WHERE KjYear = 2024 "
+                                      "AND Period = 4 UNION ALL SELECT WhCode, MNumber, 'out', IssueQuan FROM KF_Ledger "
+                                      "WHERE KjYear = 2024 AND Period = 4")),
+               aprilClosed ? aprilMoved : Totals{});
+        expect("May's start rows",
+               sums(c, QStringLiteral("SELECT WhCode, MNumber, StartQuan FROM KF_Ledger WHERE KjYear = 2024 AND Period = 5")),
+               aprilClosed ? sums(c, QStringLiteral("SELECT m.WhCode, s.MNumber, ") + signedQuantity + u' ' + moved + april)
+                           : Totals{});
+        expect("April's documents without the close's mark", {},
+               sums(c, QStringLiteral("SELECT InOutMainID, 1 FROM Gy_InOutMain WHERE kjYear = 2024 AND Period = 4 "
+                                      "AND CheckFlag <> ?"),
+                    {aprilClosed ? 1 : 0}));
         return out;
     }
 
@@ -1075,6 +1205,18 @@ protected:
     // A thread's own generator; the fixture's one when none.
     static thread_local std::mt19937 *rng;
     std::mt19937 rng_;
+    bool monthEnds_ = false;
+    std::unique_ptr<PeriodMessages> periodMessages_;
+
+    void TearDown() override
+    {
+        if (periodMessages_)
+            for (const QString &t : periodMessages_->unexpected())
+                ADD_FAILURE() << "told during the month-ends: " << t.toStdString();
+        // Before the fixture's responder goes, whose place it took.
+        periodMessages_.reset();
+        ChainDbTest::TearDown();
+    }
     QStringList log_;
     std::map<QString, QString> beforeSettled_;
 };
@@ -1097,6 +1239,8 @@ protected:
             return;
         second_ = openSecond();
         rng_.seed(GetParam().seed);
+        if (GetParam().monthEnds)
+            openMonthEnds();
     }
     void TearDown() override
     {
@@ -1152,8 +1296,10 @@ TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DbChainInvariants,
                          ::testing::Values(Sequence{18, 150}, Sequence{25, 280}, Sequence{46, 160}, Sequence{67, 185}, Sequence{108, 150},
-                                           Sequence{75, 435}),
-                         [](const ::testing::TestParamInfo<Sequence> &i) { return "seed" + std::to_string(i.param.seed); });
+                                           Sequence{75, 435}, Sequence{31, 300, true}, Sequence{52, 300, true}),
+                         [](const ::testing::TestParamInfo<Sequence> &i) {
+                             return "seed" + std::to_string(i.param.seed) + (i.param.monthEnds ? "WithMonthEnds" : "");
+                         });
 
 // The same actions from two workstations at the same moment, each a thread
 // with a connection of its own: whatever the interleaving within the
@@ -1163,8 +1309,11 @@ class DbChainRace : public ChainRun {};
 
 TEST_F(DbChainRace, TwoWorkstationsAtOnceLeaveEveryTotalAddingUp)
 {
-    for (const Sequence run : {Sequence{8, 120}}) {
+    for (const Sequence run : {Sequence{8, 120}, Sequence{13, 120, true}}) {
         SCOPED_TRACE(run.seed);
+        if (run.monthEnds)
+            openMonthEnds();
+        const long long deadlocksBefore = deadlocksDetected(conn());
         QStringList logs[2], failures[2];
         const QStringList threw = runOnWorkstations(params(), 2, [&](Connection &c, int ws) {
             std::mt19937 own(run.seed * 2 + unsigned(ws));
@@ -1191,6 +1340,9 @@ TEST_F(DbChainRace, TwoWorkstationsAtOnceLeaveEveryTotalAddingUp)
                 .join(u'\n')
                 .toStdString();
         };
+        // Waiting for each other is fine; a deadlock the server had to break
+        // is a lock order broken somewhere.
+        EXPECT_EQ(deadlocksDetected(conn()), deadlocksBefore) << bothLogs();
         for (const QStringList &f : failures)
             EXPECT_EQ(f, QStringList()) << bothLogs();
         std::set<QString> reported;

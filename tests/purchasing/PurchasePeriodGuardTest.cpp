@@ -5,6 +5,7 @@
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/DbError.h"
+#include "purchasing/closing/PurchaseMonthClose.h"
 #include "purchasing/invoices/PurchaseInvoiceActions.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
 #include "purchasing/orders/PurchaseOrderActions.h"
@@ -305,5 +306,83 @@ TEST_F(DbPurchasePeriodGuard, AnActionUnderWayMakesTheCloseWait)
                   ly::DbError::Busy);
         action.rollback();
         EXPECT_EQ(footprint(), before);
+    }
+}
+
+// An action on a receipt notice and April's close queue on April's calendar
+// row, which another workstation holds for update (as the warehouse's close
+// of April does), one after the other in the order given; then the holder
+// commits. The one queued first goes first and the other ends after it,
+// never in a deadlock: an action behind a close that went through is
+// refused with the closed period's message, a close behind an action counts
+// the notice as the action left it.
+TEST_F(DbPurchasePeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAfterTheOther)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite's writing transactions begin IMMEDIATE: they never queue on a row";
+    closePurchaseThrough(3);
+    // Nothing else of April's left unaudited: the notice alone decides the close.
+    ASSERT_TRUE(ly::ReturnNoticeStore(conn(), noticeContext()).audit(returnEntered));
+    ASSERT_TRUE(ly::PurchaseInvoiceActions(conn(), invoiceContext()).audit(invoiceEntered, auditRight(3)));
+    ASSERT_TRUE(ly::ReceiptNoticeStore(conn(), noticeContext()).audit(receiptEntered));
+    const ly::PurchaseMonthCloseRules rules;
+    ly::LoginContext login;
+    login.Str_OperatorName = QStringLiteral("张经理");
+    const QString closed = rules.closeDoneMessage();
+    const QString blocked = rules.closeFailedMessage() + u'\n' + ly::kPurchaseUnauditedNotice;
+    const QString periodClosed = ly::purchasePeriodClosedMessage(QStringLiteral("收料日期"));
+    const ly::ReceiptNoticeContext nc = noticeContext();
+    const long long id = receiptEntered;
+    const struct {
+        const char *what;
+        bool closeFirst;
+        bool audit; // else an unaudit; the notice is in the other state before
+        QString actionTold; // "" when it went through
+        QString closeTold;
+    } cases[] = {
+        {"an unaudit behind the close", true, false, periodClosed, closed},
+        {"an unaudit ahead of the close", false, false, QString(), blocked},
+        {"an audit behind the close, which the unaudited notice stops", true, true, QString(), blocked},
+        {"an audit ahead of the close", false, true, QString(), closed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute(QStringLiteral("UPDATE gy_kjrlb SET cgjzbz = 0 WHERE KjYear = 2024 AND Period >= 4"));
+        freshMessages();
+        const auto checker = [&] {
+            return value(QStringLiteral("SELECT Checker FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id})
+                .toString()
+                .trimmed();
+        };
+        ly::ReceiptNoticeStore here(conn(), nc);
+        if (c.audit != checker().isEmpty())
+            ASSERT_TRUE(c.audit ? here.unaudit(id) : here.audit(id));
+        const auto holder = openSecond();
+        ly::Transaction held(*holder);
+        holder->query(QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE KjYear = 2024 AND Period = 4") +
+                      holder->dialect().forUpdate());
+        const auto act = [nc, id, audit = c.audit](Connection &cn) {
+            ly::ReceiptNoticeStore store(cn, nc);
+            return audit ? store.audit(id) : store.unaudit(id);
+        };
+        const auto close = [&rules, login](Connection &cn) { return ly::runMonthClose(cn, rules, {2024, 4}, login); };
+        std::future<BillOutcome> acted, closing;
+        if (c.closeFirst) {
+            closing = onWorkstation(params(), close);
+            ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+            acted = onWorkstation(params(), act);
+        } else {
+            acted = onWorkstation(params(), act);
+            ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+            closing = onWorkstation(params(), close);
+        }
+        ASSERT_TRUE(waitForQueuedSessions(conn(), 2));
+        held.commit();
+        const BillOutcome a = acted.get(), cl = closing.get();
+        EXPECT_EQ(s(cl.message), s(c.closeTold));
+        EXPECT_EQ(a.ok, c.actionTold.isEmpty()) << s(a.message);
+        if (!c.actionTold.isEmpty())
+            EXPECT_EQ(s(a.message), s(c.actionTold));
+        EXPECT_EQ(checker().isEmpty(), c.audit != a.ok);
     }
 }

@@ -554,3 +554,71 @@ TEST_F(DbSalesPeriodGuard, AnActionUnderWayMakesTheCloseWait)
                   DbError::Busy);
     }
 }
+
+// An action on a delivery and April's close queue on April's calendar row,
+// which another workstation holds for update (as the warehouse's close of
+// April does), one after the other in the order given; then the holder
+// commits. The one queued first goes first and the other ends after it,
+// never in a deadlock: an action behind a close that went through is
+// refused with the closed period's message, a close behind an action counts
+// the delivery as the action left it.
+TEST_F(DbSalesPeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAfterTheOther)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite's writing transactions begin IMMEDIATE: they never queue on a row";
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET xsjzbz = 1 WHERE KjYear = 2024 AND Period < 4"));
+    const SalesMonthCloseRules rules(true);
+    LoginContext login;
+    login.Str_OperatorName = QStringLiteral("张经理");
+    login.Dat_BusinessDate = QDate(2024, 4, 30);
+    const QString closed = rules.closeDoneMessage();
+    const QString blocked = rules.closeFailedMessage() + u'\n' + kSalesUnauditedDelivery;
+    const DeliveryContext dc = deliveryContext();
+    const struct {
+        const char *what;
+        bool closeFirst;
+        bool audit; // else an unaudit of an audited delivery
+        QString actionTold; // "" when it went through
+        QString closeTold;
+    } cases[] = {
+        {"an audit behind the close, which the unaudited delivery stops", true, true, QString(), blocked},
+        {"an audit ahead of the close", false, true, QString(), closed},
+        {"an unaudit behind the close", true, false, kSalesPeriodClosedMessage, closed},
+        {"an unaudit ahead of the close", false, false, QString(), blocked},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setApril(false);
+        const long long id = delivery(!c.audit).id;
+        const auto holder = openSecond();
+        Transaction held(*holder);
+        holder->query(QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE KjYear = 2024 AND Period = 4") +
+                      holder->dialect().forUpdate());
+        const auto act = [dc, id, audit = c.audit](Connection &cn) {
+            return audit ? DeliveryStore(cn, dc).audit(id) : DeliveryStore(cn, dc).unaudit(id);
+        };
+        const auto close = [&rules, login](Connection &cn) { return runMonthClose(cn, rules, {2024, 4}, login); };
+        std::future<BillOutcome> acted, closing;
+        if (c.closeFirst) {
+            closing = onWorkstation(params(), close);
+            ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+            acted = onWorkstation(params(), act);
+        } else {
+            acted = onWorkstation(params(), act);
+            ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+            closing = onWorkstation(params(), close);
+        }
+        ASSERT_TRUE(waitForQueuedSessions(conn(), 2));
+        held.commit();
+        const BillOutcome a = acted.get(), cl = closing.get();
+        EXPECT_EQ(s(cl.message), s(c.closeTold));
+        EXPECT_EQ(a.ok, c.actionTold.isEmpty()) << s(a.message);
+        if (!c.actionTold.isEmpty())
+            EXPECT_EQ(s(a.message), s(c.actionTold));
+        EXPECT_EQ(value(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id})
+                      .toString()
+                      .trimmed()
+                      .isEmpty(),
+                  c.audit != a.ok);
+    }
+}

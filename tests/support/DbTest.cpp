@@ -4,6 +4,7 @@
 #include "db/RowVersion.h"
 #include "db/SchemaDdl.h"
 #include "db/Upgrade.h"
+#include "support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -511,6 +512,35 @@ QStringList runOnWorkstations(const ly::ConnectionParams &params, int count,
     for (auto &t : threads)
         t.join();
     return errors;
+}
+
+bool waitForQueuedSessions(ly::Connection &observer, int count)
+{
+    if (!observer.dialect().isPostgres())
+        return true;
+    return waitUntil([&] {
+        return observer
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND wait_event_type = 'Lock'"))
+                   .toInt() >= count;
+    });
+}
+
+long long deadlocksDetected(ly::Connection &observer)
+{
+    if (!observer.dialect().isPostgres())
+        return 0;
+    // A session counts its deadlocks into the statistics at the latest as it
+    // ends, before it leaves pg_stat_activity.
+    waitUntil([&] {
+        return observer
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND usename = current_user AND pid <> pg_backend_pid()"))
+                   .toInt() == 0;
+    });
+    return observer
+        .scalar(QStringLiteral("SELECT deadlocks FROM pg_stat_database WHERE datname = current_database()"))
+        .toLongLong();
 }
 
 ly::DbError::Kind failureOf(const std::function<void()> &action)

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <gtest/gtest.h>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,30 @@ ly::DbError::Kind failureOf(const std::function<void()> &action);
 // every one is open. Returns what those that threw said (empty: none threw).
 QStringList runOnWorkstations(const ly::ConnectionParams &params, int count,
                               const std::function<void(ly::Connection &c, int workstation)> &work);
+
+// Runs `work` at once on a workstation of its own (a connection opened with
+// `params`, on a thread of its own); the future gives what it returned.
+template <class Work>
+auto onWorkstation(const ly::ConnectionParams &params, Work work)
+{
+    return std::async(std::launch::async, [params, work] {
+        ly::Connection c;
+        c.open(params);
+        return work(c);
+    });
+}
+
+// PostgreSQL: waits until `count` sessions of the account set `observer` is
+// on wait for a lock, so that a test queues workstations behind one another
+// in the order it chooses; false when the bound ran out (SQLite: true at
+// once, its writers never queue that way).
+bool waitForQueuedSessions(ly::Connection &observer, int count);
+
+// PostgreSQL: the deadlocks the server has detected in the account set
+// `observer` is on since it was made, once the other workstations' sessions
+// have ended (a session's count reaches the statistics at the latest as it
+// ends); 0 on SQLite.
+long long deadlocksDetected(ly::Connection &observer);
 
 class DbTest : public ::testing::Test {
 protected:

@@ -24,9 +24,11 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
                 const QString &failed, Body body)
 {
     const auto locked = [&]() -> BillOutcome {
-        // The row lock first: on PostgreSQL a condition on another table in
-        // the statement that waited for it would see the settlements from
-        // before the wait, so the links are counted in a statement of their own.
+        // The invoice's period, then the row lock: on PostgreSQL a condition
+        // on another table in the statement that waited for it would see the
+        // settlements from before the wait, so the links are counted in a
+        // statement of their own.
+        const DocumentBooking first = lockDocumentBooking(conn, purchaseInvoiceBooking(), id);
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, ApbookFlag, KjYear, "
                                                  "Period FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
                                       conn.dialect().forUpdate(),
@@ -34,6 +36,7 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         if (rs.eof())
             return BillOutcome::told(kInvoiceGoneMessage);
         rs.moveFirst();
+        requireSameBooking(first, bookingOfRow(rs, purchaseInvoiceBooking()));
         // What a closed period's close counted (its goods in transit among
         // them) stays as it was: neither audit nor unaudit there.
         if (BillOutcome o = guardInvoicePeriod(conn, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)

@@ -123,6 +123,12 @@ BillOutcome guardInvoicePeriod(Connection &conn, int year, int period)
     return guardPurchasePeriod(conn, year, period, kInvoiceDateCaption);
 }
 
+const BookingColumns &purchaseInvoiceBooking()
+{
+    static const BookingColumns booking = purchaseBooking(QStringLiteral("Cg_InvoiceMain"), QStringLiteral("InvoiceMainID"));
+    return booking;
+}
+
 bool invoiceNamedBySettlement(Connection &conn, long long id)
 {
     return conn.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InvoiceMainID = ?") + Dialect::limit(1),
@@ -305,8 +311,12 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
     return write(draft, mode, year, period, totals.invoiceCurrency, totals.standard);
 }
 
-BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
+// The stored invoice's period locked first (unless the caller did with the
+// new one: `lockedFirst`), then the invoice.
+BillOutcome PurchaseInvoiceStore::lockForChange(long long id, const DocumentBooking *lockedFirst)
 {
+    const DocumentBooking first =
+        lockedFirst ? *lockedFirst : lockDocumentBooking(conn_, purchaseInvoiceBooking(), id);
     RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, KjYear, Period "
                                               "FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
                                    conn_.dialect().forUpdate(),
@@ -314,6 +324,7 @@ BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
     if (rs.eof())
         return BillOutcome::told(kInvoiceGoneMessage);
     rs.moveFirst();
+    requireSameBooking(first, bookingOfRow(rs, purchaseInvoiceBooking()));
     // After the lock, in a statement of its own: a settlement that committed
     // while this waited is seen.
     if (BillOutcome o = purchaseInvoiceEditable(rs.trimmed(u"Checker"),
@@ -331,6 +342,9 @@ BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
 // well once the opening invoices are closed.
 BillOutcome PurchaseInvoiceStore::guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period)
 {
+    // The calendar row before the opening mark, as every action takes them;
+    // the opening's refusal is told first.
+    const BillOutcome inPeriod = guardInvoicePeriod(conn_, year, period);
     if (isOpeningInvoice(draft.InvoiceType)) {
         shareLockOption(conn_, QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"));
         if (conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? AND ItemCode = ?"),
@@ -339,7 +353,7 @@ BillOutcome PurchaseInvoiceStore::guardNewPeriod(const PurchaseInvoiceDraft &dra
                 .trimmed() == u"1")
             return BillOutcome::told(kOpeningClosed);
     }
-    return guardInvoicePeriod(conn_, year, period);
+    return inPeriod;
 }
 
 namespace {
@@ -462,10 +476,14 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
     try {
         Transaction t(conn_);
         // The stored invoice first (its lock, its marks, its own period),
-        // then the period it is saved into.
-        if (mode == SaveMode::Edit)
-            if (BillOutcome o = lockForChange(id); !o)
+        // then the period it is saved into; both periods are locked before
+        // the invoice, in one order.
+        if (mode == SaveMode::Edit) {
+            const DocumentBooking first =
+                lockDocumentBooking(conn_, purchaseInvoiceBooking(), id, {WantedPeriod{year, period, {}}});
+            if (BillOutcome o = lockForChange(id, &first); !o)
                 return o;
+        }
         if (BillOutcome o = guardNewPeriod(draft, year, period); !o)
             return o;
         header.insert(QStringLiteral("ApAccCode"),

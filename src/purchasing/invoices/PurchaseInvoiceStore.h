@@ -1,6 +1,7 @@
 #pragma once
 #include "purchasing/invoices/PurchaseInvoice.h"
 #include "core/BillOutcome.h"
+#include "core/PeriodGuard.h"
 #include "purchasing/PurchaseStoreParts.h"
 #include "db/Decimal.h"
 
@@ -63,7 +64,7 @@ public:
 
 private:
     BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period);
-    BillOutcome lockForChange(long long id);
+    BillOutcome lockForChange(long long id, const DocumentBooking *lockedFirst = nullptr);
     BillOutcome guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period);
     BillOutcome lockSourceOrder(long long orderId);
     BillOutcome checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId);
@@ -81,11 +82,15 @@ private:
 // in a statement of its own.
 bool invoiceNamedBySettlement(Connection &conn, long long id);
 
-// Inside an action's transaction, after the invoice's row lock: refuses the
+// Inside an action's transaction, after the invoice's row lock (its period's
+// taken before it, lockDocumentBooking): refuses the
 // invoice's stored period (year, period) when purchasing has closed it, with
 // "发票日期所在的会计期间已经结帐!". The calendar row stays share-locked to the
 // commit, so a close under way is waited for.
 BillOutcome guardInvoicePeriod(Connection &conn, int year, int period);
+// Where Cg_InvoiceMain keeps an invoice's booking: an action on a stored
+// invoice locks its period first (lockDocumentBooking), then the invoice.
+const BookingColumns &purchaseInvoiceBooking();
 
 // The marks that lock an invoice against edit and delete, in the order they
 // are told: audited, settled, posted. Done when none is set.

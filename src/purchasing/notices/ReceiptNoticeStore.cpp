@@ -257,9 +257,16 @@ QVariantMap ReceiptNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, i
     };
 }
 
-BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
-                                const BillOutcome &gone)
+const BookingColumns &noticeBooking()
 {
+    static const BookingColumns booking = purchaseBooking(QStringLiteral("Cg_PurReciptMain"), QStringLiteral("PurReciptMainID"));
+    return booking;
+}
+
+BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
+                                const BillOutcome &gone, const QVector<WantedPeriod> &newPeriod)
+{
+    const DocumentBooking first = lockDocumentBooking(conn, noticeBooking(), id, newPeriod);
     QString sql = QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period FROM Cg_PurReciptMain "
                                  "WHERE PurReciptMainID = ?");
     QVariantList values{id};
@@ -270,6 +277,7 @@ BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long l
     RecordSet rs = conn.query(sql + conn.dialect().forUpdate(), values);
     if (rs.eof())
         return gone;
+    requireSameBooking(first, bookingOfRow(rs, noticeBooking()));
     if (!rs.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kNoticeAuditedMessage);
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
@@ -299,7 +307,8 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         // have closed since it was checked, then the order it names: lock,
         // re-read, check; only then write.
         if (mode == SaveMode::Edit)
-            if (BillOutcome o = lockNoticeForChange(conn_, kind_, id, false, BillOutcome::refused(kNoticeSaveFailed));
+            if (BillOutcome o = lockNoticeForChange(conn_, kind_, id, false, BillOutcome::refused(kNoticeSaveFailed),
+                                                    {WantedPeriod{year, period, {}}});
                 !o)
                 return o;
         if (BillOutcome o = guardNoticePeriod(conn_, kind_, year, period); !o)
@@ -412,12 +421,15 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
                            const QString &failed, Body body)
 {
     const auto locked = [&]() -> BillOutcome {
+        // The notice's period before the notice.
+        const DocumentBooking first = lockDocumentBooking(conn, noticeBooking(), id);
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID, KjYear, Period "
                                                  "FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND BillCode = ?") +
                                       conn.dialect().forUpdate(),
                                   {id, kind.billCode});
         if (rs.eof())
             return BillOutcome::told(kind.goneMessage);
+        requireSameBooking(first, bookingOfRow(rs, noticeBooking()));
         if (BillOutcome o = guardNoticePeriod(conn, kind, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
             return o;
         return body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"),

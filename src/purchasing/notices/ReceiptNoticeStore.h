@@ -1,4 +1,5 @@
 #pragma once
+#include "core/PeriodGuard.h"
 #include "purchasing/notices/ReceiptNotice.h"
 #include "purchasing/PurchaseStoreParts.h"
 
@@ -98,7 +99,8 @@ private:
     NoticeKind kind_;
 };
 
-// Inside a notice's writing action, after the notice's row lock: refuses the
+// Inside a notice's writing action, after the notice's row lock (its
+// period's taken before it, lockDocumentBooking): refuses the
 // period (year, period) when purchasing has closed it, with the kind's date
 // caption + "所在的会计期间已经结帐!". The calendar row stays share-locked to
 // the commit, so a close under way is waited for.
@@ -108,12 +110,15 @@ BillOutcome guardNoticePeriod(Connection &conn, const NoticeKind &kind, int year
 // warehouse header has no ReceiptID column.
 bool noticeUsedByStock(Connection &conn, long long id);
 
-// The first step of changing a stored notice: its header row locked and
-// re-read (kept to `kind`'s bill code when `ofItsKind`), then refused when
-// it is gone (with `gone`), audited, posted or used by stock, or when
-// purchasing has closed the period it is stored in.
+// The first step of changing a stored notice: the period it is stored in
+// locked (with `newPeriod`, the one a save writes it into), then its header
+// row locked and re-read (kept to `kind`'s bill code when `ofItsKind`), then
+// refused when it is gone (with `gone`), audited, posted or used by stock,
+// or when purchasing has closed the period it is stored in.
 BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
-                                const BillOutcome &gone);
+                                const BillOutcome &gone, const QVector<WantedPeriod> &newPeriod = {});
+// Where Cg_PurReciptMain keeps a notice's booking (purchaseBooking).
+const BookingColumns &noticeBooking();
 
 // What both kinds of notice check of a save before its lines: the required
 // header fields, the window's own field checks, then an open purchasing

@@ -368,10 +368,12 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
     try {
         Transaction t(conn_);
         if (mode == SaveMode::Edit) {
-            // The notice first (its state and the period it is stored in),
-            // then the period it is saved into, then its sources: lock,
-            // re-read, check.
-            if (BillOutcome o = lockNoticeForChange(conn_, kind(), id, true, BillOutcome::told(kind().goneMessage)); !o)
+            // The notice first (its state and the period it is stored in,
+            // locked with the one it is saved into), then the period it is
+            // saved into, then its sources: lock, re-read, check.
+            if (BillOutcome o = lockNoticeForChange(conn_, kind(), id, true, BillOutcome::told(kind().goneMessage),
+                                                    {WantedPeriod{year, period, {}}});
+                !o)
                 return o;
         }
         // Purchasing may have closed the period since it was checked.

@@ -39,12 +39,15 @@ BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id,
                 const QString &failed, Body body)
 {
     const auto locked = [&]() -> BillOutcome {
+        // The order's period before the order.
+        const DocumentBooking first = lockDocumentBooking(conn, purchaseOrderBooking(), id);
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, CloseMan, KjYear, Period FROM Cg_OrderFormMain "
                                                  "WHERE OrderFormMainID = ?") +
                                       conn.dialect().forUpdate(),
                                   {id});
         if (rs.eof())
             return BillOutcome::told(kPurchaseOrderVanishedMessage);
+        requireSameBooking(first, bookingOfRow(rs, purchaseOrderBooking()));
         if (BillOutcome o = guardOrderPeriod(conn, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
             return o;
         return body(OrderState{rs.trimmed(u"Checker"), rs.trimmed(u"CloseMan")});

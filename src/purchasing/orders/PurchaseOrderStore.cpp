@@ -47,6 +47,12 @@ int lineScale(const Connection &conn, const QString &column)
 
 } // namespace
 
+const BookingColumns &purchaseOrderBooking()
+{
+    static const BookingColumns booking = purchaseBooking(QStringLiteral("Cg_OrderFormMain"), QStringLiteral("OrderFormMainID"));
+    return booking;
+}
+
 BillOutcome guardOrderPeriod(Connection &conn, int year, int period)
 {
     if (lockPeriod(conn, CloseModule::Stock, year, period).closed ||
@@ -271,10 +277,11 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
     long long version = -1;
     try {
         Transaction t(conn_);
-        // An edited order first: claimed with the version the window loaded,
-        // its state and stored period re-read under that lock and checked.
+        // An edited order first: its stored period and the new one locked,
+        // then the order claimed with the version the window loaded, its
+        // state and stored period re-read under that lock and checked.
         if (mode == SaveMode::Edit)
-            if (BillOutcome o = lockStoredOrder(id, draft.rowVersion); !o)
+            if (BillOutcome o = lockStoredOrder(id, draft.rowVersion, year, period); !o)
                 return o;
         // The warehouse or purchasing may have closed the period since it was
         // checked.
@@ -363,8 +370,9 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
 
 // The stored order under its lock: still there, still at the version the
 // window loaded, unaudited, and of a period still open.
-BillOutcome PurchaseOrderStore::lockStoredOrder(long long id, long long rowVersion)
+BillOutcome PurchaseOrderStore::lockStoredOrder(long long id, long long rowVersion, int year, int period)
 {
+    const DocumentBooking first = lockDocumentBooking(conn_, purchaseOrderBooking(), id, {WantedPeriod{year, period, {}}});
     if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, rowVersion))
         return BillOutcome::told(kPurchaseOrderVanishedMessage);
     RecordSet state = conn_.query(QStringLiteral("SELECT Checker, KjYear, Period FROM Cg_OrderFormMain "
@@ -373,6 +381,7 @@ BillOutcome PurchaseOrderStore::lockStoredOrder(long long id, long long rowVersi
                                   {id});
     if (state.eof())
         return BillOutcome::told(kPurchaseOrderVanishedMessage);
+    requireSameBooking(first, bookingOfRow(state, purchaseOrderBooking()));
     if (!state.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kPurchaseOrderAuditedMessage);
     return guardOrderPeriod(conn_, state.toInt(u"KjYear"), state.toInt(u"Period"));
@@ -388,12 +397,14 @@ bool PurchaseOrderStore::referenced(long long id, const QString &table)
 BillOutcome PurchaseOrderStore::remove(long long id)
 {
     const auto guard = [&] {
+        const DocumentBooking first = lockDocumentBooking(conn_, purchaseOrderBooking(), id);
         RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, KjYear, Period FROM Cg_OrderFormMain "
                                                   "WHERE OrderFormMainID = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.eof())
             return BillOutcome::told(kPurchaseOrderVanishedMessage);
+        requireSameBooking(first, bookingOfRow(rs, purchaseOrderBooking()));
         if (!rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kPurchaseOrderAuditedMessage);
         if (BillOutcome o = guardOrderPeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)

@@ -1,5 +1,6 @@
 #pragma once
 #include "purchasing/orders/PurchaseOrder.h"
+#include "core/PeriodGuard.h"
 #include "purchasing/PurchaseStoreParts.h"
 
 #include <functional>
@@ -63,7 +64,7 @@ private:
     BillOutcome checkNumbers(const PurchaseOrderDraft &draft);
     BillOutcome checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(PurchaseOrderDraft &draft, SaveMode mode, int year, int period);
-    BillOutcome lockStoredOrder(long long id, long long rowVersion);
+    BillOutcome lockStoredOrder(long long id, long long rowVersion, int year, int period);
     QVariantMap headerColumns(const PurchaseOrderDraft &draft, int year, int period) const;
     bool referenced(long long id, const QString &table);
 
@@ -71,12 +72,15 @@ private:
     PurchaseOrderContext ctx_;
 };
 
-// Inside an order's writing action, after the order's row lock: refuses the
+// Inside an order's writing action, after the order's row lock (its period's
+// taken before it, lockDocumentBooking): refuses the
 // period (year, period) when the warehouse (whose period the order's date is
 // checked against) or purchasing has closed it, with the save's
 // "所选会计期间已经结帐,不能再填制单据!". The calendar row stays share-locked
 // to the commit, so a close under way is waited for.
 BillOutcome guardOrderPeriod(Connection &conn, int year, int period);
+// Where Cg_OrderFormMain keeps an order's booking (purchaseBooking).
+const BookingColumns &purchaseOrderBooking();
 
 // Whether a receipt notice or a purchase invoice (`table`: Cg_PurReciptMain
 // or Cg_InvoiceMain) names the order by its OrderFormMainID.

@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "core/PeriodGuard.h"
 #include "core/Session.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
@@ -69,11 +70,41 @@ QVariant codeOrNull(const QVariant &v)
 }
 
 // Locks the headers `ids` in id order and reads them: one statement.
+// The months plans are booked in, read before their rows are locked
+// (`where`, fixed text, with `args`) and share-locked in period order, as a
+// close takes the calendar before the documents (PostgreSQL; SQLite's
+// transaction holds the whole file). lockedInMonths then holds the locked
+// rows to them.
+std::set<std::pair<int, int>> lockMonthsFirst(Connection &conn, const QString &where, const QVariantList &args)
+{
+    std::set<std::pair<int, int>> months;
+    if (!conn.dialect().isPostgres())
+        return months;
+    const RecordSet rs =
+        conn.query(QStringLiteral("SELECT DISTINCT KjYear, Period FROM Cg_PurPlanMain WHERE ") + where, args);
+    QVector<WantedPeriod> wanted;
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        months.insert({int(rs.toInt64(i, 0)), int(rs.toInt64(i, 1))});
+        wanted.append(WantedPeriod{int(rs.toInt64(i, 0)), int(rs.toInt64(i, 1)), {}});
+    }
+    lockPeriodsFirst(conn, CloseModule::Purchase, wanted);
+    return months;
+}
+
+// A plan locked since in a month not locked first was moved meanwhile.
+void requireLockedMonth(Connection &conn, const std::set<std::pair<int, int>> &months, int year, int period)
+{
+    if (conn.dialect().isPostgres() && !months.count({year, period}))
+        documentMovedMeanwhile();
+}
+
 QVector<SourceHeader> lockHeaders(Connection &conn, const QVector<long long> &ids)
 {
     QVector<SourceHeader> out;
     if (ids.isEmpty())
         return out;
+    const QString where = QStringLiteral("PurPlanMainID IN ") + Dialect::inList(int(ids.size()));
+    const std::set<std::pair<int, int>> months = lockMonthsFirst(conn, where, idArgs(ids));
     RecordSet rs = conn.query(QStringLiteral("SELECT PurPlanMainID, PurPlanNum, PurPlanDate, KjYear, Period, "
                                              "SupplierCode, DeptCode, PersonCode, Remark, Checker, transmitter, "
                                              "FinishFlag, SplitUniteFlag, ExigenceFlag FROM Cg_PurPlanMain "
@@ -88,6 +119,7 @@ QVector<SourceHeader> lockHeaders(Connection &conn, const QVector<long long> &id
         h.date = rs.date(u"PurPlanDate");
         h.year = rs.toInt(u"KjYear");
         h.period = rs.toInt(u"Period");
+        requireLockedMonth(conn, months, h.year, h.period);
         h.supplier = codeOrNull(rs.value(u"SupplierCode"));
         h.dept = codeOrNull(rs.value(u"DeptCode"));
         h.person = codeOrNull(rs.value(u"PersonCode"));
@@ -690,7 +722,11 @@ BillOutcome PlanBatchRestorer::restore(long long planId)
         if (number == 0)
             return BillOutcome::told(kRestoreNotGeneratedMessage);
 
-        // The batch's plans and its sources, locked together in id order.
+        // The months of the batch's plans and its sources first, then the
+        // plans, locked together in id order.
+        const QString ofBatch = QStringLiteral("SplitUniteNum = ? OR PurPlanMainID IN (SELECT PurPlanMainID FROM "
+                                               "Cg_SplitUnite WHERE SplitUniteNum = ?)");
+        const std::set<std::pair<int, int>> locked = lockMonthsFirst(conn_, ofBatch, {number, number});
         RecordSet plans = conn_.query(QStringLiteral("SELECT PurPlanMainID, PurPlanNum, transmitter, SplitUniteFlag, "
                                                      "SplitUniteNum, KjYear, Period FROM Cg_PurPlanMain "
                                                      "WHERE SplitUniteNum = ? OR "
@@ -703,6 +739,7 @@ BillOutcome PlanBatchRestorer::restore(long long planId)
         std::set<std::pair<int, int>> months; // of the batch and its sources
         for (; !plans.eof(); plans.moveNext()) {
             months.insert({plans.toInt(u"KjYear"), plans.toInt(u"Period")});
+            requireLockedMonth(conn_, locked, plans.toInt(u"KjYear"), plans.toInt(u"Period"));
             if (plans.toInt64(u"SplitUniteNum") != number)
                 continue;
             any = true;

@@ -84,6 +84,13 @@ std::optional<PlanStateRow> readPlanState(Connection &conn, long long id)
     return r;
 }
 
+const BookingColumns &planBooking()
+{
+    static const BookingColumns booking{QStringLiteral("Cg_PurPlanMain"), QStringLiteral("PurPlanMainID"),
+                                        QStringLiteral("KjYear"), QStringLiteral("Period"), {}, {}};
+    return booking;
+}
+
 BillOutcome guardPlanPeriod(Connection &conn, int year, int period)
 {
     if (lockPeriod(conn, CloseModule::Purchase, year, period).closed)

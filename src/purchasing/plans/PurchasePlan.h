@@ -1,6 +1,7 @@
 #pragma once
 #include "purchasing/HeaderFields.h"
 #include "core/BillOutcome.h"
+#include "core/PeriodGuard.h"
 #include "core/DocumentFailure.h"
 
 #include <QDate>
@@ -131,12 +132,16 @@ std::optional<PlanStateRow> readPlanState(Connection &conn, long long id);
 
 inline const QString kPlanPeriodClosedMessage =
     QStringLiteral("所录入计划会计年度和会计月份已经结帐，不能录入计划!");
-// Inside a writing action on plans, after the plans' row locks: refuses a
+// Inside a writing action on plans, after the plans' row locks (their months'
+// taken before them, lockDocumentBooking): refuses a
 // plan's accounting year and month (its KjYear and Period) when purchasing
 // has closed them, with kPlanPeriodClosedMessage. The calendar row stays
 // share-locked to the commit, so a close under way is waited for; a month
 // the calendar does not hold is not refused here.
 BillOutcome guardPlanPeriod(Connection &conn, int year, int period);
+// Where Cg_PurPlanMain keeps a plan's booking (its month): an action on a
+// stored plan locks it first (lockDocumentBooking), then the plan.
+const BookingColumns &planBooking();
 
 // A document made from a plan (purchase order, receipt or return notice)
 // calls this inside its save's transaction: the plan header is locked and

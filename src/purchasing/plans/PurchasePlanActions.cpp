@@ -26,7 +26,7 @@ BillOutcome lostRace(Connection &conn, long long id)
 }
 
 // The right, then one transaction around the body; the body's success commits.
-// The plan's row is locked first, so an order or notice being saved from it
+// The plan's month and then its row are locked first, so an order or notice being saved from it
 // (which holds the same lock) has committed or waits, and the plan's month
 // is refused when purchasing has closed it.
 template <class Body>
@@ -34,11 +34,13 @@ BillOutcome run(Connection &conn, const PurchasePlanContext &ctx, long long id, 
                 const QString &failed, Body body)
 {
     const auto locked = [&]() -> BillOutcome {
+        const DocumentBooking first = lockDocumentBooking(conn, planBooking(), id);
         RecordSet plan = conn.query(QStringLiteral("SELECT KjYear, Period FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
                                         conn.dialect().forUpdate(),
                                     {id});
         if (plan.eof())
             return BillOutcome::told(kPlanVanishedMessage);
+        requireSameBooking(first, bookingOfRow(plan, planBooking()));
         if (BillOutcome o = guardPlanPeriod(conn, plan.toInt(u"KjYear"), plan.toInt(u"Period")); !o)
             return o;
         return body();

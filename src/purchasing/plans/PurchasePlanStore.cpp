@@ -262,7 +262,7 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
         // in), then the month it is saved into, which may have been closed
         // since it was checked.
         if (mode == SaveMode::Edit)
-            if (BillOutcome o = guardStored(id, false); !o)
+            if (BillOutcome o = guardStored(id, false, {WantedPeriod{p.year, p.month, {}}}); !o)
                 return o;
         if (BillOutcome o = guardPlanPeriod(conn_, p.year, p.month); !o)
             return o;
@@ -280,16 +280,19 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
 }
 
-// The header's lock, then its state re-read: still there, unaudited, entered
+// The stored month's lock (with `newMonth`, the one a save writes it into),
+// the header's lock, then its state re-read: still there, unaudited, entered
 // by hand and of a month purchasing has not closed.
-BillOutcome PurchasePlanStore::guardStored(long long id, bool fromList)
+BillOutcome PurchasePlanStore::guardStored(long long id, bool fromList, const QVector<WantedPeriod> &newMonth)
 {
+    const DocumentBooking first = lockDocumentBooking(conn_, planBooking(), id, newMonth);
     RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, PurPlanType, SplitUniteNum, KjYear, Period "
                                               "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
                                    conn_.dialect().forUpdate(),
                                {id});
     if (rs.eof())
         return BillOutcome::told(kPlanVanishedMessage);
+    requireSameBooking(first, bookingOfRow(rs, planBooking()));
     if (auto why = notEditable(rs.trimmed(u"Checker"), rs.toInt(u"SplitUniteNum") != 0 ? QString() : rs.trimmed(u"PurPlanType"),
                                fromList))
         return BillOutcome::told(*why);

@@ -46,7 +46,7 @@ public:
 
 private:
     BillOutcome checkLines(PurchasePlanDraft &draft, const QVector<LineColumnRule> &rules);
-    BillOutcome guardStored(long long id, bool fromList);
+    BillOutcome guardStored(long long id, bool fromList, const QVector<WantedPeriod> &newMonth = {});
 
     Connection &conn_;
     PurchasePlanContext ctx_;

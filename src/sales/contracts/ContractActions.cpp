@@ -40,11 +40,23 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
                                 [&] { return lockContract(conn, id); }, body);
 }
 
+// The same for the audit and the unaudit, whose period guard refuses a
+// closed period: the contract's period is locked before the contract.
+template <class Body>
+BillOutcome runInPeriod(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
+                        const QString &failed, Body body)
+{
+    return runBookedStateAction(
+        conn, ctx.operatorCode, right, failed, kContractVanishedMessage,
+        salesBooking(QStringLiteral("XS_ContractMain"), QStringLiteral("ContractMainId"), QStringLiteral("ContractDate")),
+        id, [&] { return lockContract(conn, id); }, body);
+}
+
 } // namespace
 
 BillOutcome ContractActions::audit(long long id)
 {
-    return run(conn_, ctx_, id, kRightContractCheck, kStateAuditFailed, [&](const ContractState &state) -> BillOutcome {
+    return runInPeriod(conn_, ctx_, id, kRightContractCheck, kStateAuditFailed, [&](const ContractState &state) -> BillOutcome {
         if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
             return o;
         if (state.audited())
@@ -65,7 +77,7 @@ BillOutcome ContractActions::audit(long long id)
 
 BillOutcome ContractActions::unaudit(long long id)
 {
-    return run(conn_, ctx_, id, kRightContractCheck, kStateUnauditFailed, [&](const ContractState &state) -> BillOutcome {
+    return runInPeriod(conn_, ctx_, id, kRightContractCheck, kStateUnauditFailed, [&](const ContractState &state) -> BillOutcome {
         if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
             return o;
         // In a statement of its own, under the contract's lock: an order

@@ -215,19 +215,23 @@ BillOutcome ContractStore::save(ContractDraft &draft, SaveMode mode, const Contr
     }
 }
 
-BillOutcome ContractStore::lockForEdit(long long id, long long loadedVersion)
+BillOutcome ContractStore::lockForEdit(long long id, long long loadedVersion, int year, int period)
 {
+    // The stored period and the new one (`year`, `period`) before the header,
+    // in one order.
+    const DocumentBooking first =
+        lockDocumentBooking(conn_, salesDocumentBooking(kTables, kView), id, {WantedPeriod{year, period, {}}});
     // Claimed with the version its editor loaded before it is read: an audit
     // or another save waits for this one, and this one sees what they committed.
     if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, loadedVersion))
         return BillOutcome::told(kContractVanishedMessage);
-    return lockUnaudited(id);
+    return lockUnaudited(id, &first);
 }
 
-BillOutcome ContractStore::lockUnaudited(long long id)
+BillOutcome ContractStore::lockUnaudited(long long id, const DocumentBooking *lockedFirst)
 {
     return lockUnauditedSalesDocument(conn_, kTables, kView, id, BillOutcome::told, kContractVanishedMessage,
-                                      kContractAuditedEditMessage);
+                                      kContractAuditedEditMessage, lockedFirst);
 }
 
 // The quotation a contract is filled from, locked after the contract: still
@@ -372,7 +376,7 @@ BillOutcome ContractStore::insertHeader(const ContractHeader &h, int year, int p
 
 BillOutcome ContractStore::rewriteHeader(const ContractDraft &draft, int year, int period, const QVariantMap &header)
 {
-    if (BillOutcome o = lockForEdit(draft.id, draft.rowVersion); !o)
+    if (BillOutcome o = lockForEdit(draft.id, draft.rowVersion, year, period); !o)
         return o;
     if (BillOutcome o = guardContractPeriod(year, period); !o)
         return o;

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/DocumentSaveRules.h"
+#include "core/PeriodGuard.h"
 #include "sales/contracts/Contract.h"
 #include "sales/orders/SalesOrderStore.h"
 
@@ -72,10 +73,10 @@ private:
                              SalesDocumentKey &key);
     BillOutcome rewriteHeader(const ContractDraft &draft, int year, int period, const QVariantMap &header);
     BillOutcome guardContractPeriod(int year, int period);
-    BillOutcome lockForEdit(long long id, long long loadedVersion);
+    BillOutcome lockForEdit(long long id, long long loadedVersion, int year, int period);
     // Inside a transaction: the contract's header locked and read again,
     // refused when gone, booked in a closed sales period or audited.
-    BillOutcome lockUnaudited(long long id);
+    BillOutcome lockUnaudited(long long id, const DocumentBooking *lockedFirst = nullptr);
 
     Connection &conn_;
     SalesOrderContext ctx_;

@@ -92,8 +92,12 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
     bool writingLines = false;
     try {
         Transaction t(conn_);
+        // An edit's stored period and the new one before the header, in one
+        // order; the stored one is guarded under the header's lock.
+        lockedFirst_ = id != 0 ? lockDocumentBooking(conn_, consignBooking(), id, {WantedPeriod{year, period, {}}})
+                               : DocumentBooking{};
         // The sales period of the date may have been closed since it was
-        // checked (an edit's stored period is guarded under its lock).
+        // checked.
         if (BillOutcome o = guardSalesPeriod(conn_, year, period); !o)
             return o.atField(fields_.date);
         if (BillOutcome o = writeHeader(); !o)
@@ -107,6 +111,14 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
         return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
     }
     return BillOutcome::done();
+}
+
+// Where Xs_ConsignBillMain keeps a delivery's or a return's booking.
+const BookingColumns &consignBooking()
+{
+    static const BookingColumns booking =
+        salesBooking(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"), QStringLiteral("ConsignDate"));
+    return booking;
 }
 
 BillOutcome ConsignBillStore::guardStoredPeriod(const RecordSet &header) const
@@ -126,6 +138,7 @@ BillOutcome ConsignBillStore::lockUnauditedForEdit(long long id, long long rowVe
                       {id});
     if (row.recordCount() == 0 || (billType >= 0 && row.toInt(u"BillType") != billType))
         return BillOutcome::told(vanished);
+    requireSameBooking(lockedFirst_, StoredSalesPeriod::of(row, u"ConsignDate").booking());
     if (BillOutcome o = guardStoredPeriod(row); !o)
         return o;
     if (!row.trimmed(u"Checker").isEmpty())
@@ -301,12 +314,14 @@ BillOutcome ConsignBillStore::removeUnaudited(long long id, int billType, const 
 {
     try {
         Transaction t(conn_);
+        const DocumentBooking first = lockDocumentBooking(conn_, consignBooking(), id);
         RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, ") + kStoredPeriodColumns +
                                        QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0 || (billType >= 0 && rs.toInt(u"BillType") != billType))
             return BillOutcome::told(vanished);
+        requireSameBooking(first, StoredSalesPeriod::of(rs, u"ConsignDate").booking());
         if (BillOutcome o = guardStoredPeriod(rs); !o)
             return o;
         if (!rs.trimmed(u"Checker").isEmpty())

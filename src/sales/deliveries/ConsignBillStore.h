@@ -54,6 +54,10 @@ struct ConsignLineMoney {
 // A line's cell test on saving: a value below zero in `code` is refused with `message`.
 using NegativeCellRule = std::pair<QString, QString>;
 
+// Where Xs_ConsignBillMain keeps a delivery's or a return's booking
+// (salesBooking).
+const BookingColumns &consignBooking();
+
 // The steps the delivery and the sales return (a delivery taken back, stored
 // in the same tables) save, load and delete by. Each store keeps the order of
 // its own steps; the steps that run inside a transaction expect the caller's.
@@ -191,18 +195,21 @@ protected:
     // kStoredPeriodColumns) share-locked and still open.
     BillOutcome guardStoredPeriod(const RecordSet &header) const;
 
-    // The writing steps of a save in one transaction: the sales period still
-    // open, `writeHeader` (locks, reads again, checks and writes the header
-    // row; sets `id`), `writeLines` (counts the lines it writes in its
-    // argument), then the row version the save leaves. A failure rolls back
-    // and names the line being written.
+    // The writing steps of a save in one transaction: the sales periods
+    // locked first (a stored document's and the new one, `year`/`period`,
+    // in one statement), the new one still open, `writeHeader` (locks, reads
+    // again, checks and writes the header row; sets `id`), `writeLines`
+    // (counts the lines it writes in its argument), then the row version
+    // the save leaves. A failure rolls back and names the line being
+    // written.
     BillOutcome saveInTransaction(int year, int period, long long &id, long long &version,
                                   const std::function<BillOutcome()> &writeHeader,
                                   const std::function<void(int &)> &writeLines);
 
     // Inside the save's transaction: claims the header row with the version
     // its editor loaded, locks it and reads it again (`columns` besides
-    // Checker and BillType); refuses with `vanished` when it is gone or not of
+    // Checker and BillType), its booking still the one saveInTransaction
+    // locked first; refuses with `vanished` when it is gone or not of
     // `billType` (-1: of any type), with the sales period guard's message
     // when it is booked in a closed period, with `audited` when it is audited.
     BillOutcome lockUnauditedForEdit(long long id, long long rowVersion, int billType, const QString &columns,
@@ -235,6 +242,8 @@ protected:
 
     Connection &conn_;
     DeliveryContext ctx_;
+    // The stored document's booking as the save under way locked it first.
+    DocumentBooking lockedFirst_;
     ConsignFields fields_;
 
 private:

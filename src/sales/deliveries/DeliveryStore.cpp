@@ -87,7 +87,15 @@ BillOutcome runHeaderAction(Connection &conn, const QString &operatorCode, long 
                             const QString &failed, Body body)
 {
     return runLockedStateAction(conn, operatorCode, kRightDeliveryCheck, failed, kDeliveryVanished,
-                                [&] { return lockStoredHeader(conn, id, columns); }, body);
+                                [&] {
+                                    // The delivery's period before the delivery.
+                                    const DocumentBooking first = lockDocumentBooking(conn, consignBooking(), id);
+                                    std::optional<RecordSet> head = lockStoredHeader(conn, id, columns);
+                                    if (head)
+                                        requireSameBooking(first, StoredSalesPeriod::of(*head, u"ConsignDate").booking());
+                                    return head;
+                                },
+                                body);
 }
 
 } // namespace
@@ -462,12 +470,14 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
     long long version = -1;
     try {
         Transaction t(conn_);
+        const DocumentBooking first = lockDocumentBooking(conn_, consignBooking(), id);
         if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
             return BillOutcome::told(kDeliveryVanished);
         const std::optional<RecordSet> locked = lockStoredHeader(conn_, id, QStringLiteral("Checker, OrderBillMainID, "));
         if (!locked)
             return BillOutcome::told(kDeliveryVanished);
         const RecordSet &head = *locked;
+        requireSameBooking(first, StoredSalesPeriod::of(head, u"ConsignDate").booking());
         if (BillOutcome o = guardStoredPeriod(head); !o)
             return o;
         if (head.trimmed(u"Checker").isEmpty())

@@ -377,17 +377,23 @@ void writeCashReceipt(Connection &conn, const InvoiceContext &ctx, long long id,
                  {receiptId, writeOffCode, id});
 }
 
-// The invoice's header read under its lock with `columns` into `head`:
-// refused when it is gone or booked in a closed sales period.
+// The invoice's period locked first, then its header read under its lock
+// with `columns` (holding its date and period) into `head`: refused when it
+// is gone or booked in a closed sales period.
 BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &columns, RecordSet &head)
 {
+    const DocumentBooking first = lockDocumentBooking(
+        conn, salesBooking(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID"), QStringLiteral("InvoiceDate")),
+        id);
     head = conn.query(QStringLiteral("SELECT ") + columns +
                           QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
                           conn.dialect().forUpdate(),
                       {id});
     if (head.recordCount() == 0)
         return BillOutcome::told(kInvoiceVanished);
-    return guardStoredSalesPeriod(conn, StoredSalesPeriod::of(head, u"InvoiceDate"));
+    const StoredSalesPeriod booked = StoredSalesPeriod::of(head, u"InvoiceDate");
+    requireSameBooking(first, booked.booking());
+    return guardStoredSalesPeriod(conn, booked);
 }
 
 } // namespace

@@ -166,17 +166,24 @@ QVariantMap headerValues(const InvoiceKind &kind, const InvoiceDraft &draft, con
     };
 }
 
-// Locks the stored invoice and re-reads it: done while it is there, booked
-// in an open sales period and neither audited nor voided.
-BillOutcome lockUnaudited(Connection &conn, long long id)
+const BookingColumns kInvoiceBooking =
+    salesBooking(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID"), QStringLiteral("InvoiceDate"));
+
+// Locks the stored invoice's period (unless the caller did with its new one:
+// `lockedFirst`), then the invoice, and re-reads it: done while it is there,
+// booked in an open sales period and neither audited nor voided.
+BillOutcome lockUnaudited(Connection &conn, long long id, const DocumentBooking *lockedFirst = nullptr)
 {
+    const DocumentBooking first = lockedFirst ? *lockedFirst : lockDocumentBooking(conn, kInvoiceBooking, id);
     RecordSet rs = conn.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
                                   QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
                                   conn.dialect().forUpdate(),
                               {id});
     if (rs.recordCount() == 0)
         return BillOutcome::told(kInvoiceVanished);
-    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+    const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"InvoiceDate");
+    requireSameBooking(first, booked.booking());
+    if (BillOutcome o = guardStoredSalesPeriod(conn, booked); !o)
         return o;
     if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
         return BillOutcome::told(kInvoiceAuditedNoChange);
@@ -244,7 +251,10 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
 BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header)
 {
     const long long id = draft.id;
-    if (BillOutcome o = lockUnaudited(conn_, id); !o)
+    // The stored period and the new one before the invoice, in one order.
+    const DocumentBooking first =
+        lockDocumentBooking(conn_, kInvoiceBooking, id, {WantedPeriod{period.year, period.period, {}}});
+    if (BillOutcome o = lockUnaudited(conn_, id, &first); !o)
         return o;
     if (BillOutcome o = guardInvoicePeriod(conn_, period); !o)
         return o;

@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "sales/orders/SalesOrder.h"
+#include "sales/SalesPeriodGuard.h"
 
 #include <QString>
 #include <optional>
@@ -49,6 +50,27 @@ BillOutcome runLockedStateAction(Connection &conn, const QString &operatorCode, 
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, failed));
     }
+}
+
+// The same for an action that its period guard refuses in a closed sales
+// period (audit, unaudit): the document's period locked first
+// (lockDocumentBooking of `booking`, in the order of core/PeriodGuard.h),
+// then `lockState`, whose state's `booked` must still show it.
+template <class LockState, class Body>
+BillOutcome runBookedStateAction(Connection &conn, const QString &operatorCode, const QString &right,
+                                 const QString &failed, const QString &vanished, const BookingColumns &booking,
+                                 long long id, LockState lockState, Body body)
+{
+    return runLockedStateAction(
+        conn, operatorCode, right, failed, vanished,
+        [&] {
+            const DocumentBooking first = lockDocumentBooking(conn, booking, id);
+            auto state = lockState();
+            if (state)
+                requireSameBooking(first, state->booked.booking());
+            return state;
+        },
+        body);
 }
 
 // The tables a document's state actions write: the header keyed by its id

@@ -31,11 +31,22 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
         conn, ctx.operatorCode, right, failed, kOrderVanishedMessage, [&] { return lockSalesOrder(conn, id); }, body);
 }
 
+// The same for the audit and the unaudit, whose period guard refuses a
+// closed period: the order's period is locked before the order.
+template <class Body>
+BillOutcome runInPeriod(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
+                        const QString &failed, Body body)
+{
+    return runBookedStateAction(conn, ctx.operatorCode, right, failed, kOrderVanishedMessage,
+                                salesBooking(kTables.header, kTables.idColumn, QStringLiteral("OrderDate")), id,
+                                [&] { return lockSalesOrder(conn, id); }, body);
+}
+
 } // namespace
 
 BillOutcome SalesOrderActions::audit(long long id)
 {
-    return run(conn_, ctx_, id, kRightOrderCheck, kStateAuditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+    return runInPeriod(conn_, ctx_, id, kRightOrderCheck, kStateAuditFailed, [&](const SalesOrderState &state) -> BillOutcome {
         if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
             return o;
         if (state.audited())
@@ -85,7 +96,7 @@ BillOutcome SalesOrderActions::audit(long long id)
 
 BillOutcome SalesOrderActions::unaudit(long long id)
 {
-    return run(conn_, ctx_, id, kRightOrderCheck, kStateUnauditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+    return runInPeriod(conn_, ctx_, id, kRightOrderCheck, kStateUnauditFailed, [&](const SalesOrderState &state) -> BillOutcome {
         if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
             return o;
         // The usual case is one conditional update under the header lock

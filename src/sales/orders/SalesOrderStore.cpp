@@ -41,6 +41,7 @@ const QString kBuyerPriceMissing = QStringLiteral("至少有一种物料没有�
 
 const QString kHeaderTable = QStringLiteral("XS_OrderBillMain");
 const QString kIdColumn = QStringLiteral("OrderBillMainId");
+const BookingColumns kOrderBooking = salesBooking(kHeaderTable, kIdColumn, QStringLiteral("OrderDate"));
 const SalesDocumentTables kTables{kHeaderTable, kIdColumn, QStringLiteral("OrderCode"),
                                   QStringLiteral("XS_OrderBillSub")};
 
@@ -432,7 +433,7 @@ BillOutcome SalesOrderStore::insertHeader(const SalesOrderHeader &h, int year, i
 
 BillOutcome SalesOrderStore::rewriteHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header)
 {
-    if (BillOutcome o = lockForEdit(draft.id, draft.rowVersion); !o)
+    if (BillOutcome o = lockForEdit(draft.id, draft.rowVersion, year, period); !o)
         return o;
     if (BillOutcome o = guardOrderPeriod(year, period); !o)
         return o;
@@ -511,18 +512,21 @@ QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, l
     return rows;
 }
 
-// Lock, re-read, check: the order's header first (with the version its
+// Lock, re-read, check: the order's stored period and its new one
+// (`year`, `period`) first, then the order's header (with the version its
 // editor loaded), then its lines in key order, whose delivered and invoiced
 // totals are read under the lock. A delivery or invoice posts to the order
 // under the same header lock, so none can raise a total between this check
 // and the rewrite of the lines.
-BillOutcome SalesOrderStore::lockForEdit(long long id, long long loadedVersion)
+BillOutcome SalesOrderStore::lockForEdit(long long id, long long loadedVersion, int year, int period)
 {
+    const DocumentBooking first = lockDocumentBooking(conn_, kOrderBooking, id, {WantedPeriod{year, period, {}}});
     if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, loadedVersion))
         return BillOutcome::refused(kOrderVanishedMessage);
     const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
     if (!state)
         return BillOutcome::refused(kOrderVanishedMessage);
+    requireSameBooking(first, state->booked.booking());
     if (BillOutcome o = guardStoredSalesPeriod(conn_, state->booked); !o)
         return o;
     if (state->audited())
@@ -543,13 +547,16 @@ BillOutcome SalesOrderStore::remove(long long id)
 {
     try {
         Transaction t(conn_);
+        const DocumentBooking first = lockDocumentBooking(conn_, kOrderBooking, id);
         RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderDate, ") + kStoredPeriodColumns +
                                        QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0)
             return BillOutcome::refused(kOrderVanishedMessage, IconInformation);
-        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"OrderDate")); !o)
+        const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"OrderDate");
+        requireSameBooking(first, booked.booking());
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, booked); !o)
             return o;
         if (!rs.trimmed(u"Checker").isEmpty() ||
             conn_.scalar(QStringLiteral("SELECT 1 FROM XS_OrderBillSub WHERE OrderBillMainId = ? "

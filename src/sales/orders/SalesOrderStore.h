@@ -93,7 +93,7 @@ private:
                              SalesDocumentKey &key);
     BillOutcome rewriteHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header);
     BillOutcome guardOrderPeriod(int year, int period);
-    BillOutcome lockForEdit(long long id, long long loadedVersion);
+    BillOutcome lockForEdit(long long id, long long loadedVersion, int year, int period);
     BillOutcome lockSources(const SalesOrderHeader &h, long long storedOrder);
     QVariantList lineValues(const QVector<SalesOrderLine> &lines, long long id, const QString &number,
                             const Decimal &rate, const QString &flag) const;

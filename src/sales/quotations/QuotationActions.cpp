@@ -57,11 +57,23 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
         body);
 }
 
+// The same for the audit and the unaudit, whose period guard refuses a
+// closed period: the quotation's period is locked before the quotation.
+template <class Body>
+BillOutcome runInPeriod(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
+                        const QString &failed, Body body)
+{
+    return runBookedStateAction(
+        conn, ctx.operatorCode, right, failed, kQuotationVanishedMessage,
+        salesBooking(QStringLiteral("XS_QuotationMain"), QStringLiteral("QuotationMainId"), QStringLiteral("QuotationDate")),
+        id, [&] { return readState(conn, id, true); }, body);
+}
+
 } // namespace
 
 BillOutcome QuotationActions::audit(long long id)
 {
-    return run(conn_, ctx_, id, kRightQuotationCheck, kStateAuditFailed, [&](const QuotationState &state) -> BillOutcome {
+    return runInPeriod(conn_, ctx_, id, kRightQuotationCheck, kStateAuditFailed, [&](const QuotationState &state) -> BillOutcome {
         if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
             return o;
         if (state.audited())
@@ -79,7 +91,7 @@ BillOutcome QuotationActions::audit(long long id)
 
 BillOutcome QuotationActions::unaudit(long long id)
 {
-    return run(conn_, ctx_, id, kRightQuotationCheck, kStateUnauditFailed, [&](const QuotationState &state) -> BillOutcome {
+    return runInPeriod(conn_, ctx_, id, kRightQuotationCheck, kStateUnauditFailed, [&](const QuotationState &state) -> BillOutcome {
         if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
             return o;
         // Under the quotation's lock: an order being saved from it either

@@ -186,10 +186,11 @@ QVariantMap headerValues(const QuotationHeader &h, int year, int period, const D
 // Locks the stored quotation and re-reads it: done while it is there,
 // unaudited and booked in an open sales period, else the period guard's
 // refusal or one `refuse` makes of the message.
-BillOutcome lockUnaudited(Connection &conn, long long id, const std::function<BillOutcome(const QString &)> &refuse)
+BillOutcome lockUnaudited(Connection &conn, long long id, const std::function<BillOutcome(const QString &)> &refuse,
+                          const DocumentBooking *lockedFirst = nullptr)
 {
     return lockUnauditedSalesDocument(conn, kTables, kView, id, refuse, kQuotationVanishedMessage,
-                                      kQuotationAuditedEditMessage);
+                                      kQuotationAuditedEditMessage, lockedFirst);
 }
 
 BillOutcome refusedToEdit(const QString &message)
@@ -234,12 +235,15 @@ BillOutcome insertHeader(Connection &conn, const SalesOrderContext &ctx, int yea
 BillOutcome rewriteHeader(Connection &conn, const QuotationDraft &draft, int year, int period, QVariantMap &header,
                           QHash<QString, Allocation> &allocations)
 {
+    // The stored period and the new one before the header, in one order.
+    const DocumentBooking first =
+        lockDocumentBooking(conn, salesDocumentBooking(kTables, kView), draft.id, {WantedPeriod{year, period, {}}});
     // Claimed with the version its editor loaded before it is read: an audit
     // or another save waits for this one, and this one sees what they
     // committed.
     if (!claimRowVersion(conn, kHeaderTable, kIdColumn, draft.id, draft.rowVersion))
         return refusedToEdit(kQuotationVanishedMessage);
-    if (BillOutcome o = lockUnaudited(conn, draft.id, refusedToEdit); !o)
+    if (BillOutcome o = lockUnaudited(conn, draft.id, refusedToEdit, &first); !o)
         return o;
     if (BillOutcome o = guardQuotationPeriod(conn, year, period); !o)
         return o;

@@ -66,17 +66,26 @@ std::optional<Decimal> receiptCapital(const Decimal &amount, const Decimal &rate
 
 namespace {
 
-// Inside the action's transaction: the receipt's row locked and read into
-// `rs` with what its actions check (`columns` besides its period and date).
-// Refused when it is gone or booked in a closed sales period.
-BillOutcome lockReceipt(Connection &conn, long long id, const QString &columns, RecordSet &rs)
+const BookingColumns kReceiptBooking =
+    salesBooking(QStringLiteral("Xs_ReturnMoney"), QStringLiteral("ReturnMoneyID"), QStringLiteral("ReturnDate"));
+
+// Inside the action's transaction: the receipt's period locked (unless the
+// caller did with its new one: `lockedFirst`), then the receipt's row locked
+// and read into `rs` with what its actions check (`columns` besides its
+// period and date). Refused when it is gone or booked in a closed sales
+// period.
+BillOutcome lockReceipt(Connection &conn, long long id, const QString &columns, RecordSet &rs,
+                        const DocumentBooking *lockedFirst = nullptr)
 {
+    const DocumentBooking first = lockedFirst ? *lockedFirst : lockDocumentBooking(conn, kReceiptBooking, id);
     rs = conn.query(QStringLiteral("SELECT ReturnDate, ") + kStoredPeriodColumns + columns +
                         QStringLiteral(" FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?") + conn.dialect().forUpdate(),
                     {id});
     if (rs.recordCount() == 0)
         return BillOutcome::told(kReceiptGone);
-    return guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"ReturnDate"));
+    const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"ReturnDate");
+    requireSameBooking(first, booked.booking());
+    return guardStoredSalesPeriod(conn, booked);
 }
 
 } // namespace
@@ -132,15 +141,18 @@ BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, int amountDecimal
 
 // Lock, then re-read the state the edit began from: unchanged since it was
 // loaded, booked in an open period, unaudited and nothing written off.
-BillOutcome lockForEdit(Connection &conn, const ReceiptDraft &d)
+BillOutcome lockForEdit(Connection &conn, const ReceiptDraft &d, const PeriodResult &period)
 {
+    // The stored period and the new one before the receipt, in one order.
+    const DocumentBooking first =
+        lockDocumentBooking(conn, kReceiptBooking, d.id, {WantedPeriod{period.year, period.period, {}}});
     if (!claimRowVersion(conn, kTable, kIdColumn, d.id, d.rowVersion))
         return BillOutcome::told(kReceiptGone);
     const QString columns = QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, "
                                            "CASE WHEN %1 THEN 1 ELSE 0 END AS usedflag")
                                 .arg(kWrittenOff);
     RecordSet rs;
-    if (BillOutcome o = lockReceipt(conn, d.id, columns, rs); !o)
+    if (BillOutcome o = lockReceipt(conn, d.id, columns, rs, &first); !o)
         return o;
     if (!rs.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kReceiptAuditedNoEdit);
@@ -202,7 +214,7 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
         // checked; an edit guards the stored receipt's period first, under
         // its lock.
         if (!isNew)
-            if (BillOutcome o = lockForEdit(conn_, d); !o)
+            if (BillOutcome o = lockForEdit(conn_, d, period); !o)
                 return o;
         if (BillOutcome o = guardSalesPeriod(conn_, period.year, period.period); !o)
             return o;

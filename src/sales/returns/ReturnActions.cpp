@@ -50,13 +50,16 @@ LockedReturn lockReturn(Connection &conn, long long id)
     return r;
 }
 
-// The body runs inside one transaction after the return is locked and its
-// state read; it commits only when the body succeeds.
+// The body runs inside one transaction after the return's period and then
+// the return are locked and its state read; it commits only when the body
+// succeeds.
 template <class Body>
 BillOutcome run(Connection &conn, const ReturnContext &ctx, long long id, const QString &failed, Body body)
 {
-    return runLockedStateAction(conn, ctx.operatorCode, kRightReturnCheck, failed, kReturnVanished,
-                                [&]() -> std::optional<LockedReturn> {
+    return runBookedStateAction(conn, ctx.operatorCode, kRightReturnCheck, failed, kReturnVanished,
+                                salesBooking(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"),
+                                             QStringLiteral("ConsignDate")),
+                                id, [&]() -> std::optional<LockedReturn> {
                                     LockedReturn r = lockReturn(conn, id);
                                     if (!r.found)
                                         return std::nullopt;

@@ -75,10 +75,18 @@ BillOutcome guardHeader(const LockedHeader &h)
     return BillOutcome::done();
 }
 
-// The stored receipt's period, still open for stock and its warehouse.
-BillOutcome guardStoredPeriod(Connection &conn, const LockedHeader &h)
+// The stored receipt's period, still open for stock and its warehouse: read
+// before the header's lock and guarded then, in the order a close takes its
+// locks; the refusal is told after the header's own.
+GuardedBooking guardStoredPeriod(Connection &conn, long long id)
 {
-    return guardStoredStockPeriod(conn, h.year, h.period, h.date, {h.warehouse});
+    return guardStoredStockBooking(conn, kWarehouseDatedBooking, id);
+}
+
+// The header as locked shows the booking guarded.
+void requireGuardedBooking(const GuardedBooking &g, const LockedHeader &h)
+{
+    requireSameBooking(g.booking, DocumentBooking{h.found, h.year, h.period, h.date, h.warehouse});
 }
 
 bool namesInvoice(long long invoiceId, const QString &invoiceNum)
@@ -93,6 +101,7 @@ BillOutcome changeAudit(Connection &conn, const WarehouseContext &ctx, long long
     return warehouseStateAction(conn, kMaterialReceiptRightCheck, ctx.operatorCode,
                                 audit ? QStringLiteral("审核时出错，数据被恢复！")
                                       : QStringLiteral("弃审时出错，数据被恢复！"), [&](Transaction &t) -> BillOutcome {
+        const GuardedBooking booked = guardStoredPeriod(conn, id);
         const long long n =
             audit ? conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 WHERE "
                                                 "InOutMainID = ? AND BillCode = ? AND BanlanceId = 0 AND "
@@ -116,8 +125,9 @@ BillOutcome changeAudit(Connection &conn, const WarehouseContext &ctx, long long
             return BillOutcome::told(kMaterialReceiptNotAudited);
         }
         // Under the row lock the update took.
-        if (BillOutcome o = guardStoredPeriod(conn, lockHeader(conn, id)); !o)
-            return o;
+        requireGuardedBooking(booked, lockHeader(conn, id));
+        if (!booked.verdict)
+            return booked.verdict;
         t.commit();
         return BillOutcome::done();
     });
@@ -306,11 +316,19 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
     try {
         Transaction t(conn_);
         if (!isNew) {
+            // Both periods, the stored one and the new date's, and both
+            // warehouses locked before the header, in the order a close
+            // takes them.
+            const DocumentBooking stored = readDocumentBooking(conn_, kWarehouseDatedBooking, draft.id);
+            lockPeriodsFirst(conn_, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, draft.date}},
+                             {stored.warehouse, draft.warehouse});
+            const GuardedBooking booked = guardStoredStockBooking(conn_, stored);
             const LockedHeader h = lockHeader(conn_, draft.id);
             if (BillOutcome o = guardHeader(h); !o)
                 return o;
-            if (BillOutcome o = guardStoredPeriod(conn_, h); !o)
-                return o;
+            requireGuardedBooking(booked, h);
+            if (!booked.verdict)
+                return booked.verdict;
             // An edit keeps its invoice and its number whatever the screen holds.
             invoiceId = h.invoiceId;
             invoiceNum = h.invoiceNum;
@@ -393,11 +411,13 @@ BillOutcome MaterialReceiptStore::remove(long long id)
 {
     try {
         Transaction t(conn_);
+        const GuardedBooking booked = guardStoredPeriod(conn_, id);
         const LockedHeader h = lockHeader(conn_, id);
         if (BillOutcome o = guardHeader(h); !o)
             return o;
-        if (BillOutcome o = guardStoredPeriod(conn_, h); !o)
-            return o;
+        requireGuardedBooking(booked, h);
+        if (!booked.verdict)
+            return booked.verdict;
         const bool stamped = namesInvoice(h.invoiceId, h.invoiceNum);
         if (stamped)
             conn_.query(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +

@@ -561,17 +561,19 @@ BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
     return BillOutcome::told(kWarehouseDocumentCosted);
 }
 
-// The header locked and the stock period it was booked in guarded; a
-// document that is gone is left to the update, whose refusal tells it.
+// The stock period the document was booked in guarded, then the header
+// locked; a document that is gone is left to the update, whose refusal
+// tells it.
 BillOutcome NoSourceStore::guardLockedPeriod(long long id)
 {
+    const GuardedBooking booked = guardStoredBooking(conn_, id);
     const RecordSet rs = conn_.query(QStringLiteral("SELECT kjYear, Period, WhCode FROM Gy_InOutMain "
                                                     "WHERE InOutMainID = ? AND BillCode = ?") +
                                          conn_.dialect().forUpdate(),
                                      {id, kind_.billCode});
     if (rs.eof())
         return BillOutcome::done();
-    return guardStockBookings(conn_, {storedBooking(rs)});
+    return lockedBookingVerdict(booked, rs);
 }
 
 // The header locked with the period guard, then the state's conditional

@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 
 #include <QSet>
 #include <algorithm>
@@ -85,12 +86,25 @@ BillOutcome PurchaseLineWriteOffStore::run(const QVector<PurchaseLineKey> &lines
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
+        // The periods first, in one order: the write-off date's (or, for an
+        // undo, those the lines were written off in) and the receipts' own,
+        // which a close locks before it marks the receipts.
+        const StockPeriodSet receiptPeriods = warehouseDocumentPeriods(conn_, receiptIds(keys));
+        const StockPeriods undone = writeOff ? StockPeriods{} : writeOffPeriods(keys);
+        QVector<WantedPeriod> wanted;
+        if (writeOff)
+            wanted.append(WantedPeriod{0, 0, date});
+        for (const auto &[y, p] : undone)
+            wanted.append(WantedPeriod{y, p, {}});
+        for (const auto &[y, p] : receiptPeriods)
+            wanted.append(WantedPeriod{y, p, {}});
+        lockPeriodsFirst(conn_, CloseModule::Stock, wanted);
         int year = 0, period = 0;
         if (writeOff)
             if (BillOutcome o = lockedPeriod(date, year, period); !o)
                 return o;
-        lockLines(keys);
-        if (BillOutcome o = checkLines(keys, writeOff); !o)
+        lockLines(keys, receiptPeriods);
+        if (BillOutcome o = checkLines(keys, writeOff, undone); !o)
             return o;
         if (writeStamp(keys, writeOff, date, year, period) != keys.size())
             return BillOutcome::refused(kWriteOffLineTakenMessage);
@@ -115,16 +129,40 @@ BillOutcome PurchaseLineWriteOffStore::lockedPeriod(const QDate &date, int &year
     return BillOutcome::done();
 }
 
+// The write-off periods of the lines an undo takes back, read before the
+// receipts are locked (PostgreSQL only, as the locks taken by them are).
+PurchaseLineWriteOffStore::StockPeriods PurchaseLineWriteOffStore::writeOffPeriods(const QVector<PurchaseLineKey> &keys)
+{
+    StockPeriods periods;
+    if (!conn_.dialect().isPostgres())
+        return periods;
+    std::set<std::pair<long long, long long>> chosen;
+    for (const PurchaseLineKey &k : keys)
+        chosen.insert({k.receipt, k.line});
+    queryInChunks(
+        conn_,
+        QStringLiteral("SELECT InOutMainID, InOutSubID, BalanceYear, BalancePeriod FROM Gy_InoutSub "
+                       "WHERE BalanceDate IS NOT NULL AND InOutMainID IN "),
+        receiptIds(keys), QString(),
+        [&](RecordSet &rs) {
+            for (int i = 0; i < rs.recordCount(); ++i)
+                if (chosen.count({rs.toInt64(i, 0), rs.toInt64(i, 1)}))
+                    periods.insert({int(rs.toInt64(i, 2)), int(rs.toInt64(i, 3))});
+        },
+        kChunk);
+    periods.erase({0, 0});
+    return periods;
+}
+
 // The receipts, then all their lines, each in key order and in statements
 // of their own, so that what is read next is read under the locks.
-void PurchaseLineWriteOffStore::lockLines(const QVector<PurchaseLineKey> &keys)
+void PurchaseLineWriteOffStore::lockLines(const QVector<PurchaseLineKey> &keys, const StockPeriodSet &periods)
 {
     const QString forUpdate = conn_.dialect().forUpdate();
     if (forUpdate.isEmpty())
         return; // SQLite: the transaction holds the write lock from its start
     const QVariantList ids = receiptIds(keys);
-    queryInChunks(conn_, QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN "), ids,
-                  QStringLiteral(" ORDER BY InOutMainID") + forUpdate, {}, kChunk);
+    lockWarehouseDocumentsIn(conn_, ids, periods);
     queryInChunks(conn_, QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub WHERE InOutMainID IN "), ids,
                   QStringLiteral(" ORDER BY InOutMainID, InOutSubID") + forUpdate, {}, kChunk);
 }
@@ -133,7 +171,8 @@ void PurchaseLineWriteOffStore::lockLines(const QVector<PurchaseLineKey> &keys)
 // audited for a write-off, open (write-off) or written off (undo), named by
 // no settlement; an undo also refuses a line whose write-off period the
 // warehouse has closed.
-BillOutcome PurchaseLineWriteOffStore::checkLines(const QVector<PurchaseLineKey> &keys, bool writeOff)
+BillOutcome PurchaseLineWriteOffStore::checkLines(const QVector<PurchaseLineKey> &keys, bool writeOff,
+                                                  const StockPeriods &undone)
 {
     struct Line {
         bool fits = false;
@@ -181,7 +220,13 @@ BillOutcome PurchaseLineWriteOffStore::checkLines(const QVector<PurchaseLineKey>
     if (writeOff)
         return BillOutcome::done();
     // A write-off stamped before its period was kept (none) binds nothing.
+    // A period not locked before the receipts is one another user's undo
+    // and write-off put there meanwhile.
     periods.erase({0, 0});
+    if (conn_.dialect().isPostgres())
+        for (const auto &p : periods)
+            if (!undone.count(p))
+                documentMovedMeanwhile();
     for (const auto &[year, period] : periods)
         if (lockPeriod(conn_, CloseModule::Stock, year, period).closed)
             return BillOutcome::refused(kUndoWriteOffPeriodClosedMessage);

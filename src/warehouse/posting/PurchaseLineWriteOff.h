@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <set>
+#include <utility>
 
 namespace ly {
 
@@ -43,8 +45,10 @@ QueryCondition offeredPurchaseLines(bool writeOff, WriteOffMatch match, const QS
 // BalanceYear, BalancePeriod), or undoes that, so that the automatic
 // settlement leaves them alone meanwhile.
 //
-// Each is one transaction: the receipts and then their lines are locked in
-// key order (as a settlement locks them, so the two wait for each other and
+// Each is one transaction: the stock periods it writes into or takes back
+// from and those of the receipts are share-locked first, in period order, as
+// a close takes its calendar row before it marks the receipts; then the
+// receipts and then their lines are locked in key order (as a settlement locks them, so the two wait for each other and
 // never deadlock), the chosen lines are read again under the locks in a
 // statement of their own and checked (still an audited purchase receipt's
 // line, still open or still written off, no settlement naming it), and all of
@@ -65,8 +69,10 @@ public:
 private:
     BillOutcome run(const QVector<PurchaseLineKey> &lines, bool writeOff, const QDate &date);
     BillOutcome lockedPeriod(const QDate &date, int &year, int &period);
-    void lockLines(const QVector<PurchaseLineKey> &keys);
-    BillOutcome checkLines(const QVector<PurchaseLineKey> &keys, bool writeOff);
+    using StockPeriods = std::set<std::pair<int, int>>; // year, period
+    StockPeriods writeOffPeriods(const QVector<PurchaseLineKey> &keys);
+    void lockLines(const QVector<PurchaseLineKey> &keys, const StockPeriods &receiptPeriods);
+    BillOutcome checkLines(const QVector<PurchaseLineKey> &keys, bool writeOff, const StockPeriods &undone);
     long long writeStamp(const QVector<PurchaseLineKey> &keys, bool writeOff, const QDate &date, int year, int period);
 
     Connection &conn_;

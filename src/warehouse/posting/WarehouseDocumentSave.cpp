@@ -1,5 +1,6 @@
 #include "warehouse/posting/WarehouseDocumentSave.h"
 
+#include "core/PeriodGuard.h"
 #include "db/Connection.h"
 
 namespace ly {
@@ -44,14 +45,21 @@ BillOutcome reverseStoredLines(StockPosting &posting, long long id, const Stored
 }
 
 // The stock periods the save books into: the stored document's (a re-dated
-// or re-housed document leaves it) and the one it is saved in.
-BillOutcome guardSavedPeriods(Connection &conn, const StoredDocument &stored, const WarehouseSaveSteps &steps)
+// or re-housed document leaves it), as read before its lock, and the one it
+// is saved in, guarded together in period order.
+BillOutcome guardSavedPeriods(Connection &conn, const DocumentBooking &stored, const WarehouseSaveSteps &steps)
 {
     QVector<StockBooking> bookings{{steps.year, steps.period, steps.warehouse.trimmed()}};
     if (stored.found && (stored.year != steps.year || stored.period != steps.period ||
                          stored.warehouse.compare(steps.warehouse.trimmed(), Qt::CaseInsensitive) != 0))
-        bookings.append({stored.year, stored.period, stored.warehouse});
+        bookings.append(stockBookingOf(stored));
     return guardStockBookings(conn, bookings);
+}
+
+// The booking of the stored document as its lock read it (readStored).
+DocumentBooking lockedBooking(const StoredDocument &stored)
+{
+    return DocumentBooking{stored.found, stored.year, stored.period, {}, stored.warehouse};
 }
 
 } // namespace
@@ -85,14 +93,19 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
     bool writingLines = false;
     try {
         Transaction t(conn);
+        // The periods before the header: a close locks them before the
+        // documents it marks.
+        const DocumentBooking booked = id != 0 ? readDocumentBooking(conn, kWarehouseBooking, id) : DocumentBooking{};
+        const BillOutcome periods = guardSavedPeriods(conn, booked, steps);
         StoredDocument stored;
         if (id != 0) {
             if (BillOutcome o = steps.guardStored(); !o)
                 return o;
             stored = posting.readStored(id, steps.sourceColumn);
+            requireSameBooking(booked, lockedBooking(stored));
         }
-        if (BillOutcome o = guardSavedPeriods(conn, stored, steps); !o)
-            return o;
+        if (!periods)
+            return periods;
         if (BillOutcome o = refuseFrozenWarehouses(conn, {steps.warehouse, stored.warehouse}); !o)
             return o;
         if (BillOutcome o = steps.lockSources(stored); !o)
@@ -132,11 +145,15 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
 {
     try {
         Transaction t(conn);
+        const DocumentBooking booked = readDocumentBooking(conn, kWarehouseBooking, id);
+        const BillOutcome period =
+            booked.found ? guardStockBookings(conn, {stockBookingOf(booked)}) : BillOutcome::done();
         if (BillOutcome o = steps.guardStored(); !o)
             return o;
         const StoredDocument stored = posting.readStored(id, steps.sourceColumn);
-        if (BillOutcome o = guardStockBookings(conn, {{stored.year, stored.period, stored.warehouse}}); !o)
-            return o;
+        requireSameBooking(booked, lockedBooking(stored));
+        if (!period)
+            return period;
         if (BillOutcome o = refuseFrozenWarehouses(conn, {stored.warehouse}); !o)
             return o;
         if (stored.sourceId != 0)

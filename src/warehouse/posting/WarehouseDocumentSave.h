@@ -79,8 +79,9 @@ struct WarehouseRemoveSteps : WarehouseWriteSteps {
 };
 
 // The save's transaction of document `id` (0: a new one): on success `savedId`
-// holds the id written. Under the header's lock, before anything is locked
-// for the posting, the period guard (guardStockBookings) refuses a stored
+// holds the id written. The period guard (guardStockBookings) share-locks
+// the stored document's period and the one it is saved into before the
+// header's lock, and refuses, once the header's checks have passed, a stored
 // document booked in a closed period and a save into one. A stock shortage
 // is told at the line it was posting (none while the stored lines were
 // reversed), a value out of range at the line being written, any other
@@ -109,9 +110,9 @@ QVector<StockLine> warehouseStockLines(const QVector<Line> &lines, Of of)
     return out;
 }
 
-// The delete's transaction of document `id`: its stock period guarded under
-// the header's lock, its stored lines reversed, then its lines and header
-// deleted.
+// The delete's transaction of document `id`: its stock period guarded
+// before the header's lock (and told after the header's checks), its stored
+// lines reversed, then its lines and header deleted.
 BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
                                     const WarehouseRemoveSteps &steps);
 

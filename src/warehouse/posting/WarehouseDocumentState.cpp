@@ -25,6 +25,9 @@ namespace ly {
 
 namespace {
 
+// Far below every engine's parameter limit.
+constexpr int kLockChunk = 500;
+
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
 
@@ -443,11 +446,6 @@ BillOutcome warehouseLineTextsFit(Connection &conn, const QString &table, const 
     return rowFitsColumns(conn.catalog().table(table), trimmed) ? BillOutcome::done() : warehouseLineOutOfRange(n);
 }
 
-StockBooking storedBooking(const RecordSet &header)
-{
-    return StockBooking{header.toInt(u"kjYear"), header.toInt(u"Period"), header.trimmed(u"WhCode")};
-}
-
 BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings)
 {
     const auto samePeriod = [](const StockBooking &a, const StockBooking &b) {
@@ -456,20 +454,76 @@ BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings)
     std::sort(bookings.begin(), bookings.end(), [](const StockBooking &a, const StockBooking &b) {
         return std::tie(a.year, a.period) < std::tie(b.year, b.period);
     });
+    QVector<LockedPeriod> periods;
     QStringList warehouses;
     for (int i = 0; i < bookings.size(); ++i) {
         const StockBooking &b = bookings.at(i);
         warehouses << b.warehouse;
         if (i > 0 && samePeriod(bookings.at(i - 1), b))
             continue;
-        if (BillOutcome o = guardStockPeriod(conn, b.year, b.period); !o)
-            return o;
+        periods.append(lockPeriod(conn, CloseModule::Stock, b.year, b.period));
     }
     shareLockWarehouses(conn, warehouses);
+    for (const LockedPeriod &p : periods) {
+        if (!p.found)
+            return BillOutcome::refused(kStockYearInvalidMessage);
+        if (p.closed)
+            return BillOutcome::refused(kStockPeriodClosedMessage);
+    }
     for (const StockBooking &b : bookings)
         if (!b.warehouse.trimmed().isEmpty() && WarehouseClosedInPeriod(conn, b.warehouse, b.year, b.period))
             return BillOutcome::refused(kWarehouseClosedMessage);
     return BillOutcome::done();
+}
+
+const BookingColumns kWarehouseBooking{QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"),
+                                       QStringLiteral("kjYear"),       QStringLiteral("Period"),
+                                       QString(),                      QStringLiteral("WhCode")};
+const BookingColumns kWarehouseDatedBooking{QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"),
+                                            QStringLiteral("kjYear"),       QStringLiteral("Period"),
+                                            QStringLiteral("BillDate"),     QStringLiteral("WhCode")};
+
+StockPeriodSet warehouseDocumentPeriods(Connection &conn, const QVariantList &ids)
+{
+    StockPeriodSet periods;
+    if (ids.isEmpty() || !conn.dialect().isPostgres())
+        return periods;
+    queryInChunks(conn, QStringLiteral("SELECT DISTINCT kjYear, Period FROM Gy_InOutMain WHERE InOutMainID IN "), ids,
+                  QString(),
+                  [&](RecordSet &rs) {
+                      for (int i = 0; i < rs.recordCount(); ++i)
+                          periods.insert({int(rs.toInt64(i, 0)), int(rs.toInt64(i, 1))});
+                  },
+                  kLockChunk);
+    return periods;
+}
+
+void lockWarehouseDocumentsIn(Connection &conn, const QVariantList &ids, const StockPeriodSet &locked)
+{
+    if (ids.isEmpty() || !conn.dialect().isPostgres())
+        return;
+    queryInChunks(conn, QStringLiteral("SELECT InOutMainID, kjYear, Period FROM Gy_InOutMain WHERE InOutMainID IN "), ids,
+                  QStringLiteral(" ORDER BY InOutMainID") + conn.dialect().forUpdate(),
+                  [&](RecordSet &rs) {
+                      for (int i = 0; i < rs.recordCount(); ++i)
+                          if (!locked.count({int(rs.toInt64(i, 1)), int(rs.toInt64(i, 2))}))
+                              documentMovedMeanwhile();
+                  },
+                  kLockChunk);
+}
+
+GuardedBooking guardStoredBooking(Connection &conn, long long id)
+{
+    GuardedBooking g{readDocumentBooking(conn, kWarehouseBooking, id), BillOutcome::done()};
+    if (g.booking.found)
+        g.verdict = guardStockBookings(conn, {stockBookingOf(g.booking)});
+    return g;
+}
+
+BillOutcome lockedBookingVerdict(const GuardedBooking &guarded, const RecordSet &lockedHeader)
+{
+    requireSameBooking(guarded.booking, bookingOfRow(lockedHeader, kWarehouseBooking));
+    return guarded.verdict;
 }
 
 BillOutcome warehouseStateAction(Connection &conn, const QString &right, const QString &operatorCode,
@@ -498,10 +552,11 @@ BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &
 {
     return warehouseStateAction(conn, rules.right, rules.operatorCode,
                                 rules.auditFailed, [&](Transaction &t) -> BillOutcome {
+        const GuardedBooking booked = guardStoredBooking(conn, id);
         const RecordSet rs = lockStateHeader(conn, id, rules.billCode, QStringLiteral("kjYear, Period, WhCode"));
         if (rs.eof())
             return BillOutcome::told(kWarehouseDocumentVanished);
-        if (BillOutcome o = guardStockBookings(conn, {storedBooking(rs)}); !o)
+        if (BillOutcome o = lockedBookingVerdict(booked, rs); !o)
             return o;
         if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
@@ -521,10 +576,12 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
 {
     return warehouseStateAction(conn, rules.right, rules.operatorCode,
                                 rules.unauditFailed, [&](Transaction &t) -> BillOutcome {
+        const GuardedBooking booked = guardStoredBooking(conn, id);
         const RecordSet rs = lockStateHeader(conn, id, rules.billCode,
                                              QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, kjYear, Period, WhCode"));
         if (rs.eof())
             return BillOutcome::told(kWarehouseDocumentVanished);
+        requireSameBooking(booked.booking, bookingOfRow(rs, kWarehouseBooking));
         if (guard)
             if (BillOutcome o = guard(); !o)
                 return o;
@@ -532,8 +589,8 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
             return BillOutcome::told(kWarehouseDocumentClosed);
         if (!rs.trimmed(u"ChalkitupMan").isEmpty())
             return BillOutcome::told(kWarehouseDocumentCosted);
-        if (BillOutcome o = guardStockBookings(conn, {storedBooking(rs)}); !o)
-            return o;
+        if (!booked.verdict)
+            return booked.verdict;
         if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker <> '' "
                                         "AND CheckFlag = 0 AND ChalkitupMan = ''"),

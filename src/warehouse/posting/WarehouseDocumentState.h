@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/Conversions.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/RecordSet.h"
 #include "warehouse/posting/StockPosting.h"
@@ -12,6 +13,8 @@
 #include <QVariantMap>
 #include <array>
 #include <optional>
+#include <set>
+#include <utility>
 #include <exception>
 #include <functional>
 
@@ -117,28 +120,27 @@ struct WarehouseAuditRules {
     QString unauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
 };
 
-// The audit, in its own transaction: the header locked, its stock period
-// guarded (guardStockBookings), then one conditional update of an unaudited
+// The audit, in its own transaction: its stock period guarded
+// (guardStoredBooking), the header locked, then one conditional update of an unaudited
 // document of the bill code; "该单据已审核确认,不能再审核!" when it was
 // audited meanwhile.
 BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id);
-// The unaudit: the header locked, `guard` run under the lock (a copy's own
-// refusal, e.g. a settled receipt), closed and posted documents refused, its
-// stock period guarded, then one conditional update; "该单据已经弃审,不能再弃审!"
+// The unaudit: its stock period guarded, the header locked, `guard` run
+// under the lock (a copy's own refusal, e.g. a settled receipt), closed and
+// posted documents refused, then the period's verdict, then one conditional
+// update; "该单据已经弃审,不能再弃审!"
 // when not audited.
 BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id,
                                      const std::function<BillOutcome()> &guard = {});
 
 // A stock period an action books into, with the warehouse whose stock moves
-// there: a stored document's (its kjYear and Period, read under its header's
-// lock) or the one a save writes.
+// there: a stored document's (its kjYear and Period, read before its
+// header's lock and held to it) or the one a save writes.
 struct StockBooking {
     int year = 0;
     int period = 0;
     QString warehouse;
 };
-// The booking of a header row read under its lock (kjYear, Period, WhCode).
-StockBooking storedBooking(const RecordSet &header);
 // The stored period and date of a header row (kjYear, Period, BillDate), as
 // the period guards judge a stored document by them.
 template <class Stored>
@@ -149,14 +151,44 @@ void readStoredPeriod(const RecordSet &header, Stored &s)
     s.date = header.date(u"BillDate");
 }
 // The period guard of a warehouse document's state action, run inside its
-// transaction after the header's lock and before any write: the calendar
-// rows of `bookings` share-locked in period order, then their warehouses in
-// code order, as a close locks them, so that an action racing a close waits
-// for it (and then reads the period closed) or the close waits for the
-// action. Refused, with the stop icon, for a period the calendar does not
+// transaction before the header's lock (core/PeriodGuard.h gives the
+// order): the calendar rows of `bookings` share-locked in period order, then
+// their warehouses in code order, as a close locks them, so that an action
+// racing a close waits for it (and then reads the period closed) or the
+// close waits for the action. Everything is locked before anything is
+// judged. Refused, with the stop icon, for a period the calendar does not
 // hold ("所选年度不正确!"), a closed one (kStockPeriodClosedMessage) and a
 // warehouse closed in its period (kWarehouseClosedMessage).
 BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings);
+
+// Where Gy_InOutMain keeps a document's booking: kjYear, Period and WhCode;
+// the dated form adds BillDate, by which a document stored without a period
+// is guarded.
+extern const BookingColumns kWarehouseBooking;
+extern const BookingColumns kWarehouseDatedBooking;
+inline StockBooking stockBookingOf(const DocumentBooking &b) { return {b.year, b.period, b.warehouse}; }
+
+// The stock periods warehouse documents `ids` are booked in, read without a
+// lock (in chunks): an action that locks warehouse documents besides its own
+// (a settlement its receipts, a write-off the receipts of its lines) takes
+// these periods' locks before theirs (lockPeriodsFirst). PostgreSQL only,
+// as those locks are: empty on SQLite.
+using StockPeriodSet = std::set<std::pair<int, int>>; // year, period
+StockPeriodSet warehouseDocumentPeriods(Connection &conn, const QVariantList &ids);
+// Then the headers of `ids` (ascending) locked for update in id order, each
+// booked in a period of `locked`, else it was moved meanwhile
+// (documentMovedMeanwhile). PostgreSQL only.
+void lockWarehouseDocumentsIn(Connection &conn, const QVariantList &ids, const StockPeriodSet &locked);
+
+// The first step of an action on stored warehouse document `id`: its
+// booking read without a lock and guarded (guardStockBookings), the verdict
+// kept for the place where the action tells it, after the checks of the
+// locked header. A document not found is guarded by nothing here: the lock
+// that follows tells it.
+GuardedBooking guardStoredBooking(Connection &conn, long long id);
+// The header locked since: its row (holding kWarehouseBooking's columns)
+// still shows the booking guarded (requireSameBooking), and the verdict.
+BillOutcome lockedBookingVerdict(const GuardedBooking &guarded, const RecordSet &lockedHeader);
 
 // The stock period that holds `date` (the period check tells the operator
 // itself, the focus going to header field `dateField`) and whether the

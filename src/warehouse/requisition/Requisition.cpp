@@ -155,9 +155,18 @@ RequisitionState lockRequisition(Connection &conn, long long id)
     return s;
 }
 
-BillOutcome guardRequisitionPeriod(Connection &conn, const RequisitionState &state)
+const BookingColumns kRequisitionBooking{QStringLiteral("Kf_IssueMain"), QStringLiteral("IssueMainId"),
+                                         QStringLiteral("Kjyear"),       QStringLiteral("Period"),
+                                         QStringLiteral("BillDate"),     QStringLiteral("Whcode")};
+
+GuardedBooking guardRequisitionPeriod(Connection &conn, long long id)
 {
-    return guardStoredStockPeriod(conn, state.year, state.period, state.date, {state.whCode});
+    return guardStoredStockBooking(conn, kRequisitionBooking, id);
+}
+
+void requireGuardedRequisition(const GuardedBooking &guarded, const RequisitionState &state)
+{
+    requireSameBooking(guarded.booking, DocumentBooking{state.exists, state.year, state.period, state.date, state.whCode});
 }
 
 bool requisitionUsed(Connection &conn, long long id)
@@ -349,11 +358,19 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
         // requisition's period, then the new date's, whose close may have
         // committed since the checks (the calendar rows share-locked, so
         // that a close waits for the save under way or the save for it).
+        // Both periods and both warehouses are locked before the header, in
+        // the order a close takes them.
         RequisitionState state;
         if (mode != SaveMode::New) {
+            const DocumentBooking stored = readDocumentBooking(conn_, kRequisitionBooking, id);
+            lockPeriodsFirst(conn_, CloseModule::Stock,
+                             {wantedPeriodOf(stored),
+                              WantedPeriod{0, 0, parseDocumentDate(h.fieldText(ReqFieldDate).trimmed())}},
+                             {stored.warehouse, h.fieldTag(ReqFieldWarehouse).trimmed()});
+            const GuardedBooking booked = guardStoredStockBooking(conn_, stored);
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
                 return BillOutcome::told(kRequisitionVanishedMessage);
-            if (BillOutcome o = lockEditable(id, state); !o)
+            if (BillOutcome o = lockEditable(id, booked, state); !o)
                 return o;
         }
         LockedPeriod p;
@@ -436,15 +453,17 @@ BillOutcome RequisitionStore::checkEditable(long long id)
     }
 }
 
-// The requisition locked and found editable, its period still open.
-BillOutcome RequisitionStore::lockEditable(long long id, RequisitionState &state)
+// The requisition locked and found editable, its period (`booked`, guarded
+// before the lock) still open.
+BillOutcome RequisitionStore::lockEditable(long long id, const GuardedBooking &booked, RequisitionState &state)
 {
     state = lockRequisition(conn_, id);
     if (!state.exists)
         return BillOutcome::told(kRequisitionVanishedMessage);
+    requireGuardedRequisition(booked, state);
     if (BillOutcome o = editableUnderLock(id, state); !o)
         return o;
-    return guardRequisitionPeriod(conn_, state);
+    return booked.verdict;
 }
 
 // ---------------------------------------------------------------- delete
@@ -453,8 +472,9 @@ BillOutcome RequisitionStore::remove(long long id)
 {
     try {
         Transaction t(conn_);
+        const GuardedBooking booked = guardRequisitionPeriod(conn_, id);
         RequisitionState state;
-        if (BillOutcome o = lockEditable(id, state); !o)
+        if (BillOutcome o = lockEditable(id, booked, state); !o)
             return o;
         conn_.execute(QStringLiteral("DELETE FROM Kf_IssueSub WHERE IssueMainId = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Kf_IssueMain WHERE IssueMainId = ?"), {id});
@@ -491,16 +511,19 @@ BillOutcome RequisitionStore::moveReservation(long long id, bool audit)
     return BillOutcome::done();
 }
 
-// The state update takes the row lock (`takeRow` refuses when it took
-// none); under it the period is guarded and the reservation moved.
+// The period guarded first, then the state update takes the row lock
+// (`takeRow` refuses when it took none); under it the period's verdict is
+// told and the reservation moved.
 BillOutcome RequisitionStore::changeAudit(long long id, bool audit, const std::function<BillOutcome()> &takeRow)
 {
     try {
         Transaction t(conn_);
+        const GuardedBooking booked = guardRequisitionPeriod(conn_, id);
         if (BillOutcome o = takeRow(); !o)
             return o;
-        if (BillOutcome o = guardRequisitionPeriod(conn_, lockRequisition(conn_, id)); !o)
-            return o;
+        requireGuardedRequisition(booked, lockRequisition(conn_, id));
+        if (!booked.verdict)
+            return booked.verdict;
         moveReservation(id, audit);
         t.commit();
     } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/PeriodGuard.h"
 #include "core/DocumentSaveRules.h"
 
 #include <QDate>
@@ -126,10 +127,17 @@ struct RequisitionState {
 // Inside the caller's transaction: the header row of requisition `id`
 // locked (the dialect's row lock; SQLite's writing transaction) and read.
 RequisitionState lockRequisition(Connection &conn, long long id);
-// Inside the caller's transaction, after lockRequisition: the requisition's
-// stored stock period, still open for stock and for its warehouse (the
-// calendar row share-locked). Refused with the warehouse documents' messages.
-BillOutcome guardRequisitionPeriod(Connection &conn, const RequisitionState &state);
+// Where Kf_IssueMain keeps a requisition's booking (Kjyear, Period, BillDate,
+// Whcode).
+extern const BookingColumns kRequisitionBooking;
+// Inside the caller's transaction, before lockRequisition (the order of
+// core/PeriodGuard.h): requisition `id`'s stored stock period, read and
+// guarded: still open for stock and for its warehouse (the calendar row and
+// the warehouse share-locked). The verdict, refused with the warehouse
+// documents' messages, is told once the requisition is locked and checked;
+// requireGuardedRequisition then asks that it was not moved meanwhile.
+GuardedBooking guardRequisitionPeriod(Connection &conn, long long id);
+void requireGuardedRequisition(const GuardedBooking &guarded, const RequisitionState &state);
 // Whether a warehouse document names requisition `id` in Gy_InOutMain.IssueID.
 // Asked after lockRequisition, in a statement of its own.
 bool requisitionUsed(Connection &conn, long long id);
@@ -185,7 +193,7 @@ private:
     BillOutcome checkLines(const RequisitionDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(RequisitionDraft &draft, SaveMode mode, int year, int period);
     BillOutcome editableUnderLock(long long id, const RequisitionState &state);
-    BillOutcome lockEditable(long long id, RequisitionState &state);
+    BillOutcome lockEditable(long long id, const GuardedBooking &booked, RequisitionState &state);
     BillOutcome moveReservation(long long id, bool audit);
     BillOutcome changeAudit(long long id, bool audit, const std::function<BillOutcome()> &takeRow);
 

@@ -326,6 +326,11 @@ BillOutcome StocktakeStore::guardSavedPeriod(const StocktakeDraft &draft, QVaria
 
 namespace {
 
+// Where Kf_InventoryMain keeps a stocktake's booking.
+const BookingColumns kStocktakeBooking{QStringLiteral("Kf_InventoryMain"), QStringLiteral("InventoryMainId"),
+                                       QStringLiteral("kjyear"),           QStringLiteral("period"),
+                                       QStringLiteral("BillDate"),         QStringLiteral("WhCode")};
+
 // The draft as it is stored: quantities at the column's scale, amounts
 // worked out from them.
 StocktakeDraft storedForm(const StocktakeDraft &draft)
@@ -452,12 +457,19 @@ void writeStocktakeLines(Connection &conn, long long id, LineRows &rows, int &li
 // as it was posted, and neither leaves a closed period nor enters one.
 BillOutcome StocktakeStore::lockStoredForSave(const StocktakeDraft &next, long long rowVer, QVariantMap &header)
 {
+    // Both periods, the stored one and the new date's, and both warehouses
+    // before the header, in the order a close takes them; the guards below
+    // read what is held then.
+    const DocumentBooking stored = readDocumentBooking(conn_, kStocktakeBooking, next.id);
+    lockPeriodsFirst(conn_, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, next.date}},
+                     {stored.warehouse, next.warehouse});
     const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
                                                     "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
                                          conn_.dialect().forUpdate(),
                                      {next.id});
     if (rs.eof())
         return BillOutcome::told(kStocktakeVanished);
+    requireSameBooking(stored, bookingOfRow(rs, kStocktakeBooking));
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kStocktakePostedMessage);
     if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
@@ -543,6 +555,31 @@ struct LockedStocktake {
     long long gainId = 0, lossId = 0;
 };
 
+// What an action reads of a stocktake before locking it: its booking and
+// the documents its posting wrote.
+struct StocktakeFirstRead {
+    DocumentBooking booking;
+    long long gainId = 0, lossId = 0;
+};
+
+StocktakeFirstRead readStocktakeFirst(Connection &conn, long long id)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT kjyear, period, BillDate, WhCode, InMainId, OutMainId "
+                                                   "FROM Kf_InventoryMain WHERE InventoryMainId = ?"),
+                                    {id});
+    return {bookingOfRow(rs, kStocktakeBooking), rs.eof() ? 0 : rs.toInt64(u"InMainId"),
+            rs.eof() ? 0 : rs.toInt64(u"OutMainId")};
+}
+
+// The stocktake as locked is the one read first: not moved to another
+// period or warehouse, nor posted or taken back meanwhile.
+void requireSameStocktake(const StocktakeFirstRead &first, const LockedStocktake &s)
+{
+    requireSameBooking(first.booking, DocumentBooking{s.found, s.year, s.period, s.date, s.warehouse});
+    if (s.found && (first.gainId != s.gainId || first.lossId != s.lossId))
+        documentMovedMeanwhile();
+}
+
 LockedStocktake lockStocktake(Connection &conn, long long id)
 {
     LockedStocktake s;
@@ -573,15 +610,28 @@ bool lockWarehouse(Connection &conn, const QString &warehouse)
 
 using StockPeriods = std::set<std::pair<int, int>>; // year, period
 
-// A stocktake's own period: the one it was saved in or, kept without it,
-// the one its date lies in (share-locked); none when neither is known.
-StockPeriods ownPeriod(Connection &conn, int year, int period, const QDate &date)
+// A stocktake's own period added to `others` (those its action posts into
+// or takes back from): the one it was saved in or, kept without it, the one
+// its date lies in; none when neither is known. Finding the date's row
+// share-locks it, so the rows of `others` are locked with it first, in
+// period order.
+StockPeriods withOwnPeriod(Connection &conn, const DocumentBooking &own, StockPeriods others = {})
 {
-    if (year != 0)
-        return {{year, period}};
-    if (const LockedPeriod p = lockPeriodOfDate(conn, CloseModule::Stock, date); p.found)
-        return {{p.year, p.period}};
-    return {};
+    if (own.year != 0) {
+        others.insert({own.year, own.period});
+        return others;
+    }
+    if (!own.date.isValid())
+        return others;
+    if (!others.empty()) {
+        QVector<WantedPeriod> wanted{WantedPeriod{0, 0, own.date}};
+        for (const auto &[year, period] : others)
+            wanted.append(WantedPeriod{year, period, {}});
+        lockPeriodsFirst(conn, CloseModule::Stock, wanted);
+    }
+    if (const LockedPeriod p = lockPeriodOfDate(conn, CloseModule::Stock, own.date); p.found)
+        others.insert({p.year, p.period});
+    return others;
 }
 
 // The stock periods an action on a stocktake touches (its own, and those it
@@ -608,6 +658,17 @@ BillOutcome guardPeriods(Connection &conn, const StockPeriods &periods, const QS
             return BillOutcome::refused(kWarehouseClosedMessage);
         }
     return BillOutcome::done();
+}
+
+// A stocktake's own period and warehouse, as read before its lock, guarded
+// before it; nothing for one not found (its lock tells it) or kept without a
+// warehouse.
+BillOutcome guardFirstRead(Connection &conn, const StocktakeFirstRead &first)
+{
+    const DocumentBooking &b = first.booking;
+    if (!b.found || b.warehouse.isEmpty())
+        return BillOutcome::done();
+    return guardPeriods(conn, withOwnPeriod(conn, b), b.warehouse);
 }
 
 // The freeze lifted unless another activated, unposted stocktake of the
@@ -638,13 +699,16 @@ BillOutcome StocktakeStore::remove(long long id, const QString &postedMessage)
 {
     try {
         Transaction t(conn_);
+        const StocktakeFirstRead first = readStocktakeFirst(conn_, id);
+        const BillOutcome periods = guardFirstRead(conn_, first);
         const LockedStocktake s = lockStocktake(conn_, id);
         if (!s.found)
             return BillOutcome::done();
+        requireSameStocktake(first, s);
         if (s.posted)
             return BillOutcome::told(postedMessage);
-        if (BillOutcome o = guardPeriods(conn_, ownPeriod(conn_, s.year, s.period, s.date), s.warehouse); !o)
-            return o;
+        if (!periods)
+            return periods;
         conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {id});
         liftFreeze(conn_, s.warehouse, id);
@@ -664,15 +728,18 @@ BillOutcome StocktakeStore::activate(long long id)
     };
     return warehouseStateAction(conn_, kStocktakeRightEdit, ctx_.operatorCode, failed,
                                 [&](Transaction &t) -> BillOutcome {
+        const StocktakeFirstRead first = readStocktakeFirst(conn_, id);
+        const BillOutcome periods = guardFirstRead(conn_, first);
         const LockedStocktake s = lockStocktake(conn_, id);
         if (!s.found)
             return BillOutcome::told(kStocktakeVanished);
+        requireSameStocktake(first, s);
         if (s.posted)
             return BillOutcome::told(kStocktakePostedMessage);
         if (s.warehouse.isEmpty())
             return BillOutcome::silent();
-        if (BillOutcome o = guardPeriods(conn_, ownPeriod(conn_, s.year, s.period, s.date), s.warehouse); !o)
-            return o;
+        if (!periods)
+            return periods;
         const bool freezes = ctx_.stockOptions[KF_Forbid] == 1;
         if (freezes) {
             if (s.activated && lockWarehouse(conn_, s.warehouse))
@@ -841,21 +908,25 @@ BillOutcome StocktakeStore::post(long long id)
 
     try {
         Transaction t(conn_);
+        // The count's own period and the period posted into, whose close
+        // may have committed since the check above, before the count's
+        // header is claimed.
+        const DocumentBooking first = readDocumentBooking(conn_, kStocktakeBooking, id);
+        BillOutcome guarded = BillOutcome::done();
+        if (first.found && !first.warehouse.isEmpty())
+            guarded = guardPeriods(conn_, withOwnPeriod(conn_, first, {{year, period}}), first.warehouse);
         if (BillOutcome o = claimForPosting(conn_, id); !o)
             return o;
         const RecordSet h = conn_.query(QStringLiteral("SELECT WhCode, BillNum, InClass, OutClass, DeptCode, PersonCode, "
                                                        "Remark, kjyear, period, BillDate FROM Kf_InventoryMain "
                                                        "WHERE InventoryMainId = ?"),
                                         {id});
+        requireSameBooking(first, bookingOfRow(h, kStocktakeBooking));
         const QString wh = h.trimmed(u"WhCode");
         if (wh.isEmpty())
             return BillOutcome::refused(kStocktakeNoWarehouse);
-        // The count's own period and the period posted into, whose close
-        // may have committed since the check above.
-        StockPeriods periods = ownPeriod(conn_, h.toInt(u"kjyear"), h.toInt(u"period"), h.date(u"BillDate"));
-        periods.insert({year, period});
-        if (BillOutcome o = guardPeriods(conn_, periods, wh); !o)
-            return o;
+        if (!guarded)
+            return guarded;
         // Under KF_Forbid the activation holds only while the freeze does.
         if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
             return BillOutcome::told(kStocktakeNotActivated);
@@ -909,19 +980,16 @@ BillOutcome StocktakeStore::undo(long long id)
     };
     return warehouseStateAction(conn_, kStocktakeRightPost, ctx_.operatorCode, failed,
                                 [&](Transaction &t) -> BillOutcome {
-        const LockedStocktake s = lockStocktake(conn_, id);
-        if (!s.found)
-            return BillOutcome::told(kStocktakeVanished);
-        if (!s.posted)
-            return BillOutcome::told(kStocktakeNotPosted);
+        // Its own period and those of the documents it posted, read and
+        // guarded before the stocktake and those documents are locked (the
+        // stocktake's lock then keeps them as they were read). A closed
+        // period of the documents is told as their close.
+        const StocktakeFirstRead first = readStocktakeFirst(conn_, id);
         QVariantList docs;
-        for (long long d : std::set<long long>{s.gainId, s.lossId})
+        for (long long d : std::set<long long>{first.gainId, first.lossId})
             if (d != 0)
                 docs << d;
-        // Its own period and those of the documents it posted (which the
-        // stocktake's lock keeps as they are), before those are locked. A
-        // closed period of the documents is told as their close.
-        StockPeriods periods = ownPeriod(conn_, s.year, s.period, s.date), postedIn;
+        StockPeriods postedIn;
         if (!docs.isEmpty()) {
             const RecordSet posted = conn_.query(QStringLiteral("SELECT kjYear, Period FROM Gy_InOutMain WHERE InOutMainID IN %1")
                                                      .arg(Dialect::inList(int(docs.size()))),
@@ -929,10 +997,21 @@ BillOutcome StocktakeStore::undo(long long id)
             for (int r = 0; r < posted.recordCount(); ++r)
                 postedIn.insert({int(posted.toInt64(r, 0)), int(posted.toInt64(r, 1))});
         }
-        periods.insert(postedIn.begin(), postedIn.end());
         std::pair<int, int> refusedIn;
-        if (BillOutcome o = guardPeriods(conn_, periods, s.warehouse, &refusedIn); !o)
-            return postedIn.count(refusedIn) ? BillOutcome::refused(kStocktakeUndoClosed) : o;
+        BillOutcome guarded = BillOutcome::done();
+        if (first.booking.found)
+            if (BillOutcome o = guardPeriods(conn_, withOwnPeriod(conn_, first.booking, postedIn),
+                                             first.booking.warehouse, &refusedIn);
+                !o)
+                guarded = postedIn.count(refusedIn) ? BillOutcome::refused(kStocktakeUndoClosed) : o;
+        const LockedStocktake s = lockStocktake(conn_, id);
+        if (!s.found)
+            return BillOutcome::told(kStocktakeVanished);
+        requireSameStocktake(first, s);
+        if (!s.posted)
+            return BillOutcome::told(kStocktakeNotPosted);
+        if (!guarded)
+            return guarded;
         // The generated documents locked in id order; a closed, audited or
         // costed one keeps the posting.
         StoredDocument stored;

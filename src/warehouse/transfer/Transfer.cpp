@@ -75,6 +75,21 @@ void readStoredSides(const RecordSet &head, Stored &stored)
     stored.warehouse2 = head.trimmed(u"WhCode2");
 }
 
+// The transfer as its lock read it (`head`, holding the columns
+// readStoredSides reads) is booked as `first` was read before: not moved to
+// another period or warehouse meanwhile.
+template <class Stored>
+void requireSameSides(const Stored &first, const RecordSet &head)
+{
+    Stored locked;
+    readStoredSides(head, locked);
+    const bool found = !head.eof();
+    requireSameBooking(DocumentBooking{true, first.year, first.period, first.date, first.warehouse1, true},
+                       DocumentBooking{found, locked.year, locked.period, locked.date, locked.warehouse1});
+    requireSameBooking(DocumentBooking{true, first.year, first.period, first.date, first.warehouse2, true},
+                       DocumentBooking{found, locked.year, locked.period, locked.date, locked.warehouse2});
+}
+
 // The rows of the lines written (`only`: those line numbers alone), each as
 // `row(i, line)` gives it.
 template <class Row>
@@ -252,15 +267,20 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft)
 
 // ---------------------------------------------------------------- under the locks
 
-// The transfer header locked and checked (not audited, not posted, not
-// changed since it was loaded), its stored period guarded (and the new one
-// of a save, `next`), then both generated headers in one statement in id
-// order (none audited, closed or posted), then their lines as stored. The
-// calendar comes before the generated headers, as a close takes it before it
-// marks them.
+// The stored transfer's period guarded (and the new one of a save, `next`)
+// as read before its lock, then the transfer header locked and checked (not
+// moved meanwhile, not audited, not posted, not changed since it was
+// loaded), the periods' verdict told, then both generated headers in one
+// statement in id order (none audited, closed or posted), then their lines
+// as stored. The calendar comes before the headers, as a close takes it
+// before it marks them.
 BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &stored, const TransferDraft *next,
                                       int *year, int *period, bool readLines)
 {
+    // What the transfer moved belongs to its stored period, whatever the
+    // screen now says: a closed one keeps it.
+    Stored first;
+    const BillOutcome periods = readFirst(id, first) ? guardPeriods(&first, next, year, period) : BillOutcome::done();
     const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, RowVer, InMainId, OutMainId, "
                                                       "kjyear, period, BillDate, WhCode1, WhCode2 "
                                                       "FROM KF_MoveMain WHERE MoveMainID = ?") +
@@ -268,15 +288,14 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
                                        {id});
     if (head.eof())
         return BillOutcome::told(kTransferVanishedMessage);
+    requireSameSides(first, head);
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kTransferFrozenMessage);
     if (rowVer >= 0 && head.toInt64(u"RowVer") != rowVer)
         return BillOutcome::told(kDocumentChangedMessage);
-    // What the transfer moved belongs to its stored period, whatever the
-    // screen now says: a closed one keeps it.
     readStoredSides(head, stored);
-    if (BillOutcome o = guardPeriods(&stored, next, year, period); !o)
-        return o;
+    if (!periods)
+        return periods;
     stored.inId = head.toInt64(u"InMainId");
     stored.outId = head.toInt64(u"OutMainId");
     RecordSet docs = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, BillNum, KFChecker, CheckFlag, ChalkitupMan, "
@@ -348,6 +367,13 @@ BillOutcome TransferStore::guardWarehouses(int year, int period, const QString &
 // side's close.
 BillOutcome TransferStore::guardPeriods(const Stored *stored, const TransferDraft *next, int *year, int *period)
 {
+    // Two periods: both calendar rows in period order, then every warehouse,
+    // before the guards below read them.
+    if (stored && next)
+        lockPeriodsFirst(conn_, CloseModule::Stock,
+                         {wantedPeriodOf(DocumentBooking{true, stored->year, stored->period, stored->date, {}}),
+                          WantedPeriod{0, 0, next->date}},
+                         {stored->warehouse1, stored->warehouse2, next->warehouse1, next->warehouse2});
     QStringList warehouses;
     if (stored) {
         if (BillOutcome o = guardStoredStockPeriod(conn_, stored->year, stored->period, stored->date); !o)
@@ -916,26 +942,43 @@ BillOutcome TransferStore::refusedState(long long id, bool auditing)
     return BillOutcome::told(kTransferPostedUnauditMessage);
 }
 
-// After an audit's or unaudit's update, which holds the transfer's row:
-// its stored period must still be open.
-BillOutcome TransferStore::guardStoredState(long long id)
+// The transfer's period, date and warehouses read before its lock, as its
+// guards judge them; false when there is no such transfer.
+bool TransferStore::readFirst(long long id, Stored &first)
 {
     const RecordSet rs = conn_.query(
         QStringLiteral("SELECT kjyear, period, BillDate, WhCode1, WhCode2 FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
-    Stored stored;
-    readStoredSides(rs, stored);
-    return guardPeriods(&stored, nullptr, nullptr, nullptr);
+    if (rs.eof())
+        return false;
+    readStoredSides(rs, first);
+    return true;
+}
+
+// An audit or unaudit: its stored period guarded first, then its update
+// (`update`, of this store's fixed texts), which takes the transfer's row;
+// one that changed no row is told why, else the period's verdict.
+BillOutcome TransferStore::changeState(long long id, bool auditing, const QString &update, const QVariantList &args)
+{
+    Stored first;
+    const BillOutcome periods =
+        readFirst(id, first) ? guardPeriods(&first, nullptr, nullptr, nullptr) : BillOutcome::done();
+    if (conn_.execute(update, args) != 1)
+        return refusedState(id, auditing);
+    requireSameSides(first, conn_.query(QStringLiteral("SELECT kjyear, period, BillDate, WhCode1, WhCode2 "
+                                                       "FROM KF_MoveMain WHERE MoveMainID = ?"),
+                                        {id}));
+    return periods;
 }
 
 BillOutcome TransferStore::audit(long long id)
 {
     return warehouseStateAction(conn_, kTransferRightCheck, ctx_.operatorCode,
                                 QStringLiteral("审核时出错，数据被恢复！"), [&](Transaction &t) -> BillOutcome {
-        if (conn_.execute(QStringLiteral("UPDATE KF_MoveMain SET Checker = ?, RowVer = RowVer + 1 "
-                                         "WHERE MoveMainID = ? AND Checker = ''"),
-                          {ctx_.operatorName, id}) != 1)
-            return refusedState(id, true);
-        if (BillOutcome o = guardStoredState(id); !o)
+        if (BillOutcome o = changeState(id, true,
+                                        QStringLiteral("UPDATE KF_MoveMain SET Checker = ?, RowVer = RowVer + 1 "
+                                                       "WHERE MoveMainID = ? AND Checker = ''"),
+                                        {ctx_.operatorName, id});
+            !o)
             return o;
         t.commit();
         return BillOutcome::done();
@@ -946,11 +989,11 @@ BillOutcome TransferStore::unaudit(long long id)
 {
     return warehouseStateAction(conn_, kTransferRightCheck, ctx_.operatorCode,
                                 QStringLiteral("弃审时出错，数据被恢复!"), [&](Transaction &t) -> BillOutcome {
-        if (conn_.execute(QStringLiteral("UPDATE KF_MoveMain SET Checker = '', RowVer = RowVer + 1 "
-                                         "WHERE MoveMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
-                          {id}) != 1)
-            return refusedState(id, false);
-        if (BillOutcome o = guardStoredState(id); !o)
+        if (BillOutcome o = changeState(id, false,
+                                        QStringLiteral("UPDATE KF_MoveMain SET Checker = '', RowVer = RowVer + 1 "
+                                                       "WHERE MoveMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
+                                        {id});
+            !o)
             return o;
         t.commit();
         return BillOutcome::done();

@@ -129,7 +129,8 @@ private:
     void readStoredLines(Stored &stored, const QVector<int> *only);
     BillOutcome guardWarehouses(int year, int period, const QString &out, const QString &in);
     BillOutcome guardPeriods(const Stored *stored, const TransferDraft *next, int *year, int *period);
-    BillOutcome guardStoredState(long long id);
+    bool readFirst(long long id, Stored &first);
+    BillOutcome changeState(long long id, bool auditing, const QString &update, const QVariantList &args);
     BillOutcome guardReceiptLines(long long receiptId);
     void writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period);
     std::optional<QVector<int>> changedLines(const TransferDraft &next, const Stored &stored);

@@ -171,3 +171,93 @@ TEST_F(DbMonthEndCloseRace, AnUndoRacingACostingCloseIsRefused)
     EXPECT_EQ(aprilReceipts("01").toString(), QStringLiteral("3"));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT SUM(EndDealFlagWh) FROM gy_warehouse")).toInt(), 0);
 }
+
+// The close of warehouse 01 and an action on one of its documents queue on
+// the calendar row that another workstation's close (of warehouse 02) holds,
+// one after the other in the order given; the holder then commits. The one
+// queued first goes first, the other waits for it and then ends as well:
+// neither meets a deadlock, whatever each locks once it has the calendar.
+class DbMonthEndCloseQueue : public DbMonthEndCloseRace {
+protected:
+    struct Ended {
+        QString close;     // what the close threw ("" when it committed)
+        BillOutcome action;
+    };
+
+    Ended queueOnTheCalendar(bool closeFirst, const std::function<BillOutcome(Connection &)> &action)
+    {
+        auto holder = openSecond();
+        auto held = std::make_unique<Transaction>(*holder);
+        closeWarehouseMonth(*holder, kName, kApril, QStringLiteral("02"));
+        const auto close = [](Connection &c) { return runOn(c, true, {QStringLiteral("01")}); };
+        std::future<QString> closed;
+        std::future<BillOutcome> acted;
+        if (closeFirst) {
+            closed = workstation(close);
+            EXPECT_TRUE(waitForQueuedSessions(conn(), 1));
+            acted = workstation(action);
+        } else {
+            acted = workstation(action);
+            EXPECT_TRUE(waitForQueuedSessions(conn(), 1));
+            closed = workstation(close);
+        }
+        EXPECT_TRUE(waitForQueuedSessions(conn(), 2));
+        held->commit();
+        Ended e;
+        e.close = closed.get();
+        e.action = acted.get();
+        return e;
+    }
+
+    QString column(long long id, const char *name)
+    {
+        return conn()
+            .scalar(QStringLiteral("SELECT %1 FROM Gy_InOutMain WHERE InOutMainID = ?").arg(QLatin1String(name)), {id})
+            .toString()
+            .trimmed();
+    }
+};
+
+TEST_F(DbMonthEndCloseQueue, AnActionBehindTheCloseIsRefusedWithTheClosedPeriodAndOneAheadGoesFirst)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite's writing transactions begin IMMEDIATE: they never queue on a row";
+    const auto auditOf = [this](long long id) {
+        return [this, id](Connection &c) { return nsStoreOn(c, otherInKind()).audit(id); };
+    };
+    const auto unauditOf = [this](long long id) {
+        return [this, id](Connection &c) { return nsStoreOn(c, otherInKind()).unaudit(id); };
+    };
+    const struct {
+        const char *what;
+        bool closeFirst;
+        bool audited; // the document's state before the action
+        bool unaudit;
+        QString told; // the action's message ("" when it went through)
+        QString checkerAfter;
+    } cases[] = {
+        {"an audit behind the close", true, false, false, kStockPeriodClosedMessage, QString()},
+        {"an audit ahead of the close", false, false, false, QString(), kName},
+        {"an unaudit behind the close", true, true, true, kStockPeriodClosedMessage, kName},
+        {"an unaudit ahead of the close", false, true, true, QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        NoSourceDraft d = receiptOf("4");
+        const long long id = nsSaved(otherInKind(), d);
+        if (c.audited)
+            ASSERT_TRUE(nsStore(otherInKind()).audit(id));
+        const Ended e = queueOnTheCalendar(c.closeFirst, c.unaudit ? std::function<BillOutcome(Connection &)>(unauditOf(id))
+                                                                   : std::function<BillOutcome(Connection &)>(auditOf(id)));
+        EXPECT_EQ(e.close, QString());
+        EXPECT_EQ(e.action.ok, c.told.isEmpty());
+        EXPECT_EQ(e.action.message, c.told);
+        EXPECT_EQ(column(id, "KFChecker"), c.checkerAfter);
+        // The close marked the document either way: what went first is in.
+        EXPECT_EQ(column(id, "CheckFlag"), QStringLiteral("1"));
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = 2024 AND Period = 4")).toInt(),
+                  1);
+        // April open again for the next case.
+        ASSERT_EQ(runOn(conn(), false, {QStringLiteral("01"), QStringLiteral("02")}), QString());
+    }
+}
