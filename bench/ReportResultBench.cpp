@@ -1,7 +1,7 @@
 // One run of an ordered report read to its last row: 100,000 delivery lines
 // (20,000 deliveries of five, 200 customers) with their names, in the
 // detail's order (customer, date, number, line), read as a report window
-// reads its run: a snapshot, its first slice at once and the rest in slices
+// reads its run: a snapshot, its first screen at once and the rest in slices
 // of 500 until the last row; against one hand-written statement of the same
 // rows in the same order, read to the end. Taken in pairs on the same engine.
 //
@@ -29,8 +29,8 @@ constexpr int kDeliveries = 20000;
 constexpr int kLinesPerDelivery = 5;
 constexpr int kCustomers = 200;
 constexpr int kRows = kDeliveries * kLinesPerDelivery;
-// As a report window reads its run (ReportWindow's slices).
-constexpr int kFirstSlice = 500;
+// As a report window reads its run: a screen's rows, then slices of 500.
+constexpr int kFirstSlice = 30;
 constexpr int kSlice = 500;
 
 void run(QSqlQuery &q, const QString &sql)
