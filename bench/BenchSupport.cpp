@@ -148,8 +148,8 @@ long long changedRows(const std::vector<void *> &handles)
     return n;
 }
 
-// What the measured parts timed since the side began committed, part by
-// part (see timed).
+// What each measured part of the side under way committed, in order (see
+// timed).
 struct PartCommit {
     double seconds = 0;
     bool wrote = false;
@@ -171,8 +171,7 @@ double measuredPart(const std::function<double()> &part)
     return sec;
 }
 
-// Side a's seconds with the commits of its parts: the sum when the side's
-// seconds are its parts' together, else (`step` given) the part of that step.
+// Runs side a of a pair, its measured parts' commits gathered afresh.
 template <class Side>
 auto sideA(Side &&side)
 {
@@ -180,6 +179,9 @@ auto sideA(Side &&side)
     return side();
 }
 
+// Keeps what side a just committed for its pairs: the sum over its measured
+// parts, or for step `step` of `steps` that step's part. Nothing when the
+// side timed no part through timed() (or not one part a step).
 void keepCommits(Pairs &p, std::optional<std::size_t> step = std::nullopt, std::size_t steps = 0)
 {
     const std::vector<PartCommit> &parts = sideParts();
