@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -173,10 +172,8 @@ void BM_AskPriceSave(benchmark::State &state, ly::Engine e, std::string engine)
         removeRequests(*c);
         ly::AskPriceDraft d = proto;
         bench::settle(*c);
-        QElapsedTimer t;
-        t.start();
-        const ly::BillOutcome o = store.save(d, ly::AskPriceSaveMode::New, {});
-        const double s = double(t.nsecsElapsed()) / 1e9;
+        ly::BillOutcome o;
+        const double s = bench::timed([&] { o = store.save(d, ly::AskPriceSaveMode::New, {}); });
         if (!o && !failed) {
             failed = true;
             state.SkipWithError(o.message.toStdString().c_str());

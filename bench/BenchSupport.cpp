@@ -1,15 +1,20 @@
 #include "BenchSupport.h"
 
+#include "core/Rights.h"
 #include "db/Admin.h"
 #include "db/Catalog.h"
 #include "db/Dialect.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -34,6 +39,163 @@ ConnectionParams maintenance(ConnectionParams p)
 {
     p.database = QStringLiteral("postgres");
     return p;
+}
+
+// --- what SQLite's commits take -------------------------------------------
+//
+// Qt's SQLite driver hands out the engine's own connection handle; the hooks
+// are set on it through the library the driver has loaded (looked up there,
+// so that no second copy of SQLite and no build dependency come in). The
+// commit hook marks when the engine begins a commit, the profile trace when
+// the statement that commits (COMMIT, or a write outside a transaction) has
+// ended: the time between is the commit, the log's flush with it.
+
+using CommitHookFn = void *(*)(void *, int (*)(void *), void *);
+using TraceFn = int (*)(void *, unsigned, int (*)(unsigned, void *, void *, void *), void *);
+using ChangesFn = long long (*)(void *);
+constexpr unsigned kTraceProfile = 0x02; // SQLITE_TRACE_PROFILE
+
+struct SqliteHooks {
+    CommitHookFn commitHook = nullptr;
+    TraceFn trace = nullptr;
+    ChangesFn totalChanges = nullptr;
+};
+
+// Null until the driver has loaded the library.
+const SqliteHooks *sqliteHooks()
+{
+    static SqliteHooks hooks;
+    static bool found = false;
+    if (!found) {
+        void *lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            return nullptr;
+        hooks.commitHook = reinterpret_cast<CommitHookFn>(dlsym(lib, "sqlite3_commit_hook"));
+        hooks.trace = reinterpret_cast<TraceFn>(dlsym(lib, "sqlite3_trace_v2"));
+        hooks.totalChanges = reinterpret_cast<ChangesFn>(dlsym(lib, "sqlite3_total_changes64"));
+        dlclose(lib); // the driver keeps it loaded
+        found = true;
+    }
+    return hooks.commitHook && hooks.trace && hooks.totalChanges ? &hooks : nullptr;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct CommitWatch {
+    Clock::time_point began;
+    bool committing = false;
+};
+
+double &committedSeconds()
+{
+    static double total = 0;
+    return total;
+}
+
+int onCommit(void *arg)
+{
+    auto *w = static_cast<CommitWatch *>(arg);
+    w->began = Clock::now();
+    w->committing = true;
+    return 0; // the commit goes on
+}
+
+int onStatementEnd(unsigned, void *arg, void *, void *)
+{
+    auto *w = static_cast<CommitWatch *>(arg);
+    if (w->committing) {
+        committedSeconds() += std::chrono::duration<double>(Clock::now() - w->began).count();
+        w->committing = false;
+    }
+    return 0;
+}
+
+// The open SQLite connections' handles, each watched (setting the hooks
+// again is harmless: a handle the driver made anew gets them too).
+std::vector<void *> watchedSqlite()
+{
+    std::vector<void *> handles;
+    const SqliteHooks *hooks = sqliteHooks();
+    if (!hooks)
+        return handles;
+    static std::map<void *, std::unique_ptr<CommitWatch>> watches;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isOpen() || !db.driver())
+            continue;
+        const QVariant h = db.driver()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+            continue;
+        void *handle = *static_cast<void *const *>(h.constData());
+        if (!handle)
+            continue;
+        std::unique_ptr<CommitWatch> &w = watches[handle];
+        if (!w)
+            w = std::make_unique<CommitWatch>();
+        hooks->commitHook(handle, &onCommit, w.get());
+        hooks->trace(handle, kTraceProfile, &onStatementEnd, w.get());
+        handles.push_back(handle);
+    }
+    return handles;
+}
+
+long long changedRows(const std::vector<void *> &handles)
+{
+    long long n = 0;
+    if (const SqliteHooks *hooks = sqliteHooks())
+        for (void *h : handles)
+            n += hooks->totalChanges(h);
+    return n;
+}
+
+// What each measured part of the side under way committed, in order (see
+// timed).
+struct PartCommit {
+    double seconds = 0;
+    bool wrote = false;
+};
+std::vector<PartCommit> &sideParts()
+{
+    static std::vector<PartCommit> parts;
+    return parts;
+}
+
+// Runs one measured part: its seconds; its commits kept for the side.
+double measuredPart(const std::function<double()> &part)
+{
+    const std::vector<void *> handles = watchedSqlite();
+    const double committedBefore = committedSeconds();
+    const long long changedBefore = changedRows(handles);
+    const double sec = part();
+    sideParts().push_back({committedSeconds() - committedBefore, changedRows(handles) != changedBefore});
+    return sec;
+}
+
+// Runs side a of a pair, its measured parts' commits gathered afresh.
+template <class Side>
+auto sideA(Side &&side)
+{
+    sideParts().clear();
+    return side();
+}
+
+// Keeps what side a just committed for its pairs: the sum over its measured
+// parts, or for step `step` of `steps` that step's part. Nothing when the
+// side timed no part through timed() (or not one part a step).
+void keepCommits(Pairs &p, std::optional<std::size_t> step = std::nullopt, std::size_t steps = 0)
+{
+    const std::vector<PartCommit> &parts = sideParts();
+    if (parts.empty() || (step && parts.size() != steps))
+        return;
+    double seconds = 0;
+    bool wrote = false;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!step || i == *step) {
+            seconds += parts[i].seconds;
+            wrote = wrote || parts[i].wrote;
+        }
+    p.aCommit.push_back(seconds);
+    p.aWrote = p.aWrote || wrote;
 }
 
 } // namespace
@@ -194,6 +356,14 @@ Figure figureOf(const Pairs &p)
     f.p75 = quantile(ratios, 0.75);
     f.aSeconds = median(p.a);
     f.bSeconds = median(p.b);
+    if (p.aWrote && p.aCommit.size() == p.a.size()) {
+        std::vector<double> shares;
+        for (std::size_t i = 0; i < p.a.size(); ++i)
+            if (p.a[i] > 0)
+                shares.push_back(std::min(p.aCommit[i] / p.a[i], 1.0));
+        if (!shares.empty())
+            f.commitShare = median(shares);
+    }
     return f;
 }
 
@@ -230,11 +400,13 @@ Pairs takePairs(const std::function<double()> &a, const std::function<double()> 
             // drift (a table growing, a cache filling) falls on both sides alike.
             double sa = 0, sb = 0;
             if (aFirst) {
-                sa = a();
+                sa = sideA(a);
+                keepCommits(p);
                 sb = b();
             } else {
                 sb = b();
-                sa = a();
+                sa = sideA(a);
+                keepCommits(p);
             }
             aFirst = !aFirst;
             p.add(sa, sb);
@@ -264,15 +436,21 @@ std::vector<Pairs> takeStepPairs(const std::function<StepSeconds()> &a, const st
     for (Pairs &p : steps)
         figures.push_back(&p);
     bool aFirst = true;
+    const auto runA = [&] {
+        const StepSeconds sa = sideA(a);
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            keepCommits(steps[i], i, sa.size());
+        return sa;
+    };
     takePairRounds(
         [&] {
             StepSeconds sa, sb;
             if (aFirst) {
-                sa = a();
+                sa = runA();
                 sb = b();
             } else {
                 sb = b();
-                sa = a();
+                sa = runA();
             }
             aFirst = !aFirst;
             for (std::size_t i = 0; i < steps.size(); ++i)
@@ -316,8 +494,12 @@ void printRatioLine(const std::string &label, const std::string &sides, const st
 {
     if (pairs.size() == 0)
         return;
-    std::printf("ratio %s: %s = %.2f (target <= %s)%s\n", label.c_str(), sides.c_str(), figureOf(pairs).median,
-                target.c_str(), spreadText(pairs).c_str());
+    const Figure f = figureOf(pairs);
+    char commit[32] = "";
+    if (f.commitShare >= 0)
+        std::snprintf(commit, sizeof commit, " commit %.0f%%", f.commitShare * 100);
+    std::printf("ratio %s: %s = %.2f (target <= %s)%s%s\n", label.c_str(), sides.c_str(), f.median, target.c_str(),
+                commit, spreadText(pairs).c_str());
 }
 
 void printCompareLine(const std::string &label, const std::string &sides, const Pairs &pairs)
@@ -359,10 +541,12 @@ void registerAlternated(const std::string &what, AlternatedBench bench)
 
 double timed(const std::function<void()> &run)
 {
-    QElapsedTimer t;
-    t.start();
-    run();
-    return seconds(t);
+    return measuredPart([&] {
+        QElapsedTimer t;
+        t.start();
+        run();
+        return seconds(t);
+    });
 }
 
 void settle(Connection &c)
@@ -373,19 +557,21 @@ void settle(Connection &c)
 
 double timedTransaction(const QSqlDatabase &db, const std::function<void()> &part)
 {
-    QSqlDatabase d(db);
-    QElapsedTimer t;
-    t.start();
-    d.transaction();
-    try {
-        part();
-    } catch (...) {
-        d.rollback();
-        throw;
-    }
-    if (!d.commit())
-        throw std::runtime_error(d.lastError().text().toStdString());
-    return double(t.nsecsElapsed()) / 1e9;
+    return measuredPart([&] {
+        QSqlDatabase d(db);
+        QElapsedTimer t;
+        t.start();
+        d.transaction();
+        try {
+            part();
+        } catch (...) {
+            d.rollback();
+            throw;
+        }
+        if (!d.commit())
+            throw std::runtime_error(d.lastError().text().toStdString());
+        return double(t.nsecsElapsed()) / 1e9;
+    });
 }
 
 void countAction(Statements &counts, Connection &c, const std::string &action, const char *engine, bool many,
@@ -414,17 +600,20 @@ QSqlQuery &PreparedSet::run(const QString &sql, const QVariantList &args)
     return q;
 }
 
-void PreparedSet::writeRows(const QString &head, const QString &row, int width, const QVariantList &values,
-                            const QString &tail, const QVariantList &tailValues)
+long long PreparedSet::writeRows(const QString &head, const QString &row, int width, const QVariantList &values,
+                                 const QString &tail, const QVariantList &tailValues)
 {
     const int per = (2000 - int(tailValues.size())) / width;
+    long long affected = 0;
     for (qsizetype from = 0; from < values.size() / width; from += per) {
         const int n = int(std::min<qsizetype>(per, values.size() / width - from));
         QStringList all;
         for (int i = 0; i < n; ++i)
             all << row;
-        run(head + all.join(QStringLiteral(", ")) + tail, values.mid(from * width, n * width) + tailValues);
+        affected += run(head + all.join(QStringLiteral(", ")) + tail, values.mid(from * width, n * width) + tailValues)
+                        .numRowsAffected();
     }
+    return affected;
 }
 
 QString valueRows(int width, int rows)
@@ -437,6 +626,24 @@ QString valueRows(int width, int rows)
     for (int r = 0; r < rows; ++r)
         all << one;
     return all.join(QStringLiteral(", "));
+}
+
+bool bareRightAndLog(PreparedSet &prepared, Connection &c, const QString &rightCode, const QString &operatorCode)
+{
+    // The function of the lowest code that has the right, granted by the
+    // operator's own string or a group's at the function's position.
+    const QString granted = QStringLiteral("SUBSTR(%1.AuthorityID, f.ID, 1) = '1'");
+    QSqlQuery &q = prepared.run(
+        QStringLiteral("INSERT INTO System_Log (LogID, GeginDate, userid, WorkstationName, WorkList, SystemName, "
+                       "NetUserName, State) "
+                       "SELECT (SELECT COALESCE(MAX(LogID), 0) + 1 FROM System_Log), %1, ?, ?, TRIM(f.gnms), 'rozidu', "
+                       "?, '进入' FROM (SELECT ID, gnms FROM xt_xtgnb WHERE gnsy = ? ORDER BY gnbm LIMIT 1) f "
+                       "WHERE f.ID >= 1 AND (EXISTS (SELECT 1 FROM Gy_Czygl o WHERE o.czybm = ? AND %2) OR "
+                       "EXISTS (SELECT 1 FROM System_UserGroupInfo a JOIN System_UserGroup g ON g.groupid = a.groupid "
+                       "WHERE a.userid = ? AND %3))")
+            .arg(c.dialect().now(), granted.arg(QStringLiteral("o")), granted.arg(QStringLiteral("g"))),
+        {operatorCode, GetWorkstationName(), GetNetUserName(), rightCode, operatorCode, operatorCode});
+    return q.numRowsAffected() == 1;
 }
 
 QSqlQuery bareQuery(const QSqlDatabase &db)

@@ -104,8 +104,15 @@ inline bool engineAvailable(benchmark::State &state, bool available)
 // every second pair, so that a passing load falls on both sides of a pair
 // alike and a steady drift on neither. A figure is the median of the pairs'
 // ratios, never a ratio of two medians taken apart.
+//
+// On SQLite a commit waits for the write-ahead log's flush, whose time on a
+// shared disk varies tenfold within minutes; so that a reader sees what a
+// write's figure measures, side a's pairs also keep the seconds its measured
+// parts spent committing (see timed), when it measured them that way.
 struct Pairs {
     std::vector<double> a, b;
+    std::vector<double> aCommit; // per pair, when side a's parts were timed by timed()
+    bool aWrote = false;         // side a changed rows of an SQLite database
     std::size_t size() const { return std::min(a.size(), b.size()); }
     void add(double sa, double sb)
     {
@@ -115,10 +122,13 @@ struct Pairs {
 };
 
 // A ratio's figure: the median of the per-pair ratios a/b, their quartiles,
-// and the median seconds of each side.
+// the median seconds of each side, and the median share of side a's seconds
+// spent committing (negative when side a was not timed so or wrote nothing
+// on SQLite).
 struct Figure {
     double median = 0, p25 = 0, p75 = 0;
     double aSeconds = 0, bSeconds = 0;
+    double commitShare = -1;
     std::size_t pairs = 0;
 };
 Figure figureOf(const Pairs &p);
@@ -173,7 +183,9 @@ std::string benchName(const std::string &what, const std::string &side, const st
 void keepPair(Times &times, const std::string &what, const char *a, const char *b, const char *engine, Pairs pairs);
 
 // Prints "ratio <what> <engine>: <a>/<b> = X (target <= <target>) [spread]"
-// when that ratio was kept on that engine (all engines when none is named).
+// when that ratio was kept on that engine (all engines when none is named);
+// an SQLite write's line shows its commit share after the target
+// ("... (target <= 2) commit 41% [spread]").
 void printRatio(const Times &times, const std::string &what, const char *a, const char *b, double target,
                 const char *engine);
 void printRatio(const Times &times, const std::string &what, const char *a, const char *b, double target);
@@ -195,7 +207,12 @@ std::string targetText(double target);
 using AlternatedBench = void (*)(benchmark::State &, Engine, std::string engine);
 void registerAlternated(const std::string &what, AlternatedBench bench);
 
-// The seconds a function takes.
+// The seconds a function takes: a measured part. On SQLite it also keeps
+// what the part spent committing (from the moment the engine begins a commit
+// to the end of the statement that made it, so a COMMIT and a statement
+// that commits by itself alike) and whether it changed rows; the pair
+// takers hand that to side a's pairs, part by part for steps. Side a's parts
+// are therefore timed with this or timedTransaction.
 double timed(const std::function<void()> &run);
 
 // Untimed, before a measured part: SQLite moves its write-ahead log into the
@@ -204,7 +221,8 @@ double timed(const std::function<void()> &run);
 void settle(Connection &c);
 
 // Runs `part` in a transaction of the raw connection and gives its seconds,
-// the commit included. Throws when the commit fails.
+// the commit included (a measured part, as timed). Throws when the commit
+// fails.
 double timedTransaction(const QSqlDatabase &db, const std::function<void()> &part);
 
 // --- statement counts ----------------------------------------------------
@@ -247,8 +265,8 @@ public:
     // Runs it and reads every value; returns the rows.
     long long rows(const QString &sql, const QVariantList &args) { return readEveryValue(run(sql, args)); }
     // `head` + as many `row`s of `width` values as 2,000 values make + `tail`,
-    // until `values` are all written.
-    void writeRows(const QString &head, const QString &row, int width, const QVariantList &values,
+    // until `values` are all written. Returns the rows affected.
+    long long writeRows(const QString &head, const QString &row, int width, const QVariantList &values,
                    const QString &tail = {}, const QVariantList &tailValues = {});
 
 private:
@@ -259,5 +277,13 @@ private:
 // "(?, ?, ...)" of `width` marks, `rows` times, joined by commas: the VALUES
 // of a multi-row insert.
 QString valueRows(int width, int rows);
+
+// The start of a state action's bare side, in one statement: the right
+// `rightCode` checked for `operatorCode` (his own rights or a group's) and,
+// when he holds it, its use logged as the usage log's row of the function
+// ("进入"). Returns whether he holds it. Run it inside the action's
+// transaction: the row is the only thing written when the action then finds
+// nothing to do.
+bool bareRightAndLog(PreparedSet &prepared, Connection &c, const QString &rightCode, const QString &operatorCode);
 
 } // namespace ly::bench

@@ -118,11 +118,12 @@ void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string engine)
     auto save = [&](QString &rows) {
         ly::CustomerRecord rec;
         rec.CusName = newName;
-        QElapsedTimer t;
-        t.start();
-        const QStringList similar = ly::CustomerStore::similarNames(*c, rec.CusName);
-        const auto out = ly::CustomerStore::insert(*c, rec, operatorName, today, today);
-        const double s = seconds(t);
+        QStringList similar;
+        decltype(ly::CustomerStore::insert(*c, rec, operatorName, today, today)) out;
+        const double s = bench::timed([&] {
+            similar = ly::CustomerStore::similarNames(*c, rec.CusName);
+            out = ly::CustomerStore::insert(*c, rec, operatorName, today, today);
+        });
         if (!out.saved() || !similar.isEmpty())
             state.SkipWithError("the customer was not saved as expected");
         rows = rowsLeft(*c, out.code);

@@ -177,14 +177,13 @@ void BM_Insert(benchmark::State &state, ly::Engine e, std::string engine)
     const QString insert = QStringLiteral("INSERT INTO bench_ins (id, code, qty, n1) VALUES (?,?,?,?)");
     auto layer = [&] {
         c.executeDirect(QStringLiteral("DELETE FROM bench_ins"));
-        QElapsedTimer t;
-        t.start();
-        c.beginTrans();
         long long written = 0;
-        for (int i = 0; i < kInsertRows; ++i)
-            written += c.execute(insert, {i, QStringLiteral("C%1").arg(i), ly::Decimal(i).toVariant(), i});
-        c.commitTrans();
-        const double sec = double(t.nsecsElapsed()) / 1e9;
+        const double sec = bench::timed([&] {
+            c.beginTrans();
+            for (int i = 0; i < kInsertRows; ++i)
+                written += c.execute(insert, {i, QStringLiteral("C%1").arg(i), ly::Decimal(i).toVariant(), i});
+            c.commitTrans();
+        });
         if (written != kInsertRows)
             state.SkipWithError("the layer wrote another number of rows");
         return sec;

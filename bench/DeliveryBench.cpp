@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -248,15 +247,15 @@ void BM_Delivery(benchmark::State &state, ly::Engine e, std::string engine)
     auto storeRound = [&] {
         reset(c);
         bench::settle(c);
-        QElapsedTimer t;
-        t.start();
         ly::DeliveryDraft d;
-        d.header.setField(ly::DlvDate, kDate.toString(u"yyyy-MM-dd"));
-        d.header.setField(ly::DlvMaker, ctx.operatorName);
-        store.fillFromOrder(kOrderCode, d);
-        const ly::BillOutcome saved = store.save(d, ly::DeliverySaveMode::New, {});
-        const ly::BillOutcome audited = store.audit(d.id);
-        const double sec = double(t.nsecsElapsed()) / 1e9;
+        ly::BillOutcome saved, audited;
+        const double sec = bench::timed([&] {
+            d.header.setField(ly::DlvDate, kDate.toString(u"yyyy-MM-dd"));
+            d.header.setField(ly::DlvMaker, ctx.operatorName);
+            store.fillFromOrder(kOrderCode, d);
+            saved = store.save(d, ly::DeliverySaveMode::New, {});
+            audited = store.audit(d.id);
+        });
         if (!failed && (!saved || !audited || d.lines.size() != kLines)) {
             failed = true;
             state.SkipWithError((saved.message + audited.message).toStdString().c_str());

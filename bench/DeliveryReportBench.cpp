@@ -2,9 +2,9 @@
 // lines each (200 customers): summed by customer, from the dialog's OK to the
 // grid filled with its totals row, against one hand-written GROUP BY on the
 // base tables; and the detail ordered by customer to its first screen (the
-// rest of the run follows from the event loop), against the same statement
-// with LIMIT. Both sides read along the
-// deliveries' date index. Taken in pairs on the same engine.
+// rows its grid paints at once; the rest of the run follows from the event
+// loop), against the same statement limited to those rows. Both sides read
+// along the deliveries' date index. Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -35,7 +35,6 @@ namespace bench = ly::bench;
 constexpr int kDeliveries = 200000;
 constexpr int kLinesPerDelivery = 5;
 constexpr int kCustomers = 200;
-constexpr int kScreenRows = 30;
 
 void run(QSqlQuery &q, const QString &sql)
 {
@@ -150,6 +149,7 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
     const QVariantList args{QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")};
     const QSqlDatabase db = s->DataConnect().rawDatabase();
 
+    // The summary to its totals row; the detail to its first screen.
     const auto ok = [&](int mode, long long &rows) {
         q->Opt_Check[mode]->setChecked(true);
         QElapsedTimer t;
@@ -157,6 +157,8 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
         if (!q->CheckQueryRanges())
             state.SkipWithError("the dialog refused its conditions");
         report.runQuery(0);
+        if (mode == 6)
+            report.waitForResult();
         const double sec = seconds(t);
         rows = report.CxbbGrid->Rows() - report.CxbbGrid->FixedRows();
         return sec;
@@ -170,7 +172,13 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
     };
 
     long long summaryRows = 0, groupedRows = 0, detailRows = 0, limitedRows = 0;
-    const QString limited = kLimited.arg(kScreenRows);
+    // What the first screen shows, on both sides: the rows a first run of
+    // the detail read at once.
+    ok(7, detailRows);
+    const long long screenRows = detailRows;
+    if (screenRows <= 0 || screenRows > report.firstSliceRows())
+        state.SkipWithError("the detail's first slice is not its first screen");
+    const QString limited = kLimited.arg(screenRows);
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "delivery-report by-customer", "report", "grouped", engine.c_str(),
                         bench::takePairs([&] { return ok(6, summaryRows); }, [&] { return bare(kGrouped, groupedRows); }));
@@ -178,7 +186,7 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
                         bench::takePairs([&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
     }
     // The summary closes with its totals row.
-    if (summaryRows != groupedRows + 1 || limitedRows != kScreenRows || detailRows < kScreenRows)
+    if (summaryRows != groupedRows + 1 || limitedRows != screenRows || detailRows != screenRows)
         state.SkipWithError("the two sides did not find the same rows");
     report.close();
     for (const QString &kind : registry.liveKinds())

@@ -13,7 +13,9 @@
 // close of warehouse 01 for 2026.01 against the key-range statement: what
 // the engine reads for the same question through the conditions
 // `KjYear = ? AND Period BETWEEN ? AND ?` (or the dates) on the base tables,
-// read to the end. Taken in pairs on the same engine.
+// read to the end. And the stock ledger page itself against the same page
+// of an account set made the same way with one closed year (2025) before
+// 2026. Taken in pairs on the same engine.
 //
 // And the cash sale's audit among 1,000,000 delivery lines (250,000 audited
 // deliveries of 4 lines): the statements with which the audit marks the
@@ -51,10 +53,15 @@ namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kFirstYear = 2021;
-constexpr int kClosedPeriods = 60;   // 2021.01 to 2025.12
-constexpr int kLedgerPeriods = 61;   // with 2026.01's start rows
-constexpr int kDocumentPeriods = 63; // up to 2026.03
+// How far back an account set's history goes: its calendar from firstYear,
+// every stock month closed up to 2025.12 and 2026.01 the first open one.
+struct History {
+    int firstYear;
+    int closed() const { return (2026 - firstYear) * 12; } // the closed months
+    int ledger() const { return closed() + 1; }             // with 2026.01's start rows
+    int documents() const { return closed() + 3; }          // up to 2026.03
+};
+constexpr History kFiveYears{2021}, kOneYear{2025};
 constexpr int kMaterials = 200;
 constexpr int kBatches = 5;
 constexpr int kKeys = kMaterials * kBatches;
@@ -76,14 +83,18 @@ void run(QSqlQuery &q, const QString &sql)
         throw std::runtime_error((q.lastError().text() + QStringLiteral(": ") + sql.left(300)).toStdString());
 }
 
-// SQL of period index `k` (0: 2021.01): its year, its period, one of its days.
-QString yearOf(const QString &k) { return QStringLiteral("(2021 + (") + k + QStringLiteral(") / 12)"); }
-QString periodOf(const QString &k) { return QStringLiteral("((") + k + QStringLiteral(") % 12 + 1)"); }
-QString dayOf(bool pg, const QString &k, const QString &day)
+// SQL of period index `k` (0: the history's first month): its year, its
+// period, one of its days.
+QString yearOf(const History &h, const QString &k)
 {
-    return pg ? QStringLiteral("make_date(") + yearOf(k) + QStringLiteral(", ") + periodOf(k) + QStringLiteral(", ") +
+    return QStringLiteral("(%1 + (").arg(h.firstYear) + k + QStringLiteral(") / 12)");
+}
+QString periodOf(const QString &k) { return QStringLiteral("((") + k + QStringLiteral(") % 12 + 1)"); }
+QString dayOf(bool pg, const History &h, const QString &k, const QString &day)
+{
+    return pg ? QStringLiteral("make_date(") + yearOf(h, k) + QStringLiteral(", ") + periodOf(k) + QStringLiteral(", ") +
                     day + QStringLiteral(")")
-              : QStringLiteral("printf('%04d-%02d-%02d', ") + yearOf(k) + QStringLiteral(", ") + periodOf(k) +
+              : QStringLiteral("printf('%04d-%02d-%02d', ") + yearOf(h, k) + QStringLiteral(", ") + periodOf(k) +
                     QStringLiteral(", ") + day + QStringLiteral(")");
 }
 // Material n's code as stockMaterial writes it.
@@ -93,7 +104,7 @@ QString materialOf(bool pg, const QString &n)
               : QStringLiteral("printf('M%04d', ") + n + QStringLiteral(")");
 }
 
-void fillStock(QSqlQuery &q, bool pg)
+void fillStock(QSqlQuery &q, bool pg, const History &h)
 {
     run(q, QStringLiteral("INSERT INTO gy_warehouse (WhCode, WhName) VALUES ('02', '二号库')"));
     run(q, QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials, model, primaryunitname, purunitname, "
@@ -107,26 +118,26 @@ void fillStock(QSqlQuery &q, bool pg)
     const QString key = QStringLiteral("((i - 1) % %1)").arg(kKeys);
     run(q, QStringLiteral("INSERT INTO KF_Ledger (WhCode, KjYear, Period, MNumber, MArea, BatchNum, StartQuan, ReceiptQuan, "
                           "IssueQuan) SELECT ") +
-               wh + QStringLiteral(", ") + yearOf(k) + QStringLiteral(", ") + periodOf(k) + QStringLiteral(", ") +
+               wh + QStringLiteral(", ") + yearOf(h, k) + QStringLiteral(", ") + periodOf(k) + QStringLiteral(", ") +
                materialOf(pg, key + QStringLiteral(" / %1 + 1").arg(kBatches)) +
                QStringLiteral(", '', 'B' || (%1 % %2), 100, CASE WHEN %3 < %4 THEN 10 ELSE 0 END, "
                               "CASE WHEN %3 < %4 THEN 10 ELSE 0 END FROM bench_n WHERE i <= %5")
                    .arg(key)
                    .arg(kBatches)
                    .arg(k)
-                   .arg(kClosedPeriods)
-                   .arg(kLedgerPeriods * 2 * kKeys));
+                   .arg(h.closed())
+                   .arg(h.ledger() * 2 * kKeys));
     const QString mk = QStringLiteral("(i - 1) / %1").arg(2 * kMaterials);
     const QString mwh = QStringLiteral("CASE WHEN (i - 1) / %1 % 2 = 0 THEN '01' ELSE '02' END").arg(kMaterials);
     run(q, QStringLiteral("INSERT INTO KF_MateLedger (WhCode, KjYear, Period, MNumber, MArea, StartQuan, ReceiptQuan, "
                           "IssueQuan) SELECT ") +
-               mwh + QStringLiteral(", ") + yearOf(mk) + QStringLiteral(", ") + periodOf(mk) + QStringLiteral(", ") +
+               mwh + QStringLiteral(", ") + yearOf(h, mk) + QStringLiteral(", ") + periodOf(mk) + QStringLiteral(", ") +
                materialOf(pg, QStringLiteral("(i - 1) % %1 + 1").arg(kMaterials)) +
                QStringLiteral(", '', 500, CASE WHEN %1 < %2 THEN 10 ELSE 0 END, CASE WHEN %1 < %2 THEN 10 ELSE 0 END "
                               "FROM bench_n WHERE i <= %3")
                    .arg(mk)
-                   .arg(kClosedPeriods)
-                   .arg(kLedgerPeriods * 2 * kMaterials));
+                   .arg(h.closed())
+                   .arg(h.ledger() * 2 * kMaterials));
     // Document i: period, warehouse, number j within the month; its kind
     // by j: a purchase receipt, a sales issue, a material receipt, a material issue.
     const QString dk = QStringLiteral("(i - 1) / %1").arg(2 * kDocumentsPerMonth);
@@ -138,13 +149,13 @@ void fillStock(QSqlQuery &q, bool pg)
                              .arg(j);
     run(q, QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, WhCode, "
                           "InOutFlag, KFChecker, CheckFlag) SELECT i, ") +
-               code + QStringLiteral(", 'D' || i, ") + dayOf(pg, dk, j + QStringLiteral(" + 1")) + QStringLiteral(", ") +
-               yearOf(dk) + QStringLiteral(", ") + periodOf(dk) + QStringLiteral(", ") + dwh +
+               code + QStringLiteral(", 'D' || i, ") + dayOf(pg, h, dk, j + QStringLiteral(" + 1")) + QStringLiteral(", ") +
+               yearOf(h, dk) + QStringLiteral(", ") + periodOf(dk) + QStringLiteral(", ") + dwh +
                QStringLiteral(", CASE WHEN %1 % 2 = 0 THEN 1 ELSE 0 END, '张仓管', CASE WHEN %2 < %3 THEN 1 ELSE 0 END "
                               "FROM bench_n WHERE i <= %4")
                    .arg(j, dk)
-                   .arg(kClosedPeriods)
-                   .arg(kDocumentPeriods * 2 * kDocumentsPerMonth));
+                   .arg(h.closed())
+                   .arg(h.documents() * 2 * kDocumentsPerMonth));
     const QString doc = QStringLiteral("((i - 1) / %1 + 1)").arg(kLinesPerDocument);
     const QString receipt = QStringLiteral("((%1 - 1) % %2 % 2 = 0)").arg(doc).arg(kDocumentsPerMonth);
     const QString lineKey = QStringLiteral("((i * 7919) % %1)").arg(kKeys);
@@ -158,10 +169,10 @@ void fillStock(QSqlQuery &q, bool pg)
                    .arg(lineKey)
                    .arg(kBatches)
                    .arg(receipt)
-                   .arg(kDocumentPeriods * 2 * kDocumentsPerMonth * kLinesPerDocument));
+                   .arg(h.documents() * 2 * kDocumentsPerMonth * kLinesPerDocument));
 }
 
-void fillPurchases(QSqlQuery &q, bool pg)
+void fillPurchases(QSqlQuery &q, bool pg, const History &h)
 {
     run(q, QStringLiteral("INSERT INTO Gy_Supplier (SupplierCode, SupplierName) SELECT 'S' || (100 + i), '供应商' || i "
                           "FROM bench_n WHERE i <= 100"));
@@ -170,14 +181,14 @@ void fillPurchases(QSqlQuery &q, bool pg)
     const QString next = k + QStringLiteral(" + 1");
     run(q, QStringLiteral("INSERT INTO Cg_InvoiceMain (InvoiceMainID, InvoiceNum, InvoiceDate, SupplierCode, KjYear, "
                           "Period, PeriodStarFlag, Checker, BanlanKjYear, BanlanPeriod) SELECT i, 'I' || (1000000 + i), ") +
-               dayOf(pg, k, QStringLiteral("1 + i % 28")) + QStringLiteral(", 'S' || (101 + i % 100), ") + yearOf(k) +
+               dayOf(pg, h, k, QStringLiteral("1 + i % 28")) + QStringLiteral(", 'S' || (101 + i % 100), ") + yearOf(h, k) +
                QStringLiteral(", ") + periodOf(k) + QStringLiteral(", 0, '张经理', CASE WHEN i % 2 = 0 THEN ") +
-               yearOf(next) + QStringLiteral(" END, CASE WHEN i % 2 = 0 THEN ") + periodOf(next) +
-               QStringLiteral(" END FROM bench_n WHERE i <= %1").arg(kDocumentPeriods * kInvoicesPerMonth));
+               yearOf(h, next) + QStringLiteral(" END, CASE WHEN i % 2 = 0 THEN ") + periodOf(next) +
+               QStringLiteral(" END FROM bench_n WHERE i <= %1").arg(h.documents() * kInvoicesPerMonth));
     run(q, QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum) VALUES (1, 'JS1')"));
     run(q, QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) "
                           "SELECT 1, i, 0, 0 FROM bench_n WHERE i <= %1 AND i % 2 = 0")
-               .arg(kDocumentPeriods * kInvoicesPerMonth));
+               .arg(h.documents() * kInvoicesPerMonth));
     const QString invoice = QStringLiteral("((i - 1) / %1 + 1)").arg(kLines);
     run(q, QStringLiteral("INSERT INTO Cg_InvoiceSub (InvoiceMainID, InvoiceSubID, Mnumber, Quantity, TotalMoneyBb, "
                           "DistributeCharge, InreasonWasteQuan, NotinreasonWasteQuan, NotinreasonWasteMoney) "
@@ -186,7 +197,7 @@ void fillPurchases(QSqlQuery &q, bool pg)
                    .arg(kLines) +
                materialOf(pg, QStringLiteral("(%1 * 7 + i) % %2 + 1").arg(invoice).arg(kMaterials)) +
                QStringLiteral(", 1 + i % 7, 11.3 * (1 + i % 7), 0.5, 0.01, 0, 0.02 FROM bench_n WHERE i <= %1")
-                   .arg(kDocumentPeriods * kInvoicesPerMonth * kLines));
+                   .arg(h.documents() * kInvoicesPerMonth * kLines));
     // What was in transit at the opening of 2026.01: one row per supplier
     // and material of its first 20.
     run(q, QStringLiteral("INSERT INTO Cg_Account (Kjyear, Period, SupplierCode, MNumber, StartWayQuan, StartWayMoney) "
@@ -194,20 +205,20 @@ void fillPurchases(QSqlQuery &q, bool pg)
                materialOf(pg, QStringLiteral("(i - 1) % 20 + 1")) + QStringLiteral(", 3, 33.9 FROM bench_n WHERE i <= 2000"));
 }
 
-void fillSales(QSqlQuery &q, bool pg)
+void fillSales(QSqlQuery &q, bool pg, const History &h)
 {
     run(q, QStringLiteral("INSERT INTO Gy_Customer (CusCode, CusName) SELECT 'C' || (99 + i), '客户' || i FROM bench_n "
                           "WHERE i <= 100"));
     run(q, QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName) SELECT 'D' || i, '部门' || i FROM bench_n "
                           "WHERE i <= 5"));
     const QString k = QStringLiteral("(i - 1) / %1").arg(kSalesPerMonth);
-    const QString heads = QStringLiteral(" FROM bench_n WHERE i <= %1").arg(kDocumentPeriods * kSalesPerMonth);
+    const QString heads = QStringLiteral(" FROM bench_n WHERE i <= %1").arg(h.documents() * kSalesPerMonth);
     run(q, QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, period, "
                           "BillType, cusCode, deptCode, storagecode, Checker) SELECT i, 'FH' || (1000000 + i), ") +
-               dayOf(pg, k, QStringLiteral("1 + i % 28")) + QStringLiteral(", ") + yearOf(k) + QStringLiteral(", ") +
+               dayOf(pg, h, k, QStringLiteral("1 + i % 28")) + QStringLiteral(", ") + yearOf(h, k) + QStringLiteral(", ") +
                periodOf(k) + QStringLiteral(", 0, 'C' || (100 + i % 100), 'D' || (1 + i % 5), NULL, '张经理'") + heads);
     const QString doc = QStringLiteral("((i - 1) / %1 + 1)").arg(kLines);
-    const QString lines = QStringLiteral(" FROM bench_n WHERE i <= %1").arg(kDocumentPeriods * kSalesPerMonth * kLines);
+    const QString lines = QStringLiteral(" FROM bench_n WHERE i <= %1").arg(h.documents() * kSalesPerMonth * kLines);
     run(q, QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillMainID, ConsignBillSubID, ConsignCode, wareCode, "
                           "quantity, Recquantity, CapitalTaxUnitPrice, capitalWhole, capitalMoney, consultcost) "
                           "SELECT %1, (i - 1) % %2 + 1, 'FH' || (1000000 + %1), ")
@@ -217,7 +228,7 @@ void fillSales(QSqlQuery &q, bool pg)
                QStringLiteral(", 100, 60, 10.5, 1050, 897.44, 6.25 + i % 7") + lines);
     run(q, QStringLiteral("INSERT INTO Xs_InvoiceBillMain (InvoiceBillMainID, InvoiceCode, InvoiceDate, InvoiceType, "
                           "ReturnFlag, kjyear, period, cusCode, deptCode, Checker) SELECT i, 'FP' || (1000000 + i), ") +
-               dayOf(pg, k, QStringLiteral("1 + i % 28")) + QStringLiteral(", i % 2, 0, ") + yearOf(k) +
+               dayOf(pg, h, k, QStringLiteral("1 + i % 28")) + QStringLiteral(", i % 2, 0, ") + yearOf(h, k) +
                QStringLiteral(", ") + periodOf(k) + QStringLiteral(", 'C' || (100 + i % 100), 'D' || (1 + i % 5), '张经理'") +
                heads);
     run(q, QStringLiteral("INSERT INTO Xs_InvoiceBillSub (InvoiceBillMainID, InvoiceBillSubID, InvoiceCode, wareCode, "
@@ -235,7 +246,7 @@ void fillSales(QSqlQuery &q, bool pg)
                materialOf(pg, QStringLiteral("(i - 1) % 50 + 1")) + QStringLiteral(", 40 + i % 3") + lines);
 }
 
-void fill(ly::Session &s)
+void fill(ly::Session &s, const History &h)
 {
     QElapsedTimer t;
     t.start();
@@ -245,8 +256,9 @@ void fill(ly::Session &s)
     s.ctx.Int_AccYear = 2026;
     s.params.Int_QuantityDecimals = 2;
     s.params.Int_AmountDecimals = 2;
-    // The calendar from 2021 (its first period the account set's start).
-    for (int year = kFirstYear; year <= 2026; year += 2)
+    // The calendar from the history's first year (its first period the
+    // account set's start).
+    for (int year = h.firstYear; year <= 2026; year += 2)
         ly::ensureAccountingCalendar(c, year);
     bench::startStockAccountSet(c, QStringLiteral("成品库"));
     {
@@ -256,14 +268,14 @@ void fill(ly::Session &s)
         tx.commit();
     }
     QSqlQuery q(c.rawDatabase());
-    const int most = kDocumentPeriods * 2 * kDocumentsPerMonth * kLinesPerDocument;
+    const int most = h.documents() * 2 * kDocumentsPerMonth * kLinesPerDocument;
     run(q, QStringLiteral("CREATE TEMPORARY TABLE bench_n (i INTEGER NOT NULL)"));
     run(q, QStringLiteral("INSERT INTO bench_n (i) VALUES (1)"));
     for (int n = 1; n < most; n *= 2)
         run(q, QStringLiteral("INSERT INTO bench_n (i) SELECT i + %1 FROM bench_n WHERE i + %1 <= %2").arg(n).arg(most));
-    fillStock(q, pg);
-    fillPurchases(q, pg);
-    fillSales(q, pg);
+    fillStock(q, pg, h);
+    fillPurchases(q, pg, h);
+    fillSales(q, pg, h);
     run(q, QStringLiteral("DROP TABLE bench_n"));
     run(q, QStringLiteral("ANALYZE"));
     std::fprintf(stderr, "history fixture on %s made in %.1f s\n", pg ? "postgresql" : "sqlite",
@@ -272,13 +284,24 @@ void fill(ly::Session &s)
 
 bench::BenchAccountSets &historySets()
 {
-    static bench::BenchAccountSets sets(QStringLiteral("historybench"), "history", fill);
+    static bench::BenchAccountSets sets(QStringLiteral("historybench"), "history",
+                                        [](ly::Session &s) { fill(s, kFiveYears); });
+    return sets;
+}
+
+// The same months of 2026 after one closed year, for what the five years
+// before them cost.
+bench::BenchAccountSets &oneYearSets()
+{
+    static bench::BenchAccountSets sets(QStringLiteral("historyoneyear"), "history of one year",
+                                        [](ly::Session &s) { fill(s, kOneYear); });
     return sets;
 }
 
 const char *const kSummary = "history stock-summary";
 const char *const kBatch = "history batch-summary";
 const char *const kLedger = "history stock-ledger-page";
+const char *const kLedgerGrowth = "history stock-ledger-page-growth";
 const char *const kInTransit = "history goods-in-transit";
 const char *const kClose = "history month-end-close";
 const char *const kSalesLedger = "history sales-detail-ledger";
@@ -288,11 +311,13 @@ void printHistoryRatios()
     bench::printRatio(historyTimes(), kSummary, "summary", "key-range", 2);
     bench::printRatio(historyTimes(), kBatch, "summary", "key-range", 2);
     bench::printRatio(historyTimes(), kLedger, "page", "key-range", 2);
+    bench::printRatio(historyTimes(), kLedgerGrowth, "5 years", "1 year", 1.3);
     bench::printRatio(historyTimes(), kInTransit, "balance", "key-range", 2);
     bench::printRatio(historyTimes(), kClose, "close", "key-range", 2);
     bench::printRatio(historyTimes(), kSalesLedger, "report", "key-range", 2);
     std::fflush(stdout);
     historySets().close();
+    oneYearSets().close();
 }
 
 using bench::seconds;
@@ -470,12 +495,7 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
     const QSqlDatabase db = c.rawDatabase();
     bench::PreparedSet prepared(db);
     bench::settle(c);
-    const auto timed = [](const std::function<void()> &part) {
-        QElapsedTimer t;
-        t.start();
-        part();
-        return seconds(t);
-    };
+    const auto timed = [](const std::function<void()> &part) { return bench::timed(part); };
 
     ly::SummaryConditions range;
     range.from = {2026, 2};
@@ -532,6 +552,24 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                                     });
                                 }));
             check(kLedger);
+            // The same page after one closed year (as many lines, in the same
+            // months): what five years cost the page itself.
+            if (ly::Session *one = oneYearSets().session(e)) {
+                const auto page = [&](ly::Session &at, long long &rows) {
+                    const ly::SessionScope in(at);
+                    ly::Connection &conn = at.DataConnect();
+                    return timed([&] {
+                        rows = 0;
+                        for (const ly::LedgerKey &k : ledger.keys(conn, ledgerRange))
+                            rows += ledger.page(conn, ledgerRange, k, {}).rows.size();
+                    });
+                };
+                long long oneRows = 0;
+                bench::keepPair(historyTimes(), kLedgerGrowth, "5 years", "1 year", engine.c_str(),
+                                bench::takePairs([&] { return page(*s, aRows); }, [&] { return page(*one, oneRows); }));
+                if (aRows != oneRows)
+                    throw std::runtime_error("the page after one year shows other rows");
+            }
             bench::keepPair(historyTimes(), kInTransit, "balance", "key-range", engine.c_str(),
                             bench::takePairs([&] {
                                     return timed([&] {
@@ -627,7 +665,7 @@ void fillCash(ly::Session &s)
     const QString k = QStringLiteral("(i - 1) % 12");
     run(q, QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, period, "
                           "BillType, cusCode, storagecode, Checker) SELECT i, 'FH' || (1000000 + i), ") +
-               dayOf(pg, k + QStringLiteral(" + 60"), QStringLiteral("1 + i % 28")) +
+               dayOf(pg, kFiveYears, k + QStringLiteral(" + 60"), QStringLiteral("1 + i % 28")) +
                QStringLiteral(", 2026, ") + periodOf(k) +
                QStringLiteral(", 0, 'C100', NULL, '张经理' FROM bench_n WHERE i <= %1").arg(kDeliveries));
     const QString doc = QStringLiteral("((i - 1) / %1 + 1)").arg(kLines);
@@ -729,10 +767,7 @@ void BM_CashAudit(benchmark::State &state, ly::Engine e, std::string engine)
         const auto inTransaction = [&](QString &rows, const std::function<void()> &updates) {
             if (!db.transaction())
                 throw std::runtime_error("no transaction");
-            QElapsedTimer t;
-            t.start();
-            updates();
-            const double sec = seconds(t);
+            const double sec = bench::timed(updates);
             rows = marked();
             db.rollback();
             return sec;

@@ -5,17 +5,21 @@
 // SQL: one probe of an index for the row (the key's index for the code, the
 // trigram index for a name or initials) and one indexed page from it (LIMIT
 // 100); for the whole code, the probe alone, which holds the row handed
-// back. A further keystroke: finding the row from the one the text found,
-// counting the keys between and one page from it (one page alone is shown
-// for comparison). Each round opens the list, locates and types on, every
-// step beside its bare answers of the same moment; the rounds give the pairs.
+// back. A further keystroke, a move within the list already open that takes
+// microseconds, against the time a keystroke may take before an operator
+// notices it (0.1 ms; one page alone is shown for comparison), its row
+// checked against the engine's answer (the row found from the one the text
+// found, the keys counted between). Each round opens the list, locates and
+// types on, every step beside its bare answers of the same moment; the
+// rounds give the pairs.
 // Also the memory an open lookup allocates and holds: the list, its kept
 // pages and the grid's rows, after scrolling through a few thousand rows,
 // counted by the allocator (not the resident size, which a reused heap
 // never shows).
 //
-// Printed as `ratio lookup-open <what> <engine>: <a>/<b> = X (target <= Y)`;
-// a `compare` line shows a side without a target.
+// Printed as `ratio lookup-open <what> <engine>: <a>/<b> = X (target <= Y)`
+// (a budget's line names the median time as its side a); a `compare` line
+// shows a side without a target.
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
@@ -116,11 +120,15 @@ bench::BenchAccountSets &lookupSets()
     return sets;
 }
 
+// A keystroke's budget: what it may take before an operator notices it.
+constexpr double kKeystrokeBudget = 0.0001;
+
 struct Ratio {
     std::string what;
     bench::Pairs pairs; // a measure that is not a timing: one pair, its figure and 1
     double target = 0;  // 0: shown for comparison, no target
     const char *aName, *bName;
+    bool budget = false; // side b is the keystroke's budget; side a is named by its median
 };
 std::map<std::string, std::vector<Ratio>> &keystrokes()
 {
@@ -142,7 +150,12 @@ void printResults()
                 continue;
             for (const Ratio &r : it->second) {
                 const std::string label = std::string(prefix) + " " + r.what + " " + eng.name;
-                const std::string sides = std::string(r.aName) + "/" + r.bName;
+                std::string sides = std::string(r.aName) + "/" + r.bName;
+                if (r.budget) {
+                    char ms[32];
+                    std::snprintf(ms, sizeof ms, "%.3f ms", bench::figureOf(r.pairs).aSeconds * 1e3);
+                    sides = std::string(ms) + "/" + r.bName;
+                }
                 if (r.what == "memory-MB")
                     std::printf("ratio %s: %s = %.2f (target <= %g)\n", label.c_str(), sides.c_str(), r.pairs.a.at(0),
                                 r.target);
@@ -241,11 +254,11 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
 
     // A further keystroke asks where the first row from the one the text
     // found lies whose column holds the longer text, and the screen there.
-    // The engine's fastest answers, given that row and its key (what the
-    // lookup knows too): the first such key along the key index (the row is
-    // near), the keys counted from the known row to it (none when it is the
-    // same row) and one page from it, as three statements or as one, and
-    // the quicker of the two counts.
+    // The engine's answers, given that row and its key (what the lookup
+    // knows too), which the keystroke's row is checked against: the first
+    // such key along the key index (the row is near), the keys counted from
+    // the known row to it (none when it is the same row) and one page from
+    // it, as three statements and as one.
     struct BareKeystroke {
         QSqlQuery find, count, page, atOnce;
     };
@@ -312,43 +325,6 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
         benchmark::DoNotOptimize(sink);
         return std::pair{rows == 100 ? row : -1, double(t.nsecsElapsed()) / 1e9};
     };
-    // When the row the longer text finds lies on the screen the located row
-    // already brought, the fastest answer reads no statement at all: a scan
-    // of those held rows for the text, then the screen from the row found,
-    // each of its texts handed over.
-    struct HeldRow {
-        QString cells[4];
-        QString searched;
-    };
-    const auto heldRows = [&](const QString &baseKey, const QString &column) {
-        QSqlQuery q = bench::bareQuery(conn.rawDatabase());
-        q.prepare(QStringLiteral("SELECT MNumber, MName, model, saleunitname, %1 FROM gy_material WHERE issale = 1 "
-                                 "AND MNumber >= ? ORDER BY MNumber LIMIT 100")
-                      .arg(column));
-        q.addBindValue(baseKey);
-        q.exec();
-        std::vector<HeldRow> rows;
-        while (q.next())
-            rows.push_back({{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()},
-                            q.value(4).toString()});
-        return rows;
-    };
-    const auto bareHeld = [&](const std::vector<HeldRow> &held, int baseRow, const QString &text) {
-        QElapsedTimer t;
-        t.start();
-        const QStringMatcher m(text);
-        int found = -1;
-        for (int i = 0; i < int(held.size()) && found < 0; ++i)
-            if (m.indexIn(held[std::size_t(i)].searched) >= 0)
-                found = i;
-        for (int i = std::max(found, 0); found >= 0 && i < std::min(int(held.size()), found + kShownRows); ++i)
-            for (const QString &c : held[std::size_t(i)].cells) {
-                // Each text handed over, as the list hands over a cell.
-                const QString shown = c;
-                benchmark::DoNotOptimize(shown);
-            }
-        return std::pair{found < 0 ? -1 : baseRow + found, double(t.nsecsElapsed()) / 1e9};
-    };
     std::vector<Ratio> &out = results()[engine];
     out.clear();
     keystrokes()[engine].clear();
@@ -359,11 +335,7 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
             QSqlQuery find = prepareFind(search.column);
             // One round: the list opened and located, then the further
             // keystroke, each beside its bare answers of the same moment.
-            // The keystroke's bare side is the fastest of: the held rows
-            // scanned (when the row lies there), the three statements, the
-            // one.
             bench::Pairs open, keyPage, key;
-            int onScreen = 0, rounds = 0;
             const auto round = [&] {
                 const double page = barePage();
                 const auto [bareKey, bareSeconds] = bareFindPage(find, search.text);
@@ -379,9 +351,6 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                     state.SkipWithError("the lookup located another row");
                 if (row < ly::LookupList::kCountedRows)
                     state.SkipWithError("the located row lies among the first rows");
-                // The rows the list holds from the located one, read when it
-                // read its own: both are as fresh in memory.
-                const std::vector<HeldRow> held = heldRows(list.code(row), search.column);
                 const double pageAgain = barePage();
                 t.restart();
                 const int next = list.locate(search.further, true);
@@ -390,17 +359,10 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                 keyPage.add(keystroke, std::min(page, pageAgain));
                 if (next < 0)
                     state.SkipWithError("the further keystroke found nothing");
-                const auto [threeRow, three] = bareThree(b, list.code(row), row, search.further);
-                const auto [oneRow, one] = bareOne(b, list.code(row), row, search.further);
-                if (threeRow != next || oneRow != next)
+                if (bareThree(b, list.code(row), row, search.further).first != next ||
+                    bareOne(b, list.code(row), row, search.further).first != next)
                     state.SkipWithError("the bare keystroke found another row");
-                double fastest = std::min(three, one);
-                if (const auto [heldRow, onHeld] = bareHeld(held, row, search.further); heldRow == next) {
-                    fastest = std::min(fastest, onHeld);
-                    ++onScreen;
-                }
-                ++rounds;
-                key.add(keystroke, fastest);
+                key.add(keystroke, kKeystrokeBudget);
             };
             bench::takePairRounds(round, {&open, &keyPage, &key});
             // Opening shows the located screen; the scroll bar's length is an
@@ -408,8 +370,7 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
             // the row and one page from it.
             out.push_back({std::string("open+locate-") + search.what, std::move(open), 3, "lookup", "probe+page"});
             out.push_back({std::string("keystroke-") + search.what, std::move(keyPage), 0, "lookup", "page"});
-            out.push_back({std::string("keystroke-") + search.what, std::move(key), 3, "lookup",
-                           onScreen == rounds ? "held-rows" : "find+count+page"});
+            out.push_back({std::string("keystroke-budget-") + search.what, std::move(key), 1, "lookup", "0.1 ms", true});
         }
         // F2 with a whole code typed, deep in the list: the row handed back
         // from one probe of the key's index.

@@ -2,9 +2,15 @@
 // ten lines), its dialog's condition a date range that returns 5,000 lines:
 // from the query to the grid filled, against one hand-written statement of
 // the same rows on the header's date index, read into a vector. And the
-// write-off of 1,000 chosen purchase receipt lines (locks, the re-read under
-// them, the conditional update and its count) against one set-based
-// conditional update of the same lines. Taken in pairs on the same engine.
+// write-off of 1,000 chosen purchase receipt lines (the stock period of the
+// date share-locked and found open, the receipts and their lines locked, the
+// re-read under the locks, the conditional update and its count) against the
+// fewest statements that do the same: the period (share-locked on
+// PostgreSQL) in one statement, on PostgreSQL the chosen lines locked with
+// their receipts in key order in one, and one update of the lines named by
+// the same keys, conditional on an audited purchase receipt's open line that
+// no settlement names, whose count must be the lines chosen. Taken in pairs
+// on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -26,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -196,31 +203,85 @@ void BM_WriteOff(benchmark::State &state, ly::Engine e, std::string engine)
     bool wrong = false;
     auto store = [&] {
         clear();
-        QElapsedTimer t;
-        t.start();
-        const ly::BillOutcome o = ly::PurchaseLineWriteOffStore(c).writeOff(chosen, day);
-        const double sec = seconds(t);
+        bench::settle(c);
+        ly::BillOutcome o;
+        const double sec = bench::timed([&] { o = ly::PurchaseLineWriteOffStore(c).writeOff(chosen, day); });
         wrong = wrong || !o;
         return sec;
     };
+    // The chosen lines' keys as the statements bind them. PostgreSQL is
+    // handed each column of the keys as one array, which it joins by hash
+    // and plans at once (a thousand pairs bound one by one cost more to
+    // plan than the update takes); SQLite, which plans a statement once,
+    // the receipts' ids (which lead it to the rows by the key's index) and
+    // the pairs.
+    const bool pg = c.engine() == ly::Engine::PostgreSQL;
+    QStringList receiptIds, heads, lines, pairMarks;
+    QVariantList pairs;
+    for (const ly::PurchaseLineKey &k : chosen) {
+        if (receiptIds.isEmpty() || receiptIds.last() != QString::number(k.receipt))
+            receiptIds << QString::number(k.receipt);
+        heads << QString::number(k.receipt);
+        lines << QString::number(k.line);
+        pairs << k.receipt << k.line;
+        pairMarks << QStringLiteral("(CAST(? AS BIGINT), CAST(? AS INTEGER))");
+    }
+    const auto array = [](const QStringList &items) { return u'{' + items.join(u',') + u'}'; };
+    QString chosenLines;
+    QVariantList keys;
+    if (pg) {
+        chosenLines = QStringLiteral("(Gy_InoutSub.InOutMainID, Gy_InoutSub.InOutSubID) IN (SELECT * FROM "
+                                     "unnest(CAST(? AS BIGINT[]), CAST(? AS INTEGER[])))");
+        keys = {array(heads), array(lines)};
+    } else {
+        chosenLines = QStringLiteral("Gy_InoutSub.InOutMainID IN %1 AND (Gy_InoutSub.InOutMainID, Gy_InoutSub.InOutSubID) "
+                                     "IN (VALUES %2)")
+                          .arg(ly::Dialect::inList(int(receiptIds.size())), pairMarks.join(QStringLiteral(", ")));
+        for (const QString &id : receiptIds)
+            keys << id.toLongLong();
+        keys << pairs;
+    }
+    bench::PreparedSet prepared(c.rawDatabase());
     auto update = [&] {
         clear();
-        QElapsedTimer t;
-        t.start();
+        bench::settle(c);
         long long n = 0;
-        {
-            ly::Transaction tr(c);
-            n = c.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = ?, BalanceYear = 2024, BalancePeriod = 6 "
-                                         "WHERE InOutMainID >= ? AND InOutMainID <= ? AND BalanceDate IS NULL"),
-                          {day, kReceipts + 1, kReceipts + kChosen / kLines});
-            tr.commit();
-        }
-        const double sec = seconds(t);
+        const double sec = bench::timedTransaction(c.rawDatabase(), [&] {
+            QSqlQuery &period = prepared.run(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+                                                            "AND KjYear = ? AND kfjzbz = 0") +
+                                                 c.dialect().forShare(),
+                                             {day, day, day.year()});
+            if (!period.next())
+                throw std::runtime_error("the bare write-off found no open period");
+            const QVariant year = period.value(0), month = period.value(1);
+            period.finish();
+            // The receipts and their lines, in key order, as a settlement
+            // locks them.
+            if (pg)
+                bench::readEveryValue(prepared.run(QStringLiteral("SELECT m.InOutMainID FROM Gy_InOutMain m JOIN Gy_InoutSub s "
+                                                                  "ON s.InOutMainID = m.InOutMainID WHERE m.InOutMainID = "
+                                                                  "ANY (CAST(? AS BIGINT[])) ORDER BY s.InOutMainID, "
+                                                                  "s.InOutSubID FOR UPDATE"),
+                                                   {array(receiptIds)}));
+            n = prepared.run(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = ?, BalanceYear = ?, BalancePeriod = ? "
+                                            "WHERE BalanceDate IS NULL AND %1 AND EXISTS (SELECT 1 FROM Gy_InOutMain m "
+                                            "WHERE m.InOutMainID = Gy_InoutSub.InOutMainID AND m.BillCode = '1201' AND "
+                                            "m.KFChecker <> '') AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation r WHERE "
+                                            "r.InOutMainId = Gy_InoutSub.InOutMainID AND r.InOutSubId = Gy_InoutSub.InOutSubID)")
+                                 .arg(chosenLines),
+                             QVariantList{day, year, month} + keys)
+                    .numRowsAffected();
+        });
         wrong = wrong || n != kChosen;
         return sec;
     };
-    for (auto _ : state)
-        bench::keepPair(times(), kWriteOff, "store", "update", engine.c_str(), bench::takePairs(store, update));
+    try {
+        for (auto _ : state)
+            bench::keepPair(times(), kWriteOff, "store", "update", engine.c_str(), bench::takePairs(store, update));
+    } catch (const std::exception &x) {
+        state.SkipWithError(x.what());
+        return;
+    }
     if (wrong)
         state.SkipWithError("the two ways did not write off the same lines");
 }

@@ -20,7 +20,6 @@
 #include "warehouse/posting/StockProcedures.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -197,14 +196,11 @@ void BM_MonthEndClose(benchmark::State &state, ly::Engine e, std::string engine)
                                              "WHERE WhCode = '01' AND kjYear = 2026 AND Period = 1 AND CheckFlag = 0");
     const auto closeSide = [&](QString &rows) {
         reset(c);
-        QElapsedTimer t;
-        t.start();
-        {
+        const double seconds = bench::timed([&] {
             ly::Transaction tx(c);
             ly::closeWarehouseMonth(c, QStringLiteral("张仓管"), kPeriod, QStringLiteral("01"));
             tx.commit();
-        }
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        });
         rows = ledgerSums(c);
         return seconds;
     };

@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <benchmark/benchmark.h>
 
@@ -155,10 +154,7 @@ void BM_OpeningStock(benchmark::State &state, ly::Engine e, std::string engine)
                             bench::takePairs([&] {
                                     ly::OpeningStockDraft d = bill;
                                     bench::settle(c);
-                                    QElapsedTimer t;
-                                    t.start();
-                                    require(store.save(d), "save");
-                                    const double sec = double(t.nsecsElapsed()) / 1e9;
+                                    const double sec = bench::timed([&] { require(store.save(d), "save"); });
                                     require(store.remove(d.id), "delete");
                                     return sec;
                                 },

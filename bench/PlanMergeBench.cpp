@@ -183,10 +183,8 @@ void BM_Merge(benchmark::State &state, ly::Engine e, std::string engine)
     auto merger = [&] {
         reset(*c);
         bench::settle(*c);
-        QElapsedTimer t;
-        t.start();
-        const ly::BillOutcome o = ly::PlanMerger(*c, ctx).merge(ids, ly::MergeGrouping::Material);
-        const double sec = double(t.nsecsElapsed()) / 1e9;
+        ly::BillOutcome o;
+        const double sec = bench::timed([&] { o = ly::PlanMerger(*c, ctx).merge(ids, ly::MergeGrouping::Material); });
         if (!o && !failed) {
             failed = true;
             state.SkipWithError(o.message.toStdString().c_str());

@@ -204,10 +204,8 @@ void measure(benchmark::State &state, KindRun &r, ly::Engine e, const std::strin
     auto storeRound = [&] {
         c->execute(unaudit);
         bench::settle(*c);
-        QElapsedTimer t;
-        t.start();
-        const ly::BillOutcome o = k.act(*c, ctx, kLongId, true);
-        const double sec = double(t.nsecsElapsed()) / 1e9;
+        ly::BillOutcome o;
+        const double sec = bench::timed([&] { o = k.act(*c, ctx, kLongId, true); });
         if (!o && !failed) {
             failed = true;
             state.SkipWithError(("the audit failed: " + o.message.toStdString()).c_str());

@@ -5,13 +5,23 @@
 //
 // A new VAT invoice of 300 lines saved, audited and unaudited through its
 // store and actions, each step against the fewest set-based statements that
-// leave the same rows, in one transaction on the bare Qt SQL layer: the
-// header and the lines copied by one insert-select each from an invoice the
-// store saved from the same draft, and the materials' latest cost from the
-// new lines in one update; one conditional header update and one relative
-// update of the supplier's balance. Both sides are taken in pairs, step by
-// step; the statements
-// each action sends at 10 and 300 lines are printed too.
+// do the action's whole work and leave the same rows, in one transaction on
+// the bare Qt SQL layer. The save binds the same typed header and 300 typed
+// lines the store is given (read once from an invoice the store saved from
+// the same draft): the period of the invoice date found open (share-locked
+// on PostgreSQL) and the month's number taken in one upsert, the id in one
+// update, the header by one insert-select that takes the supplier's payable
+// account (or the default), the lines by multi-row insert-selects that take
+// each material's accounts (or the defaults) and insert only purchasable
+// materials, and the materials' latest cost from the new lines in one
+// update. The audit and the unaudit: the right checked and its use logged
+// (one statement), on PostgreSQL the header locked with its booked period
+// share-locked (one statement; SQLite's writing transaction holds the file),
+// one header update conditional on its state (for the unaudit not posted
+// nor taken over by payables), no settlement date, no settlement naming it
+// and its period open, and one relative update of the supplier's balance.
+// Both sides are taken in pairs, step by step; the statements each action
+// sends at 10 and 300 lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -26,13 +36,13 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -215,64 +225,171 @@ void removeWritten(ly::Connection &c)
     t.commit();
 }
 
-// "a, b, ..." of a table's columns, `id` and `number` (when named) taken
-// from two values instead of the copied row.
-QString copiedColumns(ly::Connection &c, const QString &table, const QString &id, const QString &number, bool values)
-{
-    QStringList cols;
-    for (const ly::ColumnDef &col : c.catalog().table(table)->columns) {
-        const bool replaced = col.name.compare(id, Qt::CaseInsensitive) == 0 ||
-                              (!number.isEmpty() && col.name.compare(number, Qt::CaseInsensitive) == 0);
-        cols << (values && replaced ? QStringLiteral("?") : col.name);
-    }
-    return cols.join(QStringLiteral(", "));
-}
+// The header fields and the line cells a save is handed, as the columns
+// they fill; the rest the save finds itself (id, number, period, accounts).
+const QStringList kTypedHeader{
+    QStringLiteral("AccRate"),       QStringLiteral("ChalkitupMan"),  QStringLiteral("ChargeDept"),
+    QStringLiteral("Checker"),       QStringLiteral("DeptCode"),      QStringLiteral("ForeignCurrCode"),
+    QStringLiteral("InvoiceCode"),   QStringLiteral("InvoiceDate"),   QStringLiteral("InvoiceFlag"),
+    QStringLiteral("InvoiceKind"),   QStringLiteral("InvoiceNumZs"),  QStringLiteral("InvoiceSort"),
+    QStringLiteral("Maker"),         QStringLiteral("NowValue"),      QStringLiteral("NowValueFor"),
+    QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormNum"), QStringLiteral("PayCode"),
+    QStringLiteral("PeriodStarFlag"), QStringLiteral("PersonCode"),   QStringLiteral("PurTypeCode"),
+    QStringLiteral("Remark"),        QStringLiteral("SSCode"),        QStringLiteral("SupplierCode"),
+    QStringLiteral("TransferWayCode")};
+const QStringList kTypedLine{QStringLiteral("InvoiceSubID"), QStringLiteral("Mnumber"),     QStringLiteral("IsCharge"),
+                             QStringLiteral("TaxRate"),      QStringLiteral("Quantity"),    QStringLiteral("PriceYb"),
+                             QStringLiteral("MoneyYb"),      QStringLiteral("TaxMoneyYb"),  QStringLiteral("TotalMoneyYb"),
+                             QStringLiteral("PriceBb"),      QStringLiteral("MoneyBb"),     QStringLiteral("TaxMoneyBb"),
+                             QStringLiteral("TotalMoneyBb")};
 
-struct BareInvoice {
-    QString header, lines;
+// What the client hands the save: the typed header and lines, as text
+// (numbers in their decimal form), read once, untimed.
+struct TypedInvoice {
+    QVariantList header;
+    QVariantList lines; // kTypedLine.size() values a line
+    QString supplier;
+    QDate date;
 };
 
-BareInvoice bareStatements(ly::Connection &c)
+TypedInvoice typedInvoice(ly::Connection &c, long long id)
 {
-    const auto copy = [&](const QString &table, const QString &number) {
-        // The replaced columns are bound in the order the table declares them.
-        return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE InvoiceMainID = ?")
-            .arg(table, copiedColumns(c, table, QStringLiteral("InvoiceMainID"), number, false),
-                 copiedColumns(c, table, QStringLiteral("InvoiceMainID"), number, true));
-    };
-    return {copy(QStringLiteral("Cg_InvoiceMain"), QStringLiteral("InvoiceNum")), copy(QStringLiteral("Cg_InvoiceSub"), {})};
+    TypedInvoice t;
+    const ly::RecordSet h = c.query(QStringLiteral("SELECT %1 FROM Cg_InvoiceMain WHERE InvoiceMainID = ?")
+                                        .arg(kTypedHeader.join(QStringLiteral(", "))),
+                                    {id});
+    for (int i = 0; i < kTypedHeader.size(); ++i)
+        t.header << (h.isNull(0, i) ? QVariant() : QVariant(h.text(0, i)));
+    t.supplier = h.text(u"SupplierCode");
+    t.date = h.date(u"InvoiceDate");
+    const ly::RecordSet l = c.query(QStringLiteral("SELECT %1 FROM Cg_InvoiceSub WHERE InvoiceMainID = ? ORDER BY InvoiceSubID")
+                                        .arg(kTypedLine.join(QStringLiteral(", "))),
+                                    {id});
+    for (int r = 0; r < l.recordCount(); ++r)
+        for (int i = 0; i < kTypedLine.size(); ++i)
+            t.lines << (i >= 3 ? l.dec(r, i).toString() : l.text(r, i)); // numbers as decimal text
+    return t;
 }
 
-bool numberBeforeId(ly::Connection &c)
+QString marks(int n)
 {
-    for (const ly::ColumnDef &col : c.catalog().table(QStringLiteral("Cg_InvoiceMain"))->columns) {
-        if (col.name.compare(u"InvoiceNum", Qt::CaseInsensitive) == 0)
-            return true;
-        if (col.name.compare(u"InvoiceMainID", Qt::CaseInsensitive) == 0)
-            return false;
-    }
-    return false;
+    QStringList m;
+    for (int i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
 }
 
-void bareSave(ly::Connection &c, bench::PreparedSet &prepared, const BareInvoice &sql, long long id)
+void bareSave(ly::Connection &c, bench::PreparedSet &prepared, const TypedInvoice &typed)
 {
-    const QString number = QStringLiteral("FPB%1").arg(id);
-    prepared.run(sql.header, numberBeforeId(c) ? QVariantList{number, id, templateId()} : QVariantList{id, number, templateId()});
-    prepared.run(sql.lines, {id, templateId()});
-    prepared.run(QStringLiteral("UPDATE gy_material SET newincost = ROUND(s.MoneyBb / (s.Quantity * gy_material.PurInvCon1 "
-                                "/ gy_material.PurInvCon2), 8) FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = ? "
-                                "AND s.Mnumber = gy_material.MNumber AND s.Quantity <> 0"),
+    const ly::Dialect &d = c.dialect();
+    const bool pg = c.engine() == ly::Engine::PostgreSQL;
+    // The invoice date's period, open for purchasing and not before the
+    // login's year, and the month's next number.
+    QSqlQuery &number = prepared.run(QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode, NowNumber) "
+                                                    "SELECT ?, k.KjYear, k.Period, '', 2 FROM gy_kjrlb k WHERE k.qsrq <= ? "
+                                                    "AND k.zzrq >= ? AND k.cgjzbz = 0 AND k.KjYear >= ?%1 "
+                                                    "ON CONFLICT (BillCode, KjYear, Period, WhCode) DO UPDATE SET "
+                                                    "NowNumber = Gy_Maxnum.NowNumber + 1 RETURNING NowNumber, KjYear, Period")
+                                         .arg(pg ? QStringLiteral(" FOR SHARE OF k") : QString()),
+                                     {QStringLiteral("1108"), typed.date, typed.date, kDate.year()});
+    if (!number.next())
+        throw std::runtime_error("the bare save found no open period");
+    const QVariant year = number.value(1), period = number.value(2);
+    number.finish();
+    QSqlQuery &ids = prepared.run(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = (SELECT MAX(f.IDNow) FROM Gy_BillNumber f "
+                                                 "WHERE f.BillType = ?) + 1 WHERE BillType = ? RETURNING IDNow"),
+                                  {QStringLiteral("Cg_InvoiceMain"), QStringLiteral("Cg_InvoiceMain")});
+    if (!ids.next())
+        throw std::runtime_error("the bare save took no id");
+    const long long id = ids.value(0).toLongLong();
+    ids.finish();
+    QVariantList head{id, QStringLiteral("FPB%1").arg(id), year, period};
+    head << typed.header << typed.supplier;
+    QSqlQuery &header = prepared.run(
+        QStringLiteral("INSERT INTO Cg_InvoiceMain (InvoiceMainID, InvoiceNum, KjYear, Period, ApAccCode, %1) "
+                       "SELECT ?, ?, ?, ?, COALESCE(NULLIF(TRIM(s.ApAccCode), ''), (SELECT TRIM(Ccode) FROM Rp_InputCode "
+                       "WHERE ItemCode = 'AP_ApAccCode')), %2 FROM Gy_Supplier s WHERE s.SupplierCode = ?")
+            .arg(kTypedHeader.join(QStringLiteral(", ")), marks(int(kTypedHeader.size()))),
+        head);
+    if (header.numRowsAffected() != 1)
+        throw std::runtime_error("the bare save wrote no header");
+    // Each line's cells typed as their columns; the accounts of its material.
+    const QString num = d.castDecimal(QStringLiteral("?"));
+    const QString row = QStringLiteral("(CAST(? AS INTEGER), ?, CAST(? AS INTEGER), %1, %1, %1, %1, %1, %1, %1, %1, %1, %1)")
+                            .arg(num);
+    const QString defaultAccount = QStringLiteral("(SELECT TRIM(Ccode) FROM Rp_InputCode WHERE ItemCode = '%1')");
+    const long long lines = prepared.writeRows(
+        QStringLiteral("WITH v (n, m, c, r, q, py, my, ty, wy, pb, mb, tb, wb) AS (VALUES "), row, int(kTypedLine.size()),
+        typed.lines,
+        QStringLiteral(") INSERT INTO Cg_InvoiceSub (InvoiceMainID, PurAccCODE, PurTaxAccCode, %1) "
+                       "SELECT ?, COALESCE(NULLIF(TRIM(g.PurAccCode), ''), %2), COALESCE(NULLIF(TRIM(g.PurTaxAccCode), ''), %3), "
+                       "v.n, g.MNumber, v.c, v.r, v.q, v.py, v.my, v.ty, v.wy, v.pb, v.mb, v.tb, v.wb "
+                       "FROM v JOIN gy_material g ON g.MNumber = v.m AND g.ispurchase = 1")
+            .arg(kTypedLine.join(QStringLiteral(", ")), defaultAccount.arg(QStringLiteral("AP_PurAccCode")),
+                 defaultAccount.arg(QStringLiteral("AP_PurTaxAccCode"))),
+        {id});
+    if (lines != typed.lines.size() / kTypedLine.size())
+        throw std::runtime_error("the bare save did not write every line");
+    prepared.run(QStringLiteral("UPDATE gy_material SET newincost = %1 FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = ? "
+                                "AND s.Mnumber = gy_material.MNumber AND s.IsCharge = 0 AND s.Quantity <> 0")
+                     .arg(d.round(QStringLiteral("s.MoneyBb / (s.Quantity * gy_material.PurInvCon1 / gy_material.PurInvCon2)"), 8)),
                  {id});
 }
 
-void barePost(bench::PreparedSet &prepared, long long id, int sign)
+// The right and its log row, and on PostgreSQL the header's lock with its
+// booked period's share lock.
+void bareStart(ly::Connection &c, bench::PreparedSet &prepared, long long id)
 {
-    prepared.run(sign > 0 ? QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = ? WHERE InvoiceMainID = ? AND Checker = ''")
-                          : QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = ? WHERE InvoiceMainID = ? AND Checker <> ''"),
-                 {sign > 0 ? QStringLiteral("张经理") : QStringLiteral(""), id});
-    prepared.run(QStringLiteral("UPDATE Gy_Supplier SET payment = COALESCE(payment, 0) + ? * (SELECT NowValue FROM Cg_InvoiceMain "
-                                "WHERE InvoiceMainID = ?) WHERE SupplierCode = ?"),
-                 {sign, id, QStringLiteral("S001")});
+    if (!bench::bareRightAndLog(prepared, c, kAuditRight, QStringLiteral("001")))
+        throw std::runtime_error("the bare side was refused the right");
+    if (c.engine() == ly::Engine::PostgreSQL)
+        bench::readEveryValue(prepared.run(QStringLiteral("SELECT m.InvoiceMainID FROM gy_kjrlb k JOIN Cg_InvoiceMain m "
+                                                          "ON k.KjYear = m.KjYear AND k.Period = m.Period "
+                                                          "WHERE m.InvoiceMainID = ? FOR SHARE OF k FOR UPDATE OF m"),
+                                           {id}));
+}
+
+// Audit (sign 1) or unaudit (-1): the guarded change of Checker, then the
+// supplier's balance by the invoice's total.
+void barePost(ly::Connection &c, bench::PreparedSet &prepared, long long id, int sign)
+{
+    bareStart(c, prepared, id);
+    const QString state = sign > 0 ? QStringLiteral("Checker = ?, RowVer = RowVer + 1 WHERE InvoiceMainID = ? AND "
+                                                    "TRIM(Checker) = ''")
+                                   : QStringLiteral("Checker = ?, RowVer = RowVer + 1 WHERE InvoiceMainID = ? AND "
+                                                    "TRIM(Checker) <> '' AND (ApbookFlag IS NULL OR ApbookFlag = 0)");
+    QSqlQuery &head = prepared.run(
+        QStringLiteral("UPDATE Cg_InvoiceMain SET %1 AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL "
+                       "AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation k WHERE k.InvoiceMainID = Cg_InvoiceMain.InvoiceMainID) "
+                       "AND NOT EXISTS (SELECT 1 FROM gy_kjrlb p WHERE p.KjYear = Cg_InvoiceMain.KjYear "
+                       "AND p.Period = Cg_InvoiceMain.Period AND p.cgjzbz = 1) RETURNING SupplierCode, NowValue")
+            .arg(state),
+        {sign > 0 ? QStringLiteral("张经理") : QStringLiteral(""), id});
+    if (!head.next())
+        throw std::runtime_error("the bare audit or unaudit changed no invoice");
+    const QString supplier = head.value(0).toString();
+    const ly::Decimal total = ly::Decimal::fromVariant(head.value(1));
+    head.finish();
+    prepared.run(QStringLiteral("UPDATE Gy_Supplier SET %1 WHERE SupplierCode = ?").arg(c.dialect().relativeUpdate(QStringLiteral("payment"), 4)),
+                 {(total * ly::Decimal(sign)).toString(), supplier});
+}
+
+// What a save left, untimed: the newest invoice's header and lines, to see
+// that both sides write the same.
+QString savedRows(ly::Connection &c)
+{
+    const ly::RecordSet h = c.query(QStringLiteral("SELECT KjYear, Period, ApAccCode, NowValue, NowValueFor, Maker, Checker, "
+                                                   "SupplierCode, InvoiceSort, InvoiceKind, InvoiceDate FROM Cg_InvoiceMain "
+                                                   "WHERE InvoiceMainID = (SELECT MAX(InvoiceMainID) FROM Cg_InvoiceMain)"));
+    const ly::RecordSet l = c.query(QStringLiteral("SELECT COUNT(*), SUM(Quantity), SUM(MoneyBb), SUM(TotalMoneyYb), "
+                                                   "SUM(TaxMoneyBb), SUM(PriceYb), MIN(PurAccCODE), MAX(PurTaxAccCode), "
+                                                   "SUM(IsCharge), SUM(InvoiceSubID) FROM Cg_InvoiceSub WHERE InvoiceMainID = "
+                                                   "(SELECT MAX(InvoiceMainID) FROM Cg_InvoiceMain)"));
+    QStringList out;
+    for (const ly::RecordSet *rs : {&h, &l})
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            out << rs->text(0, i);
+    return out.join(u'/');
 }
 
 QString supplierBalance(ly::Connection &c)
@@ -312,17 +429,14 @@ void BM_IvWrite(benchmark::State &state, ly::Engine e, std::string engine)
     ly::PurchaseInvoiceStore store(c, context());
     ly::PurchaseInvoiceActions actions(c, context());
     const ly::PurchaseInvoiceDraft proto = draftOf(kWriteLines);
-    const BareInvoice sql = bareStatements(c);
+    const TypedInvoice typed = typedInvoice(c, templateId());
     bench::PreparedSet prepared(c.rawDatabase());
     const QString balance = supplierBalance(c);
-    long long bareId = 900000;
+    QString storeSaved, bareSaved;
     bool failed = false;
     const auto timed = [&c](const std::function<bool()> &step, bool &ok) {
         bench::settle(c);
-        QElapsedTimer t;
-        t.start();
-        ok = step() && ok;
-        return double(t.nsecsElapsed()) / 1e9;
+        return bench::timed([&] { ok = step() && ok; });
     };
     auto storeRound = [&] {
         removeWritten(c);
@@ -330,6 +444,7 @@ void BM_IvWrite(benchmark::State &state, ly::Engine e, std::string engine)
         bool ok = true;
         bench::StepSeconds steps;
         steps.push_back(timed([&] { return bool(store.save(d, ly::SaveMode::New, {})); }, ok));
+        storeSaved = savedRows(c);
         steps.push_back(timed([&] { return bool(actions.audit(d.id, kAuditRight)); }, ok));
         steps.push_back(timed([&] { return bool(actions.unaudit(d.id, kAuditRight)); }, ok));
         if (!ok && !failed) {
@@ -340,22 +455,30 @@ void BM_IvWrite(benchmark::State &state, ly::Engine e, std::string engine)
     };
     auto bare = [&] {
         removeWritten(c);
-        const long long id = ++bareId;
         const QSqlDatabase db = c.rawDatabase();
         bench::StepSeconds steps;
         bench::settle(c);
-        steps.push_back(bench::timedTransaction(db, [&] { bareSave(c, prepared, sql, id); }));
+        steps.push_back(bench::timedTransaction(db, [&] { bareSave(c, prepared, typed); }));
+        bareSaved = savedRows(c);
+        const long long id = c.scalar(QStringLiteral("SELECT MAX(InvoiceMainID) FROM Cg_InvoiceMain")).toLongLong();
         bench::settle(c);
-        steps.push_back(bench::timedTransaction(db, [&] { barePost(prepared, id, 1); }));
+        steps.push_back(bench::timedTransaction(db, [&] { barePost(c, prepared, id, 1); }));
         bench::settle(c);
-        steps.push_back(bench::timedTransaction(db, [&] { barePost(prepared, id, -1); }));
+        steps.push_back(bench::timedTransaction(db, [&] { barePost(c, prepared, id, -1); }));
         return steps;
     };
-    for (auto _ : state) {
-        const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bare);
-        for (size_t i = 0; i < steps.size(); ++i)
-            bench::keepPair(ivTimes(), kSteps[i], "store", "bare", engine.c_str(), steps[i]);
+    try {
+        for (auto _ : state) {
+            const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bare);
+            for (size_t i = 0; i < steps.size(); ++i)
+                bench::keepPair(ivTimes(), kSteps[i], "store", "bare", engine.c_str(), steps[i]);
+        }
+    } catch (const std::exception &x) {
+        state.SkipWithError(x.what());
+        return;
     }
+    if (storeSaved != bareSaved)
+        state.SkipWithError(("the saves wrote different rows: " + storeSaved + " against " + bareSaved).toStdString().c_str());
     if (supplierBalance(c) != balance)
         state.SkipWithError("the supplier's balance moved");
     countStatements(c, engine.c_str());

@@ -113,10 +113,7 @@ void BM_Requisition(benchmark::State &state, ly::Engine e, std::string engine)
     long long id = 0;
     const auto storeAudit = [&] {
         bench::settle(c);
-        QElapsedTimer t;
-        t.start();
-        require(store.audit(id), "audit");
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        const double seconds = bench::timed([&] { require(store.audit(id), "audit"); });
         require(store.unaudit(id), "unaudit");
         return seconds;
     };

@@ -247,10 +247,7 @@ void BM_Return(benchmark::State &state, ly::Engine e, std::string engine)
     bool failed = false;
     const auto timed = [&c](const std::function<bool()> &step, bool &ok) {
         bench::settle(c);
-        QElapsedTimer t;
-        t.start();
-        ok = step() && ok;
-        return double(t.nsecsElapsed()) / 1e9;
+        return bench::timed([&] { ok = step() && ok; });
     };
     auto storeRound = [&] {
         removeReturns(c);

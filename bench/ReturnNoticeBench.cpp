@@ -211,11 +211,11 @@ void BM_Rt(benchmark::State &state, ly::Engine e, std::string engine)
     };
     auto storeRound = [&] {
         bench::settle(c);
-        QElapsedTimer t;
-        t.start();
-        const ly::BillOutcome a = store.audit(kNoticeId);
-        const ly::BillOutcome u = store.unaudit(kNoticeId);
-        const double sec = double(t.nsecsElapsed()) / 1e9;
+        ly::BillOutcome a, u;
+        const double sec = bench::timed([&] {
+            a = store.audit(kNoticeId);
+            u = store.unaudit(kNoticeId);
+        });
         if (!a || !u)
             fail((a ? u : a).message);
         return sec;

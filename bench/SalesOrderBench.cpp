@@ -4,14 +4,19 @@
 //
 // A new order of 300 lines (300 materials) saved, audited and unaudited
 // through its store and actions, each step against the fewest set-based
-// statements that leave the same rows, in one transaction on the bare Qt SQL
-// layer: the header insert, the customer's order mark and multi-row inserts
-// of the lines with every column the store writes; one conditional header
-// update, one delete of the customer's price rows of the order's materials
-// and one insert-select of the new ones from the stored lines; one
-// conditional header update. Both sides are taken in pairs, step by step;
-// the statements each
-// action sends at 10 and 300 lines are printed too.
+// statements that do the action's whole work and leave the same rows, in one
+// transaction on the bare Qt SQL layer: the header insert, the customer's
+// order mark and multi-row inserts of the lines with every column the store
+// writes; for the audit and the unaudit the right checked and its use logged
+// (one statement), on PostgreSQL the header locked with its booked period
+// share-locked (one statement; SQLite's writing transaction holds the file),
+// then for the audit one header update conditional on the order unaudited,
+// its first line answered by the buyer and its period open, one delete of
+// the customer's price rows of the order's materials and one insert-select
+// of the new ones from the stored lines, and for the unaudit one header
+// update conditional on the order audited and open, nothing of it delivered
+// or invoiced and its period open. Both sides are taken in pairs, step by
+// step; the statements each action sends at 10 and 300 lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -20,15 +25,17 @@
 #include "app/AdminSteps.h"
 #include "sales/orders/SalesOrderActions.h"
 #include "sales/orders/SalesOrderStore.h"
+#include "sales/orders/SalesOrder.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -121,10 +128,6 @@ void printOrderRatios()
     bench::printRatio(orderTimes(), "order load500", "load", "bare", 3);
     for (const char *what : kSteps)
         bench::printRatio(orderTimes(), what, "store", "bare", 2);
-    // The unaudit's floor: the right checked and logged (two statements
-    // beside the transaction), the header locked and the stored period
-    // share-locked before the conditional update, where the bare side sends
-    // the update alone; the ratio line prints both sides' times.
     bench::printStatements(orderStatements(), "sales-order");
     std::fflush(stdout);
     orderSets().close();
@@ -240,11 +243,41 @@ void bareSave(bench::PreparedSet &prepared, long long id)
     }
 }
 
-void bareAudit(bench::PreparedSet &prepared, long long id)
+// What both state actions begin with inside their transaction: the right
+// and its log row, and on PostgreSQL the header's lock with its booked
+// period's share lock, which a close of that period waits for.
+void bareStart(ly::Connection &c, bench::PreparedSet &prepared, long long id)
 {
-    prepared.run(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ?, Xs_ck = 0, Cg_ck = 0 "
-                                "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') = ''"),
-                 {QStringLiteral("张经理"), id});
+    if (!bench::bareRightAndLog(prepared, c, ly::kRightOrderCheck, QStringLiteral("001")))
+        throw std::runtime_error("the bare side was refused the right");
+    if (c.engine() == ly::Engine::PostgreSQL)
+        bench::readEveryValue(prepared.run(QStringLiteral("SELECT m.OrderBillMainId FROM gy_kjrlb k JOIN XS_OrderBillMain m "
+                                                          "ON k.KjYear = m.kjyear AND k.Period = m.period "
+                                                          "WHERE m.OrderBillMainId = ? FOR SHARE OF k FOR UPDATE OF m"),
+                                           {id}));
+}
+
+// The order's booked period not closed for sales, as the update's condition.
+const QString kPeriodOpen = QStringLiteral("NOT EXISTS (SELECT 1 FROM gy_kjrlb k WHERE k.KjYear = XS_OrderBillMain.kjyear "
+                                           "AND k.Period = XS_OrderBillMain.period AND k.xsjzbz = 1)");
+
+void changedOne(QSqlQuery &q, const char *what)
+{
+    if (q.numRowsAffected() != 1)
+        throw std::runtime_error(std::string("the bare ") + what + " changed no order");
+}
+
+void bareAudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
+{
+    bareStart(c, prepared, id);
+    // Unaudited, open period, and the buyer's price on the first line stored.
+    changedOne(prepared.run(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ?, Xs_ck = 0, Cg_ck = 0 "
+                                           "WHERE OrderBillMainId = ? AND Checker = '' AND %1 AND NOT EXISTS (SELECT 1 "
+                                           "FROM (SELECT s.Cgdj FROM XS_OrderBillSub s WHERE s.OrderBillMainId = ? "
+                                           "ORDER BY s.OrderBillSubId LIMIT 1) f WHERE COALESCE(f.Cgdj, 0) = 0)")
+                                .arg(kPeriodOpen),
+                            {QStringLiteral("张经理"), id, id}),
+               "audit");
     prepared.run(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN "
                                 "(SELECT WareCode FROM XS_OrderBillSub WHERE OrderBillMainId = ?)"),
                  {QStringLiteral("C001"), id});
@@ -254,10 +287,21 @@ void bareAudit(bench::PreparedSet &prepared, long long id)
                  {QStringLiteral("C001"), kDate.toString(Qt::ISODate), id});
 }
 
-void bareUnaudit(bench::PreparedSet &prepared, long long id)
+void bareUnaudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
 {
-    prepared.run(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? AND Checker <> ''"),
-                 {id});
+    bareStart(c, prepared, id);
+    const ly::Dialect &d = c.dialect();
+    const auto some = [&](const char *column) {
+        return d.compare(QStringLiteral("SUM(s.%1)").arg(QLatin1String(column)), u">", QStringLiteral("0"),
+                         ly::Dialect::kQuantityScale);
+    };
+    changedOne(prepared.run(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
+                                           "AND Checker <> '' AND Closer = '' AND %1 AND NOT EXISTS (SELECT 1 FROM "
+                                           "XS_OrderBillSub s WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId "
+                                           "GROUP BY s.OrderBillMainId HAVING %2 OR %3)")
+                                .arg(kPeriodOpen, some("ConsignQuantity"), some("InvoiceQuantity")),
+                            {id}),
+               "unaudit");
 }
 
 // The price rows an audit leaves, to see that both sides give the same.
@@ -304,10 +348,7 @@ void BM_OrderWrite(benchmark::State &state, ly::Engine e, std::string engine)
     bool failed = false;
     const auto timed = [&c](const std::function<bool()> &step, bool &ok) {
         bench::settle(c);
-        QElapsedTimer t;
-        t.start();
-        ok = step() && ok;
-        return double(t.nsecsElapsed()) / 1e9;
+        return bench::timed([&] { ok = step() && ok; });
     };
     auto storeRound = [&] {
         removeOrders(c);
@@ -336,16 +377,21 @@ void BM_OrderWrite(benchmark::State &state, ly::Engine e, std::string engine)
         bench::settle(c);
         steps.push_back(bench::timedTransaction(db, [&] { bareSave(prepared, id); }));
         bench::settle(c);
-        steps.push_back(bench::timedTransaction(db, [&] { bareAudit(prepared, id); }));
+        steps.push_back(bench::timedTransaction(db, [&] { bareAudit(c, prepared, id); }));
         barePrices = priceRows(c);
         bench::settle(c);
-        steps.push_back(bench::timedTransaction(db, [&] { bareUnaudit(prepared, id); }));
+        steps.push_back(bench::timedTransaction(db, [&] { bareUnaudit(c, prepared, id); }));
         return steps;
     };
-    for (auto _ : state) {
-        const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bare);
-        for (size_t i = 0; i < steps.size(); ++i)
-            bench::keepPair(orderTimes(), kSteps[i], "store", "bare", engine.c_str(), steps[i]);
+    try {
+        for (auto _ : state) {
+            const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bare);
+            for (size_t i = 0; i < steps.size(); ++i)
+                bench::keepPair(orderTimes(), kSteps[i], "store", "bare", engine.c_str(), steps[i]);
+        }
+    } catch (const std::exception &x) {
+        state.SkipWithError(x.what());
+        return;
     }
     if (storePrices != barePrices)
         state.SkipWithError(("the price rows differ: " + storePrices + " against " + barePrices).toStdString().c_str());

@@ -8,9 +8,9 @@
 //     the grid, against one hand-written grouped statement over the
 //     documents' lines;
 //   - the sales detail list of the year (by department) to its first
-//     screen of 500 rows, the rest of the run left to the event loop,
-//     against one statement of the same lines in the same order, limited to
-//     500, read along the invoices' date index.
+//     screen (the rows its grid paints at once), the rest of the run left to
+//     the event loop, against one statement of the same lines in the same
+//     order, limited to those rows, read along the invoices' date index.
 // Taken in pairs on the same engine. SQLite runs always; PostgreSQL
 // when LANYUE_TEST_PG_SERVER and the owner credentials are set.
 #include "BenchSupport.h"
@@ -154,8 +154,8 @@ const QString kJoined = QStringLiteral(
     "ON k.InvoiceBillMainID = s.InvoiceBillMainID AND k.InvoiceBillSubid = s.InvoiceBillSubID "
     "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? ORDER BY m.InvoiceDate, m.InvoiceCode, s.wareCode");
 
-// The first 500 lines of the sales detail list by department: the invoice
-// lines with their names, in the list's order.
+// The first lines of the sales detail list by department: the invoice lines
+// with their names, in the list's order.
 const QString kFirstScreen = QStringLiteral(
     "SELECT m.InvoiceBillMainID, d.DeptName, c.CusName, p.PersonName, g.MName, g.model, g.saleunitname, "
     "s.capitalUnitPrice, s.quantity, s.capitalMoney, s.capitalTax, s.capitalWhole, s.capitalDiscount, "
@@ -165,7 +165,7 @@ const QString kFirstScreen = QStringLiteral(
     "LEFT JOIN Gy_Department d ON d.DeptCode = m.deptCode LEFT JOIN Gy_Person p ON p.PersonCode = m.personCode "
     "LEFT JOIN Xs_SellType t ON t.SellTypeCode = m.SellTypeCode "
     "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? "
-    "ORDER BY m.deptCode NULLS LAST, s.wareCode, m.InvoiceCode, m.InvoiceBillMainID, s.InvoiceBillSubID LIMIT 500");
+    "ORDER BY m.deptCode NULLS LAST, s.wareCode, m.InvoiceCode, m.InvoiceBillMainID, s.InvoiceBillSubID LIMIT %1");
 
 // The year's figures by department before, in and to the end of the range
 // (all twelve periods: nothing before it): deliveries with what was signed
@@ -263,24 +263,30 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
         rows = prepared.rows(sql, args);
         return seconds(t);
     };
-    // To the first screen only: the rest of the run is left to the event
-    // loop (the next run drops it).
+    // To the first screen only, every row of it read: the rest of the run
+    // is left to the event loop (the next run drops it).
     const auto firstScreen = [&](long long &rows) {
         QElapsedTimer t;
         t.start();
         if (!sq->CheckQueryRanges())
             state.SkipWithError("the dialog refused its conditions");
         list.runQuery(0);
-        const int shown = std::min(list.CxbbGrid->Rows(), list.CxbbGrid->FixedRows() + 500);
-        for (int r = list.CxbbGrid->FixedRows(); r < shown; ++r)
+        for (int r = list.CxbbGrid->FixedRows(); r < list.CxbbGrid->Rows(); ++r)
             (void)list.CxbbGrid->TextMatrix(r, 9);
         const double sec = seconds(t);
-        rows = shown - list.CxbbGrid->FixedRows();
+        rows = list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows();
         return sec;
     };
+    // What the first screen shows, on both sides: the rows a first run read
+    // at once.
+    long long screenRows = 0;
+    firstScreen(screenRows);
+    if (screenRows <= 0 || screenRows > list.firstSliceRows())
+        state.SkipWithError("the list's first slice is not its first screen");
     const QString grouped = groupedStatement();
+    const QString firstScreenLimited = kFirstScreen.arg(screenRows);
     const QVariantList dates{QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")};
-    long long ledgerRows = 0, joinedRows = 0, generalRows = 0, groupedRows = 0, screenRows = 0, limitedRows = 0;
+    long long ledgerRows = 0, joinedRows = 0, generalRows = 0, groupedRows = 0, shownRows = 0, limitedRows = 0;
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "sales-report ledger-with-cost", "report", "joined", engine.c_str(),
                         bench::takePairs([&] { return ok(ledger, lq, ledgerRows); },
@@ -290,11 +296,12 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
                         bench::takePairs([&] { return ok(general, gq, generalRows); },
                             [&] { return bare(grouped, {2024}, groupedRows); }));
         bench::keepPair(reportTimes(), "report-result first-screen", "report", "limited", engine.c_str(),
-                        bench::takePairs([&] { return firstScreen(screenRows); },
-                            [&] { return bare(kFirstScreen, dates, limitedRows); }));
+                        bench::takePairs([&] { return firstScreen(shownRows); },
+                            [&] { return bare(firstScreenLimited, dates, limitedRows); }));
     }
     // Both reports close with their totals row.
-    if (ledgerRows != joinedRows + 1 || generalRows != groupedRows + 1 || screenRows != 500 || limitedRows != 500)
+    if (ledgerRows != joinedRows + 1 || generalRows != groupedRows + 1 || shownRows != screenRows ||
+        limitedRows != screenRows)
         state.SkipWithError("the two sides did not find the same rows");
     list.close();
     ledger.close();

@@ -488,15 +488,14 @@ void BM_Settlement(benchmark::State &state, ly::Engine e, std::string engine)
     // what it left.
     const auto side = [&](const std::function<void()> &run, QString &left) {
         reset(c);
-        QElapsedTimer t;
-        t.start();
-        try {
-            run();
-        } catch (const std::exception &x) {
-            if (failure.empty())
-                failure = x.what();
-        }
-        const double sec = seconds(t);
+        const double sec = bench::timed([&] {
+            try {
+                run();
+            } catch (const std::exception &x) {
+                if (failure.empty())
+                    failure = x.what();
+            }
+        });
         left = settled(c);
         return sec;
     };

@@ -343,12 +343,12 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
     };
     const auto storeRound = [&] {
         ly::SellOutDraft d = issueDraft(store, kLines);
-        QElapsedTimer t;
-        t.start();
-        const ly::BillOutcome saved = store.save(d);
-        const ly::BillOutcome again = saved ? store.save(d) : saved;
-        const ly::BillOutcome removed = again ? store.remove(d.id) : again;
-        const double took = seconds(t);
+        ly::BillOutcome removed;
+        const double took = bench::timed([&] {
+            const ly::BillOutcome saved = store.save(d);
+            const ly::BillOutcome again = saved ? store.save(d) : saved;
+            removed = again ? store.remove(d.id) : again;
+        });
         fail(removed);
         return took;
     };
@@ -363,10 +363,8 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
     };
     const auto storePost = [&] {
         ly::SellOutDraft d = issueDraft(store, kLines);
-        QElapsedTimer t;
-        t.start();
-        const ly::BillOutcome saved = store.save(d);
-        const double took = seconds(t);
+        ly::BillOutcome saved;
+        const double took = bench::timed([&] { saved = store.save(d); });
         if (!fail(saved))
             fail(store.remove(d.id));
         return took;

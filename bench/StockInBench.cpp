@@ -442,12 +442,12 @@ void BM_StockIn(benchmark::State &state, ly::Engine e, std::string engine)
     // The receipt saved again, kept between the rounds.
     long long kept = 0;
     const auto storeFillSave = [&] {
-        QElapsedTimer t;
-        t.start();
-        ly::StockInDraft d = filledDraft(store, kLines);
-        require(store.save(d), "save");
-        require(store.audit(d.id), "audit");
-        const double sec = seconds(t);
+        ly::StockInDraft d;
+        const double sec = bench::timed([&] {
+            d = filledDraft(store, kLines);
+            require(store.save(d), "save");
+            require(store.audit(d.id), "audit");
+        });
         require(store.unaudit(d.id), "unaudit");
         require(store.remove(d.id), "delete");
         return sec;

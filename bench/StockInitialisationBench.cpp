@@ -161,10 +161,8 @@ void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine
             .arg(c.dialect().round(QStringLiteral("SUM(EndQuan)"), 6));
     const auto storeSide = [&](QString &rows) {
         reset(c);
-        QElapsedTimer t;
-        t.start();
-        const ly::BillOutcome o = ly::StockInitialisation(c).complete();
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        ly::BillOutcome o;
+        const double seconds = bench::timed([&] { o = ly::StockInitialisation(c).complete(); });
         if (!o)
             throw std::runtime_error("completion: " + o.message.toStdString());
         rows = stockSum(c);

@@ -359,10 +359,7 @@ void BM_Stocktake(benchmark::State &state, ly::Engine e, std::string engine)
                             bench::takePairs([&] {
                                     ly::StocktakeDraft d = count;
                                     bench::settle(c);
-                                    QElapsedTimer t;
-                                    t.start();
-                                    require(store.save(d), "save");
-                                    const double sec = seconds(t);
+                                    const double sec = bench::timed([&] { require(store.save(d), "save"); });
                                     require(store.remove(d.id), "delete");
                                     return sec;
                                 },
@@ -382,10 +379,7 @@ void BM_Stocktake(benchmark::State &state, ly::Engine e, std::string engine)
                             bench::takePairs([&] {
                                     require(store.activate(kept.id), "activate");
                                     bench::settle(c);
-                                    QElapsedTimer t;
-                                    t.start();
-                                    require(store.post(kept.id), "post");
-                                    const double sec = seconds(t);
+                                    const double sec = bench::timed([&] { require(store.post(kept.id), "post"); });
                                     require(store.undo(kept.id), "undo");
                                     return sec;
                                 },

@@ -370,10 +370,7 @@ void BM_Transfer(benchmark::State &state, ly::Engine e, std::string engine)
             // Save: each side's transfer taken back by the store, untimed.
             const auto storeSave = [&] {
                 ly::TransferDraft d = newDraft();
-                QElapsedTimer t;
-                t.start();
-                require(store.save(d), "save");
-                const double took = seconds(t);
+                const double took = bench::timed([&] { require(store.save(d), "save"); });
                 require(store.remove(d.id), "delete");
                 return took;
             };
@@ -395,10 +392,7 @@ void BM_Transfer(benchmark::State &state, ly::Engine e, std::string engine)
             const auto storeResave = [&] {
                 ly::TransferDraft d = store.load(kept.id).value();
                 d.lines[0].quantity = ly::Decimal(++turn % 2 ? 3 : 2);
-                QElapsedTimer t;
-                t.start();
-                require(store.save(d), "resave");
-                return seconds(t);
+                return bench::timed([&] { require(store.save(d), "resave"); });
             };
             const auto bareResave = [&] {
                 QElapsedTimer t;
@@ -414,10 +408,7 @@ void BM_Transfer(benchmark::State &state, ly::Engine e, std::string engine)
             const auto storeDelete = [&] {
                 ly::TransferDraft d = newDraft();
                 require(store.save(d), "save");
-                QElapsedTimer t;
-                t.start();
-                require(store.remove(d.id), "delete");
-                return seconds(t);
+                return bench::timed([&] { require(store.remove(d.id), "delete"); });
             };
             const auto bareDelete = [&] {
                 ly::TransferDraft d = newDraft();

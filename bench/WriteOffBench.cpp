@@ -283,10 +283,8 @@ void BM_WriteOff(benchmark::State &state, ly::Engine e, std::string engine)
     QString storeLeft, bareLeft;
     const auto store = [&] {
         c->beginTrans();
-        QElapsedTimer t;
-        t.start();
-        const ly::BillOutcome o = storePost(*c, kChosenLines, kChosenReceipts);
-        const double s = seconds(t);
+        ly::BillOutcome o;
+        const double s = bench::timed([&] { o = storePost(*c, kChosenLines, kChosenReceipts); });
         storeLeft = written(*c);
         c->rollbackTrans();
         if (!o && !failed) {

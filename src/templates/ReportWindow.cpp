@@ -9,6 +9,8 @@
 #include "widgets/Twips.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,6 +18,8 @@
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 
 namespace ly {
@@ -82,6 +86,21 @@ bool ReportWindow::redesignReport(ReportWindowDesign design)
     return true;
 }
 
+int ReportWindow::firstSliceRows() const
+{
+    // The rows a screen of the grid holds, counted on the window (the screen
+    // before it is shown) at the row height a grid layout has unless it says
+    // otherwise: a run's layout is chosen only once its first rows are in,
+    // and a first slice larger than what shows would only delay them.
+    constexpr int kLayoutRowTwips = 300;
+    int height = isVisible() ? this->height() : 0;
+    if (height <= 0)
+        if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+            height = screen->availableGeometry().height();
+    const int row = std::max(1, twipsToPixels(kLayoutRowTwips, this));
+    return std::clamp(height / row + 1, 1, sliceRows_);
+}
+
 QueryCondition ReportWindow::dialogCondition()
 {
     const QueryCondition c = queryTerms();
@@ -124,7 +143,7 @@ RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condit
     } else {
         opening_->open(chosen->query.sql, chosen->query.args, chosen->totalOrder);
     }
-    RecordSet first = opening_->next(sliceRows_);
+    RecordSet first = opening_->next(firstSliceRows());
     streamed_ = true;
     if (!chosen) {
         chosenColumns_.reset();

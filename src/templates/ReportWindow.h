@@ -93,9 +93,13 @@ public:
     // totals row when the layout marks the column for sums.
     void SumListColumn(int col);
 
-    // Rows of a slice of a run: the first screen, and each later step.
+    // Rows of each later slice of a run.
     int sliceRows() const { return sliceRows_; }
     void setSliceRows(int rows) { sliceRows_ = std::max(rows, 1); }
+    // Rows of a run's first slice: what a screen of the grid shows (the
+    // window's height, or the screen's before it is shown), at most a slice.
+    // The rest follows from the event loop.
+    int firstSliceRows() const;
     // Whether the last run's rows are still being read.
     bool readingResult() const;
     // Reads the rest of the last run now (the totals row with it); a failure
