@@ -366,7 +366,10 @@ protected:
     }
 
     // Picks the open lines of an audited delivery and, now and then, of an
-    // audited return as well (the operator types every quantity positive).
+    // audited return as well. The operator types every quantity positive;
+    // the picker signs it as the line's received quantity (a return line
+    // counts negative on this blue invoice) and hands over a material only
+    // while its picks add up to more than zero.
     QString fillInvoice(Connection &c, Pending &p)
     {
         const long long id = anyDelivery(c, "AND Checker <> ''");
@@ -395,7 +398,8 @@ protected:
             const Decimal open = received - rs.dec(i, 4);
             if (open.isZero() || open.sign() != received.sign())
                 continue;
-            const Decimal q = partOf(open.abs());
+            const Decimal typed = partOf(open.abs());
+            const Decimal q = received.sign() < 0 ? -typed : typed;
             ly::InvoiceLine l;
             l.wareCode = rs.text(i, 2).trimmed();
             l.taxUnitPrice = Decimal::fromString(u"11.70");
@@ -415,6 +419,14 @@ protected:
         }
         if (d.lines.isEmpty())
             return {};
+        std::map<QString, Decimal> picked;
+        for (const ly::InvoiceLine &l : d.lines)
+            picked[l.sources.first().wareCode.toUpper()] += l.quantity;
+        for (const auto &[material, total] : picked)
+            if (total.sign() <= 0)
+                return QStringLiteral("invoice pick from delivery %1: %2 adds up to no more than zero")
+                    .arg(id)
+                    .arg(material);
         p.invoice = d;
         return QStringLiteral("invoice picked from delivery %1").arg(id) +
                (bills.size() > 1 ? QStringLiteral(" and return %1").arg(bills.last()) : QString());
@@ -1294,9 +1306,10 @@ TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep
         std::cout << log_.join(u'\n').toStdString() << "\nshown: " << ui->texts().join(u'\n').toStdString() << std::endl;
 }
 
+// Seed 43 audits a blue invoice that took in a return line.
 INSTANTIATE_TEST_SUITE_P(Seeds, DbChainInvariants,
                          ::testing::Values(Sequence{18, 150}, Sequence{25, 280}, Sequence{46, 160}, Sequence{67, 185}, Sequence{108, 150},
-                                           Sequence{75, 435}, Sequence{31, 300, true}, Sequence{52, 300, true}),
+                                           Sequence{75, 435}, Sequence{43, 165}, Sequence{31, 300, true}, Sequence{52, 300, true}),
                          [](const ::testing::TestParamInfo<Sequence> &i) {
                              return "seed" + std::to_string(i.param.seed) + (i.param.monthEnds ? "WithMonthEnds" : "");
                          });
