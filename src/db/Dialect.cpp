@@ -213,6 +213,13 @@ QString Dialect::forShare() const
     return isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
 }
 
+QString Dialect::forNoKeyUpdate(const QString &alias) const
+{
+    if (!isPostgres())
+        return {};
+    return alias.isEmpty() ? QStringLiteral(" FOR NO KEY UPDATE") : QStringLiteral(" FOR NO KEY UPDATE OF ") + alias;
+}
+
 QString Dialect::beginReadSnapshot() const
 {
     // PostgreSQL takes the snapshot at the first statement and keeps it to the

@@ -88,6 +88,12 @@ public:
     // FOR SHARE suffix on PostgreSQL: rows another writer may read but not
     // change until this transaction ends (SQLite: as forUpdate)
     QString forShare() const;
+    // FOR NO KEY UPDATE suffix on PostgreSQL (of `alias` when given): the
+    // lock an update of non-key columns takes. Unlike FOR UPDATE it does not
+    // wait for the key-share locks that inserting rows referring to the row
+    // take (a document's lines naming a material, in their lines' order), so
+    // it closes no cycle with them. SQLite: as forUpdate.
+    QString forNoKeyUpdate(const QString &alias = {}) const;
 
     // The statement that begins a read-only snapshot (Connection::beginSnapshot).
     QString beginReadSnapshot() const;

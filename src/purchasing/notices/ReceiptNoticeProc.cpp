@@ -132,12 +132,13 @@ void moveQuantityOnOrder(Connection &conn, const OnOrderLines &lines, long long 
         codes << code;
         deltas.append({code, {raise ? qty : -qty}});
     }
-    // The materials locked in key order; SQLite's writing transaction holds
-    // the whole file already.
+    // The materials locked in key order, with the lock their update takes, so
+    // that a document inserting lines naming them in another order never
+    // waits for it; SQLite's writing transaction holds the whole file already.
     if (conn.dialect().isPostgres())
         conn.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") +
                        Dialect::inList(int(codes.size())) + QStringLiteral(" ORDER BY MNumber") +
-                       conn.dialect().forUpdate(),
+                       conn.dialect().forNoKeyUpdate(),
                    codes);
     if (addToRows(conn, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
                   deltas) != deltas.size())

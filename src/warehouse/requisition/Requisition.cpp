@@ -488,15 +488,16 @@ BillOutcome RequisitionStore::remove(long long id)
 // ---------------------------------------------------------------- audit and unaudit
 
 // The reservation of every line's open quantity, added (audit) or taken off
-// (unaudit) on its material: the materials locked in code order, then one
-// grouped relative update from the stored lines.
+// (unaudit) on its material: the materials locked in code order (with the
+// lock their update takes, which documents inserting lines naming them never
+// wait for), then one grouped relative update from the stored lines.
 BillOutcome RequisitionStore::moveReservation(long long id, bool audit)
 {
     const Dialect &d = conn_.dialect();
     if (d.isPostgres())
         conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "
                                    "(SELECT MNumber FROM Kf_IssueSub WHERE IssueMainId = ?) ORDER BY MNumber") +
-                        d.forUpdate(),
+                        d.forNoKeyUpdate(),
                     {id});
     // One row per material of the requisition with the sum of its lines.
     conn_.execute(QStringLiteral("UPDATE gy_material SET AllocateStorage = %1 FROM "

@@ -710,3 +710,25 @@ TEST_F(DbNoticeFromOrder, AReturnOfReceiptLinesRenumberedSinceItsFillIsRefused)
     EXPECT_EQ(said(o), QStringLiteral("(第 1 条单据分录)-此分录对应的收料通知单分录已被修改,请重新选择收料通知单!"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain WHERE BillCode = '1105'")).toInt(), 0);
 }
+
+// Another workstation's document naming the materials holds what its lines'
+// references take on them (a key share, taken in its lines' order, P002
+// before P001): the audit, which moves the materials' quantity on order,
+// goes through without waiting for it, so the two never close a cycle. (The
+// impatient workstation would be told to try again had it waited.)
+TEST_F(DbReceiptNotice, AnAuditNeverWaitsForADocumentThatOnlyNamesItsMaterials)
+{
+    if (!conn().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite's writer holds the whole file";
+    ReceiptNoticeDraft d = fromOrder();
+    const long long id = saveNew(d);
+    const auto other = openSecond();
+    ly::Transaction naming(*other);
+    for (const char *m : {"P002", "P001"})
+        other->query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = ? FOR KEY SHARE"),
+                     {QString::fromLatin1(m)});
+    const auto impatient = openImpatient();
+    EXPECT_EQ(said(store(*impatient).audit(id)), QStringLiteral("ok"));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+    naming.commit();
+}

@@ -240,6 +240,27 @@ TEST_F(RequisitionDbTest, UnauditWaitsForAnIssueHoldingTheRequisition)
     EXPECT_EQ(reserved("M1"), QStringLiteral("4"));
 }
 
+// A document of another workstation naming the materials holds the key
+// share its lines' references take (M2 before M1): the audit, which moves
+// their reservation, never waits for it (the impatient workstation would be
+// told to try again had it waited), so the two never close a cycle.
+TEST_F(RequisitionDbTest, AnAuditNeverWaitsForADocumentThatOnlyNamesItsMaterials)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite's writer holds the whole file";
+    const long long id = saved({{"M1", "4"}, {"M2", "2"}});
+    const auto other = openSecond();
+    ly::Transaction naming(*other);
+    for (const char *m : {"M2", "M1"})
+        other->query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = ? FOR KEY SHARE"),
+                     {QString::fromLatin1(m)});
+    const auto impatient = openImpatient();
+    const BillOutcome audited = storeOn(*impatient).audit(id);
+    EXPECT_TRUE(audited) << audited.message.toStdString();
+    EXPECT_EQ(reserved("M1"), QStringLiteral("4"));
+    naming.commit();
+}
+
 // The save, the edit-save, the audit, the unaudit and the delete send as many
 // statements for 300 lines as for 10, but for the few more of the chunked
 // multi-row insert of the lines.
