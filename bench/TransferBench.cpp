@@ -2,7 +2,10 @@
 // area B1 of warehouse 02, saved, saved again with one line's quantity
 // changed, and deleted through the store, each taken in pairs with the
 // fewest set-based statements that leave the same rows, prepared, in one
-// transaction: the places and the batches' source lines read under lock,
+// transaction: the calendar row and both warehouses share-locked with the
+// flags their guards judge, the places and the batches' source lines read
+// under lock (on the re-save the changed line's source judged by its
+// room, its receipt line by being issued onward nowhere),
 // one relative update per running total (the sending places, the receiving
 // places made or raised, the source lines' issued quantities) by the change
 // of each row sent as a derived table, the rows of the three documents
@@ -153,6 +156,7 @@ public:
     {
         const long long id = nextId_++, in = nextId_++, out = nextId_++;
         transaction([&] {
+            guard();
             QVariantList codes;
             for (int n = 1; n <= kLines; ++n)
                 codes << material(n);
@@ -207,6 +211,7 @@ public:
     void resaveFirstLine(long long id, int quantity)
     {
         transaction([&] {
+            guard();
             QSqlQuery &h = prepared_.run(QStringLiteral("SELECT InMainId, OutMainId, Checker FROM KF_MoveMain "
                                                         "WHERE MoveMainID = ?") +
                                              c_.dialect().forUpdate(),
@@ -235,13 +240,13 @@ public:
                                          "MArea = 'B1' AND MNumber = ? AND BatchNum = ?"),
                           {delta, material(1), kBatch});
             prepared_.run(QStringLiteral("UPDATE Gy_InoutSub SET AddupIssueQuan = AddupIssueQuan + ? WHERE "
-                                         "InOutMainID = ? AND InOutSubID = 1"),
-                          {delta, kPurchase});
+                                         "InOutMainID = ? AND InOutSubID = 1 AND AddupIssueQuan + ? <= FactReceiptQuan"),
+                          {delta, kPurchase, delta});
             prepared_.run(QStringLiteral("UPDATE Gy_InoutSub SET FactReceiptQuan = CASE WHEN InOutMainID = ? THEN ? "
                                          "ELSE 0 END, FactIssueQuan = CASE WHEN InOutMainID = ? THEN ? ELSE 0 END, "
                                          "EMoney = CASE WHEN InOutMainID = ? THEN ? ELSE 0 END, IssueMoney = CASE "
                                          "WHEN InOutMainID = ? THEN ? ELSE 0 END WHERE InOutMainID IN (?, ?) AND "
-                                         "InOutSubID = 1"),
+                                         "InOutSubID = 1 AND AddupIssueQuan = 0"),
                           {in, quantity, out, quantity, in, 3 * quantity, out, 3 * quantity, in, out});
             prepared_.run(QStringLiteral("UPDATE KF_MoveSub SET Quan = ?, EMoney = ? WHERE MoveMainID = ? AND "
                                          "MoveSubID = 1"),
@@ -258,6 +263,7 @@ public:
     void remove(long long id, int quantity)
     {
         transaction([&] {
+            guard();
             QSqlQuery &h = prepared_.run(QStringLiteral("SELECT InMainId, OutMainId FROM KF_MoveMain WHERE "
                                                         "MoveMainID = ?") +
                                              c_.dialect().forUpdate(),
@@ -296,6 +302,19 @@ private:
         }
         if (!db_.commit())
             throw std::runtime_error("commit failed");
+    }
+
+    // The period guard and the warehouses' marks: the calendar row, then both
+    // warehouses in code order, share-locked in one statement, with the
+    // flags the guards judge (the stock close, each warehouse's close and
+    // count).
+    void guard()
+    {
+        prepared_.rows(QStringLiteral("SELECT k.kfjzbz, w.WhCode, w.EndDealFlagWh, w.freezeflag FROM gy_kjrlb k "
+                                      "JOIN gy_warehouse w ON w.WhCode IN ('01', '02') WHERE k.KjYear = 2026 AND "
+                                      "k.Period = 12 ORDER BY w.WhCode") +
+                           c_.dialect().forShare(),
+                       {});
     }
 
     QString forUpdateOf(QStringView alias) const

@@ -175,19 +175,32 @@ void writeLatestCosts(Connection &conn, const std::map<QString, Decimal> &costs)
 
 int costScale(const Connection &conn) { return scaleOf(conn, u"gy_material", QStringLiteral("newincost"), 8); }
 
+// The lock a change of the latest cost takes on the material rows (of `g`),
+// and no stronger: the foreign key checks of any document's lines naming
+// the materials (taken in their lines' order, as they are inserted) never
+// wait for it, and so never close a cycle with it.
+QString materialLock(const Connection &conn)
+{
+    return conn.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE OF g") : QString();
+}
+
 } // namespace
 
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
 {
     const long long id = invoiceIdOf(args, "CG_Sp_ForNewInCost");
     // Only an invoice of goods (kind 0) sets its materials' cost. The kind
-    // is asked once for the statement, not once a line.
+    // is asked once for the statement, not once a line. The materials are
+    // read under the lock their update takes, in key order as the delete
+    // takes them (the engine sorts before it locks), so that a save and a
+    // delete of the same materials queue whatever their lines' order.
     RecordSet rs = conn.query(QStringLiteral("SELECT s.Mnumber, s.Quantity, s.MoneyBb, g.PurInvCon1, g.PurInvCon2 "
                                              "FROM Cg_InvoiceSub s JOIN gy_material g ON g.MNumber = s.Mnumber "
                                              "WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
                                              "AND EXISTS (SELECT 1 FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ? "
                                              "AND COALESCE(m.InvoiceKind, 0) = 0) "
-                                             "ORDER BY s.Mnumber, s.InvoiceSubID"),
+                                             "ORDER BY g.MNumber, s.InvoiceSubID") +
+                                  materialLock(conn),
                               {id, id});
     const LineCosts lineCost(rs, costScale(conn));
     std::map<QString, Decimal> costs;
@@ -208,7 +221,7 @@ void takeBackLatestCosts(Connection &conn, long long invoice)
                        "(SELECT s.Mnumber FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m "
                        "ON m.InvoiceMainID = s.InvoiceMainID WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
                        "AND COALESCE(m.InvoiceKind, 0) = 0) ORDER BY g.MNumber") +
-            conn.dialect().forUpdate(),
+            materialLock(conn),
         {invoice});
     if (locked.recordCount() == 0)
         return;

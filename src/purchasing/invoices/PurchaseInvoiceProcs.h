@@ -34,7 +34,9 @@ private:
 // stock units (quantity x PurInvCon1 / PurInvCon2). Red invoices reverse
 // cost rather than set a new one, and charge lines, lines without quantity
 // and materials without conversion factors carry no unit cost: all of them
-// are left out. Returns no rows.
+// are left out. The materials of the goods lines are locked in key order,
+// as the delete locks them, in the statement that reads them. Returns no
+// rows.
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args);
 
 // The delete of a purchase invoice, inside its transaction after the

@@ -448,7 +448,8 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
     // A red batch line saved before red lines drew on their batch was
     // registered as a source instead: it is taken back as it was posted.
     QSet<int> registeredRed;
-    if (rule_.flow == StockFlow::Receipt &&
+    const bool registers = rule_.flow == StockFlow::Receipt && documentId != 0;
+    if (registers &&
         std::any_of(stored.lines.begin(), stored.lines.end(), [this](const StockLine &l) { return drawsOnBatch(l); })) {
         const RecordSet rs = conn_.query(QStringLiteral("SELECT SubTableNum FROM KF_Batch WHERE FatherTableNum = ? "
                                                         "AND isqc = 1"),
@@ -458,7 +459,7 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
     }
     // A receipt's own register rows only: an opening stock document may
     // carry the same number (isqc 0).
-    if (rule_.flow == StockFlow::Receipt)
+    if (registers)
         conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1"), {documentId});
     for (const StockLine &l : stored.lines) {
         if (rule_.flow == StockFlow::Issue) {
@@ -478,7 +479,7 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
 }
 
 void StockPosting::post(long long documentId, const QString &warehouse, long long sourceId,
-                        const QVector<StockLine> &lines)
+                        const QVector<StockLine> &lines, Register reg)
 {
     const QString wh = warehouse.trimmed();
     know(wh, lines);
@@ -492,7 +493,7 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
             // issue does and is no source of it itself.
             if (drawsOnBatch(l))
                 moveBatch(wh, l, -l.quantity, l.lineNo);
-            else if (!l.batch.isEmpty())
+            else if (!l.batch.isEmpty() && reg == Register::New)
                 registered_ << documentId << l.lineNo << wh << l.material << l.batch;
         }
         if (countsSource() && sourceId != 0)

@@ -154,11 +154,18 @@ public:
     enum class Write { Now, WithPost };
     // Undoes the postings of the stored lines (from `stored`, never the
     // screen): stock, NowStorage, batch register or batch sources, source
-    // counter; written at once, or together with the next post().
+    // counter; written at once, or together with the next post(). Document
+    // id 0 names lines that stay, changed in place: their register rows are
+    // kept.
     void reverse(long long documentId, const StoredDocument &stored, Write write = Write::Now);
+    // Whether a receipt's batch lines are registered in KF_Batch by post():
+    // Kept for lines changed in place, whose rows (the same place, material
+    // and batch) stand already.
+    enum class Register { New, Kept };
     // Posts lines already written to Gy_InoutSub, and writes them with
     // whatever a reversal left to write.
-    void post(long long documentId, const QString &warehouse, long long sourceId, const QVector<StockLine> &lines);
+    void post(long long documentId, const QString &warehouse, long long sourceId, const QVector<StockLine> &lines,
+              Register reg = Register::New);
 
 private:
     // A stock row as stored (its key's spelling) and what the document has

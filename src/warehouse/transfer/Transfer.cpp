@@ -11,6 +11,7 @@
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "warehouse/no-source/NoSource.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
@@ -38,6 +39,47 @@ PostingRule issueRule() { return PostingRule{StockFlow::Issue, {}, false, false}
 // The receipt's reversal comes before its new lines: its places are judged
 // on what both leave them.
 PostingRule receiptRule() { return PostingRule{StockFlow::Receipt, {}, false, true}; }
+
+bool sameCode(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+
+// The lines changed from the lines as loaded, where every line keeps its
+// material, areas and batch (none when nothing changed); otherwise, or past
+// half the lines (or a few hundred, when the whole document is written again
+// as cheaply), every line (none given).
+std::optional<QVector<int>> changedFromLoadedLines(const TransferDraft &next)
+{
+    const QVector<TransferLine> &loaded = next.loadedLines;
+    if (loaded.size() != next.lines.size())
+        return std::nullopt;
+    QVector<int> changed;
+    for (int i = 0; i < next.lines.size(); ++i) {
+        const TransferLine &l = next.lines.at(i), &was = loaded.at(i);
+        if (!sameCode(was.material, l.material) || !sameCode(was.area1, l.area1) || !sameCode(was.area2, l.area2) ||
+            !sameCode(was.batch, l.batch))
+            return std::nullopt;
+        if (was.quantity.rounded(kQuantityScale) != l.quantity.rounded(kQuantityScale) || was.planPrice != l.planPrice ||
+            was.price != l.price || was.planMoney != l.planMoney || was.money != l.money ||
+            was.invalidDate != l.invalidDate)
+            changed.append(i + 1);
+    }
+    if (changed.size() * 2 > next.lines.size() || changed.size() > 300)
+        return std::nullopt;
+    return changed;
+}
+
+bool savedFromLoaded(const TransferDraft &d) { return d.id != 0 && d.rowVer >= 0 && !d.loadedLines.isEmpty(); }
+
+// The lines the checks before the transaction need to see: those changed
+// since the transfer was loaded, while its warehouses stay (the save refuses
+// a transfer changed since, and the unchanged lines were checked when they
+// were saved); otherwise every line (none given).
+std::optional<QVector<int>> linesToCheck(const TransferDraft &d)
+{
+    if (!savedFromLoaded(d) || !sameCode(d.loadedWarehouse1, d.warehouse1) ||
+        !sameCode(d.loadedWarehouse2, d.warehouse2))
+        return std::nullopt;
+    return changedFromLoadedLines(d);
+}
 
 QVector<StockLine> stockLines(const TransferDraft &d, bool receipt)
 {
@@ -169,6 +211,8 @@ std::optional<TransferDraft> TransferStore::load(long long id)
         }
     }
     d.loadedLines = d.lines;
+    d.loadedWarehouse1 = d.warehouse1;
+    d.loadedWarehouse2 = d.warehouse2;
     return d;
 }
 
@@ -201,13 +245,15 @@ BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, int &year
         return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
-    return checkLines(draft);
+    const std::optional<QVector<int>> only = linesToCheck(draft);
+    return checkLines(draft, only ? &*only : nullptr);
 }
 
 // Every line against the materials and both warehouses' leaf areas, each
 // read once for the document.
-BillOutcome TransferStore::checkLines(const TransferDraft &draft)
+BillOutcome TransferStore::checkLines(const TransferDraft &draft, const QVector<int> *only)
 {
+    const auto checked = [only](int i) { return !only || only->contains(i + 1); };
     // Before the lines' codes are looked up with them; the generated
     // documents' lines hold the same texts in columns as wide.
     const auto texts = [](const TransferLine &l) {
@@ -216,12 +262,18 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft)
                            {QStringLiteral("MArea2"), l.area2},
                            {QStringLiteral("BatchNum"), l.batch}};
     };
-    if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("KF_MoveSub"), draft.lines, texts); !o)
-        return o;
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (checked(i))
+            if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("KF_MoveSub"), texts(draft.lines.at(i)), i + 1);
+                !o)
+                return o;
     QVariantList codes;
     std::set<QString> seen;
     QStringList areas1, areas2;
-    for (const TransferLine &l : draft.lines) {
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        if (!checked(i))
+            continue;
+        const TransferLine &l = draft.lines.at(i);
         if (seen.insert(l.material.trimmed().toLower()).second)
             codes << l.material.trimmed();
         areas1 << l.area1;
@@ -240,6 +292,8 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft)
     const bool keeps1 = opt[KF_Area] != 0 && warehouseKeepsAreas(conn_, draft.warehouse1);
     const bool keeps2 = opt[KF_Area] != 0 && warehouseKeepsAreas(conn_, draft.warehouse2);
     for (int i = 0; i < draft.lines.size(); ++i) {
+        if (!checked(i))
+            continue;
         const TransferLine &l = draft.lines.at(i);
         const int n = i + 1;
         const auto m = batchManaged.find(l.material.trimmed().toLower());
@@ -386,13 +440,20 @@ BillOutcome TransferStore::guardPeriods(const Stored *stored, const TransferDraf
             return o.atField(TransferDateField);
         warehouses << next->warehouse1 << next->warehouse2;
     }
-    shareLockWarehouses(conn_, warehouses);
+    // Taken with the calendar already when there are both.
+    if (!(stored && next))
+        shareLockWarehouses(conn_, warehouses);
     if (stored)
         if (BillOutcome o = guardWarehouses(stored->year, stored->period, stored->warehouse1, stored->warehouse2); !o)
             return o;
     if (next) {
-        if (BillOutcome o = guardWarehouses(p.year, p.period, next->warehouse1, next->warehouse2); !o)
-            return o;
+        // The same period and warehouses as stored read the same rows again.
+        const bool asStored = stored && p.year == stored->year && p.period == stored->period &&
+                              sameCode(next->warehouse1, stored->warehouse1) &&
+                              sameCode(next->warehouse2, stored->warehouse2);
+        if (!asStored)
+            if (BillOutcome o = guardWarehouses(p.year, p.period, next->warehouse1, next->warehouse2); !o)
+                return o;
         *year = p.year;
         *period = p.period;
     }
@@ -401,13 +462,21 @@ BillOutcome TransferStore::guardPeriods(const Stored *stored, const TransferDraf
 
 // The receipt's stored lines locked (after the stock places and the batch
 // sources, as an issue of their batches takes them): a batch of it issued
-// onward from the receiving warehouse forbids taking it back.
-BillOutcome TransferStore::guardReceiptLines(long long receiptId)
+// onward from the receiving warehouse forbids taking it back, and changing
+// the transfer at all. An edit that takes back only the lines numbered in
+// `only` locks those, and of the others reads only one issued onward.
+BillOutcome TransferStore::guardReceiptLines(long long receiptId, const std::optional<QVector<int>> &only)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, AddupIssueQuan FROM Gy_InoutSub "
-                                              "WHERE InOutMainID = ? ORDER BY InOutSubID") +
-                                   conn_.dialect().forUpdate(),
-                               {receiptId});
+    QString sql = QStringLiteral("SELECT InOutSubID, AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ?");
+    QVariantList args{receiptId};
+    if (only) {
+        sql += only->isEmpty() ? QStringLiteral(" AND AddupIssueQuan <> 0")
+                               : QStringLiteral(" AND (AddupIssueQuan <> 0 OR InOutSubID IN ") +
+                                     Dialect::inList(int(only->size())) + u')';
+        for (const int n : *only)
+            args << n;
+    }
+    RecordSet rs = conn_.query(sql + QStringLiteral(" ORDER BY InOutSubID") + conn_.dialect().forUpdate(), args);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         if (!rs.dec(u"AddupIssueQuan").isZero())
             return BillOutcome::told(kTransferBatchIssuedMessage);
@@ -610,6 +679,41 @@ void TransferStore::writeTransferLines(const TransferDraft &draft, const QVector
     insertLines(conn_, QStringLiteral("KF_MoveSub"), columns, rows, lineNo_);
 }
 
+void TransferStore::updateLines(const TransferDraft &draft, int side, long long documentId, const QVector<int> &only)
+{
+    static const QStringList kColumns[] = {
+        {QStringLiteral("FactIssueQuan"), QStringLiteral("PlanPrice"), QStringLiteral("Price"), QStringLiteral("PlanMoney"),
+         QStringLiteral("IssueMoney")},
+        {QStringLiteral("FactReceiptQuan"), QStringLiteral("PlanPrice"), QStringLiteral("Price"),
+         QStringLiteral("PlanMoney"), QStringLiteral("EMoney")},
+        {QStringLiteral("Quan"), QStringLiteral("PlanPrice"), QStringLiteral("Price"), QStringLiteral("PlanMoney"),
+         QStringLiteral("EMoney")}};
+    const QStringList &columns = kColumns[side];
+    const QString table = side == 2 ? QStringLiteral("KF_MoveSub") : QStringLiteral("Gy_InoutSub");
+    const QStringList keys = side == 2 ? QStringList{QStringLiteral("MoveMainID"), QStringLiteral("MoveSubID")}
+                                       : QStringList{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")};
+    const TableDef *def = conn_.catalog().table(table);
+    // By expiry date, which goes beside the amounts: one statement a date.
+    std::map<QDate, QVector<RowDelta>> byDate;
+    for (const int n : only) {
+        const TransferLine &l = draft.lines.at(n - 1);
+        const QVector<Decimal> values{l.quantity.rounded(kQuantityScale), l.planPrice, l.price, l.planMoney, l.money};
+        // As an insert of the line would be refused, naming it.
+        QVariantMap named{{QStringLiteral("InvalidDate"), dateOrNull(l.invalidDate)}};
+        for (int c = 0; c < columns.size(); ++c)
+            named.insert(columns.at(c), values.at(c).toVariant());
+        lineNo_ = n;
+        if (!rowFitsColumns(def, named))
+            throw DbError(DbError::OutOfRange, QStringLiteral("a value of line %1 does not fit %2").arg(n).arg(table));
+        byDate[l.invalidDate].append(RowDelta{QVariantList{documentId, n}, values});
+    }
+    long long changed = 0;
+    for (const auto &[date, rows] : byDate)
+        changed += setRows(conn_, table, keys, columns, rows, QStringLiteral("InvalidDate = ?"), {dateOrNull(date)});
+    if (changed != only.size())
+        throw DbError(DbError::Other, QStringLiteral("a changed line of ") + table + QStringLiteral(" is not stored"));
+}
+
 // ---------------------------------------------------------------- save
 
 namespace {
@@ -632,8 +736,6 @@ QVariantList numberValues(const QVector<int> &numbers)
         v << n;
     return v;
 }
-
-bool sameCode(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -680,24 +782,10 @@ std::optional<QVector<int>> TransferStore::changedLines(const TransferDraft &nex
 // those of its generated documents, and every write of them moves RowVer.
 std::optional<QVector<int>> TransferStore::changedFromLoaded(const TransferDraft &next, const Stored &stored) const
 {
-    const QVector<TransferLine> &loaded = next.loadedLines;
     if (!stored.issue.found || !stored.receipt.found || !sameCode(stored.issue.warehouse, next.warehouse1) ||
-        !sameCode(stored.receipt.warehouse, next.warehouse2) || loaded.size() != next.lines.size())
+        !sameCode(stored.receipt.warehouse, next.warehouse2))
         return std::nullopt;
-    QVector<int> changed;
-    for (int i = 0; i < next.lines.size(); ++i) {
-        const TransferLine &l = next.lines.at(i), &was = loaded.at(i);
-        if (!sameCode(was.material, l.material) || !sameCode(was.area1, l.area1) || !sameCode(was.area2, l.area2) ||
-            !sameCode(was.batch, l.batch))
-            return std::nullopt;
-        if (was.quantity.rounded(kQuantityScale) != l.quantity.rounded(kQuantityScale) || was.planPrice != l.planPrice ||
-            was.price != l.price || was.planMoney != l.planMoney || was.money != l.money ||
-            was.invalidDate != l.invalidDate)
-            changed.append(i + 1);
-    }
-    if (changed.size() * 2 > next.lines.size() || changed.size() > 300)
-        return std::nullopt;
-    return changed;
+    return changedFromLoadedLines(next);
 }
 
 namespace {
@@ -760,21 +848,12 @@ void deleteStoredLines(Connection &conn, long long id, long long outId, long lon
 }
 
 // The receipt's reversal takes its batch register rows away before its lines
-// go: all of them, or the changed lines' (their rows are registered again
-// with the new lines).
-void reverseReceipt(Connection &conn, StockPosting &receipt, long long inId, const StoredDocument &receiptOld,
+// go; lines changed in place keep theirs (the same place, material and
+// batch): id 0 names no document.
+void reverseReceipt(StockPosting &receipt, long long inId, const StoredDocument &receiptOld,
                     const std::optional<QVector<int>> &only)
 {
-    if (!only) {
-        receipt.reverse(inId, receiptOld, StockPosting::Write::WithPost);
-        return;
-    }
-    if (!only->isEmpty())
-        conn.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1 AND SubTableNum IN ") +
-                         numberList(*only),
-                     QVariantList{inId} + numberValues(*only));
-    // Id 0 names no document: the rows of the lines kept stay.
-    receipt.reverse(0, receiptOld, StockPosting::Write::WithPost);
+    receipt.reverse(only ? 0 : inId, receiptOld, StockPosting::Write::WithPost);
 }
 
 } // namespace
@@ -789,6 +868,11 @@ std::optional<QVector<int>> TransferStore::linesToRewrite(const TransferDraft &n
     if (fromLoaded) {
         only = changedFromLoaded(next, stored);
         readStoredLines(stored, only ? &*only : nullptr);
+        // A line changed in place must be stored on both sides.
+        if (only && (stored.issue.lines.size() != only->size() || stored.receipt.lines.size() != only->size())) {
+            only.reset();
+            readStoredLines(stored, nullptr);
+        }
     } else if (next.id != 0) {
         only = changedLines(next, stored);
     }
@@ -800,6 +884,7 @@ BillOutcome TransferStore::save(TransferDraft &draft)
     int year = 0, period = 0;
     if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
         return o;
+    const bool checkedBefore = linesToCheck(draft).has_value();
     TransferDraft next = draft;
     const QVector<StockLine> outLines = stockLines(next, false), inLines = stockLines(next, true);
     bool writingLines = false;
@@ -820,32 +905,48 @@ BillOutcome TransferStore::save(TransferDraft &draft)
             return o;
 
         const std::optional<QVector<int>> only = linesToRewrite(next, stored, fromLoaded);
+        // Lines left unchecked before the transaction are written again
+        // after all: they are checked now.
+        if (!only && checkedBefore)
+            if (BillOutcome o = checkLines(next); !o)
+                return o;
         const TransferChange change = transferChange(outLines, inLines, stored.issue, stored.receipt, only);
         StockPosting issue(conn_, issueRule());
         StockPosting receipt(conn_, receiptRule());
         lockTransferPlaces(conn_, issue, receipt, next, change);
         if (stored.receipt.found)
-            if (BillOutcome o = guardReceiptLines(stored.inId); !o)
+            if (BillOutcome o = guardReceiptLines(stored.inId, only); !o)
                 return o;
 
         // The issue side: its stored lines given back, the new ones taken.
+        // Lines an edit changes (`only`) are changed in place, keeping their
+        // keys; the postings net the reversal and the new line.
         if (stored.issue.found) {
             issue.reverse(stored.outId, change.issueOld, StockPosting::Write::WithPost);
-            deleteStoredLines(conn_, draft.id, stored.outId, stored.inId, only);
+            if (!only)
+                deleteStoredLines(conn_, draft.id, stored.outId, stored.inId, only);
         }
         writeHeaders(next, stored, year, period);
-        const QVector<int> *subset = only ? &*only : nullptr;
         writingLines = true;
-        writeLines(next, false, next.outMainId, subset);
+        if (only)
+            updateLines(next, 0, next.outMainId, *only);
+        else
+            writeLines(next, false, next.outMainId, nullptr);
         writingLines = false;
         issue.post(next.outMainId, next.warehouse1, 0, change.outNew);
         if (stored.receipt.found)
-            reverseReceipt(conn_, receipt, stored.inId, change.receiptOld, only);
+            reverseReceipt(receipt, stored.inId, change.receiptOld, only);
         writingLines = true;
-        writeLines(next, true, next.inMainId, subset);
-        writeTransferLines(next, subset);
+        if (only) {
+            updateLines(next, 1, next.inMainId, *only);
+            updateLines(next, 2, next.id, *only);
+        } else {
+            writeLines(next, true, next.inMainId, nullptr);
+            writeTransferLines(next, nullptr);
+        }
         writingLines = false;
-        receipt.post(next.inMainId, next.warehouse2, 0, change.inNew);
+        receipt.post(next.inMainId, next.warehouse2, 0, change.inNew,
+                     only ? StockPosting::Register::Kept : StockPosting::Register::New);
         t.commit();
     } catch (const StockShortage &e) {
         if (e.line() == 0)
@@ -861,6 +962,8 @@ BillOutcome TransferStore::save(TransferDraft &draft)
     next.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM KF_MoveMain WHERE MoveMainID = ?"), {next.id})
                       .toLongLong();
     next.loadedLines = next.lines; // as stored now, under the new RowVer
+    next.loadedWarehouse1 = next.warehouse1;
+    next.loadedWarehouse2 = next.warehouse2;
     draft = std::move(next);
     return warehouseDocumentSaved(draft.number);
 }
@@ -907,7 +1010,7 @@ BillOutcome TransferStore::remove(long long id)
         lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
         issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
         if (stored.receipt.found)
-            if (BillOutcome o = guardReceiptLines(stored.inId); !o)
+            if (BillOutcome o = guardReceiptLines(stored.inId, std::nullopt); !o)
                 return o;
         if (stored.issue.found)
             issue.reverse(stored.outId, stored.issue, StockPosting::Write::Now);

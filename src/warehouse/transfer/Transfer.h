@@ -87,6 +87,9 @@ struct TransferDraft {
     // finds the lines the window changed from them and reads only those of
     // the stored ones. Empty: the save compares with every stored line.
     QVector<TransferLine> loadedLines;
+    // The warehouses as loaded: the lines' checks before the save's
+    // transaction skip the lines unchanged since only while both stay.
+    QString loadedWarehouse1, loadedWarehouse2;
 };
 
 // Saving, deleting, auditing and unauditing transfers. A save is one
@@ -123,7 +126,8 @@ public:
 
 private:
     struct Stored; // the transfer and its generated documents under lock
-    BillOutcome checkLines(const TransferDraft &draft);
+    // Every line, or those numbered in `only`.
+    BillOutcome checkLines(const TransferDraft &draft, const QVector<int> *only = nullptr);
     BillOutcome lockStored(long long id, long long rowVer, Stored &stored, const TransferDraft *next = nullptr,
                            int *year = nullptr, int *period = nullptr, bool readLines = true);
     void readStoredLines(Stored &stored, const QVector<int> *only);
@@ -131,7 +135,7 @@ private:
     BillOutcome guardPeriods(const Stored *stored, const TransferDraft *next, int *year, int *period);
     bool readFirst(long long id, Stored &first);
     BillOutcome changeState(long long id, bool auditing, const QString &update, const QVariantList &args);
-    BillOutcome guardReceiptLines(long long receiptId);
+    BillOutcome guardReceiptLines(long long receiptId, const std::optional<QVector<int>> &only);
     void writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period);
     std::optional<QVector<int>> changedLines(const TransferDraft &next, const Stored &stored);
     std::optional<QVector<int>> changedFromLoaded(const TransferDraft &next, const Stored &stored) const;
@@ -139,6 +143,9 @@ private:
     // The lines numbered in `only`, or every line.
     void writeLines(const TransferDraft &draft, bool receipt, long long documentId, const QVector<int> *only);
     void writeTransferLines(const TransferDraft &draft, const QVector<int> *only);
+    // The lines numbered in `only` changed in place, keeping their keys: the
+    // issue's (`side` 0), the receipt's (1) or the transfer's own (2).
+    void updateLines(const TransferDraft &draft, int side, long long documentId, const QVector<int> &only);
     BillOutcome refusedState(long long id, bool auditing);
 
     Connection &conn_;

@@ -3,6 +3,7 @@
 #include "purchasing/invoices/PurchaseInvoiceLineRules.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
 
+#include <future>
 #include <mutex>
 
 using ly::BillOutcome;
@@ -331,4 +332,52 @@ TEST_F(DbPurchaseInvoice, ADeleteRacingAnAuditLeavesOneOfThemDone)
     EXPECT_EQ(results.count(QStringLiteral("ok")), 1) << results.join(u'|').toStdString();
     const bool exists = value(QStringLiteral("SELECT 1 FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id}).isValid();
     EXPECT_EQ(invoicedQuantity(order), exists ? Decimal(10) : Decimal());
+}
+
+// A delete taking back the cost of P001 and P002 and a save of lines P002,
+// P001: a third workstation holds P002 until the delete holds P001 and waits
+// for it, and the save, its lines written, waits too. Once it lets go both
+// end, one after the other, without a deadlock.
+TEST_F(DbPurchaseInvoice, ASaveAndADeleteOfTheSameMaterialsInOppositeOrdersQueue)
+{
+    const auto priced = [](PurchaseInvoiceDraft d, const char *price) {
+        const ly::InvoiceLineKeys k = ly::invoiceLineKeys(3);
+        for (ly::PurchaseInvoiceLine &l : d.lines) {
+            l.setCell(k.price, QString::fromLatin1(price));
+            ly::checkPurchaseInvoiceNumberCell(l, 3, k.price, 4, 2);
+        }
+        return d;
+    };
+    PurchaseInvoiceDraft older = priced(invoice(3, {QStringLiteral("P001"), QStringLiteral("P002")}), "10.5");
+    const long long deleted = saveInvoice(older);
+    const long long deadlocksBefore = deadlocksDetected(conn());
+    const PurchaseInvoiceDraft later = priced(invoice(3, {QStringLiteral("P002"), QStringLiteral("P001")}), "12");
+    std::future<BillOutcome> removing, saving;
+    {
+        const auto holder = openSecond();
+        ly::Transaction hold(*holder);
+        // The lock a cost update takes, without a new row version (SQLite: the
+        // holder's writing transaction holds the file).
+        if (holder->dialect().isPostgres())
+            holder->query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'P002' FOR NO KEY UPDATE"));
+        removing = onWorkstation(params(), [this, deleted](ly::Connection &c) {
+            return PurchaseInvoiceStore(c, invoiceContext()).remove(deleted);
+        });
+        ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+        saving = onWorkstation(params(), [this, later](ly::Connection &c) {
+            PurchaseInvoiceDraft mine = later;
+            return PurchaseInvoiceStore(c, invoiceContext()).save(mine, SaveMode::New, {});
+        });
+        ASSERT_TRUE(waitForQueuedSessions(conn(), 2));
+        hold.commit();
+    }
+    const BillOutcome removed = removing.get(), saved = saving.get();
+    EXPECT_TRUE(removed) << removed.message.toStdString();
+    EXPECT_TRUE(saved) << saved.message.toStdString();
+    EXPECT_EQ(deadlocksDetected(conn()), deadlocksBefore);
+    // The save came last: its cost stands on both materials.
+    EXPECT_EQ(number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = 'P001'")).toString(),
+              QStringLiteral("0.012"));
+    EXPECT_EQ(number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = 'P002'")).toString(),
+              QStringLiteral("48"));
 }

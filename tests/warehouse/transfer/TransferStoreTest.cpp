@@ -312,6 +312,114 @@ TEST_F(DbTransferStore, AReSaveOfOneChangedLineOfManyAddsUp)
     expectDocumentsAddUp("nothing changed");
 }
 
+// One line of four edited (every value it keeps beside its place) is
+// changed in place: the other lines' rows of the transfer and both generated
+// documents stay exactly as they were, the changed line's rows hold the new
+// values under their keys, and only its difference moves the stock and the
+// batch's source. A changed line its checks refuse is refused as a save of
+// the whole transfer would refuse it, naming its line, and nothing moves.
+TEST_F(DbTransferStore, AnEditedLineIsChangedInPlaceAndTheOthersStayAsStored)
+{
+    receipt({{"M1", "10", "A2"}, {"M2", "5", "A2", "P2"}});
+    TransferDraft d = trDraft();
+    d.lines = {trLine("M1", "1"), trLine("M2", "2", "A1", "B1", "P1"), trLine("M2", "3", "A2", "B2", "P2"),
+               trLine("M1", "4", "A2", "B2")};
+    trSaved(d);
+    // Every stored row of the three tables and the register, by line.
+    const auto rows = [&](int line) {
+        QStringList out;
+        const auto dump = [&](const QString &sql, const QVariantList &args) {
+            const ly::RecordSet rs = conn().query(sql, args);
+            for (int r = 0; r < rs.recordCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < rs.fieldCount(); ++c)
+                    cells << rs.fieldName(c).toLower() + u'=' + rs.text(r, c);
+                out << cells.join(u' ');
+            }
+        };
+        dump(QStringLiteral("SELECT * FROM KF_MoveSub WHERE MoveMainID = ? AND MoveSubID = ?"), {d.id, line});
+        dump(QStringLiteral("SELECT * FROM Gy_InoutSub WHERE InOutMainID IN (?, ?) AND InOutSubID = ? "
+                            "ORDER BY InOutMainID"),
+             {d.inMainId, d.outMainId, line});
+        dump(QStringLiteral("SELECT * FROM KF_Batch WHERE FatherTableNum = ? AND SubTableNum = ?"), {d.inMainId, line});
+        return out;
+    };
+    const QStringList kept[] = {rows(1), rows(3), rows(4)};
+    const QStringList batchOfLine2 = rows(2).filter(QStringLiteral("fathertablenum="));
+
+    TransferDraft edited = d;
+    ly::TransferLine &l = edited.lines[1];
+    l.quantity = *ly::Decimal::parse(QStringLiteral("5"));
+    l.price = *ly::Decimal::parse(QStringLiteral("2.5"));
+    l.planPrice = *ly::Decimal::parse(QStringLiteral("1.5"));
+    l.planMoney = *ly::Decimal::parse(QStringLiteral("7.5"));
+    l.money = *ly::Decimal::parse(QStringLiteral("12.5"));
+    l.invalidDate = QDate(2025, 6, 30);
+    ASSERT_TRUE(trStore().save(edited));
+    EXPECT_EQ(rows(1), kept[0]);
+    EXPECT_EQ(rows(3), kept[1]);
+    EXPECT_EQ(rows(4), kept[2]);
+    EXPECT_EQ(rows(2).filter(QStringLiteral("fathertablenum=")), batchOfLine2) << "its register row stays";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KF_Batch WHERE FatherTableNum = ?", {d.inMainId}), 2);
+    const ly::RecordSet moved = conn().query(
+        QStringLiteral("SELECT Quan, Price, PlanPrice, PlanMoney, EMoney, InvalidDate FROM KF_MoveSub "
+                       "WHERE MoveMainID = ? AND MoveSubID = 2"),
+        {d.id});
+    EXPECT_EQ(moved.dec(u"Quan").toString(), QStringLiteral("5"));
+    EXPECT_EQ(moved.dec(u"Price").toString(), QStringLiteral("2.5"));
+    EXPECT_EQ(moved.dec(u"PlanPrice").toString(), QStringLiteral("1.5"));
+    EXPECT_EQ(moved.dec(u"PlanMoney").toString(), QStringLiteral("7.5"));
+    EXPECT_EQ(moved.dec(u"EMoney").toString(), QStringLiteral("12.5"));
+    EXPECT_EQ(moved.date(u"InvalidDate"), QDate(2025, 6, 30));
+    const ly::RecordSet sides = conn().query(
+        QStringLiteral("SELECT InOutMainID, FactReceiptQuan, FactIssueQuan, EMoney, IssueMoney, Price, InvalidDate "
+                       "FROM Gy_InoutSub WHERE InOutMainID IN (?, ?) AND InOutSubID = 2"),
+        {d.inMainId, d.outMainId});
+    ASSERT_EQ(sides.recordCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        const bool in = sides.toInt64(r, 0) == d.inMainId;
+        EXPECT_EQ(sides.dec(r, in ? 1 : 2).toString(), QStringLiteral("5"));
+        EXPECT_EQ(sides.dec(r, in ? 3 : 4).toString(), QStringLiteral("12.5"));
+        EXPECT_EQ(sides.dec(r, 5).toString(), QStringLiteral("2.5"));
+        EXPECT_EQ(sides.date(r, 6), QDate(2025, 6, 30));
+    }
+    EXPECT_EQ(stock("M2", "A1", "P1", "01"), QStringLiteral("3"));
+    EXPECT_EQ(stock("M2", "B1", "P1", "02"), QStringLiteral("5"));
+    EXPECT_EQ(issuedFromPurchase(2), QStringLiteral("5"));
+    expectDocumentsAddUp("one line changed in place");
+
+    struct Case {
+        const char *what;
+        std::function<void(ly::TransferLine &)> change;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a negative quantity", [](ly::TransferLine &x) { x.quantity = -x.quantity; },
+         QStringLiteral("(第 3 条单据分录)-调拨数量不能为负数!")},
+        {"a zero quantity", [](ly::TransferLine &x) { x.quantity = ly::Decimal(); },
+         QStringLiteral("(第 3 条单据分录)-数量不能为0!")},
+        {"a price its column cannot hold",
+         [](ly::TransferLine &x) { x.price = *ly::Decimal::parse(QStringLiteral("100000000000")); },
+         QStringLiteral("单据中第  3 行分录录入数据超出允许范围!")},
+        {"more than the batch holds", [](ly::TransferLine &x) { x.quantity = *ly::Decimal::parse(QStringLiteral("6")); },
+         kShortage + QStringLiteral("5")},
+    };
+    const auto before = stockTotals();
+    TransferDraft stored = *trStore().load(d.id);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TransferDraft refused = stored;
+        c.change(refused.lines[2]);
+        const BillOutcome o = trStore().save(refused);
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message, c.message);
+        EXPECT_EQ(rows(1), kept[0]);
+        EXPECT_EQ(rows(3), kept[1]);
+    }
+    EXPECT_EQ(stockTotals(), before);
+    expectDocumentsAddUp("after the refusals");
+}
+
 // A warehouse closed for the accounting period after the last closed one
 // refuses transfers of that period on its side, the sending side told first.
 TEST_F(DbTransferStore, AClosedWarehouseRefusesTransfersOfItsPeriodOnEitherSide)
