@@ -179,10 +179,7 @@ int costScale(const Connection &conn) { return scaleOf(conn, u"gy_material", QSt
 // and no stronger: the foreign key checks of any document's lines naming
 // the materials (taken in their lines' order, as they are inserted) never
 // wait for it, and so never close a cycle with it.
-QString materialLock(const Connection &conn)
-{
-    return conn.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE OF g") : QString();
-}
+QString materialLock(const Connection &conn) { return conn.dialect().forNoKeyUpdate(QStringLiteral("g")); }
 
 } // namespace
 
