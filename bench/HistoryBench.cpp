@@ -369,15 +369,31 @@ const QString kLedgerLines =
                    "AND m.BillCode IN ") +
     kMoving + QStringLiteral(" ORDER BY m.Period, m.BillDate, m.InOutMainID, s.InOutSubID");
 
-// The goods in transit of 2026.02-2026.03: the snapshot of 2026.01 with
-// what 2026.01 invoiced and settled, what the range invoiced, what it settled.
+// The goods in transit of 2026.02-2026.03: the latest snapshot not after
+// 2026.02 (that of 2026.01) with what 2026.01 invoiced and settled, what the
+// range invoiced, what it settled, each grouped set with its supplier's and
+// material's names as the balance shows them.
 const QString kInvoiceLines =
     QStringLiteral("FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID ");
 const QString kSettledBy =
     QStringLiteral("EXISTS (SELECT 1 FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID)");
-const QString kInTransitOpening = QStringLiteral(
+// The latest snapshot not after 2026.02, which the opening starts from.
+const QString kInTransitSnapshot = QStringLiteral(
+    "SELECT Kjyear, Period FROM Cg_Account WHERE Kjyear <= 2026 AND (Kjyear < 2026 OR Period <= 2) "
+    "ORDER BY Kjyear DESC, Period DESC LIMIT 1");
+// A grouped set (supplier k, material mn, sums) with the names the balance
+// shows beside each of its rows.
+QString withNames(const QString &grouped)
+{
+    return QStringLiteral("SELECT t.*, COALESCE(sp.SupplierName, ''), COALESCE(g.MName, ''), COALESCE(g.model, ''), "
+                          "COALESCE(g.purunitname, '') FROM (") +
+           grouped +
+           QStringLiteral(") t LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = t.k LEFT JOIN gy_material g "
+                          "ON g.MNumber = t.mn");
+}
+const QString kInTransitOpening = withNames(QStringLiteral(
     "SELECT u.k, u.mn, SUM(u.q), SUM(u.mo) FROM (SELECT SupplierCode AS k, MNumber AS mn, StartWayQuan AS q, "
-    "StartWayMoney AS mo FROM Cg_Account WHERE Kjyear = 2026 AND Period = 1 "
+    "StartWayMoney AS mo FROM Cg_Account WHERE Kjyear = ? AND Period = ? "
     "UNION ALL SELECT m.SupplierCode, s.Mnumber, s.Quantity, s.TotalMoneyBb ") +
     kInvoiceLines +
     QStringLiteral("WHERE m.Checker <> '' AND m.KjYear = 2026 AND m.Period = 1 "
@@ -385,17 +401,18 @@ const QString kInTransitOpening = QStringLiteral(
                    "-(s.TotalMoneyBb + s.NotinreasonWasteMoney + s.DistributeCharge) ") +
     kInvoiceLines +
     QStringLiteral("WHERE m.Checker <> '' AND m.BanlanKjYear = 2026 AND m.BanlanPeriod = 1 AND ") + kSettledBy +
-    QStringLiteral(") u GROUP BY u.k, u.mn");
-const QString kInTransitInvoiced = QStringLiteral("SELECT m.SupplierCode, s.Mnumber, SUM(s.Quantity), SUM(s.TotalMoneyBb) ") +
-                                   kInvoiceLines +
-                                   QStringLiteral("WHERE m.Checker <> '' AND m.KjYear = 2026 AND m.Period BETWEEN 2 AND 3 "
-                                                  "GROUP BY m.SupplierCode, s.Mnumber");
-const QString kInTransitSettled =
-    QStringLiteral("SELECT m.SupplierCode, s.Mnumber, SUM(s.Quantity), SUM(s.TotalMoneyBb), SUM(s.DistributeCharge), "
-                   "SUM(s.InreasonWasteQuan) + SUM(s.NotinreasonWasteQuan), SUM(s.NotinreasonWasteMoney) ") +
+    QStringLiteral(") u GROUP BY u.k, u.mn"));
+const QString kInTransitInvoiced = withNames(
+    QStringLiteral("SELECT m.SupplierCode AS k, s.Mnumber AS mn, SUM(s.Quantity), SUM(s.TotalMoneyBb) ") + kInvoiceLines +
+    QStringLiteral("WHERE m.Checker <> '' AND m.KjYear = 2026 AND m.Period BETWEEN 2 AND 3 "
+                   "GROUP BY m.SupplierCode, s.Mnumber"));
+const QString kInTransitSettled = withNames(
+    QStringLiteral("SELECT m.SupplierCode AS k, s.Mnumber AS mn, SUM(s.Quantity), SUM(s.TotalMoneyBb), "
+                   "SUM(s.DistributeCharge), SUM(s.InreasonWasteQuan) + SUM(s.NotinreasonWasteQuan), "
+                   "SUM(s.NotinreasonWasteMoney) ") +
     kInvoiceLines +
     QStringLiteral("WHERE m.Checker <> '' AND m.BanlanKjYear = 2026 AND m.BanlanPeriod BETWEEN 2 AND 3 AND ") + kSettledBy +
-    QStringLiteral(" GROUP BY m.SupplierCode, s.Mnumber");
+    QStringLiteral(" GROUP BY m.SupplierCode, s.Mnumber"));
 
 // The invoice lines of 2026.03 with the cost of what each invoiced.
 const QString kSalesKeyRange = QStringLiteral(
@@ -578,7 +595,12 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                                 },
                                 [&] {
                                     return timed([&] {
-                                        bRows = prepared.rows(kInTransitOpening, {});
+                                        QSqlQuery &snap = prepared.run(kInTransitSnapshot, {});
+                                        if (!snap.next())
+                                            throw std::runtime_error("goods in transit: no snapshot");
+                                        const QVariantList at{snap.value(0), snap.value(1)};
+                                        snap.finish();
+                                        bRows = prepared.rows(kInTransitOpening, at);
                                         bRows += prepared.rows(kInTransitInvoiced, {});
                                         bRows += prepared.rows(kInTransitSettled, {});
                                     });

@@ -2,8 +2,11 @@
 // batch-managed materials (each batch brought in by three receipts), saved
 // again with every line's quantity changed (every stored line reversed,
 // every line posted anew) through the store, taken in pairs with the
-// fewest set-based statements that leave the same rows, prepared, in one
-// transaction: the issue's header, the requisition's header and lines and
+// fewest set-based statements that do the save's whole work and leave the
+// same rows, prepared, in one transaction: the stock period and the
+// warehouse found open (share-locked on PostgreSQL), the issue's header
+// found unaudited and unposted, its row version checked where it is
+// rewritten, the requisition's header found audited, its lines and
 // the batches' receipt lines read under lock, the stored lines read, then
 // one relative update per running total (stock places, the materials'
 // NowStorage and AllocateStorage, the requisition lines' issued quantities,
@@ -203,12 +206,34 @@ private:
     void work(long long id, const ly::Decimal &quantity)
     {
         const QString forUpdate = c_.dialect().forUpdate();
-        prepared_.rows(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, IssueID, BillNum "
-                                      "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1204'") +
-                           forUpdate,
-                       {id});
-        prepared_.rows(QStringLiteral("SELECT Checker FROM Kf_IssueMain WHERE IssueMainId = ?") + forUpdate,
-                       {kRequisition});
+        const QString forShare = c_.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
+        // The stock period and the warehouse open (share-locked on
+        // PostgreSQL, before the document), then the issue locked and found
+        // unaudited, unposted and of the row version it was loaded with.
+        QSqlQuery &period = prepared_.run(
+            QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = 2026 AND Period = 12") + forShare, {});
+        if (!period.next() || period.value(0).toInt() != 0)
+            throw std::runtime_error("the period is closed");
+        period.finish();
+        QSqlQuery &warehouse = prepared_.run(
+            QStringLiteral("SELECT EndDealFlagWh, freezeflag FROM gy_warehouse WHERE WhCode = ?") + forShare, {kWarehouse});
+        if (!warehouse.next() || warehouse.value(0).toInt() != 0 || warehouse.value(1).toInt() != 0)
+            throw std::runtime_error("the warehouse is closed or frozen");
+        warehouse.finish();
+        QSqlQuery &head = prepared_.run(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, IssueID, "
+                                                       "BillNum FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1204'") +
+                                            forUpdate,
+                                        {id});
+        if (!head.next() || !head.value(0).toString().trimmed().isEmpty() || head.value(1).toInt() != 0 ||
+            !head.value(2).toString().trimmed().isEmpty())
+            throw std::runtime_error("the issue is gone, audited or posted");
+        const long long rowVer = head.value(3).toLongLong();
+        head.finish();
+        QSqlQuery &requisition =
+            prepared_.run(QStringLiteral("SELECT Checker FROM Kf_IssueMain WHERE IssueMainId = ?") + forUpdate, {kRequisition});
+        if (!requisition.next() || requisition.value(0).toString().trimmed().isEmpty())
+            throw std::runtime_error("the requisition is not audited");
+        requisition.finish();
         std::map<long long, std::pair<ly::Decimal, ly::Decimal>> asked; // line -> requested, issued
         QSqlQuery &req = prepared_.run(QStringLiteral("SELECT IssueSubId, IssueQuan, factIssueQuan FROM Kf_IssueSub "
                                                       "WHERE IssueMainId = ? ORDER BY IssueSubId") +
@@ -313,11 +338,14 @@ private:
                                              "FROM v WHERE Gy_InoutSub.InOutMainID = v.h AND Gy_InoutSub.InOutSubID = v.l"),
                           taken);
         prepared_.run(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        prepared_.run(QStringLiteral("UPDATE Gy_InOutMain SET BillDate = ?, kjYear = 2026, Period = 12, "
-                                     "OperType = ?, RedBlueFlag = 0, WhCode = ?, IssueID = ?, IssueNum = ?, "
-                                     "Maker = ?, KFChecker = '', RowVer = RowVer + 1 WHERE InOutMainID = ?"),
-                      {kDate.toString(u"yyyy-MM-dd"), ly::kMaterialIssueOperType, kWarehouse, kRequisition,
-                       QStringLiteral("LL0001"), kOperator, id});
+        if (prepared_
+                .run(QStringLiteral("UPDATE Gy_InOutMain SET BillDate = ?, kjYear = 2026, Period = 12, "
+                                    "OperType = ?, RedBlueFlag = 0, WhCode = ?, IssueID = ?, IssueNum = ?, "
+                                    "Maker = ?, KFChecker = '', RowVer = RowVer + 1 WHERE InOutMainID = ? AND RowVer = ?"),
+                     {kDate.toString(u"yyyy-MM-dd"), ly::kMaterialIssueOperType, kWarehouse, kRequisition,
+                      QStringLiteral("LL0001"), kOperator, id, rowVer})
+                .numRowsAffected() != 1)
+            throw std::runtime_error("the issue was changed meanwhile");
         QVariantList values;
         const QString empty = QStringLiteral(""); // not NULL
         for (const Line &l : old)

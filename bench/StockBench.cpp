@@ -1,10 +1,14 @@
 // A sales issue of 300 batch-managed lines copied from an audited delivery,
 // each line taken from three receipt lines of its batch: saved, saved again
 // unchanged and deleted through the sales issue store, against the fewest
-// set-based statements that leave the same rows (the header, the lines in a
-// multi-row insert, and one update each of the stock places, the materials'
+// set-based statements that do the save's whole work and leave the same rows
+// (the stock period and the warehouse found open, share-locked on
+// PostgreSQL, the delivery locked and found audited, the month's number and
+// the id taken, the header, the lines in a multi-row insert, and one update
+// each of the stock places, kept from going below zero, the materials'
 // NowStorage, the batch's source lines, allocated by the engine in source
-// order, and the delivery lines, all taken from the stored lines), taken in
+// order, and the delivery lines, kept within their quantities, all taken
+// from the stored lines), taken in
 // pairs, in one transaction per action. Second, the posting alone (the
 // save of a new issue) against the bare side's save. Third, the statements
 // each action of the issue sends at 10 and at 300 lines.
@@ -26,6 +30,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -173,18 +178,56 @@ public:
                                            "WHERE InOutMainID = ? AND KFChecker = ''")),
           deleteLines_(db, QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?")),
           deleteHeader_(db, QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ? AND KFChecker = ''")),
+          period_(db, QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = 2026 AND Period = 12") +
+                          shared(db, QStringLiteral(" FOR SHARE"))),
+          warehouse_(db, QStringLiteral("SELECT EndDealFlagWh, freezeflag FROM gy_warehouse WHERE WhCode = ?") +
+                             shared(db, QStringLiteral(" FOR SHARE"))),
+          delivery_(db, QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                            shared(db, QStringLiteral(" FOR UPDATE"))),
+          number_(db, QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode, NowNumber) "
+                                     "VALUES ('1205', 2026, 12, '', 1) ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                                     "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber + 1 RETURNING NowNumber")),
+          id_(db, QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow + 1 WHERE BillCode = '1205' RETURNING IDNow")),
           issue_(moves(db, true)), takeBack_(moves(db, false))
     {
     }
 
-    void save(long long id)
+    // A new issue: the stock period open and the warehouse neither closed
+    // nor frozen (share-locked on PostgreSQL), the delivery locked and found
+    // audited and blue, the month's number and the id taken, then the rows
+    // with the stock and the delivery lines' open quantities guarded in
+    // their updates. Gives the id.
+    long long save()
     {
         QSqlDatabase(db_).transaction();
-        header_.run({id, QStringLiteral("XSC%1").arg(id), kDate.toString(u"yyyy-MM-dd"), kWarehouse, kDeliveryId,
-                     kDelivery});
+        QSqlQuery &period = period_.run({});
+        if (!period.next() || period.value(0).toInt() != 0)
+            throw std::runtime_error("bare issue: the period is closed");
+        period.finish();
+        QSqlQuery &warehouse = warehouse_.run({kWarehouse});
+        if (!warehouse.next() || warehouse.value(0).toInt() != 0 || warehouse.value(1).toInt() != 0)
+            throw std::runtime_error("bare issue: the warehouse is closed or frozen");
+        warehouse.finish();
+        QSqlQuery &delivery = delivery_.run({kDeliveryId});
+        if (!delivery.next() || delivery.value(0).toString().trimmed().isEmpty() || delivery.value(1).toInt() != 0)
+            throw std::runtime_error("bare issue: the delivery is not open");
+        delivery.finish();
+        QSqlQuery &number = number_.run({});
+        if (!number.next())
+            throw std::runtime_error("bare issue: no number");
+        const long long n = number.value(0).toLongLong();
+        number.finish();
+        QSqlQuery &ids = id_.run({});
+        if (!ids.next())
+            throw std::runtime_error("bare issue: no id");
+        const long long id = ids.value(0).toLongLong();
+        ids.finish();
+        header_.run({id, QStringLiteral("XSB%1").arg(n, 8, 10, QLatin1Char('0')), kDate.toString(u"yyyy-MM-dd"),
+                     kWarehouse, kDeliveryId, kDelivery});
         insertLines(id);
         post(issue_, id);
         QSqlDatabase(db_).commit();
+        return id;
     }
     void resave(long long id)
     {
@@ -206,6 +249,12 @@ public:
     }
 
 private:
+    // `lock` on PostgreSQL; SQLite's writing transaction holds the file.
+    static QString shared(const QSqlDatabase &db, const QString &lock)
+    {
+        return db.driverName().startsWith(u"QPSQL") ? lock : QString();
+    }
+
     // The changing values only, the constants written into the statement.
     static QString lineInsert()
     {
@@ -246,8 +295,9 @@ private:
                                         "COALESCE(MArea, '') AS a, BatchNum AS b, SUM(FactIssueQuan) AS q FROM Gy_InoutSub "
                                         "WHERE InOutMainID = ? GROUP BY MNumber, COALESCE(MArea, ''), BatchNum) s "
                                         "WHERE Kf_NowQuan.WhCode = ? AND Kf_NowQuan.MNumber = s.m "
-                                        "AND Kf_NowQuan.MArea = s.a AND Kf_NowQuan.BatchNum = s.b")
-                             .arg(sign)),
+                                        "AND Kf_NowQuan.MArea = s.a AND Kf_NowQuan.BatchNum = s.b%2")
+                             .arg(sign, issue ? QStringLiteral(" AND ROUND(Kf_NowQuan.EndQuan - s.q, 6) >= 0")
+                                              : QString())),
             Prepared(db, QStringLiteral("UPDATE gy_material SET NowStorage = NowStorage %1 s.q FROM (SELECT MNumber AS m, "
                                         "SUM(FactIssueQuan) AS q FROM Gy_InoutSub WHERE InOutMainID = ? GROUP BY MNumber) s "
                                         "WHERE gy_material.MNumber = s.m")
@@ -267,20 +317,27 @@ private:
             Prepared(db, QStringLiteral("UPDATE Xs_ConsignBillSub SET EmergeQuantity = EmergeQuantity %1 s.q "
                                         "FROM (SELECT ConsignBillSubID AS sub, SUM(ConsignQuan) AS q FROM Gy_InoutSub "
                                         "WHERE InOutMainID = ? GROUP BY ConsignBillSubID) s "
-                                        "WHERE Xs_ConsignBillSub.ConsignBillMainID = ? AND Xs_ConsignBillSub.ConsignBillSubID = s.sub")
-                             .arg(deliverySign)),
+                                        "WHERE Xs_ConsignBillSub.ConsignBillMainID = ? AND Xs_ConsignBillSub.ConsignBillSubID = s.sub%2")
+                             .arg(deliverySign, issue ? QStringLiteral(" AND ROUND(Xs_ConsignBillSub.EmergeQuantity + "
+                                                                       "s.q - Xs_ConsignBillSub.quantity, 6) <= 0")
+                                                      : QString())),
         };
     }
+    // An issue's updates of the places and of the delivery lines move every
+    // line's row or none: a place the issue would take below zero, or a
+    // delivery line beyond its quantity, fails the save.
     void post(Moves &m, long long id)
     {
-        m.places.run({id, kWarehouse});
+        if (m.places.run({id, kWarehouse}).numRowsAffected() != kLines && &m == &issue_)
+            throw std::runtime_error("bare issue: the stock does not cover the issue");
         m.totals.run({id});
         m.sources.run({id, kWarehouse});
-        m.delivery.run({id, kDeliveryId});
+        if (m.delivery.run({id, kDeliveryId}).numRowsAffected() != kLines && &m == &issue_)
+            throw std::runtime_error("bare issue: beyond the delivery's open quantity");
     }
 
     QSqlDatabase db_;
-    Prepared header_, lines_, resaveHeader_, deleteLines_, deleteHeader_;
+    Prepared header_, lines_, resaveHeader_, deleteLines_, deleteHeader_, period_, warehouse_, delivery_, number_, id_;
     Moves issue_, takeBack_;
 };
 
@@ -332,7 +389,6 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
     const ly::SessionScope scope(*s);
     ly::SellOutStore store = storeOf(c);
     BareIssue bare(c.rawDatabase());
-    long long bareId = 900000;
     bool failed = false;
     const auto fail = [&](const ly::BillOutcome &o) {
         if (!o && !failed) {
@@ -353,10 +409,9 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
         return took;
     };
     const auto bareRound = [&] {
-        const long long id = ++bareId;
         QElapsedTimer t;
         t.start();
-        bare.save(id);
+        const long long id = bare.save();
         bare.resave(id);
         bare.remove(id);
         return seconds(t);
@@ -370,10 +425,9 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
         return took;
     };
     const auto barePost = [&] {
-        const long long id = ++bareId;
         QElapsedTimer t;
         t.start();
-        bare.save(id);
+        const long long id = bare.save();
         const double took = seconds(t);
         bare.remove(id);
         return took;
@@ -386,7 +440,7 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
                 break;
             const QString byStore = postedRows(c);
             fail(store.remove(d.id));
-            bare.save(++bareId);
+            const long long bareId = bare.save();
             const QString byBare = postedRows(c);
             bare.remove(bareId);
             if (byStore != byBare)
