@@ -12,8 +12,9 @@
 // share-locked (one statement; SQLite's writing transaction holds the file),
 // then for the audit one header update conditional on the order unaudited,
 // its first line answered by the buyer and its period open, one delete of
-// the customer's price rows of the order's materials and one insert-select
-// of the new ones from the stored lines, and for the unaudit one header
+// the customer's price rows of the order's materials, their new ids taken
+// from the price list's id counter and one insert-select of the new ones
+// from the stored lines, and for the unaudit one header
 // update conditional on the order audited and open, nothing of it delivered
 // or invoiced and its period open. Both sides are taken in pairs, step by
 // step; the statements each action sends at 10 and 300 lines are printed too.
@@ -281,10 +282,20 @@ void bareAudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
     prepared.run(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN "
                                 "(SELECT WareCode FROM XS_OrderBillSub WHERE OrderBillMainId = ?)"),
                  {QStringLiteral("C001"), id});
+    // The new rows' ids from the price list's id counter, as many as the
+    // order has lines, taken in one statement.
+    QSqlQuery &ids = prepared.run(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow + (SELECT COUNT(*) FROM "
+                                                 "XS_OrderBillSub WHERE OrderBillMainId = ?) WHERE BillCode = '3301' "
+                                                 "RETURNING IDNow"),
+                                  {id});
+    if (!ids.next())
+        throw std::runtime_error("the bare audit found no id counter");
+    const long long last = ids.value(0).toLongLong();
+    ids.finish();
     prepared.run(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, CapitalUnitTaxPrice, "
-                                "PriceDate) SELECT (SELECT COALESCE(MAX(PriceListId), 0) FROM Xs_PriceList) + OrderBillSubId, "
-                                "?, WareCode, Quantity, capitalTaxUnitPrice, ? FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
-                 {QStringLiteral("C001"), kDate.toString(Qt::ISODate), id});
+                                "PriceDate) SELECT ? + ROW_NUMBER() OVER (ORDER BY OrderBillSubId), ?, WareCode, Quantity, "
+                                "capitalTaxUnitPrice, ? FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
+                 {last - kWriteLines, QStringLiteral("C001"), kDate.toString(Qt::ISODate), id});
 }
 
 void bareUnaudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)

@@ -6,13 +6,17 @@
 //   settlement lock, both line sets read once and paired in memory, each
 //   invoice and its receipts locked and re-read, the bill, its lines and
 //   links, the completing procedure's repricing and the costed receipts),
-//   against: both line sets read and locked once, paired in a hash map, the
-//   ids taken, the bills, their lines and links in multi-row inserts, the
+//   against: both line sets read and locked once (only audited, unlinked
+//   documents, the receipts of the operator's warehouses), paired in a hash
+//   map, the ids and numbers taken, the costed receipts' period and
+//   warehouse checked, the bills, their lines and links in multi-row inserts, the
 //   receipt lines repriced from the bill lines and the invoices dated in one
 //   update each, the costed receipts and their lines in insert-selects;
 // - hand300: a settlement by hand of an invoice of 300 lines against a
 //   receipt of 300 lines, with its costed receipt, against: both documents'
-//   lines read and locked, the ids taken, the bill header, its links (an
+//   lines read and locked (each read refusing a document no longer
+//   audited, open and unlinked), the costed receipt's period and warehouse
+//   checked, the ids and numbers taken, the bill header, its links (an
 //   insert-select of the receipt's lines), its lines, one update repricing the
 //   receipt lines, one dating the invoice, the costed receipt copied by two
 //   insert-selects.
@@ -245,6 +249,35 @@ long long takeIds(PreparedSet &p, const char *code, int count)
     return first;
 }
 
+// Takes `count` numbers of `code`'s counter for the business date's period
+// and `warehouse`; returns the first serial.
+long long takeNumbers(PreparedSet &p, const char *code, const QString &warehouse, int count)
+{
+    QSqlQuery &q = p.run(QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode, NowNumber) "
+                                        "VALUES (?, ?, ?, ?, ?) ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                                        "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber + ? RETURNING NowNumber"),
+                         {QString::fromLatin1(code), kDate.year(), kDate.month(), warehouse, count + 1, count});
+    if (!q.next())
+        throw std::runtime_error("no number counter");
+    const long long first = q.value(0).toLongLong() - count;
+    q.finish();
+    return first;
+}
+
+// The costed receipts' period open for the stock and their warehouse not
+// closed in it, share-locked on PostgreSQL as a close waits for it.
+void guardCostedPeriod(ly::Connection &c, PreparedSet &p)
+{
+    QSqlQuery &q = p.run(QStringLiteral("SELECT k.KjYear FROM gy_kjrlb k WHERE k.qsrq <= ? AND k.zzrq >= ? AND "
+                                        "k.kfjzbz = 0 AND NOT EXISTS (SELECT 1 FROM gy_warehouse w WHERE "
+                                        "w.WhCode = 'W01' AND COALESCE(w.EndDealFlagWh, 0) <> 0)") +
+                             c.dialect().forShare(),
+                         {kDate, kDate});
+    if (!q.next())
+        throw std::runtime_error("the bare side found the period closed");
+    q.finish();
+}
+
 QVariantList costedCommon()
 {
     return {kDate, kDate.year(), kDate.month(), QStringLiteral("基准"), QStringLiteral("基准")};
@@ -265,7 +298,10 @@ void bareAuto(ly::Connection &c, PreparedSet &p)
         QSqlQuery &q = p.run(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, m.SupplierCode, s.MNumber, "
                                             "s.FactReceiptQuan, s.Price, s.EMoney FROM Gy_InoutSub s JOIN Gy_InOutMain m "
                                             "ON m.InOutMainID = s.InOutMainID WHERE m.BillCode = '1201' AND "
-                                            "m.SupplierCode = 'S001' AND s.BalanceDate IS NULL "
+                                            "m.SupplierCode = 'S001' AND s.BalanceDate IS NULL AND m.KFChecker <> '' "
+                                            "AND m.WhCode IN (SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = '001') "
+                                            "AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation r WHERE "
+                                            "r.InOutMainId = s.InOutMainID AND r.InOutSubId = s.InOutSubID) "
                                             "ORDER BY s.InOutMainID, s.InOutSubID") +
                                  lock,
                              {});
@@ -286,7 +322,9 @@ void bareAuto(ly::Connection &c, PreparedSet &p)
         QSqlQuery &q = p.run(QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID, m.SupplierCode, s.Mnumber, s.Quantity, "
                                             "s.MoneyBb, s.TaxMoneyBb FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m "
                                             "ON m.InvoiceMainID = s.InvoiceMainID WHERE m.SupplierCode = 'S001' "
-                                            "AND m.BanlanceDate IS NULL ORDER BY s.InvoiceMainID, s.InvoiceSubID") +
+                                            "AND m.BanlanceDate IS NULL AND m.Checker <> '' AND NOT EXISTS (SELECT 1 "
+                                            "FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) "
+                                            "ORDER BY s.InvoiceMainID, s.InvoiceSubID") +
                                  lock,
                              {});
         while (q.next())
@@ -332,9 +370,11 @@ void bareAuto(ly::Connection &c, PreparedSet &p)
         }
         from = to;
     }
+    guardCostedPeriod(c, p);
+    const long long firstNumber = takeNumbers(p, "1210", QStringLiteral(""), int(bills.size()));
     QVariantList heads;
     for (qsizetype k = 0; k < bills.size(); ++k)
-        heads << firstBill + k << QStringLiteral("JSD%1").arg(k + 1) << QStringLiteral("S001") << QStringLiteral("基准")
+        heads << firstBill + k << QStringLiteral("JSD%1").arg(firstNumber + k) << QStringLiteral("S001") << QStringLiteral("基准")
               << kDate << kDate.year() << kDate.month();
     p.writeRows(kBillHead, QStringLiteral("(?, ?, '1210', ?, '库房结算', NULL, NULL, ?, '', ?, ?, ?, 1)"), 7, heads);
     p.writeRows(kBillLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lines);
@@ -345,9 +385,10 @@ void bareAuto(ly::Connection &c, PreparedSet &p)
     p.run(kDateInvoices, {kDate, firstBill});
     // One costed receipt per bill (each settles one receipt), a copy of its source.
     long long costedId = takeIds(p, "1212", int(bills.size()));
+    const long long firstCosted = takeNumbers(p, "1212", QStringLiteral("W01"), int(bills.size()));
     QVariantList costed, costedLines;
     for (qsizetype k = 0; k < bills.size(); ++k) {
-        costed << costedId << QStringLiteral("CLR%1").arg(k + 1) << firstBill + k << bills[k].receipt;
+        costed << costedId << QStringLiteral("CLR%1").arg(firstCosted + k) << firstBill + k << bills[k].receipt;
         costedLines << costedId++ << firstBill + k << bills[k].receipt;
     }
     const QVariantList common = costedCommon();
@@ -390,7 +431,9 @@ void bareHand(ly::Connection &c, PreparedSet &p)
     std::map<QString, std::pair<ly::Decimal, ly::Decimal>> byMaterial; // money, tax
     QSqlQuery &inv = p.run(QStringLiteral("SELECT s.Mnumber, s.MoneyBb, s.TaxMoneyBb, m.SupplierCode FROM Cg_InvoiceSub s "
                                           "JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID WHERE "
-                                          "s.InvoiceMainID = ? ORDER BY s.InvoiceSubID") +
+                                          "s.InvoiceMainID = ? AND m.Checker <> '' AND m.BanlanceDate IS NULL AND "
+                                          "NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = "
+                                          "m.InvoiceMainID) ORDER BY s.InvoiceSubID") +
                                lock,
                            {id});
     QString supplier;
@@ -403,9 +446,13 @@ void bareHand(ly::Connection &c, PreparedSet &p)
     inv.finish();
     std::map<QString, ly::Decimal> received;
     std::map<QString, int> lineOf; // every material on one receipt line here
+    if (byMaterial.empty())
+        throw std::runtime_error("the bare side found the invoice settled");
     QSqlQuery &rec = p.run(QStringLiteral("SELECT s.MNumber, s.FactReceiptQuan, s.InOutSubID FROM Gy_InoutSub s JOIN Gy_InOutMain m "
-                                          "ON m.InOutMainID = s.InOutMainID WHERE s.InOutMainID = ? "
-                                          "ORDER BY s.InOutSubID") +
+                                          "ON m.InOutMainID = s.InOutMainID WHERE s.InOutMainID = ? AND m.KFChecker <> '' "
+                                          "AND m.BillCode IN ('1201', '1211') AND s.BalanceDate IS NULL AND NOT EXISTS "
+                                          "(SELECT 1 FROM Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID AND "
+                                          "r.InOutSubId = s.InOutSubID) ORDER BY s.InOutSubID") +
                                lock,
                            {id});
     while (rec.next()) {
@@ -413,9 +460,13 @@ void bareHand(ly::Connection &c, PreparedSet &p)
         lineOf[rec.value(0).toString()] = rec.value(2).toInt();
     }
     rec.finish();
+    if (lineOf.size() != byMaterial.size())
+        throw std::runtime_error("the bare side found the receipt changed");
+    guardCostedPeriod(c, p);
     const long long bill = takeIds(p, "1210", 1);
-    p.run(kBillHead + QStringLiteral("(?, 'JSD1', '1210', ?, '库房结算', NULL, NULL, ?, '', ?, ?, ?, 1)"),
-          {bill, supplier, QStringLiteral("基准"), kDate, kDate.year(), kDate.month()});
+    p.run(kBillHead + QStringLiteral("(?, ?, '1210', ?, '库房结算', NULL, NULL, ?, '', ?, ?, ?, 1)"),
+          {bill, QStringLiteral("JSD%1").arg(takeNumbers(p, "1210", QStringLiteral(""), 1)), supplier, QStringLiteral("基准"),
+           kDate, kDate.year(), kDate.month()});
     p.run(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId, "
                          "OldPrice, OldEMoney) SELECT CAST(? AS BIGINT), CAST(? AS BIGINT), 0, 0, NULL, NULL UNION ALL "
                          "SELECT CAST(? AS BIGINT), 0, InOutMainID, InOutSubID, Price, EMoney FROM Gy_InoutSub "
@@ -437,7 +488,8 @@ void bareHand(ly::Connection &c, PreparedSet &p)
     const long long costed = takeIds(p, "1212", 1);
     p.run(kCostedHead + QStringLiteral("(CAST(? AS BIGINT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT))) AS v "
                                        "JOIN Gy_InOutMain m ON m.InOutMainID = v.column4"),
-          costedCommon() + QVariantList{costed, QStringLiteral("CLR1"), bill, id});
+          costedCommon() +
+              QVariantList{costed, QStringLiteral("CLR%1").arg(takeNumbers(p, "1212", QStringLiteral("W01"), 1)), bill, id});
     p.run(kCostedLines + QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))) AS v "
                                         "JOIN Kf_BalanceRelation r ON r.BalanceMainId = v.column2 AND "
                                         "r.InOutMainId = v.column3 JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "

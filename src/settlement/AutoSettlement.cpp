@@ -212,13 +212,15 @@ public:
         QVector<std::pair<TakenBillIdentity, SettlementHeadSource>> headers;
         headers.reserve(bills);
         QVariantList lineValues, linkValues;
+        QVector<WrittenSettlement> written;
+        written.reserve(bills);
         for (qsizetype k = 0, next = 0; k < pending_.size(); ++k) {
             const Pending &p = pending_[k];
             if (p.invoiceId == 0)
                 continue;
             billOf[k] = billId++;
             headers.append({TakenBillIdentity{billOf[k], billNumbers[next++].number}, p.head});
-            addRows(p, billOf[k], lineValues, linkValues);
+            addRows(p, billOf[k], lineValues, linkValues, written.emplace_back());
         }
         writeSettlementHeaders(conn_, ctx_, headers);
         executeRows(conn_,
@@ -229,16 +231,13 @@ public:
                     QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
                                    "InOutSubId, OldPrice, OldEMoney) VALUES "),
                     {}, QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, linkValues, {}, kSettlementRowsPerStatement);
-        // Then the bills are completed together; their costed receipts copy
-        // the lines as completing repriced them, in a few statements too.
+        // Then the bills are completed together, from the receipt lines as
+        // read under their locks and the bills' lines as just written; their
+        // costed receipts copy the lines as completing repriced them, in a
+        // few statements too.
         QVector<CostedReceiptCopy> copies;
         copies.reserve(costedWarehouses.size());
         long long settledLines = 0;
-        QVector<long long> written;
-        written.reserve(bills);
-        for (long long id : billOf)
-            if (id != 0)
-                written.append(id);
         completeSettlements(conn_, written, ctx_.digits);
         for (qsizetype k = 0; k < pending_.size(); ++k) {
             if (billOf[k] != 0) {
@@ -266,6 +265,7 @@ private:
         QVector<InvoiceLine> lines;
         QVector<Candidate> taken;
         QVector<std::pair<QVariant, QVariant>> kept; // each taken line's price and money before settling
+        QVector<LinkedReceiptLine> linked;           // each taken line as read under its lock
         int invoiceEnd = 0;
     };
 
@@ -378,11 +378,13 @@ private:
                             (code != u"1201" && code != u"1211") || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
                             rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
                             continue;
+                        const QString material = rs.text(i, rs.fieldIndex(u"MNumber"));
+                        const Decimal quantity = rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
                         openLines_.insert(
                             {rs.toInt64(i, rs.fieldIndex(u"InOutMainID")), int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))},
-                            OpenLine{settlementMatchKey(RecordSet::variantText(rs.at(i, u"SupplierCode")),
-                                                        rs.text(i, rs.fieldIndex(u"MNumber")),
-                                                        rs.dec(i, rs.fieldIndex(u"FactReceiptQuan")).rounded(6)),
+                            OpenLine{settlementMatchKey(RecordSet::variantText(rs.at(i, u"SupplierCode")), material,
+                                                        quantity.rounded(6)),
+                                     material, quantity,
                                      rs.isNull(i, priceCol) ? QVariant() : dec(rs.dec(i, priceCol)),
                                      rs.isNull(i, moneyCol) ? QVariant() : dec(rs.dec(i, moneyCol))});
                     }
@@ -445,20 +447,25 @@ private:
                 continue;
             }
             p.kept.append({it->price, it->money});
+            p.linked.append(LinkedReceiptLine{id.receipt, id.line, it->material, it->quantity, it->price, it->money});
         }
         return bad.empty();
     }
 
     // A settlement's lines and links as rows of values; the links carry the
     // receipt lines' values as they were read under the locks.
-    void addRows(const Pending &p, long long billId, QVariantList &lineValues, QVariantList &linkValues) const
+    void addRows(const Pending &p, long long billId, QVariantList &lineValues, QVariantList &linkValues,
+                 WrittenSettlement &written) const
     {
+        written.billId = billId;
+        written.lines = p.linked;
         for (const InvoiceLine &l : p.lines) {
             const Decimal money = l.money.rounded(ctx_.digits.amount);
             const Decimal tax = l.tax.rounded(ctx_.digits.amount);
             lineValues << billId << l.sub << l.material << dec(l.stockQuantity)
                        << dec(settledPrice(money, l.stockQuantity, ctx_.digits.price)) << dec(money) << dec(tax)
                        << dec(money + tax);
+            written.settled.append({l.material, money});
         }
         for (qsizetype k = 0; k < p.taken.size(); ++k) {
             const Candidate &c = p.taken[k];
@@ -479,6 +486,8 @@ private:
     };
     struct OpenLine {
         QString key;
+        QString material;
+        Decimal quantity;
         QVariant price, money;
     };
     std::set<long long> invoicesAsked_, receiptsAsked_, receiptsPresent_;

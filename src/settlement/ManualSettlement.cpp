@@ -10,8 +10,10 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace ly {
@@ -34,7 +36,8 @@ const char16_t *const kGoodsLineColumns[4] = {u"InreasonWasteQuan", u"Notinreaso
 struct StoredInvoiceLine {
     QString material;
     bool charge = false;
-    Decimal quantity, money, con1{1}, con2{1};
+    bool goods = false; // IsCharge 0, as the bill's lines count goods
+    Decimal quantity, money, tax, con1{1}, con2{1};
     std::optional<Decimal> written[4]; // as stored, in the order of kGoodsLineColumns (none: NULL)
 };
 
@@ -47,14 +50,21 @@ struct GoodsLineWrite {
     std::optional<Decimal> stored[4];
 };
 
+// What each goods line holds after writeGoodsLines, in the order of
+// kGoodsLineColumns, by (InvoiceMainID, InvoiceSubID); empty when a column is
+// unknown to the catalog, whose rounding it could not tell.
+using WrittenGoodsLines = std::map<std::pair<long long, int>, std::array<Decimal, 4>>;
+
 // The wastes and charges of the goods lines in a few statements, not one per
 // line, and none for a line that holds them already (most lines, which have
 // neither wastes nor charges). A value bound inside an expression skips the rounding and digit
 // rules the connection applies to a plain column value, so the values are
 // rounded to their columns first, and a line with a value those rules would
 // still change or refuse is written the plain way.
-void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
+WrittenGoodsLines writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
 {
+    WrittenGoodsLines written;
+    bool known = true;
     const TableDef *table = conn.catalog().table(u"Cg_InvoiceSub");
     const ColumnDef *columns[4];
     for (int c = 0; c < 4; ++c)
@@ -74,6 +84,9 @@ void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
             plain = plain && r.values[c].significantDigits() <= kExactDigits;
             same = same && l.stored[c] && *l.stored[c] == r.values[c];
         }
+        // Rounded to its column as the connection rounds a plain value too.
+        known = known && plain;
+        written[{l.invoice, l.line}] = {r.values[0], r.values[1], r.values[2], r.values[3]};
         if (same)
             continue;
         if (plain) {
@@ -94,6 +107,9 @@ void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
         names << QString::fromUtf16(c);
     setRows(conn, QStringLiteral("Cg_InvoiceSub"), {QStringLiteral("InvoiceMainID"), QStringLiteral("InvoiceSubID")},
             names, rows);
+    if (!known)
+        written.clear();
+    return written;
 }
 
 // Per material, in stock units: received, invoiced net of wastes.
@@ -134,24 +150,27 @@ PickedSources pickSources(const HandSettlement &s)
     return p;
 }
 
-// Each invoice's supplier; refused unless every one is still audited and open.
-QHash<long long, QString> readOpenInvoices(Connection &conn, const std::set<long long> &invoices)
+// Each invoice's supplier, department and buyer (the fields a bill header
+// copies); refused unless every one is still audited and open.
+QHash<long long, SettlementHeadSource> readOpenInvoices(Connection &conn, const std::set<long long> &invoices)
 {
-    QHash<long long, QString> supplierOf;
+    QHash<long long, SettlementHeadSource> headOf;
     queryByIds(conn,
-               QStringLiteral("SELECT m.InvoiceMainID, m.Checker, m.BanlanceDate, m.SupplierCode, "
+               QStringLiteral("SELECT m.InvoiceMainID, m.Checker, m.BanlanceDate, m.SupplierCode, m.DeptCode, m.PersonCode, "
                               "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links "
                               "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID IN %1"),
                invoices, [&](const RecordSet &rs, int i) {
                    if (RecordSet::variantText(rs.at(i, u"Checker")).trimmed().isEmpty() ||
                        !rs.isNull(i, rs.fieldIndex(u"BanlanceDate")) || rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
                        return;
-                   supplierOf.insert(rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID")),
-                                     RecordSet::variantText(rs.at(i, u"SupplierCode")));
+                   headOf.insert(rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID")),
+                                 SettlementHeadSource{RecordSet::variantText(rs.at(i, u"SupplierCode")).trimmed(),
+                                                      RecordSet::variantText(rs.at(i, u"DeptCode")).trimmed(),
+                                                      RecordSet::variantText(rs.at(i, u"PersonCode")).trimmed()});
                });
-    if (supplierOf.size() != qsizetype(invoices.size()))
+    if (headOf.size() != qsizetype(invoices.size()))
         throw SettlementRefused(kSettleChanged);
-    return supplierOf;
+    return headOf;
 }
 
 struct ReceiptHeads {
@@ -186,7 +205,8 @@ using StoredPrices = std::map<ReceiptLineId, std::pair<QVariant, QVariant>>;
 
 // Adds the picked lines' received quantities to `totals`; refused unless
 // every picked line is still there, open and of the material it was picked with.
-StoredPrices readPickedLines(Connection &conn, const PickedSources &p, MaterialTotals &totals)
+StoredPrices readPickedLines(Connection &conn, const PickedSources &p, MaterialTotals &totals,
+                             QVector<std::pair<QString, Decimal>> &received)
 {
     size_t openLines = 0;
     StoredPrices before;
@@ -204,7 +224,9 @@ StoredPrices readPickedLines(Connection &conn, const PickedSources &p, MaterialT
                        rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
                        return;
                    ++openLines;
-                   totals[material].first += rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
+                   const Decimal quantity = rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
+                   totals[material].first += quantity;
+                   received.append({RecordSet::variantText(rs.at(i, u"MNumber")), quantity});
                    const int price = rs.fieldIndex(u"Price"), money = rs.fieldIndex(u"EMoney");
                    before[id] = {rs.isNull(i, price) ? QVariant() : dec(rs.dec(i, price)),
                                  rs.isNull(i, money) ? QVariant() : dec(rs.dec(i, money))};
@@ -215,10 +237,10 @@ StoredPrices readPickedLines(Connection &conn, const PickedSources &p, MaterialT
 }
 
 void checkOneSupplier(std::set<QString> suppliers, const std::set<long long> &goodsInvoices,
-                      const QHash<long long, QString> &supplierOf)
+                      const QHash<long long, SettlementHeadSource> &headOf)
 {
     for (long long id : goodsInvoices)
-        suppliers.insert(key(supplierOf.value(id)));
+        suppliers.insert(key(headOf.value(id).supplierCode));
     if (suppliers.size() > 1)
         throw SettlementRefused(kSettleNotSameSupplier);
 }
@@ -233,15 +255,17 @@ StoredInvoiceLines readInvoiceLines(Connection &conn, const PickedSources &p, qs
     StoredInvoiceLines stored;
     queryByIds(conn,
                QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID, s.Mnumber, s.IsCharge, s.Quantity, s.MoneyBb, "
-                              "s.InreasonWasteQuan, s.NotinreasonWasteQuan, s.NotinreasonWasteMoney, s.DistributeCharge, "
+                              "s.TaxMoneyBb, s.InreasonWasteQuan, s.NotinreasonWasteQuan, s.NotinreasonWasteMoney, s.DistributeCharge, "
                               "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 FROM Cg_InvoiceSub s "
                               "LEFT JOIN gy_material g ON g.MNumber = s.Mnumber WHERE s.InvoiceMainID IN %1"),
                p.invoices, [&](const RecordSet &rs, int i) {
                    StoredInvoiceLine l;
                    l.material = RecordSet::variantText(rs.at(i, u"Mnumber")).trimmed();
                    l.charge = rs.toInt64(i, rs.fieldIndex(u"IsCharge")) == 1;
+                   l.goods = !rs.isNull(i, rs.fieldIndex(u"IsCharge")) && rs.toInt64(i, rs.fieldIndex(u"IsCharge")) == 0;
                    l.quantity = rs.dec(i, rs.fieldIndex(u"Quantity"));
                    l.money = rs.dec(i, rs.fieldIndex(u"MoneyBb"));
+                   l.tax = rs.dec(i, rs.fieldIndex(u"TaxMoneyBb"));
                    for (int c = 0; c < 4; ++c)
                        if (const int f = rs.fieldIndex(kGoodsLineColumns[c]); !rs.isNull(i, f))
                            l.written[c] = rs.dec(i, f);
@@ -331,11 +355,44 @@ std::set<long long> spreadGeneralCharges(const HandSettlement &s, const StoredIn
     return chargeInvoices;
 }
 
+// What the bill's lines are made of, as read under the locks: the linked
+// invoices' goods lines with the wastes and charges just written, and the
+// picked receipt lines.
+struct BillSources {
+    const StoredInvoiceLines &invoiceLines;
+    const WrittenGoodsLines &written;
+    const QVector<std::pair<QString, Decimal>> &received;
+};
+
+// The linked invoices' goods lines as they stand now, in key order; none
+// when what a written line holds is unknown.
+std::optional<QVector<SettledInvoiceLine>> linkedGoodsLines(const BillSources &b, const std::set<long long> &linked)
+{
+    if (b.written.empty())
+        return std::nullopt;
+    QVector<SettledInvoiceLine> lines;
+    for (const auto &[id, l] : b.invoiceLines) {
+        if (!l.goods || !linked.count(id.first))
+            continue;
+        const auto stored = [&](int c) { return l.written[c] ? *l.written[c] : Decimal(); };
+        SettledInvoiceLine g{l.material, l.money, stored(3), stored(2), l.tax};
+        if (const auto w = b.written.find(id); w != b.written.end()) {
+            g.distributeCharge = w->second[3];
+            g.wasteMoney = w->second[2];
+        }
+        lines.append(g);
+    }
+    return lines;
+}
+
 // The bill, its links and lines; the procedure reprices the receipt lines.
 long long writeGoodsBill(Connection &conn, const SettlementContext &ctx, const PickedSources &p,
-                         const std::set<long long> &chargeInvoices, const StoredPrices &before)
+                         const std::set<long long> &chargeInvoices, const StoredPrices &before,
+                         const QHash<long long, SettlementHeadSource> &headOf, const BillSources &sources)
 {
-    const long long billId = writeSettlementHeader(conn, ctx, *p.goodsInvoices.begin());
+    const long long firstInvoice = *p.goodsInvoices.begin();
+    const SettlementHeadSource head = headOf.value(firstInvoice);
+    const long long billId = writeSettlementHeader(conn, ctx, firstInvoice, nullptr, &head);
     // The receipt links carry their lines' price and money as read under the
     // locks, which the procedure keeps for the bill's deletion.
     QVariantList links;
@@ -353,7 +410,12 @@ long long writeGoodsBill(Connection &conn, const SettlementContext &ctx, const P
                 QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId, "
                                "OldPrice, OldEMoney) VALUES "),
                 {}, QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, links, {}, kSettlementRowsPerStatement);
-    createSettlementLines(conn, billId, ctx.digits);
+    std::set<long long> linked = p.goodsInvoices;
+    linked.insert(chargeInvoices.begin(), chargeInvoices.end());
+    if (const auto goods = linkedGoodsLines(sources, linked))
+        createSettlementLines(conn, billId, ctx.digits, *goods, sources.received);
+    else
+        createSettlementLines(conn, billId, ctx.digits);
     conn.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, ctx.digits.amount, ctx.digits.price});
     return billId;
 }
@@ -481,13 +543,14 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     lockSettlementPeriods(conn_, ctx_, booked, makeCosted, alone);
     // Everything read below is read under these locks, in statements of its own.
     lockSettledSources(conn_, picked.invoices, picked.receipts, &booked.periods);
-    const QHash<long long, QString> supplierOf = readOpenInvoices(conn_, picked.invoices);
+    const QHash<long long, SettlementHeadSource> headOf = readOpenInvoices(conn_, picked.invoices);
     const ReceiptHeads heads = readOpenReceipts(conn_, picked.receipts);
     if (makeCosted)
         guardCostedReceiptPeriod(conn_, ctx_, QStringList(heads.warehouses.begin(), heads.warehouses.end()));
     MaterialTotals totals;
-    const StoredPrices before = readPickedLines(conn_, picked, totals);
-    checkOneSupplier(heads.suppliers, picked.goodsInvoices, supplierOf);
+    QVector<std::pair<QString, Decimal>> received;
+    const StoredPrices before = readPickedLines(conn_, picked, totals, received);
+    checkOneSupplier(heads.suppliers, picked.goodsInvoices, headOf);
 
     // The goods lines must be those of the grid; their wastes are written
     // with the allocated charges.
@@ -496,9 +559,10 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     if (!quantitiesMatch(totals, ctx_.digits.quantity))
         throw SettlementRefused(kSettleChanged);
     const std::set<long long> chargeInvoices = spreadGeneralCharges(s, stored, ctx_.digits.amount, goods);
-    writeGoodsLines(conn_, goods.lines);
+    const WrittenGoodsLines written = writeGoodsLines(conn_, goods.lines);
 
-    const long long billId = writeGoodsBill(conn_, ctx_, picked, chargeInvoices, before);
+    const long long billId =
+        writeGoodsBill(conn_, ctx_, picked, chargeInvoices, before, headOf, BillSources{stored, written, received});
     bills_.append(billId);
     if (makeCosted)
         writeCostedReceipts(conn_, ctx_, billId, heads.warehouses);

@@ -233,35 +233,51 @@ void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
 
 void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits)
 {
-    struct Line {
-        QString material;
-        Decimal quantity, money, tax;
-    };
-    std::map<QString, Line> lines; // by material, in code order
+    QVector<SettledInvoiceLine> goodsLines;
     const RecordSet goods = conn.query(
         QStringLiteral("SELECT s.Mnumber, s.MoneyBb, s.DistributeCharge, s.NotinreasonWasteMoney, s.TaxMoneyBb "
                        "FROM Cg_InvoiceSub s JOIN Kf_BalanceRelation r ON r.InvoiceMainID = s.InvoiceMainID "
                        "WHERE r.BalanceMainId = ? AND r.InOutMainId = 0 AND s.IsCharge = 0 "
                        "ORDER BY s.InvoiceMainID, s.InvoiceSubID"),
         {billId});
-    for (int i = 0; i < goods.recordCount(); ++i) {
-        const QString m = RecordSet::variantText(goods.at(i, u"Mnumber")).trimmed();
-        Line &l = lines[materialKey(m)];
-        if (l.material.isEmpty())
-            l.material = m;
-        l.money += goods.dec(i, goods.fieldIndex(u"MoneyBb")) + goods.dec(i, goods.fieldIndex(u"DistributeCharge")) -
-                   goods.dec(i, goods.fieldIndex(u"NotinreasonWasteMoney"));
-        l.tax += goods.dec(i, goods.fieldIndex(u"TaxMoneyBb"));
-    }
+    for (int i = 0; i < goods.recordCount(); ++i)
+        goodsLines.append(SettledInvoiceLine{RecordSet::variantText(goods.at(i, u"Mnumber")).trimmed(),
+                                             goods.dec(i, goods.fieldIndex(u"MoneyBb")),
+                                             goods.dec(i, goods.fieldIndex(u"DistributeCharge")),
+                                             goods.dec(i, goods.fieldIndex(u"NotinreasonWasteMoney")),
+                                             goods.dec(i, goods.fieldIndex(u"TaxMoneyBb"))});
     const RecordSet received = conn.query(
         QStringLiteral("SELECT s.MNumber, s.FactReceiptQuan FROM Gy_InoutSub s "
                        "JOIN Kf_BalanceRelation r ON r.InOutMainId = s.InOutMainID AND r.InOutSubId = s.InOutSubID "
                        "WHERE r.BalanceMainId = ?"),
         {billId});
-    for (int i = 0; i < received.recordCount(); ++i) {
-        auto it = lines.find(materialKey(RecordSet::variantText(received.at(i, u"MNumber"))));
+    QVector<std::pair<QString, Decimal>> receivedLines;
+    for (int i = 0; i < received.recordCount(); ++i)
+        receivedLines.append({RecordSet::variantText(received.at(i, u"MNumber")),
+                              received.dec(i, received.fieldIndex(u"FactReceiptQuan"))});
+    createSettlementLines(conn, billId, digits, goodsLines, receivedLines);
+}
+
+void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits,
+                           const QVector<SettledInvoiceLine> &goods,
+                           const QVector<std::pair<QString, Decimal>> &received)
+{
+    struct Line {
+        QString material;
+        Decimal quantity, money, tax;
+    };
+    std::map<QString, Line> lines; // by material, in code order
+    for (const SettledInvoiceLine &g : goods) {
+        Line &l = lines[materialKey(g.material)];
+        if (l.material.isEmpty())
+            l.material = g.material;
+        l.money += g.money + g.distributeCharge - g.wasteMoney;
+        l.tax += g.tax;
+    }
+    for (const auto &[material, quantity] : received) {
+        auto it = lines.find(materialKey(material));
         if (it != lines.end())
-            it->second.quantity += received.dec(i, received.fieldIndex(u"FactReceiptQuan"));
+            it->second.quantity += quantity;
     }
     int sub = 0;
     QVariantList values;
@@ -567,20 +583,12 @@ void dateSettled(Connection &conn, const std::map<QDate, QVector<RowDelta>> &rep
                     QStringLiteral("))"), kBillsPerStatement);
 }
 
-} // namespace
-
-void completeSettlements(Connection &conn, const QVector<long long> &bills, const SettlementDigits &digits)
+// Checks each bill against what was read of it, reprices its lines and
+// dates them and its invoices.
+void repriceAndDate(Connection &conn, const QVector<long long> &bills, const std::map<long long, StoredBill> &found,
+                    std::map<long long, QVector<LinkedLine>> &linesOf,
+                    std::map<long long, std::map<QString, Decimal>> &settledOf, const SettlementDigits &digits)
 {
-    if (bills.isEmpty())
-        return;
-    QVariantList ids;
-    for (long long id : bills)
-        ids << id;
-    std::map<long long, QVector<LinkedLine>> linesOf = lockLinkedLines(conn, ids);
-    // Read under those locks.
-    const std::map<long long, StoredBill> found = readBills(conn, ids);
-    std::map<long long, std::map<QString, Decimal>> settledOf = readSettledMoney(conn, ids);
-
     const RepricedColumns columns(conn);
     std::map<QDate, QVector<RowDelta>> repricedOn;
     std::map<QDate, QVariantList> billsOn;
@@ -598,6 +606,57 @@ void completeSettlements(Connection &conn, const QVector<long long> &bills, cons
     dateSettled(conn, repricedOn, billsOn);
 }
 
+} // namespace
+
+void completeSettlements(Connection &conn, const QVector<long long> &bills, const SettlementDigits &digits)
+{
+    if (bills.isEmpty())
+        return;
+    QVariantList ids;
+    for (long long id : bills)
+        ids << id;
+    std::map<long long, QVector<LinkedLine>> linesOf = lockLinkedLines(conn, ids);
+    // Read under those locks.
+    const std::map<long long, StoredBill> found = readBills(conn, ids);
+    std::map<long long, std::map<QString, Decimal>> settledOf = readSettledMoney(conn, ids);
+    repriceAndDate(conn, bills, found, linesOf, settledOf, digits);
+}
+
+void completeSettlements(Connection &conn, const QVector<WrittenSettlement> &written, const SettlementDigits &digits)
+{
+    if (written.isEmpty())
+        return;
+    // The settled money as the bill's lines hold it once written: rounded to
+    // their column, as the connection writes it.
+    const TableDef *lines = conn.catalog().table(u"Kf_BalanceSub");
+    const ColumnDef *moneyColumn = lines ? lines->column(u"EMoney") : nullptr;
+    QVector<long long> bills;
+    QVariantList ids;
+    std::map<long long, QVector<LinkedLine>> linesOf;
+    std::map<long long, std::map<QString, Decimal>> settledOf;
+    for (const WrittenSettlement &w : written) {
+        bills << w.billId;
+        ids << w.billId;
+        QVector<LinkedLine> &linked = linesOf[w.billId];
+        for (const LinkedReceiptLine &l : w.lines)
+            linked.append(LinkedLine{l.receipt, l.line, materialKey(l.material), l.quantity, l.price, l.money, l.price,
+                                     l.money, false});
+        // In key order, as the locking read gives them.
+        std::sort(linked.begin(), linked.end(), [](const LinkedLine &a, const LinkedLine &b) {
+            return std::pair{a.receipt, a.line} < std::pair{b.receipt, b.line};
+        });
+        std::map<QString, Decimal> &settled = settledOf[w.billId];
+        for (const auto &[material, money] : w.settled) {
+            Decimal stored = money;
+            if (moneyColumn && stored.scale() > moneyColumn->scale)
+                stored = stored.rounded(moneyColumn->scale);
+            settled[materialKey(material)] += stored;
+        }
+    }
+    const std::map<long long, StoredBill> found = readBills(conn, ids);
+    repriceAndDate(conn, bills, found, linesOf, settledOf, digits);
+}
+
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
 {
     const long long billId = idArgument(args, 0, "Kf_Sp_BalanceRelation");
@@ -608,7 +667,7 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
     } else {
         digits = settlementDigits(conn);
     }
-    completeSettlements(conn, {billId}, digits);
+    completeSettlements(conn, QVector<long long>{billId}, digits);
     return RecordSet();
 }
 

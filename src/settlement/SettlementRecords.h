@@ -147,6 +147,16 @@ void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
 // NotinreasonWasteMoney, the tax Σ TaxMoneyBb and the price money over
 // quantity.
 void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits);
+// The same for a caller that holds what those reads give, read under its
+// locks: the linked invoices' goods lines in key order with their values as
+// stored now, and each linked receipt line's material and received quantity.
+struct SettledInvoiceLine {
+    QString material;
+    Decimal money, distributeCharge, wasteMoney, tax; // MoneyBb, DistributeCharge, NotinreasonWasteMoney, TaxMoneyBb
+};
+void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits,
+                           const QVector<SettledInvoiceLine> &goods,
+                           const QVector<std::pair<QString, Decimal>> &received);
 
 // A costed receipt ("1212") for the settlement's receipt lines in warehouse
 // `whCode`, its header copied from the first of those receipts with
@@ -186,6 +196,29 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args);
 // completes all its bills together. Refuses (SettlementRefused) when any of
 // them cannot be completed.
 void completeSettlements(Connection &conn, const QVector<long long> &bills, const SettlementDigits &digits);
+
+// A receipt line a run linked to one of its bills, as the run read it under
+// its lock: its price and money (none: NULL) are what its link keeps.
+struct LinkedReceiptLine {
+    long long receipt = 0;
+    int line = 0;
+    QString material;
+    Decimal quantity;
+    QVariant price, money;
+};
+// A bill the run has just written in its transaction: the receipt lines it
+// links and the money each of its lines settled, by material code.
+struct WrittenSettlement {
+    long long billId = 0;
+    QVector<LinkedReceiptLine> lines;
+    QVector<std::pair<QString, Decimal>> settled;
+};
+// completeSettlements for a run that locked and read the receipt lines and
+// wrote the bills' lines and links itself in this transaction: it need not
+// read them back, and so checks and reprices from what it hands over. Each
+// bill is still checked as stored (there, linking those lines and no line
+// another bill links).
+void completeSettlements(Connection &conn, const QVector<WrittenSettlement> &bills, const SettlementDigits &digits);
 
 // Kf_Sp_WasteBalanceRelation (bill id, warehouse, material, invoice line):
 // the one line of a charge settled by itself: the material, quantity 0, the

@@ -206,3 +206,23 @@ TEST_F(DbHandSettlement, ChargesAloneAndASecondSettleOfOneLine)
     EXPECT_EQ(settle(goods).message, QStringLiteral("发票或入库单有变化，结算失败!"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), 3);
 }
+
+// The bill's lines are what its stored links give, with the wastes and
+// charges written onto the goods lines; a goods line on an invoice linked for
+// its general charge counts too.
+TEST_F(DbHandSettlement, BillLinesAreWhatTheStoredLinksGive)
+{
+    const long long mixed = invoice({{QStringLiteral("F01"), "1", "18", "0", 1}, {QStringLiteral("P001"), "1", "7", "0.91"}},
+                                    QStringLiteral("S002"));
+    HandSettlement s = picked();
+    s.charges = {{mixed, 1, QString(), QString()}};
+    ASSERT_TRUE(settle(s));
+    ASSERT_EQ(bills.size(), 1);
+    const QString lines = QStringLiteral("SELECT BalanceSubId, MNumber, Quan, Price, EMoney, TaxMoney, TotalMoney "
+                                         "FROM Kf_BalanceSub WHERE BalanceMainId = ? ORDER BY BalanceSubId");
+    const QString written = rows(lines, {bills[0]});
+    EXPECT_EQ(written, QStringLiteral("1 P001 5 12.642 63.21 7.41 70.62\n2 P002 9.5 11.2411 106.79 13 119.79"));
+    conn().execute(QStringLiteral("DELETE FROM Kf_BalanceSub WHERE BalanceMainId = ?"), {bills[0]});
+    ly::createSettlementLines(conn(), bills[0], context().digits);
+    EXPECT_EQ(rows(lines, {bills[0]}), written);
+}

@@ -52,23 +52,21 @@ BillOutcome SalesOrderActions::audit(long long id)
         if (state.audited())
             return BillOutcome::told(kStateAlreadyAudited);
 
-        // The lines with the header's customer, rate and quotation beside
-        // them, in one read; an order without lines gives one row of nulls.
-        RecordSet lines = conn_.query(QStringLiteral("SELECT s.OrderBillSubId, s.WareCode, s.Quantity, s.TaxUnitPrice, s.Cgdj, "
-                                                     "m.CusCode, m.exchrate, m.ConVertFlag, m.QuotationCode "
-                                                     "FROM XS_OrderBillMain m LEFT JOIN XS_OrderBillSub s "
-                                                     "ON s.OrderBillMainId = m.OrderBillMainId "
-                                                     "WHERE m.OrderBillMainId = ? ORDER BY s.OrderBillSubId"),
+        // The customer, rate and quotation came with the header's lock; the
+        // lines alone here, not each beside a copy of the header.
+        RecordSet lines = conn_.query(QStringLiteral("SELECT OrderBillSubId, WareCode, Quantity, TaxUnitPrice, Cgdj "
+                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
+                                                     "ORDER BY OrderBillSubId"),
                                       {id});
         lines.moveFirst();
-        const bool hasLines = !lines.eof() && !lines.isNull(u"OrderBillSubId");
+        const bool hasLines = !lines.eof();
         // The buyer's reply is read from the first line the order stores.
         if (hasLines && lines.dec(u"Cgdj").isZero())
             return BillOutcome::told(kNoReply);
-        const Decimal rate = lines.dec(u"exchrate");
-        const QString flag = QString::number(lines.toInt(u"ConVertFlag"));
-        const QString customer = lines.trimmed(u"CusCode");
-        const QString quotation = lines.trimmed(u"QuotationCode");
+        const Decimal rate = state.rate;
+        const QString flag = state.convertFlag;
+        const QString customer = state.customer;
+        const QString quotation = state.quotation;
         if (hasLines && rate.isZero())
             return BillOutcome::refused(kZeroRateMessage);
 

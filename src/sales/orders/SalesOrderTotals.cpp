@@ -87,7 +87,9 @@ long long addToOrderLines(Connection &conn, long long orderId, const QVector<Del
 std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId)
 {
     requireTransaction(conn, "lockSalesOrder");
-    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer, OrderDate, ") + kStoredPeriodColumns +
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer, OrderDate, CusCode, exchrate, "
+                                             "ConVertFlag, QuotationCode, ") +
+                                  kStoredPeriodColumns +
                                   QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
                                   conn.dialect().forUpdate(),
                               {orderId});
@@ -98,6 +100,10 @@ std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderI
     s.checker = rs.trimmed(u"Checker");
     s.closer = rs.trimmed(u"Closer");
     s.booked = StoredSalesPeriod::of(rs, u"OrderDate");
+    s.customer = rs.trimmed(u"CusCode");
+    s.quotation = rs.trimmed(u"QuotationCode");
+    s.rate = rs.dec(u"exchrate");
+    s.convertFlag = QString::number(rs.toInt(u"ConVertFlag"));
     return s;
 }
 

@@ -22,6 +22,10 @@ struct SalesOrderState {
     QString checker; // trimmed; "" = not audited
     QString closer;  // trimmed; "" = open
     StoredSalesPeriod booked; // the period and date the order is booked in
+    // What the audit prices the customer's rows by, read with the lock.
+    QString customer, quotation; // trimmed
+    Decimal rate;
+    QString convertFlag;
     bool audited() const { return !checker.isEmpty(); }
     bool closed() const { return !closer.isEmpty(); }
     bool auditedAndOpen() const { return audited() && !closed(); }
