@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 using ly::Connection;
@@ -208,18 +209,79 @@ TEST_F(DbConnection, ManyRowsInOneStatementFollowTheColumnRules)
                          rs.text(u"Tag"));
     EXPECT_EQ(rows.join(u' '), QStringLiteral("1:p1:2.0001:2024-02-29:a 2:NULL:0:NULL: 3:P1:-7.7778:2024-03-01:它's"));
 
-    const auto refused = [&](const QVariantList &row) {
+    // Refused as the same row is refused by a statement of its own: the same
+    // class, engine code and text, so that every window's message holds.
+    const auto refusal = [&](const std::function<void()> &write) {
         try {
-            conn().insertRows(QStringLiteral("T_Child"), columns, row);
+            write();
         } catch (const DbError &e) {
-            return e.kind();
+            return QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(DbError::kindName(e.kind())), e.nativeCode(),
+                                                  e.message());
         }
-        return DbError::Other;
+        return QStringLiteral("written");
     };
-    EXPECT_EQ(refused({9, QString(), QString(), QString(), QStringLiteral("toolong")}), DbError::OutOfRange);
-    EXPECT_EQ(refused({9, QString(), QStringLiteral("123456789012345678"), QString(), QString()}), DbError::OutOfRange);
-    EXPECT_EQ(refused({9, QString(), QString(), QString(), QStringLiteral("a\u0000b")}), DbError::OutOfRange);
+    const struct {
+        QVariantList row;
+        DbError::Kind kind;
+    } refused[] = {
+        {{9, QString(), QString(), QString(), QStringLiteral("toolong")}, DbError::OutOfRange},
+        {{9, QString(), QStringLiteral("123456789012345678"), QString(), QString()}, DbError::OutOfRange},
+        {{9, QString(), QString(), QString(), QStringLiteral("a\u0000b")}, DbError::OutOfRange},
+        {{2, QString(), QString(), QString(), QString()}, DbError::Duplicate},
+        {{9, QStringLiteral("P9"), QString(), QString(), QString()}, DbError::InUse},
+    };
+    for (const auto &r : refused) {
+        const QString many = refusal([&] { conn().insertRows(QStringLiteral("T_Child"), columns, r.row); });
+        SCOPED_TRACE(many.toStdString());
+        EXPECT_TRUE(many.startsWith(QString::fromLatin1(DbError::kindName(r.kind)) + u' '));
+        EXPECT_EQ(many, refusal([&] {
+                      conn().execute(QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Amount, Day, Tag) VALUES ") +
+                                         ly::Dialect::inList(5),
+                                     r.row);
+                  }));
+    }
     EXPECT_EQ(count(QStringLiteral("T_Child")), 3);
+}
+
+// More rows than one statement binds: SQLite takes as many statements as
+// they need, each counted and traced with its own values; PostgreSQL one.
+// Every row is written once with its own values, whatever size the
+// statement before had.
+TEST_F(DbConnection, ManyRowsBeyondOneStatementAreEachWrittenWithTheirOwnValues)
+{
+    const QStringList columns{QStringLiteral("Id"), QStringLiteral("Amount"), QStringLiteral("Tag")};
+    const int perStatement = (conn().dialect().maxBoundValues() - 1) / int(columns.size());
+    QVariantList values;
+    const auto rows = [&](int from, int n) {
+        values.clear();
+        for (int id = from; id < from + n; ++id)
+            values << id << QStringLiteral("%1.5").arg(id) << QStringLiteral("t%1").arg(id % 100);
+    };
+    QVector<ly::TracedStatement> traced;
+    conn().setStatementTrace([&](const ly::TracedStatement &s) { traced << s; });
+    long long written = 0;
+    for (const int n : {perStatement + 3, 2, 5, 3}) {
+        rows(int(written) + 1, n);
+        EXPECT_EQ(conn().insertRows(QStringLiteral("T_Child"), columns, values), n);
+        written += n;
+    }
+    conn().setStatementTrace({});
+    qsizetype valuesTraced = 0;
+    for (const ly::TracedStatement &s : std::as_const(traced))
+        valuesTraced += s.values.size();
+    if (isPostgres()) {
+        EXPECT_EQ(traced.size(), 4);
+    } else {
+        EXPECT_EQ(traced.size(), 5) << "the first rows in two statements";
+        EXPECT_EQ(valuesTraced, 3 * written + 5) << "the values and each statement's row count";
+    }
+    const ly::RecordSet rs = conn().query(QStringLiteral("SELECT COUNT(*), MIN(Id), MAX(Id) FROM T_Child"));
+    EXPECT_EQ(rs.toInt64(0, 0), written);
+    EXPECT_EQ(rs.toInt64(0, 1), 1);
+    EXPECT_EQ(rs.toInt64(0, 2), written);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Child WHERE Amount <> Id + 0.5 "
+                                           "OR Tag <> 't' || CAST(Id % 100 AS TEXT)")).toLongLong(),
+              0) << "a row with another row's values";
 }
 
 // Codes order and compare by their bytes with only ASCII letters folded, as
