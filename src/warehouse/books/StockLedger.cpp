@@ -92,14 +92,13 @@ struct LedgerRead {
     QueryCondition terms;
 };
 
-std::optional<LedgerRead> ledgerRead(Connection &conn, StockLedger::Kind kind, const LedgerConditions &c)
+std::optional<LedgerRead> ledgerRead(const StockCalendar &cal, const Dialect &d, StockLedger::Kind kind,
+                                     const LedgerConditions &c)
 {
-    // Read again for every page: only the two periods its span is made of.
-    const StockCalendar cal = StockCalendar::readOpeningBounds(conn);
     const std::optional<PageSpan> span = pageSpan(cal, c);
     if (!span)
         return std::nullopt;
-    return LedgerRead{*span, sourcesOf(kind), commonTerms(conn.dialect(), kind, c)};
+    return LedgerRead{*span, sourcesOf(kind), commonTerms(d, kind, c)};
 }
 
 } // namespace
@@ -116,7 +115,8 @@ std::optional<YearPeriod> StockLedger::rangeStart(const StockCalendar &cal, cons
 
 QVector<LedgerKey> StockLedger::keys(Connection &conn, const LedgerConditions &c) const
 {
-    std::optional<LedgerRead> ledger = ledgerRead(conn, kind_, c);
+    const StockCalendar cal = StockCalendar::readOpeningBounds(conn);
+    std::optional<LedgerRead> ledger = ledgerRead(cal, conn.dialect(), kind_, c);
     if (!ledger)
         return {};
     auto &[span, src, terms] = *ledger;
@@ -144,20 +144,24 @@ QVector<LedgerKey> StockLedger::keys(Connection &conn, const LedgerConditions &c
     const RecordSet rs = conn.query(sql, args);
     QVector<LedgerKey> keys;
     keys.reserve(rs.recordCount());
+    const LedgerOpeningBounds bounds = cal.openingBounds();
     for (int r = 0; r < rs.recordCount(); ++r)
         keys << LedgerKey{.mnumber = rs.text(r, 0).trimmed(),
                           .mname = rs.text(r, 2).trimmed(),
                           .model = rs.text(r, 3).trimmed(),
                           .unit = rs.text(r, 4).trimmed(),
                           .invSortName = rs.text(r, 5).trimmed(),
-                          .batch = src.batches ? rs.text(r, 1).trimmed() : QString()};
+                          .batch = src.batches ? rs.text(r, 1).trimmed() : QString(),
+                          .bounds = bounds};
     return keys;
 }
 
 LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
                                      const QStringList &summaryFields) const
 {
-    std::optional<LedgerRead> ledger = ledgerRead(conn, kind_, c);
+    const StockCalendar cal = key.bounds ? StockCalendar::fromOpeningBounds(*key.bounds)
+                                         : StockCalendar::readOpeningBounds(conn);
+    std::optional<LedgerRead> ledger = ledgerRead(cal, conn.dialect(), kind_, c);
     if (!ledger)
         return {};
     auto &[span, src, terms] = *ledger;
