@@ -110,17 +110,24 @@ long long Connection::insertSqliteRows(const QString &table, const QStringList &
     const int limit = std::min(sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1), dialect_.maxBoundValues());
     const int perStatement = std::max(1, (limit - 1) / width);
     const qsizetype rows = bound.size() / width;
-    long long inserted = 0;
-    for (qsizetype from = 0; from < rows; from += perStatement) {
+    const auto write = [&](qsizetype from) -> long long {
         const int n = int(std::min<qsizetype>(perStatement, rows - from));
         QString text;
         sqlite3_stmt *stmt = sqliteRowInsert(db, table, columns, preparedRows(n, perStatement), text);
         if (!stmt) {
             ++statements_;
             ++total_;
-            fail(driverError(db, "Unable to execute statement", QSqlError::StatementError, sqlite3_extended_errcode(db)));
+            // The code as the prepare returned it, as the driver reports it.
+            fail(driverError(db, "Unable to execute statement", QSqlError::StatementError, sqlite3_errcode(db)));
         }
         const qsizetype first = from * width, count = qsizetype(n) * width;
+        // Traced before anything is bound: nothing may throw between the
+        // binding of texts left in place and the reset that lets go of them.
+        if (trace_) {
+            QVariantList traced = bound.mid(first, count);
+            traced << n;
+            trace_(TracedStatement{text, traced});
+        }
         int rc = SQLITE_OK;
         for (qsizetype i = 0; i < count && rc == SQLITE_OK; ++i) {
             const QVariant &v = bound.at(first + i);
@@ -143,6 +150,9 @@ long long Connection::insertSqliteRows(const QString &table, const QStringList &
                 break;
             }
             default:
+                // As the many-row insert wrote them as one text before: by
+                // their text (a QByteArray too), as the column's affinity
+                // then takes it.
                 if (v.isNull()) {
                     rc = sqlite3_bind_null(stmt, at);
                 } else {
@@ -160,11 +170,6 @@ long long Connection::insertSqliteRows(const QString &table, const QStringList &
             ++total_;
             fail(e);
         }
-        if (trace_) {
-            QVariantList traced = bound.mid(first, count);
-            traced << n;
-            trace_(TracedStatement{text, traced});
-        }
         ++statements_;
         ++total_;
         rc = sqlite3_step(stmt);
@@ -173,11 +178,34 @@ long long Connection::insertSqliteRows(const QString &table, const QStringList &
             rc = sqlite3_reset(stmt); // the specific error, as the driver reads it
         const QSqlError e = rc == SQLITE_DONE ? QSqlError()
                                               : driverError(db, "Unable to fetch row", QSqlError::ConnectionError, rc);
+        // Reset before a refusal is thrown: a lost connection finalizes it.
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         if (rc != SQLITE_DONE)
             fail(e);
-        inserted += changed;
+        return changed;
+    };
+    if (rows <= perStatement)
+        return write(0);
+
+    // Rows that take several statements are written as one: a refusal of a
+    // later statement takes the earlier ones' rows with it, as their one
+    // statement's refusal did, inside the caller's transaction or without one.
+    beginTrans();
+    const int level = depth_;
+    long long inserted = 0;
+    try {
+        for (qsizetype from = 0; from < rows; from += perStatement)
+            inserted += write(from);
+        commitTrans();
+    } catch (...) {
+        if (depth_ == level) {
+            try {
+                rollbackTrans();
+            } catch (...) {
+            }
+        }
+        throw;
     }
     return inserted;
 }
