@@ -141,9 +141,8 @@ public:
     virtual QVector<LedgerKey> keys(Connection &conn, const LedgerConditions &c) const = 0;
     // What the page of one key is built from, its lines with the values of
     // `summaryFields` (from ledgerSummaryFields(), in its order): one
-    // statement for the opening and the year's movements before the range,
-    // one for the lines (and one for the opening bounds when the key has
-    // none).
+    // statement for the opening, the year's movements before the range and
+    // the lines (and one for the opening bounds when the key has none).
     virtual LedgerPageData pageData(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
                                     const QStringList &summaryFields) const = 0;
     // The page of one key, read and built.

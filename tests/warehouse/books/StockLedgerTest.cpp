@@ -138,7 +138,7 @@ protected:
 // period (never a sum of the start rows of the range's periods), costed
 // material receipts never show, and 本年累计 counts from the year's first
 // period. Each page closes where the summaries close, and reads only its
-// opening and its lines.
+// opening and its lines, in one statement.
 TEST_F(DbStockLedger, StockLedgerPages)
 {
     const StockLedger ledger(StockLedger::Kind::Stock);
@@ -164,7 +164,7 @@ TEST_F(DbStockLedger, StockLedgerPages)
         ASSERT_EQ(keysOf(keys), (QStringList{"M1", "M2"}));
         const unsigned long long before = conn().statementCount();
         const LedgerPage p = ledger.page(conn(), c, keys.at(0), {});
-        EXPECT_EQ(conn().statementCount() - before, 2u) << "the opening and the lines; the calendar came with the key";
+        EXPECT_EQ(conn().statementCount() - before, 1u) << "the opening with the lines; the calendar came with the key";
         EXPECT_EQ(rowsOf(p), k.rows);
         LedgerKey unread = keys.at(0);
         unread.bounds.reset();
