@@ -183,7 +183,9 @@ public:
     // driver names every '?', and SQLite finds a name by a linear search, so
     // that its prepare grows with the square of the values), as many to a
     // statement as one binds (Dialect::maxBoundValues): a statement for each
-    // such chunk, each counted and traced. Returns the rows inserted.
+    // such chunk, each counted and traced, and several of them within a
+    // transaction of their own (a savepoint inside the caller's), so that a
+    // refusal leaves none of their rows. Returns the rows inserted.
     long long insertRows(const QString &table, const QStringList &columns, const QVariantList &values);
     // Updates one row found by its key; on a versioned table only when RowVer
     // still equals expectedRowVer (pass -1 to skip the check) and bumps it.
