@@ -11,6 +11,7 @@ LY_BUILD_PACKAGES=(
   libxlsxwriter-dev libfreexl-dev libshp-dev libzip-dev
   fonts-wqy-microhei
   libssl-dev            # libcrypto: password hashing
+  libsqlite3-dev        # many-row inserts bound through SQLite's own handle
   qt6-translations-l10n # Chinese captions of Qt's standard buttons and dialogs
 )
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 namespace ly {
 
@@ -31,6 +32,15 @@ struct LedgerConditions {
     QString batch{};       // one batch number, exactly (batch ledger)
 };
 
+// The calendar's bounds a page's opening is counted from: the account set's
+// starting period and the first period its module has not closed (none
+// when it has closed all).
+struct LedgerOpeningBounds {
+    std::optional<YearPeriod> begin{};
+    std::optional<YearPeriod> firstOpen{};
+    bool operator==(const LedgerOpeningBounds &) const = default;
+};
+
 // One page of a run.
 struct LedgerKey {
     QString mnumber{};
@@ -39,6 +49,11 @@ struct LedgerKey {
     QString unit{};
     QString invSortName{};
     QString batch{};
+    // The bounds the run read its keys with. A run reads its keys and all
+    // its pages within one snapshot, so they hold for each of its pages,
+    // which read no calendar of their own; a key made elsewhere has none,
+    // and its page reads them.
+    std::optional<LedgerOpeningBounds> bounds{};
     bool operator==(const LedgerKey &) const = default;
 };
 
@@ -120,13 +135,14 @@ class LedgerDefinition {
 public:
     virtual ~LedgerDefinition();
     // Every key with a balance or a line in the range, ordered by material
-    // code (then batch): one statement. Nothing for a range that runs
+    // code (then batch), each with the run's opening bounds: one statement
+    // for the bounds, one for the keys. Nothing for a range that runs
     // backwards.
     virtual QVector<LedgerKey> keys(Connection &conn, const LedgerConditions &c) const = 0;
     // What the page of one key is built from, its lines with the values of
     // `summaryFields` (from ledgerSummaryFields(), in its order): one
-    // statement for the opening and the year's movements before the range,
-    // one for the lines.
+    // statement for the opening, the year's movements before the range and
+    // the lines (and one for the opening bounds when the key has none).
     virtual LedgerPageData pageData(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
                                     const QStringList &summaryFields) const = 0;
     // The page of one key, read and built.

@@ -149,6 +149,7 @@ void Connection::dropStatements()
         delete p.query;
     cache_.clear();
     direct_.reset();
+    finalizeSqliteRowInserts();
 }
 
 const Catalog &Connection::catalog() const
@@ -283,6 +284,8 @@ void Connection::closeDriver()
     lost_ = false;
     broken_ = false;
     snapshot_ = false;
+    // SQLite will not close a handle that still has statements of its own.
+    finalizeSqliteRowInserts();
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -999,19 +1002,34 @@ long long Connection::insertRows(const QString &table, const QStringList &column
     if (values.isEmpty())
         return 0;
     QVector<const ColumnDef *> cols;
-    QStringList names, cells;
+    QStringList names;
     for (int c = 0; c < width; ++c) {
         const ColumnDef &col = columnOrThrow(td, columns.at(c));
         cols << &col;
         names << col.name;
-        cells << dialect_.jsonCell(QStringLiteral("r"), c, col.kind);
     }
+    QVariantList bound;
+    bound.reserve(values.size());
+    for (qsizetype at = 0; at < values.size(); at += width)
+        for (int c = 0; c < width; ++c) {
+            QVariant v = columnValue(*cols.at(c), values.at(at + c));
+            refuseNul(v, cols.at(c));
+            bound << std::move(v);
+        }
+    WriteTargets written;
+    written.written = names;
+    refuseStaleInitials(td, written);
+    if (params_.engine == Engine::SQLite)
+        return insertSqliteRows(td.name, names, bound);
+
+    QStringList cells;
+    for (int c = 0; c < width; ++c)
+        cells << dialect_.jsonCell(QStringLiteral("r"), c, cols.at(c)->kind);
     QJsonArray rows;
-    for (qsizetype from = 0; from < values.size(); from += width) {
+    for (qsizetype from = 0; from < bound.size(); from += width) {
         QJsonArray row;
         for (int c = 0; c < width; ++c) {
-            const QVariant v = columnValue(*cols.at(c), values.at(from + c));
-            refuseNul(v, cols.at(c));
+            const QVariant &v = bound.at(from + c);
             switch (v.typeId()) {
             case QMetaType::UnknownType:
             case QMetaType::Nullptr:

@@ -14,6 +14,8 @@
 #include <memory>
 
 class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace ly {
 
@@ -175,11 +177,15 @@ public:
     // condition included, and RowVer kept on versioned tables.
     void insertRow(const QString &table, const QVariantMap &values);
     // Inserts rows of `columns` (their values one row after another in
-    // `values`) in one statement however many they are: the values, each under
-    // the column rules of a one-row insert, go to the engine as one bound
-    // text, where a statement of as many bound values would cost a prepare
-    // growing with their square on SQLite or several statements. Returns the
-    // rows inserted.
+    // `values`), each value under the column rules of a one-row insert.
+    // PostgreSQL: one statement however many rows, the values bound as one
+    // text. SQLite: rows of bound values through SQLite's own handle (Qt's
+    // driver names every '?', and SQLite finds a name by a linear search, so
+    // that its prepare grows with the square of the values), as many to a
+    // statement as one binds (Dialect::maxBoundValues): a statement for each
+    // such chunk, each counted and traced, and several of them within a
+    // transaction of their own (a savepoint inside the caller's), so that a
+    // refusal leaves none of their rows. Returns the rows inserted.
     long long insertRows(const QString &table, const QStringList &columns, const QVariantList &values);
     // Updates one row found by its key; on a versioned table only when RowVer
     // still equals expectedRowVer (pass -1 to skip the check) and bumps it.
@@ -230,6 +236,17 @@ private:
     void closeDriver();
     void doOpen();
     [[noreturn]] void fail(const class QSqlError &error);
+    // The SQLite part of insertRows: `bound` holds the values after the
+    // column rules, `width` to a row.
+    long long insertSqliteRows(const QString &table, const QStringList &columns, const QVariantList &bound);
+    sqlite3 *sqliteHandle() const;
+    // A cached many-row insert of `rows` rows of `columns`, their count
+    // bound last (its LIMIT), so that one statement serves every chunk up to
+    // its size; nullptr when SQLite refused to prepare it (its error is on
+    // the handle).
+    sqlite3_stmt *sqliteRowInsert(sqlite3 *db, const QString &table, const QStringList &columns, int rows,
+                                  QString &text);
+    void finalizeSqliteRowInserts();
     QVariant bindable(const QVariant &v) const;
     QVariant columnValue(const struct ColumnDef &col, const QVariant &v) const;
     // The value a decimal column gets: rounded to its scale; text that is no
@@ -244,6 +261,11 @@ private:
     Dialect dialect_{Engine::SQLite};
     const Catalog *catalog_ = nullptr;
     QHash<QString, Prepared> cache_;
+    struct RowInsert {
+        sqlite3_stmt *stmt = nullptr;
+        QString text;
+    };
+    QHash<QString, RowInsert> rowInserts_; // SQLite's many-row inserts, by table, columns and rows
     std::unique_ptr<QSqlQuery> direct_;
     int depth_ = 0;
     bool lost_ = false;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 using ly::Connection;
@@ -208,18 +209,182 @@ TEST_F(DbConnection, ManyRowsInOneStatementFollowTheColumnRules)
                          rs.text(u"Tag"));
     EXPECT_EQ(rows.join(u' '), QStringLiteral("1:p1:2.0001:2024-02-29:a 2:NULL:0:NULL: 3:P1:-7.7778:2024-03-01:它's"));
 
-    const auto refused = [&](const QVariantList &row) {
+    // Refused as the same row is refused by a statement of its own: the same
+    // class, engine code and text, so that every window's message holds.
+    const auto refusal = [&](const std::function<void()> &write) {
         try {
-            conn().insertRows(QStringLiteral("T_Child"), columns, row);
+            write();
         } catch (const DbError &e) {
-            return e.kind();
+            return QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(DbError::kindName(e.kind())), e.nativeCode(),
+                                                  e.message());
         }
-        return DbError::Other;
+        return QStringLiteral("written");
     };
-    EXPECT_EQ(refused({9, QString(), QString(), QString(), QStringLiteral("toolong")}), DbError::OutOfRange);
-    EXPECT_EQ(refused({9, QString(), QStringLiteral("123456789012345678"), QString(), QString()}), DbError::OutOfRange);
-    EXPECT_EQ(refused({9, QString(), QString(), QString(), QStringLiteral("a\u0000b")}), DbError::OutOfRange);
+    const struct {
+        QVariantList row;
+        DbError::Kind kind;
+    } refused[] = {
+        {{9, QString(), QString(), QString(), QStringLiteral("toolong")}, DbError::OutOfRange},
+        {{9, QString(), QStringLiteral("123456789012345678"), QString(), QString()}, DbError::OutOfRange},
+        {{9, QString(), QString(), QString(), QStringLiteral("a\u0000b")}, DbError::OutOfRange},
+        {{2, QString(), QString(), QString(), QString()}, DbError::Duplicate},
+        {{9, QStringLiteral("P9"), QString(), QString(), QString()}, DbError::InUse},
+    };
+    for (const auto &r : refused) {
+        const QString many = refusal([&] { conn().insertRows(QStringLiteral("T_Child"), columns, r.row); });
+        SCOPED_TRACE(many.toStdString());
+        EXPECT_TRUE(many.startsWith(QString::fromLatin1(DbError::kindName(r.kind)) + u' '));
+        EXPECT_EQ(many, refusal([&] {
+                      conn().execute(QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Amount, Day, Tag) VALUES ") +
+                                         ly::Dialect::inList(5),
+                                     r.row);
+                  }));
+    }
     EXPECT_EQ(count(QStringLiteral("T_Child")), 3);
+}
+
+// Rows written many at a time are stored as the same rows written one at a
+// time: values of the same kinds (on SQLite of the same storage classes),
+// NULLs, empty texts, decimals, dates and texts of every kind included.
+TEST_F(DbConnection, ManyRowsAreStoredAsTheSameRowsWrittenOneByOne)
+{
+    addParent(QStringLiteral("P1"), QStringLiteral("parent"));
+    const struct {
+        QString table, key;
+        QStringList columns;
+        QVector<QVariantList> rows;
+    } tables[] = {
+        {QStringLiteral("T_Parent"),
+         QStringLiteral("Code"),
+         {QStringLiteral("Qty"), QStringLiteral("Amt"), QStringLiteral("Memo")},
+         {{Decimal::fromString(u"1.25").toVariant(), QStringLiteral("0.1"),
+           QStringLiteral("O'Brien \"引号\" \U0001F600 a\\b%_")},
+          {3, 2.5, QString()},
+          {QStringLiteral(" 7 "), QStringLiteral("-0.00004"), QStringLiteral("")},
+          {QString(), 123456789012LL, QString(3000, u'长')},
+          {QStringLiteral("1e3"), QStringLiteral("12.34565"), QStringLiteral(" 前后有空格 ")}}},
+        {QStringLiteral("T_Child"),
+         QStringLiteral("Id"),
+         {QStringLiteral("ParentCode"), QStringLiteral("Amount"), QStringLiteral("Day"), QStringLiteral("Tag")},
+         {{QStringLiteral(" p1 "), QStringLiteral("2.00006"), QDate(2024, 2, 29), QStringLiteral(" a ")},
+          {QString(), QString(), QString(), QString()},
+          {QVariant(), 0, QVariant(), QStringLiteral("它's")},
+          {QStringLiteral("P1"), Decimal::fromString(u"-7.77777").toVariant(), QDateTime(QDate(2024, 3, 1), QTime(13, 5)),
+           QStringLiteral("")},
+          {QStringLiteral(""), -1, QStringLiteral(" 2024-03-01 "), 7}}},
+    };
+    for (const auto &t : tables) {
+        SCOPED_TRACE(t.table.toStdString());
+        // The many rows under keys 1..n, the same rows one by one under 101..
+        const auto keyOf = [&](int n) {
+            return t.key == u"Code" ? QVariant(QStringLiteral("K%1").arg(n)) : QVariant(n);
+        };
+        // T_Parent's names are unique: each row its own.
+        const bool named = t.table == u"T_Parent";
+        QStringList columns{t.key};
+        columns << t.columns;
+        if (named)
+            columns << QStringLiteral("Name");
+        QVariantList many;
+        for (int r = 0; r < t.rows.size(); ++r) {
+            many << keyOf(r + 1) << t.rows.at(r);
+            QVariantMap one{{t.key, keyOf(101 + r)}};
+            for (int c = 0; c < t.columns.size(); ++c)
+                one.insert(t.columns.at(c), t.rows.at(r).at(c));
+            if (named) {
+                many << QStringLiteral("n%1").arg(r + 1);
+                one.insert(QStringLiteral("Name"), QStringLiteral("n%1").arg(101 + r));
+            }
+            conn().insertRow(t.table, one);
+        }
+        EXPECT_EQ(conn().insertRows(t.table, columns, many), t.rows.size());
+
+        // The stored values as the driver hands them back, and on SQLite the
+        // storage class each one has.
+        QString sql = QStringLiteral("SELECT ") + t.columns.join(QStringLiteral(", "));
+        if (!isPostgres())
+            for (const QString &c : t.columns)
+                sql += QStringLiteral(", typeof(%1)").arg(c);
+        sql += QStringLiteral(" FROM %1 WHERE %2 = ?").arg(t.table, t.key);
+        const auto stored = [&](const QVariant &key) {
+            const ly::RecordSet rs = conn().query(sql, {key});
+            QStringList cells;
+            for (int c = 0; rs.recordCount() == 1 && c < rs.fieldCount(); ++c)
+                cells << (rs.isNull(0, c) ? QStringLiteral("NULL")
+                                          : QString::fromLatin1(rs.at(0, c).typeName()) + u':' + rs.at(0, c).toString());
+            return cells.join(u'|');
+        };
+        for (int r = 0; r < t.rows.size(); ++r) {
+            const QString byOne = stored(keyOf(101 + r));
+            EXPECT_FALSE(byOne.isEmpty());
+            EXPECT_EQ(stored(keyOf(r + 1)), byOne) << "row " << r + 1;
+        }
+    }
+}
+
+// More rows than one statement binds: SQLite takes as many statements as
+// they need, each counted and traced with its own values; PostgreSQL one.
+// Every row is written once with its own values, whatever size the
+// statement before had.
+TEST_F(DbConnection, ManyRowsBeyondOneStatementAreEachWrittenWithTheirOwnValues)
+{
+    const QStringList columns{QStringLiteral("Id"), QStringLiteral("Amount"), QStringLiteral("Tag")};
+    const int perStatement = (conn().dialect().maxBoundValues() - 1) / int(columns.size());
+    QVariantList values;
+    const auto rows = [&](int from, int n) {
+        values.clear();
+        for (int id = from; id < from + n; ++id)
+            values << id << QStringLiteral("%1.5").arg(id) << QStringLiteral("t%1").arg(id % 100);
+    };
+    QVector<ly::TracedStatement> traced;
+    conn().setStatementTrace([&](const ly::TracedStatement &s) { traced << s; });
+    long long written = 0;
+    for (const int n : {perStatement + 3, 2, 5, 3}) {
+        rows(int(written) + 1, n);
+        EXPECT_EQ(conn().insertRows(QStringLiteral("T_Child"), columns, values), n);
+        written += n;
+    }
+    conn().setStatementTrace({});
+    qsizetype valuesTraced = 0;
+    for (const ly::TracedStatement &s : std::as_const(traced))
+        valuesTraced += s.values.size();
+    if (isPostgres()) {
+        EXPECT_EQ(traced.size(), 4);
+    } else {
+        EXPECT_EQ(traced.size(), 5) << "the first rows in two statements";
+        EXPECT_EQ(valuesTraced, 3 * written + 5) << "the values and each statement's row count";
+    }
+    const ly::RecordSet rs = conn().query(QStringLiteral("SELECT COUNT(*), MIN(Id), MAX(Id) FROM T_Child"));
+    EXPECT_EQ(rs.toInt64(0, 0), written);
+    EXPECT_EQ(rs.toInt64(0, 1), 1);
+    EXPECT_EQ(rs.toInt64(0, 2), written);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Child WHERE Amount <> Id + 0.5 "
+                                           "OR Tag <> 't' || CAST(Id % 100 AS TEXT)")).toLongLong(),
+              0) << "a row with another row's values";
+
+    // A row refused in a later statement takes the earlier statements' rows
+    // with it, as one statement's refusal does, with or without a
+    // transaction around them (a transaction that goes on after a refusal:
+    // SQLite's; PostgreSQL ends it).
+    rows(int(written) + 1, perStatement + 3);
+    values[values.size() - 3] = 1;
+    for (const bool inTransaction : {false, true}) {
+        if (inTransaction && isPostgres())
+            continue;
+        if (inTransaction)
+            conn().beginTrans();
+        try {
+            conn().insertRows(QStringLiteral("T_Child"), columns, values);
+            ADD_FAILURE() << "a taken id was written";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::Duplicate) << e.message().toStdString();
+        }
+        if (inTransaction) {
+            EXPECT_EQ(count(QStringLiteral("T_Child")), written);
+            conn().commitTrans();
+        }
+        EXPECT_EQ(count(QStringLiteral("T_Child")), written) << (inTransaction ? "in a transaction" : "alone");
+    }
 }
 
 // Codes order and compare by their bytes with only ASCII letters folded, as

@@ -92,14 +92,13 @@ struct LedgerRead {
     QueryCondition terms;
 };
 
-std::optional<LedgerRead> ledgerRead(Connection &conn, StockLedger::Kind kind, const LedgerConditions &c)
+std::optional<LedgerRead> ledgerRead(const StockCalendar &cal, const Dialect &d, StockLedger::Kind kind,
+                                     const LedgerConditions &c)
 {
-    // Read again for every page: only the two periods its span is made of.
-    const StockCalendar cal = StockCalendar::readOpeningBounds(conn);
     const std::optional<PageSpan> span = pageSpan(cal, c);
     if (!span)
         return std::nullopt;
-    return LedgerRead{*span, sourcesOf(kind), commonTerms(conn.dialect(), kind, c)};
+    return LedgerRead{*span, sourcesOf(kind), commonTerms(d, kind, c)};
 }
 
 } // namespace
@@ -116,7 +115,8 @@ std::optional<YearPeriod> StockLedger::rangeStart(const StockCalendar &cal, cons
 
 QVector<LedgerKey> StockLedger::keys(Connection &conn, const LedgerConditions &c) const
 {
-    std::optional<LedgerRead> ledger = ledgerRead(conn, kind_, c);
+    const StockCalendar cal = StockCalendar::readOpeningBounds(conn);
+    std::optional<LedgerRead> ledger = ledgerRead(cal, conn.dialect(), kind_, c);
     if (!ledger)
         return {};
     auto &[span, src, terms] = *ledger;
@@ -144,20 +144,24 @@ QVector<LedgerKey> StockLedger::keys(Connection &conn, const LedgerConditions &c
     const RecordSet rs = conn.query(sql, args);
     QVector<LedgerKey> keys;
     keys.reserve(rs.recordCount());
+    const LedgerOpeningBounds bounds = cal.openingBounds();
     for (int r = 0; r < rs.recordCount(); ++r)
         keys << LedgerKey{.mnumber = rs.text(r, 0).trimmed(),
                           .mname = rs.text(r, 2).trimmed(),
                           .model = rs.text(r, 3).trimmed(),
                           .unit = rs.text(r, 4).trimmed(),
                           .invSortName = rs.text(r, 5).trimmed(),
-                          .batch = src.batches ? rs.text(r, 1).trimmed() : QString()};
+                          .batch = src.batches ? rs.text(r, 1).trimmed() : QString(),
+                          .bounds = bounds};
     return keys;
 }
 
 LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
                                      const QStringList &summaryFields) const
 {
-    std::optional<LedgerRead> ledger = ledgerRead(conn, kind_, c);
+    const StockCalendar cal = key.bounds ? StockCalendar::fromOpeningBounds(*key.bounds)
+                                         : StockCalendar::readOpeningBounds(conn);
+    std::optional<LedgerRead> ledger = ledgerRead(cal, conn.dialect(), kind_, c);
     if (!ledger)
         return {};
     auto &[span, src, terms] = *ledger;
@@ -168,14 +172,29 @@ LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c
         terms.args << key.batch;
     }
 
-    // The opening (the base period's start rows and the lines from there to
-    // the range) and what the year moved before the range, in one statement.
+    // The chosen summary fields come from a fixed list, never from the caller's text.
+    QStringList chosen;
+    for (const QString &f : summaryFields)
+        if (ledgerSummaryFields().contains(f))
+            chosen << f;
+
+    // One statement: first a row of the opening (the base period's start
+    // rows and the lines from there to the range) and what the year moved
+    // before the range, then the range's lines in order. The sums have
+    // columns of their own, so that each column keeps one type.
     const QString y = QStringLiteral("KjYear"), p = QStringLiteral("Period");
     const QueryCondition fromBase = periodRange(y, p, PeriodBound{span.base}, std::nullopt);
     const QueryCondition inYear = periodRange(y, p, PeriodBound{span.yearFirst}, std::nullopt);
     const QueryCondition read = periodsFromUntil(y, p, std::min(span.base, span.yearFirst), span.start);
-    QString sql = QStringLiteral("SELECT SUM(x.Qc), SUM(x.YIn), SUM(x.YOut) FROM ("
-                                 "SELECT StartQuan AS Qc, 0 AS YIn, 0 AS YOut FROM %1 WHERE KjYear = ? AND Period = ?")
+    QString noFields;
+    for (qsizetype f = 0; f < chosen.size(); ++f)
+        noFields += QStringLiteral(", NULL");
+    QString sql = QStringLiteral("SELECT 0 AS Part, NULL AS Period, NULL AS InOutMainID, NULL AS BillCode, "
+                                 "NULL AS BillDate, NULL AS BillNum, NULL AS WhName, NULL AS MAreaName, "
+                                 "NULL AS FactReceiptQuan, NULL AS FactIssueQuan, NULL AS InOutSubID, "
+                                 "SUM(x.Qc) AS Qc, SUM(x.YIn) AS YIn, SUM(x.YOut) AS YOut") +
+                  noFields +
+                  QStringLiteral(" FROM (SELECT StartQuan AS Qc, 0 AS YIn, 0 AS YOut FROM %1 WHERE KjYear = ? AND Period = ?")
                       .arg(src.balances);
     QVariantList args{span.base.year, span.base.period};
     append(sql, args, terms);
@@ -187,41 +206,34 @@ LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c
                .arg(src.lines, fromBase.sql, inYear.sql, read.sql);
     args << fromBase.args << inYear.args << inYear.args << read.args;
     append(sql, args, terms);
-    sql += QStringLiteral(") x");
-    const RecordSet sums = conn.query(sql, args);
-    const Decimal opening = sums.recordCount() ? quantity(sums, 0, 0) : Decimal();
-    const Decimal yearIn = sums.recordCount() ? quantity(sums, 0, 1) : Decimal();
-    const Decimal yearOut = sums.recordCount() ? quantity(sums, 0, 2) : Decimal();
-
-    // The chosen summary fields come from a fixed list, never from the caller's text.
-    QStringList chosen;
-    for (const QString &f : summaryFields)
-        if (ledgerSummaryFields().contains(f))
-            chosen << f;
-    QString lineSql = QStringLiteral("SELECT Period, InOutMainID, BillCode, BillDate, BillNum, WhName, MAreaName, "
-                                     "FactReceiptQuan, FactIssueQuan");
+    sql += QStringLiteral(") x UNION ALL SELECT 1, Period, InOutMainID, BillCode, BillDate, BillNum, WhName, MAreaName, "
+                          "FactReceiptQuan, FactIssueQuan, InOutSubID, NULL, NULL, NULL");
     for (const QString &f : std::as_const(chosen))
-        lineSql += QStringLiteral(", ") + f;
-    lineSql += QStringLiteral(" FROM %1 AND KjYear = ? AND Period BETWEEN ? AND ?").arg(src.lines);
-    QVariantList lineArgs{span.to.year, span.start.period, span.to.period};
-    append(lineSql, lineArgs, terms);
-    lineSql += QStringLiteral(" ORDER BY Period, BillDate, InOutMainID, InOutSubID");
-    const RecordSet rs = conn.query(lineSql, lineArgs);
+        sql += QStringLiteral(", ") + f;
+    sql += QStringLiteral(" FROM %1 AND KjYear = ? AND Period BETWEEN ? AND ?").arg(src.lines);
+    args << span.to.year << span.start.period << span.to.period;
+    append(sql, args, terms);
+    sql += QStringLiteral(" ORDER BY Part, Period, BillDate, InOutMainID, InOutSubID");
+    const RecordSet rs = conn.query(sql, args);
+    const bool summed = rs.recordCount() > 0 && rs.toInt64(0, 0) == 0;
+    const Decimal opening = summed ? quantity(rs, 0, 11) : Decimal();
+    const Decimal yearIn = summed ? quantity(rs, 0, 12) : Decimal();
+    const Decimal yearOut = summed ? quantity(rs, 0, 13) : Decimal();
 
     QVector<LedgerMove> moves;
     moves.reserve(rs.recordCount());
-    for (int r = 0; r < rs.recordCount(); ++r) {
-        LedgerMove m{.period = int(rs.toInt64(r, 0)),
-                     .billId = rs.toInt64(r, 1),
-                     .billCode = rs.text(r, 2).trimmed(),
-                     .billDate = rs.date(r, 3),
-                     .billNum = rs.text(r, 4),
-                     .whName = rs.text(r, 5),
-                     .areaName = rs.text(r, 6),
-                     .receipt = quantity(rs, r, 7),
-                     .issue = quantity(rs, r, 8)};
+    for (int r = summed ? 1 : 0; r < rs.recordCount(); ++r) {
+        LedgerMove m{.period = int(rs.toInt64(r, 1)),
+                     .billId = rs.toInt64(r, 2),
+                     .billCode = rs.text(r, 3).trimmed(),
+                     .billDate = rs.date(r, 4),
+                     .billNum = rs.text(r, 5),
+                     .whName = rs.text(r, 6),
+                     .areaName = rs.text(r, 7),
+                     .receipt = quantity(rs, r, 8),
+                     .issue = quantity(rs, r, 9)};
         for (int f = 0; f < chosen.size(); ++f)
-            m.summaryValues << rs.text(r, 9 + f);
+            m.summaryValues << rs.text(r, 14 + f);
         moves << std::move(m);
     }
     return {opening, yearIn, yearOut, std::move(moves), chosen};

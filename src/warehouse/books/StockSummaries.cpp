@@ -61,6 +61,21 @@ StockCalendar StockCalendar::readOpeningBounds(Connection &conn)
             .arg(kCalendarColumns)));
 }
 
+StockCalendar StockCalendar::fromOpeningBounds(const LedgerOpeningBounds &bounds)
+{
+    StockCalendar cal;
+    if (bounds.begin)
+        cal.periods_ << Period{.yp = *bounds.begin, .closed = bounds.firstOpen != bounds.begin, .begin = true};
+    if (bounds.firstOpen && bounds.firstOpen != bounds.begin) {
+        const Period open{.yp = *bounds.firstOpen};
+        if (bounds.begin && *bounds.firstOpen < *bounds.begin)
+            cal.periods_.prepend(open);
+        else
+            cal.periods_ << open;
+    }
+    return cal;
+}
+
 StockCalendar StockCalendar::fromRows(const RecordSet &rs)
 {
     StockCalendar cal;

@@ -4,6 +4,7 @@
 // stock views (KF_V_InOutClass, KF_V_Ledger, kf_v_inout) and the material
 // file; each section is one grouped statement, and every opening starts from
 // the ledger's start rows of a period that has them.
+#include "core/LedgerPage.h"
 #include "core/SummaryReport.h"
 
 #include <QDate>
@@ -30,6 +31,10 @@ public:
     // period and the first open one (two rows at most, however many years
     // the calendar holds). find and holding know no other period.
     static StockCalendar readOpeningBounds(Connection &conn);
+    // The same bounds as a ledger run carries them from its keys to its
+    // pages, and a calendar of them again.
+    LedgerOpeningBounds openingBounds() const { return {beginPeriod(), firstOpen()}; }
+    static StockCalendar fromOpeningBounds(const LedgerOpeningBounds &bounds);
 
     const QVector<Period> &periods() const { return periods_; }
     const Period *find(YearPeriod yp) const;

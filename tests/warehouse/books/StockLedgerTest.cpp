@@ -137,7 +137,8 @@ protected:
 // The stock ledger of M1: the opening is the balance at the range's first
 // period (never a sum of the start rows of the range's periods), costed
 // material receipts never show, and 本年累计 counts from the year's first
-// period. Each page closes where the summaries close.
+// period. Each page closes where the summaries close, and reads only its
+// opening and its lines, in one statement.
 TEST_F(DbStockLedger, StockLedgerPages)
 {
     const StockLedger ledger(StockLedger::Kind::Stock);
@@ -161,8 +162,13 @@ TEST_F(DbStockLedger, StockLedgerPages)
         const LedgerConditions c = range(k.from, k.to);
         const QVector<LedgerKey> keys = ledger.keys(conn(), c);
         ASSERT_EQ(keysOf(keys), (QStringList{"M1", "M2"}));
+        const unsigned long long before = conn().statementCount();
         const LedgerPage p = ledger.page(conn(), c, keys.at(0), {});
+        EXPECT_EQ(conn().statementCount() - before, 1u) << "the opening with the lines; the calendar came with the key";
         EXPECT_EQ(rowsOf(p), k.rows);
+        LedgerKey unread = keys.at(0);
+        unread.bounds.reset();
+        EXPECT_EQ(rowsOf(ledger.page(conn(), c, unread, {})), k.rows) << "a key of no run reads the calendar itself";
         EXPECT_EQ(p.closing, summaryClosing(c, M1));
         EXPECT_EQ(ledger.page(conn(), c, keys.at(1), {}).closing, summaryClosing(c, M2));
     }

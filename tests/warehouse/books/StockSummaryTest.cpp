@@ -283,8 +283,8 @@ TEST_F(DbStockSummary, TheOpeningOfARangeComesFromAPeriodWithStartRows)
         EXPECT_EQ(rowsOf(report.section(conn(), range(k.from, k.to), {"01", ""})), k.rows) << k.from;
 }
 
-// The two periods read for an opening give every range the base the whole
-// calendar gives it: a start in mid-year with the periods before it open or
+// The two periods read for an opening, and the bounds made of them, give
+// every range the base the whole calendar gives it: a start in mid-year with the periods before it open or
 // closed, no open period, no start, two periods flagged as the start.
 TEST_F(DbStockSummary, TheOpeningBoundsGiveEveryRangeTheBaseOfTheWholeCalendar)
 {
@@ -310,10 +310,14 @@ TEST_F(DbStockSummary, TheOpeningBoundsGiveEveryRangeTheBaseOfTheWholeCalendar)
                            {cal.begins.contains(p) ? 1 : 0, cal.closed.contains(p) ? 1 : 0, p});
         const StockCalendar whole = StockCalendar::read(conn());
         const StockCalendar bounds = StockCalendar::readOpeningBounds(conn());
-        EXPECT_EQ(text(bounds.beginPeriod()), text(whole.beginPeriod()));
-        EXPECT_EQ(text(bounds.firstOpen()), text(whole.firstOpen()));
-        for (int p = 1; p <= 12; ++p)
-            EXPECT_EQ(text(bounds.openingBase({2026, p})), text(whole.openingBase({2026, p}))) << "from " << p;
+        // and so do the bounds a ledger run carries from its keys to its pages
+        const StockCalendar carried = StockCalendar::fromOpeningBounds(bounds.openingBounds());
+        for (const StockCalendar *cal : {&bounds, &carried}) {
+            EXPECT_EQ(text(cal->beginPeriod()), text(whole.beginPeriod()));
+            EXPECT_EQ(text(cal->firstOpen()), text(whole.firstOpen()));
+            for (int p = 1; p <= 12; ++p)
+                EXPECT_EQ(text(cal->openingBase({2026, p})), text(whole.openingBase({2026, p}))) << "from " << p;
+        }
     }
 }
 
