@@ -366,19 +366,7 @@ TEST_F(DbPurchasePeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAf
             return audit ? store.audit(id) : store.unaudit(id);
         };
         const auto close = [&rules, login](Connection &cn) { return ly::runMonthClose(cn, rules, {2024, 4}, login); };
-        std::future<BillOutcome> acted, closing;
-        if (c.closeFirst) {
-            closing = onWorkstation(params(), close);
-            ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
-            acted = onWorkstation(params(), act);
-        } else {
-            acted = onWorkstation(params(), act);
-            ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
-            closing = onWorkstation(params(), close);
-        }
-        ASSERT_TRUE(waitForQueuedSessions(conn(), 2));
-        held.commit();
-        const BillOutcome a = acted.get(), cl = closing.get();
+        const auto [a, cl] = queuedBehind(params(), conn(), held, c.closeFirst, act, close);
         EXPECT_EQ(s(cl.message), s(c.closeTold));
         EXPECT_EQ(a.ok, c.actionTold.isEmpty()) << s(a.message);
         if (!c.actionTold.isEmpty())

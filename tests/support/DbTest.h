@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // Base of every database test (suites named Db...). SetUp gives the test a
@@ -59,6 +60,32 @@ bool waitForQueuedSessions(ly::Connection &observer, int count);
 // have ended (a session's count reaches the statistics at the latest as it
 // ends); 0 on SQLite.
 long long deadlocksDetected(ly::Connection &observer);
+
+// PostgreSQL: `action` and `close`, each on a workstation of its own,
+// queued in the order asked behind the lock `held` holds (`observer` sees
+// them wait), then `held` commits and both end. Gives what the action and
+// the close returned, in that order.
+template <class Action, class Close>
+auto queuedBehind(const ly::ConnectionParams &params, ly::Connection &observer, ly::Transaction &held, bool closeFirst,
+                  Action action, Close close)
+{
+    std::future<std::invoke_result_t<Action, ly::Connection &>> acted;
+    std::future<std::invoke_result_t<Close, ly::Connection &>> closing;
+    if (closeFirst) {
+        closing = onWorkstation(params, close);
+        EXPECT_TRUE(waitForQueuedSessions(observer, 1));
+        acted = onWorkstation(params, action);
+    } else {
+        acted = onWorkstation(params, action);
+        EXPECT_TRUE(waitForQueuedSessions(observer, 1));
+        closing = onWorkstation(params, close);
+    }
+    EXPECT_TRUE(waitForQueuedSessions(observer, 2));
+    held.commit();
+    auto a = acted.get();
+    auto c = closing.get();
+    return std::pair{std::move(a), std::move(c)};
+}
 
 class DbTest : public ::testing::Test {
 protected:

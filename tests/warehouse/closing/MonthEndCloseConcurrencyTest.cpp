@@ -190,22 +190,10 @@ protected:
         auto held = std::make_unique<Transaction>(*holder);
         closeWarehouseMonth(*holder, kName, kApril, QStringLiteral("02"));
         const auto close = [](Connection &c) { return runOn(c, true, {QStringLiteral("01")}); };
-        std::future<QString> closed;
-        std::future<BillOutcome> acted;
-        if (closeFirst) {
-            closed = workstation(close);
-            EXPECT_TRUE(waitForQueuedSessions(conn(), 1));
-            acted = workstation(action);
-        } else {
-            acted = workstation(action);
-            EXPECT_TRUE(waitForQueuedSessions(conn(), 1));
-            closed = workstation(close);
-        }
-        EXPECT_TRUE(waitForQueuedSessions(conn(), 2));
-        held->commit();
+        auto [acted, closed] = queuedBehind(params(), conn(), *held, closeFirst, action, close);
         Ended e;
-        e.close = closed.get();
-        e.action = acted.get();
+        e.close = closed;
+        e.action = acted;
         return e;
     }
 
