@@ -634,9 +634,12 @@ bool bareRightAndLog(PreparedSet &prepared, Connection &c, const QString &rightC
     // operator's own string or a group's at the function's position.
     const QString granted = QStringLiteral("SUBSTR(%1.AuthorityID, f.ID, 1) = '1'");
     QSqlQuery &q = prepared.run(
-        QStringLiteral("INSERT INTO System_Log (LogID, GeginDate, userid, WorkstationName, WorkList, SystemName, "
+        // The engine numbers the row, as it numbers the program's: a number
+        // taken here past its counter would make the program's next row
+        // collide and try again.
+        QStringLiteral("INSERT INTO System_Log (GeginDate, userid, WorkstationName, WorkList, SystemName, "
                        "NetUserName, State) "
-                       "SELECT (SELECT COALESCE(MAX(LogID), 0) + 1 FROM System_Log), %1, ?, ?, TRIM(f.gnms), 'rozidu', "
+                       "SELECT %1, ?, ?, TRIM(f.gnms), 'rozidu', "
                        "?, '进入' FROM (SELECT ID, gnms FROM xt_xtgnb WHERE gnsy = ? ORDER BY gnbm LIMIT 1) f "
                        "WHERE f.ID >= 1 AND (EXISTS (SELECT 1 FROM Gy_Czygl o WHERE o.czybm = ? AND %2) OR "
                        "EXISTS (SELECT 1 FROM System_UserGroupInfo a JOIN System_UserGroup g ON g.groupid = a.groupid "

@@ -119,6 +119,8 @@ const QString kGrouped = QStringLiteral(
     "LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode "
     "WHERE m.ConsignDate >= ? AND m.ConsignDate <= ? GROUP BY m.cusCode, c.CusName");
 
+// Deliveries without a customer come last, as the report shows them (SQLite
+// would put them first).
 const QString kLimited = QStringLiteral(
     "SELECT m.ConsignDate, m.ConsignCode, d.DeptName, c.CusName, p.PersonName, w.WhName, g.MName, g.model, "
     "g.saleunitname, s.quantity, s.Recquantity, s.capitalWhole, s.CapReturnMoney, s.InvQuantity, s.CapInvoiceMoney "
@@ -127,7 +129,7 @@ const QString kLimited = QStringLiteral(
     "LEFT JOIN Gy_Person p ON p.PersonCode = m.personCode LEFT JOIN gy_warehouse w ON w.WhCode = m.storagecode "
     "LEFT JOIN gy_material g ON g.MNumber = s.wareCode "
     "WHERE m.ConsignDate >= ? AND m.ConsignDate <= ? "
-    "ORDER BY m.cusCode, m.ConsignDate, m.ConsignCode, s.ConsignBillSubID LIMIT %1");
+    "ORDER BY m.cusCode NULLS LAST, m.ConsignDate, m.ConsignCode, s.ConsignBillSubID LIMIT %1");
 
 void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine)
 {

@@ -16,6 +16,7 @@
 #include "sales/returns/ReturnActions.h"
 #include "sales/returns/ReturnSourceReader.h"
 #include "sales/returns/ReturnStore.h"
+#include "sales/returns/SalesReturn.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -161,9 +162,43 @@ void removeReturns(ly::Connection &c)
     t.commit();
 }
 
-// The bare return: header and lines in two statements, every column the store writes.
-void bareSave(bench::PreparedSet &db, long long deliveryId)
+// The bare return, inside its transaction: the sales period's share lock
+// and flag; the source delivery's header and lines locked (PostgreSQL) and
+// read, with what other returns took back of its lines; the number and the
+// id counters moved; header and lines in two statements, every column the
+// store writes; the header's flag for a line of a material marked isfew.
+void bareSave(ly::Connection &c, bench::PreparedSet &db, long long deliveryId)
 {
+    const QString lock = c.dialect().forUpdate();
+    const bool pg = c.engine() == ly::Engine::PostgreSQL;
+    if (bench::readEveryValue(db.run(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ? "
+                                                    "AND xsjzbz = 0") +
+                                         (pg ? QStringLiteral(" FOR SHARE") : QString()),
+                                     {2026, 12})) != 1)
+        throw std::runtime_error("the bare save found its period closed");
+    if (bench::readEveryValue(db.run(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? "
+                                                    "AND BillType = 0 AND Checker <> ''") +
+                                         lock,
+                                     {deliveryId})) != 1)
+        throw std::runtime_error("the bare save found no audited delivery");
+    bench::readEveryValue(db.run(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, Recquantity "
+                                                "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                                "ORDER BY ConsignBillSubID") +
+                                     lock,
+                                 {deliveryId}));
+    bench::readEveryValue(db.run(QStringLiteral("SELECT SourceConsignSubID, SUM(quantity) FROM Xs_ConsignBillSub "
+                                                "WHERE SourceConsignMainID = ? AND ConsignBillMainID <> ? "
+                                                "GROUP BY SourceConsignSubID"),
+                                 {deliveryId, kBareId}));
+    bench::readEveryValue(db.run(QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode, NowNumber) "
+                                                "VALUES ('1403', 2026, 12, '', 1) ON CONFLICT (BillCode, KjYear, Period, "
+                                                "WhCode) DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber + 1 RETURNING NowNumber"),
+                                 {}));
+    bench::readEveryValue(db.run(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = (SELECT MAX(f.IDNow) FROM Gy_BillNumber f "
+                                                "WHERE f.BillType = Gy_BillNumber.BillType) + 1 WHERE BillType = "
+                                                "(SELECT t.BillType FROM Gy_BillNumber t WHERE t.BillCode = '1403') "
+                                                "RETURNING IDNow"),
+                                 {}));
     db.run(QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
                             "period, BillType, ConsignFlag, kdflag, OrderBillMainID, OrderCode, returnsource, "
                             "returnsourceCode, cusCode, fetchperson, exchrate, ConVertFlag, maker, makedate, Checker, "
@@ -184,23 +219,77 @@ void bareSave(bench::PreparedSet &db, long long deliveryId)
                             "capitalTax, capitalWhole, capitalMoney, SourceConsignMainID, SourceConsignSubID) VALUES ") +
                  rows.join(u','),
          args);
+    db.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET kdflag = 1 WHERE ConsignBillMainID = ? AND EXISTS (SELECT 1 "
+                          "FROM Xs_ConsignBillSub s JOIN gy_material g ON g.MNumber = s.wareCode "
+                          "WHERE s.ConsignBillMainID = ? AND g.isfew = 1)"),
+           {kBareId, kBareId});
 }
 
-// The bare audit (sign 1) or unaudit (-1): the header by a conditional
-// update, the order lines by one relative update through the source keys.
-void barePost(bench::PreparedSet &db, int sign)
+// The return's booked period not closed for sales, as an update's condition.
+const QString kPeriodOpen = QStringLiteral("NOT EXISTS (SELECT 1 FROM gy_kjrlb k WHERE k.KjYear = Xs_ConsignBillMain.kjyear "
+                                           "AND k.Period = Xs_ConsignBillMain.period AND k.xsjzbz = 1)");
+
+void changedOne(QSqlQuery &q, const char *what)
 {
-    db.run(sign > 0 ? QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''")
-                      : QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker <> ''"),
-         {sign > 0 ? QStringLiteral("张经理") : QString(""), kBareId});
+    if (q.numRowsAffected() != 1)
+        throw std::runtime_error(std::string("the bare ") + what + " changed no return");
+}
+
+// The bare audit (sign 1) or unaudit (-1), inside its transaction: the
+// right and its log row; on PostgreSQL the header's lock with its booked
+// period's share lock, and at the unaudit the lines' locks in key order; the
+// header by an update conditional on its state, its period and (unaudit)
+// nothing issued, invoiced, closed, paid or naming it; the order's lock; the
+// order lines by one relative update, each return line on the order line
+// behind its delivery line while that holds its material, else on the first
+// order line of its material.
+void barePost(ly::Connection &c, bench::PreparedSet &db, int sign)
+{
+    const bool pg = c.engine() == ly::Engine::PostgreSQL;
+    if (!bench::bareRightAndLog(db, c, ly::kRightReturnCheck, QStringLiteral("001")))
+        throw std::runtime_error("the bare side was refused the right");
+    if (pg)
+        bench::readEveryValue(db.run(QStringLiteral("SELECT m.OrderBillMainID FROM gy_kjrlb k JOIN Xs_ConsignBillMain m "
+                                                    "ON k.KjYear = m.kjyear AND k.Period = m.period "
+                                                    "WHERE m.ConsignBillMainID = ? FOR SHARE OF k FOR UPDATE OF m"),
+                                     {kBareId}));
+    if (sign > 0) {
+        changedOne(db.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? "
+                                         "AND BillType = 1 AND Checker = '' AND %1")
+                              .arg(kPeriodOpen),
+                          {QStringLiteral("张经理"), kBareId}),
+                   "audit");
+    } else {
+        if (pg)
+            bench::readEveryValue(db.run(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub "
+                                                        "WHERE ConsignBillMainID = ? ORDER BY ConsignBillSubID FOR UPDATE"),
+                                         {kBareId}));
+        changedOne(db.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ? "
+                                         "AND BillType = 1 AND Checker <> '' AND AccountOpt = '' AND returnmoneyflag = 0 "
+                                         "AND %1 AND (SELECT ROUND(COALESCE(SUM(ABS(s.EmergeQuantity) + ABS(s.InvQuantity)), 0), 6) "
+                                         "FROM (SELECT SUM(EmergeQuantity) AS EmergeQuantity, SUM(InvQuantity) AS InvQuantity "
+                                         "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?) s) = 0 "
+                                         "AND NOT EXISTS (SELECT 1 FROM Gy_InOutMain WHERE ConsignBillID = ?) "
+                                         "AND NOT EXISTS (SELECT 1 FROM Xs_Invoice_Consign WHERE ConsignBillMainID = ?)")
+                              .arg(kPeriodOpen),
+                          {kBareId, kBareId, kBareId, kBareId}),
+                   "unaudit");
+    }
+    if (pg)
+        bench::readEveryValue(db.run(QStringLiteral("SELECT Checker FROM XS_OrderBillMain WHERE OrderBillMainId = ? FOR UPDATE"),
+                                     {kOrderId}));
     db.run(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + ? * r.q, "
-                            "ConsignMoney = ConsignMoney + ? * r.m, CapConsignMoney = CapConsignMoney + ? * r.cm "
-                            "FROM (SELECT d.OrderBillSubId AS sub, SUM(s.quantity) AS q, SUM(s.wholeMoney) AS m, "
-                            "SUM(s.capitalWhole) AS cm FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillSub d "
-                            "ON d.ConsignBillMainID = s.SourceConsignMainID AND d.ConsignBillSubID = s.SourceConsignSubID "
-                            "WHERE s.ConsignBillMainID = ? GROUP BY d.OrderBillSubId) r "
-                            "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = r.sub"),
-         {sign, sign, sign, kBareId, kOrderId});
+                          "ConsignMoney = ConsignMoney + ? * r.m, CapConsignMoney = CapConsignMoney + ? * r.cm "
+                          "FROM (SELECT t.sub, SUM(t.q) AS q, SUM(t.m) AS m, SUM(t.cm) AS cm FROM ("
+                          "SELECT COALESCE((SELECT o.OrderBillSubId FROM XS_OrderBillSub o WHERE o.OrderBillMainId = ? "
+                          "AND o.OrderBillSubId = d.OrderBillSubId AND o.WareCode = s.wareCode), "
+                          "(SELECT MIN(o.OrderBillSubId) FROM XS_OrderBillSub o WHERE o.OrderBillMainId = ? "
+                          "AND o.WareCode = s.wareCode)) AS sub, s.quantity AS q, s.wholeMoney AS m, s.capitalWhole AS cm "
+                          "FROM Xs_ConsignBillSub s LEFT JOIN Xs_ConsignBillSub d "
+                          "ON d.ConsignBillMainID = s.SourceConsignMainID AND d.ConsignBillSubID = s.SourceConsignSubID "
+                          "WHERE s.ConsignBillMainID = ?) t GROUP BY t.sub) r "
+                          "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = r.sub"),
+           {sign, sign, sign, kOrderId, kOrderId, kBareId, kOrderId});
 }
 
 // Untimed, once per engine: the statements each action sends on a return of
@@ -270,11 +359,11 @@ void BM_Return(benchmark::State &state, ly::Engine e, std::string engine)
         removeReturns(c);
         bench::settle(c);
         bench::StepSeconds steps;
-        steps.push_back(bench::timedTransaction(db, [&] { bareSave(prepared, deliveryId); }));
+        steps.push_back(bench::timedTransaction(db, [&] { bareSave(c, prepared, deliveryId); }));
         bench::settle(c);
-        steps.push_back(bench::timedTransaction(db, [&] { barePost(prepared, 1); }));
+        steps.push_back(bench::timedTransaction(db, [&] { barePost(c, prepared, 1); }));
         bench::settle(c);
-        steps.push_back(bench::timedTransaction(db, [&] { barePost(prepared, -1); }));
+        steps.push_back(bench::timedTransaction(db, [&] { barePost(c, prepared, -1); }));
         return steps;
     };
     for (auto _ : state) {

@@ -87,6 +87,26 @@ constexpr DetailText kDetailTexts[] = {
     {"008", nullptr, "a.saleUnitName AS SaleUnitName", "SaleUnitName"},
 };
 
+// What a summary reads: the lines with the names of its dimension alone,
+// under the delivery view's names. The detail shows every name and reads the
+// delivery view (on PostgreSQL its many joins also keep the planner's search
+// for the detail's first screen short).
+QString summaryFrom(DeliveryDimension d)
+{
+    static constexpr const char *names[] = {
+        "COALESCE(x.DeptName, '') AS deptname FROM Xs_V_ConsignLine l LEFT JOIN Gy_Department x ON x.DeptCode = l.deptCode",
+        "COALESCE(x.CusName, '') AS cusname FROM Xs_V_ConsignLine l LEFT JOIN Gy_Customer x ON x.CusCode = l.cusCode",
+        "COALESCE(x.PersonName, '') AS personname FROM Xs_V_ConsignLine l LEFT JOIN Gy_Person x "
+        "ON x.PersonCode = l.personCode",
+        "COALESCE(x.WhName, '') AS Whname FROM Xs_V_ConsignLine l LEFT JOIN gy_warehouse x ON x.WhCode = l.WhCode",
+        nullptr,
+        "x.MName, x.model AS Model, x.saleunitname AS saleUnitName FROM Xs_V_ConsignLine l "
+        "LEFT JOIN gy_material x ON x.MNumber = l.wareCode",
+    };
+    const char *n = names[int(d)];
+    return n ? QStringLiteral("(SELECT l.*, %1) a").arg(QString::fromLatin1(n)) : QStringLiteral("Xs_V_ConsignLine a");
+}
+
 QString fieldOfName(const QString &select)
 {
     return select.section(QStringLiteral(" AS "), 1);
@@ -217,7 +237,7 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
 
     for (int i = 0; i < int(std::size(kMeasures)); ++i)
         d.columns << measure(i, summary);
-    d.from = {ReportPart{QStringLiteral("Xs_V_ConsignBill a")}};
+    d.from = {ReportPart{summary ? summaryFrom(dimension) : QStringLiteral("Xs_V_ConsignBill a")}};
     d.dateColumn = QStringLiteral("a.ConsignDate");
     d.conditions = this->conditions();
     // Codes that name nothing are NULL: they come last on both engines, and

@@ -15,8 +15,9 @@ class Dialect;
 class RecordSet;
 
 // How far delivery lines were received, invoiced and paid (发货单执行情况),
-// read from the delivery view Xs_V_ConsignBill: summed by one dimension or
-// listed line by line in the order of that dimension.
+// read from the delivery lines: summed by one dimension (Xs_V_ConsignLine
+// with that dimension's names) or listed line by line in the order of that
+// dimension (Xs_V_ConsignBill).
 
 enum class DeliveryReportMode { Summary, Detail };
 enum class DeliveryDimension { Department, Customer, Salesperson, Warehouse, Delivery, Goods };

@@ -23,7 +23,7 @@ struct LockedReturn {
     StoredSalesPeriod booked;
 };
 
-// The return's header under its row lock, then its lines in key order.
+// The return's header under its row lock.
 LockedReturn lockReturn(Connection &conn, long long id)
 {
     LockedReturn r;
@@ -40,15 +40,38 @@ LockedReturn lockReturn(Connection &conn, long long id)
     r.accountOpt = rs.trimmed(u"AccountOpt");
     r.paid = rs.toBool(u"returnmoneyflag");
     r.booked = StoredSalesPeriod::of(rs, u"ConsignDate");
-    // Row locks where the engine has them (SQLite's writing transaction
-    // already holds the whole database).
-    if (const QString lock = conn.dialect().forUpdate(); !lock.isEmpty())
-        conn.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
-                                  "ORDER BY ConsignBillSubID") +
-                       lock,
-                   {id});
     return r;
 }
+
+// What the return's lines were issued and invoiced, read under their row
+// locks in key order (where the engine has row locks; SQLite's writing
+// transaction already holds the whole database), so that a red issue or
+// invoice posting to them waits for the unaudit. Only the unaudit asks: the
+// audit reads the lines' own values, which only an edit changes, and an edit
+// waits for the header's lock.
+struct LineTakings {
+    Decimal issued;
+    Decimal invoiced;
+};
+
+LineTakings lockLines(Connection &conn, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT EmergeQuantity, InvQuantity FROM Xs_ConsignBillSub "
+                                             "WHERE ConsignBillMainID = ? ORDER BY ConsignBillSubID") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    LineTakings t;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        t.issued += rs.dec(u"EmergeQuantity");
+        t.invoiced += rs.dec(u"InvQuantity");
+    }
+    return t;
+}
+
+// A red issue or a red invoice that names the return, also one not yet
+// audited, whatever the net of its quantities.
+const QString kNamedByIssue = QStringLiteral("EXISTS (SELECT 1 FROM Gy_InOutMain WHERE ConsignBillID = ?)");
+const QString kNamedByInvoice = QStringLiteral("EXISTS (SELECT 1 FROM Xs_Invoice_Consign WHERE ConsignBillMainID = ?)");
 
 // The body runs inside one transaction after the return's period and then
 // the return are locked and its state read; it commits only when the body
@@ -101,30 +124,34 @@ BillOutcome ReturnActions::unaudit(long long id)
             return o;
         if (r.checker.isEmpty())
             return BillOutcome::told(kReturnNotAudited);
-        // A red issue or a red invoice that names the return blocks it, also
-        // one not yet audited, whatever the net of its quantities.
-        // One read for the lines' sums and for the documents naming the return.
-        RecordSet sums = conn_.query(
-            QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced, "
-                           "(SELECT COUNT(*) FROM (SELECT 1 FROM Gy_InOutMain WHERE ConsignBillID = ? LIMIT 1) i) "
-                           "AS Issues, (SELECT COUNT(*) FROM (SELECT 1 FROM Xs_Invoice_Consign "
-                           "WHERE ConsignBillMainID = ? LIMIT 1) v) AS Invoices "
-                           "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
-            {id, id, id});
-        if (!sums.dec(u"Issued").isZero() || sums.toInt(u"Issues") != 0)
+        const LineTakings taken = lockLines(conn_, id);
+        // Nothing of the return's own rows blocks it: the update clears the
+        // auditor unless another document names the return, one statement
+        // for the check and the write (the header is already locked, so the
+        // update reads the other tables as they are now).
+        if (taken.issued.isZero() && taken.invoiced.isZero() && r.accountOpt.isEmpty() && !r.paid &&
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' "
+                                         "WHERE ConsignBillMainID = ? AND BillType = 1 AND Checker <> '' "
+                                         "AND NOT ") +
+                              kNamedByIssue + QStringLiteral(" AND NOT ") + kNamedByInvoice,
+                          {id, id, id}) == 1) {
+            post(id, r.orderId, -1);
+            return BillOutcome::done(QStringLiteral("弃审完毕!"));
+        }
+        // Refused: the first test that holds, in the order the operator is told.
+        RecordSet named = conn_.query(QStringLiteral("SELECT CASE WHEN ") + kNamedByIssue +
+                                          QStringLiteral(" THEN 1 ELSE 0 END AS Issues, CASE WHEN ") + kNamedByInvoice +
+                                          QStringLiteral(" THEN 1 ELSE 0 END AS Invoices"),
+                                      {id, id});
+        if (!taken.issued.isZero() || named.toInt(u"Issues") != 0)
             return BillOutcome::told(kReturnIssued);
-        if (!sums.dec(u"Invoiced").isZero() || sums.toInt(u"Invoices") != 0)
+        if (!taken.invoiced.isZero() || named.toInt(u"Invoices") != 0)
             return BillOutcome::told(kReturnInvoiced);
         if (!r.accountOpt.isEmpty())
             return BillOutcome::told(kReturnClosed);
         if (r.paid)
             return BillOutcome::told(kReturnPaid);
-        if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' "
-                                         "WHERE ConsignBillMainID = ? AND BillType = 1 AND Checker <> ''"),
-                          {id}) != 1)
-            return BillOutcome::told(kReturnNotAudited);
-        post(id, r.orderId, -1);
-        return BillOutcome::done(QStringLiteral("弃审完毕!"));
+        return BillOutcome::told(kReturnNotAudited);
     });
 }
 

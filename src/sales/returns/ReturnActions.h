@@ -7,10 +7,10 @@ class Connection;
 
 // Audit and unaudit of a sales return, with the right "Xs_Q_QuitWareCheck"
 // (asked first: a refusal is told by the right check and comes back silent).
-// Each is one transaction: the return's header is locked and read again, its
-// lines locked in key order, the guards checked, the auditor written by a
-// conditional update whose count is checked, then the delivered totals
-// moved. Each return line posts to the order line behind the delivery line
+// Each is one transaction: the return's header is locked and read again (the
+// unaudit also locks its lines in key order), the guards checked, the auditor
+// written by a conditional update whose count is checked, then the delivered
+// totals moved. Each return line posts to the order line behind the delivery line
 // it returns; a typed line to the first order line of its material. A return
 // booked in a closed sales period is refused under its lock (the sales period
 // guard's message).

@@ -92,6 +92,51 @@ TEST_F(DbReturnActions, UnauditIsRefusedInOrderWhileAnythingDependsOnTheReturn)
     EXPECT_EQ(returnActions().audit(delivery).message, QStringLiteral("该单据可能被其他用户删除!"));
 }
 
+TEST_F(DbReturnActions, ADocumentOrALineTakingAloneBlocksTheUnauditAndMovesNothing)
+{
+    const long long order = auditedOrder();
+    const long long delivery = auditedDelivery(order);
+    // Each blocker on a return of its own, nothing else holding it back.
+    struct Case {
+        const char *name;
+        std::function<void(long long)> add;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a red issue naming it",
+         [&](long long id) {
+             conn().insertRow(QStringLiteral("Gy_InOutMain"),
+                              {{QStringLiteral("InOutMainID"), 9101}, {QStringLiteral("ConsignBillID"), id}});
+         },
+         "该退货单已退货,不允许弃审!"},
+        {"a red invoice naming it",
+         [&](long long id) {
+             conn().insertRow(QStringLiteral("Xs_InvoiceBillMain"),
+                              {{QStringLiteral("InvoiceBillMainID"), 9102}, {QStringLiteral("InvoiceDate"), QDate(2024, 4, 15)}});
+             conn().insertRow(QStringLiteral("Xs_Invoice_Consign"),
+                              {{QStringLiteral("InvoiceBillMainID"), 9102}, {QStringLiteral("LinkNo"), 1},
+                               {QStringLiteral("ConsignBillMainID"), id}, {QStringLiteral("ConsignBillSubID"), 1}});
+         },
+         "该退货单已开票,不允许弃审!"},
+        {"a line invoiced",
+         [&](long long id) {
+             conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET InvQuantity = -1 WHERE ConsignBillMainID = ?"), {id});
+         },
+         "该退货单已开票,不允许弃审!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long id = auditedReturn(delivery, {QStringLiteral("2")});
+        const QString delivered = orderLine(order, 1, "ConsignQuantity");
+        c.add(id);
+        EXPECT_EQ(returnActions().unaudit(id).message, QString::fromUtf8(c.message));
+        EXPECT_EQ(value(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id})
+                      .toString(),
+                  QStringLiteral("张经理"));
+        EXPECT_EQ(orderLine(order, 1, "ConsignQuantity"), delivered);
+    }
+}
+
 TEST_F(DbReturnActions, AnOrderStaysAuditedWhileAReturnOrDeliveryNamesIt)
 {
     const long long order = auditedOrder();
