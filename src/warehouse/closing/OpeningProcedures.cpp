@@ -218,7 +218,8 @@ RecordSet KF_SP_StartIntoQuan(Connection &conn, const QVariantList &args)
         conn.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM gy_material g WHERE g.MNumber IN "
                                    "(SELECT s.MNumber FROM Kf_StartSub s JOIN Kf_StartMain m "
                                    "ON m.StartMainId = s.StartMainId WHERE m.WhCode IS NOT NULL) "
-                                   "ORDER BY g.MNumber FOR NO KEY UPDATE) x"));
+                                   "ORDER BY g.MNumber") +
+                    conn.dialect().forNoKeyUpdate() + QStringLiteral(") x"));
     }
     // A new place gets the opening quantity, one there already has it added
     // (a place another workstation makes meanwhile is added to as well).

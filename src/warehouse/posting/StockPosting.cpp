@@ -284,7 +284,7 @@ void StockPosting::lockMaterials(const QVector<StockLine> &lines)
     // refers to the material (an order's lines).
     queryByCodes(conn_,
                  QStringLiteral("SELECT m.MNumber FROM %codes_from gy_material m WHERE m.MNumber %codes_match ORDER BY m.MNumber") +
-                     (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE OF m") : QString()),
+                     conn_.dialect().forNoKeyUpdate(QStringLiteral("m")),
                  keys, {}, [&](RecordSet &rs) {
                      for (int r = 0; r < rs.recordCount(); ++r)
                          materials_.insert(folded(rs.text(r, 0)), rs.text(r, 0));
