@@ -1,11 +1,17 @@
 // A delivery of 300 lines filled from an audited order, saved and audited
 // through the delivery store, against the fewest set-based statements that
-// leave the same rows, in one transaction: the order locked, its lines read
-// through its view (as the fill shows them), the materials checked, the
-// header written, the lines in one insert-select from the locked order lines
-// with every column the store writes, the auditor stamped and the lines
-// posted to their order lines in one relative update. Both sides are
-// taken in pairs. The statements each store action sends at 10 and 300 lines are printed too.
+// do the same work and leave the same rows, in one transaction: the sales
+// period share-locked and open (one guard for both actions here), the
+// order's header and lines locked and its header checked, the order read
+// through its view as the fill shows it, the materials checked, the number
+// and id counters moved, the header written, the lines in one insert-select
+// from the locked order lines with every column the store writes, the audit
+// right checked with its log row, the auditor stamped by a conditional
+// update and the lines posted to their order lines in one relative update.
+// Both sides are taken in pairs and must leave the same rows (header and
+// lines but for their own id and number, the order's totals, the counters
+// moved, the log rows). The statements each store action sends at 10 and
+// 300 lines are printed too.
 // Each round's delivery is removed and the order's totals reset outside the
 // measured part.
 //
@@ -203,16 +209,20 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
                                                           "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
                                                lock,
                                            {kOrderId}));
-        // The order through its view with the columns the fill shows, its
-        // header's on every line.
-        QSqlQuery &order = prepared.run(
+        // The order through its view as the fill shows it: the header once,
+        // then the lines with their own columns (one read with the header's
+        // columns on every line takes twice as long on the server).
+        bench::readEveryValue(prepared.run(
             QStringLiteral("SELECT OrderBillMainId, OrderCode, Closer, Checker, SellTypeName, SellTypeCode, CusName, "
                            "CusCode, DeptName, DeptCode, PersonName, PersonCode, TransferWayName, TransferWayCode, "
                            "PayName, PayCode, ConsignAddress, ForeignCurrName, ForeignCurrCode, exchrate, ConVertFlag, "
-                           "Remark, linkmanName, BillTo, ShipTo, kehudd, ShouKuanName, ShouKuanCode, OrderBillSubId, "
-                           "Quantity, ConsignQuantity, TaxUnitPrice, UnitPrice, TaxRate, ConsultCost, WareCode, MName, "
-                           "Model, SaleUnitName, Remarksub, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, "
-                           "jiaohuotiaojian, CusPN FROM Xs_V_OrderBill WHERE OrderCode = ? "
+                           "Remark, linkmanName, BillTo, ShipTo, kehudd, ShouKuanName, ShouKuanCode FROM Xs_V_OrderBill "
+                           "WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId LIMIT 1"),
+            {kOrderCode}));
+        QSqlQuery &order = prepared.run(
+            QStringLiteral("SELECT OrderBillSubId, Quantity, ConsignQuantity, TaxUnitPrice, UnitPrice, TaxRate, "
+                           "ConsultCost, WareCode, MName, Model, SaleUnitName, Remarksub, pinpai, fengzhuang, baozhuang, "
+                           "batch, miaoshu, RoHS, jiaohuotiaojian, CusPN FROM Xs_V_OrderBill WHERE OrderCode = ? "
                            "ORDER BY OrderBillMainId, OrderBillSubId"),
             {kOrderCode});
         struct Line {
