@@ -1,11 +1,17 @@
 // A delivery of 300 lines filled from an audited order, saved and audited
 // through the delivery store, against the fewest set-based statements that
-// leave the same rows, in one transaction: the order locked, its lines read
-// through its view (as the fill shows them), the materials checked, the
-// header written, the lines in one insert-select from the locked order lines
-// with every column the store writes, the auditor stamped and the lines
-// posted to their order lines in one relative update. Both sides are
-// taken in pairs. The statements each store action sends at 10 and 300 lines are printed too.
+// do the same work and leave the same rows, in one transaction: the sales
+// period share-locked and open (one guard for both actions here), the
+// order's header and lines locked and its header checked, the order read
+// through its view as the fill shows it, the materials checked, the number
+// and id counters moved, the header written, the lines in one insert-select
+// from the locked order lines with every column the store writes, the audit
+// right checked with its log row, the auditor stamped by a conditional
+// update and the lines posted to their order lines in one relative update.
+// Both sides are taken in pairs and must leave the same rows (header and
+// lines but for their own id and number, the order's totals, the counters
+// moved, the log rows). The statements each store action sends at 10 and
+// 300 lines are printed too.
 // Each round's delivery is removed and the order's totals reset outside the
 // measured part.
 //
@@ -108,36 +114,135 @@ void reset(ly::Connection &c)
     t.commit();
 }
 
-// The bare side of one round, in one transaction: its seconds.
-double bareRound(ly::Connection &c, bench::PreparedSet &prepared, long long id)
+// What a round left, as text, for the two sides to be held equal: the
+// delivery's header and lines (all but the record id and the number, which
+// each side takes from the counters), the order lines' delivered totals, how
+// far the number and id counters moved and the log rows written.
+QString normalised(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("null");
+    const QString text = v.toString();
+    bool number = false;
+    const double d = text.toDouble(&number);
+    return number ? QString::number(d, 'g', 15) : text;
+}
+
+QString tableRows(ly::Connection &c, const QString &sql, const QStringList &skipped)
+{
+    QSqlQuery q = bench::bareQuery(c.rawDatabase());
+    if (!q.exec(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    QStringList rows;
+    while (q.next()) {
+        const QSqlRecord r = q.record();
+        QStringList values;
+        for (int i = 0; i < r.count(); ++i)
+            if (!skipped.contains(r.fieldName(i), Qt::CaseInsensitive))
+                values << r.fieldName(i).toLower() + u'=' + normalised(r.value(i));
+        rows << values.join(u',');
+    }
+    return rows.join(u';');
+}
+
+struct Counters {
+    QString numbers;
+    long long ids = 0, logs = 0;
+};
+
+Counters counters(ly::Connection &c)
+{
+    return {tableRows(c, QStringLiteral("SELECT * FROM Gy_Maxnum ORDER BY BillCode, KjYear, Period, WhCode"), {}),
+            c.scalar(QStringLiteral("SELECT IDNow FROM Gy_BillNumber WHERE BillCode = '1402'")).toLongLong(),
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM System_Log")).toLongLong()};
+}
+
+QString leftRows(ly::Connection &c, const Counters &before)
+{
+    const QStringList ownKeys{QStringLiteral("ConsignBillMainID"), QStringLiteral("ConsignCode"),
+                              QStringLiteral("returnsource")};
+    const Counters after = counters(c);
+    return tableRows(c, QStringLiteral("SELECT * FROM Xs_ConsignBillMain"), ownKeys) + u'\n' +
+           tableRows(c, QStringLiteral("SELECT * FROM Xs_ConsignBillSub ORDER BY ConsignBillSubID"), ownKeys) + u'\n' +
+           tableRows(c, QStringLiteral("SELECT OrderBillSubId, ConsignQuantity, ConsignMoney, CapConsignMoney "
+                                       "FROM XS_OrderBillSub ORDER BY OrderBillSubId"),
+                     {}) +
+           QStringLiteral("\nnumber taken %1, ids moved %2, log rows %3")
+               .arg(after.numbers != before.numbers)
+               .arg(after.ids - before.ids)
+               .arg(after.logs - before.logs);
+}
+
+void found(QSqlQuery &q, const char *what)
+{
+    if (bench::readEveryValue(q) < 1)
+        throw std::runtime_error(std::string("the bare side found no ") + what);
+}
+
+// The bare side of one round, in one transaction: its seconds; `rows` gets
+// what it left.
+double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
 {
     reset(c);
     bench::settle(c);
-    return bench::timedTransaction(c.rawDatabase(), [&] {
-        // The order locked first, as a save locks its source.
-        bench::readEveryValue(prepared.run(QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
-                                                          "WHERE OrderBillMainId = ?") +
-                                               c.dialect().forUpdate(),
+    const Counters before = counters(c);
+    const bool pg = c.engine() == ly::Engine::PostgreSQL;
+    const QString lock = c.dialect().forUpdate();
+    const QString date = kDate.toString(u"yyyy-MM-dd");
+    const double sec = bench::timedTransaction(c.rawDatabase(), [&] {
+        // The sales period of the date share-locked and open: the save's
+        // check and its guard, which in this one transaction also guard the
+        // audit.
+        found(prepared.run(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+                                          "AND xsjzbz = 0") +
+                               c.dialect().forShare(),
+                           {date, date}),
+              "open sales period");
+        // The order locked, header then lines in key order, as a save locks
+        // its source: audited and open.
+        found(prepared.run(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE OrderBillMainId = ? "
+                                          "AND Checker <> '' AND COALESCE(Closer, '') = ''") +
+                               lock,
+                           {kOrderId}),
+              "audited open order");
+        bench::readEveryValue(prepared.run(QStringLiteral("SELECT OrderBillSubId, WareCode FROM XS_OrderBillSub "
+                                                          "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
+                                               lock,
                                            {kOrderId}));
+        // The order through its view as the fill shows it: the header once,
+        // then the lines with their own columns (one read with the header's
+        // columns on every line takes twice as long on the server).
+        bench::readEveryValue(prepared.run(
+            QStringLiteral("SELECT OrderBillMainId, OrderCode, Closer, Checker, SellTypeName, SellTypeCode, CusName, "
+                           "CusCode, DeptName, DeptCode, PersonName, PersonCode, TransferWayName, TransferWayCode, "
+                           "PayName, PayCode, ConsignAddress, ForeignCurrName, ForeignCurrCode, exchrate, ConVertFlag, "
+                           "Remark, linkmanName, BillTo, ShipTo, kehudd, ShouKuanName, ShouKuanCode FROM Xs_V_OrderBill "
+                           "WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId LIMIT 1"),
+            {kOrderCode}));
         QSqlQuery &order = prepared.run(
-            QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId"),
+            QStringLiteral("SELECT OrderBillSubId, Quantity, ConsignQuantity, TaxUnitPrice, UnitPrice, TaxRate, "
+                           "ConsultCost, WareCode, MName, Model, SaleUnitName, Remarksub, pinpai, fengzhuang, baozhuang, "
+                           "batch, miaoshu, RoHS, jiaohuotiaojian, CusPN FROM Xs_V_OrderBill WHERE OrderCode = ? "
+                           "ORDER BY OrderBillMainId, OrderBillSubId"),
             {kOrderCode});
         struct Line {
             long long sub;
             QString ware;
-            QVariant q, p, u, r;
+            QVariant q;
         };
         std::vector<Line> lines;
         // Columns by position, found once: a lookup by name copies the record.
         const QSqlRecord columns = order.record();
         const int sub = columns.indexOf(QStringLiteral("OrderBillSubId")), ware = columns.indexOf(QStringLiteral("WareCode")),
-                  quantity = columns.indexOf(QStringLiteral("Quantity")),
-                  taxPrice = columns.indexOf(QStringLiteral("TaxUnitPrice")),
-                  price = columns.indexOf(QStringLiteral("UnitPrice")), rate = columns.indexOf(QStringLiteral("TaxRate"));
-        while (order.next())
-            lines.push_back({order.value(sub).toLongLong(), order.value(ware).toString(), order.value(quantity),
-                             order.value(taxPrice), order.value(price), order.value(rate)});
-        // The materials checked, the header and every column of the lines written.
+                  quantity = columns.indexOf(QStringLiteral("Quantity"));
+        long long sink = 0;
+        while (order.next()) {
+            for (int i = 0; i < columns.count(); ++i)
+                sink += order.value(i).isValid();
+            lines.push_back({order.value(sub).toLongLong(), order.value(ware).toString(), order.value(quantity)});
+        }
+        benchmark::DoNotOptimize(sink);
+        // The materials checked.
         QStringList marks;
         QVariantList wares;
         for (const Line &l : lines) {
@@ -146,35 +251,68 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, long long id)
         }
         bench::readEveryValue(prepared.run(
             QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN (") + marks.join(u',') + u')', wares));
+        // The number's counter moved by its letter's rules (the settings
+        // known: prefix, letter, digits) and the id family's counters moved,
+        // both read back.
+        const QString pos = pg ? QStringLiteral("ascii(Gy_Maxnum.XuLie)") : QStringLiteral("unicode(Gy_Maxnum.XuLie)");
+        const QString rolls = QStringLiteral("Gy_Maxnum.NowNumber >= 99 AND %1 < 90").arg(pos);
+        QSqlQuery &counter = prepared.run(
+            QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode, NowNumber, XuLie) "
+                           "VALUES ('1402', ?, ?, '', 2, 'A') ON CONFLICT (BillCode, KjYear, Period, WhCode) DO UPDATE "
+                           "SET NowNumber = CASE WHEN %1 THEN 1 ELSE Gy_Maxnum.NowNumber + 1 END, "
+                           "XuLie = CASE WHEN %1 THEN %2(%3 + 1) ELSE Gy_Maxnum.XuLie END RETURNING NowNumber, XuLie")
+                .arg(rolls, pg ? QStringLiteral("chr") : QStringLiteral("char"), pos),
+            {QDate::currentDate().year(), QDate::currentDate().month()});
+        if (!counter.next())
+            throw std::runtime_error("the bare side took no number");
+        const QString number = QStringLiteral("FHD%1%2").arg(counter.value(1).toString()).arg(counter.value(0).toInt() - 1, 4, 10, QLatin1Char('0'));
+        while (counter.next()) {
+        }
+        QSqlQuery &ids = prepared.run(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = (SELECT MAX(f.IDNow) FROM Gy_BillNumber f "
+                                                     "WHERE f.BillType = Gy_BillNumber.BillType) + 1 WHERE BillType = "
+                                                     "(SELECT t.BillType FROM Gy_BillNumber t WHERE t.BillCode = '1402') "
+                                                     "RETURNING IDNow"),
+                                      {});
+        if (!ids.next())
+            throw std::runtime_error("the bare side took no id");
+        const long long id = ids.value(0).toLongLong() - 1;
+        while (ids.next()) {
+        }
         prepared.run(QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
                                 "period, BillType, PreFlag, ConsignFlag, kdflag, OrderBillMainID, OrderCode, cusCode, "
                                 "consignAddress, fetchperson, exchrate, ConVertFlag, maker, makedate, Checker, remark, "
                                 "BillTo, ShipTo, KehuDD, ShouLiaoRen, returnsource) "
                                 "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, '', '', 0, 0, ?, ?, '', '', '', '', '', '', ?)"),
-             {id, QStringLiteral("FHD%1").arg(id), kDate.toString(u"yyyy-MM-dd"), 2026, 12, kOrderId, kOrderCode,
-              QStringLiteral("C001"), QStringLiteral("张经理"), kDate.toString(u"yyyy-MM-dd"), id});
+             {id, number, date, 2026, 12, kOrderId, kOrderCode, QStringLiteral("C001"), QStringLiteral("张经理"), date, id});
         // The lines in one insert-select from the locked order lines, every
-        // column the store writes, the amounts as the store works them out.
+        // column the store writes, the amounts as the store works them out
+        // (no currency chosen: the standard-currency columns are the amounts).
         prepared.run(QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, OrderBillSubId, "
                                     "ConsignCode, wareCode, quantity, EmergeQuantity, Recquantity, taxUnitPrice, taxMoney, "
                                     "wholeMoney, consignMoney, remark, taxrate, losecause, unitPrice, consultcost, "
                                     "CapitalTaxUnitPrice, capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
                                     "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, jiaohuotiaojian, "
                                     "CusPN) SELECT OrderBillSubId, ?, OrderBillSubId, ?, WareCode, Quantity, 0, Quantity, "
-                                    "TaxUnitPrice, 170, 1170, 1000, '', TaxRate, '', UnitPrice, 0, 81.9, 70, 1190, 8190, "
-                                    "7000, 0, '', '', '', batch, '', '', '', '' FROM XS_OrderBillSub "
+                                    "TaxUnitPrice, 170, 1170, 1000, '', TaxRate, '', UnitPrice, 0, TaxUnitPrice, UnitPrice, "
+                                    "170, 1170, 1000, 0, '', '', '', batch, '', '', '', '' FROM XS_OrderBillSub "
                                     "WHERE OrderBillMainId = ?"),
-                     {id, QStringLiteral("FHD%1").arg(id), kOrderId});
-        prepared.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
-             {QStringLiteral("张经理"), id});
+                     {id, number, kOrderId});
+        // The audit: its right and the log row; the auditor stamped by an
+        // update conditional on the state (the delivery's row locked by it).
+        if (!bench::bareRightAndLog(prepared, c, ly::kRightDeliveryCheck, QStringLiteral("001")))
+            throw std::runtime_error("the bare side was refused the right");
+        if (prepared.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
+                         {QStringLiteral("张经理"), id})
+                .numRowsAffected() != 1)
+            throw std::runtime_error("the bare side audited no delivery");
         // The lines posted to their order lines in one relative update: on
         // PostgreSQL from the values the round wrote (an update through a
         // grouped read of the new lines is planned far slower there), on
         // SQLite through the stored lines.
-        if (c.engine() == ly::Engine::PostgreSQL) {
+        if (pg) {
             QVariantList deltas;
             for (const Line &l : lines)
-                deltas << l.sub << l.q << QStringLiteral("1170") << QStringLiteral("8190");
+                deltas << l.sub << l.q << QStringLiteral("1170") << QStringLiteral("1170");
             deltas << kOrderId;
             const QString row = QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC), CAST(? AS NUMERIC), CAST(? AS NUMERIC))");
             prepared.run(QStringLiteral("WITH v(k, q, m, cm) AS (VALUES %1) UPDATE XS_OrderBillSub SET "
@@ -194,6 +332,8 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, long long id)
                                     "AND XS_OrderBillSub.WareCode = s.ware"),
              {id, kOrderId});
     });
+    rows = leftRows(c, before);
+    return sec;
 }
 
 // Untimed, once per engine: the statements each action sends on a delivery
@@ -242,11 +382,11 @@ void BM_Delivery(benchmark::State &state, ly::Engine e, std::string engine)
     ctx.businessDate = kDate;
     ly::DeliveryStore store(c, ctx);
     bench::PreparedSet prepared(c.rawDatabase());
-    long long id = 1000;
     bool failed = false;
-    auto storeRound = [&] {
+    auto storeRound = [&](QString &rows) {
         reset(c);
         bench::settle(c);
+        const Counters before = counters(c);
         ly::DeliveryDraft d;
         ly::BillOutcome saved, audited;
         const double sec = bench::timed([&] {
@@ -260,12 +400,13 @@ void BM_Delivery(benchmark::State &state, ly::Engine e, std::string engine)
             failed = true;
             state.SkipWithError((saved.message + audited.message).toStdString().c_str());
         }
+        rows = leftRows(c, before);
         return sec;
     };
-    auto bare = [&] { return bareRound(c, prepared, ++id); };
+    auto bare = [&](QString &rows) { return bareRound(c, prepared, rows); };
     for (auto _ : state)
         bench::keepPair(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", engine.c_str(),
-                        bench::takePairs(storeRound, bare));
+                        bench::takePairsSameRows(storeRound, bare, "rows"));
     countStatements(c, store, ctx, engine.c_str());
 }
 
