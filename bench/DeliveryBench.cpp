@@ -4,8 +4,8 @@
 // period share-locked and open (one guard for both actions here), the
 // order's header and lines locked and its header checked, the order read
 // through its view as the fill shows it, the materials checked, the number
-// and id counters moved, the header written, the lines in one insert-select
-// from the locked order lines with every column the store writes, the audit
+// and id counters moved, the header written, the lines as the save takes
+// them from the window (each line's own cells bound), the audit
 // right checked with its log row, the auditor stamped by a conditional
 // update and the lines posted to their order lines in one relative update.
 // Both sides are taken in pairs and must leave the same rows (header and
@@ -228,18 +228,22 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
         struct Line {
             long long sub;
             QString ware;
-            QVariant q;
+            QVariant q, taxPrice, taxRate, price, batch;
         };
         std::vector<Line> lines;
         // Columns by position, found once: a lookup by name copies the record.
         const QSqlRecord columns = order.record();
         const int sub = columns.indexOf(QStringLiteral("OrderBillSubId")), ware = columns.indexOf(QStringLiteral("WareCode")),
-                  quantity = columns.indexOf(QStringLiteral("Quantity"));
+                  quantity = columns.indexOf(QStringLiteral("Quantity")),
+                  taxPrice = columns.indexOf(QStringLiteral("TaxUnitPrice")),
+                  taxRate = columns.indexOf(QStringLiteral("TaxRate")), price = columns.indexOf(QStringLiteral("UnitPrice")),
+                  batch = columns.indexOf(QStringLiteral("batch"));
         long long sink = 0;
         while (order.next()) {
             for (int i = 0; i < columns.count(); ++i)
                 sink += order.value(i).isValid();
-            lines.push_back({order.value(sub).toLongLong(), order.value(ware).toString(), order.value(quantity)});
+            lines.push_back({order.value(sub).toLongLong(), order.value(ware).toString(), order.value(quantity),
+                             order.value(taxPrice), order.value(taxRate), order.value(price), order.value(batch)});
         }
         benchmark::DoNotOptimize(sink);
         // The materials checked.
@@ -284,19 +288,32 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
                                 "BillTo, ShipTo, KehuDD, ShouLiaoRen, returnsource) "
                                 "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, '', '', 0, 0, ?, ?, '', '', '', '', '', '', ?)"),
              {id, number, date, 2026, 12, kOrderId, kOrderCode, QStringLiteral("C001"), QStringLiteral("张经理"), date, id});
-        // The lines in one insert-select from the locked order lines, every
-        // column the store writes, the amounts as the store works them out
-        // (no currency chosen: the standard-currency columns are the amounts).
-        prepared.run(QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, OrderBillSubId, "
-                                    "ConsignCode, wareCode, quantity, EmergeQuantity, Recquantity, taxUnitPrice, taxMoney, "
-                                    "wholeMoney, consignMoney, remark, taxrate, losecause, unitPrice, consultcost, "
-                                    "CapitalTaxUnitPrice, capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
-                                    "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, jiaohuotiaojian, "
-                                    "CusPN) SELECT OrderBillSubId, ?, OrderBillSubId, ?, WareCode, Quantity, 0, Quantity, "
-                                    "TaxUnitPrice, 170, 1170, 1000, '', TaxRate, '', UnitPrice, 0, TaxUnitPrice, UnitPrice, "
-                                    "170, 1170, 1000, 0, '', '', '', batch, '', '', '', '' FROM XS_OrderBillSub "
-                                    "WHERE OrderBillMainId = ?"),
-                     {id, number, kOrderId});
+        // The lines as the save takes them from the window (filled from the
+        // order, and the user may have changed any of them): each line's own
+        // cells bound, typed as their columns, the delivery's id and number
+        // once a statement, the amounts as the store works them out (no
+        // currency chosen: the standard-currency columns are the amounts),
+        // a couple of thousand values to a statement.
+        const ly::Dialect &d = c.dialect();
+        const QString num = d.castDecimal(QStringLiteral("?"));
+        const QString row = QStringLiteral("(CAST(? AS INTEGER), ?, %1, %1, %1, %1, ?, %1, %1, %1)").arg(num);
+        QVariantList typed;
+        typed.reserve(qsizetype(lines.size()) * 10);
+        for (const Line &l : lines)
+            typed << l.sub << l.ware << l.q << l.taxPrice << l.taxRate << l.price << l.batch << 170 << 1170 << 1000;
+        if (prepared.writeRows(QStringLiteral("WITH v (sub, ware, q, tp, tr, p, batch, tax, whole, money) AS (VALUES "),
+                               row, 10, typed,
+                               QStringLiteral(") INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, "
+                                              "OrderBillSubId, ConsignCode, wareCode, quantity, EmergeQuantity, "
+                                              "Recquantity, taxUnitPrice, taxMoney, wholeMoney, consignMoney, remark, "
+                                              "taxrate, losecause, unitPrice, consultcost, CapitalTaxUnitPrice, "
+                                              "capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, capitalDiscount, "
+                                              "pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, jiaohuotiaojian, "
+                                              "CusPN) SELECT v.sub, ?, v.sub, ?, v.ware, v.q, 0, v.q, v.tp, v.tax, "
+                                              "v.whole, v.money, '', v.tr, '', v.p, 0, v.tp, v.p, v.tax, v.whole, "
+                                              "v.money, 0, '', '', '', v.batch, '', '', '', '' FROM v"),
+                               {id, number}) != qsizetype(lines.size()))
+            throw std::runtime_error("the bare side did not write every line");
         // The audit: its right and the log row; the auditor stamped by an
         // update conditional on the state (the delivery's row locked by it).
         if (!bench::bareRightAndLog(prepared, c, ly::kRightDeliveryCheck, QStringLiteral("001")))
