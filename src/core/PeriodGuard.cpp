@@ -23,6 +23,27 @@ QString flagColumn(CloseModule module)
     return QStringLiteral("kfjzbz");
 }
 
+// The key (year × 100 + period) of the stock's start period: the first
+// calendar row marked BeginFlag 1, as the books and the openings take it.
+// NULL when no row is marked: then no period lies before the start.
+const QString kStockStartKey =
+    QStringLiteral("(SELECT MIN(s.KjYear * 100 + s.Period) FROM gy_kjrlb s WHERE s.BeginFlag = 1)");
+
+bool beforeStartKey(long long startKey, int year, int period)
+{
+    return startKey != 0 && year * 100LL + period < startKey;
+}
+
+// The columns a guard reads of a calendar row: for Stock also the start's
+// key, in the same statement, so that a guard costs no round trip more.
+QString periodColumns(CloseModule module)
+{
+    QString columns = QStringLiteral("KjYear, Period, %1 AS Flag").arg(flagColumn(module));
+    if (module == CloseModule::Stock)
+        columns += QStringLiteral(", ") + kStockStartKey + QStringLiteral(" AS StartKey");
+    return columns;
+}
+
 LockedPeriod lockedRow(const RecordSet &rs)
 {
     LockedPeriod p;
@@ -33,7 +54,19 @@ LockedPeriod lockedRow(const RecordSet &rs)
     p.period = rs.toInt(u"Period");
     // A NULL flag reads as open, as the month-end windows read it.
     p.closed = rs.toInt(u"Flag") != 0;
+    if (rs.hasField(u"StartKey"))
+        p.beforeStart = beforeStartKey(rs.toInt64(u"StartKey"), p.year, p.period);
     return p;
+}
+
+// A closed stock period, or one before the start, as its guard tells it.
+BillOutcome stockPeriodRefusal(const LockedPeriod &p)
+{
+    if (!p.found)
+        return BillOutcome::refused(kStockYearInvalidMessage);
+    if (p.closed || p.beforeStart)
+        return BillOutcome::refused(kStockPeriodClosedMessage);
+    return BillOutcome::done();
 }
 
 BillOutcome warehousesOpen(Connection &conn, const QStringList &warehouses, int year, int period)
@@ -61,8 +94,8 @@ LockedPeriod lockPeriodOfDate(Connection &conn, CloseModule module, const QDate 
         return {};
     // One row is share-locked: LIMIT with FOR SHARE locks only the row
     // returned on PostgreSQL.
-    const QString select = QStringLiteral("SELECT KjYear, Period, %1 AS Flag FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ?")
-                               .arg(flagColumn(module));
+    const QString select =
+        QStringLiteral("SELECT %1 FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ?").arg(periodColumns(module));
     if (module == CloseModule::Stock)
         return lockedRow(conn.query(select + QStringLiteral(" AND KjYear = ? ORDER BY Period") + Dialect::limit(1) +
                                         conn.dialect().forShare(),
@@ -74,9 +107,8 @@ LockedPeriod lockPeriodOfDate(Connection &conn, CloseModule module, const QDate 
 
 LockedPeriod lockPeriod(Connection &conn, CloseModule module, int year, int period)
 {
-    return lockedRow(conn.query(QStringLiteral("SELECT KjYear, Period, %1 AS Flag FROM gy_kjrlb "
-                                               "WHERE KjYear = ? AND Period = ?")
-                                        .arg(flagColumn(module)) +
+    return lockedRow(conn.query(QStringLiteral("SELECT %1 FROM gy_kjrlb WHERE KjYear = ? AND Period = ?")
+                                        .arg(periodColumns(module)) +
                                     conn.dialect().forShare(),
                                 {year, period}));
 }
@@ -238,21 +270,21 @@ BillOutcome guardStockPeriod(Connection &conn, const QDate &date, const QStringL
     const LockedPeriod p = lockPeriodOfDate(conn, CloseModule::Stock, date);
     if (found)
         *found = p;
-    if (!p.found)
-        return BillOutcome::refused(kStockYearInvalidMessage);
-    if (p.closed)
-        return BillOutcome::refused(kStockPeriodClosedMessage);
+    if (BillOutcome o = stockPeriodRefusal(p); !o)
+        return o;
     return warehousesOpen(conn, warehouses, p.year, p.period);
 }
 
 BillOutcome guardStockPeriod(Connection &conn, int year, int period, const QStringList &warehouses)
 {
-    const LockedPeriod p = lockPeriod(conn, CloseModule::Stock, year, period);
-    if (!p.found)
-        return BillOutcome::refused(kStockYearInvalidMessage);
-    if (p.closed)
-        return BillOutcome::refused(kStockPeriodClosedMessage);
+    if (BillOutcome o = stockPeriodRefusal(lockPeriod(conn, CloseModule::Stock, year, period)); !o)
+        return o;
     return warehousesOpen(conn, warehouses, year, period);
+}
+
+bool stockPeriodBeforeStart(Connection &conn, int year, int period)
+{
+    return beforeStartKey(conn.scalar(QStringLiteral("SELECT ") + kStockStartKey).toLongLong(), year, period);
 }
 
 BillOutcome guardStoredStockPeriod(Connection &conn, int year, int period, const QDate &date,

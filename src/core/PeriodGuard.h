@@ -58,7 +58,12 @@ struct LockedPeriod {
     int year = 0;
     int period = 0;
     bool closed = false; // the module's flag is set
-    bool isOpen() const { return found && !closed; }
+    // Stock only: the period lies before the stock's start period (the first
+    // calendar row marked BeginFlag 1, by year and period). The books count
+    // from the start on, so a stock document there is refused as in a
+    // closed period.
+    bool beforeStart = false;
+    bool isOpen() const { return found && !closed && !beforeStart; }
 };
 
 // The period that holds `date`: for Stock the one of the date's own year
@@ -167,7 +172,8 @@ void shareLockOption(Connection &conn, const QString &systemCode, const QString 
 // is guarded at its stored date and at its new one.
 
 // Warehouse documents: "所选年度不正确!" (no period of the date's year),
-// kStockPeriodClosedMessage, then, for each warehouse given (their rows
+// kStockPeriodClosedMessage (also for a period before the stock's start
+// period), then, for each warehouse given (their rows
 // share-locked first), kWarehouseClosedMessage when the warehouse has closed
 // the period; each with the stop icon, as the window's own check shows them.
 // A caller with a message of its own per warehouse (the transfer's two)
@@ -204,6 +210,11 @@ GuardedBooking guardStoredStockBooking(Connection &conn, const BookingColumns &c
 // The same for a booking read already (a save reads it to lock its periods
 // first).
 GuardedBooking guardStoredStockBooking(Connection &conn, const DocumentBooking &booking);
+
+// Whether stock period year/period lies before the stock's start period,
+// read as the guards read it; the check a window makes before the
+// transaction (the guards read it with the calendar row they lock).
+bool stockPeriodBeforeStart(Connection &conn, int year, int period);
 
 inline const QString kSalesPeriodMissingMessage = QStringLiteral("当前单据日期的会计年没有设置!");
 inline const QString kSalesPeriodClosedMessage = QStringLiteral("当前单据日期所在的会计期间已经结帐!");

@@ -205,7 +205,15 @@ DocumentWindow::DocumentWindow(DocumentDescription description, QWidget *parent)
 
     WglrGrid = new Grid(this);
     WglrGrid->setObjectName(QStringLiteral("WglrGrid"));
+    // The grid's Delete key removes a line in the entry grid, whose handler
+    // runs between these two (handlers run in the order they were
+    // connected): a line gone tells the copy as 删行 does.
+    connect(WglrGrid, &Grid::KeyDown, this, [this] { linesBeforeKey_ = entry ? entry->lineCount() : 0; });
     entry = new EntryGrid(WglrGrid, this);
+    connect(WglrGrid, &Grid::KeyDown, this, guarded([this] {
+                if (desc_.hasLines && entry->lineCount() < linesBeforeKey_)
+                    lineDeleted();
+            }));
     entry->canEdit = [this] { return CanEditGrid(); };
     entry->gridKeysEnabled = [this] { return operStatus() != u"1"; };
     entry->checkCell = [this](int row, int col) { return checkGridCell(row, col); };
@@ -1092,8 +1100,12 @@ void DocumentWindow::AddRow()
 
 void DocumentWindow::DeleteRow()
 {
-    if (desc_.hasLines)
-        entry->DeleteRow();
+    if (!desc_.hasLines)
+        return;
+    const int before = entry->lineCount();
+    entry->DeleteRow();
+    if (entry->lineCount() < before)
+        lineDeleted();
 }
 
 void DocumentWindow::UpdateColumnTotal(int col) { entry->UpdateColumnTotal(col); }

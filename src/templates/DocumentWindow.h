@@ -381,6 +381,9 @@ protected:
     virtual CellCheck checkGridCell(int row, int col);
     // Recomputes a line after one of its cells passed its check.
     virtual void recalcRow(int row, int col);
+    // After the operator removed a line (删行 or the grid's Delete key; not
+    // one he declined to remove): what follows the lines shown follows again.
+    virtual void lineDeleted() {}
     // The window's own action of a field whose check kind is 3.
     virtual void headerFieldAction(int index);
     // After a field passed its check on a changed text (emptied included).
@@ -489,6 +492,7 @@ private:
     OpenMode navMode_ = OpenMode::New;
     bool loaded_ = false;
     bool loading_ = false;
+    int linesBeforeKey_ = 0; // the lines as a grid key reached the grid
 };
 
 } // namespace ly

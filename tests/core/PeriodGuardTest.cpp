@@ -125,3 +125,39 @@ TEST_F(DbPeriodGuard, AStoredStockDocumentIsGuardedByItsPeriodOrElseItsDate)
     EXPECT_EQ(s(guarded([](Connection &c) { return guardStoredStockPeriod(c, 0, 0, QDate(2004, 4, 10)); })), "open");
     EXPECT_EQ(s(guarded([](Connection &c) { return guardStoredStockPeriod(c, 0, 0, QDate()); })), "open");
 }
+
+// The stock starts in its first period marked BeginFlag 1: a stock period
+// before it, of its year or an earlier one, is refused as a closed one, by
+// date and by period, and the window's check finds it so too; from it on the
+// stock is open, and so is every period while no row is marked. The other
+// modules know no such start.
+TEST_F(DbPeriodGuard, AStockPeriodBeforeTheStartIsRefusedAsAClosedOne)
+{
+    const QString closed = kStockPeriodClosedMessage;
+    EXPECT_EQ(s(guarded([](Connection &c) { return guardStockPeriod(c, 2004, 1); })), "open") << "no start";
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = 1 WHERE KjYear = 2005 AND Period IN (3, 7)"));
+    struct Case {
+        const char *what;
+        std::function<BillOutcome(Connection &)> guard;
+        QString told;
+    };
+    const Case cases[] = {
+        {"the year before", [](Connection &c) { return guardStockPeriod(c, 2004, 12); }, closed},
+        {"the period before", [](Connection &c) { return guardStockPeriod(c, 2005, 2); }, closed},
+        {"a day of the period before", [](Connection &c) { return guardStockPeriod(c, QDate(2005, 2, 22)); }, closed},
+        {"a stored one", [](Connection &c) { return guardStoredStockPeriod(c, 0, 0, QDate(2005, 1, 10)); }, closed},
+        {"the first day of the start", [](Connection &c) { return guardStockPeriod(c, QDate(2005, 2, 23)); }, "open"},
+        {"the start", [](Connection &c) { return guardStockPeriod(c, 2005, 3); }, "open"},
+        {"between two marks", [](Connection &c) { return guardStockPeriod(c, 2005, 5); }, "open"},
+        {"sales", [](Connection &c) { return guardSalesPeriod(c, 2004, 12); }, "open"},
+        {"purchase", [](Connection &c) { return guardPurchasePeriod(c, QDate(2005, 1, 10), "x"); }, "open"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(s(guarded(c.guard)), s(c.told)) << c.what;
+    EXPECT_TRUE(stockPeriodBeforeStart(conn(), 2004, 12));
+    EXPECT_FALSE(stockPeriodBeforeStart(conn(), 2005, 3));
+    Transaction t(conn());
+    const LockedPeriod p = lockPeriod(conn(), CloseModule::Stock, 2005, 2);
+    EXPECT_TRUE(p.found && p.beforeStart && !p.closed);
+    EXPECT_FALSE(p.isOpen());
+}

@@ -32,6 +32,16 @@ protected:
     {
         conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = 2024 AND Period <= 4"));
     }
+    // The stock's start period moved to `key` (year × 100 + period); the
+    // one it had.
+    QVariant startStockAt(int key)
+    {
+        const QVariant was = conn().scalar(QStringLiteral("SELECT KjYear * 100 + Period FROM gy_kjrlb WHERE BeginFlag = 1"));
+        conn().execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = CASE WHEN KjYear * 100 + Period = ? THEN 1 "
+                                      "ELSE 0 END"),
+                       {key});
+        return was;
+    }
     CostingReceiptDraft costing(const QDate &date) const
     {
         CostingReceiptDraft d;
@@ -70,9 +80,9 @@ protected:
     }
 };
 
-// Once stock has closed April, the costing receipts of April keep their
-// state and no receipt is saved into April, each told with the warehouse's
-// message; nothing is written.
+// Once stock has closed April, or starts only in May, the costing receipts
+// of April keep their state and no receipt is saved into April, each told
+// with the warehouse's message; nothing is written.
 TEST_F(DbSettlementClosedPeriod, CostingReceiptsOfAClosedMonthKeepTheirState)
 {
     CostingReceiptDraft open = costing(QDate(2024, 4, 15));
@@ -80,7 +90,6 @@ TEST_F(DbSettlementClosedPeriod, CostingReceiptsOfAClosedMonthKeepTheirState)
     CostingReceiptDraft audited = costing(QDate(2024, 4, 16));
     ASSERT_TRUE(saveCosting(audited));
     ASSERT_TRUE(actions().audit(audited.id));
-    closeStockUpToApril();
     const QString before = state();
     struct Case {
         const char *what;
@@ -102,8 +111,14 @@ TEST_F(DbSettlementClosedPeriod, CostingReceiptsOfAClosedMonthKeepTheirState)
         {"audited", [&] { return actions().audit(open.id); }},
         {"unaudited", [&] { return actions().unaudit(audited.id); }},
     };
+    const QVariant start = startStockAt(202405);
     for (const Case &c : cases)
-        EXPECT_EQ(s(c.run().message), s(kStockPeriodClosedMessage)) << c.what;
+        EXPECT_EQ(s(c.run().message), s(kStockPeriodClosedMessage)) << "before the start, " << c.what;
+    EXPECT_EQ(s(state()), s(before));
+    startStockAt(start.toInt());
+    closeStockUpToApril();
+    for (const Case &c : cases)
+        EXPECT_EQ(s(c.run().message), s(kStockPeriodClosedMessage)) << "closed, " << c.what;
     EXPECT_EQ(s(state()), s(before));
 }
 
@@ -130,6 +145,13 @@ TEST_F(DbSettlementClosedPeriod, SettlingIntoAClosedMonthIsRefused)
     EXPECT_EQ(s(state()), s(open));
 
     conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 0"));
+    // A stock that starts in May has no April to write into either.
+    const QVariant start = startStockAt(202405);
+    EXPECT_EQ(s(AutoSettlementStore(conn(), context()).run({}).outcome.message), s(kStockPeriodClosedMessage));
+    EXPECT_EQ(s(HandSettlementStore(conn(), context()).settle(byHand(inv, r)).message), s(kStockPeriodClosedMessage));
+    EXPECT_EQ(s(state()), s(open));
+    startStockAt(start.toInt());
+
     HandSettlementStore hand(conn(), context());
     ASSERT_TRUE(hand.settle(byHand(inv, r)));
     const long long bill = hand.bills().value(0);

@@ -6,6 +6,7 @@
 
 #include "core/MonthCloseRules.h"
 #include "core/PeriodChecks.h"
+#include "warehouse/books/StockBooks.h"
 #include "warehouse/material-issue/MaterialIssue.h"
 #include "warehouse/closing/MonthEndClose.h"
 #include "warehouse/stock-in/StockInStore.h"
@@ -195,6 +196,14 @@ protected:
         return out;
     }
 
+    // The stock's start period moved to `period` of 2024.
+    void startStockIn(int period)
+    {
+        conn().execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = CASE WHEN KjYear = 2024 AND Period = ? THEN 1 "
+                                      "ELSE 0 END"),
+                       {period});
+    }
+
     std::vector<DocumentKind> kinds;
 };
 
@@ -207,6 +216,8 @@ TEST_F(DbClosedStockPeriod, EveryActionOfAClosedPeriodOrWarehouseIsRefusedAndMov
     // The calendar's flag alone, or the warehouse's mark alone, closes the
     // documents' April: their own closing marks stay unset, so that the
     // period guard is all that refuses them.
+    // A stock that starts in June has no April or May: its documents there
+    // are refused as in a closed period.
     const struct {
         const char *state;
         const char *sql;
@@ -216,6 +227,9 @@ TEST_F(DbClosedStockPeriod, EveryActionOfAClosedPeriodOrWarehouseIsRefusedAndMov
          kStockPeriodClosedMessage},
         {"warehouse 01 closed in April", "UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = '01'",
          kWarehouseClosedMessage},
+        {"the stock starting in June",
+         "UPDATE gy_kjrlb SET BeginFlag = CASE WHEN KjYear = 2024 AND Period = 6 THEN 1 ELSE 0 END",
+         kStockPeriodClosedMessage},
     };
     for (const auto &st : states) {
         conn().execute(QString::fromLatin1(st.sql));
@@ -227,9 +241,39 @@ TEST_F(DbClosedStockPeriod, EveryActionOfAClosedPeriodOrWarehouseIsRefusedAndMov
             }
         conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 0 WHERE KjYear = 2024 AND Period = 4"));
         conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 0"));
+        startStockIn(1);
     }
     // Open again, the stored documents move as before.
     EXPECT_EQ(s(told([&] { return act(kinds[0], docs[0], Action::RedateOut, conn()); })), "done");
+}
+
+// The stock starting in April while January to March are still open: a
+// document of every kind dated in each of those months, new or re-dated
+// there, is refused as in a closed period, and moves nothing. The books,
+// which count from the start on, then say what is in stock whichever
+// period their range begins with.
+TEST_F(DbClosedStockPeriod, NoDocumentBeforeTheStockStartSoTheBooksAgreeWithTheStock)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 0 WHERE KjYear = 2024"));
+    startStockIn(4);
+    // The receipt that brought the stock in, booked as a save books it.
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET kjYear = 2024, Period = 4 WHERE BillCode = '1201'"));
+    std::vector<Documents> docs;
+    for (const DocumentKind &k : kinds)
+        docs.push_back(documentsOf(k));
+    const QStringList before = stored();
+    for (const QDate &day : {QDate(2024, 1, 15), QDate(2024, 2, 29), QDate(2024, 3, 1)})
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + ", " + kinds[i].name);
+            long long id = 0;
+            EXPECT_EQ(s(told([&] { return kinds[i].saveNew(conn(), day, id); })), s(kStockPeriodClosedMessage));
+            EXPECT_EQ(s(told([&] { return kinds[i].resave(conn(), docs[i].may, day); })), s(kStockPeriodClosedMessage));
+            EXPECT_EQ(moved(before, stored()), QStringList());
+        }
+    const QStringList stock = test::stockOnHand(conn());
+    EXPECT_EQ(stock, (QStringList{"01 M1 20"}));
+    for (const int first : {1, 3, 4})
+        EXPECT_EQ(test::summaryClosings(conn(), test::summaryRange(2024, first, 12)), stock) << "from 2024." << first;
 }
 
 // The close holds the calendar locked (its first step) while an action runs

@@ -300,7 +300,7 @@ void KF_FrmMateInCxjg::WriteOffBill(const QVector<PurchaseLineKey> &lines)
     const QDate date = Session::current().ctx.Dat_BusinessDate;
     // Its own message when the date's period is unknown or closed; the store
     // checks the period again inside its transaction.
-    if (!CheckStockPeriod(conn, date).isOpen() || lines.isEmpty())
+    if (!checkStockDocumentPeriod(conn, date).isOpen() || lines.isEmpty())
         return;
     const BillOutcome o = PurchaseLineWriteOffStore(conn).writeOff(lines, date);
     if (!o.message.isEmpty())

@@ -277,7 +277,10 @@ void KF_StartInput::warehouseFieldChecked(int index)
             }
         return;
     }
+    // The template previewed the warehouse's number as it took the field:
+    // a refused warehouse numbers nothing.
     setHeaderValue(index, QString(), QString());
+    setHeaderValue(OpeningNumberField, QString());
     focusHeaderField(index);
 }
 

@@ -32,6 +32,7 @@ protected:
     bool mayStartNew() override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     CellCheck checkGridCell(int row, int col) override;
+    void lineDeleted() override { showBatchAndExpiry(); }
     void applyOperatorRules() override;
     void warehouseFieldChecked(int index) override;
     void enableDocumentControls(bool editing) override;

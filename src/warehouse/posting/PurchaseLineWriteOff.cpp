@@ -228,7 +228,7 @@ BillOutcome PurchaseLineWriteOffStore::checkLines(const QVector<PurchaseLineKey>
             if (!undone.count(p))
                 documentMovedMeanwhile();
     for (const auto &[year, period] : periods)
-        if (lockPeriod(conn_, CloseModule::Stock, year, period).closed)
+        if (const LockedPeriod p = lockPeriod(conn_, CloseModule::Stock, year, period); p.closed || p.beforeStart)
             return BillOutcome::refused(kUndoWriteOffPeriodClosedMessage);
     return BillOutcome::done();
 }

@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/MessageSeam.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
@@ -467,7 +468,7 @@ BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings)
     for (const LockedPeriod &p : periods) {
         if (!p.found)
             return BillOutcome::refused(kStockYearInvalidMessage);
-        if (p.closed)
+        if (p.closed || p.beforeStart)
             return BillOutcome::refused(kStockPeriodClosedMessage);
     }
     for (const StockBooking &b : bookings)
@@ -601,10 +602,19 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
     });
 }
 
+PeriodResult checkStockDocumentPeriod(Connection &conn, const QDate &date)
+{
+    const PeriodResult p = CheckStockPeriod(conn, date); // tells the operator itself
+    if (!p.isOpen() || !stockPeriodBeforeStart(conn, p.year, p.period))
+        return p;
+    ShowMsg(kStockPeriodClosedMessage, MsgOk, IconStop);
+    return PeriodResult{};
+}
+
 BillOutcome checkWarehouseDocumentPeriod(Connection &conn, const QString &warehouse, const QDate &date, int dateField,
                                          int &year, int &period)
 {
-    const PeriodResult p = CheckStockPeriod(conn, date); // tells the operator itself
+    const PeriodResult p = checkStockDocumentPeriod(conn, date); // tells the operator itself
     if (!p.isOpen())
         return BillOutcome::silent().atField(dateField);
     year = p.year;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/Conversions.h"
+#include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/RecordSet.h"
@@ -157,8 +158,9 @@ void readStoredPeriod(const RecordSet &header, Stored &s)
 // racing a close waits for it (and then reads the period closed) or the
 // close waits for the action. Everything is locked before anything is
 // judged. Refused, with the stop icon, for a period the calendar does not
-// hold ("所选年度不正确!"), a closed one (kStockPeriodClosedMessage) and a
-// warehouse closed in its period (kWarehouseClosedMessage).
+// hold ("所选年度不正确!"), a closed one or one before the stock's start
+// period (kStockPeriodClosedMessage) and a warehouse closed in its period
+// (kWarehouseClosedMessage).
 BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings);
 
 // Where Gy_InOutMain keeps a document's booking: kjYear, Period and WhCode;
@@ -189,6 +191,12 @@ GuardedBooking guardStoredBooking(Connection &conn, long long id);
 // The header locked since: its row (holding kWarehouseBooking's columns)
 // still shows the booking guarded (requireSameBooking), and the verdict.
 BillOutcome lockedBookingVerdict(const GuardedBooking &guarded, const RecordSet &lockedHeader);
+
+// The check a warehouse document's date gets before the transaction, as its
+// guard judges it inside: CheckStockPeriod's, and a period before the
+// stock's start period told as a closed one (kStockPeriodClosedMessage, stop
+// icon), for the books count from the start on. Tells the operator itself.
+PeriodResult checkStockDocumentPeriod(Connection &conn, const QDate &date);
 
 // The stock period that holds `date` (the period check tells the operator
 // itself, the focus going to header field `dateField`) and whether the

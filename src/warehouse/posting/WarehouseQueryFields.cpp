@@ -143,6 +143,11 @@ QueryRange quantityRange(int from, int to, const QString &column, const QString 
 
 bool checkRangesOpenAtZero(QueryDialog &dialog)
 {
+    // An end longer than any stored figure is refused as the reports refuse
+    // it, before the order: read as another number it would pass or refuse
+    // by chance. What passes compares exactly.
+    if (!checkRangeNumbersFit(dialog))
+        return false;
     for (const QueryRangeCheck &r : dialog.design().ranges) {
         const QString from = dialog.text(r.from), to = dialog.text(r.to);
         const bool reversed = r.kind == QueryValueKind::Number

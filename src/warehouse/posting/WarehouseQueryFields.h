@@ -47,8 +47,9 @@ QueryRange quantityRange(int from, int to, const QString &column,
                          const QString &message = QStringLiteral("查询数量范围应由小到大!"));
 
 // The range checks of a dialog whose upper bound of 0 (or none) is no bound:
-// only texts compare as typed. The first reversed range is told and its
-// field focused.
+// only texts compare as typed. A number end longer than a stored figure
+// holds is refused first (checkRangeNumbersFit: "录入数据超出允许范围!");
+// then the first reversed range is told and its field focused.
 bool checkRangesOpenAtZero(QueryDialog &dialog);
 // The chosen warehouse, or without one the operator's own warehouses (with
 // `withoutWarehouse` also the rows that name none).

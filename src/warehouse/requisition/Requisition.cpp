@@ -253,7 +253,7 @@ BillOutcome RequisitionStore::checkDraft(RequisitionDraft &draft, const Requisit
     const QDate date = parseDocumentDate(dateText.trimmed());
     if (!date.isValid())
         return BillOutcome::refused(invalidDateMessage(ctx_.businessDate)).atField(ReqFieldDate);
-    const PeriodResult p = CheckStockPeriod(conn_, date); // tells the operator itself
+    const PeriodResult p = checkStockDocumentPeriod(conn_, date); // tells the operator itself
     if (!p.isOpen())
         return BillOutcome::silent().atField(ReqFieldDate);
     if (WarehouseClosedInPeriod(conn_, h.fieldTag(ReqFieldWarehouse).trimmed(), p.year, p.period))

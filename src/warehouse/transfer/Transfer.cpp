@@ -42,10 +42,14 @@ PostingRule receiptRule() { return PostingRule{StockFlow::Receipt, {}, false, tr
 
 bool sameCode(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
-// The lines changed from the lines as loaded, where every line keeps its
-// material, areas and batch (none when nothing changed); otherwise, or past
-// half the lines (or a few hundred, when the whole document is written again
-// as cheaply), every line (none given).
+// A line the operator typed into counts as changed whatever its values
+// compare: "abc" over a stored 0 reads as 0 and must still be refused.
+bool typedInto(const TransferLine &l) { return l.typed || !l.unreadNumber.isEmpty(); }
+
+// The lines changed from the lines as loaded (or typed into), where every
+// line keeps its material, areas and batch (none when nothing changed);
+// otherwise, or past half the lines (or a few hundred, when the whole
+// document is written again as cheaply), every line (none given).
 std::optional<QVector<int>> changedFromLoadedLines(const TransferDraft &next)
 {
     const QVector<TransferLine> &loaded = next.loadedLines;
@@ -57,7 +61,8 @@ std::optional<QVector<int>> changedFromLoadedLines(const TransferDraft &next)
         if (!sameCode(was.material, l.material) || !sameCode(was.area1, l.area1) || !sameCode(was.area2, l.area2) ||
             !sameCode(was.batch, l.batch))
             return std::nullopt;
-        if (was.quantity.rounded(kQuantityScale) != l.quantity.rounded(kQuantityScale) || was.planPrice != l.planPrice ||
+        if (typedInto(l) || was.quantity.rounded(kQuantityScale) != l.quantity.rounded(kQuantityScale) ||
+            was.planPrice != l.planPrice ||
             was.price != l.price || was.planMoney != l.planMoney || was.money != l.money ||
             was.invalidDate != l.invalidDate)
             changed.append(i + 1);
@@ -232,7 +237,7 @@ BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, int &year
         return BillOutcome::refused(kTransferNoInWarehouse).atField(TransferWarehouse2Field);
     if (wh1.compare(wh2, Qt::CaseInsensitive) == 0)
         return BillOutcome::refused(kTransferSameAsInMessage).atField(TransferWarehouse1Field);
-    const PeriodResult p = CheckStockPeriod(conn_, draft.date); // tells the operator itself
+    const PeriodResult p = checkStockDocumentPeriod(conn_, draft.date); // tells the operator itself
     if (!p.isOpen())
         return BillOutcome::silent().atField(TransferDateField);
     year = p.year;
@@ -765,7 +770,7 @@ std::optional<QVector<int>> TransferStore::changedLines(const TransferDraft &nex
             !sameCode(stored.issue.lines.at(i).material, l.material) ||
             !sameCode(stored.receipt.lines.at(i).area, l.area2) || !sameCode(stored.issue.lines.at(i).area, l.area1))
             return std::nullopt;
-        if (rs.dec(u"Quan") != l.quantity.rounded(kQuantityScale) || rs.dec(u"PlanPrice") != l.planPrice ||
+        if (typedInto(l) || rs.dec(u"Quan") != l.quantity.rounded(kQuantityScale) || rs.dec(u"PlanPrice") != l.planPrice ||
             rs.dec(u"Price") != l.price || rs.dec(u"PlanMoney") != l.planMoney || rs.dec(u"EMoney") != l.money ||
             rs.date(u"InvalidDate") != l.invalidDate)
             changed.append(i + 1);

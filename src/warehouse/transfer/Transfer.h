@@ -64,6 +64,10 @@ struct TransferLine {
     bool batchManaged = false, shelfLife = false;
     // The key of the first number cell whose text is no number ('' = none).
     QString unreadNumber;
+    // The operator typed into one of its cells (the window tells): a re-save
+    // checks and writes the line whatever its values compare, as a new save
+    // would; so it does a line with a number cell it cannot read.
+    bool typed = false;
 };
 
 struct TransferDraft {

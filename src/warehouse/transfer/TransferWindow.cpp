@@ -95,6 +95,7 @@ TransferDraft KF_FrmDBD::draft() const
         l.planMoney = num(u"011");
         l.money = num(u"012");
         l.invalidDate = parseDocumentDate(entry->cell(row, u"013").trimmed());
+        l.typed = WglrGrid->RowData(row).toBool();
         return l;
     });
     return d;
@@ -228,6 +229,10 @@ void KF_FrmDBD::keepLoaded(long long outMainId, const QString &warehouse1)
 
 CellCheck KF_FrmDBD::checkGridCell(int row, int col)
 {
+    // The operator changed a cell of the row: its line is saved as typed,
+    // whatever its values compare with those loaded. The mark moves with
+    // the row.
+    WglrGrid->setRowData(row, true);
     QMap<QString, QString> cells = lineCells(row);
     const BillOutcome o = checkTransferCell(connection(), sessionWarehouseContext(), lineContext(row), cells,
                                             entry->layout.col(col).Texts.ColIndex.trimmed());

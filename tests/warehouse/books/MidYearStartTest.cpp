@@ -1,5 +1,6 @@
 #include "warehouse/books/StockLedgerWindows.h"
 #include "warehouse/books/StockListSummaryWindows.h"
+#include "warehouse/books/StockBooks.h"
 #include "warehouse/books/StockSummaries.h"
 #include "warehouse/books/StockSummaryWindows.h"
 #include "warehouse/closing/MonthEndCloseFixture.h"
@@ -53,15 +54,7 @@ protected:
         MonthEndCloseDb::TearDown();
     }
 
-    static SummaryConditions summaryRange(int from, int to)
-    {
-        SummaryConditions c;
-        c.from = {2025, from};
-        c.to = {2025, to};
-        c.fromText = periodItem(2025, from);
-        c.toText = periodItem(2025, to);
-        return c;
-    }
+    static SummaryConditions summaryRange(int from, int to) { return test::summaryRange(2025, from, to); }
     static LedgerConditions ledgerRange(int from, int to)
     {
         LedgerConditions c;
@@ -83,30 +76,12 @@ protected:
 
     // A range's closing per warehouse and material in the 收发存 summary,
     // as "W1 M1 90".
-    QStringList summaryClosings(const SummaryConditions &c)
-    {
-        const PeriodSummary summary(SummaryPivot::ReceiveIssueClass, PeriodSummary::Opening::Shown);
-        QStringList out;
-        for (const SummaryKey &k : summary.keys(conn(), c)) {
-            const SummaryTable t = summary.section(conn(), c, k);
-            for (int r = 0; r < t.rowCount(); ++r)
-                if (!t.value(r, u"closing").isZero())
-                    out << k.code + u' ' + t.text(r, u"mnumber") + u' ' + t.value(r, u"closing").toString();
-        }
-        return out;
-    }
+    QStringList summaryClosings(const SummaryConditions &c) { return test::summaryClosings(conn(), c); }
     // Stock on hand per warehouse and material, recounted from the documents.
     QStringList stockOnHand()
     {
         conn().callProc(QStringLiteral("KF_SP_ModiNowQuan"));
-        const RecordSet rs = conn().query(QStringLiteral("SELECT WhCode, MNumber, SUM(EndQuan) FROM Kf_NowQuan "
-                                                         "GROUP BY WhCode, MNumber ORDER BY WhCode, MNumber"));
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r)
-            if (!rs.dec(r, 2).rounded(6).isZero())
-                out << rs.text(r, 0).trimmed() + u' ' + rs.text(r, 1).trimmed() + u' ' +
-                           rs.dec(r, 2).rounded(6).toString();
-        return out;
+        return test::stockOnHand(conn());
     }
 
     const QString W1 = QStringLiteral("W1"), W2 = QStringLiteral("W2");

@@ -178,6 +178,37 @@ QStringList ClosedMonthDb::storedRows()
     return out;
 }
 
+std::vector<ClosedMonthDb::Action> ClosedMonthDb::newDocumentsOn(const QDate &date)
+{
+    return {
+        {.what = "new transfer saved",
+         .run = [this, date](Connection &c) {
+             ly::TransferDraft d = newTransfer(date);
+             return trStoreOn(c).save(d);
+         },
+         .shownBeforeTransaction = true},
+        {.what = "new stocktake saved",
+         .run = [this, date](Connection &c) {
+             ly::StocktakeDraft d = newStocktake(c, date);
+             return stOn(c).save(d);
+         },
+         .shownBeforeTransaction = true},
+        {.what = "new requisition saved",
+         .run = [this, date](Connection &c) {
+             ly::RequisitionDraft d = newRequisition(date.toString(Qt::ISODate), "3");
+             return reqOn(c).save(d, ly::SaveMode::New, {});
+         },
+         .shownBeforeTransaction = true},
+        {.what = "new material receipt saved",
+         .run = [this, date](Connection &c) {
+             ly::MaterialReceiptDraft d = newMaterialReceipt(date, "01", "3");
+             return mrOn(c).save(d);
+         }},
+        {.what = "purchase line written off",
+         .run = [this, date](Connection &c) { return ly::PurchaseLineWriteOffStore(c).writeOff({{purchase, 2}}, date); }},
+    };
+}
+
 std::vector<ClosedMonthDb::Action> ClosedMonthDb::actionsOnApril(const QDate &postedOn)
 {
     const auto editTransfer = [this](Connection &c) {
@@ -200,53 +231,32 @@ std::vector<ClosedMonthDb::Action> ClosedMonthDb::actionsOnApril(const QDate &po
         d.date = kMay10;
         return mrOn(c).save(d);
     };
-    return {
-        {.what = "transfer saved into April",
-         .run = [this](Connection &c) {
-             ly::TransferDraft d = newTransfer(kApril15);
-             return trStoreOn(c).save(d);
-         },
-         .shownBeforeTransaction = true},
-        {.what = "transfer re-dated out of April", .run = editTransfer},
-        {.what = "transfer deleted", .run = [this](Connection &c) { return trStoreOn(c).remove(t1); }},
-        {.what = "transfer audited", .run = [this](Connection &c) { return trStoreOn(c).audit(t1); }},
-        {.what = "transfer unaudited", .run = [this](Connection &c) { return trStoreOn(c).unaudit(t2); }},
-        {.what = "stocktake saved into April",
-         .run = [this](Connection &c) {
-             ly::StocktakeDraft d = newStocktake(c, kApril15);
-             return stOn(c).save(d);
-         },
-         .shownBeforeTransaction = true},
-        {.what = "stocktake re-dated out of April", .run = editStocktake},
-        {.what = "stocktake deleted", .run = [this](Connection &c) { return stOn(c).remove(s2); }},
-        {.what = "stocktake activated", .run = [this](Connection &c) { return stOn(c).activate(s2); }},
-        {.what = "stocktake posted", .run = [this, postedOn](Connection &c) { return stOn(c, postedOn).post(s3); }},
-        {.what = "stocktake posting undone",
-         .run = [this](Connection &c) { return stOn(c).undo(s1); },
-         .refusal = ly::kStocktakeUndoClosed},
-        {.what = "requisition saved into April",
-         .run = [this](Connection &c) {
-             ly::RequisitionDraft d = newRequisition(QStringLiteral("2024-04-15"), "3");
-             return reqOn(c).save(d, ly::SaveMode::New, {});
-         },
-         .shownBeforeTransaction = true},
-        {.what = "requisition re-dated out of April", .run = editRequisition},
-        {.what = "requisition deleted", .run = [this](Connection &c) { return reqOn(c).remove(r1); }},
-        {.what = "requisition audited", .run = [this](Connection &c) { return reqOn(c).audit(r1); }},
-        {.what = "requisition unaudited", .run = [this](Connection &c) { return reqOn(c).unaudit(r2); }},
-        {.what = "material receipt saved into April",
-         .run = [this](Connection &c) {
-             ly::MaterialReceiptDraft d = newMaterialReceipt(kApril15, "01", "3");
-             return mrOn(c).save(d);
-         }},
-        {.what = "material receipt re-dated out of April", .run = editReceipt},
-        {.what = "material receipt deleted", .run = [this](Connection &c) { return mrOn(c).remove(mr1); }},
-        {.what = "material receipt audited", .run = [this](Connection &c) { return mrOn(c).audit(mr1); }},
-        {.what = "material receipt unaudited", .run = [this](Connection &c) { return mrOn(c).unaudit(mr2); }},
-        {.what = "purchase line written off in April",
-         .run = [this](Connection &c) { return ly::PurchaseLineWriteOffStore(c).writeOff({{purchase, 2}}, kApril15); }},
-        {.what = "purchase line write-off undone",
-         .run = [this](Connection &c) { return ly::PurchaseLineWriteOffStore(c).undo({{purchase, 1}}); },
-         .refusal = ly::kUndoWriteOffPeriodClosedMessage},
-    };
+    std::vector<Action> actions = newDocumentsOn(kApril15);
+    for (Action &a : std::vector<Action>{
+             {.what = "transfer re-dated out of April", .run = editTransfer},
+             {.what = "transfer deleted", .run = [this](Connection &c) { return trStoreOn(c).remove(t1); }},
+             {.what = "transfer audited", .run = [this](Connection &c) { return trStoreOn(c).audit(t1); }},
+             {.what = "transfer unaudited", .run = [this](Connection &c) { return trStoreOn(c).unaudit(t2); }},
+             {.what = "stocktake re-dated out of April", .run = editStocktake},
+             {.what = "stocktake deleted", .run = [this](Connection &c) { return stOn(c).remove(s2); }},
+             {.what = "stocktake activated", .run = [this](Connection &c) { return stOn(c).activate(s2); }},
+             {.what = "stocktake posted",
+              .run = [this, postedOn](Connection &c) { return stOn(c, postedOn).post(s3); }},
+             {.what = "stocktake posting undone",
+              .run = [this](Connection &c) { return stOn(c).undo(s1); },
+              .refusal = ly::kStocktakeUndoClosed},
+             {.what = "requisition re-dated out of April", .run = editRequisition},
+             {.what = "requisition deleted", .run = [this](Connection &c) { return reqOn(c).remove(r1); }},
+             {.what = "requisition audited", .run = [this](Connection &c) { return reqOn(c).audit(r1); }},
+             {.what = "requisition unaudited", .run = [this](Connection &c) { return reqOn(c).unaudit(r2); }},
+             {.what = "material receipt re-dated out of April", .run = editReceipt},
+             {.what = "material receipt deleted", .run = [this](Connection &c) { return mrOn(c).remove(mr1); }},
+             {.what = "material receipt audited", .run = [this](Connection &c) { return mrOn(c).audit(mr1); }},
+             {.what = "material receipt unaudited", .run = [this](Connection &c) { return mrOn(c).unaudit(mr2); }},
+             {.what = "purchase line write-off undone",
+              .run = [this](Connection &c) { return ly::PurchaseLineWriteOffStore(c).undo({{purchase, 1}}); },
+              .refusal = ly::kUndoWriteOffPeriodClosedMessage},
+         })
+        actions.push_back(std::move(a));
+    return actions;
 }

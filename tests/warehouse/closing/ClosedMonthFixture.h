@@ -53,9 +53,13 @@ protected:
         QString refusal = ly::kStockPeriodClosedMessage;
         bool shownBeforeTransaction = false; // the window's own check tells it (a message shown)
     };
+    // A new document of every kind above saved dated `date` (a transfer, a
+    // stocktake, a requisition, a material receipt) and the purchase
+    // receipt's open line written off on it.
+    std::vector<Action> newDocumentsOn(const QDate &date);
     // Every state action on the documents of April above: saves into April
-    // and out of it, delete, audit, unaudit, activate, post (on the business
-    // date `postedOn`) and undo.
+    // (newDocumentsOn) and out of it, delete, audit, unaudit, activate, post
+    // (on the business date `postedOn`) and undo.
     std::vector<Action> actionsOnApril(const QDate &postedOn);
 
     long long t1 = 0, t2 = 0, s1 = 0, s2 = 0, s3 = 0, r1 = 0, r2 = 0, mr1 = 0, mr2 = 0;

@@ -42,6 +42,35 @@ TEST_F(DbClosedMonth, EveryActionOnADocumentOfAClosedMonthIsRefusedAndMovesNothi
     }
 }
 
+// The stock starting in May, March (open again) and April are no periods of
+// the books: every action on a document of April, and a new document of
+// every kind in March, is refused as in a closed month, in the same words
+// (the window's own check telling it before the transaction where it tells
+// a closed month), and moves nothing.
+TEST_F(DbClosedMonth, EveryActionBeforeTheStockStartIsRefusedAsInAClosedMonth)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 0 WHERE KjYear = 2024 AND Period = 3"));
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = CASE WHEN KjYear = 2024 AND Period = 5 THEN 1 "
+                                  "ELSE 0 END"));
+    const QStringList before = storedRows();
+    // A stocktake posts into the first open period, March.
+    const std::pair<const char *, std::vector<Action>> groups[] = {
+        {"April's documents", actionsOnApril(QDate(2024, 3, 15))},
+        {"new in March", newDocumentsOn(QDate(2024, 3, 15))},
+    };
+    for (const auto &[group, actions] : groups)
+        for (const Action &a : actions) {
+            SCOPED_TRACE(std::string(group) + ", " + a.what);
+            EXPECT_EQ(s(told(a, conn())), s(a.refusal));
+            EXPECT_EQ(s(storedRows()), s(before));
+        }
+    // From its start on, the stock takes them as before.
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = CASE WHEN KjYear = 2024 AND Period = 3 THEN 1 "
+                                  "ELSE 0 END"));
+    for (const Action &a : newDocumentsOn(QDate(2024, 3, 15)))
+        EXPECT_EQ(s(told(a, conn())), "done") << a.what;
+}
+
 // One warehouse closed in April, April itself still open: what its documents
 // of April would change is refused (a transfer names the side that closed),
 // and the documents of the other warehouses go on.

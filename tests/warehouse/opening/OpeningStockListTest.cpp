@@ -149,4 +149,32 @@ TEST_F(DbOpeningStockList, TheDialogsConditionsNarrowTheListAndItsRangesAreCheck
         EXPECT_FALSE(q.CheckQueryRanges());
         EXPECT_EQ(ui->texts().last(), QStringLiteral("查询单据范围应由小到大!"));
     }
+
+    // An amount or quantity end of more digits than a stored figure holds is
+    // refused as the reports refuse it, whichever end; the query lists
+    // nothing then. Ends that fit compare exactly, however long; a bill
+    // number of any length compares as text.
+    const QString forty = QStringLiteral("1") + QString(39, u'0'), nines(40, u'9');
+    const struct {
+        int from, to;
+        QString low, high;
+        const char *message;
+    } ends[] = {
+        {F::QuantityFrom, F::QuantityTo, forty, QStringLiteral("5"), "录入数据超出允许范围!"},
+        {F::AmountFrom, F::AmountTo, QStringLiteral("5"), forty, "录入数据超出允许范围!"},
+        {F::AmountFrom, F::AmountTo, QStringLiteral("123456789012345"), QStringLiteral("123456789012344"),
+         "查询金额范围应由小到大!"},
+        {F::NumberFrom, F::NumberTo, nines, QStringLiteral("10"), "查询单据范围应由小到大!"},
+    };
+    for (const auto &e : ends) {
+        SCOPED_TRACE((e.low + QStringLiteral("..") + e.high).toStdString());
+        for (int i = 0; i <= F::Area; ++i)
+            if (EntryField *f = q.field(i))
+                f->clearValue();
+        q.field(e.from)->setValue(e.low);
+        q.field(e.to)->setValue(e.high);
+        ui->answer(ResultOk);
+        EXPECT_FALSE(q.CheckQueryRanges());
+        EXPECT_EQ(ui->texts().last(), QString::fromUtf8(e.message));
+    }
 }

@@ -102,7 +102,8 @@ TEST_F(DbOpeningStockWindow, ABillIsTypedAndSaved)
 }
 
 // A warehouse whose opening is closed takes no entries: told, and the field
-// emptied for another one.
+// emptied for another one, with no number previewed for it, neither at
+// first nor after a warehouse that was taken.
 TEST_F(DbOpeningStockWindow, AClosedWarehouseIsRefusedWhenItIsChosen)
 {
     conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = '02'"));
@@ -111,8 +112,47 @@ TEST_F(DbOpeningStockWindow, AClosedWarehouseIsRefusedWhenItIsChosen)
     typedWarehouse(w, QStringLiteral("02"));
     EXPECT_EQ(ui->texts().value(0), kOpeningStockWarehouseClosedMessage);
     EXPECT_TRUE(w.warehouseCode().isEmpty());
+    EXPECT_EQ(w.headerText(OpeningNumberField), QString());
     EXPECT_TRUE(typedWarehouse(w, QStringLiteral("01")));
     EXPECT_EQ(w.warehouseCode(), QStringLiteral("01"));
+    EXPECT_TRUE(w.headerText(OpeningNumberField).startsWith(QStringLiteral("QCK")))
+        << w.headerText(OpeningNumberField).toStdString();
+    ui->answer(ResultOk);
+    typedWarehouse(w, QStringLiteral("02"));
+    EXPECT_EQ(ui->texts().last(), kOpeningStockWarehouseClosedMessage);
+    EXPECT_EQ(w.headerText(OpeningNumberField), QString());
+}
+
+// The batch column shows while a line's material keeps batches: the last
+// such line deleted, by 删行 or by the grid's Delete key, takes it away, as
+// another material typed over it would.
+TEST_F(DbOpeningStockWindow, TheBatchColumnGoesWithTheLastBatchLine)
+{
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Delete key" : "删行");
+        KF_StartInput &w = open({});
+        w.setHeaderValue(OpeningWarehouseField, QStringLiteral("成品库"), QStringLiteral("01"));
+        typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+        EXPECT_FALSE(shown(w, "006"));
+        typeCell(w, 2, QStringLiteral("001"), QStringLiteral("M2"));
+        ASSERT_TRUE(shown(w, "006"));
+        typeCell(w, 3, QStringLiteral("001"), QStringLiteral("M2"));
+        w.entry->HideCellEditors();
+        for (const int line : {3, 2}) {
+            w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(u"002"));
+            ui->answer(ResultOk);
+            if (byKey) {
+                w.WglrGrid->setFocus();
+                QTest::keyClick(w.WglrGrid, Qt::Key_Delete);
+            } else {
+                w.runToolbarAction(QStringLiteral("sh"));
+            }
+            EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否删除当前记录?"));
+            EXPECT_EQ(w.entry->lineCount(), line - 1);
+            // One batch line left keeps the column.
+            EXPECT_EQ(shown(w, "006"), line == 3);
+        }
+    }
 }
 
 // Posted bills are shown but not edited; after the initialisation the

@@ -233,6 +233,8 @@ TEST_F(DbStocktakeList, TheDialogRefusesReversedRangesAndEmptiesTheAreaOfAnother
 {
     QueryDialog &q = openList();
     using F = KF_FrmPDDCxtj;
+    static const std::string forty = "1" + std::string(39, '0'), nines(40, '9');
+    const char *k40Digits = forty.c_str(), *k40Nines = nines.c_str();
     struct Range {
         int from, to;
         const char *low, *high;
@@ -245,6 +247,12 @@ TEST_F(DbStocktakeList, TheDialogRefusesReversedRangesAndEmptiesTheAreaOfAnother
         {F::QuantityFrom, F::QuantityTo, "5", "4", "查询数量范围应由小到大!"},
         {F::QuantityFrom, F::QuantityTo, "5", "", ""},
         {F::AmountFrom, F::AmountTo, "500", "0", ""},
+        // An end longer than a stored figure holds, either end; ends that
+        // fit compare exactly, however long.
+        {F::AmountFrom, F::AmountTo, k40Digits, "5", "录入数据超出允许范围!"},
+        {F::QuantityFrom, F::QuantityTo, "5", k40Digits, "录入数据超出允许范围!"},
+        {F::AmountFrom, F::AmountTo, "123456789012345", "123456789012344", "查询金额范围应由小到大!"},
+        {F::NumberFrom, F::NumberTo, k40Nines, "10", "查询单据范围应由小到大!"},
     };
     for (const Range &r : ranges) {
         SCOPED_TRACE(std::string(r.low) + ".." + r.high);

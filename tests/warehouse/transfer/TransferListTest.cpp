@@ -83,9 +83,12 @@ TEST_F(DbTransferList, TheListFindsTransfersBySideAndDeletesThroughTheStore)
 
 // The dialog's ranges in their order and words: dates and numbers compare
 // as texts (9 to 10 is reversed), amounts and quantities as numbers, and an
-// upper bound of 0 is none.
+// upper bound of 0 is none; an amount or quantity end of more digits than a
+// stored figure holds is refused as the reports refuse it.
 TEST_F(DbTransferList, TheDialogRefusesReversedRangesInItsOrder)
 {
+    static const std::string forty = "1" + std::string(39, '0'), nines(40, '9');
+    const char *k40Digits = forty.c_str(), *k40Nines = nines.c_str();
     QueryDialog &q = openList();
     using F = KF_FrmDBDCxtj;
     struct Range {
@@ -104,6 +107,14 @@ TEST_F(DbTransferList, TheDialogRefusesReversedRangesInItsOrder)
          "查询金额范围应由小到大!"},
         {{{F::NumberFrom, "9"}, {F::NumberTo, "10"}, {F::DateFrom, "2024-04-16"}, {F::DateTo, "2024-04-15"}},
          "查询单据日期范围应由小到大!"},
+        // An end longer than any stored figure is refused, whichever end it
+        // is, before any order; ends that fit compare exactly, however long.
+        {{{F::AmountFrom, k40Digits}, {F::AmountTo, "5"}}, "录入数据超出允许范围!"},
+        {{{F::QuantityFrom, "5"}, {F::QuantityTo, k40Digits}}, "录入数据超出允许范围!"},
+        {{{F::DateFrom, "2024-04-16"}, {F::DateTo, "2024-04-15"}, {F::AmountFrom, k40Digits}},
+         "录入数据超出允许范围!"},
+        {{{F::AmountFrom, "123456789012345"}, {F::AmountTo, "123456789012344"}}, "查询金额范围应由小到大!"},
+        {{{F::NumberFrom, k40Nines}, {F::NumberTo, "10"}}, "查询单据号应由小到大!"},
     };
     for (const Range &r : ranges) {
         for (int i = 0; i < q.LrText.size(); ++i)

@@ -149,6 +149,8 @@ TEST_F(DbTransferStore, DraftsTheStoreRefusesWriteNothing)
         {"two lines beyond the stock together",
          [](TransferDraft &d) { d.lines = {trLine("M1", "6"), trLine("M1", "5", "A1", "B2")}; },
          kShortage + QStringLiteral("4")},
+        {"a plan price that is no number", [](TransferDraft &d) { d.lines[0].unreadNumber = QStringLiteral("009"); },
+         QStringLiteral("(第 1 条单据分录)-009必须为数字!")},
     };
     const auto before = stockTotals();
     for (const Case &c : cases) {
@@ -403,6 +405,12 @@ TEST_F(DbTransferStore, AnEditedLineIsChangedInPlaceAndTheOthersStayAsStored)
          QStringLiteral("单据中第  3 行分录录入数据超出允许范围!")},
         {"more than the batch holds", [](ly::TransferLine &x) { x.quantity = *ly::Decimal::parse(QStringLiteral("6")); },
          kShortage + QStringLiteral("5")},
+        // "abc" typed over a stored 0 reads as 0: the line counts as changed
+        // all the same, as a new save would refuse it.
+        {"abc in the plan price", [](ly::TransferLine &x) { x.unreadNumber = QStringLiteral("009"); },
+         QStringLiteral("(第 3 条单据分录)-009必须为数字!")},
+        {"abc in the plan money", [](ly::TransferLine &x) { x.unreadNumber = QStringLiteral("011"); },
+         QStringLiteral("(第 3 条单据分录)-011必须为数字!")},
     };
     const auto before = stockTotals();
     TransferDraft stored = *trStore().load(d.id);
@@ -418,6 +426,18 @@ TEST_F(DbTransferStore, AnEditedLineIsChangedInPlaceAndTheOthersStayAsStored)
     }
     EXPECT_EQ(stockTotals(), before);
     expectDocumentsAddUp("after the refusals");
+
+    // A line typed over with its own values is checked as a new one is (its
+    // receiving area is no leaf any more); lines not typed into are left as
+    // checked when they were saved.
+    conn().execute(QStringLiteral("UPDATE KF_MArea SET endflag = 0 WHERE WhCode = '02' AND MArea = 'B2'"));
+    TransferDraft typed = stored;
+    typed.lines[2].typed = true;
+    EXPECT_EQ(trStore().save(typed).message,
+              QStringLiteral("(第 3 条单据分录)-此货区不存在或不属于本仓库或不是末级货区!"));
+    EXPECT_TRUE(trStore().save(stored));
+    EXPECT_EQ(rows(3), kept[1]);
+    EXPECT_EQ(stockTotals(), before);
 }
 
 // A warehouse closed for the accounting period after the last closed one
