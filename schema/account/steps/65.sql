@@ -1,3 +1,29 @@
+-- The purchase grids' quantity, price and amount columns whose checks refuse
+-- a negative value take a typed or pasted minus, so that the check and its
+-- message are reached. The client writes only widths, order and visibility
+-- of these rows, so the type is set whatever the users did to those; a price
+-- takes the signed decimal type with the account set's default price digits.
+UPDATE Xt_Grid SET Text_Data_Type = 9 WHERE Text_Data_Type = 12 AND (
+    (Grid_Code = 'Cg_InvoiceBill_Pt' AND ColIndex = '005') OR (Grid_Code = 'Cg_InvoiceBill_Zy' AND ColIndex = '006'));
+UPDATE Xt_Grid SET Text_Data_Type = 8 WHERE Text_Data_Type IN (10, 11) AND (
+    (Grid_Code = 'Cg_InvoiceBill_Pt' AND ColIndex = '007') OR (Grid_Code = 'Cg_InvoiceBill_Zy' AND ColIndex IN ('008', '010'))
+    OR (Grid_Code = 'Cg_orderinput' AND ColIndex = '007') OR (Grid_Code IN ('Cg_GoodsInput', 'Cg_GoodsOutput') AND ColIndex = '008'));
+UPDATE Xt_Grid SET Text_Data_Type = 5, Text_Int_Length = 11, Text_Deci_Length = 4
+WHERE Text_Data_Type = 10 AND Text_Int_Length = 0 AND Text_Deci_Length = 0 AND (
+    (Grid_Code = 'Cg_InvoiceBill_Pt' AND ColIndex = '006') OR (Grid_Code = 'Cg_InvoiceBill_Zy' AND ColIndex = '007')
+    OR (Grid_Code = 'Cg_orderinput' AND ColIndex = '006') OR (Grid_Code IN ('Cg_GoodsInput', 'Cg_GoodsOutput') AND ColIndex = '007'));
+-- Their records of what was installed no longer describe them: without one,
+-- the installation rows that follow take a row over again when it equals
+-- the corrected row, and leave one a user changed as it is. The key's two
+-- codes are lower case and joined by a tab (the "_" before "=").
+DELETE FROM Xt_InstalledRow WHERE TableName = 'Xt_Grid' AND (
+    RowKey LIKE '=cg!_invoicebill!_pt_=005' ESCAPE '!' OR RowKey LIKE '=cg!_invoicebill!_pt_=006' ESCAPE '!'
+    OR RowKey LIKE '=cg!_invoicebill!_pt_=007' ESCAPE '!' OR RowKey LIKE '=cg!_invoicebill!_zy_=006' ESCAPE '!'
+    OR RowKey LIKE '=cg!_invoicebill!_zy_=007' ESCAPE '!' OR RowKey LIKE '=cg!_invoicebill!_zy_=008' ESCAPE '!'
+    OR RowKey LIKE '=cg!_invoicebill!_zy_=010' ESCAPE '!' OR RowKey LIKE '=cg!_orderinput_=006' ESCAPE '!'
+    OR RowKey LIKE '=cg!_orderinput_=007' ESCAPE '!' OR RowKey LIKE '=cg!_goodsinput_=007' ESCAPE '!'
+    OR RowKey LIKE '=cg!_goodsinput_=008' ESCAPE '!' OR RowKey LIKE '=cg!_goodsoutput_=007' ESCAPE '!'
+    OR RowKey LIKE '=cg!_goodsoutput_=008' ESCAPE '!');
 -- The goods invoices saved before the latest costs had their record: each
 -- material whose cost is still the one its latest goods invoice (the highest
 -- id) gives gets its goods invoices in the order of their ids, each having
