@@ -128,27 +128,15 @@ namespace {
 // The cost per stock unit a goods line gives its material: its amount
 // without tax in the standard currency over its quantity in stock units
 // (quantity x PurInvCon1 / PurInvCon2), rounded to the cost's decimals.
-// Nothing without both factors or without a stock quantity. By column, not
-// by name: a long invoice reads a few values of every line.
-struct LineCosts {
-    explicit LineCosts(const RecordSet &rs, int scale)
-        : rs(rs), scale(scale), quantity(rs.fieldIndex(u"Quantity")), money(rs.fieldIndex(u"MoneyBb")),
-          con1(rs.fieldIndex(u"PurInvCon1")), con2(rs.fieldIndex(u"PurInvCon2"))
-    {
-    }
-    std::optional<Decimal> operator()(int row) const
-    {
-        if (rs.isNull(row, quantity) || rs.isNull(row, con1) || rs.isNull(row, con2))
-            return std::nullopt;
-        const Decimal f1 = rs.dec(row, con1), f2 = rs.dec(row, con2);
-        const Decimal stockQty = f2.isZero() ? Decimal() : rs.dec(row, quantity) * f1 / f2;
-        if (stockQty.isZero())
-            return std::nullopt;
-        return (rs.dec(row, money) / stockQty).rounded(scale);
-    }
-    const RecordSet &rs;
-    int scale, quantity, money, con1, con2;
-};
+// Nothing without both factors or without a stock quantity.
+std::optional<Decimal> unitCost(const Decimal &quantity, const Decimal &money, const Decimal &con1, const Decimal &con2,
+                                int scale)
+{
+    const Decimal stockQty = con2.isZero() ? Decimal() : quantity * con1 / con2;
+    if (stockQty.isZero())
+        return std::nullopt;
+    return (money / stockQty).rounded(scale);
+}
 
 // Each material's latest receipt cost in one statement for all of them, whatever their number: the costs joined as a list of values,
 // so that the engine finds each material by its key instead of trying every
@@ -192,85 +180,85 @@ QString codeKey(const QString &code)
     return k;
 }
 
-// One material the invoice sets or set: its cost as it stands, what the
-// invoice's lines give it now, and the invoice's record of an earlier save.
+// One material the invoice sets or set: its cost as it stands and its
+// conversion factors, what the invoice's lines give it now, and the
+// invoice's record of an earlier save.
 struct CostState {
     QString code;
-    Decimal current;
+    Decimal current, con1, con2;
     std::optional<Decimal> given;
     bool recorded = false;
-    long long setId = 0;
     Decimal setCost, replaced;
     std::optional<long long> above; // the setting that followed the invoice's
 };
 
-// The invoice's goods materials (with its lines when `withLines`) and the
-// materials it set before, locked in key order in the statement that reads
-// them, with each one's cost. An invoice of goods (kind 0) alone sets a
-// cost; a red one reverses cost rather than set one.
-std::map<QString, CostState> lockCostMaterials(Connection &conn, long long invoice, bool withLines, bool &anyRecorded)
+// The goods lines of the invoice when `withLines` (an invoice of goods, kind
+// 0, alone sets a cost: a red one reverses cost rather than set one), and
+// the records of its earlier saves.
+QString invoiceLines(bool withLines)
 {
-    const QString recorded = QStringLiteral("SELECT c.MNumber FROM Cg_NewInCostSet c WHERE c.InvoiceMainID = ?");
-    const QString goods = QStringLiteral("s.InvoiceMainID = ? AND s.IsCharge = 0 AND EXISTS (SELECT 1 FROM "
-                                         "Cg_InvoiceMain m WHERE m.InvoiceMainID = ? AND COALESCE(m.InvoiceKind, 0) = 0)");
-    const QString had = QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM Cg_NewInCostSet h WHERE h.InvoiceMainID = ? "
-                                       "AND h.MNumber = g.MNumber) THEN 1 ELSE 0 END AS Had");
-    RecordSet rs =
-        withLines
-            ? conn.query(QStringLiteral("SELECT g.MNumber, g.newincost, g.PurInvCon1, g.PurInvCon2, s.Quantity, s.MoneyBb, "
-                                        "%1 FROM gy_material g LEFT JOIN Cg_InvoiceSub s ON s.Mnumber = g.MNumber AND %2 "
-                                        "WHERE g.MNumber IN (SELECT s.Mnumber FROM Cg_InvoiceSub s WHERE %2 UNION %3) "
-                                        "ORDER BY g.MNumber, s.InvoiceSubID")
-                                 .arg(had, goods, recorded) +
-                             materialLock(conn),
-                         {invoice, invoice, invoice, invoice, invoice, invoice})
-            : conn.query(QStringLiteral("SELECT g.MNumber, g.newincost, 1 AS Had FROM gy_material g WHERE g.MNumber IN (%1) "
-                                        "ORDER BY g.MNumber")
-                                 .arg(recorded) +
-                             materialLock(conn),
-                         {invoice});
+    return withLines ? QStringLiteral("SELECT s.Mnumber FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
+                                      "AND EXISTS (SELECT 1 FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ? "
+                                      "AND COALESCE(m.InvoiceKind, 0) = 0)")
+                     : QString();
+}
+const QString kInvoiceRecords = QStringLiteral("SELECT c.MNumber FROM Cg_NewInCostSet c WHERE c.InvoiceMainID = ?");
+
+// The materials the invoice sets or set, locked in key order by a statement
+// of the material table alone, which returns each one's cost as it stands
+// once its lock is granted.
+std::map<QString, CostState> lockCostMaterials(Connection &conn, long long invoice, bool withLines)
+{
+    const QString lines = invoiceLines(withLines);
+    const RecordSet rs = conn.query(
+        QStringLiteral("SELECT g.MNumber, g.newincost, g.PurInvCon1, g.PurInvCon2 FROM gy_material g WHERE %1"
+                       "g.MNumber IN (%2) ORDER BY g.MNumber")
+                .arg(withLines ? QStringLiteral("g.MNumber IN (%1) OR ").arg(lines) : QString(), kInvoiceRecords) +
+            materialLock(conn),
+        withLines ? QVariantList{invoice, invoice, invoice} : QVariantList{invoice});
     const int scale = costScale(conn);
-    std::optional<LineCosts> lineCost;
-    if (withLines)
-        lineCost.emplace(rs, scale);
-    const int code = rs.fieldIndex(u"MNumber"), current = rs.fieldIndex(u"newincost"), hadColumn = rs.fieldIndex(u"Had");
     std::map<QString, CostState> out;
-    anyRecorded = false;
     for (int row = 0; row < rs.recordCount(); ++row) {
-        const QString c = rs.text(row, code).trimmed();
+        const QString c = rs.text(row, 0).trimmed();
         CostState &m = out[codeKey(c)];
         m.code = c;
-        m.current = rs.dec(row, current).rounded(scale);
-        m.recorded = rs.toInt64(row, hadColumn) != 0;
-        anyRecorded = anyRecorded || m.recorded;
-        // As an invoice is read for its cost: its last line of a material counts.
-        if (lineCost)
-            if (const std::optional<Decimal> cost = (*lineCost)(row))
-                m.given = *cost;
+        m.current = rs.dec(row, 1).rounded(scale);
+        m.con1 = rs.dec(row, 2);
+        m.con2 = rs.dec(row, 3);
     }
     return out;
 }
 
-// After the locks, in a statement of its own: the invoice's record of each
-// material and the setting that followed it, if any.
-void readCostRecords(Connection &conn, long long invoice, std::map<QString, CostState> &materials)
+// After the locks, in a statement of its own: the invoice's lines of each
+// material and its records with the setting that followed each, if any.
+void readInvoiceCosts(Connection &conn, long long invoice, bool withLines, std::map<QString, CostState> &materials)
 {
-    const RecordSet rs = conn.query(
-        QStringLiteral("SELECT c.MNumber, c.SetID, c.SetCost, c.ReplacedCost, (SELECT MIN(a.SetID) FROM Cg_NewInCostSet a "
-                       "WHERE a.MNumber = c.MNumber AND a.SetID > c.SetID) AS Above FROM Cg_NewInCostSet c "
-                       "WHERE c.InvoiceMainID = ?"),
-        {invoice});
+    const QString records = QStringLiteral(
+        "SELECT c.MNumber AS k, 0 AS n, NULL AS Quantity, NULL AS MoneyBb, c.SetCost, c.ReplacedCost, "
+        "(SELECT MIN(a.SetID) FROM Cg_NewInCostSet a WHERE a.MNumber = c.MNumber AND a.SetID > c.SetID) AS Above, "
+        "1 AS Had FROM Cg_NewInCostSet c WHERE c.InvoiceMainID = ?");
+    const QString lines = QStringLiteral(
+        "SELECT s.Mnumber AS k, s.InvoiceSubID AS n, s.Quantity, s.MoneyBb, NULL AS SetCost, NULL AS ReplacedCost, "
+        "NULL AS Above, 0 AS Had FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 AND EXISTS "
+        "(SELECT 1 FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ? AND COALESCE(m.InvoiceKind, 0) = 0) UNION ALL ");
+    const RecordSet rs = conn.query(QStringLiteral("%1%2 ORDER BY 2").arg(withLines ? lines : QString(), records),
+                                    withLines ? QVariantList{invoice, invoice, invoice} : QVariantList{invoice});
     const int scale = costScale(conn);
     for (int row = 0; row < rs.recordCount(); ++row) {
-        const auto m = materials.find(codeKey(rs.text(row, rs.fieldIndex(u"MNumber"))));
-        if (m == materials.end())
+        const auto found = materials.find(codeKey(rs.text(row, 0)));
+        if (found == materials.end())
             continue;
-        m->second.setId = rs.toInt64(row, rs.fieldIndex(u"SetID"));
-        m->second.setCost = rs.dec(row, rs.fieldIndex(u"SetCost")).rounded(scale);
-        m->second.replaced = rs.dec(row, rs.fieldIndex(u"ReplacedCost")).rounded(scale);
-        const int above = rs.fieldIndex(u"Above");
-        if (!rs.isNull(row, above))
-            m->second.above = rs.toInt64(row, above);
+        CostState &m = found->second;
+        if (rs.toInt64(row, 7) != 0) {
+            m.recorded = true;
+            m.setCost = rs.dec(row, 4).rounded(scale);
+            m.replaced = rs.dec(row, 5).rounded(scale);
+            if (!rs.isNull(row, 6))
+                m.above = rs.toInt64(row, 6);
+        } else if (const std::optional<Decimal> cost = unitCost(rs.dec(row, 2), rs.dec(row, 3), m.con1, m.con2, scale)) {
+            // As an invoice is read for its cost: its last line of a material counts.
+            m.given = *cost;
+        }
     }
 }
 
@@ -280,23 +268,23 @@ void readCostRecords(Connection &conn, long long invoice, std::map<QString, Cost
 // takes back the cost it replaced, and where a later setting followed it,
 // that one takes over the cost it replaced. Then each cost the lines give is
 // set and recorded above all others, with the cost it replaces. A fixed
-// number of statements whatever the lines: lock and read, the records, the
-// records that follow, the records out, the records in, the costs.
+// number of statements whatever the lines: the locks, the lines and records,
+// the records that follow, the records out, the records in, the costs.
 void settleLatestCosts(Connection &conn, long long invoice, bool withLines)
 {
-    bool anyRecorded = false;
-    std::map<QString, CostState> materials = lockCostMaterials(conn, invoice, withLines, anyRecorded);
+    std::map<QString, CostState> materials = lockCostMaterials(conn, invoice, withLines);
     if (materials.empty())
         return;
-    if (anyRecorded)
-        readCostRecords(conn, invoice, materials);
+    readInvoiceCosts(conn, invoice, withLines, materials);
+    bool anyRecorded = false;
 
     QVector<RowDelta> handedOver;
     QVariantList records;
     std::map<QString, Decimal> costs;
     for (const auto &[key, m] : materials) {
         Decimal before = m.current;
-        if (m.recorded && m.setId != 0) {
+        anyRecorded = anyRecorded || m.recorded;
+        if (m.recorded) {
             if (m.above)
                 handedOver.append(RowDelta{*m.above, {m.replaced}});
             else if (m.current == m.setCost)

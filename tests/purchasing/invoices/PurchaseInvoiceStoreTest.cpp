@@ -267,7 +267,7 @@ TEST_F(DbPurchaseInvoice, TheLatestCostGoesBackToWhatTheInvoiceLastToSetItReplac
 }
 
 // Two workstations: one edits A while the other deletes C, both of P001's
-// cost, queued behind a third that holds P001. Whichever goes first, A's
+// cost, queued behind a third that changes P001. Whichever goes first, A's
 // edited cost is the latest and stays; no deadlock.
 TEST_F(DbPurchaseInvoice, AnEditAndADeleteOfOneMaterialsCostQueueAndAgree)
 {
@@ -289,8 +289,9 @@ TEST_F(DbPurchaseInvoice, AnEditAndADeleteOfOneMaterialsCostQueueAndAgree)
     {
         const auto holder = openSecond();
         ly::Transaction hold(*holder);
-        if (holder->dialect().isPostgres())
-            holder->query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = 'P001' FOR NO KEY UPDATE"));
+        // A new version of the row, as a cost update leaves it: the waiting
+        // statements find the row changed under them.
+        holder->execute(QStringLiteral("UPDATE gy_material SET newincost = newincost WHERE MNumber = 'P001'"));
         editing = onWorkstation(params(), [this, edited](ly::Connection &conn) {
             PurchaseInvoiceDraft mine = edited;
             return PurchaseInvoiceStore(conn, invoiceContext()).save(mine, SaveMode::Edit, {});
