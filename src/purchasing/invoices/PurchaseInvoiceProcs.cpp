@@ -192,9 +192,9 @@ struct CostState {
     std::optional<long long> above; // the setting that followed the invoice's
 };
 
-// The goods lines of the invoice when `withLines` (an invoice of goods, kind
-// 0, alone sets a cost: a red one reverses cost rather than set one), and
-// the records of its earlier saves.
+// The materials of the invoice's goods lines when `withLines` (an invoice of
+// goods, kind 0, alone sets a cost: a red one reverses cost rather than set
+// one), and those of the records of its earlier saves.
 QString invoiceLines(bool withLines)
 {
     return withLines ? QStringLiteral("SELECT s.Mnumber FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
@@ -241,6 +241,7 @@ void readInvoiceCosts(Connection &conn, long long invoice, bool withLines, std::
         "SELECT s.Mnumber AS k, s.InvoiceSubID AS n, s.Quantity, s.MoneyBb, NULL AS SetCost, NULL AS ReplacedCost, "
         "NULL AS Above, 0 AS Had FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 AND EXISTS "
         "(SELECT 1 FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ? AND COALESCE(m.InvoiceKind, 0) = 0) UNION ALL ");
+    // In line order: the last line of a material is read last.
     const RecordSet rs = conn.query(QStringLiteral("%1%2 ORDER BY 2").arg(withLines ? lines : QString(), records),
                                     withLines ? QVariantList{invoice, invoice, invoice} : QVariantList{invoice});
     const int scale = costScale(conn);
