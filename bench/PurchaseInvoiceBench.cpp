@@ -13,7 +13,8 @@
 // update, the header by one insert-select that takes the supplier's payable
 // account (or the default), the lines by multi-row insert-selects that take
 // each material's accounts (or the defaults) and insert only purchasable
-// materials, and the materials' latest cost from the new lines in one
+// materials, each new line's cost recorded with the cost it replaces in one
+// insert-select, and the materials' latest cost from the new lines in one
 // update. The audit and the unaudit: the right checked and its use logged
 // (one statement), on PostgreSQL the header locked with its booked period
 // share-locked (one statement; SQLite's writing transaction holds the file),
@@ -220,6 +221,7 @@ void removeWritten(ly::Connection &c)
 {
     ly::Transaction t(c);
     const QVariantList keep{invoiceId(), templateId()};
+    c.execute(QStringLiteral("DELETE FROM Cg_NewInCostSet WHERE InvoiceMainID NOT IN (?, ?)"), keep);
     c.execute(QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID NOT IN (?, ?)"), keep);
     c.execute(QStringLiteral("DELETE FROM Cg_InvoiceMain WHERE InvoiceMainID NOT IN (?, ?)"), keep);
     t.commit();
@@ -330,9 +332,16 @@ void bareSave(ly::Connection &c, bench::PreparedSet &prepared, const TypedInvoic
         {id});
     if (lines != typed.lines.size() / kTypedLine.size())
         throw std::runtime_error("the bare save did not write every line");
+    // Each line's cost recorded with the cost it replaces, then set.
+    prepared.run(QStringLiteral("INSERT INTO Cg_NewInCostSet (MNumber, InvoiceMainID, SetCost, ReplacedCost) "
+                                "SELECT g.MNumber, s.InvoiceMainID, %1, g.newincost FROM Cg_InvoiceSub s "
+                                "JOIN gy_material g ON g.MNumber = s.Mnumber WHERE s.InvoiceMainID = ? "
+                                "AND s.IsCharge = 0 AND s.Quantity <> 0")
+                     .arg(d.round(QStringLiteral("s.MoneyBb * g.PurInvCon2 * 1.0 / (s.Quantity * g.PurInvCon1)"), 8)),
+                 {id});
     prepared.run(QStringLiteral("UPDATE gy_material SET newincost = %1 FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = ? "
                                 "AND s.Mnumber = gy_material.MNumber AND s.IsCharge = 0 AND s.Quantity <> 0")
-                     .arg(d.round(QStringLiteral("s.MoneyBb / (s.Quantity * gy_material.PurInvCon1 / gy_material.PurInvCon2)"), 8)),
+                     .arg(d.round(QStringLiteral("s.MoneyBb * gy_material.PurInvCon2 * 1.0 / (s.Quantity * gy_material.PurInvCon1)"), 8)),
                  {id});
 }
 
@@ -385,8 +394,10 @@ QString savedRows(ly::Connection &c)
                                                    "SUM(TaxMoneyBb), SUM(PriceYb), MIN(PurAccCODE), MAX(PurTaxAccCode), "
                                                    "SUM(IsCharge), SUM(InvoiceSubID) FROM Cg_InvoiceSub WHERE InvoiceMainID = "
                                                    "(SELECT MAX(InvoiceMainID) FROM Cg_InvoiceMain)"));
+    const ly::RecordSet costs = c.query(QStringLiteral("SELECT COUNT(*), SUM(SetCost), SUM(ReplacedCost) FROM Cg_NewInCostSet "
+                                                       "WHERE InvoiceMainID = (SELECT MAX(InvoiceMainID) FROM Cg_InvoiceMain)"));
     QStringList out;
-    for (const ly::RecordSet *rs : {&h, &l})
+    for (const ly::RecordSet *rs : {&h, &l, &costs})
         for (int i = 0; i < rs->fieldCount(); ++i)
             out << rs->text(0, i);
     return out.join(u'/');

@@ -3,7 +3,9 @@
 #include "templates/CodeTableParts.h"
 #include "core/FieldChecks.h"
 #include "templates/QueryDialog.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/Decimal.h"
 #include "db/DbError.h"
 
 namespace ly {
@@ -238,10 +240,16 @@ std::optional<MaterialRefusal> MaterialStore::save(MaterialPanelValues &v, bool 
     const QString code = v.text[0].trimmed();
     try {
         Transaction t(conn_);
-        if (isNew)
+        if (isNew) {
             conn_.insertRow(QStringLiteral("gy_material"), rowValues(v, true));
-        else
+        } else {
+            const bool costTyped = latestCostChanges(code, v);
             conn_.updateRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), code}}, rowValues(v, false));
+            // A latest receipt cost typed here stands until an invoice sets
+            // another: no invoice saved before set it, so none takes it back.
+            if (costTyped)
+                conn_.execute(QStringLiteral("DELETE FROM Cg_NewInCostSet WHERE MNumber = ?"), {code});
+        }
         t.commit();
     } catch (const DbError &e) {
         switch (e.kind()) {
@@ -264,6 +272,22 @@ std::optional<MaterialRefusal> MaterialStore::save(MaterialPanelValues &v, bool 
         }
     }
     return std::nullopt;
+}
+
+bool MaterialStore::latestCostChanges(const QString &code, const MaterialPanelValues &v)
+{
+    // The row locked as the update locks it, before the invoices' settings
+    // of its cost are read or changed.
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT g.newincost FROM gy_material g WHERE g.MNumber = ?") +
+                                         conn_.dialect().forNoKeyUpdate(QStringLiteral("g")),
+                                     {code});
+    if (rs.recordCount() == 0)
+        return false;
+    const TableDef *t = conn_.catalog().table(u"gy_material");
+    const ColumnDef *c = t ? t->column(QStringLiteral("newincost")) : nullptr;
+    const int scale = c ? c->scale : 8;
+    return rs.dec(0, rs.fieldIndex(u"newincost")).rounded(scale) !=
+           Decimal::fromString(leadingNumberText(v.text[21])).rounded(scale);
 }
 
 std::optional<MaterialRefusal> MaterialStore::remove(const QString &code)

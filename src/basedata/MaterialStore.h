@@ -68,7 +68,9 @@ public:
     std::optional<MaterialRefusal> checkPanel(MaterialPanelValues &v) const;
 
     // checkPanel, the duplicate checks and the write: a new material is
-    // inserted, an edited one updated by its code. Nothing is written when a
+    // inserted, an edited one updated by its code; a latest receipt cost
+    // changed there ends the invoices' record of who set it (Cg_NewInCostSet),
+    // so that no invoice's delete takes it back. Nothing is written when a
     // refusal comes back. Two workstations saving the same code or triple at
     // once: the unique keys refuse the second with the same messages; an
     // edit of a material deleted meanwhile is refused too.
@@ -91,6 +93,9 @@ public:
 
 private:
     std::optional<MaterialRefusal> duplicateOf(const MaterialPanelValues &v, bool isNew);
+    // Inside the save, with the material's row locked: whether the panel's
+    // latest receipt cost (field 21) differs from the stored one.
+    bool latestCostChanges(const QString &code, const MaterialPanelValues &v);
 
     Connection &conn_;
     const TextInputLayout &layout_;

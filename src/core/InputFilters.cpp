@@ -162,6 +162,13 @@ std::optional<QString> cleanedTextByType(const QString &text, int dataType)
     return out;
 }
 
+bool takesEditAsItStands(const QString &text, int dataType, const std::optional<NumberLimit> &limit)
+{
+    if (cleanedTextByType(text, dataType))
+        return false;
+    return !limit || limitDecimalText(text, limit->intDigits, limit->decimals) == text;
+}
+
 QString limitDecimalText(const QString &text, int intDigits, int decimals)
 {
     if (intDigits < 0 || decimals < 0)

@@ -102,4 +102,12 @@ struct NumberLimit {
 std::optional<NumberLimit> numberLimitForType(int dataType, int ownIntLength, int ownDeciLength,
                                               const NumberPrecisions &precisions);
 
+// Whether the text an operator's edit leaves (typed, pasted or dropped in)
+// stands in a field of this type as it is: nothing in it that
+// cleanedTextByType removes and no more digits than `limit` allows. A cell
+// editor refuses an edit that does not as a whole, so that a pasted value is
+// never changed without a word ("-3" in an unsigned column stays what it
+// was, not 3).
+bool takesEditAsItStands(const QString &text, int dataType, const std::optional<NumberLimit> &limit);
+
 } // namespace ly

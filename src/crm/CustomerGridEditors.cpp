@@ -45,6 +45,8 @@ CustomerGridEditors::CustomerGridEditors(Grid *grid, const GridLayout *layout, Q
     YdText2 = new QLineEdit(container_);
     YdText2->setObjectName(QStringLiteral("YdText2"));
     filter_ = attachDataType(Ydtext, 0);
+    // A value pasted into a cell is taken as it stands or not at all.
+    filter_->keepEditsAsTheyStand(true);
     for (QWidget *w : {static_cast<QWidget *>(Ydtext), static_cast<QWidget *>(Ydcommand),
                        static_cast<QWidget *>(YdCombo), static_cast<QWidget *>(YdText2)})
         w->hide();

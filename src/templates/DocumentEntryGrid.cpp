@@ -20,6 +20,7 @@
 #include <QPalette>
 #include <QScopedValueRollback>
 #include <QToolButton>
+#include <utility>
 
 namespace ly {
 
@@ -92,6 +93,8 @@ EntryGrid::EntryGrid(Grid *grid, QObject *parent) : QObject(parent), WglrGrid(gr
     WglrGrid->installEventFilter(this);
     WglrGrid->viewport()->installEventFilter(this);
 
+    // An edit is told before the change it makes.
+    connect(Ydtext, &QLineEdit::textEdited, this, [this] { editorEdited_ = true; });
     connect(Ydtext, &QLineEdit::textChanged, this, guarded([this] { onTextChanged(); }));
     connect(Ydcommand, &QToolButton::pressed, this, guarded([this] { LookupCell(); }));
     connect(WglrGrid, &Grid::BeforeRowColChange, this,
@@ -900,29 +903,45 @@ bool EntryGrid::onComboKey(QKeyEvent *event)
 
 void EntryGrid::onTextChanged()
 {
-    if (Bl_EditorLoading)
+    const bool edited = std::exchange(editorEdited_, false);
+    if (Bl_EditorLoading) {
+        editorText_ = Ydtext->text();
         return;
+    }
     const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
     const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
-    CleanTextByType(*Ydtext, spec.Text_Data_Type);
+    const std::optional<NumberLimit> limit = editorLimit();
+    if (edited) {
+        // What the operator typed or pasted is taken as it stands or not at
+        // all: a pasted "-3" in an unsigned column is never made 3.
+        if (!takesEditAsItStands(Ydtext->text(), spec.Text_Data_Type, limit))
+            RefuseEdit(*Ydtext, editorText_);
+    } else {
+        CleanTextByType(*Ydtext, spec.Text_Data_Type);
+        if (limit)
+            LimitDecimalText(*Ydtext, limit->intDigits, limit->decimals);
+    }
+    editorText_ = Ydtext->text();
+}
+
+std::optional<NumberLimit> EntryGrid::editorLimit() const
+{
+    const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
     const NumberPrecisions &p = numberPrecisions();
     int type = spec.Text_Data_Type;
     if (plainNumbersTakeAccountWidths && (type == TypeUnsignedAmount || type == TypeUnsignedQuantity))
         type = type == TypeUnsignedAmount ? TypeSignedAmount : TypeSignedQuantity;
     switch (type) {
     case TypeSignedAmount:
-        LimitDecimalText(*Ydtext, p.amount.integerDigits(), p.amount.decimals);
-        break;
+        return NumberLimit{p.amount.integerDigits(), p.amount.decimals};
     case TypeSignedQuantity:
-        LimitDecimalText(*Ydtext, p.quantity.integerDigits(), p.quantity.decimals);
-        break;
+        return NumberLimit{p.quantity.integerDigits(), p.quantity.decimals};
     case TypePrice:
-        LimitDecimalText(*Ydtext, p.price.integerDigits(), p.price.decimals);
-        break;
+        return NumberLimit{p.price.integerDigits(), p.price.decimals};
     default:
         if (spec.Text_Int_Length != 0 || spec.Text_Deci_Length != 0)
-            LimitDecimalText(*Ydtext, spec.Text_Int_Length, spec.Text_Deci_Length);
-        break;
+            return NumberLimit{spec.Text_Int_Length, spec.Text_Deci_Length};
+        return std::nullopt;
     }
 }
 

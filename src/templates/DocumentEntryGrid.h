@@ -1,4 +1,5 @@
 #pragma once
+#include "core/InputFilters.h"
 #include "widgets/GridLayout.h"
 #include "db/Decimal.h"
 #include "db/StoredQuery.h"
@@ -6,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QEvent;
@@ -199,6 +201,8 @@ private:
     void dropEditor();
     void storeAndMoveForward();
     void onTextChanged();
+    // The number limit of the edited column's type.
+    std::optional<NumberLimit> editorLimit() const;
     void onEditorFocusOut(bool combo);
     // Left in an editor: false leaves the key to the editor.
     bool moveLeft();
@@ -212,6 +216,11 @@ private:
     void focusGridQuietly();
     bool canEditNow() const;
     bool keysNow() const;
+
+    // The editor's text after its last change, and whether the change under
+    // way is the operator's (typed, pasted, dropped) rather than the program's.
+    QString editorText_;
+    bool editorEdited_ = false;
 };
 
 // A number as a total shows it: plain digits, no grouping, at most 15

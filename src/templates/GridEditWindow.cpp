@@ -125,6 +125,8 @@ void GridEditWindow::build()
     Ydtext->setObjectName(QStringLiteral("Ydtext"));
     Ydtext->setVisible(false);
     textFilter_ = attachDataType(Ydtext, 0);
+    // A value pasted into a cell is taken as it stands or not at all.
+    textFilter_->keepEditsAsTheyStand(true);
     YdCombo = new QComboBox(this);
     YdCombo->setObjectName(QStringLiteral("YdCombo"));
     YdCombo->setVisible(false);

@@ -34,4 +34,12 @@ void LimitDecimalText(QLineEdit &field, int intDigits, int decimals)
     field.setCursorPosition(std::min(caret, int(limited.size())));
 }
 
+void RefuseEdit(QLineEdit &field, const QString &before)
+{
+    // What the edit added ends at the caret.
+    const int caret = int(field.cursorPosition() - (field.text().size() - before.size()));
+    field.setText(before);
+    field.setCursorPosition(std::clamp(caret, 0, int(before.size())));
+}
+
 } // namespace ly

@@ -15,5 +15,8 @@ bool CleanTextByType(QLineEdit &field, int dataType);
 // Applies limitDecimalText to the field, keeping the caret where it was (or at
 // the end when the text got shorter).
 void LimitDecimalText(QLineEdit &field, int intDigits, int decimals);
+// A refused edit undone: the field gets back `before`, the text it held
+// before the edit, with the caret where the edit began.
+void RefuseEdit(QLineEdit &field, const QString &before);
 
 } // namespace ly

@@ -70,6 +70,14 @@ TypedFieldFilter::TypedFieldFilter(QLineEdit *field, int dataType, int ownIntLen
     // (a name with an apostrophe, an amount with more digits than today's
     // settings) must come back unchanged when the window saves it again.
     connect(field_, &QLineEdit::textEdited, this, &TypedFieldFilter::onTextChanged);
+    // Every change, the program's too, is what a refused edit goes back to.
+    // An edit is told (textEdited) before it is a change, so the edit
+    // checked above still sees the text from before it.
+    connect(field_, &QLineEdit::textChanged, this, [this] {
+        if (!busy_)
+            before_ = field_->text();
+    });
+    before_ = field_->text();
     setDataType(dataType, ownIntLength, ownDeciLength);
 }
 
@@ -131,9 +139,15 @@ void TypedFieldFilter::onTextChanged()
     if (busy_)
         return;
     busy_ = true;
-    CleanTextByType(*field_, dataType_);
-    if (const auto limit = numberLimitForType(dataType_, ownInt_, ownDeci_, numberPrecisions()))
-        LimitDecimalText(*field_, limit->intDigits, limit->decimals);
+    const auto limit = numberLimitForType(dataType_, ownInt_, ownDeci_, numberPrecisions());
+    if (keepEdits_) {
+        if (!takesEditAsItStands(field_->text(), dataType_, limit))
+            RefuseEdit(*field_, before_);
+    } else {
+        CleanTextByType(*field_, dataType_);
+        if (limit)
+            LimitDecimalText(*field_, limit->intDigits, limit->decimals);
+    }
     busy_ = false;
 }
 

@@ -17,8 +17,9 @@ std::optional<KeyCode> typedKey(const QKeyEvent &event);
 
 // Makes a line edit obey a data type, for typing and pasting alike: keys are
 // filtered by FilterKeyByType (text typed through an input method as well),
-// and after every change of the text CleanTextByType and the number limit of
-// numberLimitForType are applied. Lives as a child of the field.
+// and after every edit of the text CleanTextByType and the number limit of
+// numberLimitForType are applied (or, for a cell editor, an edit they would
+// change is refused). Lives as a child of the field.
 class TypedFieldFilter : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,11 @@ public:
 
     // Whether the field would take this key now.
     bool accepts(KeyCode key) const;
+
+    // A cell editor's way: an edit that cleaning or the number limit would
+    // change is refused as a whole (takesEditAsItStands) instead, so that a
+    // pasted value is taken as it stands or not at all.
+    void keepEditsAsTheyStand(bool keep) { keepEdits_ = keep; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -43,6 +49,8 @@ private:
     bool busy_ = false;
     bool imeDisabled_ = false;
     bool resending_ = false;
+    bool keepEdits_ = false;
+    QString before_; // the text before the edit under way
 };
 
 // One call per field: attaches (or re-targets) the field's data-type filter and

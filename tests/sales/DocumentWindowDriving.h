@@ -3,6 +3,7 @@
 #include "widgets/Grid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,19 @@ inline void typeCell(ly::DocumentWindow &w, int line, const QString &code, const
     w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
     QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
     QTest::keyClicks(w.entry->Ydtext, text.mid(1));
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+}
+
+// Pastes `text` over the whole text of the cell `code` of line `line` (from
+// 1), as the editor's context menu does, and presses Enter.
+inline void pasteCell(ly::DocumentWindow &w, int line, const QString &code, const QString &text)
+{
+    w.WglrGrid->setFocus();
+    w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
+    w.entry->ShowCellEditor();
+    QApplication::clipboard()->setText(text);
+    w.entry->Ydtext->selectAll();
+    w.entry->Ydtext->paste();
     QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
 }
 

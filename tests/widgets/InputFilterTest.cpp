@@ -168,6 +168,53 @@ TEST_F(InputFilters, FieldsByDataType)
     }
 }
 
+// A cell editor takes what the operator pastes or types as it stands, or
+// not at all: nothing is dropped from it or cut off in silence, and what
+// it refuses leaves the cell's text as it was.
+TEST_F(InputFilters, ACellEditorTakesAnEditAsItStandsOrNotAtAll)
+{
+    struct Case {
+        const char *what;
+        int type, ownInt, ownDeci;
+        const char *before;
+        bool pasted; // over the whole text; else typed at the end
+        const char *input, *expect;
+    };
+    const Case cases[] = {
+        {"minus pasted into an unsigned amount", TypeUnsignedAmount, 0, 0, "5", true, "-3", "5"},
+        {"minus pasted into a signed quantity", TypeSignedQuantity, 0, 0, "5", true, "-3", "-3"},
+        {"minus pasted into a signed price", TypeSignedDecimal, 11, 4, "", true, "-2", "-2"},
+        {"too many decimals pasted", TypeSignedAmount, 0, 0, "5", true, "1.234", "5"},
+        {"digits that fit pasted", TypeSignedAmount, 0, 0, "5", true, "1.23", "1.23"},
+        {"a wide character pasted into single-byte text", TypeAscii, 0, 0, "AB", true, "A中", "AB"},
+        {"an apostrophe pasted into free text", TypeFreeText, 0, 0, "x", true, "O'Neil", "x"},
+        {"letters pasted into a number: the cell's check tells", TypeSignedQuantity, 0, 0, "5", true, "abc", "abc"},
+        {"a decimal typed past the limit", TypeSignedAmount, 0, 0, "", false, "12.345", "12.34"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QLineEdit field;
+        attachDataType(&field, c.type, c.ownInt, c.ownDeci)->keepEditsAsTheyStand(true);
+        field.setText(QString::fromUtf8(c.before));
+        if (c.pasted) {
+            field.selectAll();
+            pasteInto(field, QString::fromUtf8(c.input));
+        } else {
+            field.end(false);
+            typeInto(field, QString::fromUtf8(c.input));
+        }
+        EXPECT_EQ(field.text().toStdString(), c.expect);
+    }
+    // A paste refused in the middle leaves the caret where it went in.
+    QLineEdit field;
+    attachDataType(&field, TypeUnsignedDecimal)->keepEditsAsTheyStand(true);
+    field.setText(QStringLiteral("1234"));
+    field.setCursorPosition(2);
+    pasteInto(field, QStringLiteral("-5"));
+    EXPECT_EQ(field.text(), QStringLiteral("1234"));
+    EXPECT_EQ(field.cursorPosition(), 2);
+}
+
 TEST_F(InputFilters, CleaningMovesCaretToEndAndLeavesUntouchedTextAlone)
 {
     QLineEdit field;

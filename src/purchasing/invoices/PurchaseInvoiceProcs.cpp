@@ -2,6 +2,7 @@
 
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/BulkRows.h"
 #include "db/DbError.h"
 #include "db/Decimal.h"
 #include "db/Procedures.h"
@@ -127,27 +128,15 @@ namespace {
 // The cost per stock unit a goods line gives its material: its amount
 // without tax in the standard currency over its quantity in stock units
 // (quantity x PurInvCon1 / PurInvCon2), rounded to the cost's decimals.
-// Nothing without both factors or without a stock quantity. By column, not
-// by name: a long invoice reads a few values of every line.
-struct LineCosts {
-    explicit LineCosts(const RecordSet &rs, int scale)
-        : rs(rs), scale(scale), quantity(rs.fieldIndex(u"Quantity")), money(rs.fieldIndex(u"MoneyBb")),
-          con1(rs.fieldIndex(u"PurInvCon1")), con2(rs.fieldIndex(u"PurInvCon2"))
-    {
-    }
-    std::optional<Decimal> operator()(int row) const
-    {
-        if (rs.isNull(row, con1) || rs.isNull(row, con2))
-            return std::nullopt;
-        const Decimal f1 = rs.dec(row, con1), f2 = rs.dec(row, con2);
-        const Decimal stockQty = f2.isZero() ? Decimal() : rs.dec(row, quantity) * f1 / f2;
-        if (stockQty.isZero())
-            return std::nullopt;
-        return (rs.dec(row, money) / stockQty).rounded(scale);
-    }
-    const RecordSet &rs;
-    int scale, quantity, money, con1, con2;
-};
+// Nothing without both factors or without a stock quantity.
+std::optional<Decimal> unitCost(const Decimal &quantity, const Decimal &money, const Decimal &con1, const Decimal &con2,
+                                int scale)
+{
+    const Decimal stockQty = con2.isZero() ? Decimal() : quantity * con1 / con2;
+    if (stockQty.isZero())
+        return std::nullopt;
+    return (money / stockQty).rounded(scale);
+}
 
 // Each material's latest receipt cost in one statement for all of them, whatever their number: the costs joined as a list of values,
 // so that the engine finds each material by its key instead of trying every
@@ -181,93 +170,155 @@ int costScale(const Connection &conn) { return scaleOf(conn, u"gy_material", QSt
 // wait for it, and so never close a cycle with it.
 QString materialLock(const Connection &conn) { return conn.dialect().forNoKeyUpdate(QStringLiteral("g")); }
 
+// Codes compare without regard to ASCII case, as the engines compare them.
+QString codeKey(const QString &code)
+{
+    QString k = code.trimmed();
+    for (QChar &c : k)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return k;
+}
+
+// One material the invoice sets or set: its cost as it stands and its
+// conversion factors, what the invoice's lines give it now, and the
+// invoice's record of an earlier save.
+struct CostState {
+    QString code;
+    Decimal current, con1, con2;
+    std::optional<Decimal> given;
+    bool recorded = false;
+    Decimal setCost, replaced;
+    std::optional<long long> above; // the setting that followed the invoice's
+};
+
+// The materials of the invoice's goods lines when `withLines` (an invoice of
+// goods, kind 0, alone sets a cost: a red one reverses cost rather than set
+// one), and those of the records of its earlier saves.
+QString invoiceLines(bool withLines)
+{
+    return withLines ? QStringLiteral("SELECT s.Mnumber FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
+                                      "AND EXISTS (SELECT 1 FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ? "
+                                      "AND COALESCE(m.InvoiceKind, 0) = 0)")
+                     : QString();
+}
+const QString kInvoiceRecords = QStringLiteral("SELECT c.MNumber FROM Cg_NewInCostSet c WHERE c.InvoiceMainID = ?");
+
+// The materials the invoice sets or set, locked in key order by a statement
+// of the material table alone, which returns each one's cost as it stands
+// once its lock is granted.
+std::map<QString, CostState> lockCostMaterials(Connection &conn, long long invoice, bool withLines)
+{
+    const QString lines = invoiceLines(withLines);
+    const RecordSet rs = conn.query(
+        QStringLiteral("SELECT g.MNumber, g.newincost, g.PurInvCon1, g.PurInvCon2 FROM gy_material g WHERE %1"
+                       "g.MNumber IN (%2) ORDER BY g.MNumber")
+                .arg(withLines ? QStringLiteral("g.MNumber IN (%1) OR ").arg(lines) : QString(), kInvoiceRecords) +
+            materialLock(conn),
+        withLines ? QVariantList{invoice, invoice, invoice} : QVariantList{invoice});
+    const int scale = costScale(conn);
+    std::map<QString, CostState> out;
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        const QString c = rs.text(row, 0).trimmed();
+        CostState &m = out[codeKey(c)];
+        m.code = c;
+        m.current = rs.dec(row, 1).rounded(scale);
+        m.con1 = rs.dec(row, 2);
+        m.con2 = rs.dec(row, 3);
+    }
+    return out;
+}
+
+// After the locks, in a statement of its own: the invoice's lines of each
+// material and its records with the setting that followed each, if any.
+void readInvoiceCosts(Connection &conn, long long invoice, bool withLines, std::map<QString, CostState> &materials)
+{
+    const QString records = QStringLiteral(
+        "SELECT c.MNumber AS k, 0 AS n, NULL AS Quantity, NULL AS MoneyBb, c.SetCost, c.ReplacedCost, "
+        "(SELECT MIN(a.SetID) FROM Cg_NewInCostSet a WHERE a.MNumber = c.MNumber AND a.SetID > c.SetID) AS Above, "
+        "1 AS Had FROM Cg_NewInCostSet c WHERE c.InvoiceMainID = ?");
+    const QString lines = QStringLiteral(
+        "SELECT s.Mnumber AS k, s.InvoiceSubID AS n, s.Quantity, s.MoneyBb, NULL AS SetCost, NULL AS ReplacedCost, "
+        "NULL AS Above, 0 AS Had FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 AND EXISTS "
+        "(SELECT 1 FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ? AND COALESCE(m.InvoiceKind, 0) = 0) UNION ALL ");
+    // In line order: the last line of a material is read last.
+    const RecordSet rs = conn.query(QStringLiteral("%1%2 ORDER BY 2").arg(withLines ? lines : QString(), records),
+                                    withLines ? QVariantList{invoice, invoice, invoice} : QVariantList{invoice});
+    const int scale = costScale(conn);
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        const auto found = materials.find(codeKey(rs.text(row, 0)));
+        if (found == materials.end())
+            continue;
+        CostState &m = found->second;
+        if (rs.toInt64(row, 7) != 0) {
+            m.recorded = true;
+            m.setCost = rs.dec(row, 4).rounded(scale);
+            m.replaced = rs.dec(row, 5).rounded(scale);
+            if (!rs.isNull(row, 6))
+                m.above = rs.toInt64(row, 6);
+        } else if (const std::optional<Decimal> cost = unitCost(rs.dec(row, 2), rs.dec(row, 3), m.con1, m.con2, scale)) {
+            // As an invoice is read for its cost: its last line of a material counts.
+            m.given = *cost;
+        }
+    }
+}
+
+// A save of the invoice (its stored lines give the costs) or its delete (no
+// cost given). Per material: the invoice's earlier record goes; where it was
+// the last to set the cost and the material still holds it, the material
+// takes back the cost it replaced, and where a later setting followed it,
+// that one takes over the cost it replaced. Then each cost the lines give is
+// set and recorded above all others, with the cost it replaces. A fixed
+// number of statements whatever the lines: the locks, the lines and records,
+// the records that follow, the records out, the records in, the costs.
+void settleLatestCosts(Connection &conn, long long invoice, bool withLines)
+{
+    std::map<QString, CostState> materials = lockCostMaterials(conn, invoice, withLines);
+    if (materials.empty())
+        return;
+    readInvoiceCosts(conn, invoice, withLines, materials);
+    bool anyRecorded = false;
+
+    QVector<RowDelta> handedOver;
+    QVariantList records;
+    std::map<QString, Decimal> costs;
+    for (const auto &[key, m] : materials) {
+        Decimal before = m.current;
+        anyRecorded = anyRecorded || m.recorded;
+        if (m.recorded) {
+            if (m.above)
+                handedOver.append(RowDelta{*m.above, {m.replaced}});
+            else if (m.current == m.setCost)
+                before = m.replaced;
+        }
+        const Decimal now = m.given.value_or(before);
+        if (m.given)
+            records << m.code << invoice << m.given->toVariant() << before.toVariant();
+        if (now != m.current)
+            costs[m.code] = now;
+    }
+    if (!handedOver.isEmpty())
+        setRows(conn, QStringLiteral("Cg_NewInCostSet"), {QStringLiteral("SetID")}, {QStringLiteral("ReplacedCost")},
+                handedOver);
+    if (anyRecorded)
+        conn.execute(QStringLiteral("DELETE FROM Cg_NewInCostSet WHERE InvoiceMainID = ?"), {invoice});
+    if (!records.isEmpty())
+        executeRows(conn, QStringLiteral("INSERT INTO Cg_NewInCostSet (MNumber, InvoiceMainID, SetCost, ReplacedCost) VALUES "),
+                    QStringLiteral("(?, ?, ?, ?)"), 4, records);
+    writeLatestCosts(conn, costs);
+}
+
 } // namespace
 
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
 {
-    const long long id = invoiceIdOf(args, "CG_Sp_ForNewInCost");
-    // Only an invoice of goods (kind 0) sets its materials' cost. The kind
-    // is asked once for the statement, not once a line. The materials are
-    // read under the lock their update takes, in key order as the delete
-    // takes them (the engine sorts before it locks), so that a save and a
-    // delete of the same materials queue whatever their lines' order.
-    RecordSet rs = conn.query(QStringLiteral("SELECT s.Mnumber, s.Quantity, s.MoneyBb, g.PurInvCon1, g.PurInvCon2 "
-                                             "FROM Cg_InvoiceSub s JOIN gy_material g ON g.MNumber = s.Mnumber "
-                                             "WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
-                                             "AND EXISTS (SELECT 1 FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ? "
-                                             "AND COALESCE(m.InvoiceKind, 0) = 0) "
-                                             "ORDER BY g.MNumber, s.InvoiceSubID") +
-                                  materialLock(conn),
-                              {id, id});
-    const LineCosts lineCost(rs, costScale(conn));
-    std::map<QString, Decimal> costs;
-    const int code = rs.fieldIndex(u"Mnumber");
-    for (int row = 0; row < rs.recordCount(); ++row)
-        if (const std::optional<Decimal> cost = lineCost(row))
-            costs[rs.text(row, code).trimmed()] = *cost;
-    writeLatestCosts(conn, costs);
+    settleLatestCosts(conn, invoiceIdOf(args, "CG_Sp_ForNewInCost"), true);
     return RecordSet();
 }
 
 void takeBackLatestCosts(Connection &conn, long long invoice)
 {
-    // The materials of the invoice's goods lines, locked in key order; a
-    // red invoice set no cost and has none to take back.
-    const RecordSet locked = conn.query(
-        QStringLiteral("SELECT g.MNumber FROM gy_material g WHERE g.MNumber IN "
-                       "(SELECT s.Mnumber FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m "
-                       "ON m.InvoiceMainID = s.InvoiceMainID WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
-                       "AND COALESCE(m.InvoiceKind, 0) = 0) ORDER BY g.MNumber") +
-            materialLock(conn),
-        {invoice});
-    if (locked.recordCount() == 0)
-        return;
-    // In a statement of its own, after the locks: for each of them this
-    // invoice's line and the line of the latest other goods invoice (the
-    // highest id: every new invoice takes a higher one) that has a quantity.
-    const QString quantity = conn.dialect().compare(QStringLiteral("l.Quantity"), u"<>", QStringLiteral("0"),
-                                                    Dialect::kQuantityScale);
-    RecordSet rs = conn.query(
-        QStringLiteral("SELECT s.Mnumber, s.InvoiceMainID, s.Quantity, s.MoneyBb, g.PurInvCon1, g.PurInvCon2 "
-                       "FROM (SELECT DISTINCT d.Mnumber AS k, (SELECT MAX(l.InvoiceMainID) FROM Cg_InvoiceSub l "
-                       "JOIN Cg_InvoiceMain lm ON lm.InvoiceMainID = l.InvoiceMainID "
-                       "WHERE l.Mnumber = d.Mnumber AND l.InvoiceMainID <> ? AND l.IsCharge = 0 "
-                       "AND COALESCE(lm.InvoiceKind, 0) = 0 AND %1) AS latest "
-                       "FROM Cg_InvoiceSub d WHERE d.InvoiceMainID = ? AND d.IsCharge = 0) t "
-                       "JOIN Cg_InvoiceSub s ON s.Mnumber = t.k AND s.IsCharge = 0 AND s.InvoiceMainID IN (?, t.latest) "
-                       "JOIN gy_material g ON g.MNumber = s.Mnumber "
-                       "ORDER BY s.Mnumber, s.InvoiceMainID, s.InvoiceSubID")
-            .arg(quantity),
-        {invoice, invoice, invoice});
-    struct Lines {
-        std::optional<Decimal> given;     // what this invoice set
-        long long latestOther = 0;        // the latest other invoice, 0 none
-        std::optional<Decimal> otherCost; // what that one sets
-    };
-    std::map<QString, Lines> byMaterial;
-    const LineCosts lineCost(rs, costScale(conn));
-    const int code = rs.fieldIndex(u"Mnumber"), idColumn = rs.fieldIndex(u"InvoiceMainID");
-    // As the save's procedure reads an invoice: its last line of a material counts.
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        Lines &l = byMaterial[rs.text(row, code).trimmed()];
-        const long long id = rs.toInt64(row, idColumn);
-        if (id == invoice) {
-            l.given = lineCost(row);
-        } else {
-            l.latestOther = id;
-            l.otherCost = lineCost(row);
-        }
-    }
-    std::map<QString, Decimal> costs;
-    for (const auto &[material, l] : byMaterial) {
-        // A material this invoice gave no cost, or whose cost a later
-        // invoice set after it, keeps the cost it has; one no other invoice
-        // gives a cost holds 0, as before its first invoice.
-        if (!l.given || l.latestOther > invoice)
-            continue;
-        costs[material] = l.otherCost.value_or(Decimal());
-    }
-    writeLatestCosts(conn, costs);
+    settleLatestCosts(conn, invoice, false);
 }
 
 RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVariantList &args)

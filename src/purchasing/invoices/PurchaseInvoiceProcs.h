@@ -28,24 +28,28 @@ private:
 };
 
 // CG_Sp_ForNewInCost(invoice id): called by every save of a purchase invoice
-// inside its transaction. Records the invoice's cost as the latest receipt
-// cost (gy_material.newincost) of each goods line's material: the line's
-// amount without tax in the standard currency divided by its quantity in
-// stock units (quantity x PurInvCon1 / PurInvCon2). Red invoices reverse
-// cost rather than set a new one, and charge lines, lines without quantity
-// and materials without conversion factors carry no unit cost: all of them
-// are left out. The materials of the goods lines are locked in key order,
-// as the delete locks them, in the statement that reads them. Returns no
-// rows.
+// inside its transaction, after its lines are written. Records the invoice's
+// cost as the latest receipt cost (gy_material.newincost) of each goods
+// line's material: the line's amount without tax in the standard currency
+// divided by its quantity in stock units (quantity x PurInvCon1 /
+// PurInvCon2). Red invoices reverse cost rather than set a new one, and
+// charge lines, lines without quantity and materials without conversion
+// factors carry no unit cost: all of them are left out. Each setting is kept
+// in Cg_NewInCostSet with the cost it replaced. An edited invoice's earlier
+// settings go first, as its delete takes them (takeBackLatestCosts), and
+// its costs are then set anew as the latest: a material whose line the edit
+// dropped gets back the cost it had before the invoice set it. The
+// materials are locked in key order, as the delete locks them, in the
+// statement that reads them. Returns no rows.
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args);
 
 // The delete of a purchase invoice, inside its transaction after the
-// invoice's row lock: each material whose latest receipt cost this goods
-// invoice set takes the cost the latest other goods invoice of it gives, as
-// CG_Sp_ForNewInCost computes it, or 0 (as before any invoice) when no
-// other gives one;
-// a material whose cost a later invoice set keeps it. The materials are
-// locked in key order first; a few statements whatever the line count.
+// invoice's row lock and before its lines go: each material whose latest
+// receipt cost this invoice was the last to set, and which still holds it,
+// gets back the cost it had before; one whose cost a later invoice (or the
+// material window) set keeps it, and the setting that followed this
+// invoice's takes over the cost it replaced. The materials are locked in
+// key order first; a fixed number of statements whatever the line count.
 void takeBackLatestCosts(Connection &conn, long long invoice);
 
 // Cg_sp_InvoiceAssociateOrderFormAndSupplier(invoice id[, 1]): called by the

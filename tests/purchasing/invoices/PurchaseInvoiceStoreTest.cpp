@@ -1,3 +1,5 @@
+#include "basedata/MaterialStore.h"
+#include "core/TextInputLayout.h"
 #include "purchasing/invoices/PurchaseInvoiceActions.h"
 #include "purchasing/invoices/PurchaseInvoiceFixture.h"
 #include "purchasing/invoices/PurchaseInvoiceLineRules.h"
@@ -162,6 +164,155 @@ TEST_F(DbPurchaseInvoice, ADeleteLeavesTheLatestCostTheOtherInvoicesGive)
     EXPECT_EQ(cost("P001"), "0.013");
     ASSERT_TRUE(store().remove(later));
     EXPECT_EQ(cost("P001"), "0");
+}
+
+namespace {
+
+// A step of the latest-cost cases: 't' types `value` as the latest cost of
+// `materials` in the material file, 's' saves invoice `name` of them at
+// price `value` (4 each, kind 3), 'e' edits it to those lines, 'd' deletes it.
+struct CostStep {
+    char op;
+    const char *name;
+    const char *value = "";
+    const char *materials = "P001";
+};
+
+} // namespace
+
+// The latest receipt cost as the invoices leave it: a delete, or an edit that
+// drops a material's line, gives the material back the cost it had before
+// that invoice set it, when that invoice was the last to set it, and leaves
+// it otherwise; a cost typed in the material file stands until an invoice
+// sets another. P001 is 1000 pieces a reel (price 12 gives 0.012), P002 four
+// reels a piece (10.5 gives 42).
+TEST_F(DbPurchaseInvoice, TheLatestCostGoesBackToWhatTheInvoiceLastToSetItReplaced)
+{
+    struct Case {
+        const char *what;
+        std::vector<CostStep> steps;
+        const char *p001, *p002;
+    };
+    const Case cases[] = {
+        {"a typed cost, an invoice saved and deleted", {{'t', "", "0.0075"}, {'s', "X", "12"}, {'d', "X"}}, "0.0075", "0"},
+        {"A B C, A edited, C deleted",
+         {{'s', "A", "10"}, {'s', "B", "20"}, {'s', "C", "30"}, {'e', "A", "11"}, {'d', "C"}}, "0.011", "0"},
+        {"... and A deleted: B's",
+         {{'s', "A", "10"}, {'s', "B", "20"}, {'s', "C", "30"}, {'e', "A", "11"}, {'d', "C"}, {'d', "A"}}, "0.02", "0"},
+        {"... and B, then A deleted: as before them all",
+         {{'t', "", "0.0075"}, {'s', "A", "10"}, {'s', "B", "20"}, {'s', "C", "30"}, {'e', "A", "11"}, {'d', "C"},
+          {'d', "B"}, {'d', "A"}},
+         "0.0075", "0"},
+        {"an edit drops a material's line",
+         {{'t', "", "0.5", "P002"}, {'s', "A", "10.5", "P001 P002"}, {'e', "A", "12", "P001"}}, "0.012", "0.5"},
+        {"an edit keeps the line of a material a later invoice set: the later cost stays",
+         {{'s', "A", "10", "P001 P002"}, {'s', "B", "20", "P002"}, {'e', "A", "10", "P001"}, {'d', "B"}}, "0.01", "0"},
+        {"an older invoice deleted leaves the later one's cost",
+         {{'s', "A", "10"}, {'s', "B", "20"}, {'d', "A"}}, "0.02", "0"},
+        {"a cost typed after the invoice stands when it is deleted",
+         {{'s', "X", "12"}, {'t', "", "0.0075"}, {'d', "X"}}, "0.0075", "0"},
+        {"a typed cost between two invoices comes back when the later goes",
+         {{'s', "A", "10"}, {'t', "", "0.0075"}, {'s', "B", "20"}, {'d', "A"}, {'d', "B"}}, "0.0075", "0"},
+        {"a typed cost until an invoice sets another", {{'t', "", "0.0075"}, {'s', "A", "12"}}, "0.012", "0"},
+    };
+    const ly::TextInputLayout layout = ly::LoadTextInput(conn(), QStringLiteral("Gy_material"));
+    const auto cost = [this](const char *material) {
+        return number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = ?"), {QString::fromLatin1(material)})
+            .toString()
+            .toStdString();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, PurchaseInvoiceDraft> invoices;
+        for (const CostStep &step : c.steps) {
+            const QStringList materials = QString::fromLatin1(step.materials).split(u' ');
+            const QString value = QString::fromLatin1(step.value);
+            if (step.op == 't') {
+                for (const QString &m : materials) {
+                    ly::MaterialStore material(conn(), layout);
+                    ly::MaterialPanelValues v = ly::MaterialPanelValues::fromView(material.viewRow(m));
+                    v.text[21] = value;
+                    const auto refused = material.save(v, false);
+                    ASSERT_FALSE(refused) << refused->message.toStdString();
+                }
+                continue;
+            }
+            if (step.op == 'd') {
+                const BillOutcome o = store().remove(invoices.at(step.name).id);
+                ASSERT_TRUE(o) << step.name << ": " << o.message.toStdString();
+                continue;
+            }
+            PurchaseInvoiceDraft d = invoice(3, materials);
+            for (ly::PurchaseInvoiceLine &l : d.lines) {
+                l.setCell(u"006", value);
+                ly::checkPurchaseInvoiceNumberCell(l, 3, u"006", 4, 2);
+            }
+            if (step.op == 'e') {
+                const PurchaseInvoiceDraft &saved = invoices.at(step.name);
+                d.id = saved.id;
+                d.rowVer = saved.rowVer;
+                d.header.set(ly::IvFieldNumber, saved.header.t(ly::IvFieldNumber));
+            }
+            const BillOutcome o = store().save(d, step.op == 'e' ? SaveMode::Edit : SaveMode::New, {});
+            ASSERT_TRUE(o) << step.name << ": " << o.message.toStdString();
+            invoices[step.name] = d;
+        }
+        EXPECT_EQ(cost("P001"), c.p001);
+        EXPECT_EQ(cost("P002"), c.p002);
+        for (auto &[name, d] : invoices)
+            store().remove(d.id);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_NewInCostSet")).toInt(), 0);
+        conn().execute(QStringLiteral("UPDATE gy_material SET newincost = 0"));
+    }
+}
+
+// Two workstations: one edits A while the other deletes C, both of P001's
+// cost, queued behind a third that changes P001. Whichever goes first, A's
+// edited cost is the latest and stays; no deadlock.
+TEST_F(DbPurchaseInvoice, AnEditAndADeleteOfOneMaterialsCostQueueAndAgree)
+{
+    const auto priced = [this](const char *price) {
+        PurchaseInvoiceDraft d = invoice(3);
+        d.lines[0].setCell(u"006", QString::fromLatin1(price));
+        ly::checkPurchaseInvoiceNumberCell(d.lines[0], 3, u"006", 4, 2);
+        return d;
+    };
+    PurchaseInvoiceDraft a = priced("10"), b = priced("20"), c = priced("30");
+    for (PurchaseInvoiceDraft *d : {&a, &b, &c})
+        saveInvoice(*d);
+    PurchaseInvoiceDraft edited = priced("11");
+    edited.id = a.id;
+    edited.rowVer = a.rowVer;
+    edited.header.set(ly::IvFieldNumber, a.header.t(ly::IvFieldNumber));
+    const long long deadlocksBefore = deadlocksDetected(conn());
+    std::future<BillOutcome> editing, removing;
+    {
+        const auto holder = openSecond();
+        ly::Transaction hold(*holder);
+        // A new version of the row, as a cost update leaves it: the waiting
+        // statements find the row changed under them.
+        holder->execute(QStringLiteral("UPDATE gy_material SET newincost = newincost WHERE MNumber = 'P001'"));
+        editing = onWorkstation(params(), [this, edited](ly::Connection &conn) {
+            PurchaseInvoiceDraft mine = edited;
+            return PurchaseInvoiceStore(conn, invoiceContext()).save(mine, SaveMode::Edit, {});
+        });
+        ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+        removing = onWorkstation(params(), [this, id = c.id](ly::Connection &conn) {
+            return PurchaseInvoiceStore(conn, invoiceContext()).remove(id);
+        });
+        ASSERT_TRUE(waitForQueuedSessions(conn(), 2));
+        hold.commit();
+    }
+    const BillOutcome e = editing.get(), r = removing.get();
+    EXPECT_TRUE(e) << e.message.toStdString();
+    EXPECT_TRUE(r) << r.message.toStdString();
+    EXPECT_EQ(deadlocksDetected(conn()), deadlocksBefore);
+    EXPECT_EQ(number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = 'P001'")).toString(),
+              QStringLiteral("0.011"));
+    // A, the latest, goes: B's cost again.
+    ASSERT_TRUE(store().remove(a.id));
+    EXPECT_EQ(number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = 'P001'")).toString(),
+              QStringLiteral("0.02"));
 }
 
 TEST_F(DbPurchaseInvoice, SaveChecksTellTheOperatorWhatIsWrong)

@@ -1,6 +1,7 @@
 #include "purchasing/invoices/PurchaseInvoiceFixture.h"
 #include "sales/DocumentWindowDriving.h"
 
+#include "basedata/Gy_Material.h"
 #include "core/InputFilters.h"
 #include "core/Session.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
@@ -9,11 +10,13 @@
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
 #include "widgets/Help.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,6 +253,55 @@ TEST_F(DbPurchaseInvoiceWindow, ALineOutOfRangeIsNamedAndTheCursorGoesToIt)
     w.runToolbarAction(QStringLiteral("bc"));
     EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceSub")).toInt(), 2);
+}
+
+// A latest receipt cost typed in the material window comes back when the
+// invoice that set another is deleted in the invoice window, and the
+// material window shows it again.
+TEST_F(DbPurchaseInvoiceWindow, ACostTypedInTheMaterialWindowComesBackWhenTheInvoiceIsDeleted)
+{
+    WindowRegistry registry;
+    const WindowRegistryScope registryScope(registry);
+    registerMaterialWindows(registry);
+    Gy_Material material;
+    material.show();
+    ASSERT_TRUE(material.isLoaded());
+    const auto showP001 = [&material] {
+        material.LoadRecords();
+        const Grid &g = *material.CzxsGrid;
+        const int col = material.gridLayout().ColOf(u"001");
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            if (g.TextMatrix(r, col) == u"P001")
+                material.CzxsGrid->setRow(r);
+        material.EditRecord();
+        ASSERT_EQ(material.LrText[0]->text(), QStringLiteral("P001"));
+    };
+    showP001();
+    EntryField *cost = material.LrText[21];
+    cost->setFocus();
+    cost->selectAll();
+    QTest::keyClicks(cost, QStringLiteral("0.0075"));
+    ui->answer(ResultOk);
+    QTest::mouseClick(material.BcCommand, Qt::LeftButton);
+    const auto stored = [this] {
+        return Decimal::fromVariant(value(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = 'P001'")))
+            .toString();
+    };
+    ASSERT_EQ(stored(), QStringLiteral("0.0075")) << ui->texts().join(u'|').toStdString();
+
+    Cg_InvoiceBill &w = open(3);
+    enter(w);
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("12"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("0.012"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(stored(), QStringLiteral("0.0075"));
+    material.CancelEdit();
+    showP001();
+    EXPECT_EQ(cost->text(), QStringLiteral("0.0075"));
 }
 
 namespace {

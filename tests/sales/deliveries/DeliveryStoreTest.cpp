@@ -103,6 +103,38 @@ TEST_F(DbDelivery, ANewDeliveryIsNumberedAndStoredWithItsSourceLinesAndStandardA
     EXPECT_EQ(loaded->header.fieldText(ly::DlvCustomer), QStringLiteral("深圳华强电子"));
 }
 
+// Without a currency the delivery is in the standard currency: each line's
+// six standard-currency columns hold its own amounts, so that every report in
+// the standard currency counts it.
+TEST_F(DbDelivery, WithoutACurrencyTheStandardColumnsHoldTheAmountsThemselves)
+{
+    const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")});
+    DeliveryDraft d = filled(order);
+    d.header.setField(ly::DlvCurrency, QString(), QString());
+    d.header.setField(ly::DlvRate, QString(), QString());
+    d.lines[0].setCell(u"016", QStringLiteral("3.5"));
+    const long long id = saveDelivery(d);
+    EXPECT_TRUE(value(QStringLiteral("SELECT foreigncurrcode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id})
+                    .toString()
+                    .isEmpty());
+    ly::RecordSet s = conn().query(QStringLiteral("SELECT * FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                                  "ORDER BY ConsignBillSubID"),
+                                   {id});
+    ASSERT_EQ(s.recordCount(), 2);
+    const std::pair<const char16_t *, const char16_t *> pairs[] = {
+        {u"CapitalTaxUnitPrice", u"taxUnitPrice"}, {u"capitalUnitPrice", u"unitPrice"},
+        {u"capitalTax", u"taxMoney"},              {u"capitalWhole", u"wholeMoney"},
+        {u"capitalMoney", u"consignMoney"}};
+    for (s.moveFirst(); !s.eof(); s.moveNext())
+        for (const auto &[standard, own] : pairs) {
+            EXPECT_FALSE(s.dec(own).isZero()) << QString::fromUtf16(own).toStdString();
+            EXPECT_EQ(s.dec(standard), s.dec(own)) << QString::fromUtf16(standard).toStdString();
+        }
+    // The discount has no column of its own currency: its standard one holds it as typed.
+    s.moveFirst();
+    EXPECT_EQ(s.dec(u"capitalDiscount").toString(), QStringLiteral("3.5"));
+}
+
 // The lines go many to a statement: a value that does not fit is still
 // refused at its own line, and nothing of the delivery is stored.
 TEST_F(DbDelivery, AValueThatDoesNotFitIsToldByItsLine)

@@ -69,7 +69,7 @@ public:
         while (it.hasNext()) {
             const QString path = it.next();
             const QString rel = path.mid(root.size() + 1);
-            if (rel == u"VERSION")
+            if (rel == u"VERSION" || rel.startsWith(u"steps/")) // the older set knows no later steps
                 continue;
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -156,7 +156,7 @@ public:
         while (it.hasNext()) {
             const QString path = it.next();
             const QString rel = path.mid(root.size() + 1);
-            if (rel == u"VERSION")
+            if (rel == u"VERSION" || rel.startsWith(u"steps/")) // the older set knows no later steps
                 continue;
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();

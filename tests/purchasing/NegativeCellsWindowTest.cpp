@@ -1,0 +1,172 @@
+// The purchase grids whose line checks refuse a negative quantity, price or
+// amount take the minus, typed or pasted, so that the check's message is
+// told and the cell keeps the negative text; a column that takes no minus
+// refuses a pasted one as a whole rather than dropping it.
+#include "purchasing/invoices/PurchaseInvoiceFixture.h"
+#include "sales/DocumentWindowDriving.h"
+
+#include "core/InputFilters.h"
+#include "core/Session.h"
+#include "purchasing/invoices/PurchaseInvoiceWindow.h"
+#include "purchasing/notices/ReceiptNoticeProc.h"
+#include "purchasing/notices/ReceiptNoticeWindow.h"
+#include "purchasing/notices/ReturnNoticeWindow.h"
+#include "purchasing/orders/PurchaseOrderWindow.h"
+
+#include <functional>
+#include <memory>
+
+using namespace ly;
+
+namespace {
+
+enum class Sheet { OrdinaryInvoice, VatInvoice, Order, ReceiptNotice, ReturnNotice };
+
+struct NegativeCase {
+    Sheet grid;
+    const char *code, *text;
+    const char *message; // nullptr: the paste is refused without a word
+    const char *kept;    // what the cell holds after
+};
+
+const NegativeCase kCases[] = {
+    {Sheet::OrdinaryInvoice, "005", "-3", "数量不能小于零!", "-3"},
+    {Sheet::OrdinaryInvoice, "006", "-2", "单价不能小于零!", "-2"},
+    {Sheet::OrdinaryInvoice, "007", "-1", "金额不能小于零!", "-1"},
+    {Sheet::VatInvoice, "006", "-3", "数量不能小于零!", "-3"},
+    {Sheet::VatInvoice, "007", "-2", "单价不能小于零!", "-2"},
+    {Sheet::VatInvoice, "008", "-1", "金额不能小于零!", "-1"},
+    {Sheet::VatInvoice, "010", "-1", "税价合计不能小于零!", "-1"},
+    {Sheet::Order, "005", "-3", "数量不能小于零!", "-3"},
+    {Sheet::Order, "006", "-2", "单价不能小于零!", "-2"},
+    {Sheet::Order, "007", "-1", "金额不能小于零!", "-1"},
+    {Sheet::ReceiptNotice, "006", "-3", "数量不能小于零!", "-3"},
+    {Sheet::ReceiptNotice, "007", "-2", "单价不能小于零!", "-2"},
+    {Sheet::ReceiptNotice, "008", "-1", "金额不能小于零!", "-1"},
+    {Sheet::ReturnNotice, "006", "-3", "数量不能小于零!", "-3"},
+    {Sheet::ReturnNotice, "007", "-2", "单价不能小于零!", "-2"},
+    {Sheet::ReturnNotice, "008", "-1", "金额不能小于零!", "-1"},
+};
+
+const char *nameOf(Sheet g)
+{
+    switch (g) {
+    case Sheet::OrdinaryInvoice: return "ordinary invoice";
+    case Sheet::VatInvoice: return "VAT invoice";
+    case Sheet::Order: return "order";
+    case Sheet::ReceiptNotice: return "receipt notice";
+    case Sheet::ReturnNotice: return "return notice";
+    }
+    return "";
+}
+
+} // namespace
+
+// The purchase document windows on the invoice fixture with a session of 001.
+class DbNegativeCells : public PurchaseInvoiceDbTest {
+protected:
+    void SetUp() override
+    {
+        PurchaseInvoiceDbTest::SetUp();
+        registerReceiptNoticeProcedures();
+        session_.env.DataConnect().open(params());
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Int_AccYear = 2024;
+        session_.ctx.Int_AccPeriod = 4;
+        session_.params.Int_PriceDecimals = 4;
+        session_.params.Int_AmountDecimals = 2;
+        session_.params.Int_QuantityDecimals = 4;
+        session_.params.Str_StdCurrencyCode = QStringLiteral("RMB");
+        session_.params.Str_StdCurrencyName = QStringLiteral("人民币");
+        saved_ = numberPrecisions();
+        setNumberPrecisions({{16, 2}, {16, 4}, {16, 4}});
+        scope_ = std::make_unique<SessionScope>(session_);
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        setNumberPrecisions(saved_);
+        scope_.reset();
+        session_.env.DataConnect().close();
+        PurchaseInvoiceDbTest::TearDown();
+    }
+
+    // A new document of the grid's window with P001 on its first line.
+    DocumentWindow &opened(Sheet g)
+    {
+        window_.reset();
+        switch (g) {
+        case Sheet::OrdinaryInvoice:
+        case Sheet::VatInvoice: {
+            auto w = std::make_unique<Cg_InvoiceBill>();
+            showWithParams(*w, InvoiceBillParams{DocumentOpen{}, g == Sheet::OrdinaryInvoice ? 3 : 4});
+            window_ = std::move(w);
+            break;
+        }
+        case Sheet::Order: window_ = shown<Cg_orderinput>(); break;
+        case Sheet::ReceiptNotice: window_ = shown<Cg_GoodsInput>(); break;
+        case Sheet::ReturnNotice: window_ = shown<Cg_GoodsOutput>(); break;
+        }
+        typeCell(*window_, 1, QStringLiteral("001"), QStringLiteral("P001"));
+        EXPECT_EQ(cell(*window_, 1, QStringLiteral("001")), QStringLiteral("P001")) << ui->texts().join(u'|').toStdString();
+        return *window_;
+    }
+
+    template <class Window>
+    std::unique_ptr<DocumentWindow> shown()
+    {
+        auto w = std::make_unique<Window>();
+        showWithParams(*w, DocumentOpen{});
+        return w;
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
+    std::unique_ptr<DocumentWindow> window_;
+    NumberPrecisions saved_;
+};
+
+TEST_F(DbNegativeCells, ANegativeFigureTypedOrPastedReachesItsRefusalAndStaysInTheCell)
+{
+    for (const NegativeCase &c : kCases) {
+        for (const bool pasted : {false, true}) {
+            SCOPED_TRACE(std::string(nameOf(c.grid)) + " " + c.code + (pasted ? " pasted" : " typed"));
+            DocumentWindow &w = opened(c.grid);
+            const qsizetype told = ui->texts().size();
+            ui->answer(ResultOk);
+            const QString code = QString::fromLatin1(c.code), text = QString::fromLatin1(c.text);
+            if (pasted)
+                pasteCell(w, 1, code, text);
+            else
+                typeCell(w, 1, code, text);
+            ASSERT_EQ(ui->texts().size(), told + 1) << ui->texts().join(u'|').toStdString();
+            EXPECT_EQ(ui->texts().last().toStdString(), c.message);
+            EXPECT_EQ(cell(w, 1, code).toStdString(), c.kept);
+        }
+    }
+}
+
+// A column without a sign rule takes no minus: a pasted one leaves the
+// cell as it was, and so does an amount pasted with more decimals than the
+// account set keeps; nothing is told, nothing dropped.
+TEST_F(DbNegativeCells, APasteAColumnCannotTakeLeavesTheCellAsItWas)
+{
+    const struct {
+        Sheet grid;
+        const char *code, *text, *kept;
+    } cases[] = {
+        {Sheet::VatInvoice, "005", "-5", "13"},     // the tax rate, from the material
+        {Sheet::VatInvoice, "008", "1.234", ""},    // two amount decimals
+        {Sheet::ReceiptNotice, "008", "1.234", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(nameOf(c.grid)) + " " + c.code);
+        DocumentWindow &w = opened(c.grid);
+        const qsizetype told = ui->texts().size();
+        pasteCell(w, 1, QString::fromLatin1(c.code), QString::fromLatin1(c.text));
+        EXPECT_EQ(ui->texts().size(), told) << ui->texts().join(u'|').toStdString();
+        EXPECT_EQ(cell(w, 1, QString::fromLatin1(c.code)).toStdString(), c.kept);
+    }
+}
