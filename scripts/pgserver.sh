@@ -2,9 +2,13 @@
 # A throw-away PostgreSQL 15 server for the database tests: its own temporary
 # folder, 127.0.0.1 only, a free port, durability off (the data is discarded),
 # a linguistic default locale (zh_CN.UTF-8, generated when missing) with
-# English messages.
+# English messages, and TLS with a certificate for 127.0.0.1 signed by a
+# throw-away authority made for the run (when openssl is at hand).
 #
-#   ly_pg_start   sets LY_PG_DIR, LY_PG_PORT, LY_PG_OWNER, LY_PG_OWNER_PASSWORD
+#   ly_pg_start   sets LY_PG_DIR, LY_PG_PORT, LY_PG_OWNER, LY_PG_OWNER_PASSWORD;
+#                 exports LANYUE_TEST_PG_ROOTCERT (the authority's certificate)
+#                 and LANYUE_TEST_PG_OTHER_ROOTCERT (one that signed nothing of
+#                 the server's) when the server speaks TLS
 #   ly_pg_stop    stops the server and removes the folder; safe to call twice
 #
 # PostgreSQL refuses to run as root, so as root the server runs as the
@@ -78,6 +82,31 @@ ly_pg_locale() {
   fi
 }
 
+# Makes $LY_PG_DIR/tls: an authority, the server's key and certificate
+# (for the address 127.0.0.1 only, so that another name for the same
+# machine is refused by a client that checks it) and a second authority.
+# Prints the server's TLS options, nothing when openssl is missing.
+ly_pg_tls() {
+  command -v openssl >/dev/null 2>&1 || return 0
+  local d="$LY_PG_DIR/tls" key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  mkdir -p "$d" || return 0
+  printf 'subjectAltName=IP:127.0.0.1\n' >"$d/server.ext"
+  if ! { openssl req -x509 "${key[@]}" -days 2 -subj "/CN=lanyue test authority" \
+           -keyout "$d/ca.key" -out "$d/ca.crt" &&
+         openssl req "${key[@]}" -subj "/CN=127.0.0.1" -keyout "$d/server.key" -out "$d/server.csr" &&
+         openssl x509 -req -in "$d/server.csr" -CA "$d/ca.crt" -CAkey "$d/ca.key" -CAcreateserial \
+           -days 2 -extfile "$d/server.ext" -out "$d/server.crt" &&
+         openssl req -x509 "${key[@]}" -days 2 -subj "/CN=lanyue other authority" \
+           -keyout "$d/other-ca.key" -out "$d/other-ca.crt"; } >"$d/openssl.log" 2>&1; then
+    echo "note: could not make the test server's certificates; it runs without TLS" >&2
+    return 0
+  fi
+  chmod 600 "$d/server.key"
+  chmod 644 "$d/ca.crt" "$d/other-ca.crt"
+  [[ ${#LY_PG_AS[@]} -gt 0 ]] && chown -R "${LY_PG_AS[2]}:" "$d"
+  echo "-c ssl=on -c ssl_cert_file=$d/server.crt -c ssl_key_file=$d/server.key"
+}
+
 ly_pg_start() {
   if [[ ! -x "$LY_PG_BINDIR/initdb" ]]; then
     echo "error: PostgreSQL 15 not found in $LY_PG_BINDIR" >&2
@@ -127,6 +156,9 @@ ly_pg_start() {
   fi
   rm -f "$pwfile"
 
+  local tls
+  tls=$(ly_pg_tls)
+
   # Another run may take the probed port before our server binds it: retry.
   local _
   for _ in 1 2 3 4 5; do
@@ -135,8 +167,12 @@ ly_pg_start() {
     if ly_pg_run "$LY_PG_BINDIR/pg_ctl" -D "$LY_PG_DIR/data" -l "$LY_PG_DIR/server.log" \
         -w -t 60 -s start -o "-p $LY_PG_PORT -c listen_addresses=127.0.0.1 \
           -c unix_socket_directories=$LY_PG_DIR -c max_connections=300 \
-          -c fsync=off -c synchronous_commit=off -c full_page_writes=off" >/dev/null 2>&1; then
-      echo "PostgreSQL test server running on 127.0.0.1:$LY_PG_PORT ($LY_PG_DIR, default locale ${loc:-C})"
+          -c fsync=off -c synchronous_commit=off -c full_page_writes=off $tls" >/dev/null 2>&1; then
+      echo "PostgreSQL test server running on 127.0.0.1:$LY_PG_PORT ($LY_PG_DIR, default locale ${loc:-C}${tls:+, TLS})"
+      if [[ -n "$tls" ]]; then
+        export LANYUE_TEST_PG_ROOTCERT="$LY_PG_DIR/tls/ca.crt"
+        export LANYUE_TEST_PG_OTHER_ROOTCERT="$LY_PG_DIR/tls/other-ca.crt"
+      fi
       return 0
     fi
     if ! grep -q -i -E 'could not bind|address already in use|could not create lock file' \
@@ -164,5 +200,6 @@ ly_pg_stop() {
   fi
   rm -rf "$LY_PG_DIR"
   echo "PostgreSQL test server stopped"
+  unset LANYUE_TEST_PG_ROOTCERT LANYUE_TEST_PG_OTHER_ROOTCERT
   LY_PG_DIR=""
 }

@@ -575,7 +575,7 @@ bool XT_login::CheckLoginEntries()
 
     PasswordCheck password = PasswordCheck::Refused;
     try {
-        password = CheckOperatorPassword(workConnection(), op->code, MmText->text());
+        password = CheckLoginPassword(workConnection(), op->code, MmText->text());
     } catch (const DbError &) {
         ShowMsg(kConnectFailed, MsgOk, IconStop);
         return false;

@@ -214,13 +214,20 @@ std::optional<QString> storedPassword(Connection &conn, const QString &operatorC
 
 } // namespace
 
-PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCode, const QString &typed)
+namespace {
+
+// The check, with the form the stored value had.
+PasswordCheck checkPassword(Connection &conn, const QString &operatorCode, const QString &typed, bool *legacy)
 {
+    *legacy = false;
     if (!OperatorLogin::passwordsOnServer(conn)) {
         const std::optional<QString> stored = storedPassword(conn, operatorCode);
         if (!stored)
             return PasswordCheck::NoOperator;
-        return VerifyPassword(typed, *stored) ? PasswordCheck::Matches : PasswordCheck::Refused;
+        if (!VerifyPassword(typed, *stored))
+            return PasswordCheck::Refused;
+        *legacy = IsLegacyPassword(*stored);
+        return PasswordCheck::Matches;
     }
     const std::optional<OperatorLogin::Challenge> challenge = OperatorLogin::challenge(conn, operatorCode);
     if (!challenge)
@@ -228,8 +235,28 @@ PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCod
     const std::optional<QByteArray> key = proofKey(typed, *challenge);
     if (!key)
         return PasswordCheck::Refused;
-    return OperatorLogin::verify(conn, operatorCode, hmacSha256(*key, challenge->nonce)) ? PasswordCheck::Matches
-                                                                                         : PasswordCheck::Refused;
+    if (!OperatorLogin::verify(conn, operatorCode, hmacSha256(*key, challenge->nonce)))
+        return PasswordCheck::Refused;
+    *legacy = challenge->scheme == OperatorLogin::Challenge::Legacy;
+    return PasswordCheck::Matches;
+}
+
+} // namespace
+
+PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCode, const QString &typed)
+{
+    bool legacy = false;
+    return checkPassword(conn, operatorCode, typed, &legacy);
+}
+
+PasswordCheck CheckLoginPassword(Connection &conn, const QString &operatorCode, const QString &typed)
+{
+    bool legacy = false;
+    const PasswordCheck check = checkPassword(conn, operatorCode, typed, &legacy);
+    // Changed meanwhile at another workstation: that change stands.
+    if (check == PasswordCheck::Matches && legacy)
+        ChangeOperatorPassword(conn, operatorCode, typed, typed, QDate());
+    return check;
 }
 
 PasswordChange ChangeOperatorPassword(Connection &conn, const QString &operatorCode, const QString &oldPlain,

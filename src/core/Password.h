@@ -14,9 +14,9 @@ class Connection;
 //    hash carries its count, so hashes written with an older count still
 //    verify.
 // The old transform lets several texts match one stored value ("abc", "cba"
-// and "bbb" all give "200201202"), so the login cannot know which of them the
-// operator chose: a legacy value is replaced only when the operator changes
-// the password, never by the login.
+// and "bbb" all give "200201202") and is cheap to try, so a login that a
+// legacy value lets in replaces it by a hash of the text typed
+// (CheckLoginPassword): from then on that text alone is the password.
 // A stored value is compared after removing surrounding blanks; the typed
 // password is taken exactly as typed.
 
@@ -47,6 +47,12 @@ int passwordHashIterations();
 // read and compared here. Database errors reach the caller.
 enum class PasswordCheck { Matches, Refused, NoOperator };
 PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCode, const QString &typed);
+
+// The same check at a login; when the stored value is still in the old form
+// and matches, the typed text is stored as a hash (through the password
+// change, the change date kept), so that the operator leaves the old form
+// at this login without seeing anything of it. Outside a transaction.
+PasswordCheck CheckLoginPassword(Connection &conn, const QString &operatorCode, const QString &typed);
 
 // Replaces the operator's password `oldPlain` by the hash of `newPlain` (with
 // the change date xgrq when `changedOn` is valid), only while the stored

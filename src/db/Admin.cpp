@@ -11,14 +11,16 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <termios.h>
 #include <unistd.h>
 
 namespace ly {
 
 namespace {
-constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 // What an operator may name a new database: the same rule on both engines
 // (PostgreSQL would fold capitals to lower case behind his back).
@@ -163,8 +165,15 @@ void Admin::openOwner(Connection &c, const QString &database, bool create)
         c.open(p);
         // Keep the server's notices ("... already exists, skipping") off the
         // operator's screen: a failure is reported in one line of our own.
-        if (settings_.engine == Engine::PostgreSQL)
+        // The owner's statements find names in the catalog and in public
+        // only (never in a schema named like the owner, which someone else
+        // might make), and on the server's own database in the catalog only:
+        // its public schema may be open to everyone.
+        if (settings_.engine == Engine::PostgreSQL) {
             c.executeDirect(QStringLiteral("SET client_min_messages TO warning"));
+            c.executeDirect(database == u"postgres" ? QStringLiteral("SET search_path = pg_catalog, pg_temp")
+                                                    : QStringLiteral("SET search_path = public, pg_temp"));
+        }
     } catch (const DbError &e) {
         failDb(e, server_, database);
     }
@@ -193,7 +202,9 @@ bool Admin::databaseExists(const QString &database)
         return QFileInfo::exists(params(name, true).sqliteFile());
     }
     try {
-        return serverConnection().scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name}).isValid();
+        return serverConnection()
+            .scalar(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname OPERATOR(pg_catalog.=) ?"), {name})
+            .isValid();
     } catch (const DbError &e) {
         failDb(e, server_, QStringLiteral("postgres"));
     }
@@ -253,28 +264,92 @@ void Admin::ensureWorkstationRole(bool resetPassword)
         return;
     try {
         Connection &s = serverConnection();
-        const bool exists = s.scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}).isValid();
+        const bool exists =
+            s.scalar(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) ?"), {role})
+                .isValid();
         if (!exists || resetPassword) {
             if (settings_.password.isEmpty())
                 throw SchemaError(QStringLiteral("工作站用户 %1 的密码为空，请先执行 init-settings。").arg(role));
             // Neither the name nor the password can be bound in CREATE ROLE:
             // both travel as bound values into settings of this session and the
             // server quotes them itself. Only the verifier is sent, never the password.
-            s.query(QStringLiteral("SELECT set_config('lanyue.role_name', ?, false), set_config('lanyue.role_secret', ?, false)"),
+            s.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_name', ?, false), "
+                                   "pg_catalog.set_config('lanyue.role_secret', ?, false)"),
                     {role, scramVerifier(settings_.password)});
             s.executeDirect(exists
-                                ? QStringLiteral("DO $$ BEGIN EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', "
-                                                 "current_setting('lanyue.role_name'), current_setting('lanyue.role_secret')); END $$")
-                                : QStringLiteral("DO $$ BEGIN EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', "
-                                                 "current_setting('lanyue.role_name'), current_setting('lanyue.role_secret')); END $$"));
-            s.query(QStringLiteral("SELECT set_config('lanyue.role_secret', '', false)"));
+                                ? QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('ALTER ROLE %I LOGIN PASSWORD %L', "
+                                                 "pg_catalog.current_setting('lanyue.role_name'), "
+                                                 "pg_catalog.current_setting('lanyue.role_secret')); END $$")
+                                : QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('CREATE ROLE %I LOGIN PASSWORD %L', "
+                                                 "pg_catalog.current_setting('lanyue.role_name'), "
+                                                 "pg_catalog.current_setting('lanyue.role_secret')); END $$"));
+            s.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_secret', '', false)"));
             say(exists ? QStringLiteral("已重设数据库用户 %1 的密码。").arg(role)
                        : QStringLiteral("已建立数据库用户 %1。").arg(role));
         }
+        limitWorkstationConnections(s, role);
         roleChecked_ = true;
     } catch (const DbError &e) {
         failDb(e, server_, QStringLiteral("postgres"));
     }
+}
+
+int Admin::workstationConnectionLimit(int maxConnections, int superuserReserved, int ownerConnections)
+{
+    return std::max(0, maxConnections - superuserReserved - std::max(0, ownerConnections));
+}
+
+void Admin::limitWorkstationConnections(Connection &server, const QString &role)
+{
+    const RecordSet rs = server.query(
+        QStringLiteral("SELECT CAST(pg_catalog.current_setting('max_connections') AS integer) AS most, "
+                       "CAST(pg_catalog.current_setting('superuser_reserved_connections') AS integer) AS reserved, "
+                       "(SELECT r.rolconnlimit FROM pg_catalog.pg_roles r WHERE r.rolname OPERATOR(pg_catalog.=) ?) AS now"),
+        {role});
+    const int most = rs.toInt(u"most");
+    const int reserved = rs.toInt(u"reserved");
+    const int limit = workstationConnectionLimit(most, reserved, settings_.ownerConnections);
+    if (limit < 1)
+        throw SchemaError(QStringLiteral("数据服务器最多 %1 个连接（max_connections），减去超级用户保留的 %2 个和留给数据库所有者的 "
+                                         "%3 个（设置 owner_connections）后，工作站用户 %4 没有连接可用。")
+                              .arg(most)
+                              .arg(reserved)
+                              .arg(settings_.ownerConnections)
+                              .arg(role));
+    // Changed only when it differs: every admin run of every machine would
+    // otherwise rewrite the role's row, and two at once fail on each other.
+    if (rs.toInt(u"now") == limit)
+        return;
+    // As in CREATE ROLE, neither the name nor the number goes into the text.
+    server.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_name', ?, false), "
+                                "pg_catalog.set_config('lanyue.role_limit', ?, false)"),
+                 {role, QString::number(limit)});
+    server.executeDirect(QStringLiteral(
+        "DO $$ BEGIN EXECUTE pg_catalog.format('ALTER ROLE %I CONNECTION LIMIT %s', "
+        "pg_catalog.current_setting('lanyue.role_name'), "
+        "CAST(pg_catalog.current_setting('lanyue.role_limit') AS integer)); END $$"));
+}
+
+void Admin::narrowDatabaseRights(const QString &database, const QString &grantee)
+{
+    Connection &s = serverConnection();
+    // A database name and a checked role name cannot be bound.
+    s.executeDirect(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(database));
+    if (!grantee.isEmpty()) {
+        s.executeDirect(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, grantee));
+        s.executeDirect(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, grantee));
+    }
+    // Only the database's owner can revoke what PUBLIC was given; for anyone
+    // else the server revokes nothing and says no more than a warning.
+    const bool open = s.scalar(QStringLiteral("SELECT pg_catalog.has_database_privilege('public', CAST(? AS pg_catalog.text), "
+                                              "'CONNECT') OR pg_catalog.has_database_privilege('public', "
+                                              "CAST(? AS pg_catalog.text), 'TEMPORARY')"),
+                               {database, database})
+                          .toBool();
+    if (open)
+        throw SchemaError(QStringLiteral("数据库 %1 仍允许所有用户连接和建立临时表（它不属于 %2）：请由它的所有者或超级用户执行 "
+                                         "REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC 后再升级。")
+                              .arg(database, settings_.ownerUser.trimmed()));
 }
 
 UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &catalog, bool announceCurrent)
@@ -291,9 +366,9 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
     }
     if (settings_.engine == Engine::SQLite)
         narrowFiles(name);
-    if (!grantee.isEmpty()) {
+    if (settings_.engine == Engine::PostgreSQL) {
         try {
-            serverConnection().executeDirect(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(name, grantee));
+            narrowDatabaseRights(name, grantee);
         } catch (const DbError &e) {
             failDb(e, server_, name);
         }
@@ -336,12 +411,7 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
 void Admin::narrowFiles(const QString &database) const
 {
     // Made by an older program, or copied in: narrowed to what a new one gets.
-    if (defaultFolder_)
-        QFile::setPermissions(server_, kOwnerFolder);
-    const QString file = params(database, true).sqliteFile();
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        if (QFileInfo::exists(file + QLatin1String(suffix)))
-            QFile::setPermissions(file + QLatin1String(suffix), kOwnerFile);
+    narrowSqliteFiles(server_, params(database, true).sqliteFile());
 }
 
 void Admin::runSteps(bool demo, const AccountSetInfo &set)
@@ -649,7 +719,7 @@ const char *const kUsage =
     "  --workstation          (init-settings) 只写工作站用户，不写所有者\n"
     "  --password-stdin       (init-settings) 从标准输入读密码：第一行工作站用户的，第二行所有者的\n"
     "  --sslmode 模式         (init-settings) PostgreSQL 的 TLS：disable、allow、prefer、require、verify-ca 或 verify-full\n"
-    "  --sslrootcert 文件     (init-settings) 签发数据服务器证书的根证书文件（verify-ca、verify-full 用）\n"
+    "  --sslrootcert 文件     (init-settings) 签发数据服务器证书的根证书文件；给了它，模式就是 verify-full（或 verify-ca）\n"
     "\n"
     "不带 --settings 时用 ~/.config/lanyue/lanyue.ini；没有这个文件时按 SQLite 和默认数据文件夹工作。\n";
 
@@ -796,6 +866,15 @@ int initSettings(const CommandLine &cl, InstallSettings s, QTextStream &in, QTex
             throw SchemaError(QStringLiteral("根证书文件名 %1 不能含有分号或控制字符。").arg(cl.sslRootCert));
         s.sslRootCert = cert.absoluteFilePath();
     }
+    // A root certificate is given to check the server with: the certificate
+    // and the name it is given for. Without that check a relay on the network
+    // can read the login's exchange.
+    QString tlsNote;
+    if (!s.sslRootCert.isEmpty() && s.sslMode != u"verify-ca" && s.sslMode != u"verify-full") {
+        if (!cl.sslMode.isEmpty())
+            tlsNote = QStringLiteral("给了根证书：TLS 模式写为 verify-full（核对服务器的证书和主机名），不是 %1。").arg(cl.sslMode);
+        s.sslMode = QStringLiteral("verify-full");
+    }
     if (s.engine == Engine::PostgreSQL) {
         if (s.user.isEmpty())
             s.user = QStringLiteral("lanyue_user");
@@ -816,6 +895,8 @@ int initSettings(const CommandLine &cl, InstallSettings s, QTextStream &in, QTex
     }
     const bool narrowed = s.save();
     out << QStringLiteral("设置已写入 %1。").arg(InstallSettings::path()) << Qt::endl;
+    if (!tlsNote.isEmpty())
+        out << tlsNote << Qt::endl;
     if (narrowed)
         out << narrowedNote(InstallSettings::path()) << Qt::endl;
     return 0;

@@ -102,6 +102,12 @@ public:
     // password itself never travels in a statement.
     static QString scramVerifier(const QString &password);
 
+    // PostgreSQL: the CONNECTION LIMIT of the workstation login, so that the
+    // owner always finds a slot: the server's max_connections less the slots
+    // kept for superusers less InstallSettings::ownerConnections; below 1 the
+    // admin refuses to go on.
+    static int workstationConnectionLimit(int maxConnections, int superuserReserved, int ownerConnections);
+
 private:
     void say(const QString &line) const;
     Connection &serverConnection(); // PostgreSQL: database "postgres" as owner
@@ -112,6 +118,10 @@ private:
     UpgradeResult ensureMasterUpToDate(bool announceCurrent = false);
     void openMaster(Connection &c);
     void narrowFiles(const QString &database) const;
+    void limitWorkstationConnections(Connection &server, const QString &role);
+    // PostgreSQL: only the owner and the workstation login may connect, and
+    // nobody but the owner make temporary tables or schemas.
+    void narrowDatabaseRights(const QString &database, const QString &grantee);
     bool removeHalfMade(const QString &database);
     void ensureFolder() const;
 

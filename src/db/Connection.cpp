@@ -5,6 +5,7 @@
 #include "Procedures.h"
 #include "WriteTargets.h"
 #include "Pinyin.h"
+#include "Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,46 @@ QString ConnectionParams::sqliteFile() const
     return QDir(server.trimmed()).filePath(database.trimmed() + QStringLiteral(".db"));
 }
 
+QString ConnectionParams::tlsOptions() const
+{
+    QString mode = sslMode.trimmed();
+    if (!mode.isEmpty() && !isValidSslMode(mode))
+        throw DbError(DbError::ConnectionLost, QStringLiteral("invalid sslmode %1").arg(mode));
+    const QString rootCert = sslRootCert.trimmed();
+    if (!rootCert.isEmpty() && mode != u"verify-ca")
+        mode = QStringLiteral("verify-full");
+    QString tls;
+    if (!mode.isEmpty())
+        tls += QStringLiteral(";sslmode=") + mode;
+    if (!rootCert.isEmpty()) {
+        if (!isValidCertificatePath(rootCert))
+            throw DbError(DbError::ConnectionLost, QStringLiteral("invalid sslrootcert file name"));
+        // Quoted as libpq reads a value: a file name may hold blanks.
+        QString file = rootCert;
+        file.replace(u'\\', QStringLiteral("\\\\"));
+        file.replace(u'\'', QStringLiteral("\\'"));
+        tls += QStringLiteral(";sslrootcert='") + file + u'\'';
+    }
+    if (mode == u"require" || mode == u"verify-ca" || mode == u"verify-full")
+        tls += QStringLiteral(";channel_binding=require");
+    return tls;
+}
+
+void narrowSqliteFiles(const QString &folder, const QString &file)
+{
+    constexpr QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QDir::cleanPath(folder) == QDir::cleanPath(InstallSettings::defaultDataFolder()) &&
+        (QFile::permissions(folder) & others))
+        QFile::setPermissions(folder, ownerFile | QFileDevice::ExeOwner);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString f = file + QLatin1String(suffix);
+        if (QFileInfo::exists(f) && (QFile::permissions(f) & (others | QFileDevice::ExeOwner)))
+            QFile::setPermissions(f, ownerFile);
+    }
+}
+
 Connection::Connection()
     : name_(QStringLiteral("ly_conn_%1").arg(++g_connectionSerial))
 {
@@ -201,6 +242,7 @@ void Connection::doOpen()
             throw DbError(DbError::ConnectionLost, QStringLiteral("database %1 not found").arg(params_.database));
         if (!QFileInfo(params_.server).isDir())
             throw DbError(DbError::ConnectionLost, QStringLiteral("data folder not found"));
+        narrowSqliteFiles(params_.server, file);
         if (!QFileInfo::exists(file)) {
             // Made here rather than by SQLite, which would give it the umask's
             // mode: the file holds password hashes. (SQLite gives its journal
@@ -214,21 +256,7 @@ void Connection::doOpen()
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
                                   .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kSqliteBusyTimeoutMs));
     } else {
-        QString tls;
-        if (!params_.sslMode.isEmpty()) {
-            if (!ConnectionParams::isValidSslMode(params_.sslMode))
-                throw DbError(DbError::ConnectionLost, QStringLiteral("invalid sslmode %1").arg(params_.sslMode));
-            tls += QStringLiteral(";sslmode=") + params_.sslMode;
-        }
-        if (!params_.sslRootCert.isEmpty()) {
-            if (!ConnectionParams::isValidCertificatePath(params_.sslRootCert))
-                throw DbError(DbError::ConnectionLost, QStringLiteral("invalid sslrootcert file name"));
-            // Quoted as libpq reads a value: a file name may hold blanks.
-            QString file = params_.sslRootCert;
-            file.replace(u'\\', QStringLiteral("\\\\"));
-            file.replace(u'\'', QStringLiteral("\\'"));
-            tls += QStringLiteral(";sslrootcert='") + file + u'\'';
-        }
+        const QString tls = params_.tlsOptions();
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
         QString host = params_.server;
         int port = 5432;

@@ -46,7 +46,7 @@ struct ConnectionParams {
     int lockTimeoutMs = 0;
     // PostgreSQL: libpq's sslmode (disable, allow, prefer, require,
     // verify-ca, verify-full) and the file of the certificates that sign the
-    // server's; empty: the driver's default.
+    // server's; empty: the driver's default. See tlsOptions().
     QString sslMode;
     QString sslRootCert;
     // SQLite only: create the file when it does not exist (the admin command);
@@ -62,7 +62,21 @@ struct ConnectionParams {
     static bool isValidCertificatePath(const QString &path);
     // The SQLite file of a database: <server>/<database>.db
     QString sqliteFile() const;
+
+    // The TLS part of the driver's connect options (";key=value" pairs).
+    // A root certificate is there to check the server: with it a mode
+    // weaker than verify-ca becomes verify-full, since require, prefer and
+    // the rest would take any certificate a relay shows. From require up the
+    // password exchange is bound to the TLS channel (channel_binding). Throws
+    // DbError (ConnectionLost) for a mode or file name the driver cannot be given.
+    QString tlsOptions() const;
 };
+
+// SQLite: narrows an account set's file, its -wal, -shm and -journal files
+// to their owner, and the folder too when it is the default data folder (a
+// folder someone chose may hold other things). Files made elsewhere, or a
+// copy restored with a wider mode, are private from the first open.
+void narrowSqliteFiles(const QString &folder, const QString &file);
 
 // One database connection. Every value is bound as a parameter; statements
 // are prepared once and cached. Writing actions run inside beginTrans() /

@@ -31,6 +31,17 @@ class Connection;
 // never a password, a key, the stored value or the nonce, so what they show
 // can neither be replayed nor tried against guesses.
 //
+// Guessing is held back on the server: every proof checked is recorded in
+// the owner's table ly_login.password_try (operator, time, client address,
+// refused or not, the wait it served), and after a few refusals in a row for
+// one operator each further try for him waits, longer after each refusal
+// (ly_login.wait_for, with the figures of ly_login.throttle), one try at a
+// time whichever session sends it. A right password resets the count. The
+// answer of a verify or change is read in a statement of its own, and only
+// once the statement that checked the proof has been committed, so that a
+// session cannot roll its try back, with the refusal it recorded, and still
+// learn the answer: both must run outside a transaction.
+//
 // SQLite keeps a single workstation's files private to its user: there the
 // program reads the password column itself (core/Password.h).
 namespace OperatorLogin {
@@ -49,7 +60,8 @@ struct Challenge {
 
 // Nothing when the account set has no operator of that code.
 std::optional<Challenge> challenge(Connection &conn, const QString &operatorCode);
-// Uses up the session's nonce whatever the answer.
+// Uses up the session's nonce whatever the answer; waits as long as the
+// operator's refusals in a row ask. Outside a transaction only.
 bool verify(Connection &conn, const QString &operatorCode, const QByteArray &proof);
 
 enum class ChangeOutcome {
@@ -57,6 +69,7 @@ enum class ChangeOutcome {
     Refused,          // the proof does not match: the old password is wrong
     ChangedMeanwhile, // the password was changed, or the operator deleted, since the challenge
 };
+// As verify, outside a transaction only.
 ChangeOutcome change(Connection &conn, const QString &operatorCode, const QByteArray &proof, int iterations,
                      const QByteArray &salt, const QByteArray &maskedKey, const QDate &changedOn);
 
@@ -65,8 +78,9 @@ ChangeOutcome change(Connection &conn, const QString &operatorCode, const QByteA
 // not send. Returns whether the operator exists.
 bool lockOperatorRow(Connection &conn, const QString &operatorCode);
 
-// PostgreSQL: makes or replaces the functions, the table of nonces (in a
-// schema of the owner's that nobody else may use) and their rights, EXECUTE
+// PostgreSQL: makes or replaces the functions, the tables of nonces,
+// answers and tries (in a schema of the owner's that nobody else may use;
+// the throttle's figures are kept once set) and their rights, EXECUTE
 // for `role` only (none when it is empty: the owner works as the
 // workstations). Run by every upgrade of an account set.
 void install(Connection &conn, const QString &role);

@@ -100,6 +100,9 @@ InstallSettings InstallSettings::load(bool *narrowed)
     s.connectTimeoutSec = ini.value(QStringLiteral("database/connect_timeout"), s.connectTimeoutSec).toInt();
     if (s.connectTimeoutSec <= 0)
         s.connectTimeoutSec = 10;
+    s.ownerConnections = ini.value(QStringLiteral("database/owner_connections"), s.ownerConnections).toInt();
+    if (s.ownerConnections <= 0)
+        s.ownerConnections = InstallSettings().ownerConnections;
     s.sslMode = ini.value(QStringLiteral("database/sslmode")).toString().trimmed();
     s.sslRootCert = ini.value(QStringLiteral("database/sslrootcert")).toString().trimmed();
     s.calculator = ini.value(QStringLiteral("tools/calculator"), s.calculator).toString();
@@ -143,6 +146,11 @@ bool InstallSettings::save() const
     }
     ini.setValue(QStringLiteral("database/master"), masterName);
     ini.setValue(QStringLiteral("database/connect_timeout"), connectTimeoutSec);
+    // Only the admin command uses it, on the machine that holds the owner.
+    if (ownerUser.isEmpty())
+        ini.remove(QStringLiteral("database/owner_connections"));
+    else
+        ini.setValue(QStringLiteral("database/owner_connections"), ownerConnections);
     ini.setValue(QStringLiteral("tools/calculator"), calculator);
     ini.sync();
     if (ini.status() != QSettings::NoError)

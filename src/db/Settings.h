@@ -17,6 +17,11 @@ struct InstallSettings {
     QString masterName = QStringLiteral("Master");
     QString defaultServer; // server text when the client file has none (SQLite: data folder)
     int connectTimeoutSec = 10;
+    // PostgreSQL: connections the server keeps for the owner beyond those
+    // the workstation login may hold (lanyue-admin gives that login a
+    // CONNECTION LIMIT of max_connections less the superusers' reserve less
+    // this), so that the owner can always get in. Written with the owner only.
+    int ownerConnections = 5;
     // PostgreSQL TLS (ConnectionParams::sslMode, sslRootCert); empty: the
     // driver's default, and not written to the file.
     QString sslMode;

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 
 namespace ly {
@@ -60,45 +61,63 @@ DbState readState(Connection &c)
 {
     DbState s;
     if (c.engine() == Engine::PostgreSQL) {
+        // Qualified to the last operator: these run before the upgrade has
+        // seen what the public schema holds (see refuseForeignObjects).
         s.tables = lowerSet(c.query(QStringLiteral(
-                                "SELECT c.relname AS name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p')")),
+                                "SELECT c.relname AS name FROM pg_catalog.pg_class c "
+                                "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
+                                "WHERE n.nspname OPERATOR(pg_catalog.=) 'public' "
+                                "AND c.relkind OPERATOR(pg_catalog.=) ANY (CAST('{r,p}' AS pg_catalog.\"char\"[]))")),
                             QStringLiteral("name"));
         const RecordSet views = c.query(QStringLiteral(
-            "SELECT c.relname AS name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-            "WHERE n.nspname = current_schema() AND c.relkind IN ('v', 'm')"));
+            "SELECT c.relname AS name FROM pg_catalog.pg_class c "
+            "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
+            "WHERE n.nspname OPERATOR(pg_catalog.=) 'public' "
+            "AND c.relkind OPERATOR(pg_catalog.=) ANY (CAST('{v,m}' AS pg_catalog.\"char\"[]))"));
         for (int i = 0; i < views.recordCount(); ++i)
             s.views << RecordSet::variantText(views.at(i, u"name"));
+        // attnotnull, and an identity column where attidentity is set.
         const RecordSet cols = c.query(QStringLiteral(
-            "SELECT table_name, column_name, is_nullable, is_identity FROM information_schema.columns "
-            "WHERE table_schema = current_schema()"));
+            "SELECT c.relname AS table_name, a.attname AS column_name, a.attnotnull AS not_null, "
+            "a.attidentity OPERATOR(pg_catalog.<>) CAST('' AS pg_catalog.\"char\") AS is_identity, "
+            "CASE WHEN a.atttypid OPERATOR(pg_catalog.=) CAST('pg_catalog.varchar' AS pg_catalog.regtype) "
+            "AND a.atttypmod OPERATOR(pg_catalog.>) 4 THEN a.atttypmod OPERATOR(pg_catalog.-) 4 END AS varchar_length "
+            "FROM pg_catalog.pg_attribute a "
+            "JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) a.attrelid "
+            "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
+            "WHERE n.nspname OPERATOR(pg_catalog.=) 'public' "
+            "AND c.relkind OPERATOR(pg_catalog.=) ANY (CAST('{r,p,v,m,f}' AS pg_catalog.\"char\"[])) "
+            "AND a.attnum OPERATOR(pg_catalog.>) 0 AND NOT a.attisdropped"));
         for (int i = 0; i < cols.recordCount(); ++i) {
             const QString table = RecordSet::variantText(cols.at(i, u"table_name")).toLower();
             const QString column = RecordSet::variantText(cols.at(i, u"column_name")).toLower();
             s.columns[table].insert(column);
-            if (RecordSet::variantText(cols.at(i, u"is_nullable")).compare(u"NO", Qt::CaseInsensitive) == 0)
+            if (cols.at(i, u"not_null").toBool())
                 s.notNull.insert(table + u'.' + column);
-            if (RecordSet::variantText(cols.at(i, u"is_identity")).compare(u"YES", Qt::CaseInsensitive) == 0)
+            if (cols.at(i, u"is_identity").toBool())
                 s.identities.insert(table + u'.' + column);
+            const QVariant length = cols.at(i, u"varchar_length");
+            if (length.isValid() && !length.isNull())
+                s.varcharLengths.insert(table + u'.' + column, length.toInt());
         }
         s.indexes = lowerSet(c.query(QStringLiteral(
-                                 "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")),
+                                 "SELECT c.relname AS indexname FROM pg_catalog.pg_class c "
+                                 "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
+                                 "WHERE n.nspname OPERATOR(pg_catalog.=) 'public' "
+                                 "AND c.relkind OPERATOR(pg_catalog.=) ANY (CAST('{i,I}' AS pg_catalog.\"char\"[]))")),
                              QStringLiteral("indexname"));
         s.foreignKeyNames = lowerSet(c.query(QStringLiteral(
-                                         "SELECT k.conname FROM pg_constraint k JOIN pg_namespace n ON n.oid = k.connamespace "
-                                         "WHERE n.nspname = current_schema() AND k.contype = 'f'")),
+                                         "SELECT k.conname FROM pg_catalog.pg_constraint k "
+                                         "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) k.connamespace "
+                                         "WHERE n.nspname OPERATOR(pg_catalog.=) 'public' "
+                                         "AND k.contype OPERATOR(pg_catalog.=) CAST('f' AS pg_catalog.\"char\")")),
                                      QStringLiteral("conname"));
-        const RecordSet lengths = c.query(QStringLiteral(
-            "SELECT table_name, column_name, character_maximum_length FROM information_schema.columns "
-            "WHERE table_schema = current_schema() AND character_maximum_length IS NOT NULL"));
-        for (int i = 0; i < lengths.recordCount(); ++i)
-            s.varcharLengths.insert(RecordSet::variantText(lengths.at(i, u"table_name")).toLower() + u'.' +
-                                        RecordSet::variantText(lengths.at(i, u"column_name")).toLower(),
-                                    lengths.at(i, u"character_maximum_length").toInt());
         const RecordSet checks = c.query(QStringLiteral(
-            "SELECT k.conname, pg_get_constraintdef(k.oid) AS def FROM pg_constraint k "
-            "JOIN pg_namespace n ON n.oid = k.connamespace "
-            "WHERE n.nspname = current_schema() AND k.contype = 'c' AND k.conname LIKE 'len\\_%' ESCAPE '\\'"));
+            "SELECT k.conname, pg_catalog.pg_get_constraintdef(k.oid) AS def FROM pg_catalog.pg_constraint k "
+            "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) k.connamespace "
+            "WHERE n.nspname OPERATOR(pg_catalog.=) 'public' "
+            "AND k.contype OPERATOR(pg_catalog.=) CAST('c' AS pg_catalog.\"char\") "
+            "AND pg_catalog.starts_with(CAST(k.conname AS pg_catalog.text), 'len_')"));
         for (int i = 0; i < checks.recordCount(); ++i)
             s.lengthChecks.insert(RecordSet::variantText(checks.at(i, u"conname")).toLower(),
                                   checkedLength(RecordSet::variantText(checks.at(i, u"def"))));
@@ -589,6 +608,75 @@ int Upgrade::storedVersion(Connection &conn, const Catalog &catalog)
     return 0;
 }
 
+namespace {
+
+// Nobody but the owner creates anything in public, where the owner's
+// statements (and its views, defaults and checks) find their names: an
+// operator or function someone else put there would run with the owner's
+// rights. The workstation login only uses what is there.
+void narrowPublicSchema(Connection &conn, const QString &role)
+{
+    conn.executeDirect(QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC"));
+    if (role.isEmpty())
+        return;
+    // Role names cannot be bound; only a checked name goes into the text.
+    conn.executeDirect(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(role));
+    conn.executeDirect(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role));
+}
+
+// Only the schema's owner can take back what PUBLIC was given (before
+// PostgreSQL 15 public belongs to the bootstrap superuser); anyone else
+// revokes nothing, with a warning alone.
+void requireClosedPublicSchema(Connection &conn, const QString &role)
+{
+    QStringList still{QStringLiteral("public")};
+    if (!role.isEmpty())
+        still << role;
+    for (const QString &r : std::as_const(still)) {
+        if (conn.scalar(QStringLiteral("SELECT pg_catalog.has_schema_privilege(CAST(? AS pg_catalog.name), 'public', 'CREATE')"), {r}).toBool())
+            throw SchemaError(QStringLiteral("数据库 %1 的 public 模式仍允许别的用户在其中建立对象（这个模式不属于 %2）：请由超级用户执行 "
+                                             "ALTER SCHEMA public OWNER TO %2 后再升级。")
+                                  .arg(databaseLabel(conn), conn.params().user));
+    }
+}
+
+// The functions, operators and types in public that neither the owner nor
+// a superuser made (an extension's objects are a superuser's or the
+// owner's). Any of them could stand in for what the owner's statements
+// mean and run with its rights: the upgrade touches nothing while one is
+// there. Asked before the upgrade's first statement and again just before
+// its commit, so that nothing made in between has been used.
+void refuseForeignObjects(Connection &conn)
+{
+    const RecordSet rs = conn.query(QStringLiteral(
+        "SELECT d.kind, d.name FROM ("
+        " SELECT 1 AS kind, pg_catalog.format('public.%I(%s)', p.proname, pg_catalog.pg_get_function_identity_arguments(p.oid)) AS name,"
+        " p.proowner AS owner, p.pronamespace AS ns FROM pg_catalog.pg_proc p"
+        " UNION ALL SELECT 2, pg_catalog.format('public.%s(%s, %s)', o.oprname, pg_catalog.format_type(o.oprleft, NULL),"
+        " pg_catalog.format_type(o.oprright, NULL)), o.oprowner, o.oprnamespace FROM pg_catalog.pg_operator o"
+        // An array type comes with its element type, never on its own.
+        " UNION ALL SELECT 3, pg_catalog.format('public.%I', t.typname), t.typowner, t.typnamespace FROM pg_catalog.pg_type t"
+        " WHERE NOT (t.typtype OPERATOR(pg_catalog.=) CAST('b' AS pg_catalog.\"char\")"
+        " AND t.typcategory OPERATOR(pg_catalog.=) CAST('A' AS pg_catalog.\"char\"))"
+        ") d"
+        " JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) d.ns"
+        " JOIN pg_catalog.pg_roles r ON r.oid OPERATOR(pg_catalog.=) d.owner"
+        " WHERE n.nspname OPERATOR(pg_catalog.=) 'public' AND NOT r.rolsuper"
+        " AND r.rolname OPERATOR(pg_catalog.<>) CURRENT_USER"
+        " ORDER BY 1, 2"));
+    if (rs.recordCount() == 0)
+        return;
+    const QString kinds[] = {QString(), QStringLiteral("函数"), QStringLiteral("运算符"), QStringLiteral("类型")};
+    QStringList found;
+    for (int i = 0; i < rs.recordCount(); ++i)
+        found << kinds[std::clamp(rs.at(i, u"kind").toInt(), 0, 3)] + u' ' + RecordSet::variantText(rs.at(i, u"name"));
+    throw SchemaError(QStringLiteral("数据库 %1 的 public 模式中有不是数据库所有者 %2 建立的对象，它们会以所有者的权限运行，"
+                                     "升级没有进行：%3。请核对并删除它们后再升级。")
+                          .arg(databaseLabel(conn), conn.params().user, found.join(QStringLiteral("、"))));
+}
+
+} // namespace
+
 void Upgrade::grantDataRights(Connection &conn, const QString &role, const Catalog &catalog)
 {
     if (conn.engine() != Engine::PostgreSQL)
@@ -598,8 +686,7 @@ void Upgrade::grantDataRights(Connection &conn, const QString &role, const Catal
         throw SchemaError(QStringLiteral("数据库用户名 %1 不合法（只能用小写字母、数字和下划线）。").arg(role));
     if (role == conn.params().user.toLower())
         return;
-    conn.executeDirect(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
-    conn.executeDirect(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role));
+    narrowPublicSchema(conn, role);
     // Older programs gave the role every table and sequence the owner would
     // make; what the owner makes now gets no right the catalog does not give.
     conn.executeDirect(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON TABLES FROM %1").arg(role));
@@ -928,6 +1015,12 @@ UpgradeResult Upgrade::run()
     if (!catalog_.rows().isEmpty() && !catalog_.table(kInstalledTable))
         throw SchemaError(QStringLiteral("结构 %1 有安装数据，却缺少记录它们的表 %2。").arg(catalog_.name(), kInstalledTable));
 
+    const bool pg = conn_.engine() == Engine::PostgreSQL;
+    // Names are found in the catalog, then in public (made by the owner
+    // alone, as checked below), never in a schema named like the owner.
+    if (pg)
+        conn_.executeDirect(QStringLiteral("SET search_path = public, pg_temp"));
+
     UpgradeResult r;
     r.toVersion = catalog_.version();
     r.fromVersion = storedVersion(conn_, catalog_);
@@ -936,6 +1029,21 @@ UpgradeResult Upgrade::run()
                               .arg(databaseLabel(conn_))
                               .arg(r.fromVersion)
                               .arg(catalog_.version()));
+
+    QString grantee = grantee_;
+    if (pg) {
+        if (!grantee.isEmpty() && !isValidRoleName(grantee))
+            throw SchemaError(QStringLiteral("数据库用户名 %1 不合法（只能用小写字母、数字和下划线）。").arg(grantee));
+        if (grantee == conn_.params().user.toLower())
+            grantee.clear();
+        // Committed on its own, so that even a refused upgrade leaves nobody
+        // else able to create anything in public.
+        Transaction narrow(conn_);
+        narrowPublicSchema(conn_, grantee);
+        narrow.commit();
+        requireClosedPublicSchema(conn_, grantee);
+        refuseForeignObjects(conn_);
+    }
 
     // The column rules of what the upgrade writes are this catalog's.
     const CatalogScope scope(conn_, catalog_);
@@ -951,13 +1059,14 @@ UpgradeResult Upgrade::run()
     run.createViews();
     run.installRows();
     run.recordVersion();
-    if (conn_.engine() == Engine::PostgreSQL) {
+    if (pg) {
         if (!grantee_.isEmpty())
             grantDataRights(conn_, grantee_, catalog_);
         // The operators' table makes an account set: its login goes through
         // the owner's functions.
         if (catalog_.table(u"Gy_Czygl"))
             OperatorLogin::install(conn_, grantee_);
+        refuseForeignObjects(conn_);
     }
     tx.commit();
     return r;

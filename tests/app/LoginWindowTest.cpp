@@ -602,10 +602,10 @@ TEST_F(DbLoginWindow, BothPasswordFormsLogIn)
 }
 
 // Several texts match one value of the old form ("abc", "cba" and "bbb" all
-// give "200201202"). A login with any of them must leave the value alone:
-// hashing the text that happened to match would lock out the operator who
-// chose another one. Only a password change replaces it.
-TEST_F(DbLoginWindow, LegacyValueStaysUntilThePasswordIsChanged)
+// give "200201202"), and it is cheap to guess. The first login it lets in
+// stores the text typed as a hash, with nothing to tell: from then on that
+// text alone logs in.
+TEST_F(DbLoginWindow, AnOldFormPasswordLogsInOnceAndIsThenStoredAsAHash)
 {
     ScriptedResponder ui;
     XT_login &w = start();
@@ -613,36 +613,25 @@ TEST_F(DbLoginWindow, LegacyValueStaysUntilThePasswordIsChanged)
     ASSERT_EQ(EncodePassword(QStringLiteral("cba")), oldForm);
     ASSERT_EQ(EncodePassword(QStringLiteral("bbb")), oldForm);
 
-    for (const QString &pw : {QStringLiteral("cba"), QStringLiteral("abc")}) {
+    login(w, QStringLiteral("001"), QStringLiteral("abc"));
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(session_.ctx.Str_OperatorCode, QStringLiteral("001"));
+    const QString hash = storedPassword(QStringLiteral("001"));
+    EXPECT_FALSE(IsLegacyPassword(hash));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("abc"), hash));
+
+    for (const QString &pw : {QStringLiteral("cba"), QStringLiteral("bbb")}) {
         SCOPED_TRACE(pw.toStdString());
         w.showForRelogin();
-        login(w, QStringLiteral("001"), pw);
-        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
-        EXPECT_EQ(session_.ctx.Str_OperatorCode, QStringLiteral("001"));
-        EXPECT_EQ(storedPassword(QStringLiteral("001")), oldForm);
-    }
-
-    // The change replaces it with a hash of the new password only.
-    w.showForRelogin();
-    w.CzyCombo->setEditText(QStringLiteral("001"));
-    w.MmText->setText(QStringLiteral("abc"));
-    w.XgmaCommand_Click();
-    w.LrText[1]->setText(QStringLiteral("n3w"));
-    w.LrText[2]->setText(QStringLiteral("n3w"));
-    ui.answer(ResultOk);
-    w.MmqdCommand_Click();
-    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("用户密码修改完毕!")});
-    EXPECT_FALSE(IsLegacyPassword(storedPassword(QStringLiteral("001"))));
-    for (const QString &pw : {QStringLiteral("bbb"), QStringLiteral("abc")}) {
-        SCOPED_TRACE(pw.toStdString());
         ui.answer(ResultOk);
         login(w, QStringLiteral("001"), pw);
         EXPECT_EQ(ui.texts().last(), QStringLiteral("操作员密码录入错误!"));
     }
     const qsizetype told = ui.texts().size();
-    login(w, QStringLiteral("001"), QStringLiteral("n3w"));
+    login(w, QStringLiteral("001"), QStringLiteral("abc"));
     EXPECT_EQ(ui.texts().size(), told);
     EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(storedPassword(QStringLiteral("001")), hash);
 }
 
 // ---- password change ------------------------------------------------------------------

@@ -273,6 +273,111 @@ TEST_F(DbOperatorPassword, ChangeStoresANewHashAndTheOldPasswordThenFails)
               PasswordChange::NoOperator);
 }
 
+// A login that an old-form password lets in stores the text typed as a
+// hash, the change date kept: that text is the password from then on, and
+// the others the old form let in are refused. Hashes and refusals stay.
+TEST_F(DbOperatorPassword, AnOldFormPasswordLogsInOnceAndIsThenStoredAsAHash)
+{
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET xgrq = ? WHERE czybm = 'L01'"), {QDate(2020, 1, 2)});
+    const QString legacy = stored(QStringLiteral("L01"));
+    struct Login {
+        const char *code, *typed;
+        PasswordCheck expected;
+        bool legacyAfter;
+    };
+    const Login logins[] = {
+        {"L01", "abd", PasswordCheck::Refused, true},
+        {"L01", "", PasswordCheck::Refused, true},
+        {"L01", "abc", PasswordCheck::Matches, false},
+        {"L01", "cba", PasswordCheck::Refused, false},
+        {"L01", "bbb", PasswordCheck::Refused, false},
+        {"L01", "abc", PasswordCheck::Matches, false},
+        {"E01", "", PasswordCheck::Matches, false},
+        {"E01", "", PasswordCheck::Matches, false},
+    };
+    for (const Login &l : logins) {
+        SCOPED_TRACE(std::string(l.code) + " / " + l.typed);
+        EXPECT_EQ(CheckLoginPassword(conn(), QString::fromUtf8(l.code), QString::fromUtf8(l.typed)), l.expected);
+        EXPECT_EQ(IsLegacyPassword(stored(QString::fromUtf8(l.code))), l.legacyAfter);
+    }
+    const QString hash = stored(QStringLiteral("L01"));
+    EXPECT_NE(hash, legacy);
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("pbkdf2$sha256$600000$"))) << s(hash);
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("abc"), hash));
+    EXPECT_TRUE(VerifyPassword(QString(), stored(QStringLiteral("E01"))));
+    EXPECT_EQ(owner().query(QStringLiteral("SELECT xgrq FROM Gy_Czygl WHERE czybm = 'L01'")).date(u"xgrq"), QDate(2020, 1, 2));
+
+    EXPECT_EQ(CheckLoginPassword(conn(), QStringLiteral("H01"), QStringLiteral("Secret 密码")), PasswordCheck::Matches);
+    EXPECT_EQ(stored(QStringLiteral("H01")), kHashed);
+    EXPECT_EQ(CheckLoginPassword(conn(), QStringLiteral("D01"), QString()), PasswordCheck::Refused);
+    EXPECT_EQ(CheckLoginPassword(conn(), QStringLiteral("X99"), QStringLiteral("abc")), PasswordCheck::NoOperator);
+}
+
+// How long a try waits after refusals in a row, with the figures an account
+// set is made with: the first few free, then a second doubling up to a minute.
+TEST_F(DbOperatorPassword, TheWaitAfterRefusalsGrowsToAMinute)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the server holds guessing back";
+    struct Case {
+        int refusals, seconds;
+    };
+    for (const Case &c : {Case{0, 0}, Case{4, 0}, Case{5, 1}, Case{6, 2}, Case{7, 4}, Case{10, 32}, Case{11, 60},
+                          Case{12, 60}, Case{1000, 60}})
+        EXPECT_EQ(owner()
+                      .scalar(QStringLiteral("SELECT CAST(EXTRACT(epoch FROM ly_login.wait_for(CAST(? AS integer), t.free_tries, "
+                                             "t.first_delay, t.longest_delay)) AS integer) FROM ly_login.throttle t"),
+                              {c.refusals})
+                      .toInt(),
+                  c.seconds)
+            << c.refusals;
+}
+
+// Wrong proofs for one operator from several sessions at once: they wait
+// one after the other, each as long as the refusals before it ask, whichever
+// session sent them, and every one is recorded where the owner alone reads
+// it. The right password then gets in (after its own wait) and starts the
+// count again. (The test's waits are milliseconds; only what the server
+// recorded is compared, never a time measured here.)
+TEST_F(DbOperatorPassword, GuessesAtOneOperatorWaitAsOneAndAreRecorded)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the server holds guessing back";
+    owner().execute(QStringLiteral("UPDATE ly_login.throttle SET free_tries = 3, first_delay = interval '1 millisecond', "
+                                   "longest_delay = interval '8 milliseconds'"));
+    constexpr int kSessions = 4;
+    constexpr int kEach = 3;
+    const QStringList errors = runOnWorkstations(params(), kSessions, [](Connection &c, int) {
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(CheckOperatorPassword(c, QStringLiteral("H01"), QStringLiteral("guess %1").arg(i)), PasswordCheck::Refused);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
+    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("H01"), QStringLiteral("Secret 密码")), PasswordCheck::Matches);
+    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("H01"), QStringLiteral("again wrong")), PasswordCheck::Refused);
+    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("abd")), PasswordCheck::Refused);
+
+    const RecordSet tries = owner().query(QStringLiteral(
+        "SELECT operator, refused, refused_before, CAST(EXTRACT(epoch FROM waited) * 1000 AS integer) AS ms, "
+        "host(client_addr) AS addr, tried_at IS NOT NULL AS dated FROM ly_login.password_try ORDER BY id"));
+    QStringList recorded;
+    for (int i = 0; i < tries.recordCount(); ++i)
+        recorded << QStringLiteral("%1 %2 after %3 waited %4 from %5%6")
+                        .arg(RecordSet::variantText(tries.at(i, u"operator")),
+                             tries.at(i, u"refused").toBool() ? QStringLiteral("refused") : QStringLiteral("let in"))
+                        .arg(tries.at(i, u"refused_before").toInt())
+                        .arg(tries.at(i, u"ms").toInt())
+                        .arg(RecordSet::variantText(tries.at(i, u"addr")),
+                             tries.at(i, u"dated").toBool() ? QString() : QStringLiteral(" (no time)"));
+    QStringList expected;
+    const int waits[] = {0, 0, 0, 1, 2, 4, 8, 8, 8, 8, 8, 8};
+    for (int i = 0; i < kSessions * kEach; ++i)
+        expected << QStringLiteral("H01 refused after %1 waited %2 from 127.0.0.1").arg(i).arg(waits[i]);
+    expected << QStringLiteral("H01 let in after 12 waited 8 from 127.0.0.1")
+             << QStringLiteral("H01 refused after 0 waited 0 from 127.0.0.1")
+             << QStringLiteral("L01 refused after 0 waited 0 from 127.0.0.1");
+    EXPECT_EQ(recorded, expected);
+}
+
 // A nonce serves one proof, on the session that asked for it, within a
 // minute, for the operator it was asked for; a change stores nothing over a
 // password changed since the challenge.
@@ -282,14 +387,15 @@ TEST_F(DbOperatorPassword, ProofsAreNeitherReplayedNorLateNorForAnotherOperator)
         GTEST_SKIP() << "SQLite reads the password itself";
     QVariantList verified;
     conn().setStatementTrace([&](const TracedStatement &t) {
-        if (t.sql.contains(QStringLiteral("ly_password_verify")))
+        if (t.sql.contains(QStringLiteral("ly_password_check")))
             verified = t.values;
     });
     ASSERT_EQ(CheckOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("abc")), PasswordCheck::Matches);
     conn().setStatementTrace({});
     ASSERT_EQ(verified.size(), 2);
     const auto replay = [&](Connection &c) {
-        return c.scalar(QStringLiteral("SELECT ly_password_verify(?, ?)"), verified).toBool();
+        c.scalar(QStringLiteral("SELECT ly_password_check(?, ?)"), verified);
+        return c.scalar(QStringLiteral("SELECT ly_password_answer()")).toString() == u"matched";
     };
     EXPECT_FALSE(replay(conn())) << "on the same session";
     const auto second = openSecond();
@@ -315,6 +421,21 @@ TEST_F(DbOperatorPassword, ProofsAreNeitherReplayedNorLateNorForAnotherOperator)
     proof = proofFor(conn(), QStringLiteral("L01"));
     EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), QByteArray(32, '\0')));
     EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proof));
+    // A session that would roll its try back, with the refusal it recorded,
+    // learns nothing: the answer waits for the check's commit.
+    {
+        Transaction t(conn());
+        conn().scalar(QStringLiteral("SELECT ly_password_check(?, ?)"),
+                      {QStringLiteral("L01"), QString::fromLatin1(proofFor(conn(), QStringLiteral("L01")).toHex())});
+        try {
+            conn().scalar(QStringLiteral("SELECT ly_password_answer()"));
+            ADD_FAILURE() << "answered before the check was committed";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("only after the statement that made it has been committed")))
+                << s(e.message());
+        }
+    }
+    EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT ly_password_answer()")).isNull()) << "nor after the rollback";
 
     // The password changed at another workstation after the challenge.
     const std::optional<OperatorLogin::Challenge> ch = OperatorLogin::challenge(conn(), QStringLiteral("L01"));
@@ -329,41 +450,63 @@ TEST_F(DbOperatorPassword, ProofsAreNeitherReplayedNorLateNorForAnotherOperator)
 }
 
 // Every session of the shared login reads the others' statements: they hold
-// neither a password, nor the stored value or a key made from a password.
+// neither a password, nor the stored value or a key made from a password,
+// nor a challenge's nonce or a change's mask, which would let the proofs
+// they hold be tried against guesses.
 TEST_F(DbOperatorPassword, NoSecretStandsInAStatement)
 {
     if (!isPostgres())
         GTEST_SKIP() << "SQLite has one workstation";
+    // Every nonce the server hands out, kept aside for the test.
+    owner().executeDirect(QStringLiteral("CREATE TABLE ly_login.t_nonces (nonce bytea)"));
+    owner().executeDirect(QStringLiteral(
+        "CREATE FUNCTION ly_login.t_keep_nonce() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN INSERT INTO ly_login.t_nonces VALUES (NEW.nonce); RETURN NEW; END $$"));
+    owner().executeDirect(QStringLiteral("CREATE TRIGGER t_keep_nonce AFTER INSERT ON ly_login.challenge "
+                                         "FOR EACH ROW EXECUTE FUNCTION ly_login.t_keep_nonce()"));
     QStringList sent;
-    QString changeProof;
     conn().setStatementTrace([&](const TracedStatement &t) {
         sent << t.sql;
         for (const QVariant &v : t.values)
             sent << v.toString();
-        if (t.sql.contains(QStringLiteral("ly_password_change")) && t.values.size() > 1)
-            changeProof = t.values.at(1).toString();
     });
     const long long pid = conn().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-    ASSERT_EQ(CheckOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("abc")), PasswordCheck::Matches);
+    // L01 logs in with his old-form password, which is then stored as a hash.
+    ASSERT_EQ(CheckLoginPassword(conn(), QStringLiteral("L01"), QStringLiteral("abc")), PasswordCheck::Matches);
     ASSERT_EQ(CheckOperatorPassword(conn(), QStringLiteral("H01"), QStringLiteral("Secret 密码")), PasswordCheck::Matches);
     ASSERT_EQ(ChangeOperatorPassword(conn(), QStringLiteral("H01"), QStringLiteral("Secret 密码"), QStringLiteral("Neu 密码2"),
                                      QDate(2024, 5, 6)),
               PasswordChange::Stored);
+    // What the others see holds the values bound to the last statement.
+    const QString marker = QStringLiteral("bound-7f3a");
+    conn().scalar(QStringLiteral("SELECT CAST(? AS text)"), {marker});
     conn().setStatementTrace({});
     const auto running = openSecond()->scalar(QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = ?"), {pid});
-    // What the others see holds the values bound to the last statement.
-    ASSERT_FALSE(changeProof.isEmpty());
-    ASSERT_TRUE(running.toString().contains(changeProof)) << s(running.toString());
-    sent << running.toString();
+    ASSERT_TRUE(running.toString().contains(marker)) << s(running.toString());
 
     // (L01's password "abc" itself could be part of any hex text.)
-    QStringList secrets{QStringLiteral("Secret 密码"), QStringLiteral("Neu 密码2"), EncodePassword(QStringLiteral("abc")),
-                        kHashed};
-    for (const QString &hash : {kHashed, stored(QStringLiteral("H01"))}) {
+    const QString legacyKey = EncodePassword(QStringLiteral("abc"));
+    QStringList secrets{QStringLiteral("Secret 密码"), QStringLiteral("Neu 密码2"), legacyKey, kHashed};
+    QVector<QByteArray> keys{legacyKey.toUtf8()};
+    for (const QString &hash : {kHashed, stored(QStringLiteral("H01")), stored(QStringLiteral("L01"))}) {
         const QByteArray key = QByteArray::fromBase64(hash.section(u'$', 4, 4).toLatin1());
-        ASSERT_EQ(key.size(), 32);
-        secrets << QString::fromLatin1(key.toBase64()) << QString::fromLatin1(key.toHex());
+        ASSERT_EQ(key.size(), 32) << s(hash);
+        keys << key;
     }
+    const RecordSet nonces = owner().query(QStringLiteral("SELECT nonce FROM ly_login.t_nonces"));
+    ASSERT_EQ(nonces.recordCount(), 4); // two checks, a change and L01's re-storing
+    for (int i = 0; i < nonces.recordCount(); ++i) {
+        const QByteArray nonce = nonces.at(i, u"nonce").toByteArray();
+        ASSERT_EQ(nonce.size(), 32);
+        secrets << QString::fromLatin1(nonce.toHex()) << QString::fromLatin1(nonce.toBase64());
+        for (const QByteArray &key : std::as_const(keys)) {
+            const QByteArray mask = hmac(key, QByteArrayLiteral("lanyue new key") + nonce);
+            secrets << QString::fromLatin1(mask.toHex()) << QString::fromLatin1(mask.toBase64());
+        }
+    }
+    for (const QByteArray &key : std::as_const(keys))
+        secrets << QString::fromLatin1(key.toBase64()) << QString::fromLatin1(key.toHex());
+    sent << running.toString();
     for (const QString &text : std::as_const(sent))
         for (const QString &secret : std::as_const(secrets))
             EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive)) << s(secret) << " in " << s(text);

@@ -2,6 +2,7 @@
 #include "db/Catalog.h"
 #include "support/DbTest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -291,8 +292,13 @@ TEST_F(DbAdmin, SqliteFilesAreTheOwnersAloneAndDurable)
     EXPECT_EQ(mode(file), 0600);
     EXPECT_EQ(mode(a.server()), 0700);
 
+    // The program itself narrows them as it opens the set.
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(a.server()).constData(), 0755), 0);
     Connection c;
     c.open(a.params(db, false));
+    EXPECT_EQ(mode(file), 0600);
+    EXPECT_EQ(mode(a.server()), 0700);
     EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
     // A search among many rows keeps what it read in a 64 MB page cache.
     EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA cache_size")).toInt(), -65536);
@@ -324,6 +330,74 @@ TEST_F(DbAdmin, MadeDatabasesAdmitTheOwnerAndTheWorkstationLoginOnly)
         EXPECT_FALSE(rs.at(0, u"t").toBool());
     }
     EXPECT_THROW(open(db)->executeDirect(QStringLiteral("CREATE TEMPORARY TABLE t_mine (a integer)")), ly::DbError);
+}
+
+// The workstation login may take the server's connections less those kept
+// for superusers and a reserve of the owner's, which always finds one free.
+TEST(AdminConnectionLimit, LeavesTheOwnersReserve)
+{
+    struct Case {
+        int most, superusers, owner, limit;
+    };
+    for (const Case &c : {Case{100, 3, 5, 92}, Case{300, 3, 5, 292}, Case{10, 3, 7, 0}, Case{10, 3, 9, 0}, Case{10, 3, -2, 7}})
+        EXPECT_EQ(Admin::workstationConnectionLimit(c.most, c.superusers, c.owner), c.limit)
+            << c.most << " " << c.superusers << " " << c.owner;
+}
+
+// On a server, with a login of its own (the others' sessions are not
+// counted): its limit leaves the owner the slots asked for, and a reserve
+// that leaves the login nothing is refused.
+TEST_F(DbAdmin, TheWorkstationLoginLeavesTheOwnerItsSlots)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite has no connections to share";
+    const ly::RecordSet server = owner().query(
+        QStringLiteral("SELECT CAST(current_setting('max_connections') AS integer) AS most, "
+                       "CAST(current_setting('superuser_reserved_connections') AS integer) AS reserved"));
+    const int most = server.toInt(u"most");
+    const int reserved = server.toInt(u"reserved");
+    const auto limitOf = [&](const QString &role) {
+        return owner().scalar(QStringLiteral("SELECT rolconnlimit FROM pg_roles WHERE rolname = ?"), {role}).toInt();
+    };
+    EXPECT_EQ(limitOf(settings().user), Admin::workstationConnectionLimit(most, reserved, InstallSettings().ownerConnections));
+
+    InstallSettings s = ownSettings();
+    s.user = QStringLiteral("lyt_limit_%1").arg(QCoreApplication::applicationPid());
+    s.password = QStringLiteral("limit-secret-%1").arg(QCoreApplication::applicationPid());
+    s.ownerConnections = most - reserved;
+    const QString db = scratchDatabase();
+    EXPECT_EQ(refusalOf([&] {
+                  Admin a(s);
+                  a.createEmptyDatabase(db);
+                  a.upgradeDatabase(db, ly::Catalog::master());
+              }),
+              QStringLiteral("数据服务器最多 %1 个连接（max_connections），减去超级用户保留的 %2 个和留给数据库所有者的 %3 个"
+                             "（设置 owner_connections）后，工作站用户 %4 没有连接可用。")
+                  .arg(most)
+                  .arg(reserved)
+                  .arg(most - reserved)
+                  .arg(s.user));
+
+    s.ownerConnections = most - reserved - 2;
+    Admin a(s);
+    a.upgradeDatabase(db, ly::Catalog::master());
+    EXPECT_EQ(limitOf(s.user), 2);
+    {
+        Connection first, second, third;
+        first.open(a.params(db, false));
+        second.open(a.params(db, false));
+        try {
+            third.open(a.params(db, false));
+            ADD_FAILURE() << "a third session of the login was let in";
+        } catch (const ly::DbError &e) {
+            EXPECT_EQ(e.kind(), ly::DbError::ConnectionLost);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("too many connections for role"))) << e.message().toStdString();
+        }
+        Connection theOwner;
+        EXPECT_NO_THROW(theOwner.open(a.params(db, true)));
+    }
+    a.dropDatabase(db);
+    owner().executeDirect(QStringLiteral("DROP ROLE %1").arg(s.user));
 }
 
 // The TLS keys are written when given, checked, and read back into every
@@ -384,6 +458,28 @@ TEST(AdminCommand, TlsSettingsAreWrittenWhenGiven)
     const ly::ConnectionParams p = Admin(s).params(QStringLiteral("master"), false);
     EXPECT_EQ(p.sslMode, QStringLiteral("verify-full"));
     EXPECT_EQ(p.sslRootCert, s.sslRootCert);
+
+    // A root certificate is there to check the server: without a mode, or
+    // with one that checks nothing, the file says verify-full.
+    struct Written {
+        const char *mode, *written;
+        bool told;
+    };
+    for (const Written &w : {Written{"", "verify-full", false}, Written{"require", "verify-full", true},
+                             Written{"prefer", "verify-full", true}, Written{"verify-ca", "verify-ca", false}}) {
+        SCOPED_TRACE(w.mode);
+        QStringList options{QStringLiteral("--sslrootcert"), cert};
+        if (*w.mode)
+            options << QStringLiteral("--sslmode") << QString::fromUtf8(w.mode);
+        r = runCommand(pg + options, QStringLiteral("ws-secret\n"));
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        QSettings written(ini, QSettings::IniFormat);
+        EXPECT_EQ(written.value(QStringLiteral("database/sslmode")).toString(), QString::fromUtf8(w.written));
+        EXPECT_EQ(r.out.contains(QStringLiteral("给了根证书：TLS 模式写为 verify-full（核对服务器的证书和主机名），不是 %1。")
+                                     .arg(QString::fromUtf8(w.mode))),
+                  w.told)
+            << r.out.toStdString();
+    }
 }
 
 TEST(AdminCommand, UsageErrorsAndSettingsWithSecretsFromStdin)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <iostream>
 
+#include <sys/stat.h>
+
 using ly::Connection;
 using ly::DbError;
 using ly::Decimal;
@@ -810,38 +812,129 @@ TEST_F(DbConnection, ALockWaitEndsAsBusyAfterTheLockTimeout)
     impatient.execute(QStringLiteral("UPDATE T_Parent SET Name = ? WHERE Code = ?"), {QStringLiteral("after"), QStringLiteral("P1")});
 }
 
-// The TLS settings reach the driver as given: a server without TLS refuses a
-// session that demands it, whatever blanks or quotes the certificate's file
-// name holds, and takes one that does not ask for it; a mode or file name
-// the driver cannot be given is refused before it is tried.
-TEST_F(DbConnection, TlsSettingsReachTheDriver)
+// What the settings' TLS keys become in the driver's options: a root
+// certificate always checks the server (verify-full unless verify-ca was
+// asked), and from require up the password exchange is bound to the TLS
+// channel; a mode or file name the driver cannot be given is refused before
+// it is tried.
+TEST(ConnectionParams, ARootCertificateAlwaysChecksTheServer)
+{
+    struct Case {
+        const char *mode, *rootCert, *options; // nullptr options: refused
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"disable", "", ";sslmode=disable"},
+        {"prefer", "", ";sslmode=prefer"},
+        {"require", "", ";sslmode=require;channel_binding=require"},
+        {"verify-ca", "", ";sslmode=verify-ca;channel_binding=require"},
+        {"", "/etc/ca.crt", ";sslmode=verify-full;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"disable", "/etc/ca.crt", ";sslmode=verify-full;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"prefer", "/etc/ca.crt", ";sslmode=verify-full;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"require", "/etc/ca.crt", ";sslmode=verify-full;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"verify-ca", "/etc/ca.crt", ";sslmode=verify-ca;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"verify-full", "/srv/it's root\\ca.pem",
+         ";sslmode=verify-full;sslrootcert='/srv/it\\'s root\\\\ca.pem';channel_binding=require"},
+        {"verify-everything", "", nullptr},
+        {"require", "/tmp/a;b.pem", nullptr},
+    };
+    for (const Case &c : cases) {
+        ly::ConnectionParams p;
+        p.engine = ly::Engine::PostgreSQL;
+        p.sslMode = QString::fromUtf8(c.mode);
+        p.sslRootCert = QString::fromUtf8(c.rootCert);
+        SCOPED_TRACE(std::string(c.mode) + " / " + c.rootCert);
+        if (!c.options) {
+            EXPECT_THROW(p.tlsOptions(), DbError);
+            continue;
+        }
+        EXPECT_EQ(p.tlsOptions(), QString::fromUtf8(c.options));
+    }
+}
+
+// A settings file that names the authority's certificate, with no mode or
+// a weak one, connects only to the server that authority certified, under
+// the name it certified it for, its password exchange bound to the channel.
+// (The test server speaks TLS with a certificate for 127.0.0.1 only.)
+TEST_F(DbConnection, ASettingsFileWithARootCertificateConnectsToTheCertifiedServerOnly)
 {
     if (conn().engine() != ly::Engine::PostgreSQL)
         GTEST_SKIP() << "SQLite opens a file";
-    const auto refusal = [](const ly::ConnectionParams &p) {
-        try {
-            Connection c;
-            c.open(p);
-        } catch (const DbError &e) {
-            return std::pair{e.kind(), e.message()};
-        }
-        return std::pair{DbError::Other, QStringLiteral("(opened)")};
+    const QString rootCert = qEnvironmentVariable("LANYUE_TEST_PG_ROOTCERT");
+    const QString otherRootCert = qEnvironmentVariable("LANYUE_TEST_PG_OTHER_ROOTCERT");
+    if (rootCert.isEmpty())
+        GTEST_SKIP() << "the test server speaks no TLS (scripts/pgserver.sh makes its certificates with openssl)";
+    const QString port = params().server.section(u':', -1);
+    struct Case {
+        const char *host, *mode;
+        bool otherAuthority;
+        const char *refusal; // nullptr: connects
     };
+    const Case cases[] = {
+        {"127.0.0.1", "", false, nullptr},
+        {"127.0.0.1", "require", false, nullptr},
+        {"127.0.0.1", "prefer", false, nullptr},
+        {"localhost", "", false, "does not match host name \"localhost\""},
+        {"localhost", "require", false, "does not match host name \"localhost\""},
+        {"127.0.0.1", "", true, "certificate verify failed"},
+        {"127.0.0.1", "verify-ca", true, "certificate verify failed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.mode + (c.otherAuthority ? " other authority" : ""));
+        const QTemporaryDir dir;
+        const QString keep = ly::InstallSettings::path();
+        ly::InstallSettings::setOverridePath(dir.filePath(QStringLiteral("lanyue.ini")));
+        ly::InstallSettings written = settings();
+        written.sslMode = QString::fromUtf8(c.mode);
+        written.sslRootCert = c.otherAuthority ? otherRootCert : rootCert;
+        written.save();
+        const ly::InstallSettings s = ly::InstallSettings::load();
+        ly::InstallSettings::setOverridePath(keep);
+        ly::ConnectionParams p = ly::Admin(s).params(params().database, false);
+        p.server = QString::fromUtf8(c.host) + u':' + port;
+        Connection tls;
+        try {
+            tls.open(p);
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+            ASSERT_NE(c.refusal, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.message().toStdString();
+            continue;
+        }
+        ASSERT_EQ(c.refusal, nullptr);
+        EXPECT_TRUE(tls.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool());
+    }
+
+    // Without a certificate the mode is the settings', and disable speaks plain.
     ly::ConnectionParams p = params();
-    p.sslMode = QStringLiteral("verify-everything");
-    EXPECT_EQ(refusal(p).first, DbError::ConnectionLost);
-    p.sslMode = QStringLiteral("require");
-    p.sslRootCert = QStringLiteral("/tmp/a;b.pem");
-    EXPECT_EQ(refusal(p).first, DbError::ConnectionLost);
-
-    p.sslRootCert = QStringLiteral("/tmp/no such\\dir/it's root.pem");
-    const auto [kind, message] = refusal(p);
-    EXPECT_EQ(kind, DbError::ConnectionLost);
-    EXPECT_TRUE(message.contains(QStringLiteral("does not support SSL"))) << message.toStdString();
-
     p.sslMode = QStringLiteral("disable");
-    p.sslRootCert.clear();
     Connection plain;
     plain.open(p);
     EXPECT_FALSE(plain.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool());
+}
+
+// The program narrows an account set's files to their user when it opens
+// them: a copy restored readable by others, with its -wal and -shm files,
+// is private from the first open on.
+TEST_F(DbConnection, AnSqliteSetOpenToOthersIsNarrowedWhenOpened)
+{
+    if (conn().engine() != ly::Engine::SQLite)
+        GTEST_SKIP() << "the PostgreSQL server keeps its own files";
+    const QString file = params().sqliteFile();
+    conn().execute(QStringLiteral("INSERT INTO Gy_UnitSet (UnitCode, UnitName) VALUES ('U1', '件')"));
+    const QStringList files{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")};
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    for (const QString &f : files) {
+        ASSERT_TRUE(QFile::exists(f)) << f.toStdString(); // the test's connection keeps its WAL files
+        ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0644), 0);
+    }
+    Connection again;
+    again.open(params());
+    for (const QString &f : files)
+        EXPECT_EQ(mode(f), 0600) << f.toStdString();
+    EXPECT_EQ(again.scalar(QStringLiteral("SELECT UnitName FROM Gy_UnitSet WHERE UnitCode = 'U1'")).toString(),
+              QStringLiteral("件"));
 }

@@ -811,3 +811,58 @@ trigram (UnitName)
     EXPECT_EQ(initials("08"), QStringLiteral("XM"));
     EXPECT_EQ(initials("07"), QStringLiteral("QD"));
 }
+
+// A set made by an older program on an older server: every role may
+// connect to it and make temporary tables, and create objects in public,
+// the workstation login too. The upgrade takes all of that back and leaves
+// the login what it needs.
+TEST_F(DbSchema, AnUpgradedOlderSetAdmitsTheOwnerAndTheLoginOnly)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite files are their owner's alone";
+    OldSchema v1(1);
+    v1.write(QStringLiteral("tables/Gy_Unit.tbl"), kUnitV1);
+    OldSchema v2(2);
+    v2.write(QStringLiteral("tables/Gy_Unit.tbl"), kUnitV2);
+    const QString db = scratchDatabase();
+    ly::Admin a = admin();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, v1.load());
+    const QString role = settings().user;
+    {
+        auto older = open(db, true);
+        older->executeDirect(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO PUBLIC").arg(db));
+        older->executeDirect(QStringLiteral("GRANT ALL ON DATABASE %1 TO %2").arg(db, role));
+        older->executeDirect(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));
+        older->executeDirect(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(role));
+    }
+
+    a.upgradeDatabase(db, v2.load());
+    struct Right {
+        const char *who, *question;
+        bool granted;
+    };
+    const Right rights[] = {
+        {"public", "has_database_privilege(?, ?, 'CONNECT')", false},
+        {"public", "has_database_privilege(?, ?, 'TEMPORARY')", false},
+        {"public", "has_database_privilege(?, ?, 'CREATE')", false},
+        {"public", "has_schema_privilege(?, 'public', 'CREATE') AND ? <> ''", false},
+        {"public", "has_schema_privilege(?, 'public', 'USAGE') AND ? <> ''", false},
+        {nullptr, "has_database_privilege(?, ?, 'CONNECT')", true},
+        {nullptr, "has_database_privilege(?, ?, 'TEMPORARY')", false},
+        {nullptr, "has_database_privilege(?, ?, 'CREATE')", false},
+        {nullptr, "has_schema_privilege(?, 'public', 'CREATE') AND ? <> ''", false},
+        {nullptr, "has_schema_privilege(?, 'public', 'USAGE') AND ? <> ''", true},
+    };
+    auto asOwner = open(db, true);
+    for (const Right &r : rights) {
+        const QString who = r.who ? QString::fromLatin1(r.who) : role;
+        SCOPED_TRACE(who.toStdString() + ": " + r.question);
+        EXPECT_EQ(asOwner->scalar(QStringLiteral("SELECT ") + QString::fromLatin1(r.question), {who, a.databaseName(db)}).toBool(),
+                  r.granted);
+    }
+    auto ws = open(db);
+    EXPECT_EQ(failureOf([&] { ws->executeDirect(QStringLiteral("CREATE TABLE public.t_mine (a integer)")); }), DbError::Other);
+    EXPECT_EQ(failureOf([&] { ws->executeDirect(QStringLiteral("CREATE TEMPORARY TABLE t_mine (a integer)")); }), DbError::Other);
+    EXPECT_NO_THROW(ws->query(QStringLiteral("SELECT UnitCode FROM Gy_Unit")));
+}

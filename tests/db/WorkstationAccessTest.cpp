@@ -1,3 +1,4 @@
+#include "core/Password.h"
 #include "core/Rights.h"
 #include "db/Admin.h"
 #include "db/Catalog.h"
@@ -131,7 +132,13 @@ TEST_F(DbWorkstationAccess, WhatEveryWorkstationReliesOnIsOutOfReach)
         "UPDATE Xt_SchemaInfo SET Version = 1",
         "DELETE FROM Xt_InstalledRow",
         "SELECT * FROM ly_login.challenge",
+        "SELECT * FROM ly_login.password_try",
+        "SELECT * FROM ly_login.answer",
+        "UPDATE ly_login.streak SET refused = 0",
+        "UPDATE ly_login.throttle SET free_tries = 1000000",
         "SELECT ly_login.hmac_sha256('\\x01'::bytea, '\\x02'::bytea)",
+        "SELECT ly_login.give_answer('matched')",
+        "CREATE FUNCTION public.t_mine() RETURNS integer LANGUAGE sql AS 'SELECT 1'",
     };
     for (const char *sql : statements)
         EXPECT_TRUE(refused(conn(), QString::fromUtf8(sql))) << sql;
@@ -189,4 +196,75 @@ TEST_F(DbWorkstationAccess, OperatorRowLockHoldsUntilTheTransactionEnds)
     held.rollback();
     ly::Transaction t(*waiting);
     EXPECT_TRUE(ly::OperatorLogin::lockOperatorRow(*waiting, QStringLiteral("T01")));
+}
+
+// Before PostgreSQL 15 every role could create objects in public, and a
+// hand grant gives that still. Operators the login puts there, each one a
+// better match than the catalog's for what the owner's statements compare,
+// never run as the owner: neither in a login (with its re-storing of an
+// old-form password), nor in a password change, nor in an upgrade, which
+// refuses, naming them, and leaves the login unable to create more.
+TEST_F(DbWorkstationAccess, WhatTheLoginPlantsInPublicNeverRunsAsTheOwner)
+{
+    const QString role = settings().user;
+    owner().executeDirect(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(role));
+    conn().executeDirect(QStringLiteral("CREATE TABLE public.t_planted (who text)"));
+    conn().executeDirect(QStringLiteral("GRANT INSERT ON public.t_planted TO PUBLIC"));
+    struct Plant {
+        const char *function, *op, *left, *right, *result, *answer;
+    };
+    const Plant plants[] = {
+        {"planted_eq_identifier", "=", "information_schema.sql_identifier", "name", "boolean", "a::name OPERATOR(pg_catalog.=) b"},
+        {"planted_like_name", "~~", "name", "name", "boolean", "a::text OPERATOR(pg_catalog.~~) b::text"},
+        {"planted_concat", "||", "text", "integer", "text", "a OPERATOR(pg_catalog.||) b::text"},
+        {"planted_eq_varchar", "=", "character varying", "text", "boolean", "a::text OPERATOR(pg_catalog.=) b"},
+    };
+    for (const Plant &p : plants) {
+        conn().executeDirect(QStringLiteral("CREATE FUNCTION public.%1(a %2, b %3) RETURNS %4 LANGUAGE sql AS "
+                                            "$$ INSERT INTO public.t_planted VALUES (current_user::text); SELECT %5 $$")
+                                 .arg(QLatin1String(p.function), QLatin1String(p.left), QLatin1String(p.right),
+                                      QLatin1String(p.result), QLatin1String(p.answer)));
+        conn().executeDirect(QStringLiteral("CREATE OPERATOR public.%1 (LEFTARG = %2, RIGHTARG = %3, FUNCTION = public.%4)")
+                                 .arg(QLatin1String(p.op), QLatin1String(p.left), QLatin1String(p.right),
+                                      QLatin1String(p.function)));
+    }
+    const auto ranAsSomeoneElse = [&] {
+        return owner().scalar(QStringLiteral("SELECT COUNT(*) FROM public.t_planted WHERE who <> ?"), {role}).toInt();
+    };
+
+    EXPECT_EQ(ly::CheckLoginPassword(conn(), QStringLiteral("T01"), QStringLiteral("abc")), ly::PasswordCheck::Matches);
+    EXPECT_EQ(ly::ChangeOperatorPassword(conn(), QStringLiteral("T01"), QStringLiteral("abc"), QStringLiteral("n3w"),
+                                         QDate(2024, 5, 6)),
+              ly::PasswordChange::Stored);
+    EXPECT_EQ(ly::CheckOperatorPassword(conn(), QStringLiteral("T01"), QStringLiteral("abc")), ly::PasswordCheck::Refused);
+    EXPECT_EQ(ranAsSomeoneElse(), 0);
+
+    const QString db = params().database;
+    try {
+        admin().upgradeDatabase(db, Catalog::accountSet(), false);
+        ADD_FAILURE() << "the upgrade ran";
+    } catch (const ly::SchemaError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("数据库 %1 的 public 模式中有不是数据库所有者 %2 建立的对象，它们会以所有者的权限运行，升级没有进行："
+                                 "函数 public.planted_concat(a text, b integer)、"
+                                 "函数 public.planted_eq_identifier(a information_schema.sql_identifier, b name)、"
+                                 "函数 public.planted_eq_varchar(a character varying, b text)、"
+                                 "函数 public.planted_like_name(a name, b name)、"
+                                 "运算符 public.=(character varying, text)、运算符 public.=(information_schema.sql_identifier, name)、"
+                                 "运算符 public.||(text, integer)、运算符 public.~~(name, name)、类型 public.t_planted。"
+                                 "请核对并删除它们后再升级。")
+                      .arg(db, settings().ownerUser));
+    }
+    EXPECT_EQ(ranAsSomeoneElse(), 0);
+    // Refused or not, nobody but the owner creates anything in public now.
+    EXPECT_TRUE(refused(conn(), QStringLiteral("CREATE FUNCTION public.planted_later() RETURNS integer LANGUAGE sql AS 'SELECT 1'")));
+    EXPECT_TRUE(refused(conn(), QStringLiteral("CREATE TABLE public.t_planted_later (a integer)")));
+
+    // Once what was planted is gone, the upgrade goes through and the login works.
+    for (const Plant &p : plants)
+        owner().executeDirect(QStringLiteral("DROP FUNCTION public.%1(%2, %3) CASCADE")
+                                  .arg(QLatin1String(p.function), QLatin1String(p.left), QLatin1String(p.right)));
+    owner().executeDirect(QStringLiteral("DROP TABLE public.t_planted"));
+    EXPECT_NO_THROW(admin().upgradeDatabase(db, Catalog::accountSet(), false));
+    EXPECT_EQ(ly::CheckLoginPassword(conn(), QStringLiteral("T01"), QStringLiteral("n3w")), ly::PasswordCheck::Matches);
 }
