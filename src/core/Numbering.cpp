@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace ly {
@@ -349,6 +350,54 @@ NewBill takeNewBill(Connection &conn, const QString &billCode, const QString &wa
     return bill;
 }
 
+QStringList takeBillNumbers(Connection &conn, const QVector<BillToNumber> &bills)
+{
+    // By bill code, and within one by warehouse: with one clock, the order
+    // of the counter rows' keys.
+    QVector<qsizetype> order(bills.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto key = [&](qsizetype i) {
+        return std::pair{bills[i].billCode.trimmed(), bills[i].warehouseCode.trimmed().toLower()};
+    };
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return key(a) < key(b); });
+    QStringList numbers;
+    numbers.resize(bills.size());
+    return inTransaction(conn, [&] {
+        for (qsizetype at = 0; at < order.size();) {
+            const QString code = bills[order[at]].billCode.trimmed();
+            qsizetype end = at;
+            QStringList warehouses;
+            while (end < order.size() && bills[order[end]].billCode.trimmed() == code)
+                warehouses << bills[order[end++]].warehouseCode.trimmed();
+            // One document of the bill code: the take that needs no read of
+            // its settings when they are known.
+            const QVector<BillNumber> taken =
+                warehouses.size() == 1
+                    ? QVector<BillNumber>{NextBillNumber(conn, code, NumberTake::Take, warehouses.front())}
+                    : NextBillNumbers(conn, code, warehouses);
+            for (qsizetype k = 0; k < taken.size(); ++k) {
+                if (taken[k].isEmpty())
+                    throw NumberingError(noBillSettingsMessage(code));
+                numbers[order[at + k]] = taken[k].number;
+            }
+            at = end;
+        }
+        return numbers;
+    });
+}
+
+QVector<NewBill> takeNewBills(Connection &conn, const QVector<BillToNumber> &bills)
+{
+    return inTransaction(conn, [&] {
+        const QStringList numbers = takeBillNumbers(conn, bills);
+        QVector<NewBill> taken;
+        taken.reserve(bills.size());
+        for (qsizetype i = 0; i < bills.size(); ++i)
+            taken.append(NewBill{numbers[i], NextBillId(conn, bills[i].billCode)});
+        return taken;
+    });
+}
+
 QString noBillSettingsMessage(const QString &billCode)
 {
     return QStringLiteral("单据设置中没有单据类型%1,不能取得单据ID!").arg(billCode);
@@ -383,27 +432,27 @@ long long NextBillIds(Connection &conn, const QString &billCode, int count)
     const QString code = billCode.trimmed();
     if (count < 1)
         throw NumberingError(noBillSettingsMessage(code));
-    return inTransaction(conn, [&] {
-        const QVariant family =
-            conn.scalar(QStringLiteral("SELECT BillType FROM Gy_BillNumber WHERE BillCode = ?"), {code});
-        if (!family.isValid())
-            throw NumberingError(noBillSettingsMessage(code));
-        // The family's rows are locked in key order before the advance, so
-        // two workstations queue up instead of deadlocking.
-        conn.query(QStringLiteral("SELECT BillCode FROM Gy_BillNumber WHERE BillType = ? ORDER BY BillCode") +
-                       conn.dialect().forUpdate(),
-                   {family});
-        // Every row of the family moves to one value past the family's
-        // highest, so a family whose rows have drifted apart still never
-        // hands out an id twice.
-        const RecordSet rs = conn.query(
-            QStringLiteral("UPDATE Gy_BillNumber SET IDNow = (SELECT MAX(f.IDNow) FROM Gy_BillNumber f "
-                           "WHERE f.BillType = ?) + ? WHERE BillType = ? RETURNING IDNow"),
-            {family, count, family});
-        if (rs.recordCount() == 0)
-            throw NumberingError(noBillSettingsMessage(code));
-        return rs.toInt64(u"IDNow") - count;
-    });
+    // Inside a transaction on a shared server the ids are taken beside it
+    // and committed at once, so that the family's rows are held for this one
+    // statement and not to the save's commit.
+    Connection &taker = conn.dialect().isPostgres() && conn.inTransaction() ? conn.autonomous() : conn;
+    // The family's rows are locked in key order first (the engine sorts
+    // before it locks), so that two takes queue instead of deadlocking, with
+    // the lock an update of a non-key column takes: the key-share locks of
+    // rows naming a bill code (a new counter row of a save under way) do not
+    // hold it up. Every row then moves to one value past the family's
+    // highest as locked, so a family whose rows have drifted apart still
+    // never hands out an id twice.
+    const RecordSet rs = taker.query(
+        QStringLiteral("WITH family AS (SELECT BillCode, IDNow FROM Gy_BillNumber WHERE BillType = "
+                       "(SELECT b.BillType FROM Gy_BillNumber b WHERE b.BillCode = ?) ORDER BY BillCode%1) "
+                       "UPDATE Gy_BillNumber SET IDNow = (SELECT MAX(f.IDNow) FROM family f) + ? "
+                       "WHERE BillCode IN (SELECT f.BillCode FROM family f) RETURNING IDNow")
+            .arg(taker.dialect().forNoKeyUpdate()),
+        {code, count});
+    if (rs.eof())
+        throw NumberingError(noBillSettingsMessage(code));
+    return rs.toInt64(u"IDNow") - count;
 }
 
 long long NextBillId(const QString &billCode)

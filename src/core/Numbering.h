@@ -11,10 +11,25 @@ class Connection;
 
 // Record ids and document numbers come from counters in the account set
 // (Gy_BillNumber.IDNow per id family, Gy_Maxnum per number key). Taking one
-// is atomic inside the caller's transaction: the counter is advanced and read
-// back in one statement, so two workstations never get the same value, and a
-// rolled-back save gives its value back. Called outside a transaction, the
-// take runs in one of its own.
+// is atomic: the counter is advanced and read back in one statement, so two
+// workstations never get the same value.
+//
+// A number is taken inside the caller's transaction and held to its commit:
+// a rolled-back save gives it back. The counter rows have their place in the
+// one lock order (PeriodGuard.h): a transaction takes its numbers together,
+// in bill-code order (takeNewBills), once it holds every other row it locks
+// and has done its checks.
+//
+// An id is the family's next IDNow whoever asks, and every row of a family
+// advances together. On a shared server (PostgreSQL) an id taken inside a
+// transaction is taken on a session of its own beside it and committed at
+// once (Connection::autonomous): many bill codes share a family (the eight
+// of the warehouse documents), and a family's rows held to each save's
+// commit would queue every save of the family behind the others. A
+// rolled-back save so leaves its id unused: ids have gaps, never repeats.
+// On SQLite, whose writing transaction holds the whole file anyway, the id
+// is taken inside the caller's transaction and a rollback gives it back.
+// Called outside a transaction, a take runs in one of its own.
 
 // A numbering failure the operator must read (no settings row, a number that
 // does not fit its code length). The caller's save rolls back and shows
@@ -26,8 +41,9 @@ public:
 };
 
 // The next record id of the bill code's family (every bill code of one
-// BillType shares one sequence). Throws NumberingError when the bill code has
-// no settings row; DbError when the database fails.
+// BillType shares one sequence), as described above. Throws NumberingError
+// when the bill code has no settings row; DbError when the database fails
+// (on PostgreSQL inside a transaction, the id's own session too).
 long long NextBillId(Connection &conn, const QString &billCode);
 // `count` consecutive ids at once (a posting that writes many rows): the
 // first of them; the counter moves past the last.
@@ -83,6 +99,20 @@ struct NewBill {
     long long id = 0;
 };
 NewBill takeNewBill(Connection &conn, const QString &billCode, const QString &warehouseCode = {});
+
+// A document a transaction numbers: its bill code and, where the bill code
+// numbers by warehouse, its warehouse.
+struct BillToNumber {
+    QString billCode;
+    QString warehouseCode;
+};
+// The numbers of every document one transaction writes, taken together in
+// the lock order's place of the counters: by bill code, each bill code's
+// counter rows in key order; returned in the order asked. Throws
+// NumberingError as takeNewBill does when one makes no number.
+QStringList takeBillNumbers(Connection &conn, const QVector<BillToNumber> &bills);
+// Those numbers, then the documents' record ids.
+QVector<NewBill> takeNewBills(Connection &conn, const QVector<BillToNumber> &bills);
 
 // Bill codes whose monthly numbers by bill code carry a series letter.
 bool HasSeriesLetter(const QString &billCode);

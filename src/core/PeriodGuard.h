@@ -29,7 +29,21 @@ class RecordSet;
 //   3. the warehouse rows, in code order;
 //   4. the documents: the action's own header, then its sources' headers,
 //      then the rows its posting updates (stock places, materials, source
-//      lines), each in key order.
+//      lines), each in key order;
+//   5. the counters of the documents it numbers, all of them together once
+//      it holds every row above it locks and has done its checks, so that
+//      it holds them only for its inserts, its posting (of rows it holds
+//      already) and its commit, never while it checks, reads or waits for
+//      another lock: first the batch counter of the purchase plans' split
+//      and merge (Cg_SplitUniteCounter), then the document numbers
+//      (Gy_Maxnum), by bill code, each bill code's rows in key order
+//      (takeBillNumbers, takeNewBills). After them an action locks nothing
+//      but the rows it inserts itself.
+// The record ids have no place in the order because no transaction holds
+// them: on PostgreSQL an id is taken beside the transaction and committed
+// at once (Numbering.h), and the take waits for nothing but another take of
+// its family, which waits for nothing; on SQLite the writing transaction
+// holds the whole file.
 // A close takes 1 (for update), then 3 and the documents it marks; the
 // initialisation and the opening closes begin at 2. An action takes every
 // row of 1 it needs (for share: its stored period, the new one of a
@@ -42,8 +56,8 @@ class RecordSet;
 // another period meanwhile is not guarded by the locks held, and the action
 // rolls back to be tried again. The refusal a guard finds is told where the
 // action told it before, after the document's own checks, so what the
-// operator reads does not change. (A settlement first takes its own
-// numbering row, which only settlements lock and always first.)
+// operator reads does not change. (A settlement first takes the
+// settlements' own lock, which only settlements take and always first.)
 
 // The module whose month-end close a document's period belongs to.
 enum class CloseModule {

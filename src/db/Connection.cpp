@@ -182,6 +182,40 @@ void Connection::setCatalog(const Catalog *catalog)
     // Prepared statements know the columns they fill in the old catalog.
     dropStatements();
     catalog_ = catalog;
+    if (autonomous_)
+        autonomous_->setCatalog(catalog);
+}
+
+void Connection::setStatementTrace(StatementTrace trace)
+{
+    trace_ = std::move(trace);
+    if (autonomous_)
+        autonomous_->setStatementTrace(trace_);
+}
+
+Connection &Connection::autonomous()
+{
+    if (params_.engine != Engine::PostgreSQL)
+        throw DbError(DbError::Other, QStringLiteral("a session beside the transaction needs a shared server"));
+    if (!autonomous_) {
+        ConnectionParams p = params_;
+        p.createIfMissing = false;
+        auto c = std::make_unique<Connection>();
+        c->open(p);
+        c->setCatalog(catalog_);
+        c->setStatementTrace(trace_);
+        autonomous_ = std::move(c);
+    }
+    return *autonomous_;
+}
+
+void Connection::closeAutonomous()
+{
+    if (!autonomous_)
+        return;
+    // What it sent stays counted as this connection's.
+    statements_ += autonomous_->statementCount();
+    autonomous_.reset();
 }
 
 void Connection::dropStatements()
@@ -210,6 +244,7 @@ bool Connection::isOpen() const
 
 void Connection::close()
 {
+    closeAutonomous();
     if (stream_) {
         closeAfterStream();
         return;

@@ -212,13 +212,29 @@ public:
     QDateTime serverTime();
     QDate serverDate() { return serverTime().date(); }
 
-    unsigned long long statementCount() const { return statements_; }
+    // A session of its own on the same database beside this one, for a
+    // statement that must commit at once whatever becomes of this
+    // connection's transaction: a record id, which other workstations take
+    // from the same counter rows (Numbering.h), so that no transaction holds
+    // those rows to its commit. Opened at its first use with this
+    // connection's parameters and catalog and closed with it; its statements
+    // count and are traced as this connection's. PostgreSQL only (Other on
+    // SQLite, whose writing transaction holds the whole file: a second
+    // writer would wait for this one).
+    Connection &autonomous();
+    // Ends that session, if open; the next autonomous() opens another.
+    void closeAutonomous();
+
+    unsigned long long statementCount() const
+    {
+        return statements_ + (autonomous_ ? autonomous_->statementCount() : 0);
+    }
     static unsigned long long totalStatementCount();
     // Tests only: every statement that query, execute and scalar send is
     // handed to `trace` just before it runs (the row helpers' too; not
     // executeDirect nor the transaction's own). An empty trace turns it off,
     // which costs one test of it per statement.
-    void setStatementTrace(StatementTrace trace) { trace_ = std::move(trace); }
+    void setStatementTrace(StatementTrace trace);
 
     // Classifies a failed Qt SQL error the same way on both engines.
     static DbError classify(Engine engine, const class QSqlError &error);
@@ -288,6 +304,7 @@ private:
     RowStream *stream_ = nullptr; // the stream with rows left, reading on this connection
     unsigned long long statements_ = 0;
     StatementTrace trace_;
+    std::unique_ptr<Connection> autonomous_; // autonomous(), once opened
     static std::atomic<unsigned long long> total_;
 };
 

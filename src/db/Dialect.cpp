@@ -220,6 +220,11 @@ QString Dialect::forNoKeyUpdate(const QString &alias) const
     return alias.isEmpty() ? QStringLiteral(" FOR NO KEY UPDATE") : QStringLiteral(" FOR NO KEY UPDATE OF ") + alias;
 }
 
+QString Dialect::actionLock() const
+{
+    return isPostgres() ? QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))") : QString();
+}
+
 QString Dialect::beginReadSnapshot() const
 {
     // PostgreSQL takes the snapshot at the first statement and keeps it to the

@@ -95,6 +95,13 @@ public:
     // it closes no cycle with them. SQLite: as forUpdate.
     QString forNoKeyUpdate(const QString &alias = {}) const;
 
+    // The statement that takes a lock of the program's own, named by one
+    // bound number and held to the end of the transaction (PostgreSQL's
+    // transaction-level advisory lock), for a kind of action that no one row
+    // stands for and whose actions must follow one another. Empty on SQLite,
+    // whose writing transaction holds the whole file.
+    QString actionLock() const;
+
     // The statement that begins a read-only snapshot (Connection::beginSnapshot).
     QString beginReadSnapshot() const;
     // The rows of an ordered statement after its first n (n from the program,

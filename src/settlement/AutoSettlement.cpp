@@ -200,13 +200,7 @@ public:
         }
         if (!costedWarehouses.isEmpty())
             guardCostedReceiptPeriod(conn_, ctx_, costedWarehouses);
-        long long billId = bills ? NextBillIds(conn_, QStringLiteral("1210"), bills) : 0;
-        const QVector<BillNumber> billNumbers =
-            NextBillNumbers(conn_, QStringLiteral("1210"), bills, {}, ctx_.businessDate);
-        long long costedId =
-            costedWarehouses.isEmpty() ? 0 : NextBillIds(conn_, QStringLiteral("1212"), int(costedWarehouses.size()));
-        const QVector<BillNumber> costedNumbers =
-            NextBillNumbers(conn_, QStringLiteral("1212"), costedWarehouses, ctx_.businessDate);
+        SettlementIdentities taken = SettlementIdentities::take(conn_, ctx_, bills, costedWarehouses);
         // The bills, their lines and their links, each kind in a few statements.
         QVector<long long> billOf(pending_.size(), 0);
         QVector<std::pair<TakenBillIdentity, SettlementHeadSource>> headers;
@@ -214,12 +208,13 @@ public:
         QVariantList lineValues, linkValues;
         QVector<WrittenSettlement> written;
         written.reserve(bills);
-        for (qsizetype k = 0, next = 0; k < pending_.size(); ++k) {
+        for (qsizetype k = 0; k < pending_.size(); ++k) {
             const Pending &p = pending_[k];
             if (p.invoiceId == 0)
                 continue;
-            billOf[k] = billId++;
-            headers.append({TakenBillIdentity{billOf[k], billNumbers[next++].number}, p.head});
+            const TakenBillIdentity bill = taken.nextBill();
+            billOf[k] = bill.id;
+            headers.append({bill, p.head});
             addRows(p, billOf[k], lineValues, linkValues, written.emplace_back());
         }
         writeSettlementHeaders(conn_, ctx_, headers);
@@ -241,10 +236,8 @@ public:
         completeSettlements(conn_, written, ctx_.digits);
         for (qsizetype k = 0; k < pending_.size(); ++k) {
             if (billOf[k] != 0) {
-                for (const Costed &c : costedOf[k]) {
-                    const QString number = costedNumbers[copies.size()].number;
-                    copies.append(CostedReceiptCopy{TakenBillIdentity{costedId++, number}, billOf[k], c.receipt});
-                }
+                for (const Costed &c : costedOf[k])
+                    copies.append(CostedReceiptCopy{taken.nextCosted(), billOf[k], c.receipt});
                 if (!costedOf[k].isEmpty())
                     settledLines += pending_[k].taken.size();
                 result_.bills.append(billOf[k]);

@@ -56,10 +56,10 @@ BillOutcome lockStoredReceipt(Connection &conn, const CostingReceiptDraft &draft
 // A new receipt takes its id and number into `draft`.
 void insertReceiptHeader(Connection &conn, CostingReceiptDraft &draft, const QVariantList &values)
 {
-    // The id before the number, as the settlements take them for the
-    // costed receipts they write: one order of the two counters' rows.
-    const long long id = NextBillId(conn, QStringLiteral("1212"));
+    // The number, held to the commit, then the id, taken beside the
+    // transaction (the order of the counters: Numbering.h).
     const BillNumber number = NextBillNumber(conn, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);
+    const long long id = NextBillId(conn, QStringLiteral("1212"));
     conn.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, WhCode, BillDate, kjYear, "
                                 "Period, DeptCode, SupplierCode, InOutClassCode, Remark, PersonCode, Maker) "
                                 "VALUES (?, '1212', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -386,13 +386,14 @@ std::optional<QVector<SettledInvoiceLine>> linkedGoodsLines(const BillSources &b
 }
 
 // The bill, its links and lines; the procedure reprices the receipt lines.
-long long writeGoodsBill(Connection &conn, const SettlementContext &ctx, const PickedSources &p,
-                         const std::set<long long> &chargeInvoices, const StoredPrices &before,
-                         const QHash<long long, SettlementHeadSource> &headOf, const BillSources &sources)
+long long writeGoodsBill(Connection &conn, const SettlementContext &ctx, const TakenBillIdentity &taken,
+                         const PickedSources &p, const std::set<long long> &chargeInvoices,
+                         const StoredPrices &before, const QHash<long long, SettlementHeadSource> &headOf,
+                         const BillSources &sources)
 {
     const long long firstInvoice = *p.goodsInvoices.begin();
     const SettlementHeadSource head = headOf.value(firstInvoice);
-    const long long billId = writeSettlementHeader(conn, ctx, firstInvoice, nullptr, &head);
+    const long long billId = writeSettlementHeader(conn, ctx, firstInvoice, taken, &head);
     // The receipt links carry their lines' price and money as read under the
     // locks, which the procedure keeps for the bill's deletion.
     QVariantList links;
@@ -420,15 +421,27 @@ long long writeGoodsBill(Connection &conn, const SettlementContext &ctx, const P
     return billId;
 }
 
-// A costed receipt per warehouse of the bill's receipts.
+// A costed receipt per warehouse of the bill's receipts, numbered in the
+// warehouses' order.
 void writeCostedReceipts(Connection &conn, const SettlementContext &ctx, long long billId,
-                         const std::set<QString> &warehouses)
+                         const std::set<QString> &warehouses, SettlementIdentities &taken)
 {
     for (const QString &wh : warehouses) {
         if (wh.isEmpty())
             throw SettlementRefused(kHandReceiptNoWarehouse);
-        writeCostedReceipt(conn, ctx, billId, wh);
+        writeCostedReceipt(conn, ctx, billId, wh, taken.nextCosted());
     }
+}
+
+// The warehouses of the costed receipts the charges settled alone write,
+// in the charges' order.
+QStringList chargeWarehouses(const QVector<HandChargeLine> &charges)
+{
+    QStringList warehouses;
+    for (const HandChargeLine &c : charges)
+        if (c.settledAlone())
+            warehouses << c.whCode.trimmed();
+    return warehouses;
 }
 
 } // namespace
@@ -512,8 +525,10 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
             if (makeCosted)
                 lockSettlementPeriods(conn_, ctx_, {}, true, warehouses);
             lockSettledSources(conn_, ids, {}, nullptr);
+            SettlementIdentities taken = SettlementIdentities::take(conn_, ctx_, int(s.charges.size()),
+                                                                    makeCosted ? chargeWarehouses(s.charges) : QStringList());
             for (const HandChargeLine &c : s.charges)
-                settleChargeAlone(c, makeCosted);
+                settleChargeAlone(c, makeCosted, taken);
         } else {
             settleGoods(s, makeCosted);
         }
@@ -536,11 +551,8 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     // The periods and warehouses first (those of the charges settled alone
     // with them), then the documents.
     const ReceiptBookings booked = readReceiptBookings(conn_, picked.receipts);
-    QStringList alone;
-    for (const HandChargeLine &c : s.charges)
-        if (c.settledAlone() && makeCosted)
-            alone << c.whCode.trimmed();
-    lockSettlementPeriods(conn_, ctx_, booked, makeCosted, alone);
+    const QStringList alone = chargeWarehouses(s.charges);
+    lockSettlementPeriods(conn_, ctx_, booked, makeCosted, makeCosted ? alone : QStringList());
     // Everything read below is read under these locks, in statements of its own.
     lockSettledSources(conn_, picked.invoices, picked.receipts, &booked.periods);
     const QHash<long long, SettlementHeadSource> headOf = readOpenInvoices(conn_, picked.invoices);
@@ -559,19 +571,26 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     if (!quantitiesMatch(totals, ctx_.digits.quantity))
         throw SettlementRefused(kSettleChanged);
     const std::set<long long> chargeInvoices = spreadGeneralCharges(s, stored, ctx_.digits.amount, goods);
+
+    // Checked under the locks: the numbers and ids of every bill and costed
+    // receipt of the action, the goods bill's and its receipts' first.
+    QStringList costed;
+    if (makeCosted)
+        costed = QStringList(heads.warehouses.begin(), heads.warehouses.end()) + alone;
+    SettlementIdentities taken = SettlementIdentities::take(conn_, ctx_, 1 + int(alone.size()), costed);
     const WrittenGoodsLines written = writeGoodsLines(conn_, goods.lines);
 
-    const long long billId =
-        writeGoodsBill(conn_, ctx_, picked, chargeInvoices, before, headOf, BillSources{stored, written, received});
+    const long long billId = writeGoodsBill(conn_, ctx_, taken.nextBill(), picked, chargeInvoices, before, headOf,
+                                            BillSources{stored, written, received});
     bills_.append(billId);
     if (makeCosted)
-        writeCostedReceipts(conn_, ctx_, billId, heads.warehouses);
+        writeCostedReceipts(conn_, ctx_, billId, heads.warehouses, taken);
     for (const HandChargeLine &c : s.charges)
         if (c.settledAlone())
-            settleChargeAlone(c, makeCosted);
+            settleChargeAlone(c, makeCosted, taken);
 }
 
-void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCosted)
+void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCosted, SettlementIdentities &taken)
 {
     const RecordSet head = conn_.query(
         QStringLiteral("SELECT m.Checker, m.BanlanceDate, (SELECT COUNT(*) FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = "
@@ -593,7 +612,7 @@ void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCo
     const QString material = c.material.trimmed();
     if (makeCosted)
         guardCostedReceiptPeriod(conn_, ctx_, {wh});
-    const long long billId = writeSettlementHeader(conn_, ctx_, c.invoiceId);
+    const long long billId = writeSettlementHeader(conn_, ctx_, c.invoiceId, taken.nextBill());
     conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) "
                                  "VALUES (?, ?, 0, 0)"),
                   {billId, c.invoiceId});
@@ -603,9 +622,8 @@ void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCo
         return;
     if (wh.isEmpty())
         throw SettlementRefused(QStringLiteral("单独结算的费用发票仓库不能为空!"));
-    const long long costedId = NextBillId(conn_, QStringLiteral("1212"));
-    const BillNumber number = NextBillNumber(conn_, QStringLiteral("1212"), NumberTake::Take, wh, ctx_.businessDate);
-    conn_.callProc(QStringLiteral("Kf_Sp_WasteRkd"), {billId, costedId, wh, number.number});
+    const TakenBillIdentity costed = taken.nextCosted();
+    conn_.callProc(QStringLiteral("Kf_Sp_WasteRkd"), {billId, costed.id, wh, costed.number});
 }
 
 } // namespace ly

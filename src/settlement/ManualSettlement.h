@@ -114,7 +114,7 @@ public:
 
 private:
     void settleGoods(const HandSettlement &s, bool makeCosted);
-    void settleChargeAlone(const HandChargeLine &c, bool makeCosted);
+    void settleChargeAlone(const HandChargeLine &c, bool makeCosted, SettlementIdentities &taken);
 
     Connection &conn_;
     SettlementContext ctx_;

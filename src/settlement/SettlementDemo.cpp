@@ -24,8 +24,8 @@ bool receiveInvoice(Connection &conn, long long invoiceId, const QString &wareho
     if (lines.eof())
         return false;
     const auto [year, period] = periodOfDate(conn, today);
-    const long long id = NextBillId(conn, QStringLiteral("1211"));
     const BillNumber number = NextBillNumber(conn, QStringLiteral("1211"), NumberTake::Take, warehouse, today);
+    const long long id = NextBillId(conn, QStringLiteral("1211"));
     conn.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, OperType, "
                                 "InOutFlag, WhCode, Maker, KFChecker, SupplierCode, DeptCode, PersonCode) "
                                 "VALUES (?, '1211', ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)"),

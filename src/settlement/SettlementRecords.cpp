@@ -19,6 +19,9 @@ namespace ly {
 namespace {
 
 const QString kSettlementBillCode = QStringLiteral("1210");
+// The key of the settlements' own lock (Dialect::actionLock): the
+// settlement bills' code, which no other action's lock uses.
+constexpr long long kSettlementActionsLock = 1210;
 const QString kCostedReceiptBillCode = QStringLiteral("1212");
 const QString kReceiptChanged = QStringLiteral("入库单有变化,结算失败!");
 const QString kChargeChanged = QStringLiteral("发票有变化，结算失败!");
@@ -102,9 +105,11 @@ SettlementDigits settlementDigits(Connection &conn)
 
 void lockSettlementActions(Connection &conn)
 {
-    // SQLite holds the database's write lock from the transaction's start;
-    // the update below is what PostgreSQL serialises on.
-    conn.execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow WHERE BillCode = ?"), {kSettlementBillCode});
+    // SQLite holds the database's write lock from the transaction's start.
+    // No row of the counters serves on PostgreSQL: the settlement bills' ids
+    // are taken beside the transaction, on their family's rows.
+    if (const QString lock = conn.dialect().actionLock(); !lock.isEmpty())
+        conn.execute(lock, {kSettlementActionsLock});
 }
 
 ReceiptBookings readReceiptBookings(Connection &conn, const std::set<long long> &receipts)
@@ -195,8 +200,40 @@ void guardCostedReceiptPeriod(Connection &conn, const SettlementContext &ctx, co
         throw SettlementRefused(o.message);
 }
 
+SettlementIdentities SettlementIdentities::take(Connection &conn, const SettlementContext &ctx, int bills,
+                                                const QStringList &costedWarehouses)
+{
+    SettlementIdentities taken;
+    const QVector<BillNumber> billNumbers =
+        bills > 0 ? NextBillNumbers(conn, kSettlementBillCode, bills, {}, ctx.businessDate) : QVector<BillNumber>{};
+    const QVector<BillNumber> costedNumbers =
+        NextBillNumbers(conn, kCostedReceiptBillCode, costedWarehouses, ctx.businessDate);
+    long long billId = bills > 0 ? NextBillIds(conn, kSettlementBillCode, bills) : 0;
+    long long costedId =
+        costedNumbers.isEmpty() ? 0 : NextBillIds(conn, kCostedReceiptBillCode, int(costedNumbers.size()));
+    for (const BillNumber &n : billNumbers)
+        taken.bills_.append(TakenBillIdentity{billId++, n.number});
+    for (const BillNumber &n : costedNumbers)
+        taken.costed_.append(TakenBillIdentity{costedId++, n.number});
+    return taken;
+}
+
+TakenBillIdentity SettlementIdentities::nextBill()
+{
+    if (billsTaken_ >= bills_.size())
+        throw std::logic_error("a settlement bill was not numbered with the others");
+    return bills_[billsTaken_++];
+}
+
+TakenBillIdentity SettlementIdentities::nextCosted()
+{
+    if (costedTaken_ >= costed_.size())
+        throw std::logic_error("a costed receipt was not numbered with the others");
+    return costed_[costedTaken_++];
+}
+
 long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId,
-                                const TakenBillIdentity *taken, const SettlementHeadSource *head)
+                                const TakenBillIdentity &taken, const SettlementHeadSource *head)
 {
     SettlementHeadSource read;
     if (!head) {
@@ -208,11 +245,8 @@ long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, 
         read = {inv.trimmed(u"SupplierCode"), inv.trimmed(u"DeptCode"), inv.trimmed(u"PersonCode")};
         head = &read;
     }
-    const long long id = taken ? taken->id : NextBillId(conn, kSettlementBillCode);
-    const QString number = taken ? taken->number
-                                 : NextBillNumber(conn, kSettlementBillCode, NumberTake::Take, {}, ctx.businessDate).number;
-    writeSettlementHeaders(conn, ctx, {{TakenBillIdentity{id, number}, *head}});
-    return id;
+    writeSettlementHeaders(conn, ctx, {{taken, *head}});
+    return taken.id;
 }
 
 void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
@@ -305,7 +339,7 @@ const QString kCostedHeaderColumns = QStringLiteral(
 } // namespace
 
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId, const QString &whCode,
-                             const TakenBillIdentity *taken)
+                             const TakenBillIdentity &taken)
 {
     // Each linked line is found by its own key; the warehouse is asked of
     // its receipt beside it, so that no plan reaches the lines through the
@@ -321,10 +355,8 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
         throw SettlementRefused(kReceiptChanged);
     const long long source = rs.toInt64(u"InOutMainID");
 
-    const long long id = taken ? taken->id : NextBillId(conn, kCostedReceiptBillCode);
-    const QString number =
-        taken ? taken->number
-              : NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate).number;
+    const long long id = taken.id;
+    const QString &number = taken.number;
     const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
                                                       : periodOfDate(conn, ctx.businessDate);
     const long long headers = conn.execute(

@@ -65,8 +65,8 @@ struct ReceiptLineId {
 SettlementDigits settlementDigits(Connection &conn);
 
 // Every settlement action and every deletion of a settlement bill first
-// locks the numbering row of bill code "1210", so that two of them never
-// interleave: each then sees the other's links once it may go on.
+// takes the settlements' own lock, so that two of them never interleave:
+// each then sees the other's links once it may go on.
 void lockSettlementActions(Connection &conn);
 
 // Where the engine locks rows (PostgreSQL), locks the documents a
@@ -130,12 +130,31 @@ struct TakenBillIdentity {
     QString number;
 };
 
+// The ids and numbers of the settlement bills and the costed receipts one
+// settlement action writes, taken together where the lock order puts the
+// counters: once the action holds its locks and has done its checks, the
+// bills' numbers, then the costed receipts' (one per warehouse asked, in
+// that order), then their ids. Each is handed out once, in order; a number
+// the settings do not make is empty, as a take of its own would give it.
+class SettlementIdentities {
+public:
+    SettlementIdentities() = default;
+    static SettlementIdentities take(Connection &conn, const SettlementContext &ctx, int bills,
+                                     const QStringList &costedWarehouses);
+    TakenBillIdentity nextBill();
+    TakenBillIdentity nextCosted();
+
+private:
+    QVector<TakenBillIdentity> bills_, costed_;
+    qsizetype billsTaken_ = 0, costedTaken_ = 0;
+};
+
 // A settlement bill header ("1210") from the invoice's supplier, department
-// and buyer, numbered inside the caller's transaction. Returns its id.
-// A caller that settles many invoices passes the id and number it took
-// (`taken`) and the invoice fields it has already read under lock.
+// and buyer, with the id and number the caller took for it (`taken`).
+// Returns its id. A caller that has read the invoice's fields under lock
+// passes them (`head`).
 long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId,
-                                const TakenBillIdentity *taken = nullptr, const SettlementHeadSource *head = nullptr);
+                                const TakenBillIdentity &taken, const SettlementHeadSource *head = nullptr);
 // The headers of many automatic settlements at once, ids and numbers taken.
 void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
                             const QVector<std::pair<TakenBillIdentity, SettlementHeadSource>> &bills);
@@ -164,7 +183,7 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
 // and plan money, prices as money over quantity. Born audited; moves no
 // stock. `taken`: the id and number the caller took for it.
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId,
-                             const QString &whCode, const TakenBillIdentity *taken = nullptr);
+                             const QString &whCode, const TakenBillIdentity &taken);
 
 // The costed receipts of automatic settlements, each a copy of one source
 // receipt restricted to its lines settled by `billId`: the header copied

@@ -213,7 +213,11 @@ TEST_F(DbNumbering, EachWarehouseHasItsOwnCounter)
     EXPECT_EQ(s(take(QStringLiteral("1205"), kMarch2024, QStringLiteral("01"))), "CK0120240302");
 }
 
-TEST_F(DbNumbering, RolledBackSaveGivesTheNumberAndIdBack)
+// A rolled-back save gives its number back and leaves no id to be handed
+// out twice: on SQLite its id comes back with the number; on PostgreSQL the
+// id was taken beside the transaction and stays used. IDNow is the family's
+// next id either way.
+TEST_F(DbNumbering, RolledBackSaveGivesTheNumberBackAndNeverAnIdTwice)
 {
     settings(QStringLiteral("1102"), 0, QStringLiteral("CD"), 6, 0);
     {
@@ -224,8 +228,65 @@ TEST_F(DbNumbering, RolledBackSaveGivesTheNumberAndIdBack)
     EXPECT_EQ(counterRows(), 0);
     Transaction t(conn());
     EXPECT_EQ(s(take(QStringLiteral("1102"))), "CD000001");
-    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1102")), 1);
+    const long long again = isPostgres() ? 2 : 1;
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1102")), again);
     t.commit();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT IDNow FROM Gy_BillNumber WHERE BillCode = '1102'")).toLongLong(),
+              again + 1);
+}
+
+// On the shared server a save holds no row of its id family: the id it takes
+// is committed at once, every row of the family moved together, and another
+// workstation (one that would give up at once on a held row) takes the next
+// id of another bill code of the family while the save is still open.
+TEST_F(DbNumbering, ASaveHoldsNoRowOfItsIdFamily)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite's writing transaction holds the whole file";
+    Transaction t(conn());
+    const long long mine = NextBillId(conn(), QStringLiteral("1201"));
+    const std::unique_ptr<Connection> other = openImpatient();
+    const RecordSet family = other->query(
+        QStringLiteral("SELECT DISTINCT IDNow FROM Gy_BillNumber WHERE BillType = 'Gy_InOutMain'"));
+    ASSERT_EQ(family.recordCount(), 1);
+    EXPECT_EQ(family.toInt64(u"IDNow"), mine + 1);
+    {
+        Transaction theirs(*other);
+        EXPECT_EQ(NextBillId(*other, QStringLiteral("1206")), mine + 1);
+        theirs.commit();
+    }
+    EXPECT_EQ(NextBillIds(conn(), QStringLiteral("1203"), 3), mine + 2);
+    t.rollback();
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1205")), mine + 5);
+}
+
+// The numbers of a transaction's documents come back in the order asked,
+// each as its own take would give it, the counters taken by bill code.
+TEST_F(DbNumbering, NumbersOfSeveralDocumentsTakenTogether)
+{
+    settings(QStringLiteral("1203"), 1, QStringLiteral("RK"), 8, 0);
+    settings(QStringLiteral("1206"), 0, QStringLiteral("CK"), 6, 0);
+    QStringList order;
+    conn().setStatementTrace([&](const TracedStatement &st) {
+        if (st.sql.contains(QStringLiteral("Gy_Maxnum")))
+            order << st.values.value(0).toString();
+    });
+    const QVector<NewBill> bills = takeNewBills(conn(), {{QStringLiteral("1206"), QStringLiteral("01")},
+                                                         {QStringLiteral("1203"), QStringLiteral("02")},
+                                                         {QStringLiteral("1203"), QStringLiteral("01")},
+                                                         {QStringLiteral("1206"), QStringLiteral("02")}});
+    conn().setStatementTrace({});
+    ASSERT_EQ(bills.size(), 4);
+    EXPECT_EQ(s(bills[0].number), "CK000001");
+    EXPECT_EQ(s(bills[1].number), "RK02000001");
+    EXPECT_EQ(s(bills[2].number), "RK01000001");
+    EXPECT_EQ(s(bills[3].number), "CK000002");
+    EXPECT_EQ(QSet<long long>({bills[0].id, bills[1].id, bills[2].id, bills[3].id}).size(), 4);
+    ASSERT_FALSE(order.isEmpty());
+    EXPECT_EQ(s(order.front()), "1203");
+    EXPECT_EQ(s(order.back()), "1206");
+    EXPECT_THROW(takeBillNumbers(conn(), {{QStringLiteral("1206"), {}}, {QStringLiteral("9999"), {}}}), NumberingError);
+    EXPECT_EQ(s(take(QStringLiteral("1206"), QDate::currentDate())), "CK000003");
 }
 
 // A serial that no longer fits the code length is refused by name; the

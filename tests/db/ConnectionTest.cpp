@@ -531,6 +531,31 @@ TEST_F(DbConnection, RollbackLeavesNothingIncludingProcedureWrites)
     EXPECT_EQ(count(QStringLiteral("T_Parent")), 1);
 }
 
+// What the session beside a connection writes commits at once, whatever
+// the connection's transaction then does, with the connection's catalog, and
+// counts as the connection's statements. SQLite has none: its writing
+// transaction holds the whole file.
+TEST_F(DbConnection, TheSessionBesideCommitsAtOnceAndCountsAsTheConnections)
+{
+    if (!isPostgres()) {
+        EXPECT_EQ(failureOf([&] { conn().autonomous(); }), DbError::Other);
+        return;
+    }
+    {
+        ly::Transaction t(conn());
+        addParent(QStringLiteral("X1"), QStringLiteral("x1"));
+        const unsigned long long before = conn().statementCount();
+        conn().autonomous().insertRow(QStringLiteral("T_Parent"),
+                                      {{QStringLiteral("Code"), QStringLiteral(" X2 ")}, {QStringLiteral("Name"), QStringLiteral("x2")}});
+        EXPECT_EQ(conn().statementCount() - before, 1u);
+        EXPECT_EQ(openSecond()->scalar(QStringLiteral("SELECT Code FROM T_Parent")).toString(), QStringLiteral("X2"));
+    } // rolled back
+    EXPECT_EQ(count(QStringLiteral("T_Parent")), 1);
+    const unsigned long long before = conn().statementCount();
+    conn().closeAutonomous();
+    EXPECT_EQ(conn().statementCount(), before);
+}
+
 TEST_F(DbConnection, FailedStatementInSavepointKeepsTransactionUsable)
 {
     addParent(QStringLiteral("P1"), QStringLiteral("parent"));

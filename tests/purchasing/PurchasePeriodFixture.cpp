@@ -42,7 +42,14 @@ QStringList PurchasePeriodDbTest::footprint()
         "gy_material",      "Gy_Supplier",     "Gy_BillNumber"};
     QStringList out;
     for (const char *table : tables) {
-        const ly::RecordSet rs = conn().query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
+        // On PostgreSQL a record id is used up by the save that took it,
+        // rolled back or not (it is taken beside the transaction): IDNow
+        // is no part of what a rolled-back action leaves there.
+        const QString columns = isPostgres() && qstrcmp(table, "Gy_BillNumber") == 0
+                                    ? QStringLiteral("BillCode, BillType, BillCodeMode, Profix, CodeLen, Glida")
+                                    : QStringLiteral("*");
+        const ly::RecordSet rs =
+            conn().query(QStringLiteral("SELECT %1 FROM %2").arg(columns, QString::fromLatin1(table)));
         QStringList rows;
         for (int r = 0; r < rs.recordCount(); ++r) {
             QStringList cells;

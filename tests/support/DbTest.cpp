@@ -1,6 +1,7 @@
 #include "support/DbTest.h"
 
 #include "core/DocumentFailure.h"
+#include "core/Numbering.h"
 #include "db/RowVersion.h"
 #include "db/SchemaDdl.h"
 #include "db/Upgrade.h"
@@ -514,6 +515,44 @@ QStringList runOnWorkstations(const ly::ConnectionParams &params, int count,
     return errors;
 }
 
+HeldRows::HeldRows(const ly::ConnectionParams &params, const QString &select, const QVariantList &args)
+    : conn_(std::make_unique<ly::Connection>())
+{
+    conn_->open(params);
+    t_ = std::make_unique<ly::Transaction>(*conn_);
+    conn_->query(select + conn_->dialect().forUpdate(), args);
+}
+
+HeldRows::~HeldRows()
+{
+    try {
+        release();
+    } catch (...) {
+    }
+}
+
+void HeldRows::release()
+{
+    if (t_)
+        t_->commit();
+    t_.reset();
+    conn_.reset();
+}
+
+std::unique_ptr<HeldRows> holdNumberCounters(ly::Connection &conn, const QStringList &billCodes)
+{
+    QVariantList codes;
+    for (const QString &code : billCodes) {
+        ly::NextBillNumber(conn, code, ly::NumberTake::Take);
+        codes << code;
+    }
+    return std::make_unique<HeldRows>(conn.params(),
+                                      QStringLiteral("SELECT BillCode FROM Gy_Maxnum WHERE BillCode IN %1 "
+                                                     "ORDER BY BillCode, KjYear, Period, WhCode")
+                                          .arg(ly::Dialect::inList(int(codes.size()))),
+                                      codes);
+}
+
 bool waitForQueuedSessions(ly::Connection &observer, int count)
 {
     if (!observer.dialect().isPostgres())
@@ -530,6 +569,8 @@ long long deadlocksDetected(ly::Connection &observer)
 {
     if (!observer.dialect().isPostgres())
         return 0;
+    // The observer's own session beside it (its record ids) ends too.
+    observer.closeAutonomous();
     // A session counts its deadlocks into the statistics at the latest as it
     // ends, before it leaves pg_stat_activity.
     waitUntil([&] {

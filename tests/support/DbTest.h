@@ -61,6 +61,27 @@ bool waitForQueuedSessions(ly::Connection &observer, int count);
 // ends); 0 on SQLite.
 long long deadlocksDetected(ly::Connection &observer);
 
+// A workstation holding rows for update, from its construction until
+// release() (or its end): what a test queues other workstations behind.
+// `select` is a SELECT of the rows without its locking clause. On SQLite the
+// open transaction holds the whole file.
+class HeldRows {
+public:
+    HeldRows(const ly::ConnectionParams &params, const QString &select, const QVariantList &args = {});
+    ~HeldRows();
+    // Commits and ends the session.
+    void release();
+
+private:
+    std::unique_ptr<ly::Connection> conn_;
+    std::unique_ptr<ly::Transaction> t_;
+};
+
+// The document-number counters of `billCodes` for this month, each made by
+// a number taken on `conn` first (used up), held by a workstation of their
+// own as above.
+std::unique_ptr<HeldRows> holdNumberCounters(ly::Connection &conn, const QStringList &billCodes);
+
 // PostgreSQL: `action` and `close`, each on a workstation of its own,
 // queued in the order asked behind the lock `held` holds (`observer` sees
 // them wait), then `held` commits and both end. Gives what the action and

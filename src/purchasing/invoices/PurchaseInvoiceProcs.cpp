@@ -316,6 +316,19 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
     return RecordSet();
 }
 
+void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials)
+{
+    if (!conn.dialect().isPostgres() || invoiceKind != 0 || materials.isEmpty())
+        return;
+    QVariantList codes;
+    for (const QString &m : materials)
+        codes << m.trimmed();
+    conn.query(QStringLiteral("SELECT g.MNumber FROM gy_material g WHERE g.MNumber IN %1 ORDER BY g.MNumber")
+                       .arg(Dialect::inList(int(codes.size()))) +
+                   materialLock(conn),
+               codes);
+}
+
 void takeBackLatestCosts(Connection &conn, long long invoice)
 {
     settleLatestCosts(conn, invoice, false);

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/RecordSet.h"
 
+#include <QStringList>
 #include <QVariantList>
 #include <stdexcept>
 
@@ -42,6 +43,11 @@ private:
 // materials are locked in key order, as the delete locks them, in the
 // statement that reads them. Returns no rows.
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args);
+// The materials `materials` of a goods invoice (kind 0) that CG_Sp_ForNewInCost
+// will lock, locked already as it locks them, for a save that numbers the
+// invoice only once it holds them. PostgreSQL only (SQLite's writing
+// transaction holds the whole file); nothing for another kind.
+void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials);
 
 // The delete of a purchase invoice, inside its transaction after the
 // invoice's row lock and before its lines go: each material whose latest

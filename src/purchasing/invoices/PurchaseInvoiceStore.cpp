@@ -489,18 +489,25 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         header.insert(QStringLiteral("ApAccCode"),
                       SupplierApAccount(conn_, draft.header.code(IvFieldSupplier), AccountKind::Main));
         const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
-        writePurchaseHeader(conn_, kInvoiceTables, QStringView(kind.numberingCode).toString(), mode, header, id,
-                            number, draft.rowVer);
+        // The rows the save updates before the invoice is numbered: the
+        // order, the materials whose latest cost it sets, then the order's
+        // lines after the materials, as every posting locks them.
         if (BillOutcome o = lockSourceOrder(orderId); !o)
             return o;
+        QStringList goods;
+        for (const PurchaseInvoiceLine &l : draft.lines)
+            if (!l.IsCharge)
+                goods << l.material();
+        lockNewInCostMaterials(conn_, kind.InvoiceKind, goods);
+        if (BillOutcome o = checkSourceOrderLines(draft, orderId); !o)
+            return o;
+        writePurchaseHeader(conn_, kInvoiceTables, QStringView(kind.numberingCode).toString(), mode, header, id,
+                            number, draft.rowVer);
 
         writingLines = true;
         insertInvoiceLines(conn_, draft, ctx_, id, lineNo);
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
-        // The order's lines after the materials, as every posting locks them.
-        if (BillOutcome o = checkSourceOrderLines(draft, orderId); !o)
-            return o;
         t.commit();
     } catch (const std::exception &e) {
         return purchaseSaveFailure(e, writingLines ? lineNo : 0, kIvSaveFailed, kFailureTexts);

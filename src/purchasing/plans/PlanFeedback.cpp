@@ -100,7 +100,7 @@ BillOutcome PlanFeedbackStore::insert(PlanFeedbackNote &note)
         return BillOutcome::done();
     });
     if (!o) {
-        // A rolled-back save gave its number and id back.
+        // A rolled-back save gave its number back; the note shows neither.
         note.id = typed.id;
         note.number = typed.number;
     }

@@ -322,13 +322,11 @@ void writeCashReceipt(Connection &conn, const InvoiceContext &ctx, long long id,
         money += l.money;
         capital += l.capital;
     }
+    // The receipt's and the write-off's numbers together, then the ids.
+    const QStringList numbers = takeBillNumbers(conn, {{kReceiptBillCode, {}}, {kWriteOffBillCode, {}}});
+    const QString &receiptCode = numbers[0];
+    const QString &writeOffCode = numbers[1];
     const long long receiptId = NextBillId(conn, kReceiptBillCode);
-    const QString receiptCode = NextBillNumber(conn, kReceiptBillCode, NumberTake::Take).number;
-    if (receiptCode.isEmpty())
-        throw NumberingError(noBillSettingsMessage(kReceiptBillCode));
-    const QString writeOffCode = NextBillNumber(conn, kWriteOffBillCode, NumberTake::Take).number;
-    if (writeOffCode.isEmpty())
-        throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
     const QVariant date = head.value(u"InvoiceDate");
     const QString customer = head.trimmed(u"cusCode");
     conn.insertRow(QStringLiteral("Xs_ReturnMoney"),

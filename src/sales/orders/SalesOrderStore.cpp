@@ -423,11 +423,13 @@ BillOutcome SalesOrderStore::insertHeader(const SalesOrderHeader &h, int year, i
     if (BillOutcome o = guardOrderPeriod(year, period); !o)
         return o;
     header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
-    insertNewSalesHeader(conn_, kTables, kSalesOrderBillCode, ctx_.operatorName, header, key);
+    // The sources and the customer first, then the number, which every new
+    // order waits for.
     if (BillOutcome o = lockSources(h, 0); !o)
         return o;
     if (!h.CusCode.trimmed().isEmpty())
         conn_.execute(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"), {h.CusCode.trimmed()});
+    insertNewSalesHeader(conn_, kTables, kSalesOrderBillCode, ctx_.operatorName, header, key);
     return BillOutcome::done();
 }
 

@@ -346,9 +346,9 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                                   draft.supplier, draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
         long long id = draft.id;
         if (isNew) {
-            id = NextBillId(conn_, kMaterialReceiptBillCode);
             // Numbered by the workstation's clock, as its preview was.
             number = NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Take).number;
+            id = NextBillId(conn_, kMaterialReceiptBillCode);
             conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, InvoiceNum, InvoiceID, "
                                          "WhCode, BillDate, kjYear, Period, DeptCode, SupplierCode, InOutClassCode, "
                                          "Remark, PersonCode, Maker) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

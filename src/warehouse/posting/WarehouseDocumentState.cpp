@@ -642,11 +642,16 @@ long long insertWarehouseDocument(Connection &conn, const QString &billCode, con
 {
     const NewBill bill = takeNewBill(conn, billCode, warehouse.trimmed());
     number = bill.number;
+    insertWarehouseDocument(conn, billCode, bill, std::move(header));
+    return bill.id;
+}
+
+void insertWarehouseDocument(Connection &conn, const QString &billCode, const NewBill &bill, QVariantMap header)
+{
     header.insert(QStringLiteral("InOutMainID"), bill.id);
     header.insert(QStringLiteral("BillCode"), billCode);
-    header.insert(QStringLiteral("BillNum"), number);
+    header.insert(QStringLiteral("BillNum"), bill.number);
     conn.insertRow(QStringLiteral("Gy_InOutMain"), header);
-    return bill.id;
 }
 
 long long writeWarehouseHeader(Connection &conn, const QString &billCode, long long id, long long rowVer,

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/Conversions.h"
+#include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
@@ -473,8 +474,13 @@ BillOutcome warehouseLinesTextsFit(Connection &conn, const QString &table, const
     return BillOutcome::done();
 }
 
+// A new document's header inserted with its number (by warehouse where the
+// bill code numbers so, into `number`) and id, taken here; returns the id.
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number);
+// The same with the number and id the caller took with those of the other
+// documents its transaction writes (takeNewBills).
+void insertWarehouseDocument(Connection &conn, const QString &billCode, const NewBill &bill, QVariantMap header);
 // The header of document `id` written: a stored one updated (checked against
 // `rowVer`; -1: not checked), a new one inserted and numbered as above.
 long long writeWarehouseHeader(Connection &conn, const QString &billCode, long long id, long long rowVer,

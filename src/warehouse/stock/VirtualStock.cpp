@@ -73,18 +73,8 @@ QString causeOf(const DbError &e)
     }
 }
 
-// Reserves `count` ids of the family in one statement; returns the first.
-long long reserveIds(Connection &conn, int count)
-{
-    const RecordSet rs = conn.query(
-        QStringLiteral("UPDATE Gy_BillNumber SET IDNow = (SELECT MAX(f.IDNow) FROM Gy_BillNumber f "
-                       "WHERE f.BillType = (SELECT b.BillType FROM Gy_BillNumber b WHERE b.BillCode = ?)) + ? "
-                       "WHERE BillType = (SELECT b.BillType FROM Gy_BillNumber b WHERE b.BillCode = ?) RETURNING IDNow"),
-        {kIdFamily, count, kIdFamily});
-    if (rs.eof())
-        throw NumberingError(noBillSettingsMessage(kIdFamily));
-    return rs.toInt64(u"IDNow") - count;
-}
+// Reserves `count` ids of the family; returns the first.
+long long reserveIds(Connection &conn, int count) { return NextBillIds(conn, kIdFamily, count); }
 
 } // namespace
 

@@ -872,11 +872,19 @@ struct PostedDocuments {
 };
 
 // The gain document, then the loss document, each only when the count has
-// lines of its sign; `common` is the header both share.
+// lines of its sign; `common` is the header both share. Both are numbered
+// together before either is written.
 PostedDocuments writePostedDocuments(Connection &conn, long long stocktakeId, const QString &wh,
                                      const RecordSet &h, const QVariantMap &common, const PostedLines &posted)
 {
+    QVector<BillToNumber> documents;
+    if (posted.gains != 0)
+        documents.append({kOtherInBillCode, wh});
+    if (posted.losses != 0)
+        documents.append({kOtherOutBillCode, wh});
+    const QVector<NewBill> taken = takeNewBills(conn, documents);
     PostedDocuments docs;
+    qsizetype next = 0;
     for (int gain = 1; gain >= 0; --gain) {
         if ((gain ? posted.gains : posted.losses) == 0)
             continue;
@@ -885,11 +893,10 @@ PostedDocuments writePostedDocuments(Connection &conn, long long stocktakeId, co
         header.insert(QStringLiteral("InOutFlag"), gain);
         header.insert(QStringLiteral("InOutClassCode"),
                       trimmedOrNull(h.trimmed(gain ? QStringView(u"InClass") : QStringView(u"OutClass"))));
-        QString number;
-        const long long docId =
-            insertWarehouseDocument(conn, gain ? kOtherInBillCode : kOtherOutBillCode, wh, header, number);
-        (gain ? docs.gainId : docs.lossId) = docId;
-        writePostedLines(conn, docId, stocktakeId, bool(gain));
+        const NewBill &bill = taken[next++];
+        insertWarehouseDocument(conn, gain ? kOtherInBillCode : kOtherOutBillCode, bill, header);
+        (gain ? docs.gainId : docs.lossId) = bill.id;
+        writePostedLines(conn, bill.id, stocktakeId, bool(gain));
     }
     return docs;
 }

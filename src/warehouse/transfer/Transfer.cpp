@@ -561,30 +561,37 @@ void TransferStore::writeHeaders(TransferDraft &draft, const Stored &stored, int
     };
     QVariantMap in = document(true), out = document(false);
     if (draft.id == 0) {
-        // Taken in this order: the transfer's number, the receipt's, the
-        // issue's, then the transfer's id.
-        const BillNumber number = NextBillNumber(conn_, kTransferBillCode, NumberTake::Take);
-        if (number.isEmpty())
-            throw NumberingError(noBillSettingsMessage(kTransferBillCode));
-        draft.number = number.number;
+        // The three documents' numbers together, then their ids.
+        const QVector<NewBill> taken = takeNewBills(conn_, {{kTransferBillCode, {}},
+                                                            {kOtherInBillCode, draft.warehouse2},
+                                                            {kOtherOutBillCode, draft.warehouse1}});
+        draft.number = taken[0].number;
+        draft.id = taken[0].id;
         in.insert(QStringLiteral("OperbillNum"), draft.number);
         out.insert(QStringLiteral("OperbillNum"), draft.number);
-        QString inNumber, outNumber;
-        draft.inMainId = insertWarehouseDocument(conn_, kOtherInBillCode, draft.warehouse2, in, inNumber);
-        draft.outMainId = insertWarehouseDocument(conn_, kOtherOutBillCode, draft.warehouse1, out, outNumber);
-        draft.id = NextBillId(conn_, kTransferBillCode);
+        insertWarehouseDocument(conn_, kOtherInBillCode, taken[1], in);
+        insertWarehouseDocument(conn_, kOtherOutBillCode, taken[2], out);
+        draft.inMainId = taken[1].id;
+        draft.outMainId = taken[2].id;
     } else {
         draft.inMainId = stored.inId;
         draft.outMainId = stored.outId;
         in.insert(QStringLiteral("OperbillNum"), draft.number.trimmed());
         out.insert(QStringLiteral("OperbillNum"), draft.number.trimmed());
         // A generated document keeps its number while its warehouse stays;
-        // in another warehouse it is numbered there.
-        if (stored.inWarehouse.compare(draft.warehouse2.trimmed(), Qt::CaseInsensitive) != 0)
-            in.insert(QStringLiteral("BillNum"), takeNewBill(conn_, kOtherInBillCode, draft.warehouse2.trimmed()).number);
-        if (stored.outWarehouse.compare(draft.warehouse1.trimmed(), Qt::CaseInsensitive) != 0)
-            out.insert(QStringLiteral("BillNum"),
-                       takeNewBill(conn_, kOtherOutBillCode, draft.warehouse1.trimmed()).number);
+        // in another warehouse it is numbered there (and keeps its id).
+        const bool receiptMoves = stored.inWarehouse.compare(draft.warehouse2.trimmed(), Qt::CaseInsensitive) != 0;
+        const bool issueMoves = stored.outWarehouse.compare(draft.warehouse1.trimmed(), Qt::CaseInsensitive) != 0;
+        QVector<BillToNumber> renumbered;
+        if (receiptMoves)
+            renumbered.append({kOtherInBillCode, draft.warehouse2});
+        if (issueMoves)
+            renumbered.append({kOtherOutBillCode, draft.warehouse1});
+        const QStringList numbers = takeBillNumbers(conn_, renumbered);
+        if (receiptMoves)
+            in.insert(QStringLiteral("BillNum"), numbers.front());
+        if (issueMoves)
+            out.insert(QStringLiteral("BillNum"), numbers.back());
         conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), stored.inId}}, in, -1);
         conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), stored.outId}}, out, -1);
     }

@@ -353,3 +353,41 @@ TEST_F(DbPurchaseInvoiceSources, AnOrderUnauditRacingTheInvoiceSaveLeavesOneOfTh
         }
     }
 }
+
+// A new invoice waiting for a row its save updates (its order, held by
+// another user's action, or a material whose latest cost it sets) holds no
+// counter yet: another new invoice of the same kind, of other rows, saves
+// while it waits; then it saves too, under a number of its own.
+TEST_F(DbPurchaseInvoiceSources, AnInvoiceWaitingForItsRowsHoldsUpNoOtherInvoice)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite's writing transaction holds the whole file";
+    const struct {
+        const char *name;
+        bool fromOrder;
+        const char *held; // the row another workstation holds
+    } cases[] = {
+        {"its order", true, "SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"},
+        {"its material", false, "SELECT MNumber FROM gy_material WHERE MNumber = 'P001'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long order = auditedOrder();
+        const PurchaseInvoiceDraft first = c.fromOrder ? invoiceFromOrder(3, order) : invoice(3);
+        HeldRows held(params(), QString::fromUtf8(c.held), c.fromOrder ? QVariantList{order} : QVariantList{});
+        const ly::PurchaseInvoiceContext ctx = invoiceContext();
+        auto waiting = onWorkstation(params(), [first, ctx](ly::Connection &w) {
+            PurchaseInvoiceDraft d = first;
+            return PurchaseInvoiceStore(w, ctx).save(d, SaveMode::New, {});
+        });
+        ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+        PurchaseInvoiceDraft other = invoice(3, {QStringLiteral("P002")});
+        const BillOutcome o = store().save(other, SaveMode::New, {});
+        EXPECT_TRUE(o) << o.message.toStdString();
+        EXPECT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        held.release();
+        const BillOutcome w = waiting.get();
+        EXPECT_TRUE(w) << w.message.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT InvoiceNum) FROM Cg_InvoiceMain")), 0);
+    }
+}

@@ -1,4 +1,5 @@
 #include "sales/invoices/InvoiceFixture.h"
+#include "sales/receipts/ReceiptStore.h"
 
 #include <future>
 #include <latch>
@@ -98,4 +99,45 @@ TEST_F(DbInvoiceConcurrency, AnEditRacingAnAuditEndsInOneOfThem)
     InvoiceDraft fresh = stale;
     ASSERT_TRUE(workstation([&](ly::Connection &c) { return invoices(c).save(fresh); }).get());
     EXPECT_EQ(invoices().save(stale).message, QStringLiteral("该单据已被其他用户修改,请重新打开!"));
+}
+
+// A cash sale's audit numbers a money receipt and its write-off in one
+// transaction; a new money receipt numbers one. Queued at the receipts'
+// counter, which a third connection holds, the new receipt first and the
+// audit behind it (the order that closed a cycle while the audit held the
+// receipts' id family and asked for the receipt's number), both save once it
+// is let go: no deadlock, every number its own.
+TEST_F(DbInvoiceConcurrency, ACashSaleAuditAgainstANewMoneyReceipt)
+{
+    const long long a = auditedDelivery({QStringLiteral("M001")});
+    InvoiceDraft d = picked({{a, 1, "10"}});
+    d.header.credit = false;
+    const long long id = saveInvoice(d);
+    const ly::SalesOrderContext o = context();
+    const ly::ReceiptContext rctx{o.operatorCode, o.operatorName, o.businessDate, 2};
+    ly::ReceiptDraft receipt;
+    receipt.date = QStringLiteral("2024-04-15");
+    receipt.customerCode = QStringLiteral("C001");
+    receipt.amount = QStringLiteral("100");
+    receipt.maker = o.operatorName;
+    const long long deadlocks = deadlocksDetected(conn());
+    std::unique_ptr<HeldRows> held = holdNumberCounters(conn(), {ly::kReceiptBillCode});
+    auto received = onWorkstation(params(), [rctx, receipt](ly::Connection &c) {
+        ly::ReceiptDraft mine = receipt;
+        return ly::ReceiptStore(c, rctx).save(mine);
+    });
+    ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+    auto audited = onWorkstation(params(), [&](ly::Connection &c) { return posting(c).audit(id); });
+    ASSERT_TRUE(waitForQueuedSessions(conn(), 2));
+    held->release();
+    const ly::BillOutcome r = received.get(), au = audited.get();
+    EXPECT_TRUE(r) << r.message.toStdString();
+    EXPECT_TRUE(au) << au.message.toStdString();
+    EXPECT_EQ(deadlocksDetected(conn()), deadlocks);
+    const ly::RecordSet numbers = conn().query(
+        QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT ReturnMoneyCode), COUNT(DISTINCT ReturnMoneyID) FROM Xs_ReturnMoney"));
+    EXPECT_EQ(numbers.toInt64(0, 0), 2);
+    EXPECT_EQ(numbers.toInt64(0, 1), 2);
+    EXPECT_EQ(numbers.toInt64(0, 2), 2);
+    EXPECT_EQ(count(QStringLiteral("Xs_MoneyWare")), 2);
 }

@@ -133,3 +133,31 @@ TEST_F(DbNoSourceConcurrency, AnUnauditWaitingForASettlementRefusesTheSettledRec
     EXPECT_EQ(o.message, ly::kNoSourceSettledMessage);
     EXPECT_EQ(storedText(id, "KFChecker"), QStringLiteral("张仓管"));
 }
+
+// A save held up in its row locks (another user holds a stock place it
+// posts to) holds no counter: a new other issue of another place, of the
+// same bill code, and a new other receipt of the same id family save while
+// it waits; then it saves too.
+TEST_F(DbNoSourceConcurrency, ASaveHeldInItsLocksHoldsUpNoOtherSaveOfItsFamily)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite's writing transaction holds the whole file";
+    receipt({{"M1", "10", "A1"}, {"M2", "10", "A1", "B1"}});
+    HeldRows held(params(), QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE WhCode = '01' AND MNumber = 'M1'"));
+    NoSourceDraft first = nsDraft();
+    first.lines = {nsLine("M1", "2")};
+    auto waiting = workstation(saving(ly::otherOutKind(), first));
+    ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+    NoSourceDraft issue = nsDraft();
+    issue.lines = {nsLine("M2", "3", "A1", "B1")};
+    NoSourceDraft arriving = nsDraft(false, "02");
+    arriving.lines = {nsLine("M3", "5", "")};
+    for (const BillOutcome &o : {saving(ly::otherOutKind(), issue)(conn()), saving(ly::otherInKind(), arriving)(conn())})
+        EXPECT_TRUE(o.message.startsWith(kSavedPrefix)) << o.message.toStdString();
+    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    held.release();
+    const BillOutcome o = waiting.get();
+    EXPECT_TRUE(o.message.startsWith(kSavedPrefix)) << o.message.toStdString();
+    EXPECT_EQ(stock("M1"), QStringLiteral("8"));
+    expectDocumentsAddUp("after the three saves");
+}

@@ -147,3 +147,39 @@ TEST_F(DbStocktakeConcurrency, AnUndoRacingAnIssueOfTheGainedBatchEndsInOneOfThe
     }
     expectDocumentsAddUp("after the race");
 }
+
+// The post of a count with a gain and a loss numbers a receipt and an issue
+// in one transaction; a new other issue numbers one. Queued at the issues'
+// counter, which a third connection holds, the other issue first and the
+// post behind it (the order that closed a cycle while the post held its id
+// family and asked for the loss's number), both save once it is let go: no
+// deadlock, every number its own.
+TEST_F(DbStocktakeConcurrency, APostWithAGainAndALossAgainstANewOtherIssue)
+{
+    receipt({{"M3", "10", ""}}, QStringLiteral("02"));
+    const long long id = activeStocktake({{"M1", "", "", "21"}, {"M3", "", "", "9"}}, "02");
+    NoSourceDraft issue = nsDraft();
+    issue.lines = {nsLine("M2", "1", "A1", "B1")};
+    const long long deadlocks = deadlocksDetected(conn());
+    std::unique_ptr<HeldRows> held = holdNumberCounters(conn(), {ly::kOtherOutBillCode});
+    auto issued = onWorkstation(params(), [&](ly::Connection &c) {
+        NoSourceDraft mine = issue;
+        return nsStoreOn(c, ly::otherOutKind()).save(mine);
+    });
+    ASSERT_TRUE(waitForQueuedSessions(conn(), 1));
+    auto posted = onWorkstation(params(), posting(id));
+    ASSERT_TRUE(waitForQueuedSessions(conn(), 2));
+    held->release();
+    const BillOutcome i = issued.get(), p = posted.get();
+    EXPECT_TRUE(i) << i.message.toStdString();
+    EXPECT_TRUE(p) << p.message.toStdString();
+    EXPECT_EQ(deadlocksDetected(conn()), deadlocks);
+    const ly::RecordSet numbers = conn().query(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT BillNum) FROM Gy_InOutMain "
+                                                              "WHERE BillCode = ?"),
+                                               {ly::kOtherOutBillCode});
+    EXPECT_EQ(numbers.toInt64(0, 0), 2);
+    EXPECT_EQ(numbers.toInt64(0, 1), 2);
+    EXPECT_EQ(stock("M1", "", "", "02"), QStringLiteral("21"));
+    EXPECT_EQ(stock("M3", "", "", "02"), QStringLiteral("9"));
+    expectDocumentsAddUp("after both");
+}
