@@ -557,6 +557,27 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
         if (aRows == 0 || bRows == 0)
             throw std::runtime_error(std::string(what) + ": a side found nothing");
     };
+    // A read after five closed years against the same read after one (as
+    // many lines, in the same months of 2026): what the years cost it.
+    const auto keepGrowth = [&](const char *what, const char *differs,
+                                const std::function<void(ly::Connection &, long long &)> &read) {
+        ly::Session *one = oneYearSets().session(e);
+        if (!one)
+            return;
+        const auto side = [&](ly::Session &at, long long &rows) {
+            const ly::SessionScope in(at);
+            ly::Connection &conn = at.DataConnect();
+            return timed([&] {
+                rows = 0;
+                read(conn, rows);
+            });
+        };
+        long long fiveRows = 0, oneRows = 0;
+        bench::keepPair(historyTimes(), what, "5 years", "1 year", engine.c_str(),
+                        bench::takePairs([&] { return side(*s, fiveRows); }, [&] { return side(*one, oneRows); }));
+        if (fiveRows != oneRows)
+            throw std::runtime_error(differs);
+    };
     try {
         for (auto _ : state) {
             bench::keepPair(historyTimes(), kSummary, "summary", "key-range", engine.c_str(),
@@ -570,23 +591,11 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                                 [&] { return timed([&] { bRows = prepared.rows(kSummaryKeyRange, {}); }); }));
             check(kSummary);
             // The same summary after one closed year: what five years cost it.
-            if (ly::Session *one = oneYearSets().session(e)) {
-                const auto sections = [&](ly::Session &at, long long &rows) {
-                    const ly::SessionScope in(at);
-                    ly::Connection &conn = at.DataConnect();
-                    return timed([&] {
-                        rows = 0;
-                        for (const ly::SummaryKey &k : summary.keys(conn, range))
-                            rows += summary.section(conn, range, k).rowCount();
-                    });
-                };
-                long long oneRows = 0;
-                bench::keepPair(historyTimes(), kSummaryGrowth, "5 years", "1 year", engine.c_str(),
-                                bench::takePairs([&] { return sections(*s, aRows); },
-                                                 [&] { return sections(*one, oneRows); }));
-                if (aRows != oneRows)
-                    throw std::runtime_error("the summary after one year shows other rows");
-            }
+            keepGrowth(kSummaryGrowth, "the summary after one year shows other rows",
+                       [&](ly::Connection &conn, long long &rows) {
+                           for (const ly::SummaryKey &k : summary.keys(conn, range))
+                               rows += summary.section(conn, range, k).rowCount();
+                       });
             bench::keepPair(historyTimes(), kBatch, "summary", "key-range", engine.c_str(),
                             bench::takePairs([&] { return timed([&] { aRows = batches.section(c, range, {}).rowCount(); }); },
                                 [&] { return timed([&] { bRows = prepared.rows(kBatchKeyRange, {}); }); }));
@@ -610,22 +619,11 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
             check(kLedger);
             // The same page after one closed year (as many lines, in the same
             // months): what five years cost the page itself.
-            if (ly::Session *one = oneYearSets().session(e)) {
-                const auto page = [&](ly::Session &at, long long &rows) {
-                    const ly::SessionScope in(at);
-                    ly::Connection &conn = at.DataConnect();
-                    return timed([&] {
-                        rows = 0;
-                        for (const ly::LedgerKey &k : ledger.keys(conn, ledgerRange))
-                            rows += ledger.page(conn, ledgerRange, k, {}).rows.size();
-                    });
-                };
-                long long oneRows = 0;
-                bench::keepPair(historyTimes(), kLedgerGrowth, "5 years", "1 year", engine.c_str(),
-                                bench::takePairs([&] { return page(*s, aRows); }, [&] { return page(*one, oneRows); }));
-                if (aRows != oneRows)
-                    throw std::runtime_error("the page after one year shows other rows");
-            }
+            keepGrowth(kLedgerGrowth, "the page after one year shows other rows",
+                       [&](ly::Connection &conn, long long &rows) {
+                           for (const ly::LedgerKey &k : ledger.keys(conn, ledgerRange))
+                               rows += ledger.page(conn, ledgerRange, k, {}).rows.size();
+                       });
             bench::keepPair(historyTimes(), kInTransit, "balance", "key-range", engine.c_str(),
                             bench::takePairs([&] {
                                     return timed([&] {

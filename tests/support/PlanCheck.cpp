@@ -205,6 +205,19 @@ QJsonObject pgPlan(Connection &c, const TracedStatement &s, QString &planText)
     return plan;
 }
 
+// Each statement the engines explain, each text once.
+QVector<TracedStatement> explainableOnce(const QVector<TracedStatement> &statements)
+{
+    QVector<TracedStatement> out;
+    QSet<QString> seen;
+    for (const TracedStatement &s : statements)
+        if (!seen.contains(s.sql) && explainable(s.sql)) {
+            seen.insert(s.sql);
+            out.append(s);
+        }
+    return out;
+}
+
 QStringList pgScans(Connection &c, const TracedStatement &s, QString &planText)
 {
     const QJsonObject plan = pgPlan(c, s, planText);
@@ -232,11 +245,7 @@ QStringList planScans(Connection &explainer, const QVector<TracedStatement> &sta
             roots.insert(rs.toInt64(r, 0), rs.text(r, 1));
     }
     QStringList found;
-    QSet<QString> seen;
-    for (const TracedStatement &s : statements) {
-        if (seen.contains(s.sql) || !explainable(s.sql))
-            continue;
-        seen.insert(s.sql);
+    for (const TracedStatement &s : explainableOnce(statements)) {
         QString plan;
         QStringList scanned = pg ? pgScans(explainer, s, plan) : sqliteScans(explainer, s, roots);
         if (scanned.isEmpty())
@@ -265,11 +274,7 @@ QStringList planSorts(Connection &explainer, const QVector<TracedStatement> &sta
         explainer.executeDirect(QStringLiteral("SET enable_sort = off"));
     }
     QStringList found;
-    QSet<QString> seen;
-    for (const TracedStatement &s : statements) {
-        if (seen.contains(s.sql) || !explainable(s.sql))
-            continue;
-        seen.insert(s.sql);
+    for (const TracedStatement &s : explainableOnce(statements)) {
         QString plan;
         bool sorts = false;
         if (pg) {
