@@ -61,6 +61,9 @@ void measureMaterialPageUpdates(Connection &c, const std::string &what, const st
 {
     if (!c.dialect().isPostgres() || pageUpdates().count(what))
         return;
+    // The counts of this connection's earlier transactions wait to be handed
+    // to the server and would be read as this one's: handed over first.
+    c.query(QStringLiteral("SELECT pg_stat_force_next_flush()"));
     Transaction t(c);
     post();
     const RecordSet rs = c.query(QStringLiteral("SELECT pg_stat_get_xact_tuples_updated('gy_material'::regclass) AS u, "
