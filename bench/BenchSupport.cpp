@@ -649,6 +649,13 @@ bool bareRightAndLog(PreparedSet &prepared, Connection &c, const QString &rightC
     return q.numRowsAffected() == 1;
 }
 
+QString bareOpenPeriod(const Connection &c, const QString &table, const QString &yearColumn,
+                       const QString &periodColumn, const QString &flag)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM gy_kjrlb k WHERE k.KjYear = %1.%2 AND k.Period = %1.%3 AND k.%4 = 0%5)")
+        .arg(table, yearColumn, periodColumn, flag, c.dialect().forShare());
+}
+
 QSqlQuery bareQuery(const QSqlDatabase &db)
 {
     QSqlQuery q(db);

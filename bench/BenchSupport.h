@@ -286,4 +286,13 @@ QString valueRows(int width, int rows);
 // nothing to do.
 bool bareRightAndLog(PreparedSet &prepared, Connection &c, const QString &rightCode, const QString &operatorCode);
 
+// A state update's condition that the document's booked period is there and
+// open for `flag` (xsjzbz, cgjzbz, kfjzbz): the calendar row of `table`'s
+// `yearColumn` and `periodColumn`, share-locked by the same sub-select on
+// PostgreSQL, as the period guard locks it before the document. The update
+// itself takes the document's row lock, so the action needs no statement of
+// its own for either lock.
+QString bareOpenPeriod(const Connection &c, const QString &table, const QString &yearColumn,
+                       const QString &periodColumn, const QString &flag);
+
 } // namespace ly::bench

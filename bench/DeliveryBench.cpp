@@ -1,13 +1,15 @@
 // A delivery of 300 lines filled from an audited order, saved and audited
 // through the delivery store, against the fewest set-based statements that
-// do the same work and leave the same rows, in one transaction: the sales
-// period share-locked and open (one guard for both actions here), the
-// order's header and lines locked and its header checked, the order read
-// through its view as the fill shows it, the materials checked, the number
-// and id counters moved, the header written, the lines as the save takes
-// them from the window (each line's own cells bound), the audit
-// right checked with its log row, the auditor stamped by a conditional
-// update and the lines posted to their order lines in one relative update.
+// do the same work and leave the same rows, in a transaction for each
+// action as the store's: for the save the sales period share-locked and
+// open, the order's header and lines locked and its header checked, the
+// order read through its view as the fill shows it, the materials checked,
+// the number and id counters moved, the header written, the lines as the
+// save takes them from the window (each line's own cells bound); for the
+// audit its right checked with its log row, the auditor stamped by an update
+// conditional on the state and the period (which locks the delivery and
+// share-locks the period) and the lines posted to their order lines in one
+// relative update.
 // Both sides are taken in pairs and must leave the same rows (header and
 // lines but for their own id and number, the order's totals, the counters
 // moved, the log rows). The statements each store action sends at 10 and
@@ -179,8 +181,8 @@ void found(QSqlQuery &q, const char *what)
         throw std::runtime_error(std::string("the bare side found no ") + what);
 }
 
-// The bare side of one round, in one transaction: its seconds; `rows` gets
-// what it left.
+// The bare side of one round, the save and the audit in a transaction each,
+// as the store's two actions: its seconds; `rows` gets what it left.
 double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
 {
     reset(c);
@@ -189,10 +191,16 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
     const bool pg = c.engine() == ly::Engine::PostgreSQL;
     const QString lock = c.dialect().forUpdate();
     const QString date = kDate.toString(u"yyyy-MM-dd");
-    const double sec = bench::timedTransaction(c.rawDatabase(), [&] {
+    struct Line {
+        long long sub;
+        QString ware;
+        QVariant q, taxPrice, taxRate, price, batch;
+    };
+    std::vector<Line> lines;
+    long long id = 0;
+    const double save = bench::timedTransaction(c.rawDatabase(), [&] {
         // The sales period of the date share-locked and open: the save's
-        // check and its guard, which in this one transaction also guard the
-        // audit.
+        // check and its guard.
         found(prepared.run(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
                                           "AND xsjzbz = 0") +
                                c.dialect().forShare(),
@@ -225,12 +233,6 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
                            "batch, miaoshu, RoHS, jiaohuotiaojian, CusPN FROM Xs_V_OrderBill WHERE OrderCode = ? "
                            "ORDER BY OrderBillMainId, OrderBillSubId"),
             {kOrderCode});
-        struct Line {
-            long long sub;
-            QString ware;
-            QVariant q, taxPrice, taxRate, price, batch;
-        };
-        std::vector<Line> lines;
         // Columns by position, found once: a lookup by name copies the record.
         const QSqlRecord columns = order.record();
         const int sub = columns.indexOf(QStringLiteral("OrderBillSubId")), ware = columns.indexOf(QStringLiteral("WareCode")),
@@ -279,7 +281,7 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
                                       {});
         if (!ids.next())
             throw std::runtime_error("the bare side took no id");
-        const long long id = ids.value(0).toLongLong() - 1;
+        id = ids.value(0).toLongLong() - 1;
         while (ids.next()) {
         }
         prepared.run(QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
@@ -314,18 +316,26 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
                                               "v.money, 0, '', '', '', v.batch, '', '', '', '' FROM v"),
                                {id, number}) != qsizetype(lines.size()))
             throw std::runtime_error("the bare side did not write every line");
-        // The audit: its right and the log row; the auditor stamped by an
-        // update conditional on the state (the delivery's row locked by it).
+    });
+    // The audit, a transaction of its own as the store's: its right and the
+    // log row; the auditor stamped by an update conditional on the state and
+    // on the delivery's period there and open (the update locks the
+    // delivery's row and, on PostgreSQL, its sub-select share-locks the
+    // period's row, as the audit's guard re-checks it).
+    const double audit = bench::timedTransaction(c.rawDatabase(), [&] {
         if (!bench::bareRightAndLog(prepared, c, ly::kRightDeliveryCheck, QStringLiteral("001")))
             throw std::runtime_error("the bare side was refused the right");
-        if (prepared.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
+        if (prepared.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? "
+                                        "AND Checker = '' AND %1")
+                             .arg(bench::bareOpenPeriod(c, QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("kjyear"),
+                                                        QStringLiteral("period"), QStringLiteral("xsjzbz"))),
                          {QStringLiteral("张经理"), id})
                 .numRowsAffected() != 1)
             throw std::runtime_error("the bare side audited no delivery");
-        // The lines posted to their order lines in one relative update: on
-        // PostgreSQL from the values the round wrote (an update through a
-        // grouped read of the new lines is planned far slower there), on
-        // SQLite through the stored lines.
+        // The lines posted to their order lines in one relative update (which
+        // locks them): on PostgreSQL from the values the round wrote (an
+        // update through a grouped read of the new lines is planned far
+        // slower there), on SQLite through the stored lines.
         if (pg) {
             QVariantList deltas;
             for (const Line &l : lines)
@@ -350,7 +360,7 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
              {id, kOrderId});
     });
     rows = leftRows(c, before);
-    return sec;
+    return save + audit;
 }
 
 // Untimed, once per engine: the statements each action sends on a delivery

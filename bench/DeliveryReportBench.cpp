@@ -3,8 +3,8 @@
 // grid filled with its totals row, against one hand-written GROUP BY on the
 // base tables; and the detail ordered by customer to its first screen (the
 // rows its grid paints at once; the rest of the run follows from the event
-// loop), against the same statement limited to those rows. Both sides read
-// along the deliveries' date index. Taken in pairs on the same engine.
+// loop), against the statement of those rows that walks the deliveries'
+// index of the customer, date and number. Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -119,17 +119,24 @@ const QString kGrouped = QStringLiteral(
     "LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode "
     "WHERE m.ConsignDate >= ? AND m.ConsignDate <= ? GROUP BY m.cusCode, c.CusName");
 
-// Deliveries without a customer come last, as the report shows them (SQLite
-// would put them first).
-const QString kLimited = QStringLiteral(
-    "SELECT m.ConsignDate, m.ConsignCode, d.DeptName, c.CusName, p.PersonName, w.WhName, g.MName, g.model, "
-    "g.saleunitname, s.quantity, s.Recquantity, s.capitalWhole, s.CapReturnMoney, s.InvQuantity, s.CapInvoiceMoney "
-    "FROM Xs_ConsignBillMain m JOIN Xs_ConsignBillSub s ON s.ConsignBillMainID = m.ConsignBillMainID "
-    "LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode LEFT JOIN Gy_Department d ON d.DeptCode = m.deptCode "
-    "LEFT JOIN Gy_Person p ON p.PersonCode = m.personCode LEFT JOIN gy_warehouse w ON w.WhCode = m.storagecode "
-    "LEFT JOIN gy_material g ON g.MNumber = s.wareCode "
-    "WHERE m.ConsignDate >= ? AND m.ConsignDate <= ? "
-    "ORDER BY m.cusCode NULLS LAST, m.ConsignDate, m.ConsignCode, s.ConsignBillSubID LIMIT %1");
+// The first screen's lines walked along the deliveries' index of the
+// customer, date and number, the year's range checked on the way (SQLite
+// would otherwise start from the date's index and sort the year). Every
+// delivery here has a customer: those without one, which the report reads
+// after these, would not reach the first screen.
+QString limitedStatement(const ly::Dialect &d)
+{
+    return QStringLiteral(
+               "SELECT m.ConsignDate, m.ConsignCode, d.DeptName, c.CusName, p.PersonName, w.WhName, g.MName, g.model, "
+               "g.saleunitname, s.quantity, s.Recquantity, s.capitalWhole, s.CapReturnMoney, s.InvQuantity, "
+               "s.CapInvoiceMoney FROM Xs_ConsignBillMain m JOIN Xs_ConsignBillSub s ON s.ConsignBillMainID = "
+               "m.ConsignBillMainID LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode LEFT JOIN Gy_Department d "
+               "ON d.DeptCode = m.deptCode LEFT JOIN Gy_Person p ON p.PersonCode = m.personCode LEFT JOIN gy_warehouse w "
+               "ON w.WhCode = m.storagecode LEFT JOIN gy_material g ON g.MNumber = s.wareCode "
+               "WHERE %1 >= ? AND %1 <= ? AND m.cusCode >= '' "
+               "ORDER BY m.cusCode, m.ConsignDate, m.ConsignCode, s.ConsignBillSubID LIMIT %2")
+        .arg(d.orderFirst(QStringLiteral("m.ConsignDate")));
+}
 
 void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine)
 {
@@ -180,7 +187,7 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
     const long long screenRows = detailRows;
     if (screenRows <= 0 || screenRows > report.firstSliceRows())
         state.SkipWithError("the detail's first slice is not its first screen");
-    const QString limited = kLimited.arg(screenRows);
+    const QString limited = limitedStatement(s->DataConnect().dialect()).arg(screenRows);
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "delivery-report by-customer", "report", "grouped", engine.c_str(),
                         bench::takePairs([&] { return ok(6, summaryRows); }, [&] { return bare(kGrouped, groupedRows); }));

@@ -13,8 +13,10 @@
 // close of warehouse 01 for 2026.01 against the key-range statement: what
 // the engine reads for the same question through the conditions
 // `KjYear = ? AND Period BETWEEN ? AND ?` (or the dates) on the base tables,
-// read to the end. And the stock ledger page itself against the same page
-// of an account set made the same way with one closed year (2025) before
+// read to the end; the ledger page's side finds the page's keys first, as
+// the ledger does for every page. And the stock summary, the stock ledger
+// page and the month-end close themselves against the same report or close
+// in an account set made the same way with one closed year (2025) before
 // 2026. Taken in pairs on the same engine.
 //
 // And the cash sale's audit among 1,000,000 delivery lines (250,000 audited
@@ -303,17 +305,21 @@ const char *const kBatch = "history batch-summary";
 const char *const kLedger = "history stock-ledger-page";
 const char *const kLedgerGrowth = "history stock-ledger-page-growth";
 const char *const kInTransit = "history goods-in-transit";
+const char *const kSummaryGrowth = "history stock-summary-growth";
 const char *const kClose = "history month-end-close";
+const char *const kCloseGrowth = "history month-end-close-growth";
 const char *const kSalesLedger = "history sales-detail-ledger";
 
 void printHistoryRatios()
 {
     bench::printRatio(historyTimes(), kSummary, "summary", "key-range", 2);
+    bench::printRatio(historyTimes(), kSummaryGrowth, "5 years", "1 year", 1.3);
     bench::printRatio(historyTimes(), kBatch, "summary", "key-range", 2);
     bench::printRatio(historyTimes(), kLedger, "page", "key-range", 2);
     bench::printRatio(historyTimes(), kLedgerGrowth, "5 years", "1 year", 1.3);
     bench::printRatio(historyTimes(), kInTransit, "balance", "key-range", 2);
     bench::printRatio(historyTimes(), kClose, "close", "key-range", 2);
+    bench::printRatio(historyTimes(), kCloseGrowth, "5 years", "1 year", 1.3);
     bench::printRatio(historyTimes(), kSalesLedger, "report", "key-range", 2);
     std::fflush(stdout);
     historySets().close();
@@ -354,6 +360,20 @@ const QString kBatchKeyRange = QStringLiteral(
     kMoving +
     QStringLiteral(") t LEFT JOIN gy_material g ON g.MNumber = t.MNumber GROUP BY t.BatchNum, t.MNumber, g.MName, "
                    "g.model, g.primaryunitname ORDER BY t.MNumber, t.BatchNum");
+
+// The pages of one material: its keys (it has one here, no batch kept
+// apart) with the names the page heads show, from 2026.01's start rows and
+// the range's lines, as the ledger finds its pages before it reads one.
+const QString kLedgerKeys = QStringLiteral(
+    "SELECT k.MNumber, MAX(g.MName), MAX(g.model), MAX(g.primaryunitname), MAX(c.InvSortName) FROM ("
+    "SELECT MNumber FROM KF_Ledger WHERE WhCode = '01' AND KjYear = 2026 AND Period = 1 AND MNumber = ? "
+    "UNION SELECT s.MNumber ") +
+    kLinesOf +
+    QStringLiteral("WHERE m.WhCode = '01' AND m.kjYear = 2026 AND m.Period BETWEEN 1 AND 3 AND s.MNumber = ? "
+                   "AND m.BillCode IN ") +
+    kMoving +
+    QStringLiteral(") k LEFT JOIN gy_material g ON g.MNumber = k.MNumber LEFT JOIN Kf_InvSort c "
+                   "ON c.InvSortCode = g.invsortcode GROUP BY k.MNumber");
 
 // One material's page: its opening and its lines in order.
 const QString kLedgerOpening = QStringLiteral(
@@ -537,6 +557,27 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
         if (aRows == 0 || bRows == 0)
             throw std::runtime_error(std::string(what) + ": a side found nothing");
     };
+    // A read after five closed years against the same read after one (as
+    // many lines, in the same months of 2026): what the years cost it.
+    const auto keepGrowth = [&](const char *what, const char *differs,
+                                const std::function<void(ly::Connection &, long long &)> &read) {
+        ly::Session *one = oneYearSets().session(e);
+        if (!one)
+            return;
+        const auto side = [&](ly::Session &at, long long &rows) {
+            const ly::SessionScope in(at);
+            ly::Connection &conn = at.DataConnect();
+            return timed([&] {
+                rows = 0;
+                read(conn, rows);
+            });
+        };
+        long long fiveRows = 0, oneRows = 0;
+        bench::keepPair(historyTimes(), what, "5 years", "1 year", engine.c_str(),
+                        bench::takePairs([&] { return side(*s, fiveRows); }, [&] { return side(*one, oneRows); }));
+        if (fiveRows != oneRows)
+            throw std::runtime_error(differs);
+    };
     try {
         for (auto _ : state) {
             bench::keepPair(historyTimes(), kSummary, "summary", "key-range", engine.c_str(),
@@ -549,6 +590,12 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                                 },
                                 [&] { return timed([&] { bRows = prepared.rows(kSummaryKeyRange, {}); }); }));
             check(kSummary);
+            // The same summary after one closed year: what five years cost it.
+            keepGrowth(kSummaryGrowth, "the summary after one year shows other rows",
+                       [&](ly::Connection &conn, long long &rows) {
+                           for (const ly::SummaryKey &k : summary.keys(conn, range))
+                               rows += summary.section(conn, range, k).rowCount();
+                       });
             bench::keepPair(historyTimes(), kBatch, "summary", "key-range", engine.c_str(),
                             bench::takePairs([&] { return timed([&] { aRows = batches.section(c, range, {}).rowCount(); }); },
                                 [&] { return timed([&] { bRows = prepared.rows(kBatchKeyRange, {}); }); }));
@@ -564,6 +611,7 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                                 [&] {
                                     return timed([&] {
                                         const QString m = ledgerRange.mnumber;
+                                        prepared.rows(kLedgerKeys, {m, m});
                                         prepared.rows(kLedgerOpening, {m, m});
                                         bRows = prepared.rows(kLedgerLines, {m});
                                     });
@@ -571,22 +619,11 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
             check(kLedger);
             // The same page after one closed year (as many lines, in the same
             // months): what five years cost the page itself.
-            if (ly::Session *one = oneYearSets().session(e)) {
-                const auto page = [&](ly::Session &at, long long &rows) {
-                    const ly::SessionScope in(at);
-                    ly::Connection &conn = at.DataConnect();
-                    return timed([&] {
-                        rows = 0;
-                        for (const ly::LedgerKey &k : ledger.keys(conn, ledgerRange))
-                            rows += ledger.page(conn, ledgerRange, k, {}).rows.size();
-                    });
-                };
-                long long oneRows = 0;
-                bench::keepPair(historyTimes(), kLedgerGrowth, "5 years", "1 year", engine.c_str(),
-                                bench::takePairs([&] { return page(*s, aRows); }, [&] { return page(*one, oneRows); }));
-                if (aRows != oneRows)
-                    throw std::runtime_error("the page after one year shows other rows");
-            }
+            keepGrowth(kLedgerGrowth, "the page after one year shows other rows",
+                       [&](ly::Connection &conn, long long &rows) {
+                           for (const ly::LedgerKey &k : ledger.keys(conn, ledgerRange))
+                               rows += ledger.page(conn, ledgerRange, k, {}).rows.size();
+                       });
             bench::keepPair(historyTimes(), kInTransit, "balance", "key-range", engine.c_str(),
                             bench::takePairs([&] {
                                     return timed([&] {
@@ -647,6 +684,26 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
             bench::keepPair(historyTimes(), kClose, "close", "key-range", engine.c_str(),
                             bench::takePairsSameRows(closeSide, keyRangeSide, "rows"));
             reopen(c);
+            // The same close after one closed year: what five years cost it.
+            if (ly::Session *one = oneYearSets().session(e)) {
+                const auto close = [&](ly::Session &at) {
+                    const ly::SessionScope in(at);
+                    ly::Connection &conn = at.DataConnect();
+                    reopen(conn);
+                    return timed([&] {
+                        ly::Transaction tx(conn);
+                        ly::closeWarehouseMonth(conn, QStringLiteral("张仓管"), {2026, 1}, QStringLiteral("01"));
+                        tx.commit();
+                    });
+                };
+                bench::keepPair(historyTimes(), kCloseGrowth, "5 years", "1 year", engine.c_str(),
+                                bench::takePairs([&] { return close(*s); }, [&] { return close(*one); }));
+                {
+                    const ly::SessionScope in(*one);
+                    reopen(one->DataConnect());
+                }
+                reopen(c);
+            }
         }
     } catch (const std::exception &ex) {
         state.SkipWithError(ex.what());

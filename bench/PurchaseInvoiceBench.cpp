@@ -16,11 +16,12 @@
 // materials, each new line's cost recorded with the cost it replaces in one
 // insert-select, and the materials' latest cost from the new lines in one
 // update. The audit and the unaudit: the right checked and its use logged
-// (one statement), on PostgreSQL the header locked with its booked period
-// share-locked (one statement; SQLite's writing transaction holds the file),
-// one header update conditional on its state (for the unaudit not posted
-// nor taken over by payables), no settlement date, no settlement naming it
-// and its period open, and one relative update of the supplier's balance.
+// (one statement), one header update conditional on its state (for the
+// unaudit not posted nor taken over by payables), no settlement date, no
+// settlement naming it and its period there and open (the update locks the
+// header and, on PostgreSQL, its sub-select share-locks the period's row;
+// SQLite's writing transaction holds the file), and one relative update of
+// the supplier's balance.
 // Both sides are taken in pairs, step by step; the statements each action
 // sends at 10 and 300 lines are printed too.
 //
@@ -345,24 +346,19 @@ void bareSave(ly::Connection &c, bench::PreparedSet &prepared, const TypedInvoic
                  {id});
 }
 
-// The right and its log row, and on PostgreSQL the header's lock with its
-// booked period's share lock.
-void bareStart(ly::Connection &c, bench::PreparedSet &prepared, long long id)
+// The right and its log row. The header's lock and its booked period's
+// share lock come with the conditional update.
+void bareStart(ly::Connection &c, bench::PreparedSet &prepared)
 {
     if (!bench::bareRightAndLog(prepared, c, kAuditRight, QStringLiteral("001")))
         throw std::runtime_error("the bare side was refused the right");
-    if (c.engine() == ly::Engine::PostgreSQL)
-        bench::readEveryValue(prepared.run(QStringLiteral("SELECT m.InvoiceMainID FROM gy_kjrlb k JOIN Cg_InvoiceMain m "
-                                                          "ON k.KjYear = m.KjYear AND k.Period = m.Period "
-                                                          "WHERE m.InvoiceMainID = ? FOR SHARE OF k FOR UPDATE OF m"),
-                                           {id}));
 }
 
 // Audit (sign 1) or unaudit (-1): the guarded change of Checker, then the
 // supplier's balance by the invoice's total.
 void barePost(ly::Connection &c, bench::PreparedSet &prepared, long long id, int sign)
 {
-    bareStart(c, prepared, id);
+    bareStart(c, prepared);
     const QString state = sign > 0 ? QStringLiteral("Checker = ?, RowVer = RowVer + 1 WHERE InvoiceMainID = ? AND "
                                                     "TRIM(Checker) = ''")
                                    : QStringLiteral("Checker = ?, RowVer = RowVer + 1 WHERE InvoiceMainID = ? AND "
@@ -370,9 +366,9 @@ void barePost(ly::Connection &c, bench::PreparedSet &prepared, long long id, int
     QSqlQuery &head = prepared.run(
         QStringLiteral("UPDATE Cg_InvoiceMain SET %1 AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL "
                        "AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation k WHERE k.InvoiceMainID = Cg_InvoiceMain.InvoiceMainID) "
-                       "AND NOT EXISTS (SELECT 1 FROM gy_kjrlb p WHERE p.KjYear = Cg_InvoiceMain.KjYear "
-                       "AND p.Period = Cg_InvoiceMain.Period AND p.cgjzbz = 1) RETURNING SupplierCode, NowValue")
-            .arg(state),
+                       "AND %2 RETURNING SupplierCode, NowValue")
+            .arg(state, bench::bareOpenPeriod(c, QStringLiteral("Cg_InvoiceMain"), QStringLiteral("KjYear"),
+                                              QStringLiteral("Period"), QStringLiteral("cgjzbz"))),
         {sign > 0 ? QStringLiteral("张经理") : QStringLiteral(""), id});
     if (!head.next())
         throw std::runtime_error("the bare audit or unaudit changed no invoice");

@@ -225,9 +225,13 @@ void bareSave(ly::Connection &c, bench::PreparedSet &db, long long deliveryId)
            {kBareId, kBareId});
 }
 
-// The return's booked period not closed for sales, as an update's condition.
-const QString kPeriodOpen = QStringLiteral("NOT EXISTS (SELECT 1 FROM gy_kjrlb k WHERE k.KjYear = Xs_ConsignBillMain.kjyear "
-                                           "AND k.Period = Xs_ConsignBillMain.period AND k.xsjzbz = 1)");
+// The return's booked period there and open for sales, as an update's
+// condition (share-locked by it on PostgreSQL).
+QString periodOpen(const ly::Connection &c)
+{
+    return bench::bareOpenPeriod(c, QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("kjyear"),
+                                 QStringLiteral("period"), QStringLiteral("xsjzbz"));
+}
 
 void changedOne(QSqlQuery &q, const char *what)
 {
@@ -236,33 +240,32 @@ void changedOne(QSqlQuery &q, const char *what)
 }
 
 // The bare audit (sign 1) or unaudit (-1), inside its transaction: the
-// right and its log row; on PostgreSQL the header's lock with its booked
-// period's share lock, and at the unaudit the lines' locks in key order; the
-// header by an update conditional on its state, its period and (unaudit)
-// nothing issued, invoiced, closed, paid or naming it; the order's lock; the
-// order lines by one relative update, each return line on the order line
-// behind its delivery line while that holds its material, else on the first
-// order line of its material.
+// right and its log row; the header by an update conditional on its state,
+// its period (the update locks the header and, on PostgreSQL, share-locks the
+// period's row) and (unaudit) nothing issued, invoiced, closed, paid or
+// naming it, the unaudit's lines read under their locks first (on PostgreSQL
+// with the period's and the header's in one statement, before the lines);
+// the order's lock; the order lines by one relative update, each return line
+// on the order line behind its delivery line while that holds its material,
+// else on the first order line of its material.
 void barePost(ly::Connection &c, bench::PreparedSet &db, int sign)
 {
     const bool pg = c.engine() == ly::Engine::PostgreSQL;
     if (!bench::bareRightAndLog(db, c, ly::kRightReturnCheck, QStringLiteral("001")))
         throw std::runtime_error("the bare side was refused the right");
-    if (pg)
-        bench::readEveryValue(db.run(QStringLiteral("SELECT m.OrderBillMainID FROM gy_kjrlb k JOIN Xs_ConsignBillMain m "
-                                                    "ON k.KjYear = m.kjyear AND k.Period = m.period "
-                                                    "WHERE m.ConsignBillMainID = ? FOR SHARE OF k FOR UPDATE OF m"),
-                                     {kBareId}));
     if (sign > 0) {
         changedOne(db.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? "
                                          "AND BillType = 1 AND Checker = '' AND %1")
-                              .arg(kPeriodOpen),
+                              .arg(periodOpen(c)),
                           {QStringLiteral("张经理"), kBareId}),
                    "audit");
     } else {
         if (pg)
-            bench::readEveryValue(db.run(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub "
-                                                        "WHERE ConsignBillMainID = ? ORDER BY ConsignBillSubID FOR UPDATE"),
+            bench::readEveryValue(db.run(QStringLiteral("SELECT s.ConsignBillSubID FROM gy_kjrlb k JOIN Xs_ConsignBillMain m "
+                                                        "ON k.KjYear = m.kjyear AND k.Period = m.period "
+                                                        "JOIN Xs_ConsignBillSub s ON s.ConsignBillMainID = m.ConsignBillMainID "
+                                                        "WHERE m.ConsignBillMainID = ? ORDER BY s.ConsignBillSubID "
+                                                        "FOR SHARE OF k FOR UPDATE OF m, s"),
                                          {kBareId}));
         changedOne(db.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ? "
                                          "AND BillType = 1 AND Checker <> '' AND AccountOpt = '' AND returnmoneyflag = 0 "
@@ -271,7 +274,7 @@ void barePost(ly::Connection &c, bench::PreparedSet &db, int sign)
                                          "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?) s) = 0 "
                                          "AND NOT EXISTS (SELECT 1 FROM Gy_InOutMain WHERE ConsignBillID = ?) "
                                          "AND NOT EXISTS (SELECT 1 FROM Xs_Invoice_Consign WHERE ConsignBillMainID = ?)")
-                              .arg(kPeriodOpen),
+                              .arg(periodOpen(c)),
                           {kBareId, kBareId, kBareId, kBareId}),
                    "unaudit");
     }

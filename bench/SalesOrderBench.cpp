@@ -8,15 +8,16 @@
 // transaction on the bare Qt SQL layer: the header insert, the customer's
 // order mark and multi-row inserts of the lines with every column the store
 // writes; for the audit and the unaudit the right checked and its use logged
-// (one statement), on PostgreSQL the header locked with its booked period
-// share-locked (one statement; SQLite's writing transaction holds the file),
-// then for the audit one header update conditional on the order unaudited,
-// its first line answered by the buyer and its period open, one delete of
+// (one statement), then for the audit one header update conditional on the
+// order unaudited, its first line answered by the buyer and its period there
+// and open (the update locks the header and, on PostgreSQL, its sub-select
+// share-locks the period's row; SQLite's writing transaction holds the
+// file), one delete of
 // the customer's price rows of the order's materials, their new ids taken
 // from the price list's id counter and one insert-select of the new ones
 // from the stored lines, and for the unaudit one header
 // update conditional on the order audited and open, nothing of it delivered
-// or invoiced and its period open. Both sides are taken in pairs, step by
+// or invoiced and its period open (locked alike). Both sides are taken in pairs, step by
 // step; the statements each action sends at 10 and 300 lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -245,22 +246,21 @@ void bareSave(bench::PreparedSet &prepared, long long id)
 }
 
 // What both state actions begin with inside their transaction: the right
-// and its log row, and on PostgreSQL the header's lock with its booked
-// period's share lock, which a close of that period waits for.
-void bareStart(ly::Connection &c, bench::PreparedSet &prepared, long long id)
+// and its log row. The header's lock and its booked period's share lock,
+// which a close of that period waits for, come with the conditional update.
+void bareStart(ly::Connection &c, bench::PreparedSet &prepared)
 {
     if (!bench::bareRightAndLog(prepared, c, ly::kRightOrderCheck, QStringLiteral("001")))
         throw std::runtime_error("the bare side was refused the right");
-    if (c.engine() == ly::Engine::PostgreSQL)
-        bench::readEveryValue(prepared.run(QStringLiteral("SELECT m.OrderBillMainId FROM gy_kjrlb k JOIN XS_OrderBillMain m "
-                                                          "ON k.KjYear = m.kjyear AND k.Period = m.period "
-                                                          "WHERE m.OrderBillMainId = ? FOR SHARE OF k FOR UPDATE OF m"),
-                                           {id}));
 }
 
-// The order's booked period not closed for sales, as the update's condition.
-const QString kPeriodOpen = QStringLiteral("NOT EXISTS (SELECT 1 FROM gy_kjrlb k WHERE k.KjYear = XS_OrderBillMain.kjyear "
-                                           "AND k.Period = XS_OrderBillMain.period AND k.xsjzbz = 1)");
+// The order's booked period there and open for sales, as the update's
+// condition (share-locked by it on PostgreSQL).
+QString periodOpen(const ly::Connection &c)
+{
+    return bench::bareOpenPeriod(c, QStringLiteral("XS_OrderBillMain"), QStringLiteral("kjyear"), QStringLiteral("period"),
+                                 QStringLiteral("xsjzbz"));
+}
 
 void changedOne(QSqlQuery &q, const char *what)
 {
@@ -270,13 +270,13 @@ void changedOne(QSqlQuery &q, const char *what)
 
 void bareAudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
 {
-    bareStart(c, prepared, id);
+    bareStart(c, prepared);
     // Unaudited, open period, and the buyer's price on the first line stored.
     changedOne(prepared.run(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ?, Xs_ck = 0, Cg_ck = 0 "
                                            "WHERE OrderBillMainId = ? AND Checker = '' AND %1 AND NOT EXISTS (SELECT 1 "
                                            "FROM (SELECT s.Cgdj FROM XS_OrderBillSub s WHERE s.OrderBillMainId = ? "
                                            "ORDER BY s.OrderBillSubId LIMIT 1) f WHERE COALESCE(f.Cgdj, 0) = 0)")
-                                .arg(kPeriodOpen),
+                                .arg(periodOpen(c)),
                             {QStringLiteral("张经理"), id, id}),
                "audit");
     prepared.run(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN "
@@ -300,7 +300,7 @@ void bareAudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
 
 void bareUnaudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
 {
-    bareStart(c, prepared, id);
+    bareStart(c, prepared);
     const ly::Dialect &d = c.dialect();
     const auto some = [&](const char *column) {
         return d.compare(QStringLiteral("SUM(s.%1)").arg(QLatin1String(column)), u">", QStringLiteral("0"),
@@ -310,7 +310,7 @@ void bareUnaudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
                                            "AND Checker <> '' AND Closer = '' AND %1 AND NOT EXISTS (SELECT 1 FROM "
                                            "XS_OrderBillSub s WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId "
                                            "GROUP BY s.OrderBillMainId HAVING %2 OR %3)")
-                                .arg(kPeriodOpen, some("ConsignQuantity"), some("InvoiceQuantity")),
+                                .arg(periodOpen(c), some("ConsignQuantity"), some("InvoiceQuantity")),
                             {id}),
                "unaudit");
 }

@@ -10,7 +10,7 @@
 //   - the sales detail list of the year (by department) to its first
 //     screen (the rows its grid paints at once), the rest of the run left to
 //     the event loop, against one statement of the same lines in the same
-//     order, limited to those rows, read along the invoices' date index.
+//     order, limited to those rows (no index gives that order: both sort).
 // Taken in pairs on the same engine. SQLite runs always; PostgreSQL
 // when LANYUE_TEST_PG_SERVER and the owner credentials are set.
 #include "BenchSupport.h"
@@ -155,17 +155,23 @@ const QString kJoined = QStringLiteral(
     "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? ORDER BY m.InvoiceDate, m.InvoiceCode, s.wareCode");
 
 // The first lines of the sales detail list by department: the invoice lines
-// with their names, in the list's order.
-const QString kFirstScreen = QStringLiteral(
-    "SELECT m.InvoiceBillMainID, d.DeptName, c.CusName, p.PersonName, g.MName, g.model, g.saleunitname, "
-    "s.capitalUnitPrice, s.quantity, s.capitalMoney, s.capitalTax, s.capitalWhole, s.capitalDiscount, "
-    "m.InvoiceDate, m.InvoiceCode, t.SellTypeName "
-    "FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = s.InvoiceBillMainID "
-    "LEFT JOIN gy_material g ON g.MNumber = s.wareCode LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode "
-    "LEFT JOIN Gy_Department d ON d.DeptCode = m.deptCode LEFT JOIN Gy_Person p ON p.PersonCode = m.personCode "
-    "LEFT JOIN Xs_SellType t ON t.SellTypeCode = m.SellTypeCode "
-    "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? "
-    "ORDER BY m.deptCode NULLS LAST, s.wareCode, m.InvoiceCode, m.InvoiceBillMainID, s.InvoiceBillSubID LIMIT %1");
+// with their names, in the list's order. Every invoice here has a
+// department (those without one come after these). No index gives the
+// order, the department's and then each line's goods: the range's lines
+// are reached by the invoices' date index and sorted.
+QString firstScreenStatement()
+{
+    return QStringLiteral(
+               "SELECT m.InvoiceBillMainID, d.DeptName, c.CusName, p.PersonName, g.MName, g.model, g.saleunitname, "
+               "s.capitalUnitPrice, s.quantity, s.capitalMoney, s.capitalTax, s.capitalWhole, s.capitalDiscount, "
+               "m.InvoiceDate, m.InvoiceCode, t.SellTypeName "
+               "FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = s.InvoiceBillMainID "
+               "LEFT JOIN gy_material g ON g.MNumber = s.wareCode LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode "
+               "LEFT JOIN Gy_Department d ON d.DeptCode = m.deptCode LEFT JOIN Gy_Person p "
+               "ON p.PersonCode = m.personCode LEFT JOIN Xs_SellType t ON t.SellTypeCode = m.SellTypeCode "
+               "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? AND m.deptCode >= '' "
+               "ORDER BY m.deptCode, s.wareCode, m.InvoiceCode, m.InvoiceBillMainID, s.InvoiceBillSubID LIMIT %1");
+}
 
 // The year's figures by department before, in and to the end of the range
 // (all twelve periods: nothing before it): deliveries with what was signed
@@ -284,7 +290,7 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
     if (screenRows <= 0 || screenRows > list.firstSliceRows())
         state.SkipWithError("the list's first slice is not its first screen");
     const QString grouped = groupedStatement();
-    const QString firstScreenLimited = kFirstScreen.arg(screenRows);
+    const QString firstScreenLimited = firstScreenStatement().arg(screenRows);
     const QVariantList dates{QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")};
     long long ledgerRows = 0, joinedRows = 0, generalRows = 0, groupedRows = 0, shownRows = 0, limitedRows = 0;
     for (auto _ : state) {

@@ -233,9 +233,17 @@ QString repriceRow(const ly::Connection &c)
 {
     return QStringLiteral("(CAST(? AS BIGINT), CAST(? AS INTEGER), %1, %1)").arg(c.dialect().castDecimal(QStringLiteral("?")));
 }
-const QString kDateInvoices = QStringLiteral(
-    "UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE BanlanceDate IS NULL AND InvoiceMainID IN "
-    "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId >= ? AND r.InvoiceMainID <> 0)");
+// The settled invoices dated, in the store's form: reached from the bills'
+// links, a date already there kept by the SET (tested in the WHERE, it lets
+// PostgreSQL start from the settlement-date index and walk the links once
+// for each unsettled invoice).
+QString dateInvoices(const char *bills)
+{
+    return QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = COALESCE(BanlanceDate, ?) WHERE InvoiceMainID IN "
+                          "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.InvoiceMainID <> 0 AND "
+                          "r.BalanceMainId %1 ?)")
+        .arg(QLatin1String(bills));
+}
 
 // Takes `count` ids of `code`'s counter; returns the first.
 long long takeIds(PreparedSet &p, const char *code, int count)
@@ -382,7 +390,7 @@ void bareAuto(ly::Connection &c, PreparedSet &p)
                           "OldPrice, OldEMoney) VALUES "),
            QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, links);
     p.writeRows(kRepriceHead, repriceRow(c), 4, repriced, kRepriceTail, {kDate});
-    p.run(kDateInvoices, {kDate, firstBill});
+    p.run(dateInvoices(">="), {kDate, firstBill});
     // One costed receipt per bill (each settles one receipt), a copy of its source.
     long long costedId = takeIds(p, "1212", int(bills.size()));
     const long long firstCosted = takeNumbers(p, "1212", QStringLiteral("W01"), int(bills.size()));
@@ -484,7 +492,7 @@ void bareHand(ly::Connection &c, PreparedSet &p)
     }
     p.writeRows(kBillLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lines);
     p.writeRows(kRepriceHead, repriceRow(c), 4, repriced, kRepriceTail, {kDate});
-    p.run(kDateInvoices, {kDate, bill});
+    p.run(dateInvoices("="), {kDate, bill});
     const long long costed = takeIds(p, "1212", 1);
     p.run(kCostedHead + QStringLiteral("(CAST(? AS BIGINT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT))) AS v "
                                        "JOIN Gy_InOutMain m ON m.InOutMainID = v.column4"),

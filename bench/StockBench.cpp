@@ -10,8 +10,11 @@
 // order, and the delivery lines, kept within their quantities, all taken
 // from the stored lines), taken in
 // pairs, in one transaction per action. Second, the posting alone (the
-// save of a new issue) against the bare side's save. Third, the statements
-// each action of the issue sends at 10 and at 300 lines.
+// save of a new issue) against the bare side's save, after a few untimed
+// rounds that leave the material rows as stock movements leave them, with
+// how many of each side's updates of those rows stayed on their page
+// (PostgreSQL). Third, the statements each action of the issue sends at 10
+// and at 300 lines.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -416,21 +419,43 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
         bare.remove(id);
         return seconds(t);
     };
+    // The posting alone; on PostgreSQL the materials' row updates of each
+    // side's saves counted with those that stayed on their page.
+    const std::string postPages = "issue post300 " + engine;
     const auto storePost = [&] {
         ly::SellOutDraft d = issueDraft(store, kLines);
         ly::BillOutcome saved;
-        const double took = bench::timed([&] { saved = store.save(d); });
+        double took = 0;
+        bench::countMaterialPageUpdates(c, postPages + " post", [&] { took = bench::timed([&] { saved = store.save(d); }); });
         if (!fail(saved))
             fail(store.remove(d.id));
         return took;
     };
     const auto barePost = [&] {
-        QElapsedTimer t;
-        t.start();
-        const long long id = bare.save();
-        const double took = seconds(t);
+        double took = 0;
+        long long id = 0;
+        bench::countMaterialPageUpdates(c, postPages + " bare", [&] {
+            QElapsedTimer t;
+            t.start();
+            id = bare.save();
+            took = seconds(t);
+        });
         bare.remove(id);
         return took;
+    };
+    // The material rows as they stand once stock has moved for a while:
+    // fresh from their insert, every page full to its fill factor, the first
+    // updates of all of a page's rows at once move most of them to pages of
+    // their own (writing every index entry), which the later ones do not.
+    // Untimed, on both sides alike, before the postings are taken.
+    const auto settleMaterialRows = [&] {
+        for (int round = 0; round < 6 && !failed; ++round) {
+            ly::SellOutDraft d = issueDraft(store, kLines);
+            if (fail(store.save(d)))
+                break;
+            fail(store.remove(d.id));
+            bare.remove(bare.save());
+        }
     };
     for (auto _ : state) {
         // Both sides leave the same rows (untimed).
@@ -448,6 +473,7 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
                              engine.c_str());
         }
         ratioLines().push_back({"stock save-resave-delete300", engine, bench::takePairs(storeRound, bareRound), "store", "bare"});
+        settleMaterialRows();
         ratioLines().push_back({"stock post300", engine, bench::takePairs(storePost, barePost), "post", "bare"});
     }
     if (!failed) {

@@ -61,11 +61,42 @@ void measureMaterialPageUpdates(Connection &c, const std::string &what, const st
 {
     if (!c.dialect().isPostgres() || pageUpdates().count(what))
         return;
+    // The counts of this connection's earlier transactions wait to be handed
+    // to the server and would be read as this one's: handed over first.
+    c.query(QStringLiteral("SELECT pg_stat_force_next_flush()"));
     Transaction t(c);
     post();
     const RecordSet rs = c.query(QStringLiteral("SELECT pg_stat_get_xact_tuples_updated('gy_material'::regclass) AS u, "
                                                 "pg_stat_get_xact_tuples_hot_updated('gy_material'::regclass) AS h"));
     pageUpdates()[what] = {rs.at(0, u"u").toLongLong(), rs.at(0, u"h").toLongLong()};
+}
+
+namespace {
+
+// The materials' row updates committed so far and how many stayed on their
+// page, as the server counts them once this connection has handed it its own.
+std::pair<long long, long long> committedMaterialUpdates(Connection &c)
+{
+    c.query(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    const RecordSet rs = c.query(QStringLiteral("SELECT pg_stat_get_tuples_updated('gy_material'::regclass) AS u, "
+                                                "pg_stat_get_tuples_hot_updated('gy_material'::regclass) AS h"));
+    return {rs.at(0, u"u").toLongLong(), rs.at(0, u"h").toLongLong()};
+}
+
+} // namespace
+
+void countMaterialPageUpdates(Connection &c, const std::string &what, const std::function<void()> &run)
+{
+    if (!c.dialect().isPostgres()) {
+        run();
+        return;
+    }
+    const auto before = committedMaterialUpdates(c);
+    run();
+    const auto after = committedMaterialUpdates(c);
+    auto &n = pageUpdates()[what];
+    n.first += after.first - before.first;
+    n.second += after.second - before.second;
 }
 
 void printMaterialPageUpdates()

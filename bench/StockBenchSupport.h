@@ -41,6 +41,9 @@ private:
 // "<word> <engine>" and printed by printMaterialPageUpdates; nothing on SQLite,
 // whose update of a column no index holds writes no index entry anyway.
 void measureMaterialPageUpdates(Connection &c, const std::string &what, const std::function<void()> &post);
+// The same counted over what `run` commits, added to "<what>" at each call:
+// a side's measured rounds (the counters are read around `run`, untimed).
+void countMaterialPageUpdates(Connection &c, const std::string &what, const std::function<void()> &run);
 void printMaterialPageUpdates();
 
 // A store's re-save of document `id` against its bare side `bareRun(id, q)`,

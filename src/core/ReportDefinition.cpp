@@ -316,4 +316,35 @@ BuiltReport ReportBuilder::build(const ReportDefinition &def, const ReportValues
     return out;
 }
 
+NoneLastReport ReportBuilder::buildNoneLast(const ReportDefinition &def, const ReportValues &values,
+                                            bool walkCode) const
+{
+    const QueryCondition w = where(def, values);
+    NoneLastReport out;
+    if (def.orderBy.isEmpty()) {
+        out.whole = build(def, values, w);
+        out.pieces << out.whole.query;
+        return out;
+    }
+    const QString code = def.orderBy.first();
+    ReportDefinition whole = def;
+    whole.orderBy.first() += QStringLiteral(" NULLS LAST");
+    out.whole = build(whole, values, w);
+    const auto narrowed = [&](QueryCondition c, const char *term) {
+        c.sql += (c.sql.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + code +
+                 QLatin1String(term);
+        return c;
+    };
+    ReportDefinition first = def;
+    if (walkCode && !first.dateColumn.isEmpty())
+        first.dateColumn = dialect_.orderFirst(first.dateColumn);
+    // Every code is at least '' and NULL is not: a range of the code's index
+    // that SQLite walks, where it takes no IS NOT NULL as one.
+    out.pieces << build(def, values, narrowed(where(first, values), " >= ''")).query;
+    ReportDefinition rest = def;
+    rest.orderBy.removeFirst();
+    out.pieces << build(rest, values, narrowed(w, " IS NULL")).query;
+    return out;
+}
+
 } // namespace ly

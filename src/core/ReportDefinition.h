@@ -183,6 +183,18 @@ struct BuiltReport {
     QVector<ReportTotal> totals{};
 };
 
+// A statement whose order begins with a code column that names nothing as
+// NULL, the rows without a code last: `whole` is the one statement
+// (`code NULLS LAST`), `pieces` the same rows as two statements, those with
+// a code in the code's order, then those without. An index of the code gives
+// the first piece's order on both engines and the second's after it (the
+// code IS NULL): SQLite's index holds NULLs first and cannot give NULLS LAST,
+// so that its first screen of the whole statement would sort every row.
+struct NoneLastReport {
+    BuiltReport whole{};
+    QVector<QueryCondition> pieces{};
+};
+
 class ReportBuilder {
 public:
     ReportBuilder(const Dialect &dialect, ReportScales scales = {}) : dialect_(dialect), scales_(scales) {}
@@ -192,6 +204,13 @@ public:
     BuiltReport build(const ReportDefinition &def, const ReportValues &values) const;
     // The same under a condition where() made beforehand for `def`.
     BuiltReport build(const ReportDefinition &def, const ReportValues &values, const QueryCondition &where) const;
+    // The statement of `def`, whose orderBy begins with the plain code
+    // column, as a whole and as pieces (see NoneLastReport). `walkCode`: an
+    // index leads with the code and gives the order, which the first piece
+    // then walks, the date range checked on the way (without statistics
+    // SQLite would start from the date's index and sort every row of the
+    // range for the first screen; a walk costs at most the index's entries).
+    NoneLastReport buildNoneLast(const ReportDefinition &def, const ReportValues &values, bool walkCode) const;
     // The conditions alone, as " WHERE ..." (empty when none applies).
     QueryCondition where(const ReportDefinition &def, const ReportValues &values) const;
     // One column as it stands in the select list (without its name).

@@ -208,6 +208,11 @@ QString Dialect::forUpdate() const
     return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
+QString Dialect::orderFirst(const QString &column) const
+{
+    return isPostgres() ? column : QStringLiteral("+") + column;
+}
+
 QString Dialect::forShare() const
 {
     return isPostgres() ? QStringLiteral(" FOR SHARE") : QString();

@@ -88,6 +88,13 @@ public:
     // FOR SHARE suffix on PostgreSQL: rows another writer may read but not
     // change until this transaction ends (SQLite: as forUpdate)
     QString forShare() const;
+    // A column as a condition compares it without choosing the index the
+    // engine would pick for that condition: SQLite "+column" (a no-op on the
+    // value, with no statistics its planner takes a range on an indexed column
+    // over an index that gives the statement's order, and sorts every row of
+    // the range for the first screen); PostgreSQL the column, whose
+    // statistics weigh both.
+    QString orderFirst(const QString &column) const;
     // FOR NO KEY UPDATE suffix on PostgreSQL (of `alias` when given): the
     // lock an update of non-key columns takes. Unlike FOR UPDATE it does not
     // wait for the key-share locks that inserting rows referring to the row

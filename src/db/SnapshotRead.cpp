@@ -90,13 +90,18 @@ SnapshotRead::~SnapshotRead()
 
 void SnapshotRead::open(const QString &sql, const QVariantList &args, bool totalOrder)
 {
+    open(QVector<ReadPiece>{{sql, args}}, totalOrder);
+}
+
+void SnapshotRead::open(QVector<ReadPiece> pieces, bool totalOrder)
+{
     stream_.reset();
-    sql_ = sql;
-    args_ = args;
+    pieces_ = std::move(pieces);
+    piece_ = 0;
     totalOrder_ = totalOrder;
     opened_ = true;
     started_ = false;
-    done_ = false;
+    done_ = pieces_.isEmpty();
     read_ = 0;
 }
 
@@ -107,26 +112,70 @@ RecordSet SnapshotRead::next(int rows)
     if (!opened_ || done_)
         return RecordSet();
     rows = std::max(rows, 1);
+    RecordSet rs = nextOfPiece(rows);
+    // A piece that ends short of a slice is followed by the next one's rows
+    // in the same slice, so that a first screen is whole at once.
+    while (!done_ && rs.recordCount() < rows) {
+        const RecordSet more = nextOfPiece(rows - rs.recordCount());
+        if (more.recordCount() == 0)
+            continue;
+        if (rs.recordCount() == 0) {
+            rs = more;
+            continue;
+        }
+        QStringList names;
+        QVector<RecordSet::FieldKind> kinds;
+        for (int c = 0; c < rs.fieldCount(); ++c) {
+            names << rs.fieldName(c);
+            // A column of NULLs in the first rows tells no kind: the next
+            // rows' may.
+            const RecordSet::FieldKind k = rs.fieldKind(c);
+            kinds << (k == RecordSet::FieldKind::Other && c < more.fieldCount() ? more.fieldKind(c) : k);
+        }
+        QVector<QVariant> values;
+        values.reserve(qsizetype(rs.recordCount() + more.recordCount()) * rs.fieldCount());
+        for (const RecordSet *part : {static_cast<const RecordSet *>(&rs), &more})
+            for (int r = 0; r < part->recordCount(); ++r)
+                for (int c = 0; c < rs.fieldCount(); ++c)
+                    values << (c < part->fieldCount() ? part->at(r, c) : QVariant());
+        RecordSet joined(std::move(names), std::move(values));
+        joined.setFieldKinds(std::move(kinds));
+        rs = joined;
+    }
+    return rs;
+}
+
+RecordSet SnapshotRead::nextOfPiece(int rows)
+{
+    const ReadPiece &p = pieces_.at(piece_);
     if (!started_) {
         started_ = true;
         if (totalOrder_) {
-            RecordSet first = conn_->query(sql_ + Dialect::limit(rows), args_);
+            RecordSet first = conn_->query(p.sql + Dialect::limit(rows), p.args);
             read_ = first.recordCount();
-            done_ = read_ < rows;
+            if (read_ < rows)
+                endPiece();
             return first;
         }
-        stream_ = conn_->stream(sql_, args_);
+        stream_ = conn_->stream(p.sql, p.args);
     } else if (!stream_) {
         // The rows after the first slice of a totally ordered statement.
-        stream_ = conn_->stream(sql_ + conn_->dialect().rowsAfter(int(read_)), args_);
+        stream_ = conn_->stream(p.sql + conn_->dialect().rowsAfter(int(read_)), p.args);
     }
     RecordSet rs = stream_->next(rows);
     read_ += rs.recordCount();
-    if (stream_->atEnd()) {
-        done_ = true;
-        stream_.reset();
-    }
+    if (stream_->atEnd())
+        endPiece();
     return rs;
+}
+
+void SnapshotRead::endPiece()
+{
+    stream_.reset();
+    started_ = false;
+    read_ = 0;
+    if (++piece_ >= pieces_.size())
+        done_ = true;
 }
 
 bool SnapshotRead::atEnd() const { return !opened_ || done_; }

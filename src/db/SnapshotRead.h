@@ -48,6 +48,13 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 
+// One statement of a result read as several: its rows follow those of the
+// statements before it.
+struct ReadPiece {
+    QString sql;
+    QVariantList args;
+};
+
 class SnapshotRead {
 public:
     // Begins the snapshot on a reader of `env`'s account set (the parameters
@@ -71,8 +78,16 @@ public:
     // and the rest after them, in the same snapshot: the same rows as the
     // statement read whole.
     void open(const QString &sql, const QVariantList &args, bool totalOrder = false);
-    // The next `rows` rows of the open statement: fewer at its end, none
-    // after. A failure throws; the read is over then.
+    // A result read as several statements, one after another in the same
+    // snapshot: the rows of each follow those of the one before (an order
+    // that puts the rows without a code last, read as the rows with one in
+    // their index's order and then those without). A statement is only sent
+    // once the rows before it are read: the first slice reads the second
+    // only when the first gives fewer rows than asked. Each is read as the
+    // statement of open() (totalOrder alike for all).
+    void open(QVector<ReadPiece> pieces, bool totalOrder = false);
+    // The next `rows` rows of the open statement (of its pieces in turn):
+    // fewer at its end, none after. A failure throws; the read is over then.
     RecordSet next(int rows);
     // Whether the open statement has given its last row (true when none is open).
     bool atEnd() const;
@@ -82,17 +97,20 @@ public:
 
 private:
     void end();
+    // At most `rows` rows of the present piece; moves to the next one at its end.
+    RecordSet nextOfPiece(int rows);
+    void endPiece();
 
     std::weak_ptr<ReaderPool> pool_;
     std::unique_ptr<Connection> conn_;
     std::unique_ptr<RowStream> stream_;
-    QString sql_;
-    QVariantList args_;
+    QVector<ReadPiece> pieces_;
+    qsizetype piece_ = 0;  // the piece being read
     bool totalOrder_ = false;
     bool opened_ = false;  // a statement is open
-    bool started_ = false; // its first rows are read
-    bool done_ = false;    // its last row is read
-    qint64 read_ = 0;      // rows read so far
+    bool started_ = false; // the piece's first rows are read
+    bool done_ = false;    // the last row of the last piece is read
+    qint64 read_ = 0;      // rows of the piece read so far
 };
 
 } // namespace ly

@@ -477,15 +477,20 @@ struct StoredBill {
 };
 
 // Each bill, how many lines it links, and whether another settlement links
-// any of them.
+// any of them. Every count is a lookup of its own by a key the links' indexes
+// lead with (the bill's links, then each link's line): no statement joins the
+// links with themselves, for a join of them may be planned as a scan of every
+// link ever made, which PostgreSQL chose now and then at a hundred times the
+// cost.
 std::map<long long, StoredBill> readBills(Connection &conn, const QVariantList &ids)
 {
     std::map<long long, StoredBill> found;
     queryInChunks(conn,
                   QStringLiteral("SELECT b.BalanceMainId, b.BillDate, (SELECT COUNT(*) FROM Kf_BalanceRelation l WHERE "
-                                 "l.BalanceMainId = b.BalanceMainId AND l.InOutMainId <> 0) AS Links, (SELECT COUNT(*) "
-                                 "FROM Kf_BalanceRelation r JOIN Kf_BalanceRelation o ON o.InOutMainId = r.InOutMainId "
-                                 "AND o.InOutSubId = r.InOutSubId AND o.BalanceMainId <> r.BalanceMainId WHERE "
+                                 "l.BalanceMainId = b.BalanceMainId AND l.InOutMainId <> 0) AS Links, "
+                                 "(SELECT COALESCE(SUM((SELECT COUNT(*) FROM Kf_BalanceRelation o WHERE "
+                                 "o.InOutMainId = r.InOutMainId AND o.InOutSubId = r.InOutSubId AND "
+                                 "o.BalanceMainId <> r.BalanceMainId)), 0) FROM Kf_BalanceRelation r WHERE "
                                  "r.BalanceMainId = b.BalanceMainId AND r.InOutMainId <> 0) AS Others "
                                  "FROM Kf_BalanceMain b WHERE b.BalanceMainId IN "),
                   ids, QString(),
@@ -841,10 +846,13 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
                      {billId});
     }
     // The settlement date goes with the last bill that settles the invoice.
+    // The other bills are counted invoice by invoice through the links'
+    // invoice index: as a NOT EXISTS the engine may join the bill's invoices
+    // with every link ever made.
     conn.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = NULL WHERE InvoiceMainID IN "
                                 "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
-                                "AND r.InvoiceMainID <> 0) AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation o "
-                                "WHERE o.InvoiceMainID = Cg_InvoiceMain.InvoiceMainID AND o.BalanceMainId <> ?)"),
+                                "AND r.InvoiceMainID <> 0) AND (SELECT COUNT(*) FROM Kf_BalanceRelation o "
+                                "WHERE o.InvoiceMainID = Cg_InvoiceMain.InvoiceMainID AND o.BalanceMainId <> ?) = 0"),
                  {billId, billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceSub WHERE BalanceMainId = ?"), {billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceRelation WHERE BalanceMainId = ?"), {billId});

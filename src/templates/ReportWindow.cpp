@@ -140,6 +140,11 @@ RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condit
         opening_->open(listSelect() + condition.sql +
                            (d.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + d.order),
                        condition.args);
+    } else if (!chosen->pieces.isEmpty()) {
+        QVector<ReadPiece> pieces;
+        for (const QueryCondition &p : std::as_const(chosen->pieces))
+            pieces.append({p.sql, p.args});
+        opening_->open(std::move(pieces), chosen->totalOrder);
     } else {
         opening_->open(chosen->query.sql, chosen->query.args, chosen->totalOrder);
     }

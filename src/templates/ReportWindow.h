@@ -66,7 +66,10 @@ struct ReportWindowDesign {
 // A statement that orders its rows totally (its ORDER BY ends in a key of
 // every row) says so in `totalOrder`: its first slice is then read alone with
 // a limit, which the engine plans for those rows, and the rest after them in
-// the same snapshot (see SnapshotRead).
+// the same snapshot (see SnapshotRead). A statement that may be read as
+// several (its rows with a code in the code index's order, then those
+// without) gives them in `pieces`, which the run then reads in turn within
+// the snapshot instead of `query`: the same rows in the same order.
 struct ReportStatement {
     QueryCondition query{};
     QVector<ListColumn> columns{};
@@ -74,6 +77,7 @@ struct ReportStatement {
     QStringList hiddenKeys{};
     QString gridCode{}; // the layout of this query; empty keeps the present one
     bool totalOrder = false;
+    QVector<QueryCondition> pieces{};
 };
 
 class ReportWindow : public ListWindow {

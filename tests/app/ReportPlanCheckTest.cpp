@@ -1,5 +1,6 @@
 #include "app/AdminSteps.h"
 #include "purchasing/closing/InTransitBalance.h"
+#include "sales/reports/DeliveryExecutionQuery.h"
 #include "sales/reports/SalesAnalyses.h"
 #include "sales/reports/SalesReportQuery.h"
 #include "support/DbTest.h"
@@ -29,6 +30,8 @@ protected:
     void run(const SalesReportStatement &st)
     {
         conn().query(st.query.sql, st.query.args);
+        for (const QueryCondition &p : st.pieces)
+            conn().query(p.sql, p.args);
     }
     void expectIndexedPlans(const StatementRecorder &recorder)
     {
@@ -65,6 +68,37 @@ TEST_F(DbReportPlans, SalesLedgersReadOnlyTheirRange)
             run(q.saleThing(month, mode, d));
         }
     expectIndexedPlans(recorder);
+}
+
+// A detail's first screen as its window reads it, each piece with a screen's
+// limit: the rows with a code of the dimension come from the deliveries'
+// index of the code, date and number in their order, and so do those
+// without one, so that a year of deliveries costs the screen nothing.
+TEST_F(DbReportPlans, DeliveryDetailFirstScreensWalkTheCodesIndex)
+{
+    const DeliveryExecutionQuery query(conn().dialect(), {2, 2});
+    DeliveryExecutionConditions c;
+    c.dateFrom = QDate(2024, 1, 1);
+    c.dateTo = QDate(2024, 12, 31);
+    QVector<TracedStatement> screens, ordered;
+    for (const DeliveryDimension d : {DeliveryDimension::Department, DeliveryDimension::Customer,
+                                      DeliveryDimension::Salesperson, DeliveryDimension::Warehouse,
+                                      DeliveryDimension::Delivery}) {
+        const QVector<QueryCondition> pieces = query.statement(c, DeliveryReportMode::Detail, d).pieces;
+        ASSERT_EQ(pieces.size(), 2);
+        for (const QueryCondition &p : pieces) {
+            screens.append({p.sql + Dialect::limit(30), p.args});
+            // Every delivery has a number: the second piece of that order
+            // holds no row.
+            if (d != DeliveryDimension::Delivery || &p == &pieces.first())
+                ordered.append(screens.last());
+        }
+    }
+    const std::unique_ptr<Connection> explainer = openSecond();
+    for (const QString &scan : planScans(*explainer, screens))
+        ADD_FAILURE() << scan.toStdString();
+    for (const QString &sort : planSorts(*explainer, ordered))
+        ADD_FAILURE() << sort.toStdString();
 }
 
 TEST_F(DbReportPlans, GoodsAgeReadsOnlyTheDeliveriesItsConditionsReach)

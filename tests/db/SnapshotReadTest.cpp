@@ -94,6 +94,39 @@ TEST_F(DbSnapshotRead, EveryStatementAndSliceReadsTheDatabaseAsTheFirstFoundIt)
     EXPECT_EQ(sliced(read, 2), (QStringList{"1", "2", "3", "4", "2+2+0"}));
 }
 
+// A result read as pieces: each piece's rows after the one before, a slice
+// filled across a piece's end, a piece sent only once the rows before it are
+// read, all within the snapshot of the first.
+TEST_F(DbSnapshotRead, PiecesReadInTurnGiveOneResult)
+{
+    const QVector<ly::ReadPiece> pieces{
+        {QStringLiteral("SELECT RowId FROM Zz_Rows WHERE RowId > ? ORDER BY RowId"), {4}},
+        {QStringLiteral("SELECT RowId FROM Zz_Rows WHERE RowId <= ? ORDER BY RowId DESC"), {4}},
+        {QStringLiteral("SELECT RowId FROM Zz_Rows WHERE RowId > 100"), {}}};
+    const QStringList whole{"5", "6", "7", "4", "3", "2", "1"};
+    for (const bool totalOrder : {false, true}) {
+        SCOPED_TRACE(totalOrder ? "first slices alone" : "streams");
+        SnapshotRead read(env_);
+        read.open(pieces, totalOrder);
+        EXPECT_EQ(sliced(read, 2, [this] { add(0, QStringLiteral("1")); }),
+                  whole + QStringList{"2+2+2+1"});
+        read.finish();
+        conn().execute(QStringLiteral("DELETE FROM Zz_Rows WHERE RowId = 0"));
+    }
+    // A first slice the first piece fills alone sends nothing of the second.
+    int sent = 0;
+    {
+        SnapshotRead read(env_);
+        read.open(pieces, true);
+        read.connection().setStatementTrace([&](const ly::TracedStatement &) { ++sent; });
+        EXPECT_EQ(idsOf(read.next(3)), (QStringList{"5", "6", "7"}));
+        EXPECT_EQ(sent, 1);
+        EXPECT_EQ(idsOf(read.next(10)), (QStringList{"4", "3", "2", "1"}));
+        EXPECT_TRUE(read.atEnd());
+        read.connection().setStatementTrace({});
+    }
+}
+
 TEST_F(DbSnapshotRead, NothingIsWrittenInsideASnapshotAndTheAccountSetConnectionStaysFree)
 {
     SnapshotRead read(env_);

@@ -4,6 +4,8 @@
 
 #include "purchasing/invoices/PurchaseInvoiceActions.h"
 
+#include <functional>
+
 using ly::AutoSettlementStore;
 using ly::RecordSet;
 
@@ -237,4 +239,53 @@ TEST_F(DbAutoSettlement, ManySettlementsInOneRunKeepEachBillsOwnRows)
     for (const long long bill : res.bills)
         ASSERT_TRUE(bills.remove(bill));
     EXPECT_EQ(snapshot(), before);
+}
+
+// A bill completes from its own links when it links exactly the lines read
+// and no other bill links any of them: a line another bill links too, or a
+// link to a line that is gone, refuses it and changes nothing.
+TEST_F(DbAutoSettlement, ABillCompletesOnlyFromLinesNoOtherBillLinks)
+{
+    const long long r = receipt({{QStringLiteral("P001"), "10", "2", "20"}, {QStringLiteral("P001"), "5", "2", "10"}});
+    const auto bill = [this](long long id) {
+        conn().execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, "
+                                      "BillDate, KjYear, Period) VALUES (?, ?, '1210', 'S001', ?, 2024, 4)"),
+                       {id, QStringLiteral("JS%1").arg(id), QDate(2024, 4, 15)});
+    };
+    const auto link = [this](long long id, long long receiptId, int sub) {
+        conn().execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
+                                      "InOutSubId) VALUES (?, 0, ?, ?)"),
+                       {id, receiptId, sub});
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> meanwhile;
+        bool completes;
+    };
+    const QVector<Case> cases{
+        {"its own lines alone", [] {}, true},
+        {"a line another bill links too", [&] { bill(902); link(902, r, 2); }, false},
+        {"a link to a line that is gone", [&] { link(901, r, 3); }, false},
+    };
+    for (const Case &c : cases) {
+        conn().beginTrans();
+        bill(901);
+        link(901, r, 1);
+        link(901, r, 2);
+        conn().execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, "
+                                      "EMoney, TaxMoney, TotalMoney) VALUES (901, 1, 'P001', 15, 3, 45, 0, 45)"));
+        c.meanwhile();
+        const QString before = snapshot();
+        bool refused = false;
+        try {
+            ly::completeSettlements(conn(), QVector<long long>{901}, ly::settlementDigits(conn()));
+        } catch (const ly::SettlementRefused &e) {
+            refused = QString::fromStdString(e.what()) == ly::kSettleChanged;
+        }
+        EXPECT_EQ(refused, !c.completes) << c.what;
+        EXPECT_EQ(line(r, 1).endsWith(u"2024-04-15"), c.completes) << c.what;
+        if (!c.completes)
+            EXPECT_EQ(snapshot(), before) << c.what;
+        conn().rollbackTrans();
+    }
 }

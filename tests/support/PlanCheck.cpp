@@ -157,13 +157,29 @@ void pgScans(const QJsonObject &plan, QStringList &scanned)
         pgScans(child.toObject(), scanned);
 }
 
-// The statement is prepared and explained as the driver runs it: PREPARE,
-// then EXECUTE with the values the driver formats for it.
-QStringList pgScans(Connection &c, const TracedStatement &s, QString &planText)
+// A sort of every row read; an incremental one sorts only rows that agree
+// in the order an index gave, and stops with the limit.
+bool pgSorts(const QJsonObject &plan)
+{
+    const QString node = plan.value(u"Node Type").toString();
+    if (node == u"Sort")
+        return true;
+    for (const QJsonValue &child : plan.value(u"Plans").toArray())
+        if (pgSorts(child.toObject()))
+            return true;
+    return false;
+}
+
+// The plan of a statement in JSON, prepared and explained as the driver runs
+// it: PREPARE, then EXECUTE with the values the driver formats for it; its
+// text in `planText` (or why it could not be explained, and no plan).
+QJsonObject pgPlan(Connection &c, const TracedStatement &s, QString &planText)
 {
     QSqlQuery q(c.rawDatabase());
-    if (!q.exec(QStringLiteral("PREPARE ly_plan_check AS ") + numbered(s.sql)))
-        return {failure(q)};
+    if (!q.exec(QStringLiteral("PREPARE ly_plan_check AS ") + numbered(s.sql))) {
+        planText = failure(q);
+        return {};
+    }
     QStringList params;
     QSqlField f;
     for (const QVariant &v : s.values) {
@@ -174,20 +190,41 @@ QStringList pgScans(Connection &c, const TracedStatement &s, QString &planText)
             f.setValue(v);
         params << c.rawDatabase().driver()->formatValue(f);
     }
-    QStringList scanned;
     const QString execute = params.isEmpty() ? QStringLiteral("EXECUTE ly_plan_check")
                                              : QStringLiteral("EXECUTE ly_plan_check (%1)").arg(params.join(u','));
+    QJsonObject plan;
     if (q.exec(QStringLiteral("EXPLAIN (FORMAT JSON) ") + execute) && q.next()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(q.value(0).toString().toUtf8());
-        const QJsonObject plan = doc.array().at(0).toObject().value(u"Plan").toObject();
-        pgScans(plan, scanned);
+        plan = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array().at(0).toObject().value(u"Plan").toObject();
         if (q.exec(QStringLiteral("EXPLAIN ") + execute))
             while (q.next())
                 planText += q.value(0).toString() + u'\n';
     } else {
-        scanned << failure(q);
+        planText = failure(q);
     }
     q.exec(QStringLiteral("DEALLOCATE ly_plan_check"));
+    return plan;
+}
+
+// Each statement the engines explain, each text once.
+QVector<TracedStatement> explainableOnce(const QVector<TracedStatement> &statements)
+{
+    QVector<TracedStatement> out;
+    QSet<QString> seen;
+    for (const TracedStatement &s : statements)
+        if (!seen.contains(s.sql) && explainable(s.sql)) {
+            seen.insert(s.sql);
+            out.append(s);
+        }
+    return out;
+}
+
+QStringList pgScans(Connection &c, const TracedStatement &s, QString &planText)
+{
+    const QJsonObject plan = pgPlan(c, s, planText);
+    if (plan.isEmpty())
+        return {planText};
+    QStringList scanned;
+    pgScans(plan, scanned);
     return scanned;
 }
 
@@ -208,11 +245,7 @@ QStringList planScans(Connection &explainer, const QVector<TracedStatement> &sta
             roots.insert(rs.toInt64(r, 0), rs.text(r, 1));
     }
     QStringList found;
-    QSet<QString> seen;
-    for (const TracedStatement &s : statements) {
-        if (seen.contains(s.sql) || !explainable(s.sql))
-            continue;
-        seen.insert(s.sql);
+    for (const TracedStatement &s : explainableOnce(statements)) {
         QString plan;
         QStringList scanned = pg ? pgScans(explainer, s, plan) : sqliteScans(explainer, s, roots);
         if (scanned.isEmpty())
@@ -227,5 +260,35 @@ QStringList planScans(Connection &explainer, const QVector<TracedStatement> &sta
         }
         found << QStringLiteral("reads %1 whole:\n%2\n%3").arg(scanned.join(QStringLiteral(", ")), s.sql, plan);
     }
+    return found;
+}
+
+QStringList planSorts(Connection &explainer, const QVector<TracedStatement> &statements)
+{
+    const bool pg = explainer.engine() == ly::Engine::PostgreSQL;
+    // A sort of a handful of rows is what the planner prefers for empty
+    // tables: switched off with the sequential scans, the plan shows whether
+    // an index could give the order.
+    if (pg) {
+        explainer.executeDirect(QStringLiteral("SET enable_seqscan = off"));
+        explainer.executeDirect(QStringLiteral("SET enable_sort = off"));
+    }
+    QStringList found;
+    for (const TracedStatement &s : explainableOnce(statements)) {
+        QString plan;
+        bool sorts = false;
+        if (pg) {
+            sorts = pgSorts(pgPlan(explainer, s, plan));
+        } else {
+            plan = sqlitePlan(explainer, s);
+            // Not "FOR RIGHT PART OF ORDER BY", which sorts rows that agree
+            // in the order's first keys as the index gives them.
+            sorts = plan.contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY"));
+        }
+        if (sorts)
+            found << QStringLiteral("sorts its rows:\n%1\n%2").arg(s.sql, plan);
+    }
+    if (pg)
+        explainer.executeDirect(QStringLiteral("RESET enable_sort"));
     return found;
 }

@@ -45,3 +45,12 @@ const QStringList &growingTables();
 // index serve this?" rather than what the planner prefers for a handful of
 // rows.
 QStringList planScans(ly::Connection &explainer, const QVector<ly::TracedStatement> &statements);
+
+// One text per statement whose plan sorts the rows it read (an ORDER BY the
+// engine answers with a sort rather than by walking an index in its order):
+// a first screen read with a limit then reads and sorts every row of its
+// range. A sort of the rows that agree in the first keys of the order, which
+// an index gives (an incremental sort), reads no further than the screen
+// and is not named. The same explainer as planScans (on PostgreSQL its sorts are
+// switched off too, while it explains these).
+QStringList planSorts(ly::Connection &explainer, const QVector<ly::TracedStatement> &statements);

@@ -240,18 +240,22 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
     d.from = {ReportPart{summary ? summaryFrom(dimension) : QStringLiteral("Xs_V_ConsignBill a")}};
     d.dateColumn = QStringLiteral("a.ConsignDate");
     d.conditions = this->conditions();
-    // Codes that name nothing are NULL: they come last on both engines, and
-    // an index of the code column can still give the order.
-    const QString orderCode = shape.code + QStringLiteral(" NULLS LAST");
+    // Codes that name nothing are NULL: they come last on both engines.
+    BuiltReport b;
     if (summary) {
         d.groupBy = shape.groupBy;
-        d.orderBy = QStringList{orderCode} + shape.groupBy.mid(1);
+        d.orderBy = QStringList{shape.code + QStringLiteral(" NULLS LAST")} + shape.groupBy.mid(1);
+        b = builder_.build(d, valuesOf(conditions));
     } else {
-        // A total order: lines of one code by date, number and line.
-        d.orderBy = QStringList{orderCode, QStringLiteral("a.ConsignDate"), QStringLiteral("a.ConsignCode"),
+        // A total order: lines of one code by date, number and line, which
+        // the deliveries' index of the code, date and number gives; the
+        // lines without a code are read after the others.
+        d.orderBy = QStringList{shape.code, QStringLiteral("a.ConsignDate"), QStringLiteral("a.ConsignCode"),
                                 QStringLiteral("a.ConsignBillMainID"), QStringLiteral("a.ConsignBillSubID")};
+        NoneLastReport n = builder_.buildNoneLast(d, valuesOf(conditions), dimension != DeliveryDimension::Goods);
+        b = std::move(n.whole);
+        st.pieces = std::move(n.pieces);
     }
-    const BuiltReport b = builder_.build(d, valuesOf(conditions));
     st.sql = b.query.sql;
     st.args = b.query.args;
     for (const auto &[key, field] : b.cells)

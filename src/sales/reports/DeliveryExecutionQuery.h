@@ -65,6 +65,10 @@ struct DeliveryReportStatement {
     QVector<DeliveryReportCell> cells{};
     QStringList shownKeys{};  // dimension columns this run shows
     QStringList hiddenKeys{}; // dimension columns this run hides
+    // A detail's rows as two statements read in turn, those with a code of
+    // the dimension by the code's index, then those without (see
+    // NoneLastReport): the rows of `sql` in its order. Empty for a summary.
+    QVector<QueryCondition> pieces{};
 };
 
 class DeliveryExecutionQuery {

@@ -45,6 +45,7 @@ std::optional<ReportStatement> Xs_R_ConsignThing::chosenStatement(Connection &co
     const DeliveryExecutionConditions conditions = dialog->conditions();
     const DeliveryReportStatement st = query.statement(conditions, dialog->mode(), dialog->dimension());
     ReportStatement chosen{{st.sql, st.args}, {}, st.shownKeys, st.hiddenKeys};
+    chosen.pieces = st.pieces;
     for (const DeliveryReportCell &cell : st.cells)
         chosen.columns.append({cell.key, cell.field});
     // A detail may run to every line of a year: its order is total, so its

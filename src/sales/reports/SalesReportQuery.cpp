@@ -247,7 +247,8 @@ QVector<ReportCondition> lineConditions(const char *customer, const char *goods,
 }
 
 // A total order, so that a detail list's first screen may be read alone:
-// the dimension's code (no code last), the goods, the number and the line.
+// the dimension's code (no code last: see noneLast), the goods, the number
+// and the line.
 QStringList detailOrder(const LineView &v, SalesDimension order)
 {
     const char *code = order == SalesDimension::Department    ? v.dept
@@ -255,7 +256,7 @@ QStringList detailOrder(const LineView &v, SalesDimension order)
                        : order == SalesDimension::Salesperson ? v.person
                        : order == SalesDimension::Warehouse   ? v.warehouse
                                                               : v.ware;
-    QStringList o{s(code) + QStringLiteral(" NULLS LAST")};
+    QStringList o{s(code)};
     if (order != SalesDimension::Goods)
         o << s(v.ware);
     return o << viewColumn(s(v.number)) << viewColumn(s(v.id)) << viewColumn(s(v.line));
@@ -268,12 +269,24 @@ SalesReportStatement SalesReportQuery::listed(const ReportDefinition &def, const
     return built(def, salesReportValues(c), {.totalOrder = true});
 }
 
+SalesReportStatement SalesReportQuery::noneLast(const ReportDefinition &def, const SalesReportConditions &c) const
+{
+    // The order's second key is each line's goods: no index gives it, and
+    // the range is reached by the date's index.
+    NoneLastReport n = builder_.buildNoneLast(def, salesReportValues(c), false);
+    SalesReportStatement st{.totalOrder = true};
+    st.query = n.whole.query;
+    st.cells = n.whole.cells;
+    st.pieces = std::move(n.pieces);
+    return st;
+}
+
 SalesReportStatement SalesReportQuery::consignList(const SalesReportConditions &c, SalesDimension order) const
 {
     ReportDefinition d = lineList(kConsignLines, listColumns(kConsignLines, "RecQuantity", true),
                                   lineConditions("a.cusCode", "a.wareCode", "a.StorageCode", "a.Checker"));
     d.orderBy = detailOrder(kConsignLines, order);
-    return listed(d, c);
+    return noneLast(d, c);
 }
 
 SalesReportStatement SalesReportQuery::saleList(const SalesReportConditions &c, SalesDimension order) const
@@ -281,7 +294,7 @@ SalesReportStatement SalesReportQuery::saleList(const SalesReportConditions &c, 
     ReportDefinition d = lineList(kInvoiceLines, listColumns(kInvoiceLines, "Quantity", false),
                                   lineConditions("a.CusCode", "a.warecode", nullptr, "a.checker"));
     d.orderBy = detailOrder(kInvoiceLines, order);
-    return listed(d, c);
+    return noneLast(d, c);
 }
 
 SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &c) const

@@ -67,6 +67,10 @@ struct SalesReportStatement {
     QStringList shownKeys{};
     QStringList hiddenKeys{};
     bool totalOrder = false;
+    // A list ordered by a code with the rows without one last: its rows as
+    // two statements read in turn, those with a code by the code's index,
+    // then those without (see NoneLastReport); empty otherwise.
+    QVector<QueryCondition> pieces{};
 };
 
 class SalesReportQuery {
@@ -111,6 +115,9 @@ private:
                                const SalesReportStatement &frame = {}) const;
     // A detail list: ordered totally.
     SalesReportStatement listed(const ReportDefinition &def, const SalesReportConditions &c) const;
+    // A detail list ordered first by a code whose rows without one come last:
+    // ordered totally, and read as pieces.
+    SalesReportStatement noneLast(const ReportDefinition &def, const SalesReportConditions &c) const;
     QString sum(const QString &expr, bool amount) const;
 
     const Dialect &dialect_;

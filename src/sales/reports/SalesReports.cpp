@@ -340,7 +340,7 @@ std::optional<ReportStatement> SalesReportWindow::chosenStatement(Connection &co
     const SalesReportQuery query = queryOn(conn);
     SalesReportStatement st = kind_.statement(conn, query, *salesDialog());
     ReportStatement chosen{.query = st.query, .shownKeys = st.shownKeys, .hiddenKeys = st.hiddenKeys,
-                           .totalOrder = st.totalOrder};
+                           .totalOrder = st.totalOrder, .pieces = st.pieces};
     for (const auto &[key, field] : st.cells)
         chosen.columns.append({key, field});
     return chosen;

@@ -92,6 +92,23 @@ TEST_F(DbDeliveryExecution, SummariesAndDetailFollowTheirDimension)
         EXPECT_EQ(rowsOf(query.run(conn(), {}, k.mode, k.dim), k.texts), k.rows) << k.name;
 }
 
+// The detail read as the report window reads it, the lines with a code and
+// then those without, gives the whole statement's rows in its order.
+TEST_F(DbDeliveryExecution, DetailPiecesGiveTheWholeStatementsRows)
+{
+    const DeliveryExecutionQuery query(conn().dialect(), {2, 2});
+    const QStringList texts{QStringLiteral("ConsignCode"), QStringLiteral("DeptName"), QStringLiteral("CusName")};
+    for (const Dim d : {Dim::Department, Dim::Customer, Dim::Goods}) {
+        const DeliveryReportStatement st = query.statement({}, Mode::Detail, d);
+        ASSERT_EQ(st.pieces.size(), 2);
+        QStringList pieced;
+        for (const QueryCondition &p : st.pieces)
+            pieced << rowsOf(conn().query(p.sql, p.args), texts);
+        EXPECT_EQ(pieced, rowsOf(conn().query(st.sql, st.args), texts)) << int(d);
+    }
+    EXPECT_TRUE(query.statement({}, Mode::Summary, Dim::Department).pieces.isEmpty());
+}
+
 TEST_F(DbDeliveryExecution, ConditionsSelectTheLinesTheySay)
 {
     using C = DeliveryExecutionConditions;
