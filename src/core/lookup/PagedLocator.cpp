@@ -17,7 +17,7 @@ namespace ly::lookup {
 
 PagedLocator::PagedLocator(PagedQuery &q, ListLength &len, ListSort &sorting, KeptPages &pages, FoundRows &found,
                            SearchSource &search, KeyedPageReader &reader)
-    : q_(q), len_(len), sorting_(sorting), pages_(pages), found_(found), search_(search), reader_(reader), terms_(q.pg)
+    : reader_(reader), terms_(q.pg), q_(q), search_(search), sorting_(sorting), len_(len), pages_(pages), found_(found)
 {
 }
 

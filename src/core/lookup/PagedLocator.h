@@ -63,14 +63,16 @@ private:
     // one row an index question hands over.
     static constexpr int kWalkPerLookup = 10;
 
-    PagedQuery &q_;
-    ListLength &len_;
-    ListSort &sorting_;
-    KeptPages &pages_;
-    FoundRows &found_;
-    SearchSource &search_;
+    // The pages it reads through and what it asks the engine with first,
+    // then the parts of the list it reads and moves.
     KeyedPageReader &reader_;
     SearchTerms terms_;
+    PagedQuery &q_;
+    SearchSource &search_;
+    ListSort &sorting_;
+    ListLength &len_;
+    KeptPages &pages_;
+    FoundRows &found_;
 };
 
 } // namespace ly::lookup
