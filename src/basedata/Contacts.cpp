@@ -249,4 +249,14 @@ int ContactBook::removeAllOf(Connection &conn, OwnerKind kind, const QString &ow
                             {kindValue(kind), ownerCode.trimmed()}));
 }
 
+ContactGridCells contactGridCells(const ContactFields &f)
+{
+    return {{
+        {u"002", f.linkmanName1}, {u"003", f.zhongwen}, {u"004", f.xingbie}, {u"005", f.zhize},
+        {u"006", f.zhiwu},        {u"007", f.shengri},  {u"008", f.tel},     {u"009", f.fenji},
+        {u"010", f.E_mail},       {u"011", f.Model},    {u"012", f.QQ},      {u"013", f.MSN},
+        {u"014", f.AOL},          {u"015", f.YaHoo},    {u"016", f.qita},    {u"017", f.beizhu},
+    }};
+}
+
 } // namespace ly

@@ -2,6 +2,8 @@
 #include <QDate>
 #include <QString>
 #include <QVector>
+#include <array>
+#include <utility>
 #include <optional>
 
 namespace ly {
@@ -40,6 +42,11 @@ struct ContactFields {
     // The two name parts trimmed and joined: the name no owner carries twice.
     QString joinedName() const { return linkmanName1.trimmed() + linkmanName2.trimmed(); }
 };
+
+// The texts a contacts grid shows of a contact, by column key: "002" the
+// name, "003" 中文, "004" the sex, ... "017" the remark.
+using ContactGridCells = std::array<std::pair<const char16_t *, QString>, 16>;
+ContactGridCells contactGridCells(const ContactFields &f);
 
 // A stored contact.
 struct Contact {

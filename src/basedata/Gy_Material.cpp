@@ -4,7 +4,6 @@
 #include "basedata/MaterialQuery.h"
 #include "widgets/ActionGuard.h"
 #include "templates/CodeTableParts.h"
-#include "templates/CodeTableWindow.h"
 #include "widgets/EnterToTab.h"
 #include "widgets/Grid.h"
 #include "core/CodeLookup.h"
@@ -106,7 +105,7 @@ QString nodeText(const QString &code, const QString &name)
 
 } // namespace
 
-Gy_Material::Gy_Material(QWidget *parent) : QDialog(parent)
+Gy_Material::Gy_Material(QWidget *parent) : RecordPanelWindow(parent)
 {
     setObjectName(kWindow);
     setWindowTitle(QStringLiteral("物料档案设置"));
@@ -343,13 +342,7 @@ void Gy_Material::buildWindow()
     resize(twipsToPixels(12000, this), twipsToPixels(8000, this));
     auto *outer = new QVBoxLayout(this);
     toolbars_ = new QHBoxLayout;
-    actions_ = {.print = [this](bool preview) { PrintList(preview); },
-                .add = [this] { AddRecord(); },
-                .beginNew = [this] { BeginNewRecord(); },
-                .edit = [this] { EditRecord(); },
-                .remove = [this] { DeleteRecord(); },
-                .refresh = [this] { LoadRecords(); },
-                .query = [this] { openQueryDialog(); }};
+    setRecordActions([this] { LoadRecords(); }, [this] { openQueryDialog(); });
     SzToolbar = makeRecordToolbar(this, kTools, [this](const QString &key) { runToolbar(key); });
     browseOnlyKeys_ = {QStringLiteral("ymsz"), QStringLiteral("dy"), QStringLiteral("yl"), QStringLiteral("zj"),
                        QStringLiteral("xg"),   QStringLiteral("sc"), QStringLiteral("sx"), QStringLiteral("cx")};
@@ -374,15 +367,7 @@ void Gy_Material::buildWindow()
     picSplitter->setStyleSheet(QStringLiteral("background: gray"));
     picSplitter->hide();
 
-    StTab = new QTabWidget(this);
-    StTab->setObjectName(QStringLiteral("StTab"));
-    auto *listTab = new QWidget;
-    auto *listLayout = new QVBoxLayout(listTab);
-    CzxsGrid = new Grid(listTab);
-    CzxsGrid->setObjectName(QStringLiteral("CzxsGrid"));
-    listLayout->addWidget(CzxsGrid);
-    StTab->addTab(listTab, QStringLiteral("列表视图"));
-    StTab->addTab(Frame1, QStringLiteral("单张视图"));
+    buildListTabs();
     body->addWidget(Tree_List);
     body->addWidget(imgSplitter);
     body->addWidget(StTab, 1);
@@ -463,12 +448,6 @@ void Gy_Material::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void Gy_Material::keyPressEvent(QKeyEvent *event)
-{
-    if (!handleRecordWindowKey(this, event))
-        QDialog::keyPressEvent(event);
-}
-
 bool Gy_Material::eventFilter(QObject *watched, QEvent *event)
 {
     if (isCancelPress(QxCommand, watched, event)) {
@@ -514,21 +493,6 @@ bool Gy_Material::eventFilter(QObject *watched, QEvent *event)
     if (const int key = releasedCtrlKey(this, watched, event); key && handleCtrlKey(key))
         return true;
     return QDialog::eventFilter(watched, event);
-}
-
-bool Gy_Material::handleCtrlKey(int key)
-{
-    return runRecordCtrlKey(key, SzToolbar, GsToolbar, Str_RightEdit, actions_);
-}
-
-QAction *Gy_Material::toolButton(const QString &key) const
-{
-    return findToolButton(SzToolbar, GsToolbar, key);
-}
-
-void Gy_Material::runToolbar(const QString &key)
-{
-    runRecordTool(this, pageSetup_, key, actions_);
 }
 
 // --- the query dialog ---------------------------------------------------------------------
@@ -1042,26 +1006,6 @@ void Gy_Material::DeleteRecord()
         return;
     }
     CzxsGrid->RemoveItem(row);
-}
-
-void Gy_Material::EnterEditState()
-{
-    showCodeWindowEditing({StTab, Frame1, CzxsGrid, SzToolbar, GsToolbar, browseOnlyKeys_}, true);
-}
-
-void Gy_Material::EnterBrowseState()
-{
-    EditMode = Browse;
-    showCodeWindowEditing({StTab, Frame1, CzxsGrid, SzToolbar, GsToolbar, browseOnlyKeys_}, false);
-}
-
-void Gy_Material::CancelEdit()
-{
-    {
-        LoadingGuard guard(*this);
-        acceptFieldTexts(LrText);
-    }
-    EnterBrowseState();
 }
 
 void Gy_Material::focusField(int index)

@@ -1,6 +1,7 @@
 #pragma once
 #include "basedata/MaterialStore.h"
 #include "templates/CodeTableParts.h"
+#include "templates/RecordPanelWindow.h"
 #include "widgets/EntryField.h"
 #include "widgets/GridLayout.h"
 #include "core/CodeLookup.h"
@@ -39,19 +40,17 @@ inline constexpr WindowKind<> Gy_MaterialKind{"Gy_Material"};
 // lists the class's materials and its subclasses'), on the right the list of
 // materials (filled by the query dialog's OK, 刷新 or a class) and the record
 // panel of one material on two pages. The rules live in MaterialStore; this
-// window shows, collects and calls them.
-class Gy_Material : public QDialog {
+// window shows, collects and calls them. The list, the panel, the toolbars
+// and the editing states come from RecordPanelWindow (ReportTitle
+// "物 料 档 案 设 置", Str_RightEdit "Gy_material_Edit").
+class Gy_Material : public RecordPanelWindow {
     Q_OBJECT
 public:
-    enum Mode { Browse = 0, New = 1, Edit = 2 };
-
     explicit Gy_Material(QWidget *parent = nullptr);
     ~Gy_Material() override;
 
     // --- values of the window ---------------------------------------------------
-    int EditMode = Browse;
-    QString ReportTitle;        // "物 料 档 案 设 置"
-    QString Str_RightEdit;      // "Gy_material_Edit"
+    int &EditMode = EditState; // Browse, New or Edit: the template's state by this window's name
     QString CurrentRecordSql;   // the code of the material last read into the panel
     QueryCondition ListCondition; // the condition of the list as last loaded
     // A list of more rows than this is read by pages of listPageRows rows.
@@ -59,30 +58,19 @@ public:
     int listPageRows = LookupList::kPageRows;
 
     // --- controls -----------------------------------------------------------------
+    // and those of RecordPanelWindow: 48 LrText and TsLabel
     QTreeWidget *Tree_List = nullptr;
     QFrame *imgSplitter = nullptr;
     QFrame *picSplitter = nullptr;
-    QTabWidget *StTab = nullptr;  // "列表视图", "单张视图"
-    Grid *CzxsGrid = nullptr;
-    QToolBar *SzToolbar = nullptr;
-    QToolBar *GsToolbar = nullptr;
     QTimer *Timer1 = nullptr;     // one query after the query dialog's OK
-    QWidget *Frame1 = nullptr;    // the record panel
     QTabWidget *SSTab1 = nullptr; // "基本信息", "辅助信息"
-    QVector<EntryField *> LrText;        // 48
-    QVector<QLabel *> TsLabel;           // 48
     QVector<QComboBox *> Lrcomb;         // 3
     QVector<QCheckBox *> LrCheck;        // 12
-    QVector<QToolButton *> Ydcommand1;   // by field index; nullptr where none stands
-    QPushButton *BcCommand = nullptr;
-    QPushButton *QxCommand = nullptr;
     QPushButton *Command1 = nullptr; // first
     QPushButton *Command2 = nullptr; // previous
     QPushButton *Command3 = nullptr; // next
     QPushButton *Command4 = nullptr; // last
     QLabel *lblMsg = nullptr;
-
-    QAction *toolButton(const QString &key) const;
 
     // --- the list and the tree ------------------------------------------------------
     // Lists the materials of the condition (empty: every material) in code order.
@@ -91,7 +79,7 @@ public:
     static QString listColumns();
     // Writes the listed columns of the current record into a grid row.
     void FillGridRows(const RecordSet &rs, int row);
-    void PrintList(bool preview);
+    void PrintList(bool preview) override;
     void Add_Tree();
     // The query of the material query dialog's conditions (Timer1's tick).
     void RunQuery();
@@ -104,15 +92,12 @@ public:
     void nodeClicked(QTreeWidgetItem *item);
 
     // --- the record panel -------------------------------------------------------------
-    void AddRecord(); // 增加 and Ctrl+A
+    void AddRecord() override; // 增加 and Ctrl+A
     bool ShowRecord(int mode);
     void FillRecordPanel(const RecordSet &rs);
     void EnableUsedMaterialFields(bool enabled);
-    void EditRecord();
-    void DeleteRecord();
-    void EnterEditState();
-    void EnterBrowseState();
-    void CancelEdit();
+    void EditRecord() override;
+    void DeleteRecord() override;
     void SetNavigationButtons();
     void LayoutHeaderFields();
     void LookupHeaderField(int index);
@@ -127,7 +112,6 @@ public:
 
     const TextInputLayout &fieldLayout() const { return fieldLayout_; }
     const GridLayout &gridLayout() const { return gridLayout_; }
-    bool isLoading() const { return loading_ > 0; }
     bool isLoaded() const { return loaded_; }
     // The code of the list's current row; empty on a title row.
     QString currentCode() const;
@@ -138,7 +122,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -150,10 +133,8 @@ private:
     void chainPanelTabs();
     void connectPanelControls();
     void buildWindow();
-    void runToolbar(const QString &key);
     // The steps of 增加 after its right check.
-    void BeginNewRecord();
-    bool handleCtrlKey(int key);
+    void BeginNewRecord() override;
     void connectQueryDialog();
     // Lists the materials of a condition; a class's (classList) is counted
     // on the class's index and, when long, read by pages in code order.
@@ -166,22 +147,11 @@ private:
     void showRefusal(const MaterialRefusal &r);
     MaterialStore store();
 
-    struct LoadingGuard {
-        explicit LoadingGuard(Gy_Material &w) : w_(w) { ++w_.loading_; }
-        ~LoadingGuard() { --w_.loading_; }
-        Gy_Material &w_;
-    };
-
     TextInputLayout fieldLayout_;
     GridLayout gridLayout_;
-    RecordActions actions_;
-    DY_Dyymsz *pageSetup_ = nullptr;
-    QHBoxLayout *toolbars_ = nullptr;
     QPointer<QueryDialog> query_;
-    QStringList browseOnlyKeys_;
     RecordSet listShape_; // the list's fields (no rows)
     QVector<QWidget *> panelTabChain_;
-    int loading_ = 0;
     int splitterX_ = 2820;
     bool loaded_ = false;
     bool splitterDragging_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TextInputLayout.h"
+#include "core/lookup/SearchText.h"
 #include "db/RecordSet.h"
 #include "db/StoredQuery.h"
 
@@ -14,6 +15,10 @@
 namespace ly {
 
 class Connection;
+
+namespace lookup {
+class PagedList;
+}
 
 // A lookup definition: a row of Xt_tyhelp, its texts trimmed.
 struct LookupDefinition {
@@ -187,25 +192,16 @@ public:
     LookupResult resultAt(int row) const;
 
 private:
-    class Pager;
-    // The texts of one column of a whole list in one string, each after a
-    // NUL: one search over it finds the first row that holds a text.
-    struct SearchText {
-        QString text;
-        QVector<qsizetype> starts; // where each row's text begins
-        void build(const QVector<QString> &texts, qsizetype first, qsizetype step, int rows);
-        int firstRow(const QString &needle, bool prefix) const;
-    };
     void buildSearchTexts();
     static int columnOf(const QString &key, const QVector<LookupColumn> &columns);
     QVector<LookupColumn> columns_;
     QVector<QString> cells_; // row after row
     QVector<QString> initials_;
-    SearchText codeText_, nameText_, initialsText_;
+    lookup::SearchText codeText_, nameText_, initialsText_; // a whole list's codes, names and initials
     int rows_ = 0;
     int codeCol_ = -1;
     int nameCol_ = -1;
-    std::unique_ptr<Pager> pager_;
+    std::unique_ptr<lookup::PagedList> pager_; // a list read by pages (core/lookup/)
     std::pair<std::function<void()>, std::function<void()>> hooks_;
     std::function<void(int, int)> moved_;
 };

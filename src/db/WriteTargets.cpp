@@ -204,6 +204,22 @@ private:
             result_.texts.append({column, toks_[from].text});
     }
 
+    // The items of a list from i, each filled as the column of its place
+    // (items past the last column fill none); the index at the list's end.
+    int fillItems(int i, const QStringList &cols, std::initializer_list<const char *> stops = {})
+    {
+        for (int k = 0;; ++k) {
+            const int end = itemEnd(i, stops);
+            if (k < cols.size())
+                fill(i, end, cols.at(k));
+            i = end;
+            if (!at(i, T::Comma))
+                break;
+            ++i;
+        }
+        return i;
+    }
+
     // "a = ?, b = b + ?, ..." from i.
     void assignments(int i, QStringList &written, bool onConflict = false)
     {
@@ -288,15 +304,7 @@ private:
             while (at(i, T::Open)) {
                 ++tuples;
                 ++i;
-                for (int k = 0;; ++k) {
-                    const int end = itemEnd(i);
-                    if (k < cols.size())
-                        fill(i, end, cols.at(k));
-                    i = end;
-                    if (!at(i, T::Comma))
-                        break;
-                    ++i;
-                }
+                i = fillItems(i, cols);
                 if (!at(i, T::Close))
                     return;
                 ++i;
@@ -316,15 +324,7 @@ private:
                 ++i;
             static const std::initializer_list<const char *> stops{
                 "FROM", "WHERE", "GROUP", "ORDER", "LIMIT", "UNION", "EXCEPT", "INTERSECT", "ON"};
-            for (int k = 0;; ++k) {
-                const int end = itemEnd(i, stops);
-                if (k < cols.size())
-                    fill(i, end, cols.at(k));
-                i = end;
-                if (!at(i, T::Comma))
-                    break;
-                ++i;
-            }
+            i = fillItems(i, cols, stops);
         } else {
             return;
         }

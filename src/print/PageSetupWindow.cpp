@@ -79,12 +79,7 @@ FontChoiceDialog::FontChoiceDialog(const QString &familyName, const QString &siz
     size->setCurrentText(sizeText);
     form->addRow(QStringLiteral("字体:"), family);
     form->addRow(QStringLiteral("字号:"), size);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(buttons);
+    addOkCancelRow(this, form);
 }
 
 DY_Dyymsz::DY_Dyymsz(const QString &reportCode, QWidget *parent) : QDialog(parent), code_(reportCode.trimmed())

@@ -89,12 +89,7 @@ PaperSetupDialog::PaperSetupDialog(const PrinterSetup &setup, QWidget *parent) :
         form->addRow(captions[i], margins[i]);
     }
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(buttons);
+    addOkCancelRow(this, form);
 }
 
 PrinterSetup PaperSetupDialog::setup() const
@@ -121,6 +116,16 @@ PrinterSetup PaperSetupDialog::setup() const
     s.marginTop = twips(margins[2], base_.marginTop);
     s.marginBottom = twips(margins[3], base_.marginBottom);
     return s;
+}
+
+void addOkCancelRow(QDialog *dialog, QFormLayout *form)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    form->addRow(buttons);
 }
 
 } // namespace ly

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QRadioButton;
 
 namespace ly {
@@ -31,5 +32,8 @@ public:
 private:
     PrinterSetup base_;
 };
+
+// The last row of a print setup dialog's form: 确定 accepts, 取消 rejects.
+void addOkCancelRow(QDialog *dialog, QFormLayout *form);
 
 } // namespace ly

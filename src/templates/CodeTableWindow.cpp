@@ -51,15 +51,6 @@ CodeTableDescription CodeTableDescription::forCodeAndName(const QString &windowN
     return d;
 }
 
-void showCodeWindowEditing(const CodeWindowControls &c, bool editing)
-{
-    if (editing)
-        showPanelTab(c.tabs, c.panel, c.list);
-    else
-        showListTab(c.tabs, c.panel, c.list);
-    enableToolButtons(c.setupBar, c.formatBar, c.browseOnlyKeys, !editing);
-}
-
 namespace {
 
 const ToolButtonDef kTools[] = {
@@ -82,7 +73,7 @@ QString orDefault(const QString &value, const QString &fallback)
 } // namespace
 
 CodeTableWindow::CodeTableWindow(CodeTableDescription description, QWidget *parent)
-    : QDialog(parent), desc_(std::move(description))
+    : RecordPanelWindow(parent), desc_(std::move(description))
 {
     if (desc_.messages.isEmpty())
         desc_.messages = CodeTableMessages::forEntity(desc_.entityWord);
@@ -190,12 +181,7 @@ void CodeTableWindow::buildToolbars()
 {
     outer_ = new QVBoxLayout(this);
     toolbars_ = new QHBoxLayout;
-    actions_ = {.print = [this](bool preview) { PrintList(preview); },
-                .add = [this] { AddRecord(); },
-                .beginNew = [this] { BeginNewRecord(); },
-                .edit = [this] { EditRecord(); },
-                .remove = [this] { DeleteRecord(); },
-                .refresh = [this] { LoadRecords(); }};
+    setRecordActions([this] { LoadRecords(); });
     SzToolbar = makeRecordToolbar(this, kTools, [this](const QString &key) { runToolbar(key); });
     browseOnlyKeys_ = {QStringLiteral("ymsz"), QStringLiteral("dy"), QStringLiteral("yl"), QStringLiteral("zj"),
                        QStringLiteral("xg"),   QStringLiteral("sc"), QStringLiteral("sx")};
@@ -208,15 +194,7 @@ void CodeTableWindow::buildToolbars()
 void CodeTableWindow::buildBody()
 {
     body_ = new QHBoxLayout;
-    StTab = new QTabWidget(this);
-    StTab->setObjectName(QStringLiteral("StTab"));
-    auto *listTab = new QWidget;
-    auto *listLayout = new QVBoxLayout(listTab);
-    CzxsGrid = new Grid(listTab);
-    CzxsGrid->setObjectName(QStringLiteral("CzxsGrid"));
-    listLayout->addWidget(CzxsGrid);
-    StTab->addTab(listTab, QStringLiteral("列表视图"));
-    StTab->addTab(Frame1, QStringLiteral("单张视图"));
+    buildListTabs();
     body_->addWidget(StTab, 1);
     outer_->addLayout(body_, 1);
 
@@ -286,12 +264,6 @@ void CodeTableWindow::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void CodeTableWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (!handleRecordWindowKey(this, event))
-        QDialog::keyPressEvent(event);
-}
-
 bool CodeTableWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (isCancelPress(QxCommand, watched, event)) {
@@ -303,17 +275,7 @@ bool CodeTableWindow::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool CodeTableWindow::handleCtrlKey(int key)
-{
-    return runRecordCtrlKey(key, SzToolbar, GsToolbar, Str_RightEdit, actions_);
-}
-
 // --- toolbar -----------------------------------------------------------------
-
-QAction *CodeTableWindow::toolButton(const QString &key) const
-{
-    return findToolButton(SzToolbar, GsToolbar, key);
-}
 
 QAction *CodeTableWindow::addToolButton(const QString &key, const QString &caption, const QString &beforeKey,
                                         bool browseOnly)
@@ -327,11 +289,6 @@ QAction *CodeTableWindow::addToolButton(const QString &key, const QString &capti
     if (browseOnly)
         browseOnlyKeys_ << key;
     return a;
-}
-
-void CodeTableWindow::runToolbar(const QString &key)
-{
-    runRecordTool(this, pageSetup_, key, actions_);
 }
 
 // --- fields --------------------------------------------------------------------
@@ -567,26 +524,6 @@ void CodeTableWindow::EditRecord()
     focusField(1);
     if (EntryField *code = field(0))
         code->setEnabled(false);
-}
-
-void CodeTableWindow::EnterEditState()
-{
-    showCodeWindowEditing({StTab, Frame1, CzxsGrid, SzToolbar, GsToolbar, browseOnlyKeys_}, true);
-}
-
-void CodeTableWindow::EnterBrowseState()
-{
-    EditState = Browse;
-    showCodeWindowEditing({StTab, Frame1, CzxsGrid, SzToolbar, GsToolbar, browseOnlyKeys_}, false);
-}
-
-void CodeTableWindow::CancelEdit()
-{
-    {
-        LoadingGuard guard(*this);
-        acceptFieldTexts(LrText);
-    }
-    EnterBrowseState();
 }
 
 // --- showing a row ---------------------------------------------------------------

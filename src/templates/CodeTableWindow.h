@@ -1,5 +1,6 @@
 #pragma once
 #include "templates/CodeTableParts.h"
+#include "templates/RecordPanelWindow.h"
 #include "widgets/EntryField.h"
 #include "widgets/GridLayout.h"
 #include "core/TextInputLayout.h"
@@ -186,48 +187,19 @@ struct CodeTableDescription {
                                                const QString &entityWord);
 };
 
-// A code window's panel tab and its browse-only toolbar buttons as it starts
-// editing (the panel shown, the buttons off) or goes back to its list.
-struct CodeWindowControls {
-    QTabWidget *tabs;
-    QWidget *panel;
-    Grid *list;
-    const QToolBar *setupBar;
-    const QToolBar *formatBar;
-    const QStringList &browseOnlyKeys;
-};
-void showCodeWindowEditing(const CodeWindowControls &controls, bool editing);
-
-class CodeTableWindow : public QDialog {
+// The list, the panel, the toolbars and the editing states come from
+// RecordPanelWindow.
+class CodeTableWindow : public RecordPanelWindow {
     Q_OBJECT
 public:
-    enum State { Browse = 0, New = 1, Edit = 2 };
     enum ShowMode { ClearForNew = 1, ShowCurrent = 2 };
 
     explicit CodeTableWindow(CodeTableDescription description, QWidget *parent = nullptr);
     ~CodeTableWindow() override;
 
-    // --- window variables ----------------------------------------------------
-    QString ReportTitle;
-    QString Str_RightEdit;
+    // --- window variables (and those of RecordPanelWindow) ---------------------
     QString GridCode;
     QString TextGroupCode;
-    int EditState = Browse;
-
-    // --- controls ------------------------------------------------------------
-    QToolBar *SzToolbar = nullptr;
-    QToolBar *GsToolbar = nullptr; // made when the window opens (it needs the grid code)
-    QTabWidget *StTab = nullptr;   // tab 0 "列表视图", tab 1 "单张视图"
-    Grid *CzxsGrid = nullptr;
-    QWidget *Frame1 = nullptr;     // the edit panel
-    QVector<EntryField *> LrText;  // indexed by field index; nullptr for indexes the copy has no field for
-    QVector<QLabel *> TsLabel;
-    QVector<QToolButton *> Ydcommand1; // lookup buttons, shown for fields whose layout has a lookup
-    QPushButton *BcCommand = nullptr;  // "保存(&S)"
-    QPushButton *QxCommand = nullptr;  // "取消(&C)"
-
-    // A toolbar button by its key ("zj", ...); nullptr when there is none.
-    QAction *toolButton(const QString &key) const;
 
     // --- members every copy keeps (hooks) -------------------------------------
     // Fills the list from the list query, each row through FillGridRows.
@@ -245,10 +217,6 @@ public:
     virtual void AddRecord();
     // "修改" / double-click.
     virtual void EditRecord();
-    virtual void EnterEditState();
-    virtual void EnterBrowseState();
-    // Leaves the panel without saving (its texts stay until the next row).
-    virtual void CancelEdit();
     // "取消(&C)" pressed (the mouse press, or a click from the keyboard).
     virtual void cancelPressed() { CancelEdit(); }
     virtual void PrintList(bool preview);
@@ -268,10 +236,6 @@ public:
     bool isLoaded() const { return loaded_; }
     // Whether the save button was locked by a refused edit right.
     bool saveLocked() const { return saveLocked_; }
-    // True while the window itself writes the panel (copies' change handlers
-    // do nothing then).
-    bool isLoading() const { return loading_ > 0; }
-
     // The field of an index; nullptr when the copy has none.
     EntryField *field(int index) const;
     // The trimmed code of the current grid row; empty on a header row.
@@ -294,7 +258,6 @@ protected:
     virtual void setOwnInitialValues() {}
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // --- reading ----------------------------------------------------------------
@@ -352,7 +315,7 @@ protected:
 
     // --- helpers for copies ------------------------------------------------------
     // The steps of "增加" after its right check.
-    void BeginNewRecord();
+    void BeginNewRecord() override;
     // The required fields, then the content checks of the fields that check
     // on saving; false at the first failure (the field said why).
     bool checkPanelFields();
@@ -397,18 +360,6 @@ protected:
     // The row of the window under the toolbars that holds StTab; the code
     // tree window puts its tree and splitter in front of it.
     QHBoxLayout *bodyLayout() const { return body_; }
-    // Writes under the loading guard.
-    class LoadingGuard {
-    public:
-        explicit LoadingGuard(CodeTableWindow &w) : w_(w) { ++w_.loading_; }
-        ~LoadingGuard() { --w_.loading_; }
-        LoadingGuard(const LoadingGuard &) = delete;
-        LoadingGuard &operator=(const LoadingGuard &) = delete;
-
-    private:
-        CodeTableWindow &w_;
-    };
-
     CodeTableDescription desc_;
     TextInputLayout fieldLayout_;
     GridLayout gridLayout_;
@@ -420,28 +371,21 @@ private:
     void buildPanelButtons(QVBoxLayout *panelOuter);
     void buildToolbars();
     void buildBody();
-    void runToolbar(const QString &key);
-    bool handleCtrlKey(int key);
     void fixPanelTabOrder();
     bool saveGuarded();
     void afterAddSaved(const QString &code);
     void afterEditSaved(const QString &code);
 
-    RecordActions actions_;
-    DY_Dyymsz *pageSetup_ = nullptr;
     QVBoxLayout *outer_ = nullptr;
-    QHBoxLayout *toolbars_ = nullptr;
     QHBoxLayout *body_ = nullptr;
     QGridLayout *panel_ = nullptr;
     QVBoxLayout *panelOuter_ = nullptr;
     QWidget *buttonsRow_ = nullptr;
     QVector<QWidget *> ownControls_;
-    QStringList browseOnlyKeys_;
     int ownRow_ = 0;
     // The rows being listed by fillListFrom, with their field and grid column per listed column.
     const RecordSet *listing_ = nullptr;
     QVector<QPair<int, int>> listingCells_;
-    int loading_ = 0;
     bool loaded_ = false;
     bool saveLocked_ = false;
 };

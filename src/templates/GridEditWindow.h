@@ -113,6 +113,12 @@ struct RowRuleFailure {
 // The window loads when it is shown (again after every close), so one
 // instance serves every opening; loadWindow() does it at once for callers that
 // do not show it.
+//
+// Its parts, by file: GridEditWindow.cpp (building, actions, the window's own
+// events), GridEditWindowLoading.cpp (loading, columns and rows),
+// GridEditWindowEditors.cpp (the cell editors, checks and writes),
+// GridEditWindowRows.cpp (rows that come and go, scrolling) and
+// GridEditWindowEvents.cpp (the grid's and the editors' events).
 class GridEditWindow : public QDialog {
     Q_OBJECT
 public:

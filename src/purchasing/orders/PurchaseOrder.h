@@ -1,6 +1,7 @@
 #pragma once
 #include "purchasing/HeaderFields.h"
 #include "core/BillOutcome.h"
+#include "core/DocumentContext.h"
 #include "core/DocumentFailure.h"
 
 #include <QDate>
@@ -91,14 +92,7 @@ struct PurchaseOrderDraft {
 };
 
 // Who works on the order and with which digits; read once when the window opens.
-struct PurchaseOrderContext {
-    QString operatorCode;
-    QString operatorName;
-    QDate businessDate;
-    int amountDecimals = 2;
-    int priceDecimals = 4;
-    int quantityDecimals = 4;
-
+struct PurchaseOrderContext : DocumentContext {
     static PurchaseOrderContext fromSession();
 };
 

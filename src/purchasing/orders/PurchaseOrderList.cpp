@@ -9,6 +9,7 @@
 #include "templates/QueryRanges.h"
 #include "widgets/Grid.h"
 #include "widgets/GridLayout.h"
+#include "widgets/LayoutSaveRules.h"
 
 namespace ly {
 
@@ -107,17 +108,8 @@ void registerPurchaseOrderListWindows(WindowRegistry &registry)
 
 PurchaseOrderSaveRules purchaseOrderSaveRules(const TextInputLayout &fields, const GridLayout &grid, const Grid &shown)
 {
-    PurchaseOrderSaveRules rules;
-    for (const FieldLayout &f : fields.fields())
-        if (f.required != Required::No)
-            rules.header.append({f.index, f.caption, f.required == Required::NotEmpty ? 1 : 2});
-    for (int c = std::max(grid.Settings.BeginCol, 0); c <= grid.LastCol(); ++c) {
-        if (shown.ColHidden(c))
-            continue; // a hidden column never refuses a line
-        const GridColumn &col = grid.col(c);
-        rules.columns.append({col.Texts.ColIndex.trimmed(), col.Specs.NotAllowEmpty_Type, col.Texts.EmptyMessage});
-    }
-    return rules;
+    // A hidden column never refuses a line.
+    return {headerFieldRules(fields), lineColumnRules(grid, [&](int c) { return shown.ColHidden(c); })};
 }
 
 } // namespace ly

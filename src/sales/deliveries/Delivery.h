@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/DocumentContext.h"
 #include "sales/BillTexts.h"
 
 #include <QDate>
@@ -74,14 +75,8 @@ struct DeliveryDraft {
 };
 
 // Who works on the delivery and with which digits; read once when the window opens.
-struct DeliveryContext {
-    QString operatorCode;
-    QString operatorName;
-    QDate businessDate;
-    int amountDecimals = 2;
-    int priceDecimals = 4;
-    int quantityDecimals = 4;
-
+struct DeliveryContext : DocumentContext {
+    // The session's, the operator code trimmed.
     static DeliveryContext fromSession();
 };
 

@@ -144,14 +144,7 @@ QString storedDateText(const RecordSet &rs, QStringView column)
 
 SalesOrderContext SalesOrderContext::fromSession(Connection &conn, int operatorDept)
 {
-    const Session &s = Session::current();
-    SalesOrderContext c;
-    c.operatorCode = s.ctx.Str_OperatorCode;
-    c.operatorName = s.ctx.Str_OperatorName;
-    c.businessDate = s.ctx.Dat_BusinessDate;
-    c.amountDecimals = s.params.Int_AmountDecimals;
-    c.priceDecimals = s.params.Int_PriceDecimals;
-    c.quantityDecimals = s.params.Int_QuantityDecimals;
+    SalesOrderContext c{DocumentContext::fromSession()};
     c.operatorDept = operatorDept;
     c.management = operatorStanding(conn, c.operatorCode) == OperatorStanding::Management;
     return c;

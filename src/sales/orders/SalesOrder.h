@@ -2,6 +2,7 @@
 #include "core/DocumentFailure.h"
 #include "core/OperatorDept.h"
 #include "core/BillOutcome.h"
+#include "core/DocumentContext.h"
 
 #include <QDate>
 #include <QString>
@@ -176,15 +177,9 @@ struct SalesOrderDraft {
 };
 
 // Who works on the order and with which digits. Read once when the window opens.
-struct SalesOrderContext {
-    QString operatorCode;
-    QString operatorName;
-    QDate businessDate;
+struct SalesOrderContext : DocumentContext {
     int operatorDept = 0;    // the operator's department as a number: 1 sales, 2 the buyers
     bool management = false; // Gy_Czygl.Explain is "管理层"
-    int amountDecimals = 2;
-    int priceDecimals = 4;
-    int quantityDecimals = 4;
 
     bool isBuyer() const { return operatorDept == kBuyerDept; }
 

@@ -92,15 +92,8 @@ void Gy_CK_Supplier::chaxun_click()
     const QVector<Contact> contacts =
         ContactBook::contactsOf(Session::current().DataConnect(), OwnerKind::Supplier, Str_SupplierCode);
     for (const Contact &c : contacts) {
-        const ContactFields &f = c.fields;
         const int row = vsFlexGrid->AddItem();
-        const std::pair<const char16_t *, QString> cells[] = {
-            {u"002", f.linkmanName1}, {u"003", f.zhongwen}, {u"004", f.xingbie}, {u"005", f.zhize},
-            {u"006", f.zhiwu},        {u"007", f.shengri},  {u"008", f.tel},     {u"009", f.fenji},
-            {u"010", f.E_mail},       {u"011", f.Model},    {u"012", f.QQ},      {u"013", f.MSN},
-            {u"014", f.AOL},          {u"015", f.YaHoo},    {u"016", f.qita},    {u"017", f.beizhu},
-        };
-        for (const auto &[key, text] : cells) {
+        for (const auto &[key, text] : contactGridCells(c.fields)) {
             const int col = contactsLayout_.ColOf(key);
             if (col >= 0)
                 vsFlexGrid->setTextMatrix(row, col, text.trimmed());

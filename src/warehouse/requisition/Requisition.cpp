@@ -121,15 +121,7 @@ bool RequisitionLine::setCell(QStringView code, const QString &t)
 
 RequisitionContext RequisitionContext::fromSession()
 {
-    const Session &s = Session::current();
-    RequisitionContext c;
-    c.operatorCode = s.ctx.Str_OperatorCode;
-    c.operatorName = s.ctx.Str_OperatorName;
-    c.businessDate = s.ctx.Dat_BusinessDate;
-    c.amountDecimals = s.params.Int_AmountDecimals;
-    c.priceDecimals = s.params.Int_PriceDecimals;
-    c.quantityDecimals = s.params.Int_QuantityDecimals;
-    return c;
+    return {DocumentContext::fromSession()};
 }
 
 // ---------------------------------------------------------------- shared with the material issue

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/DocumentContext.h"
 #include "core/PeriodGuard.h"
 #include "core/DocumentSaveRules.h"
 
@@ -92,14 +93,7 @@ struct RequisitionDraft {
 };
 
 // Who works on requisitions and with which digits; read once when the window opens.
-struct RequisitionContext {
-    QString operatorCode;
-    QString operatorName;
-    QDate businessDate;
-    int amountDecimals = 2;
-    int priceDecimals = 4;
-    int quantityDecimals = 4;
-
+struct RequisitionContext : DocumentContext {
     static RequisitionContext fromSession();
 };
 

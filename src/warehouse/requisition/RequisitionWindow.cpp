@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "warehouse/requisition/RequisitionLineRules.h"
 #include "widgets/GridLayout.h"
+#include "widgets/LayoutSaveRules.h"
 
 namespace ly {
 
@@ -34,15 +35,7 @@ DocumentDescription requisitionDescription()
 
 RequisitionSaveRules saveRules(const TextInputLayout &fields, const GridLayout &grid)
 {
-    RequisitionSaveRules rules;
-    for (const FieldLayout &f : fields.fields())
-        if (f.required != Required::No)
-            rules.header.append({f.index, f.caption, f.required == Required::NotEmpty ? 1 : 2});
-    for (int c = std::max(grid.Settings.BeginCol, 0); c <= grid.LastCol(); ++c) {
-        const GridColumn &col = grid.col(c);
-        rules.columns.append({col.Texts.ColIndex.trimmed(), col.Specs.NotAllowEmpty_Type, col.Texts.EmptyMessage});
-    }
-    return rules;
+    return {headerFieldRules(fields), lineColumnRules(grid)};
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <QVariantList>
+#include <utility>
+
+namespace ly::lookup {
+
+class PagedQuery;
+struct Page;
+
+// The order a paged list shows its rows in: by its key, or by a column's
+// field and then the key. A text column of the list's own table with an
+// index of its own is ordered by that index, page by page; any other field
+// sorts the whole list for each page read.
+class ListSort {
+public:
+    explicit ListSort(PagedQuery &q) : q_(q) {}
+
+    // Orders by a column's field (empty: by the key again).
+    void sortBy(const QString &field);
+
+    bool byKey() const { return sort_.isEmpty(); }
+    const QString &sort() const { return sort_; }     // what the rows are sorted by besides the key
+    const QString &field() const { return sortField_; } // the field sorted by its index, else empty
+    bool indexed() const { return sortIndexed_; }       // pages follow each other along that index
+    // Whether places are estimated far down (code order, one row a key);
+    // otherwise they are counted.
+    bool estimates() const;
+
+    QString orderBy(bool descending = false) const;
+    std::pair<QString, QVariantList> afterPage(const Page &p) const;
+    std::pair<QString, QVariantList> beforePage(const Page &p) const;
+
+private:
+    bool orderedByIndex(const QString &field);
+    QString textOf(const QString &field) const;
+
+    PagedQuery &q_;
+    QString sort_;
+    QString sortField_;
+    bool sortIndexed_ = false;
+};
+
+} // namespace ly::lookup

@@ -1,0 +1,20 @@
+#include "core/lookup/PagedList.h"
+
+namespace ly::lookup {
+
+PagedList::PagedList(Connection &conn, const PageableShape &shape, const QVariantList &args, const QString &nameField, bool unique)
+    : query(conn, shape, args, nameField, unique), len(query), sorting(query), search(query),
+      reader(query, len, sorting, pages, found, search), locator(query, len, sorting, pages, found, search, reader)
+{
+}
+
+void PagedList::sortBy(const QString &field)
+{
+    sorting.sortBy(field);
+    pages.clear();
+    found.located.clear();
+    found.last.reset();
+    len.estimatedPlaces = false;
+}
+
+} // namespace ly::lookup
