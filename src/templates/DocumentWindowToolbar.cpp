@@ -47,7 +47,8 @@ QVector<DocumentButton> standardDocumentToolbar()
     });
 }
 
-QVector<DocumentButton> documentToolbarWithOwn(const QVector<DocumentButton> &own)
+QVector<DocumentButton> documentToolbarWithOwn(const QVector<DocumentButton> &own,
+                                               const QVector<DocumentButton> &afterLines)
 {
     QVector<DocumentButton> out{
         {QStringLiteral("dy"), QStringLiteral("打印"), QStringLiteral("打印当前单据或Ctrl+P")},
@@ -59,6 +60,9 @@ QVector<DocumentButton> documentToolbarWithOwn(const QVector<DocumentButton> &ow
         {QStringLiteral("fgh1")},
         {QStringLiteral("zh"), QStringLiteral("增行"), QStringLiteral("插入一行或Insert")},
         {QStringLiteral("sh"), QStringLiteral("删行"), QStringLiteral("删除当前记录行或Delete")},
+    };
+    out += afterLines;
+    out += QVector<DocumentButton>{
         {QStringLiteral("fgh2")},
         {QStringLiteral("bc"), QStringLiteral("保存"), QStringLiteral("保存单据或F6")},
         {QStringLiteral("fq"), QStringLiteral("放弃"), QStringLiteral("放弃此次操作")},
