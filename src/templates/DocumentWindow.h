@@ -51,8 +51,10 @@ struct DocumentButton {
 // separators "fgh0" to "fgh5" (and one without key before 首张).
 QVector<DocumentButton> standardDocumentToolbar();
 // The editing keys every document shares (打印 to 放弃, through "fgh3"), then
-// `own`, then "fgh5", 帮助 and 退出.
-QVector<DocumentButton> documentToolbarWithOwn(const QVector<DocumentButton> &own);
+// `own`, then "fgh5", 帮助 and 退出; `afterLines` stand between 删行 and
+// "fgh2" (the invoice's 货单).
+QVector<DocumentButton> documentToolbarWithOwn(const QVector<DocumentButton> &own,
+                                               const QVector<DocumentButton> &afterLines = {});
 // The toolbar without the given keys (a document that is never closed, say).
 QVector<DocumentButton> documentToolbarWithout(const QStringList &keys);
 // The simple document's toolbar: the standard one without 打开 and 关闭 (and

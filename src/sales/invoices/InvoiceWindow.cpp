@@ -42,33 +42,18 @@ Decimal stored(const QString &text) { return typedNumber(text).value_or(Decimal(
 
 QVector<DocumentButton> invoiceToolbar()
 {
-    return {
-        {QStringLiteral("dy"), QStringLiteral("打印"), QStringLiteral("打印当前单据或Ctrl+P")},
-        {QStringLiteral("yl"), QStringLiteral("预览")},
-        {QStringLiteral("fgh0")},
-        {QStringLiteral("xz"), QStringLiteral("新增"), QStringLiteral("新增加一张单据或F5")},
-        {QStringLiteral("xg"), QStringLiteral("修改"), QStringLiteral("修改当前单据或F3")},
-        {QStringLiteral("sc"), QStringLiteral("删除"), QStringLiteral("删除当前单据")},
-        {QStringLiteral("fgh1")},
-        {QStringLiteral("zh"), QStringLiteral("增行"), QStringLiteral("插入一行或Insert")},
-        {QStringLiteral("sh"), QStringLiteral("删行"), QStringLiteral("删除当前记录行或Delete")},
-        {QStringLiteral("hd"), QStringLiteral("货单"), QString(), ButtonRule::Editing},
-        {QStringLiteral("fgh2")},
-        {QStringLiteral("bc"), QStringLiteral("保存"), QStringLiteral("保存单据或F6")},
-        {QStringLiteral("fq"), QStringLiteral("放弃"), QStringLiteral("放弃此次操作")},
-        {QStringLiteral("fgh3")},
-        {QStringLiteral("shsh"), QStringLiteral("审核")},
-        {QStringLiteral("shqs"), QStringLiteral("弃审")},
-        {QStringLiteral("zf"), QStringLiteral("作废"), QString(), ButtonRule::Own},
-        {QStringLiteral("fgh4")},
-        {QStringLiteral("first"), QStringLiteral("首张")},
-        {QStringLiteral("prev"), QStringLiteral("上张")},
-        {QStringLiteral("next"), QStringLiteral("下张")},
-        {QStringLiteral("last"), QStringLiteral("末张")},
-        {QStringLiteral("fgh5")},
-        {QStringLiteral("bz"), QStringLiteral("帮助")},
-        {QStringLiteral("fh"), QStringLiteral("退出")},
-    };
+    return documentToolbarWithOwn(
+        {
+            {QStringLiteral("shsh"), QStringLiteral("审核")},
+            {QStringLiteral("shqs"), QStringLiteral("弃审")},
+            {QStringLiteral("zf"), QStringLiteral("作废"), QString(), ButtonRule::Own},
+            {QStringLiteral("fgh4")},
+            {QStringLiteral("first"), QStringLiteral("首张")},
+            {QStringLiteral("prev"), QStringLiteral("上张")},
+            {QStringLiteral("next"), QStringLiteral("下张")},
+            {QStringLiteral("last"), QStringLiteral("末张")},
+        },
+        {{QStringLiteral("hd"), QStringLiteral("货单"), QString(), ButtonRule::Editing}});
 }
 
 DocumentDescription invoiceDescription(const InvoiceKind &kind)

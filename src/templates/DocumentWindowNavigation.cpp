@@ -1,0 +1,96 @@
+#include "templates/DocumentWindow.h"
+
+#include "templates/DocumentWindowParts.h"
+
+namespace ly {
+
+using namespace documentwindow;
+
+// --------------------------------------------------------------- navigation
+
+QVector<qint64> DocumentWindow::navigationIds(OpenMode mode)
+{
+    QVector<qint64> ids;
+    RecordSet rs;
+    if (mode == OpenMode::New) {
+        rs = conn().query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1")
+                              .arg(desc_.idColumn, desc_.headerTable, desc_.dateColumn),
+                          {login().Dat_BusinessDate});
+    } else if (mode == OpenMode::FromList) {
+        // The list's condition is empty or begins with " where ", written
+        // against the view under the alias a; its values are bound.
+        rs = conn().query(QStringLiteral("SELECT DISTINCT %1 FROM %2 a ").arg(desc_.idColumn, desc_.view) +
+                              Str_QueryCondi.sql + QStringLiteral(" ORDER BY ") + desc_.idColumn,
+                          Str_QueryCondi.args);
+    } else {
+        return ids;
+    }
+    for (int r = 0; r < rs.recordCount(); ++r)
+        ids.append(rs.toInt64(r, 0));
+    return ids;
+}
+
+void DocumentWindow::findInNavigation()
+{
+    const qint64 id = billId();
+    const qsizetype at = nav_.indexOf(id);
+    navPos_ = at >= 0 && id != 0 ? int(at) : int(nav_.size());
+}
+
+void DocumentWindow::requeryNavigation()
+{
+    if (navMode_ != OpenMode::New && navMode_ != OpenMode::FromList)
+        return;
+    nav_ = navigationIds(navMode_);
+    findInNavigation();
+}
+
+void DocumentWindow::MoveFirstBill()
+{
+    if (nav_.isEmpty())
+        return;
+    navBackward_ = false;
+    navPos_ = 0;
+    setBillId(nav_.first());
+    LoadBill();
+}
+
+void DocumentWindow::MovePrevBill()
+{
+    if (nav_.isEmpty())
+        return;
+    navBackward_ = true;
+    if (navPos_ >= 0)
+        --navPos_;
+    if (navPos_ < 0)
+        navPos_ = 0; // before the first: back on it, the document shown stays
+    else
+        setBillId(nav_.at(navPos_));
+    LoadBill();
+}
+
+void DocumentWindow::MoveNextBill()
+{
+    if (nav_.isEmpty())
+        return;
+    navBackward_ = false;
+    if (navPos_ < nav_.size())
+        ++navPos_;
+    if (navPos_ >= nav_.size())
+        navPos_ = int(nav_.size()) - 1; // past the last: back on it, the document shown stays
+    else
+        setBillId(nav_.at(navPos_));
+    LoadBill();
+}
+
+void DocumentWindow::MoveLastBill()
+{
+    if (nav_.isEmpty())
+        return;
+    navBackward_ = false;
+    navPos_ = int(nav_.size()) - 1;
+    setBillId(nav_.last());
+    LoadBill();
+}
+
+} // namespace ly
