@@ -41,12 +41,7 @@ QueryFieldDesign typed(int index, const char *label, bool besidePrevious = false
 QueryDialogDesign dialogDesign(const char *name, const char *group, const char *caption, QVector<QueryFieldDesign> fields,
                                QVector<QueryRangeCheck> ranges)
 {
-    QueryDialogDesign d;
-    d.name = QString::fromLatin1(name);
-    d.fieldGroup = QString::fromLatin1(group);
-    d.caption = QString::fromUtf8(caption);
-    d.enterLimit = 30;
-    d.fields = std::move(fields);
+    QueryDialogDesign d = queryDialogDesign(name, group, caption, std::move(fields));
     d.ranges = std::move(ranges);
     return d;
 }

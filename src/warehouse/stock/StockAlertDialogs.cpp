@@ -28,12 +28,7 @@ QueryFieldDesign alertField(int index, const char *label, bool button = true, bo
 
 QueryDialogDesign alertDesign(const char *name, const char *group, const char *caption, QVector<QueryFieldDesign> fields)
 {
-    QueryDialogDesign d;
-    d.name = QString::fromLatin1(name);
-    d.fieldGroup = QString::fromLatin1(group);
-    d.caption = QString::fromUtf8(caption);
-    d.enterLimit = 30;
-    d.fields = std::move(fields);
+    QueryDialogDesign d = queryDialogDesign(name, group, caption, std::move(fields));
     d.limitOperatorWithoutRow = false;
     return d;
 }
