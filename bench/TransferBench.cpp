@@ -10,7 +10,8 @@
 // places made or raised, the source lines' issued quantities) by the change
 // of each row sent as a derived table, the rows of the three documents
 // inserted (or, on the re-save, the changed line's three rows updated), or
-// deleted.
+// deleted. Beside the re-save's ratio, the write-ahead log each side's
+// re-save adds (the median of five, untimed).
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -25,11 +26,17 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -49,6 +56,13 @@ bench::Times &transferTimes()
 {
     static bench::Times times;
     return times;
+}
+
+// Per engine: the log pages of a re-save, the store's and the bare side's.
+std::map<std::string, std::pair<double, double>> &resaveLogPages()
+{
+    static std::map<std::string, std::pair<double, double>> pages;
+    return pages;
 }
 
 QString material(int n) { return bench::stockMaterial(n); }
@@ -114,11 +128,49 @@ void printTransferRatios()
 {
     for (const char *what : {kSave, kResave, kDelete})
         bench::printRatio(transferTimes(), what, "store", "bare", 2);
+    for (const auto &[engine, pages] : resaveLogPages())
+        std::printf("log %s %s: store/bare = %.1f/%.1f pages\n", kResave, engine.c_str(), pages.first, pages.second);
     std::fflush(stdout);
     transferSets().close();
 }
 
 using bench::seconds;
+
+// The write-ahead log `run` adds, the engine's own figure of what a commit
+// writes: SQLite's frames, PostgreSQL's bytes in pages of 8 kB.
+double logPages(ly::Connection &c, const std::function<void()> &run)
+{
+    QSqlQuery q(c.rawDatabase());
+    const auto first = [&](const QString &sql, const QVariantList &args = {}) {
+        if (!q.prepare(sql))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        for (int i = 0; i < args.size(); ++i)
+            q.bindValue(i, args.at(i));
+        if (!q.exec() || !q.next())
+            throw std::runtime_error(q.lastError().text().toStdString());
+        const QSqlRecord r = q.record();
+        q.finish();
+        return r;
+    };
+    if (c.dialect().isPostgres()) {
+        const QString from = first(QStringLiteral("SELECT CAST(pg_current_wal_insert_lsn() AS text)")).value(0).toString();
+        run();
+        return first(QStringLiteral("SELECT pg_wal_lsn_diff(pg_current_wal_insert_lsn(), CAST(? AS pg_lsn))"), {from})
+                   .value(0)
+                   .toDouble() /
+               8192;
+    }
+    // Emptied first unless a reader holds it: then the frames it keeps count off.
+    const double kept = first(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).value(1).toDouble();
+    run();
+    return first(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")).value(1).toDouble() - kept;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 void require(const ly::BillOutcome &o, const char *what)
 {
@@ -421,6 +473,14 @@ void BM_Transfer(benchmark::State &state, ly::Engine e, std::string engine)
             };
             bench::keepPair(transferTimes(), kResave, "store", "bare", engine.c_str(),
                             bench::takePairs(storeResave, bareResave));
+            std::vector<double> storeLog, bareLog;
+            for (int i = 0; i < 5; ++i) {
+                ly::TransferDraft d = store.load(kept.id).value();
+                d.lines[0].quantity = ly::Decimal(++turn % 2 ? 3 : 2);
+                storeLog.push_back(logPages(c, [&] { require(store.save(d), "resave"); }));
+                bareLog.push_back(logPages(c, [&] { bare.resaveFirstLine(kept.id, ++turn % 2 ? 3 : 2); }));
+            }
+            resaveLogPages()[engine] = {median(storeLog), median(bareLog)};
             require(store.remove(kept.id), "delete");
 
             // Delete: of a transfer the store saved, untimed.

@@ -15,6 +15,7 @@
 #include "warehouse/no-source/NoSource.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
+#include "warehouse/transfer/TransferHeaderDiff.h"
 
 #include <map>
 #include <set>
@@ -109,6 +110,8 @@ struct TransferStore::Stored {
     long long inId = 0, outId = 0;
     QString inWarehouse, outWarehouse, inNumber, outNumber;
     StoredDocument receipt, issue;
+    // The three headers as locked, with every column a re-save writes.
+    QVariantMap head, receiptHead, issueHead;
 };
 
 namespace {
@@ -341,7 +344,8 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
     Stored first;
     const BillOutcome periods = readFirst(id, first) ? guardPeriods(&first, next, year, period) : BillOutcome::done();
     const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, RowVer, InMainId, OutMainId, "
-                                                      "kjyear, period, BillDate, WhCode1, WhCode2 "
+                                                      "kjyear, period, BillDate, WhCode1, WhCode2, BillCode, BillNum, "
+                                                      "DeptCode1, DeptCode2, Outclass, Inclass, PersonCode, Remark, Maker "
                                                       "FROM KF_MoveMain WHERE MoveMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {id});
@@ -353,12 +357,14 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
     if (rowVer >= 0 && head.toInt64(u"RowVer") != rowVer)
         return BillOutcome::told(kDocumentChangedMessage);
     readStoredSides(head, stored);
+    stored.head = storedHeader(head);
     if (!periods)
         return periods;
     stored.inId = head.toInt64(u"InMainId");
     stored.outId = head.toInt64(u"OutMainId");
     RecordSet docs = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, BillNum, KFChecker, CheckFlag, ChalkitupMan, "
-                                                "kjYear, Period "
+                                                "kjYear, Period, BillDate, DeptCode, InOutFlag, InOutClassCode, "
+                                                "PersonCode, OperType, RedBlueFlag, Remark, Maker, OperbillNum "
                                                 "FROM Gy_InOutMain WHERE InOutMainID IN (?, ?) ORDER BY InOutMainID") +
                                      conn_.dialect().forUpdate(),
                                  {stored.inId, stored.outId});
@@ -374,6 +380,7 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
         doc.warehouse = docs.trimmed(u"WhCode");
         doc.year = docs.toInt(u"kjYear");
         doc.period = docs.toInt(u"Period");
+        (docId == stored.inId ? stored.receiptHead : stored.issueHead) = storedHeader(docs);
     }
     if (readLines)
         readStoredLines(stored, nullptr);
@@ -542,6 +549,12 @@ void addPlaces(PlacesByWarehouse &byWarehouse, const QString &warehouse, const Q
 
 void TransferStore::writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period)
 {
+    // A re-save writes only the columns that change (RowVer moves whatever).
+    const auto update = [&](const QString &table, const QString &key, long long id, const QVariantMap &values,
+                            const QVariantMap &was) {
+        const TableDef *def = conn_.catalog().table(table);
+        conn_.updateRow(table, {{key, id}}, def ? changedHeaderColumns(*def, values, was) : values, -1);
+    };
     const auto document = [&](bool receipt) {
         return QVariantMap{
             {QStringLiteral("BillDate"), dateOrNull(draft.date)},
@@ -592,8 +605,8 @@ void TransferStore::writeHeaders(TransferDraft &draft, const Stored &stored, int
             in.insert(QStringLiteral("BillNum"), numbers.front());
         if (issueMoves)
             out.insert(QStringLiteral("BillNum"), numbers.back());
-        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), stored.inId}}, in, -1);
-        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), stored.outId}}, out, -1);
+        update(QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), stored.inId, in, stored.receiptHead);
+        update(QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), stored.outId, out, stored.issueHead);
     }
     const QVariantMap head{
         {QStringLiteral("BillCode"), kTransferBillCode},
@@ -619,7 +632,7 @@ void TransferStore::writeHeaders(TransferDraft &draft, const Stored &stored, int
         row.insert(QStringLiteral("MoveMainID"), draft.id);
         conn_.insertRow(QStringLiteral("KF_MoveMain"), row);
     } else {
-        conn_.updateRow(QStringLiteral("KF_MoveMain"), {{QStringLiteral("MoveMainID"), draft.id}}, head, -1);
+        update(QStringLiteral("KF_MoveMain"), QStringLiteral("MoveMainID"), draft.id, head, stored.head);
     }
 }
 

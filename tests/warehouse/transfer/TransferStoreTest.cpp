@@ -2,6 +2,9 @@
 
 #include "db/Connection.h"
 
+#include <QRegularExpression>
+#include <map>
+
 using ly::BillOutcome;
 using ly::TransferDraft;
 
@@ -312,6 +315,105 @@ TEST_F(DbTransferStore, AReSaveOfOneChangedLineOfManyAddsUp)
     EXPECT_EQ(stockTotals(), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM KF_MoveSub WHERE MoveMainID = ?", {id}), 4);
     expectDocumentsAddUp("nothing changed");
+}
+
+// A re-save writes only the header columns whose values change, RowVer
+// moving on each of the three headers all the same: another maker's save
+// writes the makers alone, an unchanged one nothing else, a new date and
+// receiving warehouse reach the generated documents; every other column of
+// the three headers stays as stored.
+TEST_F(DbTransferStore, AReSaveWritesOnlyTheHeaderColumnsThatChange)
+{
+    TransferDraft d = trDraft();
+    d.remark = QStringLiteral("月底调拨");
+    d.lines = {trLine("M1", "4"), trLine("M2", "3", "A1", "B2", "P1")};
+    trSaved(d);
+    // Each header by its table and id (the tables number apart).
+    const std::map<std::pair<QString, long long>, QString> names{
+        {{QStringLiteral("KF_MoveMain"), d.id}, QStringLiteral("transfer")},
+        {{QStringLiteral("Gy_InOutMain"), d.inMainId}, QStringLiteral("receipt")},
+        {{QStringLiteral("Gy_InOutMain"), d.outMainId}, QStringLiteral("issue")}};
+    using Columns = std::map<QString, QStringList>; // header -> column names, in lower case
+    const auto stored = [&] {
+        std::map<QString, std::map<QString, QString>> out;
+        for (const auto &[key, name] : names) {
+            const ly::RecordSet rs = conn().query(
+                key.first == u"KF_MoveMain" ? QStringLiteral("SELECT * FROM KF_MoveMain WHERE MoveMainID = ?")
+                                            : QStringLiteral("SELECT * FROM Gy_InOutMain WHERE InOutMainID = ?"),
+                {key.second});
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                out[name][rs.fieldName(c).toLower()] = rs.text(0, c);
+        }
+        return out;
+    };
+    struct Case {
+        const char *what;
+        QString maker;
+        std::function<void(TransferDraft &)> change;
+        Columns written;
+    };
+    const Case cases[] = {
+        {"another maker", QStringLiteral("李仓管"), [](TransferDraft &) {},
+         {{"transfer", {"maker"}}, {"receipt", {"maker"}}, {"issue", {"maker"}}}},
+        {"nothing changed", QStringLiteral("李仓管"), [](TransferDraft &) {},
+         {{"transfer", {}}, {"receipt", {}}, {"issue", {}}}},
+        {"a new date and receiving warehouse", QStringLiteral("李仓管"),
+         [](TransferDraft &x) {
+             x.date = QDate(2024, 4, 20);
+             x.warehouse2 = QStringLiteral("03");
+             for (ly::TransferLine &l : x.lines)
+                 l.area2.clear();
+         },
+         {{"transfer", {"billdate", "whcode2"}}, {"receipt", {"billdate", "billnum", "whcode"}}, {"issue", {"billdate"}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = stored();
+        TransferDraft edited = trStore().load(d.id).value();
+        c.change(edited);
+        ly::WarehouseContext ctx = context();
+        ctx.operatorName = c.maker;
+        Columns written;
+        conn().setStatementTrace([&](const ly::TracedStatement &st) {
+            static const QRegularExpression update(QStringLiteral("^UPDATE (KF_MoveMain|Gy_InOutMain) SET (.*) WHERE"));
+            const QRegularExpressionMatch m = update.match(st.sql);
+            if (!m.hasMatch())
+                return;
+            const auto which = names.find({m.captured(1), st.values.last().toLongLong()});
+            ASSERT_NE(which, names.end()) << st.sql.toStdString();
+            QStringList sets = m.captured(2).split(QStringLiteral(", "));
+            EXPECT_EQ(sets.takeLast(), QStringLiteral("RowVer = RowVer + 1"));
+            QStringList &columns = written[which->second];
+            for (const QString &set : sets)
+                columns << set.section(u' ', 0, 0).toLower();
+            columns.sort();
+        });
+        const BillOutcome o = ly::TransferStore(conn(), ctx).save(edited);
+        conn().setStatementTrace({});
+        ASSERT_TRUE(o) << o.message.toStdString();
+        EXPECT_EQ(written, c.written);
+        const auto after = stored();
+        for (const auto &[name, row] : before)
+            for (const auto &[column, value] : row) {
+                SCOPED_TRACE((name + u'.' + column).toStdString());
+                if (column == u"rowver")
+                    EXPECT_EQ(after.at(name).at(column).toLongLong(), value.toLongLong() + 1);
+                else if (c.written.at(name).contains(column))
+                    EXPECT_NE(after.at(name).at(column), value);
+                else
+                    EXPECT_EQ(after.at(name).at(column), value);
+            }
+    }
+    const TransferDraft l = trStore().load(d.id).value();
+    EXPECT_EQ(l.maker, QStringLiteral("李仓管"));
+    EXPECT_EQ(l.date, QDate(2024, 4, 20));
+    EXPECT_EQ(header(d.inMainId, "WhCode"), QStringLiteral("03"));
+    EXPECT_EQ(header(d.outMainId, "Maker"), QStringLiteral("李仓管"));
+    for (const long long id : {d.inMainId, d.outMainId})
+        EXPECT_EQ(conn().query(QStringLiteral("SELECT BillDate FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).date(u"BillDate"),
+                  QDate(2024, 4, 20));
+    EXPECT_EQ(stock("M1", "", "", "03"), QStringLiteral("4"));
+    expectDocumentsAddUp("re-saved header by header");
 }
 
 // One line of four edited (every value it keeps beside its place) is
