@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "Decimal.h"
 #include "OperatorLogin.h"
+#include "RoleName.h"
 #include "SchemaDdl.h"
 
 #include <QCryptographicHash>
@@ -579,12 +580,6 @@ private:
 } // namespace
 
 Upgrade::Upgrade(Connection &conn, const Catalog &catalog) : conn_(conn), catalog_(catalog) {}
-
-bool Upgrade::isValidRoleName(const QString &role)
-{
-    static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
-    return re.match(role).hasMatch();
-}
 
 int Upgrade::storedVersion(Connection &conn, const Catalog &catalog)
 {
