@@ -7,6 +7,7 @@
 #include "OperatorLogin.h"
 #include "RoleName.h"
 #include "SchemaDdl.h"
+#include "UpgradeSteps.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -778,7 +779,7 @@ public:
     {
         if (r_.fromVersion <= 0)
             return;
-        for (const UpgradeStepDef &step : catalog_.steps())
+        for (const UpgradeStepDef &step : upgradeSteps(catalog_))
             if (step.version > r_.fromVersion)
                 for (const QString &stmt : step.statements)
                     conn_.execute(stmt);
