@@ -7,6 +7,7 @@
 # classes, never another domain's windows (a header that pulls in widgets/ or
 # templates/, or a Qt widget header).
 # Prints one line per offending include and exits 1; exits 0 when all is well.
+# Then the units' include circles (scripts/check-includes.py) are checked too.
 # Usage: scripts/check-layers.sh [SRC_DIR]
 set -euo pipefail
 src="${1:-$(dirname "$(readlink -f "$0")")/../src}"
@@ -48,5 +49,7 @@ while IFS= read -r hit; do
     fi
   fi
 done < <(grep -rE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$src" || true)
+
+python3 "$(dirname "$(readlink -f "$0")")/check-includes.py" --quiet "$src" || bad=1
 
 exit "$bad"

@@ -1,6 +1,6 @@
 #include "app/WindowRegistry.h"
 
-#include "app/MainWindow.h"
+#include "app/AboutWindow.h"
 #include "basedata/CodingSchemeWindows.h"
 #include "basedata/CustomerFile.h"
 #include "basedata/CodeTableWindows.h"

@@ -2,6 +2,7 @@
 #include "core/FieldChecks.h"
 #include "core/OperatorDept.h"
 #include "basedata/Contacts.h"
+#include "basedata/DateTexts.h"
 #include "core/CodeTableText.h"
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
@@ -19,13 +20,6 @@ namespace ly {
 class Connection;
 
 // Helpers the customer and supplier files share.
-
-// A typed date as the files store it: the date when the trimmed text reads
-// as one (yyyy-mm-dd, yyyy/m/d, yyyy.m.d), else an invalid date.
-QDate typedDate(const QString &text);
-
-// "yyyy-MM-dd", or empty for an invalid date.
-QString dateText(const QDate &date);
 
 // A date for a nullable date column: NULL for an invalid date.
 QVariant dateOrNull(const QDate &date);

@@ -1,6 +1,6 @@
 #include "basedata/Contacts.h"
 
-#include "basedata/BaseRecords.h"
+#include "basedata/DateTexts.h"
 #include "core/Numbering.h"
 #include "db/Connection.h"
 

@@ -49,19 +49,6 @@ StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const Look
     return query;
 }
 
-QString lookupCellText(const RecordSet &rs, int row, int field, const LookupColumn &column)
-{
-    if (field < 0)
-        return QString();
-    if (column.boolean)
-        return rs.toBool(row, field) ? column.trueText : QString();
-    if (column.date) {
-        const QDate d = rs.date(row, field);
-        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    }
-    return rs.text(row, field).trimmed();
-}
-
 LookupList::LookupList() = default;
 LookupList::~LookupList() = default;
 LookupList::LookupList(LookupList &&) noexcept = default;

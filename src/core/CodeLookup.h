@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TextInputLayout.h"
+#include "core/lookup/ListShape.h"
 #include "core/lookup/SearchText.h"
 #include "db/RecordSet.h"
 #include "db/StoredQuery.h"
@@ -60,21 +61,6 @@ inline const QString kSalespersonScopeHelpCode = QStringLiteral("Xs_CZ_CustomerS
 StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const LookupDefinition &definition,
                            const StoredQuery &oneUseQuery, const QString &operatorCode);
 
-// One column of the lookup's list: its key (ColIndex) and the field of the
-// query it shows (FieldsName; an empty one shows nothing). A Boolean column shows "True" for a true value
-// and nothing otherwise; a date column (data type 7) shows yyyy-MM-dd.
-struct LookupColumn {
-    QString key;
-    QString field;
-    bool boolean = false;
-    bool date = false;
-    QString trueText = QStringLiteral("True"); // what a Boolean column shows for true
-};
-
-// Which passes locating makes: the general lookup tries codes, names and
-// initials; the accounting-item lookup codes and names only.
-enum class LocatePasses { CodeNameInitials, CodeName };
-
 // The rows of an open lookup in the order shown, one text per column.
 //
 // A list is either loaded whole (fill, or open for a short list), with the
@@ -93,16 +79,12 @@ enum class LocatePasses { CodeNameInitials, CodeName };
 // end of the list fixes its length.
 class LookupList {
 public:
-    // Lists longer than this are read by pages.
-    static constexpr int kWholeListLimit = 10000;
-    static constexpr int kPageRows = 100;
-    static constexpr int kKeptPages = 64;
-    // Locating a name or initials reads this many pages from the top in the
-    // order shown before it asks an index (paged lists).
-    static constexpr int kHeadPages = 10;
-    // Rows at the top whose places are counted exactly (a bounded count);
-    // rows further down take estimated places.
-    static constexpr int kCountedRows = 1000;
+    // The list's figures (core/lookup/ListShape.h).
+    static constexpr int kWholeListLimit = lookup::kWholeListLimit;
+    static constexpr int kPageRows = lookup::kPageRows;
+    static constexpr int kKeptPages = lookup::kKeptPages;
+    static constexpr int kHeadPages = lookup::kHeadPages;
+    static constexpr int kCountedRows = lookup::kCountedRows;
 
     LookupList();
     ~LookupList();
@@ -205,9 +187,6 @@ private:
     std::pair<std::function<void()>, std::function<void()>> hooks_;
     std::function<void(int, int)> moved_;
 };
-
-// The text a record's field shows in a lookup column (trimmed; field -1: none).
-QString lookupCellText(const RecordSet &rs, int row, int field, const LookupColumn &column);
 
 // Runs a lookup query with its "@" bound to the start text as a LIKE prefix.
 RecordSet runLookupQuery(Connection &conn, const StoredQuery &query, const QString &startText);

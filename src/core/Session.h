@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Connection.h"
+#include "db/DataEnvironment.h"
 
 #include <QDate>
 #include <QString>

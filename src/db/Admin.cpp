@@ -1,6 +1,7 @@
 #include "Admin.h"
 
 #include "Catalog.h"
+#include "RoleName.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -256,7 +257,7 @@ void Admin::ensureWorkstationRole(bool resetPassword)
     if (role.isEmpty())
         throw SchemaError(QStringLiteral("设置文件 %1 中没有工作站的数据库用户（user），请先执行 init-settings。")
                               .arg(InstallSettings::path()));
-    if (!Upgrade::isValidRoleName(role))
+    if (!isValidRoleName(role))
         throw SchemaError(QStringLiteral("数据库用户名 %1 不合法（只能用小写字母、数字和下划线）。").arg(role));
     if (role == settings_.ownerUser.trimmed().toLower())
         return;
@@ -884,7 +885,7 @@ int initSettings(const CommandLine &cl, InstallSettings s, QTextStream &in, QTex
         if (!cl.workstation)
             roles << s.ownerUser;
         for (const QString &role : roles)
-            if (!Upgrade::isValidRoleName(role))
+            if (!isValidRoleName(role))
                 throw SchemaError(QStringLiteral("数据库用户名 %1 不合法（只能用小写字母、数字和下划线）。").arg(role));
         s.password = readSecret(QStringLiteral("工作站用户 %1 的密码").arg(s.user), cl.passwordStdin, in, err);
         if (!cl.workstation)

@@ -1,6 +1,7 @@
 #include "Catalog.h"
 
 #include "Decimal.h"
+#include "SchemaFile.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -27,6 +28,9 @@ static void initSchemaResources()
 }
 
 namespace ly {
+
+using schemafile::fail;
+using schemafile::readText;
 
 const ColumnDef *TableDef::column(QStringView name) const
 {
@@ -108,7 +112,6 @@ private:
         QString defaultText;
     };
 
-    [[noreturn]] static void fail(const QString &file, int line, const QString &msg);
     static QVector<Token> tokenize(const QString &file, int lineNo, const QString &line, qsizetype *commentAt);
     static QStringList nameList(const QString &file, int line, QString text);
     static void checkName(const QString &file, int line, const QString &name, const char *what);
@@ -141,14 +144,12 @@ private:
     static QVector<Parsed> parseTables(const QString &tableDir);
     static void placeTables(const QVector<Parsed> &parsed, const QString &tableDir, Catalog &cat);
     static void resolveReferenceNames(Catalog &cat);
-    static QVector<UpgradeStepDef> loadSteps(const QString &stepDir, int catalogVersion);
     static QByteArray fingerprint(const QString &root, const QString &name);
     static QString checkLiteral(const QString &file, int line, const ColumnDef &c, const QString &value,
                                 bool quoted);
     static void checkReferences(const Parsed &p, const QHash<QString, const Parsed *> &byName);
     static QVector<ViewDef> loadViews(const QString &dir, const Catalog &cat);
     static RowsDef parseRows(const QString &file, const QString &text, const Catalog &cat);
-    static QString readText(const QString &path);
 };
 
 namespace {
@@ -204,24 +205,6 @@ QString unescapeField(const QString &field, bool *bad)
     return out;
 }
 } // namespace
-
-void CatalogLoader::fail(const QString &file, int line, const QString &msg)
-{
-    const QString where = line > 0 ? QStringLiteral("%1:%2").arg(file).arg(line) : file;
-    throw std::runtime_error((where + QStringLiteral(": ") + msg).toStdString());
-}
-
-QString CatalogLoader::readText(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(path, 0, QStringLiteral("cannot be read"));
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.remove(u'\r');
-    return text;
-}
 
 QVector<CatalogLoader::Token> CatalogLoader::tokenize(const QString &file, int lineNo, const QString &line,
                                                       qsizetype *commentAt)
@@ -978,6 +961,7 @@ Catalog CatalogLoader::load(const QString &rootIn)
     if (!QFileInfo(root).isDir())
         fail(root, 0, QStringLiteral("schema folder not found"));
     Catalog cat;
+    cat.root_ = root;
     cat.name_ = QFileInfo(root).fileName();
 
     const QString versionFile = root + QStringLiteral("/VERSION");
@@ -997,7 +981,6 @@ Catalog CatalogLoader::load(const QString &rootIn)
         const QString path = rowDir + u'/' + f;
         cat.rows_ << parseRows(path, readText(path), cat);
     }
-    cat.steps_ = loadSteps(root + QStringLiteral("/steps"), cat.version_);
 
     // Rows of referenced tables go in first.
     std::stable_sort(cat.rows_.begin(), cat.rows_.end(), [&](const RowsDef &a, const RowsDef &b) {
@@ -1084,38 +1067,6 @@ void CatalogLoader::resolveReferenceNames(Catalog &cat)
                 c.refTable = rt->name;
                 c.refColumn = rt->column(c.refColumn)->name;
             }
-}
-
-// Upgrade steps, by the version whose databases no longer need them.
-QVector<UpgradeStepDef> CatalogLoader::loadSteps(const QString &stepDir, int catalogVersion)
-{
-    QVector<UpgradeStepDef> steps;
-    for (const QString &f : QDir(stepDir).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        const QString path = stepDir + u'/' + f;
-        bool isNumber = false;
-        const int version = f.chopped(4).toInt(&isNumber);
-        if (!isNumber || version < 2 || version > catalogVersion)
-            fail(path, 0, QStringLiteral("a step is named after a version from 2 to VERSION"));
-        UpgradeStepDef step{version, {}};
-        // Statements end with ';' at the end of a line; "--" starts a comment line.
-        QString current;
-        for (const QString &line : readText(path).split(u'\n')) {
-            const QString t = line.trimmed();
-            if (t.isEmpty() || t.startsWith(QLatin1String("--")))
-                continue;
-            current += line + u'\n';
-            if (t.endsWith(u';')) {
-                step.statements << current.trimmed().chopped(1);
-                current.clear();
-            }
-        }
-        if (!current.trimmed().isEmpty())
-            fail(path, 0, QStringLiteral("the last statement does not end with ';'"));
-        steps << step;
-    }
-    std::sort(steps.begin(), steps.end(),
-              [](const UpgradeStepDef &a, const UpgradeStepDef &b) { return a.version < b.version; });
-    return steps;
 }
 
 // The fingerprint covers every file, so any change of the schema gives a new

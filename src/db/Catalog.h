@@ -98,14 +98,6 @@ struct ViewDef {
     QString postgresql; // body for PostgreSQL
 };
 
-// Statements an upgrade runs once on a database made before `version`
-// (steps/<version>.sql): after the missing columns are added, before keys and
-// indexes are made, so that new columns get their values from the old ones.
-struct UpgradeStepDef {
-    int version = 0;
-    QStringList statements;
-};
-
 struct RowsDef {
     QString table;
     QStringList columns;
@@ -125,6 +117,8 @@ public:
 
     // The folder's name: "account" or "master" (a database records which one it holds).
     QString name() const { return name_; }
+    // The folder it was read from (resource path or directory).
+    QString root() const { return root_; }
     int version() const { return version_; }
     QByteArray fingerprint() const { return fingerprint_; } // changes with any schema file
 
@@ -132,7 +126,6 @@ public:
     const QVector<TableDef> &tables() const { return tables_; } // in dependency order
     const QVector<ViewDef> &views() const { return views_; }    // in dependency order
     const QVector<RowsDef> &rows() const { return rows_; }
-    const QVector<UpgradeStepDef> &steps() const { return steps_; } // by version
     const ViewDef *view(QStringView name) const;             // case-insensitive
 
     // True for words one of the engines refuses as a bare table or column name.
@@ -140,6 +133,7 @@ public:
 
 private:
     friend class CatalogLoader;
+    QString root_;
     QString name_;
     int version_ = 0;
     QByteArray fingerprint_;
@@ -147,7 +141,6 @@ private:
     QHash<QString, int> index_; // lower-case name -> position
     QVector<ViewDef> views_;
     QVector<RowsDef> rows_;
-    QVector<UpgradeStepDef> steps_;
 };
 
 } // namespace ly

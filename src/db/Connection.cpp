@@ -1,7 +1,6 @@
 #include "Connection.h"
 
 #include "Catalog.h"
-#include "SnapshotRead.h"
 #include "Procedures.h"
 #include "WriteTargets.h"
 #include "Pinyin.h"
@@ -1157,22 +1156,6 @@ QDateTime Connection::serverTime()
     const QString sql = params_.engine == Engine::PostgreSQL ? QStringLiteral("SELECT LOCALTIMESTAMP(0)")
                                                              : QStringLiteral("SELECT datetime('now','localtime')");
     return RecordSet::variantDateTime(scalar(sql));
-}
-
-const std::shared_ptr<ReaderPool> &DataEnvironment::readers()
-{
-    if (!readers_)
-        readers_ = std::make_shared<ReaderPool>();
-    return readers_;
-}
-
-void DataEnvironment::acceptPending()
-{
-    // Readers of the account set left behind are of no further use.
-    if (readers_)
-        readers_->clear();
-    std::swap(data_, pending_);
-    pending_->close();
 }
 
 } // namespace ly

@@ -2,7 +2,7 @@
 
 #include "Connection.h"
 #include "DbError.h"
-#include "Upgrade.h"
+#include "RoleName.h"
 
 namespace ly::OperatorLogin {
 
@@ -387,7 +387,7 @@ void install(Connection &conn, const QString &role)
 {
     if (!passwordsOnServer(conn))
         return;
-    if (!role.isEmpty() && !Upgrade::isValidRoleName(role))
+    if (!role.isEmpty() && !isValidRoleName(role))
         throw DbError(DbError::Other, QStringLiteral("invalid role name"));
     for (const QString &stmt : functionStatements())
         conn.executeDirect(stmt);

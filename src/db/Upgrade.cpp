@@ -5,7 +5,9 @@
 #include "Connection.h"
 #include "Decimal.h"
 #include "OperatorLogin.h"
+#include "RoleName.h"
 #include "SchemaDdl.h"
+#include "UpgradeSteps.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -580,12 +582,6 @@ private:
 
 Upgrade::Upgrade(Connection &conn, const Catalog &catalog) : conn_(conn), catalog_(catalog) {}
 
-bool Upgrade::isValidRoleName(const QString &role)
-{
-    static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
-    return re.match(role).hasMatch();
-}
-
 int Upgrade::storedVersion(Connection &conn, const Catalog &catalog)
 {
     const DbState s = readState(conn);
@@ -783,7 +779,7 @@ public:
     {
         if (r_.fromVersion <= 0)
             return;
-        for (const UpgradeStepDef &step : catalog_.steps())
+        for (const UpgradeStepDef &step : upgradeSteps(catalog_))
             if (step.version > r_.fromVersion)
                 for (const QString &stmt : step.statements)
                     conn_.execute(stmt);

@@ -78,8 +78,6 @@ public:
     // which also gave the role every table the owner made later). Tables
     // outside the catalog keep their rights. The role name is checked.
     static void grantDataRights(Connection &conn, const QString &role, const Catalog &catalog);
-    // A PostgreSQL role name we accept: lower-case letters, digits and '_'.
-    static bool isValidRoleName(const QString &role);
 
 private:
     Connection &conn_;

@@ -10,6 +10,7 @@
 #include "print/PaperSizes.h"
 #include "print/PrintGrid.h"
 #include "print/PrinterAccess.h"
+#include "print/PrinterCheck.h"
 #include "core/Session.h"
 
 #include <cmath>

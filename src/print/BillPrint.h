@@ -2,6 +2,7 @@
 #include "print/PageDocument.h"
 #include "print/PageSettings.h"
 #include "print/PaperSizes.h"
+#include "print/PreviewStatus.h"
 #include "print/PrintGrid.h"
 
 #include <QHash>

@@ -5,6 +5,7 @@
 #include "print/PageSetupWindow.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintGrid.h"
+#include "print/PrinterCheck.h"
 #include "print/PrinterAccess.h"
 
 namespace ly {
@@ -21,14 +22,6 @@ void PrintGridReport(PrintGrid &grid, const DY_Dyymsz &pageSettings, const GridR
                      ReportOutput output, QWidget *parent)
 {
     PrintGridReport(grid, pageSettings.settings(), texts, output, parent);
-}
-
-bool checkPrinterInstalled()
-{
-    if (!PrinterAccess::current().printerNames().isEmpty())
-        return true;
-    ShowMsg(noPrinterMessage(), MsgOk, IconStop);
-    return false;
 }
 
 void ShowReport(PageDocument document, const QString &caption, const PreviewStatus &status, const QString &printer,

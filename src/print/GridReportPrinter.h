@@ -28,9 +28,6 @@ void PrintGridReport(PrintGrid &grid, const PageSettings &settings, const GridRe
 // otherwise the default one.
 QString chosenPrinter(const QString &settingsPrinter);
 
-// False, with "本机未安装任何打印机!" shown, when the machine has no printer.
-bool checkPrinterInstalled();
-
 // A laid-out document in a preview window of its own, titled `caption` (the
 // window's own title when null), then previewed or printed as `output` asks;
 // `grid` (not owned, may be null) is what the print options dialog exports.

@@ -1,4 +1,6 @@
 #pragma once
+#include "print/PageUnits.h"
+
 #include <QColor>
 #include <QPageSize>
 #include <QPointF>
@@ -10,13 +12,6 @@
 #include <variant>
 
 namespace ly {
-
-// Every length of the page document is in twips (1/1440 inch), measured from
-// the sheet's top-left corner, so a laid-out document is the same on screen,
-// on a printer and in a PDF file.
-constexpr double kTwipsPerInch = 1440.0;
-constexpr double kTwipsPerPoint = 20.0;
-constexpr double kTwipsPerMm = kTwipsPerInch / 25.4;
 
 struct FontSpec {
     QString family;      // as stored in the page settings ("宋体"); substituted when drawn

@@ -5,7 +5,7 @@
 #include "core/Session.h"
 #include "widgets/TypedField.h"
 #include "print/PaperSetupDialog.h"
-#include "print/GridReportPrinter.h"
+#include "print/PrinterCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,8 +5,6 @@
 
 namespace ly {
 
-struct PaperSpec;
-
 constexpr int kCustomPaper = 256;
 
 // The page size of a Windows paper number (1 Letter, 8 A3, 9 A4, 11 A5, ...);
@@ -21,13 +19,5 @@ QString paperName(int code);
 // The paper as the page setup's paper list shows it: its Chinese name and
 // its size in millimetres ("A4  210 x 297 毫米"); empty where paperName is.
 QString paperListName(int code);
-
-// The three status panels of the preview window.
-struct PreviewStatus {
-    QString printer;     // "打印机:" and the printer
-    QString paper;       // paper 1 to 68 by name, any other by its height " x " its width in twips
-    QString orientation;
-};
-PreviewStatus previewStatus(const QString &printer, const PaperSpec &paper);
 
 } // namespace ly

@@ -2,6 +2,7 @@
 #include "widgets/Help.h"
 #include "print/PageView.h"
 #include "print/PaperSizes.h"
+#include "print/PreviewStatus.h"
 #include "print/PrintOptionsDialog.h"
 
 #include <QAction>

@@ -3,10 +3,10 @@
 #include "core/PeriodGuard.h"
 #include "db/RecordSet.h"
 #include "sales/orders/SalesOrder.h"
-#include "sales/orders/SalesOrderStore.h"
 #include "sales/SalesDocumentSave.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -57,6 +57,12 @@ void deleteSalesDocumentRows(Connection &conn, const SalesDocumentTables &tables
 // before the document's own; else refused at its cell with `beforeMessage`.
 BillOutcome checkPrepareDate(const QString &cell, int n, const QDate &documentDate, const QDate &businessDate,
                              const QString &beforeMessage);
+
+// Whether each material is marked short (isfew) in Xs_V_material, by its
+// lower-cased code; a code the view does not know is left out.
+QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes);
+// Which of the codes are materials of gy_material, by lower-cased code.
+QSet<QString> readKnownMaterials(Connection &conn, const QStringList &codes);
 
 // The known materials among the codes (cell 001) of the lines, in one read.
 template <class Line>

@@ -14,6 +14,13 @@ namespace ly {
 
 class Connection;
 
+// The checks a sales document's save makes of its header fields and line
+// columns, read from the window's layouts.
+struct SalesOrderSaveRules {
+    QVector<HeaderFieldRule> header;
+    QVector<LineColumnRule> columns;
+};
+
 // The tables a quotation, contract or order save writes: the header, keyed
 // by its id column and numbered in its code column, and the lines, which
 // name the header by a column of the same id. The store's own fixed names.

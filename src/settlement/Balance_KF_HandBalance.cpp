@@ -5,7 +5,6 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "print/PageSetupWindow.h"
-#include "settlement/Balance_KF_Autobalance.h"
 #include "settlement/SettlementBillList.h"
 #include "templates/DocumentEntryGrid.h"
 #include "templates/GridWindowParts.h"

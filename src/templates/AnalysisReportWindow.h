@@ -1,6 +1,7 @@
 #pragma once
 #include "templates/QueryDialog.h"
 #include "templates/ReportWindow.h"
+#include "widgets/GridFormatToolbar.h"
 
 #include <QPair>
 #include <QStringList>

@@ -2,6 +2,7 @@
 
 #include "widgets/ActionGuard.h"
 #include "widgets/GridLayout.h"
+#include "widgets/GridFormatToolbar.h"
 #include "widgets/Help.h"
 #include "core/Rights.h"
 #include "core/Session.h"

@@ -10,6 +10,7 @@
 #include "widgets/TypedField.h"
 #include "db/Connection.h"
 #include "print/PageSetupWindow.h"
+#include "widgets/GridFormatToolbar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -5,6 +5,7 @@
 // in one snapshot and the dispatch of a toolbar key.
 #include "templates/GridWindowParts.h"
 #include "widgets/GridLayout.h"
+#include "widgets/GridFormatToolbar.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QPointer>

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/DocumentOpen.h"
 #include "widgets/GridLayout.h"
+#include "widgets/GridFormatToolbar.h"
 #include "core/MessageSeam.h"
 #include "core/QueryCondition.h"
 #include "widgets/WindowRegistry.h"

@@ -6,6 +6,7 @@
 #include "widgets/Grid.h"
 #include "widgets/Help.h"
 #include "widgets/WaitWindows.h"
+#include "widgets/GridFormatToolbar.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -40,4 +40,8 @@ private:
     int tickCol_ = -1;
 };
 
+// Runs the column choice dialog for the layout code, then shows or hides the
+// grid's columns as stored (also after Cancel).
+void ShowGridColumnDialog(Grid &grid, const QString &gridCode, const GridLayout &layout);
+
 } // namespace ly

@@ -1,23 +1,18 @@
 #include "widgets/GridLayout.h"
 
-#include "widgets/GridColumnDialog.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QPalette>
-#include <QBoxLayout>
-#include <QPushButton>
-#include <QToolBar>
+
+#include <functional>
 
 namespace ly {
 
 namespace {
 
-const QString kTick = QStringLiteral("√");
-const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kRestoreFailed = QStringLiteral("恢复过程中出现未知错误,程序自动恢复保存前状态!");
 
 RecordSet layoutRows(Connection &conn, const QString &gridCode)
@@ -42,11 +37,6 @@ int gridColOfKey(const Grid &grid, const GridLayout &layout, int beginCol, const
         if (keyOfGridCol(grid, layout, c) == key)
             return c;
     return -1;
-}
-
-QVariantMap rowKey(const QString &gridCode, const QString &colIndex)
-{
-    return {{QStringLiteral("Grid_Code"), gridCode}, {QStringLiteral("ColIndex"), colIndex}};
 }
 
 // Runs `each` on every column row of a grid code (the grid row, which comes
@@ -335,6 +325,16 @@ void FollowGridColumnMoves(Grid &grid, GridLayout &layout)
 
 // --- saving and restoring ---------------------------------------------------------------
 
+QVariantMap gridLayoutRowKey(const QString &gridCode, const QString &colIndex)
+{
+    return {{QStringLiteral("Grid_Code"), gridCode}, {QStringLiteral("ColIndex"), colIndex}};
+}
+
+QString gridLayoutSaveFailed()
+{
+    return QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+}
+
 bool SaveGridFormat(Grid &grid, const QString &gridCode, const GridLayout &layout)
 {
     return SaveGridFormat(Session::current().DataConnect(), grid, gridCode, layout);
@@ -348,12 +348,12 @@ bool SaveGridFormat(Connection &conn, Grid &grid, const QString &gridCode, const
         forEachColumnRow(conn, grid, layout, code, [&](const RecordSet &rs, int k, int beginCol) {
             if (k < 0)
                 return;
-            conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, rs.text(u"ColIndex")),
+            conn.updateRow(QStringLiteral("Xt_Grid"), gridLayoutRowKey(code, rs.text(u"ColIndex")),
                            {{QStringLiteral("ColId"), k - beginCol + 1}, {QStringLiteral("ColWidth"), grid.ColWidth(k)}});
         });
         t.commit();
     } catch (const std::exception &) {
-        ShowMsg(kSaveFailed, MsgOk, IconStop);
+        ShowMsg(gridLayoutSaveFailed(), MsgOk, IconStop);
         return false;
     }
     ShowMsg(QStringLiteral("表格格式保存完毕!"), MsgOk, IconInformation);
@@ -376,7 +376,7 @@ bool RestoreGridFormat(Connection &conn, Grid &grid, const QString &gridCode, co
             // A column without a designed width keeps the one it has.
             if (k < 0 || designed <= 0)
                 return;
-            conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, rs.text(u"ColIndex")),
+            conn.updateRow(QStringLiteral("Xt_Grid"), gridLayoutRowKey(code, rs.text(u"ColIndex")),
                            {{QStringLiteral("ColWidth"), designed}});
             widths.push_back({k, designed});
         });
@@ -403,145 +403,6 @@ void ApplyGridColumnSettings(Connection &conn, Grid &grid, const QString &gridCo
         if (k >= 0)
             grid.setColHidden(k, rs.toBool(u"ColHidden"));
     });
-}
-
-void ShowGridColumnDialog(Grid &grid, const QString &gridCode, const GridLayout &layout)
-{
-    {
-        XT_BgxsxmszFrm dialog(gridCode, grid.window());
-        execModal(dialog);
-    }
-    ApplyGridColumnSettings(grid, gridCode, layout);
-}
-
-XT_BgxsxmszFrm::XT_BgxsxmszFrm(const QString &gridCode, QWidget *parent) : QDialog(parent), gridCode_(gridCode)
-{
-    setObjectName(QStringLiteral("XT_BgxsxmszFrm"));
-    setWindowTitle(QStringLiteral("表格显示项目设置"));
-    XmxzGrid = new Grid(this);
-    XmxzGrid->setObjectName(QStringLiteral("XmxzGrid"));
-    QdCommand = new QPushButton(QStringLiteral("确定(&O)"), this);
-    QdCommand->setObjectName(QStringLiteral("QdCommand"));
-    QxCommand = new QPushButton(QStringLiteral("取消(&C)"), this);
-    QxCommand->setObjectName(QStringLiteral("QxCommand"));
-    QdCommand->setAutoDefault(false);
-    QxCommand->setAutoDefault(false);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(QdCommand);
-    buttons->addWidget(QxCommand);
-    auto *box = new QVBoxLayout(this);
-    box->addWidget(XmxzGrid);
-    box->addLayout(buttons);
-    resize(420, 380);
-
-    LoadGridFormat(*XmxzGrid, QStringLiteral("Gy_Wgxsxm"), layout_);
-    titleCol1_ = layout_.ColOf(u"001");
-    titleCol2_ = layout_.ColOf(u"002");
-    tickCol_ = layout_.ColOf(u"003");
-    FillColumnList();
-
-    connect(QdCommand, &QPushButton::clicked, this, [this] { confirm(); });
-    connect(QxCommand, &QPushButton::clicked, this, &QDialog::reject);
-    connect(XmxzGrid, &Grid::DblClick, this, [this] { flipTick(XmxzGrid->Row()); });
-    connect(XmxzGrid, &Grid::KeyPress, this, [this](KeyCode &key) {
-        if (key == 13) {
-            if (XmxzGrid->Row() >= XmxzGrid->FixedRows())
-                XmxzGrid->setTextMatrix(XmxzGrid->Row(), tickCol_, kTick);
-            key = 0;
-        } else if (key == u' ') {
-            flipTick(XmxzGrid->Row());
-            key = 0;
-        }
-    });
-}
-
-void XT_BgxsxmszFrm::FillColumnList()
-{
-    RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT ColIndex, ColTitle1, ColTitle2, ColHidden FROM Xt_Grid "
-                       "WHERE Grid_Code = ? AND ColId >= 1 ORDER BY ColId, ColIndex"),
-        {gridCode_});
-    Grid &g = *XmxzGrid;
-    g.setRedraw(false);
-    g.setRows(g.FixedRows());
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const int r = g.AddItem();
-        g.setTextMatrix(r, titleCol1_, rs.trimmed(u"ColTitle1"));
-        g.setTextMatrix(r, titleCol2_, rs.trimmed(u"ColTitle2"));
-        g.setTextMatrix(r, tickCol_, !rs.isNull(u"ColHidden") && rs.toInt(u"ColHidden") == 0 ? kTick : QString());
-        g.setRowData(r, rs.trimmed(u"ColIndex"));
-        if (layout_.Settings.DataRowHeight > 0)
-            g.setRowHeight(r, layout_.Settings.DataRowHeight);
-    }
-    if (g.Rows() > g.FixedRows())
-        g.Select(g.FixedRows(), std::max(titleCol1_, 0));
-    g.setRedraw(true);
-}
-
-void XT_BgxsxmszFrm::flipTick(int row)
-{
-    Grid &g = *XmxzGrid;
-    if (row < g.FixedRows() || row >= g.Rows())
-        return;
-    g.setTextMatrix(row, tickCol_, g.TextMatrix(row, tickCol_) == kTick ? QString() : kTick);
-}
-
-int XT_BgxsxmszFrm::tickedCount() const
-{
-    int n = 0;
-    for (int r = XmxzGrid->FixedRows(); r < XmxzGrid->Rows(); ++r)
-        n += XmxzGrid->TextMatrix(r, tickCol_) == kTick;
-    return n;
-}
-
-bool XT_BgxsxmszFrm::confirm()
-{
-    if (tickedCount() == 0) {
-        ShowMsg(QStringLiteral("网格显示项目个数不能为0!"), MsgOk, IconInformation);
-        return false;
-    }
-    Connection &conn = Session::current().DataConnect();
-    const QString code = gridCode_.trimmed();
-    try {
-        Transaction t(conn);
-        for (int r = XmxzGrid->FixedRows(); r < XmxzGrid->Rows(); ++r)
-            conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, XmxzGrid->RowData(r).toString()),
-                           {{QStringLiteral("ColHidden"), XmxzGrid->TextMatrix(r, tickCol_) == kTick ? 0 : 1}});
-        t.commit();
-    } catch (const std::exception &) {
-        ShowMsg(kSaveFailed, MsgOk, IconStop);
-        return false;
-    }
-    accept();
-    return true;
-}
-
-// --- toolbar ---------------------------------------------------------------------------------
-
-QToolBar *makeGridFormatToolbar(Grid *grid, const QString &gridCode, const GridLayout *layout,
-                                GridFormatButtons buttons, QWidget *parent)
-{
-    auto *bar = new QToolBar(parent);
-    bar->setObjectName(QStringLiteral("GsToolbar"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [&](const QString &caption, const QString &key, std::function<void()> run) {
-        QAction *a = bar->addAction(caption);
-        a->setObjectName(key);
-        QObject::connect(a, &QAction::triggered, bar, [run = std::move(run)] {
-            try {
-                run();
-            } catch (const std::exception &) {
-                ShowMsg(QStringLiteral("出现未知情况,请重新进入系统再试!"), MsgOk, IconInformation);
-            }
-        });
-    };
-    add(QStringLiteral("保存格式"), QStringLiteral("bcgs"), [=] { SaveGridFormat(*grid, gridCode, *layout); });
-    add(QStringLiteral("默认列宽"), QStringLiteral("hfmrgs"), [=] { RestoreGridFormat(*grid, gridCode, *layout); });
-    if (buttons == GridFormatButtons::All)
-        add(QStringLiteral("显示项目"), QStringLiteral("szxsxm"), [=] { ShowGridColumnDialog(*grid, gridCode, *layout); });
-    return bar;
 }
 
 } // namespace ly

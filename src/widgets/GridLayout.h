@@ -3,11 +3,11 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVariantMap>
 #include <QVector>
 #include <array>
 #include <optional>
 
-class QToolBar;
 
 namespace ly {
 
@@ -124,9 +124,10 @@ bool SaveGridFormat(Connection &conn, Grid &grid, const QString &gridCode, const
 // Puts the designed widths (DefaultColWidth) back on the grid and in the table.
 bool RestoreGridFormat(Grid &grid, const QString &gridCode, const GridLayout &layout);
 bool RestoreGridFormat(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout);
-// Runs the column choice dialog for the layout code, then shows or hides the
-// grid's columns as stored (also after Cancel).
-void ShowGridColumnDialog(Grid &grid, const QString &gridCode, const GridLayout &layout);
+// The key of a layout code's column row in Xt_Grid (Grid_Code, ColIndex).
+QVariantMap gridLayoutRowKey(const QString &gridCode, const QString &colIndex);
+// What the operator is told when a write of the layout failed and was rolled back.
+QString gridLayoutSaveFailed();
 // Shows or hides the grid's layout columns as their stored ColHidden says.
 void ApplyGridColumnSettings(Grid &grid, const QString &gridCode, const GridLayout &layout);
 void ApplyGridColumnSettings(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout);
@@ -141,13 +142,5 @@ bool MoveGridColInfo(int &fromCol, int &toCol, GridLayout &layout);
 // the grid's columns. LoadGridFormat calls it; calling it again replaces the
 // earlier link. The layout must live as long as the grid.
 void FollowGridColumnMoves(Grid &grid, GridLayout &layout);
-
-// The grid-format toolbar GsToolbar of list, report and settings windows:
-// "保存格式" (key "bcgs"), "默认列宽" ("hfmrgs") and, unless left out,
-// "显示项目" ("szxsxm"). Each action's objectName is its key. The layout and
-// the grid must live as long as the toolbar.
-enum class GridFormatButtons { All, WithoutColumnChoice };
-QToolBar *makeGridFormatToolbar(Grid *grid, const QString &gridCode, const GridLayout *layout,
-                                GridFormatButtons buttons = GridFormatButtons::All, QWidget *parent = nullptr);
 
 } // namespace ly

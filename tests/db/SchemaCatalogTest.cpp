@@ -1,6 +1,7 @@
 #include "db/Catalog.h"
 #include "support/SchemaFolder.h"
 #include "db/SchemaDdl.h"
+#include "db/UpgradeSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,11 @@ TEST(SchemaCatalog, CompiledInSchemasLoad)
     EXPECT_EQ(db->primaryKey, QStringList{QStringLiteral("Number")});
     ASSERT_NE(db->column(u"ynuse"), nullptr);
     EXPECT_EQ(db->column(u"ynuse")->kind, ColKind::Int);
+
+    // The upgrade reads its steps only when a database is behind: the
+    // shipped ones are checked here, with the rest of the folders.
+    EXPECT_NO_THROW(ly::upgradeSteps(acc));
+    EXPECT_NO_THROW(ly::upgradeSteps(master));
 }
 
 TEST(SchemaCatalog, ColumnsTakeTheirKindsAndDefaults)

@@ -4,6 +4,7 @@
 #include "core/PeriodGuard.h"
 #include "sales/contracts/ContractActions.h"
 #include "sales/contracts/ContractStore.h"
+#include "sales/orders/SalesOrderStore.h"
 #include "sales/platform/CustomerPlatform.h"
 #include "sales/quotations/QuotationActions.h"
 #include "sales/quotations/QuotationStore.h"

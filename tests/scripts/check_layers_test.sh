@@ -44,3 +44,11 @@ rm -rf "$tmp/src"; cp -r "$src" "$tmp/src"
 echo '#include "sales/orders/SalesOrderWindow.h"' >> "$tmp/src/sales/deliveries/Planted.cpp"
 "$check" "$tmp/src" || { echo "FAIL: a folder using its own domain's window was refused"; exit 1; }
 
+# Two units that include each other are refused too.
+rm -rf "$tmp/src"; cp -r "$src" "$tmp/src"
+echo '#include "db/Connection.h"' >> "$tmp/src/db/DbError.cpp"
+rc=0; out=$("$check" "$tmp/src" 2>&1) || rc=$?
+if [[ $rc -eq 0 ]] || ! grep -qF "include circle: db/Connection <-> db/DbError" <<<"$out"; then
+  echo "FAIL: an include circle was not refused (rc $rc): $out"
+  exit 1
+fi

@@ -1,5 +1,6 @@
 #include "widgets/GridColumnDialog.h"
 #include "widgets/GridLayout.h"
+#include "widgets/GridFormatToolbar.h"
 #include "core/Session.h"
 #include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/CodeLookup.h"
+#include "core/lookup/ListShape.h"
 
 #include <QList>
 #include <QString>

@@ -33,7 +33,7 @@ bool ListLength::openLength(int wholeLimit, int knownCount)
         lengthKnown = true;
         return knownCount > wholeLimit;
     }
-    const int bound = std::max(wholeLimit, LookupList::kCountedRows) + 1;
+    const int bound = std::max(wholeLimit, kCountedRows) + 1;
     bool filtered = false;
     const qint64 estimate = estimatedLength(filtered);
     // An estimate blind to the list's condition (the table's size) tells
@@ -178,9 +178,9 @@ bool ListLength::ends()
 // Null: every place is counted (a short list).
 QVariant ListLength::countedBelow()
 {
-    if (length <= 2 * LookupList::kCountedRows || !ends())
+    if (length <= 2 * kCountedRows || !ends())
         return {};
-    return keyAt(first_, last_key_, double(2 * LookupList::kCountedRows) / double(length - 1));
+    return keyAt(first_, last_key_, double(2 * kCountedRows) / double(length - 1));
 }
 
 // The estimated place of a key far down: where it lies between the first
@@ -188,7 +188,7 @@ QVariant ListLength::countedBelow()
 int ListLength::estimatedRow(const QVariant &key)
 {
     const double f = ends() ? keyFraction(first_, last_key_, key) : 0.5;
-    return std::max(LookupList::kCountedRows, int(std::llround(f * double(length - 1))));
+    return std::max(kCountedRows, int(std::llround(f * double(length - 1))));
 }
 
 void ListLength::setLength(int n)

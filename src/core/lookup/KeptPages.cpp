@@ -1,6 +1,6 @@
 #include "core/lookup/KeptPages.h"
 
-#include "core/CodeLookup.h"
+#include "core/lookup/ListShape.h"
 
 #include <limits>
 
@@ -10,7 +10,7 @@ const Page &KeptPages::keep(Page p)
 {
     lastPage_ = nullptr;
     order_.removeOne(p.start);
-    while (pages_.size() >= LookupList::kKeptPages && !order_.isEmpty())
+    while (pages_.size() >= kKeptPages && !order_.isEmpty())
         pages_.remove(order_.takeFirst());
     order_.append(p.start);
     return *pages_.insert(p.start, std::move(p));

@@ -38,7 +38,7 @@ void KeyedPageReader::page(int row)
 {
     if ((sorting_.byKey() || sorting_.indexed()) && q_.unique && pageByKey(row))
         return;
-    if (sorting_.estimates() && row >= LookupList::kCountedRows) {
+    if (sorting_.estimates() && row >= kCountedRows) {
         jump(row);
         return;
     }

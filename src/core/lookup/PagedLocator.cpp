@@ -365,8 +365,8 @@ QString PagedLocator::placeOf(const QString &key, QVariantList &args)
 {
     const QString counted = QStringLiteral("(SELECT CASE WHEN COUNT(*) < %1 THEN %2COUNT(*) END FROM "
                                            "(SELECT 1 FROM %3 WHERE %4%5 < %6 ORDER BY %5%7) ly_b)");
-    const QString limit = Dialect::limit(LookupList::kCountedRows);
-    const QString bound = QString::number(LookupList::kCountedRows);
+    const QString limit = Dialect::limit(kCountedRows);
+    const QString bound = QString::number(kCountedRows);
     QString fromTop = counted.arg(bound, QString(), q_.pageFrom, QString(), q_.key, key, limit);
     QVariantList topArgs = q_.args;
     if (const QVariant below = len_.countedBelow(); !below.isNull()) {

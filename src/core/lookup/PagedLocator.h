@@ -1,5 +1,5 @@
 #pragma once
-#include "core/CodeLookup.h"
+#include "core/lookup/ListShape.h"
 #include "core/lookup/FoundRows.h"
 #include "core/lookup/SearchTerms.h"
 

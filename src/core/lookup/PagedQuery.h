@@ -1,8 +1,9 @@
 #pragma once
-#include "core/CodeLookup.h"
+#include "core/lookup/ListShape.h"
 #include "core/lookup/ListSource.h"
 
 #include <QVariantList>
+#include <QVector>
 #include <functional>
 
 namespace ly {
@@ -34,7 +35,7 @@ public:
     QVector<LookupColumn> columns;
     int codeCol = -1;
     int nameCol = -1;
-    int pageRows = LookupList::kPageRows;
+    int pageRows = kPageRows;
 
     // Called around every read (the window shows the wait cursor meanwhile),
     // and how many there were.
@@ -42,7 +43,7 @@ public:
     std::function<void()> after;
     int reads = 0;
 
-    int headRows() const { return pageRows * LookupList::kHeadPages; }
+    int headRows() const { return pageRows * kHeadPages; }
 
     // What the connection keeps the list under: the connection, the
     // database and the list's query with its values.

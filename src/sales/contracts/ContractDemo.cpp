@@ -8,6 +8,7 @@
 #include "sales/contracts/ContractStore.h"
 #include "sales/orders/SalesOrderDemo.h"
 #include "sales/orders/SalesOrderImport.h"
+#include "sales/orders/SalesOrderStore.h"
 
 namespace ly {
 

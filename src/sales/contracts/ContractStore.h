@@ -2,7 +2,8 @@
 #include "core/DocumentSaveRules.h"
 #include "core/PeriodGuard.h"
 #include "sales/contracts/Contract.h"
-#include "sales/orders/SalesOrderStore.h"
+#include "sales/SalesDocumentSave.h"
+#include "sales/orders/SalesOrder.h"
 
 #include <functional>
 #include <optional>

@@ -8,6 +8,7 @@
 #include "sales/contracts/ContractLineRules.h"
 #include "sales/contracts/ContractStore.h"
 #include "sales/orders/SalesOrderLayout.h"
+#include "sales/orders/SalesOrderStore.h"
 #include "sales/SalesDocumentWindow.h"
 
 #include <QDate>

@@ -4,7 +4,7 @@
 #include "sales/deliveries/DeliveryLineRules.h"
 #include "sales/deliveries/DeliveryStore.h"
 #include "sales/invoices/InvoiceDemo.h"
-#include "sales/orders/SalesOrderDemo.h"
+#include "sales/orders/SalesDemoSteps.h"
 #include "sales/returns/ReturnDemo.h"
 #include "sales/receipts/ReceiptDemo.h"
 

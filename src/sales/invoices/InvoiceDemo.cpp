@@ -5,7 +5,7 @@
 #include "sales/invoices/InvoicePosting.h"
 #include "sales/invoices/InvoiceStore.h"
 #include "sales/orders/SalesOrder.h"
-#include "sales/orders/SalesOrderDemo.h"
+#include "sales/orders/SalesDemoSteps.h"
 
 #include <stdexcept>
 

@@ -9,6 +9,7 @@
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 #include "widgets/GridLayout.h"
+#include "widgets/GridFormatToolbar.h"
 #include "widgets/Twips.h"
 
 #include <QCheckBox>

@@ -367,12 +367,6 @@ void addSalesOrderDemoData(Connection &conn, const QDate &today)
     addOrders(conn, today);
 }
 
-void requireDemoOutcome(const char *demo, const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error((QString::fromLatin1(demo) + QStringLiteral(": ") + o.message).toStdString());
-}
-
 SalesDemoStaff salesDemoStaff(Connection &conn, const QDate &today)
 {
     const SalesDemoLogin &managerLogin = salesDemoLogins().at(1);

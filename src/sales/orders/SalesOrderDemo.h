@@ -5,6 +5,7 @@
 
 #include "core/BillOutcome.h"
 #include "sales/orders/SalesOrder.h"
+#include "sales/orders/SalesDemoSteps.h"
 
 namespace ly {
 
@@ -40,24 +41,6 @@ struct SalesDemoLogin {
 };
 // The buyer and the manager the demo adds (README "Demo logins").
 const QVector<SalesDemoLogin> &salesDemoLogins();
-
-// A demo step's outcome: a refusal ends the demo, named by `demo`.
-void requireDemoOutcome(const char *demo, const BillOutcome &o);
-
-// The context of another document kind a demo step works in: who works and
-// the digits of `c`, the rest as the kind's defaults.
-template <class Context>
-Context demoContextOf(const SalesOrderContext &c)
-{
-    Context d;
-    d.operatorCode = c.operatorCode;
-    d.operatorName = c.operatorName;
-    d.businessDate = c.businessDate;
-    d.amountDecimals = c.amountDecimals;
-    d.priceDecimals = c.priceDecimals;
-    d.quantityDecimals = c.quantityDecimals;
-    return d;
-}
 
 // Who makes a demo quotation or contract of `today` (the salesperson 002 of
 // the sales department) and who audits it (the demo manager), and the first

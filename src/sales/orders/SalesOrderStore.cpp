@@ -57,49 +57,6 @@ RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode)
                       {customerCode});
 }
 
-namespace {
-
-// Reads `select` followed by an IN list of the distinct codes (trimmed,
-// without the empty one), a chunk of codes at a time, giving `row` each row.
-void readByMaterialCodes(Connection &conn, const QStringList &codes, const QString &select,
-                         const std::function<void(const RecordSet &)> &row)
-{
-    QStringList distinct;
-    QSet<QString> seen;
-    for (const QString &c : codes)
-        if (const QString t = c.trimmed(); !t.isEmpty() && !seen.contains(t.toLower())) {
-            seen.insert(t.toLower());
-            distinct.append(t);
-        }
-    QVariantList keys;
-    for (const QString &c : distinct)
-        keys.append(c);
-    queryInChunks(conn, select, keys, QString(), [&row](RecordSet &rs) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            row(rs);
-    }, 400);
-}
-
-} // namespace
-
-QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes)
-{
-    QHash<QString, bool> flags;
-    readByMaterialCodes(conn, codes, QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN "),
-                        [&flags](const RecordSet &rs) {
-                            flags.insert(rs.trimmed(u"MNumber").toLower(), rs.toInt(u"isfew") != 0);
-                        });
-    return flags;
-}
-
-QSet<QString> readKnownMaterials(Connection &conn, const QStringList &codes)
-{
-    QSet<QString> known;
-    readByMaterialCodes(conn, codes, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "),
-                        [&known](const RecordSet &rs) { known.insert(rs.trimmed(u"MNumber").toLower()); });
-    return known;
-}
-
 SalesOrderStore::SalesOrderStore(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
 // ---------------------------------------------------------------- load

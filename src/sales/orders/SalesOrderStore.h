@@ -4,6 +4,8 @@
 #include "core/QueryCondition.h"
 #include "db/Decimal.h"
 #include "sales/orders/SalesOrder.h"
+#include "sales/SalesDocumentRead.h"
+#include "sales/SalesDocumentSave.h"
 
 #include <QHash>
 #include <QSet>
@@ -15,17 +17,6 @@ namespace ly {
 
 class Connection;
 struct SalesDocumentKey;
-
-struct SalesOrderSaveRules {
-    QVector<HeaderFieldRule> header;
-    QVector<LineColumnRule> columns;
-};
-
-// Whether each material is marked short (isfew) in Xs_V_material, by its
-// lower-cased code; a code the view does not know is left out.
-QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes);
-// Which of the codes are materials of gy_material, by lower-cased code.
-QSet<QString> readKnownMaterials(Connection &conn, const QStringList &codes);
 
 // An order read for its window. The margin fields (24 in US dollars, 25 in
 // RMB) are computed for management operators only, for orders in USD or RMB;

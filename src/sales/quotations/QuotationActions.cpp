@@ -4,7 +4,7 @@
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "sales/orders/OrderStateActions.h"
-#include "sales/orders/SalesOrderStore.h"
+#include "sales/orders/SalesOrder.h"
 #include "sales/SalesPeriodGuard.h"
 
 #include <stdexcept>

@@ -10,6 +10,7 @@
 #include "sales/quotations/QuotationStore.h"
 #include "sales/orders/SalesOrderLayout.h"
 #include "sales/orders/SalesOrderPrints.h"
+#include "sales/orders/SalesOrderStore.h"
 #include "sales/orders/SalesOrderWindow.h"
 #include "sales/SalesDocumentWindow.h"
 

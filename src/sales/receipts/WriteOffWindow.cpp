@@ -9,6 +9,7 @@
 #include "widgets/LineEditFilters.h"
 #include "widgets/Twips.h"
 #include "widgets/WaitWindows.h"
+#include "widgets/GridFormatToolbar.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -13,19 +13,12 @@ namespace {
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
 
-const LinePriceColumns kReturnPriced{"006", "006", "007", "008", "009", "010", "012", "013", false};
-
 QString negativeMessage(QStringView code)
 {
-    return code == u"006" ? kReturnQuantityNegative : negativePriceMessage(kReturnPriced, code);
+    return code == u"006" ? kReturnQuantityNegative : negativePriceMessage(returnPriceColumns(), code);
 }
 
 } // namespace
-
-void recalcReturnLine(ReturnLine &l, QStringView code, int priceDecimals, int amountDecimals)
-{
-    recalcLinePrices(l, kReturnPriced, code, priceDecimals, amountDecimals);
-}
 
 ReturnLineRules::ReturnLineRules(Connection &conn, const ReturnContext &ctx) : conn_(conn), ctx_(ctx) {}
 

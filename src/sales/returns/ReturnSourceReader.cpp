@@ -2,7 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/RecordSet.h"
-#include "sales/returns/ReturnLineRules.h"
+#include "sales/returns/ReturnLinePrices.h"
 #include "sales/orders/SalesOrder.h"
 
 namespace ly {

@@ -3,8 +3,9 @@
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
-#include "sales/orders/SalesOrderStore.h"
+#include "sales/orders/SalesOrder.h"
 
 #include <QStringList>
 #include <map>

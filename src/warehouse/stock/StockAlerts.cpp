@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Dialect.h"
-#include "warehouse/posting/StockProcedures.h"
+#include "warehouse/posting/StockBillCodes.h"
 
 #include <map>
 

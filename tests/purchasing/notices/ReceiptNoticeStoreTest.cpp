@@ -7,6 +7,7 @@
 #include "purchasing/notices/ReturnNoticeStore.h"
 #include "db/Catalog.h"
 #include "db/RowVersion.h"
+#include "db/UpgradeSteps.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <mutex>
@@ -668,7 +669,7 @@ TEST_F(DbNoticeFromOrder, TheUpgradeGivesLinesAuditedBeforeWhatTheyPutOnOrder)
     conn().execute(QStringLiteral("UPDATE Cg_OrderFormSub SET OnOrderQuan = 0"));
     conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = 0"));
     int steps = 0;
-    for (const ly::UpgradeStepDef &step : ly::Catalog::accountSet().steps())
+    for (const ly::UpgradeStepDef &step : ly::upgradeSteps(ly::Catalog::accountSet()))
         if (step.version == 28)
             for (const QString &statement : step.statements) {
                 conn().execute(statement);

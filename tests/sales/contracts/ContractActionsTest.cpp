@@ -1,5 +1,6 @@
 #include "sales/contracts/ContractActions.h"
 #include "sales/contracts/ContractFixture.h"
+#include "sales/orders/SalesOrderStore.h"
 
 #include <chrono>
 #include <future>

@@ -1,4 +1,5 @@
 #include "sales/contracts/ContractFixture.h"
+#include "sales/orders/SalesOrderStore.h"
 
 ly::ContractDraft ContractDbTest::contract(const QStringList &materials) const
 {

@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "sales/deliveries/DeliveryLineRules.h"
+#include "sales/orders/SalesOrderStore.h"
 #include "sales/settings/PriceList.h"
 #include "sales/orders/SalesOrderActions.h"
 

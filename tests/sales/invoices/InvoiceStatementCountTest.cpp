@@ -9,6 +9,7 @@
 #include "sales/contracts/ContractFixture.h"
 #include "sales/invoices/InvoicePosting.h"
 #include "sales/invoices/InvoiceStore.h"
+#include "sales/orders/SalesOrderStore.h"
 #include "sales/quotations/QuotationActions.h"
 #include "sales/quotations/QuotationFixture.h"
 #include "sales/returns/ReturnFixture.h"

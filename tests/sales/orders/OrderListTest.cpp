@@ -8,6 +8,7 @@
 #include "sales/orders/OrderList.h"
 #include "sales/orders/OrderQuery.h"
 #include "sales/orders/SalesOrderActions.h"
+#include "sales/orders/SalesOrderStore.h"
 #include "sales/orders/SalesOrderWindow.h"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "db/Decimal.h"
+#include "sales/orders/SalesOrderStore.h"
 #include "sales/orders/SalesOrderTotals.h"
 
 #include <QThread>

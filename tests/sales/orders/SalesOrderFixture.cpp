@@ -2,6 +2,7 @@
 
 #include "app/AdminSteps.h"
 #include "db/Catalog.h"
+#include "sales/orders/SalesOrderStore.h"
 
 using ly::Connection;
 

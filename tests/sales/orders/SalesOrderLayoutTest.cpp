@@ -8,6 +8,7 @@
 #include "core/TextInputLayout.h"
 #include "db/StoredQuery.h"
 #include "sales/orders/SalesOrderLayout.h"
+#include "sales/orders/SalesOrderStore.h"
 
 #include <QSet>
 

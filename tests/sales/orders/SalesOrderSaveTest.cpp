@@ -2,6 +2,7 @@
 
 #include "db/Decimal.h"
 #include "sales/orders/SalesOrderActions.h"
+#include "sales/orders/SalesOrderStore.h"
 
 using ly::BillOutcome;
 using ly::Connection;

@@ -11,6 +11,7 @@
 #include "core/Session.h"
 #include "print/XlsxOpen.h"
 #include "print/XlsxWorkbook.h"
+#include "sales/orders/SalesOrderStore.h"
 #include "sales/orders/SalesOrderWindow.h"
 
 #include <QAction>

@@ -1,5 +1,6 @@
 #include "sales/quotations/QuotationFixture.h"
 
+#include "sales/orders/SalesOrderStore.h"
 #include "sales/quotations/QuotationActions.h"
 
 #include <chrono>
