@@ -3,6 +3,8 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 
+#include <QSet>
+
 namespace ly {
 
 namespace {
@@ -102,6 +104,18 @@ Decimal ConvertPurchaseQty(const Decimal &quantity, const QString &materialCode,
 Decimal ConvertSalesQty(const Decimal &quantity, const QString &materialCode, UnitDirection direction)
 {
     return ConvertSalesQty(Session::current().DataConnect(), quantity, materialCode, direction);
+}
+
+QVariantList distinctCodeKeys(const QStringList &codes)
+{
+    QVariantList keys;
+    QSet<QString> seen;
+    for (const QString &c : codes)
+        if (const QString t = c.trimmed(); !t.isEmpty() && !seen.contains(t.toLower())) {
+            seen.insert(t.toLower());
+            keys.append(t);
+        }
+    return keys;
 }
 
 } // namespace ly

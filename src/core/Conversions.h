@@ -2,6 +2,8 @@
 #include "db/Decimal.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QStringView>
 #include <optional>
 #include <stdexcept>
@@ -59,5 +61,10 @@ Decimal ConvertSalesQty(const Decimal &quantity, const QString &materialCode, co
 
 QString purchaseFactorMissingMessage(const QString &materialCode);
 QString salesFactorMissingMessage(const QString &materialCode);
+
+// The distinct codes of a list as values to bind: each trimmed, the empty one
+// left out, and of codes that differ only in case the first as written (the
+// engines compare codes without case).
+QVariantList distinctCodeKeys(const QStringList &codes);
 
 } // namespace ly

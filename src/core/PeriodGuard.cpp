@@ -1,5 +1,6 @@
 #include "core/PeriodGuard.h"
 
+#include "core/Conversions.h"
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -238,18 +239,9 @@ void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<Wanted
 
 void shareLockWarehouses(Connection &conn, const QStringList &codes)
 {
-    QStringList distinct;
-    QSet<QString> seen;
-    for (const QString &c : codes)
-        if (const QString t = c.trimmed(); !t.isEmpty() && !seen.contains(t.toLower())) {
-            seen.insert(t.toLower());
-            distinct.append(t);
-        }
-    if (distinct.isEmpty() || !conn.dialect().isPostgres())
+    const QVariantList args = distinctCodeKeys(codes);
+    if (args.isEmpty() || !conn.dialect().isPostgres())
         return;
-    QVariantList args;
-    for (const QString &c : distinct)
-        args.append(c);
     conn.query(QStringLiteral("SELECT WhCode FROM gy_warehouse WHERE WhCode IN %1 ORDER BY WhCode")
                        .arg(Dialect::inList(int(args.size()))) +
                    conn.dialect().forShare(),

@@ -1,5 +1,6 @@
 #include "sales/SalesDocumentRead.h"
 
+#include "core/Conversions.h"
 #include "core/FieldChecks.h"
 #include "core/PeriodChecks.h"
 #include "db/BulkRows.h"
@@ -119,17 +120,7 @@ namespace {
 void readByMaterialCodes(Connection &conn, const QStringList &codes, const QString &select,
                          const std::function<void(const RecordSet &)> &row)
 {
-    QStringList distinct;
-    QSet<QString> seen;
-    for (const QString &c : codes)
-        if (const QString t = c.trimmed(); !t.isEmpty() && !seen.contains(t.toLower())) {
-            seen.insert(t.toLower());
-            distinct.append(t);
-        }
-    QVariantList keys;
-    for (const QString &c : distinct)
-        keys.append(c);
-    queryInChunks(conn, select, keys, QString(), [&row](RecordSet &rs) {
+    queryInChunks(conn, select, distinctCodeKeys(codes), QString(), [&row](RecordSet &rs) {
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             row(rs);
     }, 400);
