@@ -15,12 +15,8 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
-# Circles that are one class in several files, and why they stay.
-KNOWN = {
-    frozenset({'widgets/Grid', 'widgets/GridModel', 'widgets/GridState'}):
-        "the grid, its private state (GridPrivate, which emits the grid's signals) "
-        "and its item model (which reads that state): one class, each a friend of the others",
-}
+# Circles allowed to stay, each with its reason (none today).
+KNOWN = {}
 
 
 def units(src):

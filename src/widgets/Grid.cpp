@@ -1,5 +1,4 @@
 #include "widgets/Grid.h"
-#include "widgets/GridModel.h"
 #include "widgets/GridState.h"
 #include "widgets/Twips.h"
 #include "widgets/TypedField.h"
@@ -110,7 +109,7 @@ GridFieldMap &GridFieldMap::bind(int col, const RecordSet &rs, QStringView field
 
 Grid::Grid(QWidget *parent) : QAbstractScrollArea(parent), d(std::make_unique<GridPrivate>(this))
 {
-    d->model = new GridModel(this);
+    d->createModel();
     const QPalette pal = palette();
     d->backColor = pal.color(QPalette::Base);
     d->foreColor = pal.color(QPalette::Text);

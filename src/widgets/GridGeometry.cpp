@@ -1,6 +1,7 @@
 // Where rows and columns lie (pixels, relative to the viewport), what lies
 // under a point, and the scroll position with its bars.
 #include "widgets/GridState.h"
+#include "widgets/Grid.h"
 #include "widgets/GridModel.h"
 
 #include <QScrollBar>

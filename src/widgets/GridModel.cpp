@@ -1,5 +1,6 @@
 #include "widgets/GridModel.h"
 #include "widgets/GridState.h"
+#include "widgets/Grid.h"
 
 namespace ly {
 

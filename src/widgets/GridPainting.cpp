@@ -1,6 +1,7 @@
 // How cells show: alignment, merged blocks, selection, colours, and the
 // painting of the viewport.
 #include "widgets/GridState.h"
+#include "widgets/Grid.h"
 
 #include <QPainter>
 #include <QSet>

@@ -1,6 +1,7 @@
 // The grid's property surface: shape, current cell, scrolling, geometry,
 // cells, colours, columns, rows and the grid-wide settings.
 #include "widgets/GridState.h"
+#include "widgets/Grid.h"
 #include "widgets/GridModel.h"
 
 #include <algorithm>

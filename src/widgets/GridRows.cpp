@@ -1,6 +1,7 @@
 // Rows added, removed, appended from record sets and sources, found,
 // subtotalled and sorted; the cells saved to a file.
 #include "widgets/GridState.h"
+#include "widgets/Grid.h"
 
 #include <QSaveFile>
 #include <QStringList>

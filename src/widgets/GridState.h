@@ -2,8 +2,8 @@
 // The grid's private state, shared by the grid's own files (Grid*.cpp) and
 // by no one else: its rows, columns and record sets, the current cell and the
 // drag under way. The reads every cell takes stay inline here; the steps live
-// in GridState.cpp, GridGeometry.cpp and GridPainting.cpp.
-#include "widgets/Grid.h"
+// in GridPrivate.cpp, GridGeometry.cpp and GridPainting.cpp.
+#include "widgets/GridTypes.h"
 #include "widgets/Twips.h"
 
 #include <QHash>
@@ -17,6 +17,9 @@
 class QPainter;
 
 namespace ly {
+
+class Grid;
+class GridModel;
 
 namespace gridstate {
 
@@ -122,7 +125,8 @@ using gridstate::Span;
 using gridstate::qtAlignment;
 
 struct GridPrivate {
-    explicit GridPrivate(Grid *grid) : q(grid), dpi(logicalDpi(grid)) {}
+    explicit GridPrivate(Grid *grid);
+    void createModel(); // the item model over this grid, owned by the grid
 
     Grid *q;
     int dpi; // taken once: every row and column is converted with it
@@ -312,8 +316,8 @@ struct GridPrivate {
     int fixedWidth() const;
     int rowY(int r) const;
     int colX(int c) const;
-    int viewHeight() const { return q->viewport()->height(); }
-    int viewWidth() const { return q->viewport()->width(); }
+    int viewHeight() const;
+    int viewWidth() const;
 
     int maxTopRow() const;
     int maxLeftCol() const;
@@ -334,11 +338,7 @@ struct GridPrivate {
     // selection
     bool selected(int r, int c) const;
 
-    void update()
-    {
-        if (redraw)
-            q->viewport()->update();
-    }
+    void update();
     void shapeChanged();
     void clampView();
     void syncScrollBars();

@@ -1,12 +1,26 @@
 // The rows as they are kept (explicit rows and runs of rows from a source),
 // their texts, the current cell, and the moves of columns and rows.
 #include "widgets/GridState.h"
+#include "widgets/Grid.h"
 #include "widgets/GridModel.h"
 
 #include <numeric>
 #include <optional>
 
 namespace ly {
+
+GridPrivate::GridPrivate(Grid *grid) : q(grid), dpi(logicalDpi(grid)) {}
+
+void GridPrivate::createModel() { model = new GridModel(q); }
+
+int GridPrivate::viewHeight() const { return q->viewport()->height(); }
+int GridPrivate::viewWidth() const { return q->viewport()->width(); }
+
+void GridPrivate::update()
+{
+    if (redraw)
+        q->viewport()->update();
+}
 
 void GridPrivate::expandTo(int n)
 {
