@@ -365,8 +365,6 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
         if (grantee == settings_.ownerUser.trimmed().toLower())
             grantee.clear();
     }
-    if (settings_.engine == Engine::SQLite)
-        narrowFiles(name);
     if (settings_.engine == Engine::PostgreSQL) {
         try {
             narrowDatabaseRights(name, grantee);
@@ -407,12 +405,6 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
     for (const QString &n : std::as_const(r.notes))
         say(QStringLiteral("注意：") + n);
     return r;
-}
-
-void Admin::narrowFiles(const QString &database) const
-{
-    // Made by an older program, or copied in: narrowed to what a new one gets.
-    narrowSqliteFiles(server_, params(database, true).sqliteFile());
 }
 
 void Admin::runSteps(bool demo, const AccountSetInfo &set)

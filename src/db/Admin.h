@@ -117,7 +117,6 @@ private:
     void runSteps(bool demo, const AccountSetInfo &set);
     UpgradeResult ensureMasterUpToDate(bool announceCurrent = false);
     void openMaster(Connection &c);
-    void narrowFiles(const QString &database) const;
     void limitWorkstationConnections(Connection &server, const QString &role);
     // PostgreSQL: only the owner and the workstation login may connect, and
     // nobody but the owner make temporary tables or schemas.

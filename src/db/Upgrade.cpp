@@ -1017,15 +1017,6 @@ UpgradeResult Upgrade::run()
     if (pg)
         conn_.executeDirect(QStringLiteral("SET search_path = public, pg_temp"));
 
-    UpgradeResult r;
-    r.toVersion = catalog_.version();
-    r.fromVersion = storedVersion(conn_, catalog_);
-    if (r.fromVersion > catalog_.version())
-        throw SchemaError(QStringLiteral("数据库 %1 的结构版本 %2 比本程序的版本 %3 新，请使用新版程序。")
-                              .arg(databaseLabel(conn_))
-                              .arg(r.fromVersion)
-                              .arg(catalog_.version()));
-
     QString grantee = grantee_;
     if (pg) {
         if (!grantee.isEmpty() && !isValidRoleName(grantee))
@@ -1040,6 +1031,15 @@ UpgradeResult Upgrade::run()
         requireClosedPublicSchema(conn_, grantee);
         refuseForeignObjects(conn_);
     }
+
+    UpgradeResult r;
+    r.toVersion = catalog_.version();
+    r.fromVersion = storedVersion(conn_, catalog_);
+    if (r.fromVersion > catalog_.version())
+        throw SchemaError(QStringLiteral("数据库 %1 的结构版本 %2 比本程序的版本 %3 新，请使用新版程序。")
+                              .arg(databaseLabel(conn_))
+                              .arg(r.fromVersion)
+                              .arg(catalog_.version()));
 
     // The column rules of what the upgrade writes are this catalog's.
     const CatalogScope scope(conn_, catalog_);
@@ -1056,12 +1056,12 @@ UpgradeResult Upgrade::run()
     run.installRows();
     run.recordVersion();
     if (pg) {
-        if (!grantee_.isEmpty())
-            grantDataRights(conn_, grantee_, catalog_);
+        if (!grantee.isEmpty())
+            grantDataRights(conn_, grantee, catalog_);
         // The operators' table makes an account set: its login goes through
         // the owner's functions.
         if (catalog_.table(u"Gy_Czygl"))
-            OperatorLogin::install(conn_, grantee_);
+            OperatorLogin::install(conn_, grantee);
         refuseForeignObjects(conn_);
     }
     tx.commit();

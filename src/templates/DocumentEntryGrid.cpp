@@ -658,6 +658,8 @@ void EntryGrid::DeleteRow()
         addRow();
     selectQuietly(row, col);
     UpdateAllTotals();
+    if (lineRemoved)
+        lineRemoved();
 }
 
 void EntryGrid::UpdateColumnTotal(int col)

@@ -94,6 +94,8 @@ public:
     std::function<CellCheck(int row)> checkLine;
     // Recomputes a row after its cell passed the check (RecalcRow).
     std::function<void(int row, int col)> recalcRow;
+    // After a line was removed (by 删行 or the Delete key), its totals updated.
+    std::function<void()> lineRemoved;
     // The query a column's lookup opens with this once (empty: its stored one).
     std::function<StoredQuery(int col)> lookupQuery;
     // The text a cell's lookup opens with (empty: the editor's text).

@@ -92,15 +92,12 @@ DocumentWindow::DocumentWindow(DocumentDescription description, QWidget *parent)
 
     WglrGrid = new Grid(this);
     WglrGrid->setObjectName(QStringLiteral("WglrGrid"));
-    // The grid's Delete key removes a line in the entry grid, whose handler
-    // runs between these two (handlers run in the order they were
-    // connected): a line gone tells the copy as 删行 does.
-    connect(WglrGrid, &Grid::KeyDown, this, [this] { linesBeforeKey_ = entry ? entry->lineCount() : 0; });
     entry = new EntryGrid(WglrGrid, this);
-    connect(WglrGrid, &Grid::KeyDown, this, guarded([this] {
-                if (desc_.hasLines && entry->lineCount() < linesBeforeKey_)
-                    lineDeleted();
-            }));
+    // 删行 and the grid's Delete key alike.
+    entry->lineRemoved = [this] {
+        if (desc_.hasLines)
+            lineDeleted();
+    };
     entry->canEdit = [this] { return CanEditGrid(); };
     entry->gridKeysEnabled = [this] { return operStatus() != u"1"; };
     entry->checkCell = [this](int row, int col) { return checkGridCell(row, col); };

@@ -494,7 +494,6 @@ private:
     OpenMode navMode_ = OpenMode::New;
     bool loaded_ = false;
     bool loading_ = false;
-    int linesBeforeKey_ = 0; // the lines as a grid key reached the grid
 };
 
 } // namespace ly

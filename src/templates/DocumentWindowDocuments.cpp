@@ -340,10 +340,7 @@ void DocumentWindow::DeleteRow()
 {
     if (!desc_.hasLines)
         return;
-    const int before = entry->lineCount();
     entry->DeleteRow();
-    if (entry->lineCount() < before)
-        lineDeleted();
 }
 
 void DocumentWindow::UpdateColumnTotal(int col) { entry->UpdateColumnTotal(col); }

@@ -220,17 +220,6 @@ QPushButton *commandButton(const QString &text, const QString &name, QWidget *pa
 
 } // namespace
 
-QueryDialogDesign queryDialogDesign(const char *name, const char *group, const char *caption,
-                                    QVector<QueryFieldDesign> fields)
-{
-    QueryDialogDesign d;
-    d.name = QString::fromLatin1(name);
-    d.fieldGroup = QString::fromLatin1(group);
-    d.caption = QString::fromUtf8(caption);
-    d.fields = std::move(fields);
-    return d;
-}
-
 QueryDialog::QueryDialog(QueryDialogDesign design, QWidget *parent) : QDialog(parent), design_(std::move(design))
 {
     setObjectName(design_.name);

@@ -222,11 +222,6 @@ struct QueryDialogDesign {
     bool failedExistenceKeepsFocus = false;
 };
 
-// A dialog's design from its window name, field-group code, caption and
-// fields, with the default limits: the start most dialogs make.
-QueryDialogDesign queryDialogDesign(const char *name, const char *group, const char *caption,
-                                    QVector<QueryFieldDesign> fields);
-
 // What a modal showing leaves for execWindow: whether OK handed over, and the
 // condition of that moment.
 struct QueryDialogResult {

@@ -1,5 +1,6 @@
 #include "purchasing/invoices/PurchaseInvoiceProcs.h"
 
+#include "core/Conversions.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/BulkRows.h"
@@ -211,9 +212,11 @@ std::map<QString, CostState> lockCostMaterials(Connection &conn, long long invoi
 {
     const QString lines = invoiceLines(withLines);
     const RecordSet rs = conn.query(
-        QStringLiteral("SELECT g.MNumber, g.newincost, g.PurInvCon1, g.PurInvCon2 FROM gy_material g WHERE %1"
-                       "g.MNumber IN (%2) ORDER BY g.MNumber")
-                .arg(withLines ? QStringLiteral("g.MNumber IN (%1) OR ").arg(lines) : QString(), kInvoiceRecords) +
+        // One IN over a UNION: an OR of two INs is not turned into a
+        // semi-join, and would read every material.
+        QStringLiteral("SELECT g.MNumber, g.newincost, g.PurInvCon1, g.PurInvCon2 FROM gy_material g WHERE "
+                       "g.MNumber IN (%1%2) ORDER BY g.MNumber")
+                .arg(withLines ? lines + QStringLiteral(" UNION ") : QString(), kInvoiceRecords) +
             materialLock(conn),
         withLines ? QVariantList{invoice, invoice, invoice} : QVariantList{invoice});
     const int scale = costScale(conn);
@@ -316,15 +319,31 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
     return RecordSet();
 }
 
-void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials)
+void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials, long long invoice)
 {
-    if (!conn.dialect().isPostgres() || invoiceKind != 0 || materials.isEmpty())
+    if (!conn.dialect().isPostgres() || invoiceKind != 0)
         return;
-    QVariantList codes;
-    for (const QString &m : materials)
-        codes << m.trimmed();
-    conn.query(QStringLiteral("SELECT g.MNumber FROM gy_material g WHERE g.MNumber IN %1 ORDER BY g.MNumber")
-                       .arg(Dialect::inList(int(codes.size()))) +
+    QVariantList codes = distinctCodeKeys(materials);
+    if (invoice == 0) {
+        if (codes.isEmpty())
+            return;
+        conn.query(QStringLiteral("SELECT g.MNumber FROM gy_material g WHERE g.MNumber IN %1 ORDER BY g.MNumber")
+                           .arg(Dialect::inList(int(codes.size()))) +
+                       materialLock(conn),
+                   codes);
+        return;
+    }
+    // An edit also holds the materials its earlier saves set, which the
+    // settlement locks with the new lines: all of them in one key order, so
+    // an edit that drops a line never takes that material after the others.
+    // One IN over a UNION, which the engine joins through the key.
+    QString lines;
+    if (!codes.isEmpty())
+        lines = QStringLiteral(" UNION ALL SELECT n.MNumber FROM gy_material n WHERE n.MNumber IN %1")
+                    .arg(Dialect::inList(int(codes.size())));
+    codes.prepend(invoice);
+    conn.query(QStringLiteral("SELECT g.MNumber FROM gy_material g WHERE g.MNumber IN (%1%2) ORDER BY g.MNumber")
+                       .arg(kInvoiceRecords, lines) +
                    materialLock(conn),
                codes);
 }

@@ -47,7 +47,8 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args);
 // will lock, locked already as it locks them, for a save that numbers the
 // invoice only once it holds them. PostgreSQL only (SQLite's writing
 // transaction holds the whole file); nothing for another kind.
-void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials);
+void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials,
+                            long long invoice = 0);
 
 // The delete of a purchase invoice, inside its transaction after the
 // invoice's row lock and before its lines go: each material whose latest

@@ -498,7 +498,7 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         for (const PurchaseInvoiceLine &l : draft.lines)
             if (!l.IsCharge)
                 goods << l.material();
-        lockNewInCostMaterials(conn_, kind.InvoiceKind, goods);
+        lockNewInCostMaterials(conn_, kind.InvoiceKind, goods, mode == SaveMode::Edit ? id : 0);
         if (BillOutcome o = checkSourceOrderLines(draft, orderId); !o)
             return o;
         writePurchaseHeader(conn_, kInvoiceTables, QStringView(kind.numberingCode).toString(), mode, header, id,

@@ -41,7 +41,9 @@ QueryFieldDesign typed(int index, const char *label, bool besidePrevious = false
 QueryDialogDesign dialogDesign(const char *name, const char *group, const char *caption, QVector<QueryFieldDesign> fields,
                                QVector<QueryRangeCheck> ranges)
 {
-    QueryDialogDesign d = queryDialogDesign(name, group, caption, std::move(fields));
+    QueryDialogDesign d = queryDialogDesign(QString::fromLatin1(name), QString::fromUtf8(caption), 30);
+    d.fieldGroup = QString::fromLatin1(group);
+    d.fields = std::move(fields);
     d.ranges = std::move(ranges);
     return d;
 }

@@ -28,7 +28,9 @@ QueryFieldDesign alertField(int index, const char *label, bool button = true, bo
 
 QueryDialogDesign alertDesign(const char *name, const char *group, const char *caption, QVector<QueryFieldDesign> fields)
 {
-    QueryDialogDesign d = queryDialogDesign(name, group, caption, std::move(fields));
+    QueryDialogDesign d = queryDialogDesign(QString::fromLatin1(name), QString::fromUtf8(caption), 30);
+    d.fieldGroup = QString::fromLatin1(group);
+    d.fields = std::move(fields);
     d.limitOperatorWithoutRow = false;
     return d;
 }
