@@ -29,6 +29,9 @@ QTemporaryDir &tempDir()
     return dir;
 }
 
+// The key of the durable server's account set beside the engines' own.
+constexpr int kDurableTarget = 2;
+
 QString pgDatabaseName(const QString &name)
 {
     return QStringLiteral("lanyue_%1_%2").arg(name).arg(QCoreApplication::applicationPid());
@@ -271,6 +274,29 @@ Session *BenchAccountSets::session(Engine engine)
         s.ownerPassword = s.password = qEnvironmentVariable("LANYUE_TEST_PG_OWNER_PASSWORD");
         t.database = pgDatabaseName(name_);
     }
+    return make(t, engineTitle(engine));
+}
+
+Session *BenchAccountSets::durableSession()
+{
+    Target &t = targets_[kDurableTarget];
+    if (t.tried)
+        return t.session.get();
+    t.tried = true;
+    InstallSettings &s = t.settings;
+    s.engine = Engine::PostgreSQL;
+    s.defaultServer = qEnvironmentVariable("LANYUE_BENCH_DURABLE_PG_SERVER");
+    if (s.defaultServer.isEmpty())
+        return nullptr;
+    s.ownerUser = s.user = qEnvironmentVariable("LANYUE_TEST_PG_OWNER");
+    s.ownerPassword = s.password = qEnvironmentVariable("LANYUE_BENCH_DURABLE_PG_OWNER_PASSWORD");
+    t.database = pgDatabaseName(name_);
+    return make(t, "the durable PostgreSQL");
+}
+
+Session *BenchAccountSets::make(Target &t, const char *title)
+{
+    const InstallSettings &s = t.settings;
     try {
         Admin admin(s, s.defaultServer);
         admin.setProgress([](const QString &) {});
@@ -282,7 +308,7 @@ Session *BenchAccountSets::session(Engine engine)
         t.session->DataConnect().open(admin.params(t.database, true));
         prepare_(*t.session);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s benchmark on %s skipped: %s\n", what_.c_str(), engineTitle(engine), e.what());
+        std::fprintf(stderr, "%s benchmark on %s skipped: %s\n", what_.c_str(), title, e.what());
         t.session.reset();
     }
     return t.session.get();
@@ -290,11 +316,11 @@ Session *BenchAccountSets::session(Engine engine)
 
 void BenchAccountSets::close()
 {
-    for (auto &[engine, t] : targets_) {
+    for (auto &[key, t] : targets_) {
         if (t.session)
             t.session->DataConnect().close();
         t.session.reset();
-        if (engine == int(Engine::PostgreSQL) && !t.database.isEmpty()) {
+        if (t.settings.engine == Engine::PostgreSQL && !t.database.isEmpty()) {
             try {
                 Admin(t.settings, t.settings.defaultServer).dropDatabase(t.database);
             } catch (...) {
@@ -628,6 +654,55 @@ QString valueRows(int width, int rows)
     return all.join(QStringLiteral(", "));
 }
 
+std::vector<long long> bareTakeCounters(PreparedSet &prepared, const Connection &c,
+                                        const std::vector<std::pair<QString, int>> &ids, int year, int period)
+{
+    QVariantList numbers, wanted;
+    for (const auto &[code, n] : ids) {
+        numbers << code << year << period;
+        wanted << code << n;
+    }
+    const int count = int(ids.size());
+    prepared.rows(QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode, NowNumber) VALUES ") +
+                      QStringList(count, QStringLiteral("(?, ?, ?, '', 2)")).join(QStringLiteral(", ")) +
+                      QStringLiteral(" ON CONFLICT (BillCode, KjYear, Period, WhCode) DO UPDATE SET "
+                                     "NowNumber = Gy_Maxnum.NowNumber + 1 RETURNING NowNumber"),
+                  numbers);
+    // Each family moves by the ids all its bill codes take.
+    QSqlQuery &q = prepared.run(
+        QStringLiteral("WITH w(code, n) AS (VALUES ") +
+            QStringList(count, QStringLiteral("(%1, CAST(? AS INTEGER))")
+                                   .arg(c.dialect().isPostgres() ? QStringLiteral("CAST(? AS citext)")
+                                                                 : QStringLiteral("?")))
+                .join(QStringLiteral(", ")) +
+            QStringLiteral("), f(BillType, n) AS (SELECT b.BillType, SUM(w.n) FROM w JOIN Gy_BillNumber b "
+                           "ON b.BillCode = w.code GROUP BY b.BillType) "
+                           "UPDATE Gy_BillNumber SET IDNow = Gy_BillNumber.IDNow + f.n FROM f "
+                           "WHERE Gy_BillNumber.BillType = f.BillType RETURNING Gy_BillNumber.BillCode, "
+                           "Gy_BillNumber.BillType, Gy_BillNumber.IDNow"),
+        wanted);
+    std::map<QString, QString> familyOf;
+    std::map<QString, long long> last; // by family: its new IDNow
+    while (q.next()) {
+        familyOf[q.value(0).toString().trimmed().toUpper()] = q.value(1).toString();
+        last[q.value(1).toString()] = q.value(2).toLongLong();
+    }
+    q.finish();
+    std::map<QString, long long> used; // by family: the ids handed out
+    std::map<QString, long long> total;
+    for (const auto &[code, n] : ids)
+        total[familyOf[code.toUpper()]] += n;
+    std::vector<long long> first;
+    for (const auto &[code, n] : ids) {
+        const QString family = familyOf[code.toUpper()];
+        if (!last.count(family))
+            throw std::runtime_error("the bare side found no id counter of " + code.toStdString());
+        first.push_back(last[family] - total[family] + used[family] + 1);
+        used[family] += n;
+    }
+    return first;
+}
+
 bool bareRightAndLog(PreparedSet &prepared, Connection &c, const QString &rightCode, const QString &operatorCode)
 {
     // The function of the lowest code that has the right, granted by the
@@ -654,6 +729,99 @@ QString bareOpenPeriod(const Connection &c, const QString &table, const QString 
 {
     return QStringLiteral("EXISTS (SELECT 1 FROM gy_kjrlb k WHERE k.KjYear = %1.%2 AND k.Period = %1.%3 AND k.%4 = 0%5)")
         .arg(table, yearColumn, periodColumn, flag, c.dialect().forShare());
+}
+
+void registerDurable(const std::string &what, DurableBench bench)
+{
+    benchmark::RegisterBenchmark(benchName(what, "alternated", "durable").c_str(), bench)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+namespace {
+
+// Every session of `c` hands its statistics in now rather than within the
+// second: PostgreSQL reports a session's figures when it next waits for a
+// statement after a request to.
+void flushStatistics(Connection &c)
+{
+    const QString force = QStringLiteral("SELECT pg_stat_force_next_flush()");
+    QSqlQuery(c.rawDatabase()).exec(force);
+    try {
+        QSqlQuery(c.autonomous().rawDatabase()).exec(force);
+    } catch (const std::exception &) {
+        // no id session: nothing of it to count
+    }
+}
+
+double walSyncs(Connection &c)
+{
+    flushStatistics(c);
+    QSqlQuery q(c.rawDatabase());
+    if (!q.exec(QStringLiteral("SELECT wal_sync FROM pg_stat_wal")) || !q.next())
+        return -1;
+    return q.value(0).toDouble();
+}
+
+} // namespace
+
+double walFlushes(Connection &c, int runs, const std::function<void()> &prepare, const std::function<void()> &run)
+{
+    if (c.engine() != Engine::PostgreSQL || runs <= 0)
+        return -1;
+    double flushes = 0;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        const double before = walSyncs(c);
+        run();
+        const double after = walSyncs(c);
+        if (before < 0 || after < 0)
+            return -1;
+        flushes += after - before;
+    }
+    return flushes / runs;
+}
+
+void printDurable(const DurableFigures &figures)
+{
+    for (const auto &[what, f] : figures) {
+        if (f.pairs.size() == 0)
+            continue;
+        const Figure fig = figureOf(f.pairs);
+        char flushes[64] = "";
+        if (f.storeFlushes >= 0 && f.bareFlushes >= 0)
+            std::snprintf(flushes, sizeof flushes, " log flushes %.2f/%.2f an action", f.storeFlushes, f.bareFlushes);
+        std::printf("ratio durable %s: store/bare = %.2f (target <= 1.5)%s%s\n", what.c_str(), fig.median,
+                    spreadText(f.pairs).c_str(), flushes);
+    }
+}
+
+unsigned long long sqliteReprepares()
+{
+    using NextStmtFn = void *(*)(void *, void *);
+    using StmtStatusFn = int (*)(void *, int, int);
+    constexpr int kReprepare = 5; // SQLITE_STMTSTATUS_REPREPARE
+    void *lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib)
+        return 0;
+    const auto nextStmt = reinterpret_cast<NextStmtFn>(dlsym(lib, "sqlite3_next_stmt"));
+    const auto stmtStatus = reinterpret_cast<StmtStatusFn>(dlsym(lib, "sqlite3_stmt_status"));
+    dlclose(lib); // the driver keeps it loaded
+    if (!nextStmt || !stmtStatus)
+        return 0;
+    unsigned long long n = 0;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isOpen() || !db.driver())
+            continue;
+        const QVariant h = db.driver()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+            continue;
+        void *handle = *static_cast<void *const *>(h.constData());
+        for (void *s = handle ? nextStmt(handle, nullptr) : nullptr; s; s = nextStmt(handle, s))
+            n += unsigned(stmtStatus(s, kReprepare, 0));
+    }
+    return n;
 }
 
 QSqlQuery bareQuery(const QSqlDatabase &db)

@@ -65,6 +65,9 @@ public:
 
     // Made on the first call; nullptr when the engine is not available.
     Session *session(Engine engine);
+    // The same on the durable server (see registerDurable); nullptr when
+    // none is set.
+    Session *durableSession();
     // The session's account-set connection; nullptr likewise.
     Connection *connection(Engine engine)
     {
@@ -82,6 +85,7 @@ private:
         std::unique_ptr<Session> session;
         bool tried = false;
     };
+    Session *make(Target &t, const char *title);
     QString name_;
     std::string what_;
     Prepare prepare_;
@@ -225,6 +229,49 @@ void settle(Connection &c);
 // fails.
 double timedTransaction(const QSqlDatabase &db, const std::function<void()> &part);
 
+// --- the durable server ----------------------------------------------------
+//
+// A PostgreSQL that keeps its commits (fsync and synchronous_commit on), as a
+// company's server runs, where every commit waits for the disk:
+// LANYUE_BENCH_DURABLE_PG_SERVER, the owner of LANYUE_TEST_PG_OWNER with the
+// password LANYUE_BENCH_DURABLE_PG_OWNER_PASSWORD (scripts/bench.sh starts
+// one). The new-document lines run there too, each against a bare side that
+// does the same writes and commits once.
+
+// Registers "<what>/alternated/durable", run once in milliseconds; the
+// benchmark finds its account sets with BenchAccountSets::durableSession.
+using DurableBench = void (*)(benchmark::State &);
+void registerDurable(const std::string &what, DurableBench bench);
+
+// One durable line's pairs (side a the store's, side b the bare one) and
+// the log flushes each side's action made, per action (negative: not
+// counted).
+struct DurableFigure {
+    Pairs pairs;
+    double storeFlushes = -1, bareFlushes = -1;
+};
+// By the line's what, e.g. "sales-order save10".
+using DurableFigures = std::map<std::string, DurableFigure>;
+
+// The log flushes `run` makes on a PostgreSQL server, per run, over `runs`
+// runs: pg_stat_wal's count of the log's syncs to disk, every session's
+// included (each session `c` has, the id session too, hands its figures in
+// before the count is read). `prepare` runs before each, uncounted. Negative
+// on SQLite or when the server does not tell.
+double walFlushes(Connection &c, int runs, const std::function<void()> &prepare, const std::function<void()> &run);
+
+// "ratio durable <what>: store/bare = X (target <= 1.5) [spread]" and, when
+// counted, " log flushes a/b an action", for each figure.
+void printDurable(const DurableFigures &figures);
+
+// --- statements prepared again ---------------------------------------------
+
+// SQLite: how many times the statements the open connections hold have had
+// to be prepared again (SQLite prepares a statement afresh at its next run
+// when a pragma of its connection changed, among other things), summed over
+// every connection. 0 on PostgreSQL.
+unsigned long long sqliteReprepares();
+
 // --- statement counts ----------------------------------------------------
 
 // The statements one action on a document sent, for a short and a long one.
@@ -277,6 +324,14 @@ private:
 // "(?, ?, ...)" of `width` marks, `rows` times, joined by commas: the VALUES
 // of a multi-row insert.
 QString valueRows(int width, int rows);
+
+// The counters a new document's save moves, as its bare side moves them
+// inside its one transaction: the month's number of every bill code of
+// `ids` (one upsert of their rows) and `ids[i].second` ids from the family
+// of each bill code (one update of every row of the families). The first id
+// taken for each, in the order given.
+std::vector<long long> bareTakeCounters(PreparedSet &prepared, const Connection &c,
+                                        const std::vector<std::pair<QString, int>> &ids, int year, int period);
 
 // The start of a state action's bare side, in one statement: the right
 // `rightCode` checked for `operatorCode` (his own rights or a group's) and,

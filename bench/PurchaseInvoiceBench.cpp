@@ -25,6 +25,9 @@
 // Both sides are taken in pairs, step by step; the statements each action
 // sends at 10 and 300 lines are printed too.
 //
+// On the durable server (BenchSupport.h): a new invoice of 10 lines saved
+// and one of 300 saved and audited, against the same bare sides.
+//
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
@@ -59,6 +62,13 @@ bench::Times &ivTimes()
 {
     static bench::Times times;
     return times;
+}
+
+// The lines on the durable server, by their what.
+bench::DurableFigures &ivDurable()
+{
+    static bench::DurableFigures figures;
+    return figures;
 }
 
 QString material(int n)
@@ -168,6 +178,7 @@ void printIvRatios()
     for (const char *what : kSteps)
         bench::printRatio(ivTimes(), what, "store", "bare", 2);
     bench::printStatements(ivStatements(), "purchase-invoice");
+    bench::printDurable(ivDurable());
     std::fflush(stdout);
     ivSets().close();
 }
@@ -491,12 +502,97 @@ void BM_IvWrite(benchmark::State &state, ly::Engine e, std::string engine)
     countStatements(c, engine.c_str());
 }
 
+// --- on the durable server ---------------------------------------------------
+
+// A new invoice of 10 lines saved, and one of 300 saved and audited, on the
+// durable server, each step against its bare side (which takes the number
+// and the id in its own transaction); then the log flushes of a few untimed
+// ones of each.
+void BM_IvDurable(benchmark::State &state)
+{
+    ly::Session *session = ivSets().durableSession();
+    if (!bench::engineAvailable(state, session))
+        return;
+    ly::Connection &c = session->DataConnect();
+    const ly::SessionScope scope(*session);
+    ly::PurchaseInvoiceStore store(c, context());
+    ly::PurchaseInvoiceActions actions(c, context());
+    bench::PreparedSet prepared(c.rawDatabase());
+    const QSqlDatabase db = c.rawDatabase();
+    const auto check = [](const ly::BillOutcome &o, const char *what) {
+        if (!o)
+            throw std::runtime_error(std::string(what) + ": " + o.message.toStdString());
+    };
+    try {
+        for (auto _ : state) {
+            for (const int lines : {10, kWriteLines}) {
+                const bool audited = lines == kWriteLines;
+                const ly::PurchaseInvoiceDraft proto = draftOf(lines);
+                // What the bare save binds: read from an invoice the store
+                // saved from the same draft.
+                TypedInvoice typed;
+                if (lines == kWriteLines) {
+                    typed = typedInvoice(c, templateId());
+                } else {
+                    ly::PurchaseInvoiceDraft t = proto;
+                    check(store.save(t, ly::SaveMode::New, {}), "save");
+                    typed = typedInvoice(c, t.id);
+                }
+                ly::PurchaseInvoiceDraft d;
+                long long bareId = 0;
+                const auto storeSave = [&] {
+                    d = proto;
+                    check(store.save(d, ly::SaveMode::New, {}), "save");
+                };
+                const auto storeAudit = [&] { check(actions.audit(d.id, kAuditRight), "audit"); };
+                const auto bareSaved = [&] {
+                    bench::timedTransaction(db, [&] { bareSave(c, prepared, typed); });
+                    bareId = c.scalar(QStringLiteral("SELECT MAX(InvoiceMainID) FROM Cg_InvoiceMain")).toLongLong();
+                };
+                const auto bareAudited = [&] { return bench::timedTransaction(db, [&] { barePost(c, prepared, bareId, 1); }); };
+                const auto storeRound = [&] {
+                    removeWritten(c);
+                    bench::StepSeconds steps{bench::timed(storeSave)};
+                    if (audited)
+                        steps.push_back(bench::timed(storeAudit));
+                    return steps;
+                };
+                const auto bareRound = [&] {
+                    removeWritten(c);
+                    bench::StepSeconds steps{bench::timedTransaction(db, [&] { bareSave(c, prepared, typed); })};
+                    bareId = c.scalar(QStringLiteral("SELECT MAX(InvoiceMainID) FROM Cg_InvoiceMain")).toLongLong();
+                    if (audited)
+                        steps.push_back(bareAudited());
+                    return steps;
+                };
+                const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bareRound);
+                const std::string kind = "purchase-invoice ";
+                bench::DurableFigure &save = ivDurable()[kind + "save" + std::to_string(lines)];
+                save.pairs = steps.at(0);
+                const auto clear = [&] { removeWritten(c); };
+                save.storeFlushes = bench::walFlushes(c, 5, clear, storeSave);
+                save.bareFlushes = bench::walFlushes(c, 5, clear, [&] { bench::timedTransaction(db, [&] { bareSave(c, prepared, typed); }); });
+                if (audited) {
+                    bench::DurableFigure &audit = ivDurable()[kind + "audit" + std::to_string(lines)];
+                    audit.pairs = steps.at(1);
+                    audit.storeFlushes = bench::walFlushes(c, 5, [&] { clear(); storeSave(); }, storeAudit);
+                    audit.bareFlushes = bench::walFlushes(c, 5, [&] { clear(); bareSaved(); }, bareAudited);
+                }
+            }
+        }
+    } catch (const std::exception &x) {
+        state.SkipWithError(x.what());
+    }
+    removeWritten(c);
+}
+
 struct IvRegistrar {
     IvRegistrar()
     {
         qAddPostRoutine(printIvRatios);
         bench::registerAlternated("purchase-invoice load500", BM_IvLoad);
         bench::registerAlternated("purchase-invoice", BM_IvWrite);
+        bench::registerDurable("purchase-invoice", BM_IvDurable);
     }
 };
 

@@ -20,6 +20,10 @@
 // or invoiced and its period open (locked alike). Both sides are taken in pairs, step by
 // step; the statements each action sends at 10 and 300 lines are printed too.
 //
+// On the durable server (BenchSupport.h): a new order of 10 lines saved and
+// one of 300 saved and audited, against the same bare sides, whose save then
+// also takes the month's number and the order's id in its one transaction.
+//
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
@@ -51,6 +55,13 @@ bench::Times &orderTimes()
 {
     static bench::Times times;
     return times;
+}
+
+// The lines on the durable server, by their what.
+bench::DurableFigures &orderDurable()
+{
+    static bench::DurableFigures figures;
+    return figures;
 }
 
 constexpr int kWriteLines = 300;
@@ -131,6 +142,7 @@ void printOrderRatios()
     for (const char *what : kSteps)
         bench::printRatio(orderTimes(), what, "store", "bare", 2);
     bench::printStatements(orderStatements(), "sales-order");
+    bench::printDurable(orderDurable());
     std::fflush(stdout);
     orderSets().close();
 }
@@ -215,7 +227,7 @@ void removeOrders(ly::Connection &c)
 
 constexpr int kLineWidth = 32;
 
-void bareSave(bench::PreparedSet &prepared, long long id)
+void bareSave(bench::PreparedSet &prepared, long long id, int lines = kWriteLines)
 {
     const QString code = QStringLiteral("XSB%1").arg(id), date = kDate.toString(Qt::ISODate);
     prepared.run(QStringLiteral("INSERT INTO XS_OrderBillMain (OrderBillMainId, OrderCode, OrderDate, KjYear, Period, "
@@ -225,7 +237,7 @@ void bareSave(bench::PreparedSet &prepared, long long id)
     prepared.run(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"), {QStringLiteral("C001")});
     const QString empty = QStringLiteral(""); // not NULL
     QVariantList values;
-    for (int n = 1; n <= kWriteLines; ++n)
+    for (int n = 1; n <= lines; ++n)
         values << n << id << code << material(n) << QStringLiteral("10") << QStringLiteral("11.7") << QStringLiteral("17")
                << QStringLiteral("0.17") << QStringLiteral("117") << QStringLiteral("10") << QStringLiteral("100")
                << QVariant() << empty << QStringLiteral("81.9") << QStringLiteral("70") << QStringLiteral("119")
@@ -233,8 +245,8 @@ void bareSave(bench::PreparedSet &prepared, long long id)
                << QStringLiteral("8") << QStringLiteral("80") << empty << empty << empty << empty << QVariant() << empty
                << empty << empty;
     const int perInsert = 2000 / kLineWidth;
-    for (int from = 0; from < kWriteLines; from += perInsert) {
-        const int k = std::min(perInsert, kWriteLines - from);
+    for (int from = 0; from < lines; from += perInsert) {
+        const int k = std::min(perInsert, lines - from);
         prepared.run(QStringLiteral("INSERT INTO XS_OrderBillSub (OrderBillSubId, OrderBillMainId, OrderCode, WareCode, "
                                     "Quantity, TaxUnitPrice, TaxMoney, TaxRate, WholeMoney, UnitPrice, OrderMoney, "
                                     "PrepareDate, Remark, capitalTaxUnitPrice, capitalUnitPrice, capitalTax, "
@@ -268,7 +280,7 @@ void changedOne(QSqlQuery &q, const char *what)
         throw std::runtime_error(std::string("the bare ") + what + " changed no order");
 }
 
-void bareAudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
+void bareAudit(ly::Connection &c, bench::PreparedSet &prepared, long long id, int lines = kWriteLines)
 {
     bareStart(c, prepared);
     // Unaudited, open period, and the buyer's price on the first line stored.
@@ -295,7 +307,7 @@ void bareAudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
     prepared.run(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, CapitalUnitTaxPrice, "
                                 "PriceDate) SELECT ? + ROW_NUMBER() OVER (ORDER BY OrderBillSubId), ?, WareCode, Quantity, "
                                 "capitalTaxUnitPrice, ? FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
-                 {last - kWriteLines, QStringLiteral("C001"), kDate.toString(Qt::ISODate), id});
+                 {last - lines, QStringLiteral("C001"), kDate.toString(Qt::ISODate), id});
 }
 
 void bareUnaudit(ly::Connection &c, bench::PreparedSet &prepared, long long id)
@@ -409,12 +421,95 @@ void BM_OrderWrite(benchmark::State &state, ly::Engine e, std::string engine)
     countStatements(c, engine.c_str());
 }
 
+// --- on the durable server ---------------------------------------------------
+
+// The durable lines' bare save: the counters the store's save moves (the
+// month's number, the order's id) and then the same rows, in its one
+// transaction. The order's id.
+long long bareSaveWithCounters(ly::Connection &c, bench::PreparedSet &prepared, int lines)
+{
+    const long long id =
+        bench::bareTakeCounters(prepared, c, {{ly::kSalesOrderBillCode, 1}}, kDate.year(), kDate.month()).front();
+    bareSave(prepared, id, lines);
+    return id;
+}
+
+// A new order of 10 lines saved, and one of 300 saved and audited, on the
+// durable server, each step against its bare side; then the log flushes of
+// a few untimed ones of each.
+void BM_OrderDurable(benchmark::State &state)
+{
+    ly::Session *session = orderSets().durableSession();
+    if (!bench::engineAvailable(state, session))
+        return;
+    ly::Connection &c = session->DataConnect();
+    const ly::SessionScope scope(*session);
+    ly::SalesOrderStore store(c, writeContext());
+    ly::SalesOrderActions actions(c, writeContext());
+    bench::PreparedSet prepared(c.rawDatabase());
+    const QSqlDatabase db = c.rawDatabase();
+    const auto check = [](const ly::BillOutcome &o, const char *what) {
+        if (!o)
+            throw std::runtime_error(std::string(what) + ": " + o.message.toStdString());
+    };
+    try {
+        for (auto _ : state) {
+            for (const int lines : {10, kWriteLines}) {
+                const bool audited = lines == kWriteLines;
+                const ly::SalesOrderDraft proto = draftOf(lines);
+                ly::SalesOrderDraft d;
+                long long bareId = 0;
+                const auto storeSave = [&] {
+                    d = proto;
+                    check(store.save(d, ly::SaveMode::New, {}), "save");
+                };
+                const auto storeAudit = [&] { check(actions.audit(d.id), "audit"); };
+                const auto bareSaved = [&] { bareId = bareSaveWithCounters(c, prepared, lines); };
+                const auto bareAudited = [&] { bareAudit(c, prepared, bareId, lines); };
+                const auto storeRound = [&] {
+                    removeOrders(c);
+                    bench::StepSeconds steps{bench::timed(storeSave)};
+                    if (audited)
+                        steps.push_back(bench::timed(storeAudit));
+                    return steps;
+                };
+                const auto bareRound = [&] {
+                    removeOrders(c);
+                    bench::StepSeconds steps{bench::timedTransaction(db, bareSaved)};
+                    if (audited)
+                        steps.push_back(bench::timedTransaction(db, bareAudited));
+                    return steps;
+                };
+                const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bareRound);
+                const std::string kind = "sales-order ";
+                bench::DurableFigure &save = orderDurable()[kind + "save" + std::to_string(lines)];
+                save.pairs = steps.at(0);
+                const auto clear = [&] { removeOrders(c); };
+                save.storeFlushes = bench::walFlushes(c, 5, clear, storeSave);
+                save.bareFlushes = bench::walFlushes(c, 5, clear, [&] { bench::timedTransaction(db, bareSaved); });
+                if (audited) {
+                    bench::DurableFigure &audit = orderDurable()[kind + "audit" + std::to_string(lines)];
+                    audit.pairs = steps.at(1);
+                    audit.storeFlushes = bench::walFlushes(c, 5, [&] { clear(); storeSave(); }, storeAudit);
+                    audit.bareFlushes =
+                        bench::walFlushes(c, 5, [&] { clear(); bench::timedTransaction(db, bareSaved); },
+                                          [&] { bench::timedTransaction(db, bareAudited); });
+                }
+            }
+        }
+    } catch (const std::exception &x) {
+        state.SkipWithError(x.what());
+    }
+    removeOrders(c);
+}
+
 struct OrderRegistrar {
     OrderRegistrar()
     {
         qAddPostRoutine(printOrderRatios);
         bench::registerAlternated("order load500", BM_OrderLoad);
         bench::registerAlternated("sales-order", BM_OrderWrite);
+        bench::registerDurable("sales-order", BM_OrderDurable);
     }
 };
 

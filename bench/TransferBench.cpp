@@ -13,6 +13,11 @@
 // deleted. Beside the re-save's ratio, the write-ahead log each side's
 // re-save adds (the median of five, untimed).
 //
+// On the durable server (BenchSupport.h): a new transfer of 10 lines saved
+// and one of 300 saved and audited, against the bare save (which then also
+// takes the three numbers and ids in its one transaction) and a bare audit
+// (the right and its log row, the guard's locks, the conditional update).
+//
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "StockBenchSupport.h"
@@ -56,6 +61,13 @@ bench::Times &transferTimes()
 {
     static bench::Times times;
     return times;
+}
+
+// The lines on the durable server, by their what.
+bench::DurableFigures &transferDurable()
+{
+    static bench::DurableFigures figures;
+    return figures;
 }
 
 // Per engine: the log pages of a re-save, the store's and the bare side's.
@@ -130,6 +142,7 @@ void printTransferRatios()
         bench::printRatio(transferTimes(), what, "store", "bare", 2);
     for (const auto &[engine, pages] : resaveLogPages())
         std::printf("log %s %s: store/bare = %.1f/%.1f pages\n", kResave, engine.c_str(), pages.first, pages.second);
+    bench::printDurable(transferDurable());
     std::fflush(stdout);
     transferSets().close();
 }
@@ -178,13 +191,13 @@ void require(const ly::BillOutcome &o, const char *what)
         throw std::runtime_error(std::string(what) + ": " + o.message.toStdString());
 }
 
-ly::TransferDraft newDraft()
+ly::TransferDraft newDraft(int lines = kLines)
 {
     ly::TransferDraft d;
     d.warehouse1 = QStringLiteral("01");
     d.warehouse2 = QStringLiteral("02");
     d.date = kDate;
-    for (int n = 1; n <= kLines; ++n) {
+    for (int n = 1; n <= lines; ++n) {
         ly::TransferLine l;
         l.material = material(n);
         l.area1 = QStringLiteral("A1");
@@ -203,16 +216,31 @@ class BareTransfer {
 public:
     explicit BareTransfer(ly::Connection &c) : c_(c), db_(c.rawDatabase()), prepared_(db_) {}
 
-    // A new transfer of every material, `quantity` each; its id.
-    long long save(int quantity)
+    // A new transfer of the first `lines` materials, `quantity` each; its
+    // id. With `counters` it takes its three numbers and ids from the
+    // account set's counters, as the store does, in its own transaction.
+    long long save(int quantity, int lines = kLines, bool counters = false)
     {
-        const long long id = nextId_++, in = nextId_++, out = nextId_++;
+        long long id = 0, in = 0, out = 0;
         transaction([&] {
             guard();
+            if (counters) {
+                const std::vector<long long> ids =
+                    bench::bareTakeCounters(prepared_, c_, {{QStringLiteral("1207"), 1}, {QStringLiteral("1203"), 1},
+                                                            {QStringLiteral("1206"), 1}},
+                                            2026, 12);
+                id = ids.at(0);
+                in = ids.at(1);
+                out = ids.at(2);
+            } else {
+                id = nextId_++;
+                in = nextId_++;
+                out = nextId_++;
+            }
             QVariantList codes;
-            for (int n = 1; n <= kLines; ++n)
+            for (int n = 1; n <= lines; ++n)
                 codes << material(n);
-            const QString list = ly::Dialect::inList(kLines);
+            const QString list = ly::Dialect::inList(lines);
             lockPlaces(codes, list);
             prepared_.rows(QStringLiteral("SELECT r.InOutMainID, r.InOutSubID, r.FactReceiptQuan, r.AddupIssueQuan "
                                           "FROM KF_Batch b JOIN Gy_InoutSub r ON r.InOutMainID = b.FatherTableNum "
@@ -220,7 +248,7 @@ public:
                                           "AND b.BatchNum = 'P1' AND b.MNumber IN ") +
                                list + QStringLiteral(" ORDER BY r.InOutMainID, r.InOutSubID") + forUpdateOf(u"r"),
                            codes);
-            moveStock(quantity, quantity);
+            moveStock(quantity, quantity, lines);
             prepared_.writeRows(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, "
                                                "kjYear, Period, OperType, InOutFlag, RedBlueFlag, WhCode, Maker, "
                                                "KFChecker, OperbillNum) VALUES "),
@@ -235,11 +263,11 @@ public:
                                          "WhCode2, kjyear, period, Remark, Maker, InMainId, OutMainId) VALUES "
                                          "(?, '1207', ?, ?, '01', '02', 2026, 12, '', ?, ?, ?)"),
                           {id, QStringLiteral("D%1").arg(id), kDate, kOperator, in, out});
-            QVariantList lines, moves, batches;
-            for (int n = 1; n <= kLines; ++n) {
-                lines << in << n << material(n) << QStringLiteral("B1") << kBatch << quantity << 0 << 3 << 0
+            QVariantList subs, moves, batches;
+            for (int n = 1; n <= lines; ++n) {
+                subs << in << n << material(n) << QStringLiteral("B1") << kBatch << quantity << 0 << 3 << 0
                       << 3 * quantity << 0;
-                lines << out << n << material(n) << QStringLiteral("A1") << kBatch << 0 << quantity << 3 << 0 << 0
+                subs << out << n << material(n) << QStringLiteral("A1") << kBatch << 0 << quantity << 3 << 0 << 0
                       << 3 * quantity;
                 moves << id << n << material(n) << QStringLiteral("A1") << QStringLiteral("B1") << kBatch << quantity
                       << 3 << 3 * quantity << n << n;
@@ -248,7 +276,7 @@ public:
             prepared_.writeRows(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, "
                                                "BatchNum, FactReceiptQuan, FactIssueQuan, Price, PlanPrice, EMoney, "
                                                "IssueMoney) VALUES "),
-                                ly::Dialect::inList(11), 11, lines);
+                                ly::Dialect::inList(11), 11, subs);
             prepared_.writeRows(QStringLiteral("INSERT INTO KF_MoveSub (MoveMainID, MoveSubID, MNumber, MArea1, MArea2, "
                                                "BatchNum, Quan, Price, EMoney, InOutSubId1, InOutSubId2) VALUES "),
                                 ly::Dialect::inList(11), 11, moves);
@@ -308,6 +336,22 @@ public:
             prepared_.run(QStringLiteral("UPDATE Gy_InOutMain SET Maker = ?, RowVer = RowVer + 1 WHERE "
                                          "InOutMainID IN (?, ?)"),
                           {kOperator, in, out});
+        });
+    }
+
+    // Transfer `id` audited: the right and its log row, the period guard
+    // and the warehouses' marks, then the header's conditional update.
+    void audit(long long id)
+    {
+        transaction([&] {
+            if (!bench::bareRightAndLog(prepared_, c_, ly::kTransferRightCheck, QStringLiteral("001")))
+                throw std::runtime_error("the bare side was refused the right");
+            guard();
+            if (prepared_.run(QStringLiteral("UPDATE KF_MoveMain SET Checker = ?, RowVer = RowVer + 1 WHERE "
+                                             "MoveMainID = ? AND Checker = ''"),
+                              {kOperator, id})
+                    .numRowsAffected() != 1)
+                throw std::runtime_error("the bare audit changed no transfer");
         });
     }
 
@@ -386,14 +430,14 @@ private:
                        codes);
     }
 
-    // Every material's `issued` out of 01/A1 (and off its source line) and
-    // `received` into 02/B1, each table by one statement.
-    void moveStock(int issued, int received)
+    // The first `lines` materials' `issued` out of 01/A1 (and off its
+    // source line) and `received` into 02/B1, each table by one statement.
+    void moveStock(int issued, int received, int lines = kLines)
     {
         const QString code = c_.dialect().isPostgres() ? QStringLiteral("CAST(? AS citext)") : QStringLiteral("?");
         QStringList rows;
         QVariantList values, sources, made;
-        for (int n = 1; n <= kLines; ++n) {
+        for (int n = 1; n <= lines; ++n) {
             rows << u'(' + code + QStringLiteral(", ") + c_.dialect().castDecimal(QStringLiteral("?")) + u')';
             values << material(n) << issued;
             sources << n << issued;
@@ -406,10 +450,10 @@ private:
                                                    "Kf_NowQuan.MNumber = v.m AND Kf_NowQuan.BatchNum = 'P1' AND "
                                                    "Kf_NowQuan.EndQuan - v.q >= 0"),
                           values)
-                .numRowsAffected() != kLines)
+                .numRowsAffected() != lines)
             throw std::runtime_error("the stock no longer covers the transfer");
         QStringList sourceRows;
-        for (int n = 1; n <= kLines; ++n)
+        for (int n = 1; n <= lines; ++n)
             sourceRows << QStringLiteral("(CAST(? AS INTEGER), ") + c_.dialect().castDecimal(QStringLiteral("?")) + u')';
         prepared_.run(QStringLiteral("WITH v(s, q) AS (VALUES ") + sourceRows.join(QStringLiteral(", ")) +
                           QStringLiteral(") UPDATE Gy_InoutSub SET AddupIssueQuan = Gy_InoutSub.AddupIssueQuan + v.q "
@@ -505,11 +549,92 @@ void BM_Transfer(benchmark::State &state, ly::Engine e, std::string engine)
     }
 }
 
+// --- on the durable server ---------------------------------------------------
+
+// A new transfer of 10 lines saved, and one of 300 saved and audited, on
+// the durable server, each step against its bare side (which takes the three
+// numbers and ids in its own transaction); every transfer then unaudited and
+// deleted by the store, untimed. Then the log flushes of a few untimed ones
+// of each.
+void BM_TransferDurable(benchmark::State &state)
+{
+    ly::Session *s = transferSets().durableSession();
+    if (!bench::engineAvailable(state, s))
+        return;
+    ly::Connection &c = s->DataConnect();
+    const ly::SessionScope scope(*s);
+    ly::TransferStore store(c, context());
+    BareTransfer bare(c);
+    try {
+        for (auto _ : state) {
+            for (const int lines : {10, kLines}) {
+                const bool audited = lines == kLines;
+                long long id = 0;
+                const auto storeSave = [&] {
+                    ly::TransferDraft d = newDraft(lines);
+                    require(store.save(d), "save");
+                    id = d.id;
+                };
+                const auto storeAudit = [&] { require(store.audit(id), "audit"); };
+                const auto bareSave = [&] { id = bare.save(2, lines, true); };
+                const auto bareAudit = [&] { bare.audit(id); };
+                // The transfer a step left, untimed.
+                const auto takeBack = [&](bool wasAudited) {
+                    if (wasAudited)
+                        require(store.unaudit(id), "unaudit");
+                    require(store.remove(id), "delete");
+                };
+                const auto round = [&](const std::function<void()> &save, const std::function<void()> &audit) {
+                    bench::StepSeconds steps{bench::timed(save)};
+                    if (audited)
+                        steps.push_back(bench::timed(audit));
+                    takeBack(audited);
+                    return steps;
+                };
+                const std::vector<bench::Pairs> steps = bench::takeStepPairs(
+                    [&] { return round(storeSave, storeAudit); }, [&] { return round(bareSave, bareAudit); });
+                const std::string kind = "transfer ";
+                bench::DurableFigure &save = transferDurable()[kind + "save" + std::to_string(lines)];
+                save.pairs = steps.at(0);
+                const auto saved = [&](const std::function<void()> &side) {
+                    return bench::walFlushes(c, 5, [] {}, [&] {
+                        side();
+                        takeBack(false);
+                    });
+                };
+                // The take-back's own flushes, counted alike on both sides, come off.
+                const double backFlushes = bench::walFlushes(c, 5, storeSave, [&] { takeBack(false); });
+                save.storeFlushes = saved(storeSave) - backFlushes;
+                save.bareFlushes = saved(bareSave) - backFlushes;
+                if (audited) {
+                    bench::DurableFigure &audit = transferDurable()[kind + "audit" + std::to_string(lines)];
+                    audit.pairs = steps.at(1);
+                    // Each run's transfer taken back before the next is saved.
+                    const auto fresh = [&](const std::function<void()> &side) {
+                        return [&, side] {
+                            if (id)
+                                takeBack(true);
+                            side();
+                        };
+                    };
+                    id = 0;
+                    audit.storeFlushes = bench::walFlushes(c, 5, fresh(storeSave), storeAudit);
+                    audit.bareFlushes = bench::walFlushes(c, 5, fresh(bareSave), bareAudit);
+                    takeBack(true);
+                }
+            }
+        }
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
+}
+
 struct TransferRegistrar {
     TransferRegistrar()
     {
         qAddPostRoutine(printTransferRatios);
         bench::registerAlternated("transfer 300", BM_Transfer);
+        bench::registerDurable("transfer", BM_TransferDurable);
     }
 };
 

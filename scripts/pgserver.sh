@@ -9,7 +9,15 @@
 #                 exports LANYUE_TEST_PG_ROOTCERT (the authority's certificate)
 #                 and LANYUE_TEST_PG_OTHER_ROOTCERT (one that signed nothing of
 #                 the server's) when the server speaks TLS
+#   ly_pg_start durable
+#                 the same, but a server that keeps its commits as a company's
+#                 does (fsync, synchronous_commit and full_page_writes on): for
+#                 the benchmarks' durable lines, never for the tests; exports
+#                 no certificate
 #   ly_pg_stop    stops the server and removes the folder; safe to call twice
+#
+# For a second server beside the first, keep the first one's LY_PG_DIR and
+# stop it later with `ly_pg_stop_dir DIR` (scripts/bench.sh does so).
 #
 # PostgreSQL refuses to run as root, so as root the server runs as the
 # `postgres` system user (or a dedicated `lanyue-pg` user when that is absent).
@@ -108,6 +116,15 @@ ly_pg_tls() {
 }
 
 ly_pg_start() {
+  local kind=${1:-tests}
+  if [[ "$kind" != tests && "$kind" != durable ]]; then
+    echo "error: ly_pg_start takes no argument or 'durable'" >&2
+    return 1
+  fi
+  # Durability off for the tests' server: its data is thrown away, and every
+  # commit would wait for the disk of a machine that runs many of them.
+  local durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  [[ "$kind" == durable ]] && durability="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"
   if [[ ! -x "$LY_PG_BINDIR/initdb" ]]; then
     echo "error: PostgreSQL 15 not found in $LY_PG_BINDIR" >&2
     return 1
@@ -167,9 +184,9 @@ ly_pg_start() {
     if ly_pg_run "$LY_PG_BINDIR/pg_ctl" -D "$LY_PG_DIR/data" -l "$LY_PG_DIR/server.log" \
         -w -t 60 -s start -o "-p $LY_PG_PORT -c listen_addresses=127.0.0.1 \
           -c unix_socket_directories=$LY_PG_DIR -c max_connections=300 \
-          -c fsync=off -c synchronous_commit=off -c full_page_writes=off $tls" >/dev/null 2>&1; then
-      echo "PostgreSQL test server running on 127.0.0.1:$LY_PG_PORT ($LY_PG_DIR, default locale ${loc:-C}${tls:+, TLS})"
-      if [[ -n "$tls" ]]; then
+          $durability $tls" >/dev/null 2>&1; then
+      echo "PostgreSQL ${kind/tests/test} server running on 127.0.0.1:$LY_PG_PORT ($LY_PG_DIR, default locale ${loc:-C}${tls:+, TLS})"
+      if [[ -n "$tls" && "$kind" == tests ]]; then
         export LANYUE_TEST_PG_ROOTCERT="$LY_PG_DIR/tls/ca.crt"
         export LANYUE_TEST_PG_OTHER_ROOTCERT="$LY_PG_DIR/tls/other-ca.crt"
       fi
@@ -186,11 +203,13 @@ ly_pg_start() {
   return 1
 }
 
-ly_pg_stop() {
-  [[ -n "$LY_PG_DIR" && -d "$LY_PG_DIR" ]] || return 0
-  local pidfile="$LY_PG_DIR/data/postmaster.pid"
+# Stops the server of folder DIR and removes the folder.
+ly_pg_stop_dir() {
+  local dir=$1
+  [[ -n "$dir" && -d "$dir" ]] || return 0
+  local pidfile="$dir/data/postmaster.pid"
   if [[ -f "$pidfile" ]]; then
-    if ! ly_pg_run "$LY_PG_BINDIR/pg_ctl" -D "$LY_PG_DIR/data" -m immediate -w -t 30 -s stop \
+    if ! (cd "$dir" && "${LY_PG_AS[@]}" "$LY_PG_BINDIR/pg_ctl" -D "$dir/data" -m immediate -w -t 30 -s stop) \
         >/dev/null 2>&1; then
       # Only our own server's process, taken from its pid file.
       local pid
@@ -198,7 +217,12 @@ ly_pg_stop() {
       if [[ "$pid" =~ ^[0-9]+$ ]]; then kill -KILL "$pid" 2>/dev/null || true; fi
     fi
   fi
-  rm -rf "$LY_PG_DIR"
+  rm -rf "$dir"
+}
+
+ly_pg_stop() {
+  [[ -n "$LY_PG_DIR" && -d "$LY_PG_DIR" ]] || return 0
+  ly_pg_stop_dir "$LY_PG_DIR"
   echo "PostgreSQL test server stopped"
   unset LANYUE_TEST_PG_ROOTCERT LANYUE_TEST_PG_OTHER_ROOTCERT
   LY_PG_DIR=""
