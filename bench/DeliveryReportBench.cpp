@@ -5,6 +5,8 @@
 // rows its grid paints at once; the rest of the run follows from the event
 // loop), against the statement of those rows that walks the deliveries'
 // index of the customer, date and number. Taken in pairs on the same engine.
+// On SQLite, beside them, how many statements a run of the detail had SQLite
+// prepare again (a reader whose statements survive its snapshots has none).
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -101,11 +103,21 @@ bench::Times &reportTimes()
     return times;
 }
 
+// SQLite: the statements a run of the detail had prepared again, a run.
+double &detailReprepares()
+{
+    static double n = -1;
+    return n;
+}
+
 // The count and the limited statement together against the limited one.
 void printReportRatios()
 {
     bench::printRatio(reportTimes(), "delivery-report by-customer", "report", "grouped", 1.5);
     bench::printRatio(reportTimes(), "delivery-report detail-first-screen", "report", "limited", 2);
+    if (detailReprepares() >= 0)
+        std::printf("prepared again delivery-report detail-first-screen sqlite: %.1f statements a run\n",
+                    detailReprepares());
     std::fflush(stdout);
     reportSets().close();
 }
@@ -193,6 +205,13 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
                         bench::takePairs([&] { return ok(6, summaryRows); }, [&] { return bare(kGrouped, groupedRows); }));
         bench::keepPair(reportTimes(), "delivery-report detail-first-screen", "report", "limited", engine.c_str(),
                         bench::takePairs([&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
+    }
+    if (e == ly::Engine::SQLite) {
+        constexpr int kRuns = 5;
+        const unsigned long long before = bench::sqliteReprepares();
+        for (int i = 0; i < kRuns; ++i)
+            ok(7, detailRows);
+        detailReprepares() = double(bench::sqliteReprepares() - before) / kRuns;
     }
     // The summary closes with its totals row.
     if (summaryRows != groupedRows + 1 || limitedRows != screenRows || detailRows != screenRows)

@@ -288,7 +288,8 @@ void Connection::doOpen()
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db_.setDatabaseName(file);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
-                                  .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kSqliteBusyTimeoutMs));
+                                  .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kSqliteBusyTimeoutMs) +
+                              (params_.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     } else {
         const QString tls = params_.tlsOptions();
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
@@ -835,7 +836,9 @@ void Connection::beginSnapshot()
     if (depth_ > 0)
         throw DbError(DbError::Other, QStringLiteral("a snapshot is begun outside any transaction"));
     ensureOpen();
-    if (params_.engine == Engine::SQLite)
+    // A file opened read-only refuses writes by itself; else the pragma does
+    // while the snapshot lasts.
+    if (params_.engine == Engine::SQLite && !params_.readOnly)
         executeDirect(QStringLiteral("PRAGMA query_only = 1"));
     executeDirect(dialect_.beginReadSnapshot());
     depth_ = 1;
@@ -857,7 +860,7 @@ void Connection::endSnapshot()
     if (broken || lost_)
         return;
     executeDirect(QStringLiteral("ROLLBACK"));
-    if (params_.engine == Engine::SQLite)
+    if (params_.engine == Engine::SQLite && !params_.readOnly)
         executeDirect(QStringLiteral("PRAGMA query_only = 0"));
 }
 

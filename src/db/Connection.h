@@ -51,6 +51,11 @@ struct ConnectionParams {
     // SQLite only: create the file when it does not exist (the admin command);
     // otherwise a missing file is a failed open, never a silently empty database.
     bool createIfMissing = false;
+    // SQLite only: the file opened read-only, for a connection that only
+    // reads (a snapshot's reader): every write on it is refused, and its
+    // snapshots need no pragma to refuse them, whose every change makes
+    // SQLite prepare each statement of the connection again.
+    bool readOnly = false;
 
     // A name is accepted only when it is letters, digits and '_' (it becomes a
     // file name or a database identifier).
@@ -174,8 +179,9 @@ public:
     // every statement reads the database as it stood at the first of them,
     // whatever other connections commit meanwhile, and none may write (both
     // engines refuse). PostgreSQL: REPEATABLE READ READ ONLY; SQLite: a
-    // deferred read transaction, whose snapshot WAL keeps, on a connection set
-    // to query only. Begun outside any transaction; it counts as one level.
+    // deferred read transaction, whose snapshot WAL keeps, on a connection
+    // opened read-only (ConnectionParams::readOnly) or else set to query only
+    // while it lasts. Begun outside any transaction; it counts as one level.
     void beginSnapshot();
     // Ends it; nothing was written. On a lost connection without a statement.
     void endSnapshot();

@@ -5,11 +5,12 @@ namespace ly {
 namespace {
 
 // The parameters a reader opens with: those of the account-set connection,
-// never creating a file.
+// never creating a file, and (SQLite) for reading only.
 ConnectionParams readerParams(const Connection &data)
 {
     ConnectionParams p = data.params();
     p.createIfMissing = false;
+    p.readOnly = true;
     return p;
 }
 

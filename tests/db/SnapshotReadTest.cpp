@@ -1,7 +1,9 @@
 #include "db/SnapshotRead.h"
 #include "support/DbTest.h"
 
+#include <QSqlDriver>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using ly::Connection;
 using ly::DataEnvironment;
@@ -176,6 +178,39 @@ TEST_F(DbSnapshotRead, AReadLeftMidwayEndsAndTheNextOneFindsAConnection)
         afterLoss.open(QStringLiteral("SELECT COUNT(*) FROM Zz_Rows"), {});
         EXPECT_EQ(afterLoss.next(1).toInt64(0, 0), 7);
     }
+}
+
+// Snapshots one after another on the pooled reader keep its statements:
+// SQLite prepares none of them again (a pragma changed at each snapshot's
+// ends would have it prepare every statement of the connection afresh), and
+// the reader refuses every write, inside a snapshot or not.
+TEST_F(DbSnapshotRead, AReaderKeepsItsStatementsFromOneSnapshotToTheNext)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "SQLite's own statements";
+    const QString sum = QStringLiteral("SELECT SUM(Amount) FROM Zz_Rows WHERE RowId <= ?");
+    for (int run = 0; run < 3; ++run) {
+        SnapshotRead read(env_);
+        EXPECT_EQ(read.connection().scalar(sum, {7}).toString().toDouble(), 280.0);
+        read.finish();
+    }
+    std::unique_ptr<Connection> reader = env_.readers()->take(params());
+    ASSERT_TRUE(reader);
+    auto *db = *static_cast<sqlite3 *const *>(reader->rawDatabase().driver()->handle().constData());
+    int statements = 0, preparedAgain = 0;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st)) {
+        ++statements;
+        preparedAgain += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    }
+    EXPECT_GE(statements, 1);
+    EXPECT_EQ(preparedAgain, 0);
+    try {
+        reader->execute(QStringLiteral("UPDATE Zz_Rows SET Amount = 0"));
+        ADD_FAILURE() << "a reader wrote";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("readonly"))) << e.what();
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT SUM(Amount) FROM Zz_Rows")).toString().toDouble(), 280.0);
 }
 
 // A report sends the same statement run after run with other ranges: on
