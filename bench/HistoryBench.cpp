@@ -9,8 +9,10 @@
 // 4 lines a month, each invoice line drawn from its delivery line. Each
 // report of 2026 (the stock summary, the batch summary and a stock ledger
 // page of warehouse 01 for 2026.02-2026.03, the goods in transit balance of
-// 2026.02-2026.03, the sales detail ledger of 2026.03) and the month-end
-// close of warehouse 01 for 2026.01 against the key-range statement: what
+// 2026.02-2026.03, the sales detail ledger of 2026.03), each read as its
+// window reads it (in a snapshot on a reader of the account set), and the
+// month-end close of warehouse 01 for 2026.01 against the key-range
+// statement: what
 // the engine reads for the same question through the conditions
 // `KjYear = ? AND Period BETWEEN ? AND ?` (or the dates) on the base tables,
 // read to the end; the ledger page's side finds the page's keys first, as
@@ -32,6 +34,7 @@
 #include "app/AdminSteps.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "db/SnapshotRead.h"
 #include "purchasing/closing/InTransitBalance.h"
 #include "sales/invoices/InvoiceKind.h"
 #include "sales/invoices/InvoicePosting.h"
@@ -533,6 +536,14 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
     bench::PreparedSet prepared(db);
     bench::settle(c);
     const auto timed = [](const std::function<void()> &part) { return bench::timed(part); };
+    // A report's reads, as its window runs them: one snapshot on a reader,
+    // its statements planned as the report's definition asks.
+    const auto inSnapshot = [](ly::Session &at, const std::function<void(ly::Connection &)> &read,
+                               bool plansOnce = false) {
+        ly::SnapshotRead snapshot(at.env, plansOnce ? ly::SnapshotPlans::Once : ly::SnapshotPlans::ForValues);
+        read(snapshot.connection());
+        snapshot.finish();
+    };
 
     ly::SummaryConditions range;
     range.from = {2026, 2};
@@ -559,17 +570,16 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
     };
     // A read after five closed years against the same read after one (as
     // many lines, in the same months of 2026): what the years cost it.
-    const auto keepGrowth = [&](const char *what, const char *differs,
+    const auto keepGrowth = [&](const char *what, const char *differs, bool plansOnce,
                                 const std::function<void(ly::Connection &, long long &)> &read) {
         ly::Session *one = oneYearSets().session(e);
         if (!one)
             return;
         const auto side = [&](ly::Session &at, long long &rows) {
             const ly::SessionScope in(at);
-            ly::Connection &conn = at.DataConnect();
             return timed([&] {
                 rows = 0;
-                read(conn, rows);
+                inSnapshot(at, [&](ly::Connection &conn) { read(conn, rows); }, plansOnce);
             });
         };
         long long fiveRows = 0, oneRows = 0;
@@ -584,28 +594,38 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                             bench::takePairs([&] {
                                     return timed([&] {
                                         aRows = 0;
-                                        for (const ly::SummaryKey &k : summary.keys(c, range))
-                                            aRows += summary.section(c, range, k).rowCount();
+                                        inSnapshot(*s, [&](ly::Connection &rc) {
+                                            for (const ly::SummaryKey &k : summary.keys(rc, range))
+                                                aRows += summary.section(rc, range, k).rowCount();
+                                        }, summary.plansOnce());
                                     });
                                 },
                                 [&] { return timed([&] { bRows = prepared.rows(kSummaryKeyRange, {}); }); }));
             check(kSummary);
             // The same summary after one closed year: what five years cost it.
-            keepGrowth(kSummaryGrowth, "the summary after one year shows other rows",
+            keepGrowth(kSummaryGrowth, "the summary after one year shows other rows", summary.plansOnce(),
                        [&](ly::Connection &conn, long long &rows) {
                            for (const ly::SummaryKey &k : summary.keys(conn, range))
                                rows += summary.section(conn, range, k).rowCount();
                        });
             bench::keepPair(historyTimes(), kBatch, "summary", "key-range", engine.c_str(),
-                            bench::takePairs([&] { return timed([&] { aRows = batches.section(c, range, {}).rowCount(); }); },
+                            bench::takePairs([&] {
+                                    return timed([&] {
+                                        inSnapshot(*s, [&](ly::Connection &rc) {
+                                            aRows = batches.section(rc, range, {}).rowCount();
+                                        }, batches.plansOnce());
+                                    });
+                                },
                                 [&] { return timed([&] { bRows = prepared.rows(kBatchKeyRange, {}); }); }));
             check(kBatch);
             bench::keepPair(historyTimes(), kLedger, "page", "key-range", engine.c_str(),
                             bench::takePairs([&] {
                                     return timed([&] {
                                         aRows = 0;
-                                        for (const ly::LedgerKey &k : ledger.keys(c, ledgerRange))
-                                            aRows += ledger.page(c, ledgerRange, k, {}).rows.size();
+                                        inSnapshot(*s, [&](ly::Connection &rc) {
+                                            for (const ly::LedgerKey &k : ledger.keys(rc, ledgerRange))
+                                                aRows += ledger.page(rc, ledgerRange, k, {}).rows.size();
+                                        }, ledger.plansOnce());
                                     });
                                 },
                                 [&] {
@@ -619,7 +639,7 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
             check(kLedger);
             // The same page after one closed year (as many lines, in the same
             // months): what five years cost the page itself.
-            keepGrowth(kLedgerGrowth, "the page after one year shows other rows",
+            keepGrowth(kLedgerGrowth, "the page after one year shows other rows", ledger.plansOnce(),
                        [&](ly::Connection &conn, long long &rows) {
                            for (const ly::LedgerKey &k : ledger.keys(conn, ledgerRange))
                                rows += ledger.page(conn, ledgerRange, k, {}).rows.size();
@@ -627,7 +647,9 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
             bench::keepPair(historyTimes(), kInTransit, "balance", "key-range", engine.c_str(),
                             bench::takePairs([&] {
                                     return timed([&] {
-                                        aRows = ly::queryInTransitBalance(c, {2026, 2, 2026, 3, {}, {}}).size();
+                                        inSnapshot(*s, [&](ly::Connection &rc) {
+                                            aRows = ly::queryInTransitBalance(rc, {2026, 2, 2026, 3, {}, {}}).size();
+                                        });
                                     });
                                 },
                                 [&] {
@@ -646,7 +668,9 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
             bench::keepPair(historyTimes(), kSalesLedger, "report", "key-range", engine.c_str(),
                             bench::takePairs([&] {
                                     return timed([&] {
-                                        aRows = c.query(sales.query.sql, sales.query.args).recordCount();
+                                        inSnapshot(*s, [&](ly::Connection &rc) {
+                                            aRows = rc.query(sales.query.sql, sales.query.args).recordCount();
+                                        });
                                     });
                                 },
                                 [&] { return timed([&] { bRows = prepared.rows(kSalesKeyRange, salesDates); }); }));

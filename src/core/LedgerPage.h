@@ -152,6 +152,10 @@ public:
     virtual QString billCodeOf(Connection &conn, qint64 billId) const = 0;
     // The bill codes whose documents the drill-down opens.
     virtual QStringList openedBillCodes() const = 0;
+    // Whether its statements keep one plan for any conditions from run to
+    // run (SnapshotPlans::Once): true only where that plan reads as well as
+    // one made for the values of any range.
+    virtual bool plansOnce() const { return false; }
 };
 
 } // namespace ly

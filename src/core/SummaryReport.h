@@ -237,6 +237,10 @@ public:
     // A column whose equal neighbouring cells the window merges (a block
     // column such as the warehouse of a batch summary); empty for none.
     virtual QString mergedColumnKey() const { return {}; }
+    // Whether its statements keep one plan for any conditions from run to
+    // run (SnapshotPlans::Once): true only where that plan reads as well as
+    // one made for the values of any range.
+    virtual bool plansOnce() const { return false; }
 };
 
 } // namespace ly

@@ -16,7 +16,7 @@ ConnectionParams readerParams(const Connection &data)
 
 } // namespace
 
-SnapshotRead::SnapshotRead(DataEnvironment &env) : pool_(env.readers())
+SnapshotRead::SnapshotRead(DataEnvironment &env, SnapshotPlans plans) : pool_(env.readers())
 {
     Connection &data = env.DataConnect();
     if (data.params().database.isEmpty())
@@ -38,13 +38,16 @@ SnapshotRead::SnapshotRead(DataEnvironment &env) : pool_(env.readers())
             throw;
         conn_->beginSnapshot();
     }
-    // A report's statement is sent again with other ranges run after run; a
+    // A report's statement is sent again with other ranges run after run. A
     // plan made once for any values guesses a year of deliveries as a few
-    // rows and joins them row by row. Each statement of a snapshot is planned
-    // for its own values, a few milliseconds against seconds of reading; the
-    // setting ends with the snapshot.
+    // rows and joins them row by row, so a read plans each statement for its
+    // own values unless it asks for one plan (SnapshotPlans). The setting
+    // ends with the snapshot; the reader keeps its statements prepared, and
+    // with them the plans made once.
     if (conn_->engine() == Engine::PostgreSQL)
-        conn_->executeDirect(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
+        conn_->executeDirect(plans == SnapshotPlans::Once
+                                 ? QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan")
+                                 : QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
 }
 
 SnapshotRead::~SnapshotRead()

@@ -30,6 +30,19 @@
 
 namespace ly {
 
+// How the statements of a snapshot are planned (PostgreSQL; SQLite plans
+// each for its values anyway).
+enum class SnapshotPlans {
+    // Each for its own values at every run: a report whose range decides
+    // between an index and the whole table (a day of deliveries or a year).
+    ForValues,
+    // Once for any values, the plan kept on the reader from run to run:
+    // statements whose plan holds for any range and whose planning costs as
+    // much as their reading, which the server would otherwise plan afresh
+    // at every run once years of history stand before the range.
+    Once,
+};
+
 // One statement of a result read as several: its rows follow those of the
 // statements before it.
 struct ReadPiece {
@@ -40,9 +53,9 @@ struct ReadPiece {
 class SnapshotRead {
 public:
     // Begins the snapshot on a reader of `env`'s account set (the parameters
-    // and catalog of its account-set connection). Throws DbError when the
-    // account set cannot be reached.
-    explicit SnapshotRead(DataEnvironment &env);
+    // and catalog of its account-set connection), its statements planned as
+    // `plans` says. Throws DbError when the account set cannot be reached.
+    explicit SnapshotRead(DataEnvironment &env, SnapshotPlans plans = SnapshotPlans::ForValues);
     // Ends a read that was not finished: its snapshot, and the statement it
     // was reading (on PostgreSQL with the session, which would otherwise send
     // every row left).

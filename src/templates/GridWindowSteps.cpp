@@ -113,13 +113,13 @@ void showOwnedQueryDialog(QueryDialog &dialog, QTimer *timer, QWidget *window, c
 }
 
 void startSnapshotRun(ResultReading &reading, const std::function<bool(SnapshotRead &)> &step,
-                      const std::function<void()> &drop)
+                      const std::function<void()> &drop, SnapshotPlans plans)
 {
     const bool partial = reading.reading();
     // Its connection serves the next snapshot.
     reading.stop();
     try {
-        reading.start(std::make_unique<SnapshotRead>(Session::current().env), step, drop);
+        reading.start(std::make_unique<SnapshotRead>(Session::current().env, plans), step, drop);
     } catch (...) {
         if (partial)
             drop();

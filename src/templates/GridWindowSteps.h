@@ -3,6 +3,7 @@
 // action toolbar, their one-shot timers, a load that tries again after a
 // failure, the page setup made once, the modal query dialog, the run read
 // in one snapshot and the dispatch of a toolbar key.
+#include "db/SnapshotRead.h"
 #include "templates/GridWindowParts.h"
 #include "widgets/GridLayout.h"
 #include "widgets/GridFormatToolbar.h"
@@ -29,7 +30,6 @@ namespace ly {
 class DY_Dyymsz;
 class QueryDialog;
 class ResultReading;
-class SnapshotRead;
 
 // The window named, captioned and sized; closing deletes it, and the next
 // opening makes a fresh one.
@@ -77,10 +77,11 @@ void showOwnedQueryDialog(QueryDialog &dialog, QTimer *timer, QWidget *window, c
                           const std::function<void()> &beforeShow = {},
                           const std::function<WindowArgs()> &args = {});
 
-// A run read in a new snapshot of the session. A run that fails at once
-// leaves the last one, if that was whole; one under way is dropped with it.
+// A run read in a new snapshot of the session, its statements planned as
+// `plans` says. A run that fails at once leaves the last one, if that was
+// whole; one under way is dropped with it.
 void startSnapshotRun(ResultReading &reading, const std::function<bool(SnapshotRead &)> &step,
-                      const std::function<void()> &drop);
+                      const std::function<void()> &drop, SnapshotPlans plans = SnapshotPlans::ForValues);
 
 // One step of reading a run's parts in order: the first part not read yet
 // is read; true when every part is in.

@@ -226,7 +226,7 @@ void LedgerWindow::runQuery(const LedgerConditions &c)
                 setKeyStates();
                 return keys_.size() <= 1;
         },
-        [this] { dropRun(); });
+        [this] { dropRun(); }, definition_->plansOnce() ? SnapshotPlans::Once : SnapshotPlans::ForValues);
 }
 
 QStringList LedgerWindow::chosenFields() const

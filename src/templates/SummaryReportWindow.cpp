@@ -188,7 +188,7 @@ void SummaryReportWindow::runReport(const SummaryConditions &c)
                 }
                 return keys.size() <= 1;
         },
-        [this] { dropRun(); });
+        [this] { dropRun(); }, definition_->plansOnce() ? SnapshotPlans::Once : SnapshotPlans::ForValues);
 }
 
 bool SummaryReportWindow::readSection(SnapshotRead &read, const SummaryConditions &c)

@@ -214,17 +214,19 @@ TEST_F(DbSnapshotRead, AReaderKeepsItsStatementsFromOneSnapshotToTheNext)
 }
 
 // A report sends the same statement run after run with other ranges: on
-// PostgreSQL each is planned for its own values inside the snapshot, and the
-// pooled connection keeps the server's own choice afterwards.
-TEST_F(DbSnapshotRead, StatementsArePlannedForTheirValuesOnlyInsideTheSnapshot)
+// PostgreSQL each is planned for its own values inside the snapshot, or kept
+// with one plan for any values where the read asks for that, and the pooled
+// connection keeps the server's own choice afterwards.
+TEST_F(DbSnapshotRead, StatementsArePlannedAsTheReadAsksOnlyInsideTheSnapshot)
 {
     if (!isPostgres())
         GTEST_SKIP() << "SQLite plans every statement for its values";
     const QString mode = QStringLiteral("SHOW plan_cache_mode");
-    {
-        SnapshotRead read(env_);
+    for (const auto &[plans, shown] : {std::pair{ly::SnapshotPlans::ForValues, "force_custom_plan"},
+                                       std::pair{ly::SnapshotPlans::Once, "force_generic_plan"}}) {
+        SnapshotRead read(env_, plans);
         read.open(mode, {});
-        EXPECT_EQ(read.next(2).text(0, 0), QStringLiteral("force_custom_plan"));
+        EXPECT_EQ(read.next(2).text(0, 0), QString::fromLatin1(shown));
         EXPECT_TRUE(read.atEnd());
         read.finish();
     }

@@ -29,6 +29,9 @@ public:
                             const QStringList &summaryFields) const override;
     QString billCodeOf(Connection &conn, qint64 billId) const override;
     QStringList openedBillCodes() const override;
+    // Its statements read one key's rows by warehouse, year, period and
+    // material through their indexes, whatever the range.
+    bool plansOnce() const override { return true; }
 
     // The range's first period: the from period in the to period's year,
     // not before the starting period. Nothing when the range is empty (it

@@ -53,12 +53,14 @@ StockCalendar StockCalendar::read(Connection &conn)
 StockCalendar StockCalendar::readOpeningBounds(Connection &conn)
 {
     // Each the first of its kind in calendar order, as beginPeriod and
-    // firstOpen take them from the whole calendar.
+    // firstOpen take them from the whole calendar. The flags are bound so
+    // that the statement is prepared and a reader keeps its plan.
     return fromRows(conn.query(
-        QStringLiteral("SELECT * FROM (%1 WHERE BeginFlag = 1 ORDER BY KjYear, Period LIMIT 1) b "
-                       "UNION SELECT * FROM (%1 WHERE kfjzbz <> 1 ORDER BY KjYear, Period LIMIT 1) o "
+        QStringLiteral("SELECT * FROM (%1 WHERE BeginFlag = ? ORDER BY KjYear, Period LIMIT 1) b "
+                       "UNION SELECT * FROM (%1 WHERE kfjzbz <> ? ORDER BY KjYear, Period LIMIT 1) o "
                        "ORDER BY KjYear, Period")
-            .arg(kCalendarColumns)));
+            .arg(kCalendarColumns),
+        {1, 1}));
 }
 
 StockCalendar StockCalendar::fromOpeningBounds(const LedgerOpeningBounds &bounds)

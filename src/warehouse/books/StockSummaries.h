@@ -85,6 +85,10 @@ public:
 
     QVector<SummaryKey> keys(Connection &conn, const SummaryConditions &c) const override;
     SummaryTable section(Connection &conn, const SummaryConditions &c, const SummaryKey &key) const override;
+    // Its statements read by warehouse, year and period through the
+    // documents' index of the three, the plan the same for a month or a
+    // year; planning them takes about as long as running them.
+    bool plansOnce() const override { return true; }
 
     SummaryPivot pivot() const { return pivot_; }
 
