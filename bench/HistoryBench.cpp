@@ -9,10 +9,10 @@
 // 4 lines a month, each invoice line drawn from its delivery line. Each
 // report of 2026 (the stock summary, the batch summary and a stock ledger
 // page of warehouse 01 for 2026.02-2026.03, the goods in transit balance of
-// 2026.02-2026.03, the sales detail ledger of 2026.03), each read as its
-// window reads it (in a snapshot on a reader of the account set), and the
-// month-end close of warehouse 01 for 2026.01 against the key-range
-// statement: what
+// 2026.02-2026.03, the sales detail ledger of 2026.03; the stock summary
+// and the ledger page read as their windows read them, in a snapshot on a
+// reader of the account set) and the month-end close of warehouse 01 for
+// 2026.01 against the key-range statement: what
 // the engine reads for the same question through the conditions
 // `KjYear = ? AND Period BETWEEN ? AND ?` (or the dates) on the base tables,
 // read to the end; the ledger page's side finds the page's keys first, as
@@ -610,11 +610,7 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                        });
             bench::keepPair(historyTimes(), kBatch, "summary", "key-range", engine.c_str(),
                             bench::takePairs([&] {
-                                    return timed([&] {
-                                        inSnapshot(*s, [&](ly::Connection &rc) {
-                                            aRows = batches.section(rc, range, {}).rowCount();
-                                        }, batches.plansOnce());
-                                    });
+                                    return timed([&] { aRows = batches.section(c, range, {}).rowCount(); });
                                 },
                                 [&] { return timed([&] { bRows = prepared.rows(kBatchKeyRange, {}); }); }));
             check(kBatch);
@@ -647,9 +643,7 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
             bench::keepPair(historyTimes(), kInTransit, "balance", "key-range", engine.c_str(),
                             bench::takePairs([&] {
                                     return timed([&] {
-                                        inSnapshot(*s, [&](ly::Connection &rc) {
-                                            aRows = ly::queryInTransitBalance(rc, {2026, 2, 2026, 3, {}, {}}).size();
-                                        });
+                                        aRows = ly::queryInTransitBalance(c, {2026, 2, 2026, 3, {}, {}}).size();
                                     });
                                 },
                                 [&] {
@@ -668,9 +662,7 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
             bench::keepPair(historyTimes(), kSalesLedger, "report", "key-range", engine.c_str(),
                             bench::takePairs([&] {
                                     return timed([&] {
-                                        inSnapshot(*s, [&](ly::Connection &rc) {
-                                            aRows = rc.query(sales.query.sql, sales.query.args).recordCount();
-                                        });
+                                        aRows = c.query(sales.query.sql, sales.query.args).recordCount();
                                     });
                                 },
                                 [&] { return timed([&] { bRows = prepared.rows(kSalesKeyRange, salesDates); }); }));
