@@ -588,8 +588,9 @@ TEST_F(DbPagedLookup, TypingOnAnswersFromTheHeldRowsWhenTheyHoldTheAnswer)
         const int at = paged.locate(QString::fromUtf8(k.typedOn), true);
         const unsigned long long sent = conn().statementCount() - before;
         ASSERT_EQ(at, whole.locate(QString::fromUtf8(k.typedOn), true)) << k.typedOn;
-        if (at >= 0)
+        if (at >= 0) {
             EXPECT_EQ(paged.code(at), whole.code(at)) << k.typedOn;
+        }
         if (k.held)
             EXPECT_EQ(sent, 0u) << k.located << " -> " << k.typedOn;
         else

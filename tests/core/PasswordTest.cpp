@@ -541,7 +541,8 @@ TEST_F(DbOperatorPassword, ServerHmacAgreesWithTheClients)
                 .toString()
                 .toLatin1());
         EXPECT_EQ(server.toHex(), hmac(c.key, c.message).toHex()) << c.key.toHex().constData();
-        if (c.rfc)
+        if (c.rfc) {
             EXPECT_EQ(server.toHex(), QByteArray(c.rfc));
+        }
     }
 }

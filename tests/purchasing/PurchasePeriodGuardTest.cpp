@@ -355,8 +355,9 @@ TEST_F(DbPurchasePeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAf
                 .trimmed();
         };
         ly::ReceiptNoticeStore here(conn(), nc);
-        if (c.audit != checker().isEmpty())
+        if (c.audit != checker().isEmpty()) {
             ASSERT_TRUE(c.audit ? here.unaudit(id) : here.audit(id));
+        }
         const auto holder = openSecond();
         ly::Transaction held(*holder);
         holder->query(QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE KjYear = 2024 AND Period = 4") +
@@ -369,8 +370,9 @@ TEST_F(DbPurchasePeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAf
         const auto [a, cl] = queuedBehind(params(), conn(), held, c.closeFirst, act, close);
         EXPECT_EQ(s(cl.message), s(c.closeTold));
         EXPECT_EQ(a.ok, c.actionTold.isEmpty()) << s(a.message);
-        if (!c.actionTold.isEmpty())
+        if (!c.actionTold.isEmpty()) {
             EXPECT_EQ(s(a.message), s(c.actionTold));
+        }
         EXPECT_EQ(checker().isEmpty(), c.audit != a.ok);
     }
 }

@@ -602,8 +602,9 @@ TEST_F(DbSalesPeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAfter
         const auto [a, cl] = queuedBehind(params(), conn(), held, c.closeFirst, act, close);
         EXPECT_EQ(s(cl.message), s(c.closeTold));
         EXPECT_EQ(a.ok, c.actionTold.isEmpty()) << s(a.message);
-        if (!c.actionTold.isEmpty())
+        if (!c.actionTold.isEmpty()) {
             EXPECT_EQ(s(a.message), s(c.actionTold));
+        }
         EXPECT_EQ(value(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id})
                       .toString()
                       .trimmed()
