@@ -1,6 +1,7 @@
 #include "Admin.h"
 
 #include "Catalog.h"
+#include "Platform.h"
 #include "RoleName.h"
 
 #include <QCryptographicHash>
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 
-#include <termios.h>
-#include <unistd.h>
 
 namespace ly {
 
@@ -809,16 +808,14 @@ QString readSecret(const QString &prompt, bool fromStdin, QTextStream &in, QText
             throw SchemaError(QStringLiteral("标准输入中缺少%1。").arg(prompt));
         return in.readLine();
     }
-    if (!isatty(STDIN_FILENO))
+    if (!platform::stdinIsTerminal())
         throw SchemaError(QStringLiteral("没有终端可以输入密码：请用 --password-stdin 从标准输入提供。"));
     err << prompt << QStringLiteral("：") << Qt::flush;
-    termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= ~tcflag_t(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    const QString line = in.readLine();
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    QString line;
+    {
+        const platform::TerminalEchoOff quiet;
+        line = in.readLine();
+    }
     err << Qt::endl;
     return line;
 }
