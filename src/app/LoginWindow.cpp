@@ -574,14 +574,16 @@ bool XT_login::CheckLoginEntries()
     foundOperator_ = *op;
 
     PasswordCheck password = PasswordCheck::Refused;
+    int wait = 0;
     try {
-        password = CheckLoginPassword(workConnection(), op->code, MmText->text());
+        password = CheckLoginPassword(workConnection(), op->code, MmText->text(), &wait);
     } catch (const DbError &) {
         ShowMsg(kConnectFailed, MsgOk, IconStop);
         return false;
     }
     if (password != PasswordCheck::Matches) {
-        ShowMsg(QStringLiteral("操作员密码录入错误!"), MsgOk, IconStop);
+        ShowMsg(password == PasswordCheck::TooEarly ? passwordWaitMessage(wait) : QStringLiteral("操作员密码录入错误!"),
+                MsgOk, IconStop);
         MmText->setFocus();
         return false;
     }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -755,6 +756,57 @@ TEST_F(DbLoginWindow, PasswordChangeOfAnEmptyOrDeletedOperator)
     EXPECT_EQ(ui.texts().last(), QStringLiteral("用户密码修改失败,密码未改变!"));
     EXPECT_EQ(w.StTab->currentIndex(), 2);
     EXPECT_EQ(w.MmText->text(), QStringLiteral("new5")); // from the change before, untouched
+}
+
+// On the shared server a try that comes too soon after refused ones is
+// refused without being checked, the right password included, and the window
+// tells how long to wait: on the login tab and in the password change alike.
+TEST_F(DbLoginWindow, ATryTooSoonAfterRefusalsIsToldHowLongToWait)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the server holds guessing back";
+    ScriptedResponder ui;
+    XT_login &w = start();
+    // Twelve refusals of 002 from this place a moment ago: the next try in a minute.
+    const QString here = conn().scalar(QStringLiteral("SELECT host(inet_client_addr())")).toString();
+    owner().execute(QStringLiteral("INSERT INTO ly_login.password_try (operator, tried_at, client_addr, refused, "
+                                   "refused_before, waited) SELECT '002', clock_timestamp(), CAST(? AS inet), true, n, "
+                                   "interval '0' FROM generate_series(0, 11) n"),
+                    {here.isEmpty() ? QVariant() : QVariant(here)});
+    const QRegularExpression told(QStringLiteral("^密码错误次数过多,请(\\d+)秒后再试!$"));
+    const auto expectTold = [&] {
+        ASSERT_FALSE(ui.messages().isEmpty());
+        const auto m = told.match(ui.messages().last().text);
+        ASSERT_TRUE(m.hasMatch()) << ui.messages().last().text.toStdString();
+        EXPECT_LE(m.captured(1).toInt(), 60);
+        EXPECT_GE(m.captured(1).toInt(), 50);
+        EXPECT_EQ(ui.messages().last().icon, IconStop);
+    };
+
+    ui.answer(ResultOk);
+    login(w, QStringLiteral("002"), QStringLiteral("pw2"));
+    expectTold();
+    EXPECT_EQ(w.focusWidget(), w.MmText);
+    EXPECT_EQ(accepted_, 0);
+    EXPECT_TRUE(session_.ctx.Str_OperatorCode.isEmpty());
+
+    const QString before = storedPassword(QStringLiteral("002"));
+    w.XgmaCommand_Click();
+    w.LrText[0]->setText(QStringLiteral("pw2"));
+    w.LrText[1]->setText(QStringLiteral("n1"));
+    w.LrText[2]->setText(QStringLiteral("n1"));
+    ui.answer(ResultOk);
+    w.MmqdCommand_Click();
+    expectTold();
+    EXPECT_EQ(w.focusWidget(), w.LrText[0]);
+    EXPECT_EQ(storedPassword(QStringLiteral("002")), before);
+    // With the new password refused, the old one's check tells the same.
+    w.LrText[2]->setText(QStringLiteral("n2"));
+    ui.answer(ResultOk);
+    w.MmqdCommand_Click();
+    expectTold();
+    EXPECT_EQ(w.focusWidget(), w.LrText[0]);
+    EXPECT_EQ(ui.messages().size(), 3);
 }
 
 // ---- re-login ------------------------------------------------------------------------------
