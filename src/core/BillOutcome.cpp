@@ -6,13 +6,18 @@
 
 namespace ly {
 
+BillOutcome lineOutOfRangeRefusal(int line)
+{
+    return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(line)).atCell(line);
+}
+
 std::optional<BillOutcome> outOfRangeRefusal(const std::exception &e, int line)
 {
     const auto *db = dynamic_cast<const DbError *>(&e);
     if (!db || db->kind() != DbError::OutOfRange)
         return std::nullopt;
     if (line > 0)
-        return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(line)).atCell(line);
+        return lineOutOfRangeRefusal(line);
     return BillOutcome::refused(QStringLiteral("单据表头录入数据超出允许范围!"));
 }
 

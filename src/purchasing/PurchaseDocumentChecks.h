@@ -54,11 +54,20 @@ std::optional<BillOutcome> requiredCellRefusal(const Line &l, int n, const QVect
     return std::nullopt;
 }
 
+// A line whose material an earlier line already names: told at the later
+// line's material cell, naming the first line above it that holds it.
+inline BillOutcome repeatedMaterialRefusal(int n, int earlier)
+{
+    return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(earlier)))
+        .atCell(n, QStringLiteral("001"));
+}
+
 // The checks a purchase document's lines pass before its save, line by line
 // in the order the operator is told: the layout's required cells, a
-// purchasable material, no material text entered on two lines (compared as
-// typed, naming the other line), then `more` (may be empty) for what the
-// document itself asks of a line; at least one line.
+// purchasable material, no material text entered on an earlier line
+// (compared as typed: the later line is refused, naming the first one above
+// it), then `more` (may be empty) for what the document itself asks of a
+// line; at least one line.
 template <class Line>
 BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVector<LineColumnRule> &rules,
                                std::type_identity_t<std::function<BillOutcome(Line &, int)>> more = {})
@@ -66,13 +75,8 @@ BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVe
     QSet<QString> known;
     for (const QString &code : purchasableMaterialCodes(conn, distinctLineMaterials(lines)).keys())
         known.insert(code.toLower());
-    // The first two lines of each material text, to name the other one.
-    QHash<QString, QVector<int>> byText;
-    for (int i = 0; i < lines.size(); ++i) {
-        QVector<int> &at = byText[lines[i].cells[0]];
-        if (at.size() < 2)
-            at.append(i + 1);
-    }
+    // The first line of each material text met so far.
+    QHash<QString, int> firstLineOf;
     int n = 0;
     for (Line &l : lines) {
         ++n;
@@ -80,10 +84,9 @@ BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVe
             return *o;
         if (!known.contains(l.material().toLower()))
             return BillOutcome::refused(lineMessage(n, kPurchaseMaterialMissing)).atCell(n, QStringLiteral("001"));
-        for (int other : byText.value(l.cells[0]))
-            if (other != n)
-                return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
-                    .atCell(n, QStringLiteral("001"));
+        if (const auto earlier = firstLineOf.constFind(l.cells[0]); earlier != firstLineOf.cend())
+            return repeatedMaterialRefusal(n, *earlier);
+        firstLineOf.insert(l.cells[0], n);
         if (more)
             if (BillOutcome o = more(l, n); !o)
                 return o;
