@@ -216,25 +216,28 @@ TEST_F(DbNegativeCells, AFigurePastedIntoAnInvoiceThatIsNoNumberIsRefusedAsPaste
 // compares each line with the lines above it: the later line is told, naming
 // the first line above that holds the material, and the cursor goes to the
 // later line's material cell.
-TEST_F(DbNegativeCells, ARepeatedMaterialIsToldAtItsLaterLine)
+TEST_F(DbNegativeCells, ARepeatedMaterialIsToldAtTheInvoicesLaterLineAndTheOthersUpperLine)
 {
     const struct {
         Sheet grid;
         int supplierField;
         const char *quantity;
-    } grids[] = {{Sheet::OrdinaryInvoice, IvFieldSupplier, "005"},
-                 {Sheet::VatInvoice, IvFieldSupplier, "006"},
-                 {Sheet::Order, PoFieldSupplier, "005"},
-                 {Sheet::ReceiptNotice, RnFieldSupplier, "006"},
-                 {Sheet::ReturnNotice, RtFieldSupplier, "006"}};
+        bool laterLine; // the invoices tell the later line, the others the upper one
+    } grids[] = {{Sheet::OrdinaryInvoice, IvFieldSupplier, "005", true},
+                 {Sheet::VatInvoice, IvFieldSupplier, "006", true},
+                 {Sheet::Order, PoFieldSupplier, "005", false},
+                 {Sheet::ReceiptNotice, RnFieldSupplier, "006", false},
+                 {Sheet::ReturnNotice, RtFieldSupplier, "006", false}};
+    // The later line with the first line above it, and the upper line with its first twin below.
     const struct {
         QStringList materials;
-        int line, earlier;
+        int later, earlier;
+        int upper, twin;
     } cases[] = {
-        {{QStringLiteral("P001"), QStringLiteral("P001")}, 2, 1},
-        {{QStringLiteral("P001"), QStringLiteral("P001"), QStringLiteral("P001")}, 2, 1},
-        {{QStringLiteral("P001"), QStringLiteral("P002"), QStringLiteral("P001")}, 3, 1},
-        {{QStringLiteral("P002"), QStringLiteral("P001"), QStringLiteral("P001")}, 3, 2},
+        {{QStringLiteral("P001"), QStringLiteral("P001")}, 2, 1, 1, 2},
+        {{QStringLiteral("P001"), QStringLiteral("P001"), QStringLiteral("P001")}, 2, 1, 1, 2},
+        {{QStringLiteral("P001"), QStringLiteral("P002"), QStringLiteral("P001")}, 3, 1, 1, 3},
+        {{QStringLiteral("P002"), QStringLiteral("P001"), QStringLiteral("P001")}, 3, 2, 2, 3},
     };
     for (const auto &g : grids) {
         for (const auto &c : cases) {
@@ -259,10 +262,12 @@ TEST_F(DbNegativeCells, ARepeatedMaterialIsToldAtItsLaterLine)
             ui->answer(ResultOk);
             w.runToolbarAction(QStringLiteral("bc"));
             ASSERT_GT(ui->texts().size(), told);
+            const int line = g.laterLine ? c.later : c.upper;
+            const int other = g.laterLine ? c.earlier : c.twin;
             EXPECT_EQ(ui->texts().last(),
-                      QStringLiteral("(第 %1 条单据分录)-物料编码与第%2行分录物料编码重复!").arg(c.line).arg(c.earlier));
+                      QStringLiteral("(第 %1 条单据分录)-物料编码与第%2行分录物料编码重复!").arg(line).arg(other));
             EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
-            EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(c.line));
+            EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(line));
             EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"001"));
         }
     }

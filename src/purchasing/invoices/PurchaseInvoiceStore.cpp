@@ -337,7 +337,7 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
             return lineOutOfRangeRefusal(n);
         return BillOutcome::done();
     };
-    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, moreLineChecks); !o)
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, RepeatTold::AtLaterLine, moreLineChecks); !o)
         return o;
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
     if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)

@@ -202,7 +202,7 @@ BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, c
                                                  kind_.dateCaption, year, period);
         !o)
         return o;
-    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns); !o)
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, RepeatTold::AtUpperLine); !o)
         return o;
     if (BillOutcome o = checkLineValues(draft); !o)
         return o;

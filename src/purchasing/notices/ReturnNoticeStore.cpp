@@ -210,9 +210,13 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
     // What the material file says of every code on the notice: purchasable,
     // batch managed.
     const QHash<QString, bool> batchManaged = purchasableMaterialCodes(conn_, distinctLineMaterials(draft.lines));
-    // Duplicates are found on the trimmed codes: "P001 " is P001. The first
-    // line of each code met so far.
-    QHash<QString, int> firstLineOf;
+    // Duplicates are found on the trimmed codes: "P001 " is P001.
+    QHash<QString, QVector<int>> byCode;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        QVector<int> &at = byCode[draft.lines[i].material()];
+        if (at.size() < 2)
+            at.append(i + 1);
+    }
     int n = 0;
     for (const ReceiptNoticeLine &l : draft.lines) {
         ++n;
@@ -227,9 +231,9 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
         // The material file decides, not the flag the grid shows.
         if (known.value() && l.cell(u"005").trimmed().isEmpty())
             return refuse(kRtBatchRequired, QStringLiteral("005"));
-        if (const auto earlier = firstLineOf.constFind(l.material()); earlier != firstLineOf.cend())
-            return repeatedMaterialRefusal(n, *earlier);
-        firstLineOf.insert(l.material(), n);
+        for (int other : byCode.value(l.material()))
+            if (other != n)
+                return refuse(QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other), QStringLiteral("001"));
         for (const auto &[cell, caption] : {std::pair{u"006", u"数量"}, std::pair{u"007", u"单价"}, std::pair{u"008", u"金额"}})
             if (!storedNumber(l.cell(cell)))
                 return refuse(notANumberMessage(QString::fromUtf16(caption)), QString::fromUtf16(cell));

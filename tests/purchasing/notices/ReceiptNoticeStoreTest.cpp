@@ -163,7 +163,7 @@ TEST_F(DbReceiptNotice, SaveChecksInTheOperatorsOrder)
              material(3, "P002")(d);
              d.lines[2].cells[0] = QStringLiteral("P001 ");
          },
-         "(第 4 条单据分录)-物料编码与第2行分录物料编码重复!"},
+         "(第 2 条单据分录)-物料编码与第4行分录物料编码重复!"},
         {"no lines", [](ReceiptNoticeDraft &d) { d.lines.clear(); }, "单据分录行数不能为零!"},
         {"required cell", [](ReceiptNoticeDraft &d) { d.lines[1].setCell(u"006", QStringLiteral("0")); },
          "(第 2 条单据分录)-数量不能为零!"},

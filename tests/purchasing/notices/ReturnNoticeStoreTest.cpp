@@ -300,7 +300,7 @@ TEST_F(DbReturnNotice, SaveChecksInTheOperatorsOrder)
              d.lines[2].setCell(u"006", QStringLiteral("1"));
              d.lines[3].setCell(u"006", QStringLiteral("1"));
          },
-         "(第 4 条单据分录)-物料编码与第2行分录物料编码重复!"},
+         "(第 2 条单据分录)-物料编码与第4行分录物料编码重复!"},
         {"more than the receipt line brought", [](ReceiptNoticeDraft &d) { d.lines[1].setCell(u"006", QStringLiteral("10.5")); },
          "(第 2 条单据分录)-退货数量不能大于收料通知单的剩余数量!"},
         {"no lines", [](ReceiptNoticeDraft &d) { d.lines.clear(); }, "单据分录行数不能为零!"},

@@ -105,7 +105,7 @@ TEST_F(DbPurchaseOrderStore, RefusalsNameTheRuleAndWriteNothing)
         {"(第 1 条单据分录)-数量不能为零!", [](PurchaseOrderDraft &d) { d.lines[0].setCell(u"005", QStringLiteral("0")); }},
         {"(第 2 条单据分录)-此物料编码不存在!",
          [](PurchaseOrderDraft &d) { d.lines[1].setCell(u"001", QStringLiteral("P003")); }},
-        {"(第 2 条单据分录)-物料编码与第1行分录物料编码重复!",
+        {"(第 1 条单据分录)-物料编码与第2行分录物料编码重复!",
          [](PurchaseOrderDraft &d) { d.lines[1].setCell(u"001", QStringLiteral("P001")); }},
         {"计划到货日期不能小于订单日期!",
          [](PurchaseOrderDraft &d) { d.lines[0].setCell(u"008", QStringLiteral("2024-04-14")); }},
