@@ -1,6 +1,7 @@
 #include "purchasing/PurchaseDocumentChecks.h"
 
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
@@ -88,6 +89,9 @@ void writePurchaseHeader(Connection &conn, const PurchaseDocumentTables &tables,
                          const std::function<void()> &beforeLinesGo)
 {
     if (mode == SaveMode::New) {
+        // A typed value the header cannot hold fails before the counters are
+        // taken: a shared server's id is not given back.
+        requireRowFits(conn, tables.header, header);
         const NewBill bill = takeNewBill(conn, billCode);
         number = bill.number;
         id = bill.id;

@@ -158,7 +158,8 @@ BillOutcome purchaseSaveFailure(const std::exception &e, int line, const QString
                                 const StoreFailureTexts &texts);
 
 // A new document takes its number and id (into `id` and `number`) from
-// `billCode`'s numbering and is inserted; an edit's row, found by `id`, is
+// `billCode`'s numbering and is inserted, a header that does not fit its
+// columns failing before anything is taken; an edit's row, found by `id`, is
 // updated (against its row version unless -1), `beforeLinesGo` runs, and
 // its lines go.
 void writePurchaseHeader(Connection &conn, const PurchaseDocumentTables &tables, const QString &billCode,

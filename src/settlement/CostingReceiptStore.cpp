@@ -56,6 +56,16 @@ BillOutcome lockStoredReceipt(Connection &conn, const CostingReceiptDraft &draft
 // A new receipt takes its id and number into `draft`.
 void insertReceiptHeader(Connection &conn, CostingReceiptDraft &draft, const QVariantList &values)
 {
+    // A typed value the header cannot hold fails before the counters.
+    static const QStringList kHeaderColumns{
+        QStringLiteral("WhCode"),       QStringLiteral("BillDate"),       QStringLiteral("kjYear"),
+        QStringLiteral("Period"),       QStringLiteral("DeptCode"),       QStringLiteral("SupplierCode"),
+        QStringLiteral("InOutClassCode"), QStringLiteral("Remark"),       QStringLiteral("PersonCode"),
+        QStringLiteral("Maker")};
+    QVariantMap header;
+    for (qsizetype c = 0; c < kHeaderColumns.size(); ++c)
+        header.insert(kHeaderColumns.at(c), values.at(c));
+    requireRowFits(conn, QStringLiteral("Gy_InOutMain"), header);
     // The number, held to the commit, then the id, taken beside the
     // transaction (the order of the counters: Numbering.h).
     const BillNumber number = NextBillNumber(conn, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);

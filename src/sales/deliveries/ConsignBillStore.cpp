@@ -152,8 +152,10 @@ void ConsignBillStore::rewriteHeader(long long id, const QVariantMap &header)
     conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
 }
 
-void ConsignBillStore::takeNumberAndId(const QString &billCode, QString &number, long long &id)
+void ConsignBillStore::takeNumberAndId(const QString &billCode, const QVariantMap &header, QString &number,
+                                       long long &id)
 {
+    requireRowFits(conn_, kHeaderTable, header);
     const NewBill taken = takeNewBill(conn_, billCode);
     number = taken.number;
     id = taken.id;

@@ -281,6 +281,8 @@ BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodRe
                   CustomerArAccount(conn_, draft.header.customerCode.trimmed(), AccountKind::Main));
     if (BillOutcome o = checkSources(draft); !o)
         return o;
+    // A typed value the header cannot hold fails before the counters.
+    requireRowFits(conn_, QStringLiteral("Xs_InvoiceBillMain"), header);
     const NewBill taken = takeNewBill(conn_, kind_.billCode);
     number = taken.number;
     id = taken.id;

@@ -6,6 +6,7 @@
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
@@ -218,13 +219,15 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
                 return o;
         if (BillOutcome o = guardSalesPeriod(conn_, period.year, period.period); !o)
             return o;
+        // A new receipt's number is the one it takes below.
+        QVariantMap row = receiptValues(d, isNew ? QString() : saved.number, m, period, date);
         if (isNew) {
+            // A typed value the row cannot hold fails before the counters.
+            requireRowFits(conn_, QStringLiteral("Xs_ReturnMoney"), row);
             const NewBill taken = takeNewBill(conn_, kReceiptBillCode);
             saved.number = taken.number;
             saved.id = taken.id;
-        }
-        QVariantMap row = receiptValues(d, saved.number, m, period, date);
-        if (isNew) {
+            row.insert(QStringLiteral("ReturnMoneyCode"), saved.number.trimmed());
             row.insert(QStringLiteral("ReturnMoneyID"), saved.id);
             row.insert(QStringLiteral("makerdate"), ctx_.businessDate);
             conn_.insertRow(QStringLiteral("Xs_ReturnMoney"), row);

@@ -346,6 +346,16 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                                   draft.supplier, draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
         long long id = draft.id;
         if (isNew) {
+            // A typed value the header cannot hold fails before the counters.
+            static const QStringList kHeaderColumns{
+                QStringLiteral("InvoiceNum"), QStringLiteral("InvoiceID"),      QStringLiteral("WhCode"),
+                QStringLiteral("BillDate"),   QStringLiteral("kjYear"),         QStringLiteral("Period"),
+                QStringLiteral("DeptCode"),   QStringLiteral("SupplierCode"),   QStringLiteral("InOutClassCode"),
+                QStringLiteral("Remark"),     QStringLiteral("PersonCode"),     QStringLiteral("Maker")};
+            QVariantMap header;
+            for (qsizetype c = 0; c < kHeaderColumns.size(); ++c)
+                header.insert(kHeaderColumns.at(c), values.at(c));
+            requireRowFits(conn_, QStringLiteral("Gy_InOutMain"), header);
             // Numbered by the workstation's clock, as its preview was.
             number = NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Take).number;
             id = NextBillId(conn_, kMaterialReceiptBillCode);

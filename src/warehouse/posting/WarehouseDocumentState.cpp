@@ -640,6 +640,8 @@ bool warehousePricedByPlan(Connection &conn, const QString &warehouse)
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number)
 {
+    // A typed value the header cannot hold fails before the counters.
+    requireRowFits(conn, QStringLiteral("Gy_InOutMain"), header);
     const NewBill bill = takeNewBill(conn, billCode, warehouse.trimmed());
     number = bill.number;
     insertWarehouseDocument(conn, billCode, bill, std::move(header));

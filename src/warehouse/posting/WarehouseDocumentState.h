@@ -475,7 +475,9 @@ BillOutcome warehouseLinesTextsFit(Connection &conn, const QString &table, const
 }
 
 // A new document's header inserted with its number (by warehouse where the
-// bill code numbers so, into `number`) and id, taken here; returns the id.
+// bill code numbers so, into `number`) and id, taken here once the header is
+// found to fit its columns (else the OutOfRange error its insert would meet,
+// before anything is taken); returns the id.
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number);
 // The same with the number and id the caller took with those of the other
