@@ -427,6 +427,13 @@ TEST_F(DbPurchasePeriodGuard, AnActionThatWaitedForAMoveOutOfAprilActsOnTheMoved
         ly::ReceiptNoticeDraft d = loadedNotice(conn(), id, "2024-05-16");
         return Act([=](Connection &cn) mutable { return ly::ReceiptNoticeStore(cn, nc).save(d, SaveMode::Edit, {}); });
     };
+    const Moved returnMoved = [&, this](long long &id) {
+        ly::ReturnNoticeStore returns(conn(), nc);
+        id = saveNotice(returns, plainNotice(ly::RtFieldDate, ly::RtFieldMaker, "2024-04-20"));
+        ly::ReceiptNoticeDraft d = *returns.load(id);
+        d.header.set(ly::RtFieldDate, QStringLiteral("2024-05-20"));
+        return Act([=](Connection &cn) mutable { return ly::ReturnNoticeStore(cn, nc).save(d, SaveMode::Edit, {}); });
+    };
     const Moved invoiceMoved = [&, this](long long &id) {
         ly::PurchaseInvoiceDraft fresh = invoice(3);
         id = saveInvoice(fresh);
@@ -472,6 +479,16 @@ TEST_F(DbPurchasePeriodGuard, AnActionThatWaitedForAMoveOutOfAprilActsOnTheMoved
              ly::ReceiptNoticeDraft d = loadedNotice(conn(), id, nullptr);
              return std::pair{move, Act([=](Connection &cn) mutable {
                                   return ly::ReceiptNoticeStore(cn, nc).save(d, SaveMode::Edit, {});
+                              })};
+         },
+         changed},
+        {"return notice edit loaded before the move",
+         [&] {
+             long long id = 0;
+             const Act move = returnMoved(id);
+             ly::ReceiptNoticeDraft d = *ly::ReturnNoticeStore(conn(), nc).load(id);
+             return std::pair{move, Act([=](Connection &cn) mutable {
+                                  return ly::ReturnNoticeStore(cn, nc).save(d, SaveMode::Edit, {});
                               })};
          },
          changed},
