@@ -63,17 +63,19 @@ BillOutcome deletePurchaseDocument(Connection &conn, long long id, const Purchas
                                    const PurchaseDocumentDelete &d)
 {
     try {
-        Transaction t(conn);
-        if (BillOutcome o = d.guard(); !o)
-            return o;
-        conn.execute(linesDelete(tables), {id});
-        if (conn.execute(headerDelete(tables), {id}) != 1)
-            return BillOutcome::told(d.stillLocked);
-        t.commit();
+        return againWhenMovedMeanwhile(conn, [&]() -> BillOutcome {
+            Transaction t(conn);
+            if (BillOutcome o = d.guard(); !o)
+                return o;
+            conn.execute(linesDelete(tables), {id});
+            if (conn.execute(headerDelete(tables), {id}) != 1)
+                return BillOutcome::told(d.stillLocked);
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return storeFailure(e, d.failed, d.texts);
     }
-    return BillOutcome::done();
 }
 
 BillOutcome purchaseSaveFailure(const std::exception &e, int line, const QString &failed,

@@ -147,7 +147,8 @@ struct PurchaseDocumentDelete {
     StoreFailureTexts texts = {};
 };
 // The lines, then the header on its condition, in one transaction under the
-// header's lock.
+// header's lock (again in a new one when the document was moved while the
+// delete waited: againWhenMovedMeanwhile).
 BillOutcome deletePurchaseDocument(Connection &conn, long long id, const PurchaseDocumentTables &tables,
                                    const PurchaseDocumentDelete &d);
 

@@ -149,22 +149,25 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
     int line = 0;
     const bool isNew = draft.id == 0;
     try {
-        Transaction t(conn_);
-        if (!isNew)
-            if (BillOutcome o = lockStoredReceipt(conn_, draft); !o)
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            if (!isNew)
+                if (BillOutcome o = lockStoredReceipt(conn_, draft); !o)
+                    return o;
+            int year = 0, period = 0;
+            if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 0, 2, year, period); !o)
                 return o;
-        int year = 0, period = 0;
-        if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 0, 2, year, period); !o)
-            return o;
-        const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
-                                  draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
-        QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
-        if (isNew)
-            insertReceiptHeader(conn_, draft, values);
-        else
-            storedPlan = rewriteReceiptHeader(conn_, draft, values);
-        insertReceiptLines(conn_, draft, numbers, storedPlan, line);
-        t.commit();
+            const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
+                                      draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
+            QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
+            if (isNew)
+                insertReceiptHeader(conn_, draft, values);
+            else
+                storedPlan = rewriteReceiptHeader(conn_, draft, values);
+            insertReceiptLines(conn_, draft, numbers, storedPlan, line);
+            t.commit();
+            return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+        });
     } catch (const std::exception &e) {
         if (isNew) { // the rolled-back take gave its number and id back
             draft.id = 0;
@@ -172,7 +175,6 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
         }
         return saveFailure(e, line, kCostedSaveFailed);
     }
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
 }
 
 } // namespace ly

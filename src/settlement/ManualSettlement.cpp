@@ -4,6 +4,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -510,32 +511,34 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
     const BillOutcome checked = checkHandSettlement(s, ctx_.digits.quantity);
     if (!checked)
         return checked;
-    bills_.clear();
     try {
-        Transaction t(conn_);
-        lockSettlementActions(conn_);
-        const bool makeCosted = ClrkdKfscOptionAny(conn_);
-        if (s.type.trimmed().left(1) == u"3") {
-            std::set<long long> ids;
-            QStringList warehouses;
-            for (const HandChargeLine &c : s.charges) {
-                ids.insert(c.invoiceId);
-                warehouses << c.whCode.trimmed();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            bills_.clear();
+            Transaction t(conn_);
+            lockSettlementActions(conn_);
+            const bool makeCosted = ClrkdKfscOptionAny(conn_);
+            if (s.type.trimmed().left(1) == u"3") {
+                std::set<long long> ids;
+                QStringList warehouses;
+                for (const HandChargeLine &c : s.charges) {
+                    ids.insert(c.invoiceId);
+                    warehouses << c.whCode.trimmed();
+                }
+                if (makeCosted)
+                    lockSettlementPeriods(conn_, ctx_, {}, true, warehouses);
+                lockSettledSources(conn_, ids, {}, nullptr);
+                for (const HandChargeLine &c : s.charges)
+                    checkChargeAlone(c, makeCosted);
+                SettlementIdentities taken = SettlementIdentities::take(conn_, ctx_, int(s.charges.size()),
+                                                                        makeCosted ? chargeWarehouses(s.charges) : QStringList());
+                for (const HandChargeLine &c : s.charges)
+                    settleChargeAlone(c, makeCosted, taken);
+            } else {
+                settleGoods(s, makeCosted);
             }
-            if (makeCosted)
-                lockSettlementPeriods(conn_, ctx_, {}, true, warehouses);
-            lockSettledSources(conn_, ids, {}, nullptr);
-            for (const HandChargeLine &c : s.charges)
-                checkChargeAlone(c, makeCosted);
-            SettlementIdentities taken = SettlementIdentities::take(conn_, ctx_, int(s.charges.size()),
-                                                                    makeCosted ? chargeWarehouses(s.charges) : QStringList());
-            for (const HandChargeLine &c : s.charges)
-                settleChargeAlone(c, makeCosted, taken);
-        } else {
-            settleGoods(s, makeCosted);
-        }
-        t.commit();
-        return BillOutcome::done(kHandSettleDone);
+            t.commit();
+            return BillOutcome::done(kHandSettleDone);
+        });
     } catch (const SettlementRefused &e) {
         bills_.clear();
         return BillOutcome::refused(e.message());

@@ -342,7 +342,14 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
     if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)
         return BillOutcome::refused(kTotalTooLong);
-    return write(draft, mode, year, period, totals.invoiceCurrency, totals.standard);
+    // A save that waited for another user's change to the stored document
+    // runs again, and tells the document as that change left it.
+    try {
+        return againWhenMovedMeanwhile(
+            conn_, [&] { return write(draft, mode, year, period, totals.invoiceCurrency, totals.standard); });
+    } catch (const DocumentMovedMeanwhile &e) {
+        return purchaseSaveFailure(e, 0, kIvSaveFailed, kFailureTexts);
+    }
 }
 
 // The stored invoice's period locked first (unless the caller did with the
@@ -543,6 +550,8 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
         t.commit();
+    } catch (const DocumentMovedMeanwhile &) {
+        throw; // rolled back, to be run again by save()
     } catch (const std::exception &e) {
         return purchaseSaveFailure(e, writingLines ? lineNo : 0, kIvSaveFailed, kFailureTexts);
     }

@@ -250,19 +250,21 @@ BillOutcome ReceiptStore::audit(long long id)
     if (!CheckRight(kReceiptCheckRight, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        RecordSet rs;
-        if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
-            return o;
-        if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = ?, checkerdate = ? "
-                                         "WHERE ReturnMoneyID = ? AND Checker = ''"),
-                          {ctx_.operatorName.trimmed(), ctx_.businessDate, id}) != 1)
-            return BillOutcome::told(kAuditAgain);
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            RecordSet rs;
+            if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
+                return o;
+            if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = ?, checkerdate = ? "
+                                             "WHERE ReturnMoneyID = ? AND Checker = ''"),
+                              {ctx_.operatorName.trimmed(), ctx_.businessDate, id}) != 1)
+                return BillOutcome::told(kAuditAgain);
+            t.commit();
+            return BillOutcome::done(kAuditDone);
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
     }
-    return BillOutcome::done(kAuditDone);
 }
 
 BillOutcome ReceiptStore::unaudit(long long id)
@@ -270,34 +272,38 @@ BillOutcome ReceiptStore::unaudit(long long id)
     if (!CheckRight(kReceiptCheckRight, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        RecordSet rs;
-        if (BillOutcome o = lockReceipt(conn_, id, QStringLiteral(", Checker"), rs); !o)
-            return o;
-        // One statement decides: a write-off posted meanwhile makes it match
-        // no row.
-        if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = '' WHERE ReturnMoneyID = ? "
-                                         "AND Checker <> '' AND CapitalRemainMoney = CapitalReturnMoney AND NOT %1")
-                              .arg(kWrittenOff),
-                          {id}) != 1)
-            return BillOutcome::told(rs.trimmed(u"Checker").isEmpty() ? kUnauditNotAudited : kUnauditWrittenOff);
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            RecordSet rs;
+            if (BillOutcome o = lockReceipt(conn_, id, QStringLiteral(", Checker"), rs); !o)
+                return o;
+            // One statement decides: a write-off posted meanwhile makes it match
+            // no row.
+            if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = '' WHERE ReturnMoneyID = ? "
+                                             "AND Checker <> '' AND CapitalRemainMoney = CapitalReturnMoney AND NOT %1")
+                                  .arg(kWrittenOff),
+                              {id}) != 1)
+                return BillOutcome::told(rs.trimmed(u"Checker").isEmpty() ? kUnauditNotAudited : kUnauditWrittenOff);
+            t.commit();
+            return BillOutcome::done(kUnauditDone);
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
     }
-    return BillOutcome::done(kUnauditDone);
 }
 
 BillOutcome ReceiptStore::remove(long long id)
 {
-    Transaction t(conn_);
-    RecordSet rs;
-    if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
-        return o;
-    if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) != 1)
-        return BillOutcome::told(kReceiptAuditedNoEdit);
-    t.commit();
-    return BillOutcome::done();
+    return againWhenMovedMeanwhile(conn_, [&] {
+        Transaction t(conn_);
+        RecordSet rs;
+        if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
+            return o;
+        if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) != 1)
+            return BillOutcome::told(kReceiptAuditedNoEdit);
+        t.commit();
+        return BillOutcome::done();
+    });
 }
 
 } // namespace ly

@@ -534,8 +534,10 @@ BillOutcome warehouseStateAction(Connection &conn, const QString &right, const Q
     if (!CheckRight(right, operatorCode, RightCheckAndLog, true, true, conn))
         return BillOutcome::silent();
     try {
-        Transaction t(conn);
-        return act(t);
+        return againWhenMovedMeanwhile(conn, [&] {
+            Transaction t(conn);
+            return act(t);
+        });
     } catch (const std::exception &e) {
         return failed(e);
     }
