@@ -129,7 +129,7 @@ struct BillToNumber {
 // counter rows in key order; returned in the order asked. Throws
 // NumberingError as takeNewBill does when one makes no number.
 QStringList takeBillNumbers(Connection &conn, const QVector<BillToNumber> &bills);
-// Those numbers, then the documents' record ids.
+// Those numbers, then the documents' record ids, all in one statement.
 QVector<NewBill> takeNewBills(Connection &conn, const QVector<BillToNumber> &bills);
 
 // Bill codes whose monthly numbers by bill code carry a series letter.

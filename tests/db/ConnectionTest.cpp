@@ -805,7 +805,14 @@ TEST_F(DbConnection, AFailedReconnectIsTriedAgainOnTheNextAction)
     executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT 0").arg(db));
     other->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
     EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("R1"), QStringLiteral("lost")); }), DbError::ConnectionLost);
-    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("R2"), QStringLiteral("refused")); }), DbError::ConnectionLost);
+    // The reconnect refused for the database's connection limit says so.
+    try {
+        addParent(QStringLiteral("R2"), QStringLiteral("refused"));
+        ADD_FAILURE() << "reconnected past the limit";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+        EXPECT_EQ(e.serverReason(), QStringLiteral("too many connections for database \"%1\"").arg(db));
+    }
     EXPECT_EQ(failureOf([&] { ly::Transaction t(conn()); }), DbError::ConnectionLost);
     executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db));
     addParent(QStringLiteral("R3"), QStringLiteral("back"));
