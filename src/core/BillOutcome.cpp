@@ -34,7 +34,7 @@ BillOutcome storeFailure(const std::exception &e, const QString &fallback, const
         switch (db->kind()) {
         case DbError::Busy: return BillOutcome::refused(texts.busy);
         case DbError::Conflict: return BillOutcome::told(texts.changed);
-        case DbError::ConnectionLost: return BillOutcome::refused(texts.connectionLost);
+        case DbError::ConnectionLost: return BillOutcome::refused(connectionFailureMessage(*db, texts.connectionLost));
         default: break;
         }
     } else if (const auto *n = dynamic_cast<const NumberingError *>(&e)) {

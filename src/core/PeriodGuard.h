@@ -44,7 +44,8 @@ class RecordSet;
 // The record ids have no place in the order because no transaction holds
 // them: on PostgreSQL an id is taken beside the transaction and committed
 // at once (Numbering.h), and the take waits for nothing but another take of
-// its family, which waits for nothing; on SQLite the writing transaction
+// its families (each locks their rows in bill-code order), which waits for
+// nothing; on SQLite the writing transaction
 // holds the whole file.
 // A close takes 1 (for update), then 3 and the documents it marks; the
 // initialisation and the opening closes begin at 2. An action takes every

@@ -1,6 +1,7 @@
 #include "Admin.h"
 
 #include "Catalog.h"
+#include "DataEnvironment.h"
 #include "Platform.h"
 #include "RoleName.h"
 
@@ -294,6 +295,22 @@ void Admin::ensureWorkstationRole(bool resetPassword)
     }
 }
 
+QString Admin::workstationLimitText(const QString &role, int limit)
+{
+    const int workstations = limit / kWorkstationSessions;
+    if (workstations < 1)
+        return QStringLiteral("工作站用户 %1 的连接数上限设为 %2（CONNECTION LIMIT），不够一个工作站使用（每个工作站最多 %3 个连接），"
+                              "请加大数据服务器的 max_connections。")
+            .arg(role)
+            .arg(limit)
+            .arg(kWorkstationSessions);
+    return QStringLiteral("工作站用户 %1 的连接数上限设为 %2（CONNECTION LIMIT），可供 %3 个工作站同时使用（每个工作站最多 %4 个连接）。")
+        .arg(role)
+        .arg(limit)
+        .arg(workstations)
+        .arg(kWorkstationSessions);
+}
+
 int Admin::workstationConnectionLimit(int maxConnections, int superuserReserved, int ownerConnections)
 {
     return std::max(0, maxConnections - superuserReserved - std::max(0, ownerConnections));
@@ -328,6 +345,7 @@ void Admin::limitWorkstationConnections(Connection &server, const QString &role)
         "DO $$ BEGIN EXECUTE pg_catalog.format('ALTER ROLE %I CONNECTION LIMIT %s', "
         "pg_catalog.current_setting('lanyue.role_name'), "
         "CAST(pg_catalog.current_setting('lanyue.role_limit') AS integer)); END $$"));
+    say(workstationLimitText(role, limit));
 }
 
 void Admin::narrowDatabaseRights(const QString &database, const QString &grantee)

@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -275,6 +277,71 @@ TEST_F(DbLoginWindow, StartUpOnAnUnreachableServerStaysOnTheServerTab)
     EXPECT_EQ(ui.texts().last(), QStringLiteral("帐套数据库连接失败!"));
     EXPECT_EQ(w.focusWidget(), w.ZtCombo);
     EXPECT_FALSE(w.QdCheck->isChecked());
+}
+
+// At the workstation login's connection limit the window says so, with the
+// server's reason, where it opens a session: at the start (the server test)
+// and when it opens the chosen account set. The test's own login, a member
+// of the workstation login, lets in as many sessions as the test allows it.
+TEST_F(DbLoginWindow, ALoginAtTheConnectionLimitIsToldSo)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite has no connections to share";
+    ScriptedResponder ui;
+    const QString role = QStringLiteral("lyt_ws_%1").arg(QCoreApplication::applicationPid());
+    const QString password = QString::number(QRandomGenerator::system()->generate64(), 36);
+    const auto limitTo = [&](int sessions) {
+        owner().query(QStringLiteral("SELECT set_config('lanyue.role_name', ?, false), set_config('lanyue.role_limit', ?, false)"),
+                      {role, QString::number(sessions)});
+        owner().executeDirect(QStringLiteral("DO $$ BEGIN EXECUTE format('ALTER ROLE %I CONNECTION LIMIT %s', "
+                                             "current_setting('lanyue.role_name'), "
+                                             "CAST(current_setting('lanyue.role_limit') AS integer)); END $$"));
+    };
+    owner().query(QStringLiteral("SELECT set_config('lanyue.role_name', ?, false), set_config('lanyue.role_secret', ?, false), "
+                                 "set_config('lanyue.role_of', ?, false)"),
+                  {role, Admin::scramVerifier(password), settings().user});
+    owner().executeDirect(QStringLiteral("DO $$ BEGIN EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE %I', "
+                                         "current_setting('lanyue.role_name'), current_setting('lanyue.role_secret'), "
+                                         "current_setting('lanyue.role_of')); END $$"));
+    owner().query(QStringLiteral("SELECT set_config('lanyue.role_secret', '', false)"));
+    limitTo(0);
+
+    makeMasterWith();
+    InstallSettings s = settings();
+    s.user = role;
+    s.password = password;
+    writeClientFile(QStringLiteral("Sqlserver=") + server() + QStringLiteral("\nAccount=001-Alpha\n"));
+    XT_login &w = makeWindow(s);
+    w.show();
+    const QString told = QStringLiteral("数据服务器连接数已满,请稍后再试或请系统管理员加大连接数!\n"
+                                        "too many connections for role \"%1\"")
+                             .arg(role);
+    ui.answer(ResultOk);
+    w.Timer1_Timer();
+    EXPECT_EQ(ui.texts(), QStringList{told});
+    expectOnlyTab(w, 1);
+    EXPECT_FALSE(session_.BaseInfoConnect().isOpen());
+
+    // Let in: the server test, the master and the file's account set.
+    limitTo(-1);
+    ui.answer(ResultOk);
+    w.LjqdCommand_Click();
+    EXPECT_EQ(ui.texts().mid(1), QStringList{QStringLiteral("连接测试成功!")});
+    EXPECT_TRUE(session_.env.PendingConnect().isOpen());
+
+    // No session more: choosing the account set again is refused by the limit.
+    limitTo(0);
+    ui.answer(ResultOk);
+    w.ZtCombo_Click();
+    EXPECT_EQ(ui.texts().mid(2), QStringList{told});
+    EXPECT_FALSE(session_.env.PendingConnect().isOpen());
+
+    window_.reset();
+    session_.env.BaseInfoConnect().close();
+    session_.env.PendingConnect().close();
+    owner().query(QStringLiteral("SELECT set_config('lanyue.role_name', ?, false)"), {role});
+    owner().executeDirect(
+        QStringLiteral("DO $$ BEGIN EXECUTE format('DROP ROLE %I', current_setting('lanyue.role_name')); END $$"));
 }
 
 TEST_F(DbLoginWindow, StartUpWithoutServerNameAsksForOne)

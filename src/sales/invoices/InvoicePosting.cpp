@@ -1,5 +1,6 @@
 #include "sales/invoices/InvoicePosting.h"
 
+#include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/Rights.h"
 #include "db/Catalog.h"
@@ -245,7 +246,7 @@ BillOutcome invoiceFailure(const std::exception &e, const QString &otherwise)
         case DbError::Busy:
             return BillOutcome::refused(kTryAgainMessage);
         case DbError::ConnectionLost:
-            return BillOutcome::refused(kConnectionLost);
+            return BillOutcome::refused(connectionFailureMessage(*db, kConnectionLost));
         case DbError::Conflict:
             return BillOutcome::told(kInvoiceChangedByOther);
         default:
