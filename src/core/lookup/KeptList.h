@@ -36,7 +36,11 @@ public:
 
     int length = 0;                // the rows the list shows (an estimate until lengthKnown)
     bool lengthKnown = false;
-    bool estimatedPlaces = false;  // some rows were placed by estimate
+    // The kept rows are numbered from an estimated place (a row located far
+    // down and the rows read from it by key): in order among themselves, and
+    // all off their counted places by the same number of rows, found when
+    // they are counted or meet the top or a counted end.
+    bool estimatedPlaces = false;
     std::function<void(int, int)> moved;
 
     bool openLength(int wholeLimit, int knownCount);
@@ -50,10 +54,14 @@ public:
     int estimatedRow(const QVariant &key);
 
     void setLength(int n);
-    // The rows from `from` on moved by `delta` places, the length with them.
-    void shift(int from, int delta)
+    // The length counted: exact, and kept for the next opening.
+    void setCounted(qint64 n);
+    // The rows from `from` on moved by `delta` places; an estimated length
+    // with them unless told otherwise.
+    void shift(int from, int delta, bool lengthMoves = true)
     {
-        length += delta;
+        if (!lengthKnown && lengthMoves)
+            length += delta;
         if (moved)
             moved(from, delta);
     }
