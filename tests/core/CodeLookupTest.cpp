@@ -627,10 +627,11 @@ TEST_F(DbPagedLookup, ShortTextSearchOutlivesAReconnectOfAnOpenList)
 }
 
 // A list longer than the rows whose places are counted: nothing counts it or
-// the keys before a row far down. A whole code far down is found at an
-// estimated place with its neighbours around it, a row dragged to is read by
-// an estimated key, the end holds the last rows, and reading the list from
-// the top mends every place: it is then the whole list, its length exact.
+// the keys before a row far down while it opens and locates. A whole code far
+// down is found at an estimated place with its neighbours around it, the end
+// holds the last rows (read at their counted places, which moves the rows
+// located before to theirs), and reading the list from the top shows the
+// whole list, its length exact.
 class DbLongLookup : public DbTest {
 protected:
     static constexpr int kRows = 3000;
