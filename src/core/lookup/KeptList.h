@@ -29,7 +29,8 @@ QHash<QString, KeptList> &keptLists();
 constexpr qint64 kKeptForMs = 60 * 1000;
 
 // The length of a paged list and its ends: counted, estimated or kept by the
-// connection, and mended as the pages meet.
+// connection, and mended as the pages meet; and whether the kept places are
+// numbered from an estimate.
 class ListLength {
 public:
     explicit ListLength(PagedQuery &q) : q_(q) {}
@@ -47,9 +48,6 @@ public:
     QStringList fields();
     bool refineLength();
 
-    bool ends();
-    const QVariant &firstKey() const { return first_; }
-    const QVariant &lastKey() const { return last_key_; }
     QVariant countedBelow();
     int estimatedRow(const QVariant &key);
 
@@ -67,6 +65,7 @@ public:
     }
 
 private:
+    bool ends();
     void keepLength(qint64 n, bool counted);
     qint64 estimatedLength(bool &filtered);
 

@@ -3,7 +3,6 @@
 #include "core/lookup/FoundRows.h"
 #include "core/lookup/KeptList.h"
 #include "core/lookup/KeptPages.h"
-#include "core/lookup/KeyScale.h"
 #include "core/lookup/ListSort.h"
 #include "core/lookup/PagedQuery.h"
 #include "core/lookup/SearchSource.h"
@@ -256,7 +255,8 @@ void KeyedPageReader::endsAt(int end)
             shift(at, len_.length - end, false);
         return;
     }
-    // Counted from the top instead: the last kept page ends the list.
+    // An end numbered from an estimate: the places are counted, and the
+    // last kept page ends the list there.
     if (len_.estimatedPlaces && settle())
         return;
     len_.setLength(end);
@@ -325,12 +325,12 @@ bool KeyedPageReader::settle()
 void KeyedPageReader::countLength()
 {
     settle();
-    const Page *last = pages_.lastPage();
+    // In code order the rows after the last kept page; sorted otherwise, all.
+    const Page *last = sorting_.estimates() ? pages_.lastPage() : nullptr;
     if (!last) {
         len_.setCounted(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + q_.pageFrom, {}).toLongLong());
         return;
     }
-    // The rows after the last kept page, whose place is counted.
     const auto [c, a] = sorting_.afterPage(*last);
     const qint64 after = q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong();
     len_.setCounted(last->start + last->rows + after);
