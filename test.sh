@@ -45,7 +45,7 @@ if ! scripts/check-layers.sh; then
 fi
 
 step "Configuring"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANYUE_WARNINGS_AS_ERRORS=ON
 
 step "Building"
 if ! ninja -C "$BUILD_DIR" -j "$JOBS"; then

@@ -12,6 +12,9 @@
 // found, the keys counted between). Each round opens the list, locates and
 // types on, every step beside its bare answers of the same moment; the
 // rounds give the pairs.
+// Then the jumps right after the first screen (a drag of the scroll bar to
+// the middle, Ctrl+End), whose rows are read at their own places, against
+// the engine's statements for the same rows at the same places.
 // Also the memory an open lookup allocates and holds: the list, its kept
 // pages and the grid's rows, after scrolling through a few thousand rows,
 // counted by the allocator (not the resident size, which a reused heap
@@ -24,6 +27,7 @@
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
 #include "core/CodeLookup.h"
+#include "db/Dialect.h"
 #include "db/Pinyin.h"
 #include "db/StoredQuery.h"
 #include "widgets/Grid.h"
@@ -389,6 +393,68 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                 return took;
             };
             out.push_back({"open+locate-code", bench::takePairs(ours, [&] { return bareProbe(code); }), 3, "lookup", "probe"});
+        }
+        // Jumps right after the first screen: the scroll bar dragged to the
+        // middle, and Ctrl+End, each showing its screen with the rows at
+        // their own places. Against the engine's statements for the same
+        // rows at the same places: the screen skipped to along the key's
+        // index (OFFSET), and the count of the list with its last screen.
+        {
+            QSqlQuery bareJump = bench::bareQuery(conn.rawDatabase());
+            const QString listed = QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material WHERE issale = 1 "
+                                                  "ORDER BY MNumber");
+            const auto bareRows = [&](const QString &sql) {
+                bareJump.exec(sql);
+                QStringList codes;
+                while (bareJump.next()) {
+                    codes << bareJump.value(0).toString();
+                    for (int c = 1; c < 4; ++c)
+                        benchmark::DoNotOptimize(bareJump.value(c));
+                }
+                return codes;
+            };
+            const auto shownCodes = [&](const ly::LookupList &list, int top) {
+                QStringList codes;
+                for (int r = top; r < std::min(list.rowCount(), top + kShownRows); ++r)
+                    codes << list.code(r);
+                return codes;
+            };
+            bench::Pairs middle, end;
+            const auto round = [&] {
+                for (const bool toEnd : {false, true}) {
+                    ly::LookupList list;
+                    list.open(conn, bound, kColumns, QStringLiteral("001"), QStringLiteral("002"));
+                    readScreen(list, 0);
+                    QElapsedTimer t;
+                    t.start();
+                    int top = list.rowCount() / 2;
+                    if (toEnd) {
+                        list.countRows();
+                        top = list.rowCount() - kShownRows;
+                    }
+                    readScreen(list, top);
+                    const double ours = double(t.nsecsElapsed()) / 1e9;
+                    const QStringList shown = shownCodes(list, top);
+                    t.restart();
+                    QStringList bare;
+                    if (toEnd) {
+                        bareJump.exec(QStringLiteral("SELECT COUNT(*) FROM gy_material WHERE issale = 1"));
+                        const int rows = bareJump.next() ? bareJump.value(0).toInt() : 0;
+                        bare = bareRows(listed + QStringLiteral(" DESC") + ly::Dialect::limit(kShownRows));
+                        std::reverse(bare.begin(), bare.end());
+                        if (rows - kShownRows != top)
+                            state.SkipWithError("the lookup counted another length");
+                    } else {
+                        bare = bareRows(listed + ly::Dialect::limit(kShownRows) + QStringLiteral(" OFFSET %1").arg(top));
+                    }
+                    (toEnd ? end : middle).add(ours, double(t.nsecsElapsed()) / 1e9);
+                    if (shown != bare)
+                        state.SkipWithError("the lookup showed other rows at the place jumped to");
+                }
+            };
+            bench::takePairRounds(round, {&middle, &end});
+            out.push_back({"drag-middle", std::move(middle), 3, "lookup", "offset"});
+            out.push_back({"ctrl-end", std::move(end), 3, "lookup", "count+page"});
         }
         // A keystroke that nothing fits: every pass runs to its end. Against
         // the engine's quickest way to learn that no code begins with the

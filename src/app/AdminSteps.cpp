@@ -8,6 +8,7 @@
 #include "core/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
+#include "db/Platform.h"
 #include "sales/quotations/QuotationDemo.h"
 #include "sales/contracts/ContractDemo.h"
 #include "sales/orders/SalesOrderDemo.h"
@@ -48,10 +49,6 @@
 #include <stdexcept>
 #include <string>
 
-#ifdef Q_OS_UNIX
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace ly {
 
@@ -111,28 +108,22 @@ bool isDemoSet(const AccountSetInfo &set)
     return set.number == Admin::kDemoNumber && set.database.compare(Admin::kDemoDatabase, Qt::CaseInsensitive) == 0;
 }
 
-#ifdef Q_OS_UNIX
 std::string readHidden()
 {
-    termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= ~tcflag_t(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     std::string line;
-    std::getline(std::cin, line);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    {
+        const platform::TerminalEchoOff quiet;
+        std::getline(std::cin, line);
+    }
     std::cerr << std::endl;
     return line;
 }
-#endif
 
 } // namespace
 
 QString readSecretFromConsole(const QString &prompt)
 {
-#ifdef Q_OS_UNIX
-    if (isatty(STDIN_FILENO)) {
+    if (platform::stdinIsTerminal()) {
         std::cerr << prompt.toStdString() << "：" << std::flush;
         const std::string first = readHidden();
         std::cerr << "再输入一次：" << std::flush;
@@ -141,7 +132,6 @@ QString readSecretFromConsole(const QString &prompt)
             refuse(QStringLiteral("两次输入的密码不一致。"));
         return QString::fromStdString(first);
     }
-#endif
     std::string line;
     if (!std::getline(std::cin, line))
         refuse(QStringLiteral("标准输入中缺少%1。").arg(prompt));

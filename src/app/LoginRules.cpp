@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace ly {
 
 namespace {
@@ -129,6 +131,11 @@ QString loginDateText(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QString passwordWaitMessage(int seconds)
+{
+    return QStringLiteral("密码错误次数过多,请%1秒后再试!").arg(std::max(1, seconds));
+}
+
 PasswordChangeOutcome changeOperatorPassword(Connection &conn, const QString &operatorCode,
                                              const QString &oldPassword, const QString &newPassword,
                                              const QString &confirmation, const QDate &today)
@@ -160,23 +167,31 @@ PasswordChangeOutcome changeOperatorPassword(Connection &conn, const QString &op
         newRefused = refuse(QStringLiteral("输入密码与确认密码不一致!"), O::NewPassword);
     if (!newRefused.message.isEmpty()) {
         PasswordCheck old = PasswordCheck::Refused;
+        int wait = 0;
         try {
-            old = CheckOperatorPassword(conn, operatorCode, oldPw);
+            old = CheckOperatorPassword(conn, operatorCode, oldPw, &wait);
         } catch (const DbError &) {
             return refuse(failed, O::Unchanged);
         }
-        if (old == PasswordCheck::NoOperator)
+        switch (old) {
+        case PasswordCheck::NoOperator:
             return refuse(deleted, O::Unchanged);
-        if (old == PasswordCheck::Refused)
+        case PasswordCheck::Refused:
             return refuse(wrongOld, O::OldPassword);
+        case PasswordCheck::TooEarly:
+            return refuse(passwordWaitMessage(wait), O::OldPassword);
+        case PasswordCheck::Matches:
+            break;
+        }
         return newRefused;
     }
 
     // Written only while the row still holds the password just checked, so a
     // change made meanwhile on another workstation is never overwritten.
     PasswordChange change = PasswordChange::WrongPassword;
+    int wait = 0;
     try {
-        change = ChangeOperatorPassword(conn, operatorCode, oldPw, newPw, today);
+        change = ChangeOperatorPassword(conn, operatorCode, oldPw, newPw, today, &wait);
     } catch (const DbError &) {
         return refuse(failed, O::Unchanged);
     }
@@ -185,6 +200,8 @@ PasswordChangeOutcome changeOperatorPassword(Connection &conn, const QString &op
         return refuse(deleted, O::Unchanged);
     case PasswordChange::WrongPassword:
         return refuse(wrongOld, O::OldPassword);
+    case PasswordChange::TooEarly:
+        return refuse(passwordWaitMessage(wait), O::OldPassword);
     case PasswordChange::ChangedMeanwhile:
         return refuse(QStringLiteral("此操作员的密码已被他人修改或删除,密码未改变!"), O::Unchanged);
     case PasswordChange::Stored:

@@ -65,6 +65,10 @@ CalendarYears readCalendarYears(Connection &conn);
 std::optional<QDate> parseLoginDate(const QString &text);
 QString loginDateText(const QDate &date); // "yyyy-mm-dd"
 
+// What the login and the password change tell when the server refused a
+// try without comparing it, since it came too early after refused ones.
+QString passwordWaitMessage(int seconds);
+
 // The operator's password change on the login window. All three texts count
 // without surrounding blanks.
 struct PasswordChangeOutcome {

@@ -2,6 +2,7 @@
 
 #include "widgets/ActionGuard.h"
 #include "core/AccountOptions.h"
+#include "core/DocumentFailure.h"
 #include "widgets/Calendar.h"
 #include "widgets/EnterToTab.h"
 #include "widgets/Help.h"
@@ -30,6 +31,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace ly {
 
@@ -278,8 +281,8 @@ bool XT_login::openMasterConnection()
         session().BaseInfoConnect().open(serverParams_);
         session().BaseInfoConnect().setCatalog(&Catalog::master());
         return true;
-    } catch (const DbError &) {
-        ShowMsg(connectionFailedMessage(settings_), MsgOk, IconStop);
+    } catch (const DbError &e) {
+        ShowMsg(e.isConnectionLimit() ? connectionLimitMessage(e) : connectionFailedMessage(settings_), MsgOk, IconStop);
         return false;
     }
 }
@@ -311,10 +314,12 @@ bool XT_login::TestServerConnection()
     if (isVisible())
         repaint();
     bool ok = true;
+    std::optional<DbError> failure;
     try {
         testConn_->open(serverParams_);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         ok = false;
+        failure = e;
     }
     // The shared master connection is opened by the caller; the test one is
     // not kept open beside it.
@@ -322,7 +327,8 @@ bool XT_login::TestServerConnection()
     Animation1->setVisible(false);
     DdtsLabel->clear();
     if (!ok)
-        ShowMsg(connectionFailedMessage(settings_), MsgOk, IconStop);
+        ShowMsg(failure->isConnectionLimit() ? connectionLimitMessage(*failure) : connectionFailedMessage(settings_),
+                MsgOk, IconStop);
     return ok;
 }
 
@@ -408,9 +414,9 @@ bool XT_login::TestAccountSetConnection()
         pending.open(accountParams_);
         pending.setCatalog(&Catalog::accountSet());
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         pending.close();
-        ShowMsg(kConnectFailed, MsgOk, IconStop);
+        ShowMsg(connectionFailureMessage(e, kConnectFailed), MsgOk, IconStop);
         return false;
     }
 }
@@ -574,14 +580,16 @@ bool XT_login::CheckLoginEntries()
     foundOperator_ = *op;
 
     PasswordCheck password = PasswordCheck::Refused;
+    int wait = 0;
     try {
-        password = CheckLoginPassword(workConnection(), op->code, MmText->text());
+        password = CheckLoginPassword(workConnection(), op->code, MmText->text(), &wait);
     } catch (const DbError &) {
         ShowMsg(kConnectFailed, MsgOk, IconStop);
         return false;
     }
     if (password != PasswordCheck::Matches) {
-        ShowMsg(QStringLiteral("操作员密码录入错误!"), MsgOk, IconStop);
+        ShowMsg(password == PasswordCheck::TooEarly ? passwordWaitMessage(wait) : QStringLiteral("操作员密码录入错误!"),
+                MsgOk, IconStop);
         MmText->setFocus();
         return false;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QString>
 
 namespace ly {
@@ -27,9 +28,16 @@ QString serialKindText(int kind);
 bool billNumberLengthsFit(const QString &prefix, const QString &codeLength, const QString &totalLength);
 inline const QString kBillNumberLengthMessage = QStringLiteral("前缀长度+代码长度不能大于总长度!");
 
-// A row may be edited until its bill type has handed out a record id: while
-// the IDNow its grid shows is at most 1.
-bool billNumberRowEditable(const QString &idNowText);
+// The bill types (BillType, the id families of the bill codes) of which a
+// document is stored, lower case: each known bill type's documents are the
+// rows of its header table, from a fixed list; one statement for all.
+QSet<QString> billTypesWithDocuments(Connection &conn);
+
+// A row may be edited while no document of its bill type is stored, whatever
+// its id counter says: a save that failed after taking an id (on a shared
+// server ids are taken beside the save) leaves the counter moved and no
+// document. A bill type outside the fixed list counts as having documents.
+bool billNumberRowEditable(const QString &billType, const QSet<QString> &typesWithDocuments);
 
 // Writes the five settings of a bill code in one transaction; a bill code
 // without a row writes nothing (false). Database errors reach the caller,

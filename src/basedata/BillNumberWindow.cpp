@@ -20,6 +20,7 @@ Gy_BillNumber::Gy_BillNumber(QWidget *parent)
 void Gy_BillNumber::loadRows(Connection &conn)
 {
     auto shown = [](long long value) { return value == 0 ? QString() : QString::number(value); };
+    typesWithDocuments_ = billTypesWithDocuments(conn);
     for (RecordSet rs = conn.query(QStringLiteral("SELECT BillType, BillCode, BillName, BillCodeMode, Profix, CodeLen, "
                                                   "totallen, Glida, IDNow FROM Gy_BillNumber ORDER BY BillType, BillCode"));
          !rs.eof(); rs.moveNext()) {
@@ -58,7 +59,7 @@ void Gy_BillNumber::writeRow(Connection &conn, int row)
 
 bool Gy_BillNumber::canEditRow(int row) const
 {
-    return billNumberRowEditable(cell(row, u"009"));
+    return billNumberRowEditable(cell(row, u"001"), typesWithDocuments_);
 }
 
 } // namespace ly

@@ -6,7 +6,7 @@ namespace ly {
 
 // The numbering settings ("单据设置"): one row per bill code of Gy_BillNumber,
 // whose mode, prefix, code length, total length and serial kind are edited in
-// place until the bill type has handed out its first record id. The prefix's
+// place while no document of the row's bill type is stored. The prefix's
 // length plus the code length must stay within the total length, whichever of
 // the three cells was changed last.
 class Gy_BillNumber : public GridEditWindow {
@@ -19,6 +19,9 @@ protected:
     std::optional<QString> cellRule(int row, int col) override;
     void writeRow(Connection &conn, int row) override;
     bool canEditRow(int row) const override;
+
+private:
+    QSet<QString> typesWithDocuments_; // as the grid was last loaded
 };
 
 inline constexpr WindowKind<> Gy_BillNumberKind{"Gy_BillNumber"};

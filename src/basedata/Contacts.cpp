@@ -2,6 +2,7 @@
 
 #include "basedata/DateTexts.h"
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 
 #include <QStringList>
@@ -184,13 +185,15 @@ ContactBook::Outcome ContactBook::add(Connection &conn, OwnerKind kind, const QS
     if (nameTaken(conn, owner, joined))
         return Outcome::DuplicateName;
     QVariantMap values = detailValues(entry);
-    values.insert(QStringLiteral("ID"), NextBillId(conn, kIdBillCode));
     values.insert(QStringLiteral("mokuai"), kindValue(kind));
     values.insert(QStringLiteral("mkcode"), ownerTable(kind));
     values.insert(QStringLiteral("linkmanCode"), owner);
     values.insert(QStringLiteral("linkmanName1"), entry.linkmanName1.trimmed());
     values.insert(QStringLiteral("linkmanName2"), entry.linkmanName2.trimmed());
     values.insert(QStringLiteral("linkmanName"), joined);
+    // The id last, once the row is known to fit.
+    requireRowFits(conn, QStringLiteral("Gy_linkman"), values);
+    values.insert(QStringLiteral("ID"), NextBillId(conn, kIdBillCode));
     try {
         Transaction sp(conn);
         conn.insertRow(QStringLiteral("Gy_linkman"), values);

@@ -6,6 +6,7 @@
 #include "templates/CodeTableParts.h"
 #include "widgets/EnterToTab.h"
 #include "widgets/Grid.h"
+#include "widgets/PagedGridRows.h"
 #include "core/CodeLookup.h"
 #include "core/MessageSeam.h"
 #include "templates/QueryDialog.h"
@@ -527,27 +528,6 @@ void Gy_Material::RunQuery()
 
 // --- the list -----------------------------------------------------------------------------
 
-namespace {
-
-// The rows of a long material list, read by pages as the grid shows them.
-class PagedMaterialRows : public GridRowSource {
-public:
-    explicit PagedMaterialRows(std::shared_ptr<LookupList> list) : list_(std::move(list)) {}
-    QString text(int row, int field) const override
-    {
-        try {
-            return list_->cell(row, field);
-        } catch (const std::exception &) {
-            return QString(); // a page the database refused shows empty; the next paint asks again
-        }
-    }
-
-private:
-    std::shared_ptr<LookupList> list_;
-};
-
-} // namespace
-
 void Gy_Material::LoadRecords(const QueryCondition &condition)
 {
     showList(condition, false);
@@ -558,6 +538,8 @@ void Gy_Material::showList(const QueryCondition &condition, bool classList)
     ListCondition = condition;
     Grid &g = *CzxsGrid;
     GridRedrawOff redraw(g);
+    delete pagedRows_;
+    pagedRows_ = nullptr;
     g.setRows(g.FixedRows());
     Connection &conn = Session::current().DataConnect();
     const QString select = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM Gy_V_material");
@@ -626,8 +608,8 @@ void Gy_Material::showList(const QueryCondition &condition, bool classList)
                            [] { QApplication::restoreOverrideCursor(); });
     if (list->openPaged(conn, BoundQuery{sql, listCondition.args}, columns, QStringLiteral("MNumber"),
                         QStringLiteral("MName"), pagedListFrom, listPageRows, true, count)) {
-        g.AppendRowSource(std::make_shared<PagedMaterialRows>(list), list->rowCount(), gridLayout_.fieldMap(listShape_),
-                          gridLayout_.Settings.DataRowHeight);
+        pagedRows_ = new PagedGridRows(g, list, gridLayout_.fieldMap(listShape_), gridLayout_.Settings.DataRowHeight);
+        pagedRows_->show();
         return;
     }
     const RecordSet rs = conn.query(sql, listCondition.args);

@@ -32,6 +32,7 @@ namespace ly {
 
 class DY_Dyymsz;
 class Grid;
+class PagedGridRows;
 class QueryDialog;
 
 inline constexpr WindowKind<> Gy_MaterialKind{"Gy_Material"};
@@ -151,6 +152,7 @@ private:
     GridLayout gridLayout_;
     QPointer<QueryDialog> query_;
     RecordSet listShape_; // the list's fields (no rows)
+    QPointer<PagedGridRows> pagedRows_; // a long list's rows, owned by the grid
     QVector<QWidget *> panelTabChain_;
     int splitterX_ = 2820;
     bool loaded_ = false;

@@ -6,13 +6,18 @@
 
 namespace ly {
 
+BillOutcome lineOutOfRangeRefusal(int line)
+{
+    return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(line)).atCell(line);
+}
+
 std::optional<BillOutcome> outOfRangeRefusal(const std::exception &e, int line)
 {
     const auto *db = dynamic_cast<const DbError *>(&e);
     if (!db || db->kind() != DbError::OutOfRange)
         return std::nullopt;
     if (line > 0)
-        return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(line)).atCell(line);
+        return lineOutOfRangeRefusal(line);
     return BillOutcome::refused(QStringLiteral("单据表头录入数据超出允许范围!"));
 }
 
@@ -29,7 +34,7 @@ BillOutcome storeFailure(const std::exception &e, const QString &fallback, const
         switch (db->kind()) {
         case DbError::Busy: return BillOutcome::refused(texts.busy);
         case DbError::Conflict: return BillOutcome::told(texts.changed);
-        case DbError::ConnectionLost: return BillOutcome::refused(texts.connectionLost);
+        case DbError::ConnectionLost: return BillOutcome::refused(connectionFailureMessage(*db, texts.connectionLost));
         default: break;
         }
     } else if (const auto *n = dynamic_cast<const NumberingError *>(&e)) {

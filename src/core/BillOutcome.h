@@ -82,6 +82,10 @@ inline QString lineMessage(int line, const QString &message)
     return QStringLiteral("(第 %1 条单据分录)-").arg(line) + message;
 }
 
+// A value of line `line` (from 1) that its column cannot hold, told at the
+// line: "单据中第  n 条分录录入数据超出允许范围!".
+BillOutcome lineOutOfRangeRefusal(int line);
+
 // What a document's save that failed with `e` (its transaction rolled back)
 // tells: a value out of range on the line it was writing (`line`, from 1; 0
 // while it wrote no line) at that line, one out of range in the header, and

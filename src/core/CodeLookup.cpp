@@ -154,6 +154,17 @@ bool LookupList::refineRowCount()
     return pager_ && pager_->len.refineLength();
 }
 
+bool LookupList::settlePlaces()
+{
+    return pager_ && pager_->reader.settle();
+}
+
+void LookupList::countRows()
+{
+    if (pager_ && !pager_->len.lengthKnown)
+        pager_->reader.countLength();
+}
+
 int LookupList::rowCount() const
 {
     return pager_ ? pager_->len.length : rows_;

@@ -71,12 +71,16 @@ StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const Look
 //
 // A long list is never counted while it opens or locates: its length is an
 // estimate (PostgreSQL's statistics, on SQLite a count kept per connection or
-// the analyzed table's size), and a row located below the first
-// kCountedRows rows takes its place from where its key lies between the
-// first and the last key. Pages follow each other by key, so every row shows
-// once and in order; where the places were estimated they are mended as the
-// pages meet (the rows moved are told to the rows-moved hook), and reading the
-// end of the list fixes its length.
+// the analyzed table's size). Every row asked for by its place is the row
+// that stands there: the rows before it are counted through the key's index
+// from the nearest place known (the top, a page read, a counted end). A row
+// located below the first kCountedRows rows is first numbered from where its
+// key lies between the first and the last key, an estimate that only the
+// scroll bar shows, and the rows read from it by key are numbered on from it;
+// their place is counted when the window is idle (settlePlaces), before a row
+// is read at its place, or where they meet the top or a counted end, and they
+// move there together (the rows moved are told to the rows-moved hook). Pages
+// follow each other by key, so every row shows once and in order.
 class LookupList {
 public:
     // The list's figures (core/lookup/ListShape.h).
@@ -122,10 +126,10 @@ public:
     // wait cursor meanwhile).
     void setPageLoadHooks(std::function<void()> before, std::function<void()> after);
 
-    // Called when the rows from `from` on moved by `delta` places (an
-    // estimated place mended) or the length changed by `delta` (from: the
-    // old length). It may come while a row is being read: the grid follows
-    // afterwards, not from within the call.
+    // Called when the rows from `from` on moved by `delta` places (places
+    // numbered from an estimate counted) or the length changed by `delta`
+    // (from: the old length). It may come while a row is being read: the
+    // grid follows afterwards, not from within the call.
     void setRowsMovedHook(std::function<void(int from, int delta)> moved);
     // Whether the length is an estimate (a paged list not yet read to its end
     // nor counted).
@@ -135,6 +139,14 @@ public:
     // count serves the next openings of the same list on the connection.
     // Answers whether it counted.
     bool refineRowCount();
+    // Counts the place of rows numbered from an estimate (a row located far
+    // down and those read from it), for the idle time after a search: they
+    // move to their counted places, told to the rows-moved hook. Answers
+    // whether it counted.
+    bool settlePlaces();
+    // Counts a paged list whose length is an estimate, now (before a move to
+    // its last row).
+    void countRows();
 
     bool paged() const { return pager_ != nullptr; }
     int rowCount() const;

@@ -5,11 +5,22 @@
 
 namespace ly {
 
+QString connectionLimitMessage(const DbError &e)
+{
+    const QString reason = e.serverReason().trimmed();
+    return reason.isEmpty() ? kConnectionLimitMessage : kConnectionLimitMessage + u'\n' + reason;
+}
+
+QString connectionFailureMessage(const DbError &e, const QString &lost)
+{
+    return e.isConnectionLimit() ? connectionLimitMessage(e) : lost;
+}
+
 QString documentFailureMessage(const std::exception *e, const QString &fallback)
 {
     if (const auto *db = dynamic_cast<const DbError *>(e)) {
         switch (db->kind()) {
-        case DbError::ConnectionLost: return kConnectionFailedMessage;
+        case DbError::ConnectionLost: return connectionFailureMessage(*db);
         case DbError::Busy: return kDocumentBusyMessage;
         case DbError::Conflict: return kDocumentChangedMessage;
         default: break;

@@ -4,16 +4,35 @@
 
 namespace ly {
 
+class DbError;
+
 // What every document's writing action (save, delete, audit and the other
 // state actions) tells the operator when the database fails it, in one place
 // for the stores and the document and list windows.
 inline const QString kConnectionFailedMessage = QStringLiteral("帐套数据库连接失败!");
 inline const QString kDocumentBusyMessage = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
 inline const QString kDocumentChangedMessage = QStringLiteral("该单据已被其他用户修改,请重新打开!");
+// A session the server refused for its connection limit (a login, a
+// report's reader, the id session, a reconnect): the first line of what the
+// operator reads; the server's reason follows on a line of its own.
+inline const QString kConnectionLimitMessage =
+    QStringLiteral("数据服务器连接数已满,请稍后再试或请系统管理员加大连接数!");
+
+// kConnectionLimitMessage with the server's reason `e` gives (DbError::
+// isConnectionLimit) on its second line.
+QString connectionLimitMessage(const DbError &e);
+// What a failed connection `e` tells: the connection-limit message when the
+// server refused a session for its limit, else `lost` (by default
+// kConnectionFailedMessage).
+QString connectionFailureMessage(const DbError &e, const QString &lost = kConnectionFailedMessage);
+// Whether an outcome's text is a connection-limit message (a list that
+// passes the database's own refusals on, as it does kConnectionFailedMessage).
+inline bool isConnectionLimitMessage(const QString &text) { return text.startsWith(kConnectionLimitMessage); }
 
 // The message for a failed document write `e` (nullptr: an unknown
 // exception); the action's transaction has been rolled back:
-//   DbError ConnectionLost  kConnectionFailedMessage
+//   DbError ConnectionLost  kConnectionFailedMessage (connectionLimitMessage
+//                           when the server refused a session for its limit)
 //   DbError Busy            kDocumentBusyMessage (a lock that waited too
 //                           long, a deadlock, a serialization failure,
 //                           SQLite's busy timeout)

@@ -4,7 +4,9 @@
 #include "core/InputFilters.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -390,11 +392,17 @@ QVector<NewBill> takeNewBills(Connection &conn, const QVector<BillToNumber> &bil
 {
     return inTransaction(conn, [&] {
         const QStringList numbers = takeBillNumbers(conn, bills);
-        QVector<NewBill> taken;
-        taken.reserve(bills.size());
+        // Every id in one statement, however many families the documents are of.
+        QVector<IdTake> ids;
+        ids.reserve(bills.size());
+        for (const BillToNumber &b : bills)
+            ids.append(IdTake{b.billCode, 1});
+        const QVector<long long> taken = NextBillIds(conn, ids);
+        QVector<NewBill> result;
+        result.reserve(bills.size());
         for (qsizetype i = 0; i < bills.size(); ++i)
-            taken.append(NewBill{numbers[i], NextBillId(conn, bills[i].billCode)});
-        return taken;
+            result.append(NewBill{numbers[i], taken[i]});
+        return result;
     });
 }
 
@@ -429,30 +437,103 @@ long long NextBillId(Connection &conn, const QString &billCode) { return NextBil
 
 long long NextBillIds(Connection &conn, const QString &billCode, int count)
 {
-    const QString code = billCode.trimmed();
-    if (count < 1)
-        throw NumberingError(noBillSettingsMessage(code));
+    return NextBillIds(conn, QVector<IdTake>{{billCode, count}}).front();
+}
+
+namespace {
+
+// The id statement on the session it runs on. Inside a transaction on a
+// shared server that is the session beside the connection; one whose
+// server process has ended or whose connection was cut since the last take
+// is opened afresh and the take sent again, once: nothing of the caller's
+// transaction depends on it, and a take the server did commit before the
+// loss leaves a gap, never a repeat. A server that refuses the new session
+// (its connection limit) is told as such.
+RecordSet runIdTake(Connection &conn, const QString &sql, const QVariantList &args)
+{
+    if (!conn.dialect().isPostgres() || !conn.inTransaction())
+        return conn.query(sql, args);
+    const bool wasOpen = conn.hasAutonomous();
+    try {
+        return conn.autonomous().query(sql, args);
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::ConnectionLost || e.isConnectionLimit() || !wasOpen)
+            throw;
+    }
+    conn.closeAutonomous();
+    return conn.autonomous().query(sql, args);
+}
+
+} // namespace
+
+QVector<long long> NextBillIds(Connection &conn, const QVector<IdTake> &takes)
+{
+    if (takes.isEmpty())
+        return {};
+    QStringList codes;
+    QVariantList args;
+    QStringList asked;
+    for (const IdTake &t : takes) {
+        const QString code = t.billCode.trimmed();
+        if (t.count < 1)
+            throw NumberingError(noBillSettingsMessage(code));
+        codes << code;
+        args << code << t.count;
+        asked << QStringLiteral("(?, CAST(? AS INTEGER))");
+    }
     // Inside a transaction on a shared server the ids are taken beside it
-    // and committed at once, so that the family's rows are held for this one
-    // statement and not to the save's commit.
-    Connection &taker = conn.dialect().isPostgres() && conn.inTransaction() ? conn.autonomous() : conn;
-    // The family's rows are locked in key order first (the engine sorts
+    // and committed at once (runIdTake), so that the families' rows are held
+    // for this one statement and not to the save's commit. Every family the
+    // takes name moves in this one statement, by all its takes together.
+    //
+    // The families' rows are locked in key order first (the engine sorts
     // before it locks), so that two takes queue instead of deadlocking, with
     // the lock an update of a non-key column takes: the key-share locks of
     // rows naming a bill code (a new counter row of a save under way) do not
-    // hold it up. Every row then moves to one value past the family's
-    // highest as locked, so a family whose rows have drifted apart still
-    // never hands out an id twice.
-    const RecordSet rs = taker.query(
-        QStringLiteral("WITH family AS (SELECT BillCode, IDNow FROM Gy_BillNumber WHERE BillType = "
-                       "(SELECT b.BillType FROM Gy_BillNumber b WHERE b.BillCode = ?) ORDER BY BillCode%1) "
-                       "UPDATE Gy_BillNumber SET IDNow = (SELECT MAX(f.IDNow) FROM family f) + ? "
-                       "WHERE BillCode IN (SELECT f.BillCode FROM family f) RETURNING IDNow")
-            .arg(taker.dialect().forNoKeyUpdate()),
-        {code, count});
-    if (rs.eof())
-        throw NumberingError(noBillSettingsMessage(code));
-    return rs.toInt64(u"IDNow") - count;
+    // hold it up. Every row of a family then moves to one value past the
+    // family's highest as locked, so a family whose rows have drifted apart
+    // still never hands out an id twice.
+    const RecordSet rs = runIdTake(
+        conn,
+        QStringLiteral("WITH asked (BillCode, Ids) AS (VALUES %1), "
+                       "families AS (SELECT b.BillType, SUM(a.Ids) AS Ids FROM asked a "
+                       "JOIN Gy_BillNumber b ON b.BillCode = a.BillCode GROUP BY b.BillType), "
+                       "family AS (SELECT g.BillCode, g.BillType, g.IDNow FROM Gy_BillNumber g "
+                       "WHERE g.BillType IN (SELECT t.BillType FROM families t) ORDER BY g.BillCode%2) "
+                       "UPDATE Gy_BillNumber SET IDNow = "
+                       "(SELECT MAX(f.IDNow) FROM family f WHERE f.BillType = Gy_BillNumber.BillType) + "
+                       "(SELECT t.Ids FROM families t WHERE t.BillType = Gy_BillNumber.BillType) "
+                       "WHERE BillCode IN (SELECT f.BillCode FROM family f) RETURNING BillCode, BillType, IDNow")
+            .arg(asked.join(QStringLiteral(", ")), conn.dialect().forNoKeyUpdate()),
+        args);
+    // Where each family's counter stands now, and by each of its bill codes.
+    QHash<QString, QString> familyOf;
+    QHash<QString, long long> after;
+    const int codeAt = rs.fieldIndex(u"BillCode"), familyAt = rs.fieldIndex(u"BillType"), idAt = rs.fieldIndex(u"IDNow");
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        const QString family = rs.text(r, familyAt).trimmed();
+        familyOf.insert(rs.text(r, codeAt).trimmed(), family);
+        after.insert(family, rs.toInt64(r, idAt));
+    }
+    // The family's block runs up to where its counter stands; its takes get
+    // their ids from it one after another, in the order asked.
+    QHash<QString, long long> next;
+    for (qsizetype i = 0; i < takes.size(); ++i) {
+        const auto family = familyOf.constFind(codes[i]);
+        if (family == familyOf.constEnd())
+            throw NumberingError(noBillSettingsMessage(codes[i]));
+        next[*family] -= takes[i].count;
+    }
+    for (auto it = next.begin(); it != next.end(); ++it)
+        *it += after.value(it.key());
+    QVector<long long> first;
+    first.reserve(takes.size());
+    for (qsizetype i = 0; i < takes.size(); ++i) {
+        long long &at = next[familyOf.value(codes[i])];
+        first << at;
+        at += takes[i].count;
+    }
+    return first;
 }
 
 long long NextBillId(const QString &billCode)

@@ -30,6 +30,13 @@ class Connection;
 // On SQLite, whose writing transaction holds the whole file anyway, the id
 // is taken inside the caller's transaction and a rollback gives it back.
 // Called outside a transaction, a take runs in one of its own.
+//
+// That session commits without a flush of its own (Connection::autonomous):
+// the save that uses the ids commits after the take and so flushes it too,
+// and a save commits once. A take whose session was lost meanwhile (its
+// server process ended, the connection cut) opens a fresh session and takes
+// again, once, within the same save; only when that fails too does the take
+// throw, and the save rolls back with nothing written.
 
 // A numbering failure the operator must read (no settings row, a number that
 // does not fit its code length). The caller's save rolls back and shows
@@ -49,6 +56,17 @@ long long NextBillId(Connection &conn, const QString &billCode);
 // first of them; the counter moves past the last.
 long long NextBillIds(Connection &conn, const QString &billCode, int count);
 long long NextBillId(const QString &billCode); // on the session's DataConnect
+// The ids of several takes in one statement, whatever their families (a save
+// that writes documents of several bill codes): each take's first id, in the
+// order asked. Takes of one family get consecutive blocks in that order, and
+// the family's counter moves past them all at once. NumberingError as above
+// when a bill code has no settings row (on SQLite and outside the shared
+// server's session beside the transaction, nothing is taken then).
+struct IdTake {
+    QString billCode;
+    int count = 1;
+};
+QVector<long long> NextBillIds(Connection &conn, const QVector<IdTake> &takes);
 
 enum class NumberTake {
     Preview, // the number the next take would give now; reads only, writes nothing
@@ -111,7 +129,7 @@ struct BillToNumber {
 // counter rows in key order; returned in the order asked. Throws
 // NumberingError as takeNewBill does when one makes no number.
 QStringList takeBillNumbers(Connection &conn, const QVector<BillToNumber> &bills);
-// Those numbers, then the documents' record ids.
+// Those numbers, then the documents' record ids, all in one statement.
 QVector<NewBill> takeNewBills(Connection &conn, const QVector<BillToNumber> &bills);
 
 // Bill codes whose monthly numbers by bill code carry a series letter.

@@ -217,9 +217,12 @@ std::optional<QString> storedPassword(Connection &conn, const QString &operatorC
 namespace {
 
 // The check, with the form the stored value had.
-PasswordCheck checkPassword(Connection &conn, const QString &operatorCode, const QString &typed, bool *legacy)
+PasswordCheck checkPassword(Connection &conn, const QString &operatorCode, const QString &typed, bool *legacy,
+                            int *waitSeconds)
 {
     *legacy = false;
+    if (waitSeconds)
+        *waitSeconds = 0;
     if (!OperatorLogin::passwordsOnServer(conn)) {
         const std::optional<QString> stored = storedPassword(conn, operatorCode);
         if (!stored)
@@ -235,7 +238,13 @@ PasswordCheck checkPassword(Connection &conn, const QString &operatorCode, const
     const std::optional<QByteArray> key = proofKey(typed, *challenge);
     if (!key)
         return PasswordCheck::Refused;
-    if (!OperatorLogin::verify(conn, operatorCode, hmacSha256(*key, challenge->nonce)))
+    const OperatorLogin::ProofAnswer answer = OperatorLogin::verify(conn, operatorCode, hmacSha256(*key, challenge->nonce));
+    if (answer.waitSeconds > 0) {
+        if (waitSeconds)
+            *waitSeconds = answer.waitSeconds;
+        return PasswordCheck::TooEarly;
+    }
+    if (!answer.matched)
         return PasswordCheck::Refused;
     *legacy = challenge->scheme == OperatorLogin::Challenge::Legacy;
     return PasswordCheck::Matches;
@@ -243,16 +252,17 @@ PasswordCheck checkPassword(Connection &conn, const QString &operatorCode, const
 
 } // namespace
 
-PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCode, const QString &typed)
+PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCode, const QString &typed,
+                                    int *waitSeconds)
 {
     bool legacy = false;
-    return checkPassword(conn, operatorCode, typed, &legacy);
+    return checkPassword(conn, operatorCode, typed, &legacy, waitSeconds);
 }
 
-PasswordCheck CheckLoginPassword(Connection &conn, const QString &operatorCode, const QString &typed)
+PasswordCheck CheckLoginPassword(Connection &conn, const QString &operatorCode, const QString &typed, int *waitSeconds)
 {
     bool legacy = false;
-    const PasswordCheck check = checkPassword(conn, operatorCode, typed, &legacy);
+    const PasswordCheck check = checkPassword(conn, operatorCode, typed, &legacy, waitSeconds);
     // Changed meanwhile at another workstation: that change stands.
     if (check == PasswordCheck::Matches && legacy)
         ChangeOperatorPassword(conn, operatorCode, typed, typed, QDate());
@@ -260,8 +270,10 @@ PasswordCheck CheckLoginPassword(Connection &conn, const QString &operatorCode, 
 }
 
 PasswordChange ChangeOperatorPassword(Connection &conn, const QString &operatorCode, const QString &oldPlain,
-                                      const QString &newPlain, const QDate &changedOn)
+                                      const QString &newPlain, const QDate &changedOn, int *waitSeconds)
 {
+    if (waitSeconds)
+        *waitSeconds = 0;
     if (!OperatorLogin::passwordsOnServer(conn)) {
         const std::optional<QString> stored = storedPassword(conn, operatorCode);
         if (!stored)
@@ -282,12 +294,17 @@ PasswordChange ChangeOperatorPassword(Connection &conn, const QString &operatorC
     const QByteArray mask = hmacSha256(*key, kNewKeyLabel + challenge->nonce);
     for (qsizetype i = 0; i < masked.size(); ++i)
         masked[i] = char(masked.at(i) ^ mask.at(i));
-    switch (OperatorLogin::change(conn, operatorCode, hmacSha256(*key, challenge->nonce), kIterations, salt, masked,
-                                  changedOn)) {
+    const OperatorLogin::ChangeAnswer answer =
+        OperatorLogin::change(conn, operatorCode, hmacSha256(*key, challenge->nonce), kIterations, salt, masked, changedOn);
+    switch (answer.outcome) {
     case OperatorLogin::ChangeOutcome::Stored:
         return PasswordChange::Stored;
     case OperatorLogin::ChangeOutcome::ChangedMeanwhile:
         return PasswordChange::ChangedMeanwhile;
+    case OperatorLogin::ChangeOutcome::TooEarly:
+        if (waitSeconds)
+            *waitSeconds = answer.waitSeconds;
+        return PasswordChange::TooEarly;
     case OperatorLogin::ChangeOutcome::Refused:
         break;
     }

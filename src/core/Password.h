@@ -44,24 +44,29 @@ int passwordHashIterations();
 // Whether `typed` is the password of the operator of that code. On
 // PostgreSQL the workstations cannot read the stored value: the server
 // checks a proof the password gives (db/OperatorLogin.h); on SQLite it is
-// read and compared here. Database errors reach the caller.
-enum class PasswordCheck { Matches, Refused, NoOperator };
-PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCode, const QString &typed);
+// read and compared here. TooEarly (PostgreSQL): the server refused the try
+// without comparing, since it came before the time the operator's refusals
+// set; `waitSeconds` then takes the seconds left. Database errors reach the
+// caller.
+enum class PasswordCheck { Matches, Refused, NoOperator, TooEarly };
+PasswordCheck CheckOperatorPassword(Connection &conn, const QString &operatorCode, const QString &typed,
+                                    int *waitSeconds = nullptr);
 
 // The same check at a login; when the stored value is still in the old form
 // and matches, the typed text is stored as a hash (through the password
 // change, the change date kept), so that the operator leaves the old form
 // at this login without seeing anything of it. Outside a transaction.
-PasswordCheck CheckLoginPassword(Connection &conn, const QString &operatorCode, const QString &typed);
+PasswordCheck CheckLoginPassword(Connection &conn, const QString &operatorCode, const QString &typed,
+                                 int *waitSeconds = nullptr);
 
 // Replaces the operator's password `oldPlain` by the hash of `newPlain` (with
 // the change date xgrq when `changedOn` is valid), only while the stored
 // value is still the one the old password was checked against: a change made
 // meanwhile at another workstation is never overwritten. Both texts are
-// taken as given. Database errors reach the caller.
-enum class PasswordChange { Stored, NoOperator, WrongPassword, ChangedMeanwhile };
+// taken as given. TooEarly as for the check. Database errors reach the caller.
+enum class PasswordChange { Stored, NoOperator, WrongPassword, ChangedMeanwhile, TooEarly };
 PasswordChange ChangeOperatorPassword(Connection &conn, const QString &operatorCode, const QString &oldPlain,
-                                      const QString &newPlain, const QDate &changedOn);
+                                      const QString &newPlain, const QDate &changedOn, int *waitSeconds = nullptr);
 
 // Writes the hash of `plain` as the operator's password. With a valid
 // `changedOn` the change date xgrq is written too. With `onlyIfStored` set, the

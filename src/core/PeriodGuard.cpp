@@ -197,7 +197,25 @@ void requireSameBooking(const DocumentBooking &first, const DocumentBooking &loc
 
 void documentMovedMeanwhile()
 {
-    throw DbError(DbError::Busy, QStringLiteral("the document was moved to another period while its action waited"));
+    throw DocumentMovedMeanwhile();
+}
+
+DocumentMovedMeanwhile::DocumentMovedMeanwhile()
+    : DbError(DbError::Busy, QStringLiteral("the document was moved by another user while its action waited"))
+{
+}
+
+BillOutcome againWhenMovedMeanwhile(Connection &conn, const std::function<BillOutcome()> &attempt)
+{
+    for (int made = 1;; ++made) {
+        try {
+            return attempt();
+        } catch (const DocumentMovedMeanwhile &) {
+            // The attempt's transaction has rolled back, its locks let go.
+            if (made >= kMovedMeanwhileAttempts || conn.inTransaction())
+                throw;
+        }
+    }
 }
 
 WantedPeriod wantedPeriodOf(const DocumentBooking &b)

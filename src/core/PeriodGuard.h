@@ -1,10 +1,12 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "db/DbError.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace ly {
 
@@ -42,7 +44,8 @@ class RecordSet;
 // The record ids have no place in the order because no transaction holds
 // them: on PostgreSQL an id is taken beside the transaction and committed
 // at once (Numbering.h), and the take waits for nothing but another take of
-// its family, which waits for nothing; on SQLite the writing transaction
+// its families (each locks their rows in bill-code order), which waits for
+// nothing; on SQLite the writing transaction
 // holds the whole file.
 // A close takes 1 (for update), then 3 and the documents it marks; the
 // initialisation and the opening closes begin at 2. An action takes every
@@ -54,9 +57,10 @@ class RecordSet;
 // the same statement), and once the document is locked its row must still
 // show that booking (requireSameBooking): a document another user moved to
 // another period meanwhile is not guarded by the locks held, and the action
-// rolls back to be tried again. The refusal a guard finds is told where the
-// action told it before, after the document's own checks, so what the
-// operator reads does not change. (A settlement first takes the
+// rolls back and runs again (againWhenMovedMeanwhile), now reading the
+// document as the other user left it. The refusal a guard finds is told
+// where the action told it before, after the document's own checks, so what
+// the operator reads does not change. (A settlement first takes the
 // settlements' own lock, which only settlements take and always first.)
 
 // The module whose month-end close a document's period belongs to.
@@ -141,13 +145,37 @@ DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &colu
 // Once the document is locked: its booking must be the one read first (the
 // year and period, the date of one stored without a period, the
 // warehouse), else another user moved it while this action waited and the
-// periods guarded are not its own. That rolls the action back as a busy
-// document (DbError::Busy, "try again"); nothing is told about the periods.
+// periods guarded are not its own. That rolls the action back
+// (DocumentMovedMeanwhile) to run again; nothing is told about the periods.
 // A document gone meanwhile passes: its action tells it as before.
 void requireSameBooking(const DocumentBooking &first, const DocumentBooking &locked);
 // That rollback itself, for an action whose first read covers more than the
 // booking (what else decides which rows it locks).
 [[noreturn]] void documentMovedMeanwhile();
+
+// What that rollback throws. Its kind is Busy, so that an action that does
+// not run again tells a busy document through the shared mappings.
+class DocumentMovedMeanwhile : public DbError {
+public:
+    DocumentMovedMeanwhile();
+};
+
+// How many times an action runs in all while the documents it locks keep
+// being moved under it.
+constexpr int kMovedMeanwhileAttempts = 3;
+
+// Runs `attempt`, one whole transaction of an action on stored documents
+// (its first reads, its locks, checks and writes), and runs it again when it
+// rolled back because a document it locked was no longer as it first read
+// it (DocumentMovedMeanwhile): that attempt waited for another user's lock
+// and found what the other user's commit left. The next attempt reads the
+// document as that commit left it, so the action tells what it would have
+// told had it come second: the state it finds (posted, audited, deleted,
+// closed ...), the guard of the period the document was moved to, or its
+// work done. After kMovedMeanwhileAttempts, or inside an enclosing
+// transaction (whose action runs again as a whole), the rollback goes on.
+// The busy message is then left to a lock still held when its wait ends.
+BillOutcome againWhenMovedMeanwhile(Connection &conn, const std::function<BillOutcome()> &attempt);
 
 // A stored document's booking with the verdict its guard gave before the
 // document was locked, kept for the place where the action tells it.

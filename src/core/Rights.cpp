@@ -4,6 +4,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Platform.h"
 
 #include <QSysInfo>
 #include <QtGlobal>
@@ -11,10 +12,6 @@
 #include <tuple>
 #include <utility>
 
-#ifdef Q_OS_UNIX
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace ly {
 
@@ -236,12 +233,8 @@ QString GetNetUserName()
         if (!name.isEmpty())
             break;
     }
-#ifdef Q_OS_UNIX
-    if (name.isEmpty()) {
-        if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
-            name = QString::fromLocal8Bit(pw->pw_name);
-    }
-#endif
+    if (name.isEmpty())
+        name = platform::systemUserName();
     return name.toUpper();
 }
 

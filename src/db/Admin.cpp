@@ -1,6 +1,8 @@
 #include "Admin.h"
 
 #include "Catalog.h"
+#include "DataEnvironment.h"
+#include "Platform.h"
 #include "RoleName.h"
 
 #include <QCryptographicHash>
@@ -14,8 +16,6 @@
 
 #include <algorithm>
 
-#include <termios.h>
-#include <unistd.h>
 
 namespace ly {
 
@@ -295,6 +295,22 @@ void Admin::ensureWorkstationRole(bool resetPassword)
     }
 }
 
+QString Admin::workstationLimitText(const QString &role, int limit)
+{
+    const int workstations = limit / kWorkstationSessions;
+    if (workstations < 1)
+        return QStringLiteral("工作站用户 %1 的连接数上限设为 %2（CONNECTION LIMIT），不够一个工作站使用（每个工作站最多 %3 个连接），"
+                              "请加大数据服务器的 max_connections。")
+            .arg(role)
+            .arg(limit)
+            .arg(kWorkstationSessions);
+    return QStringLiteral("工作站用户 %1 的连接数上限设为 %2（CONNECTION LIMIT），可供 %3 个工作站同时使用（每个工作站最多 %4 个连接）。")
+        .arg(role)
+        .arg(limit)
+        .arg(workstations)
+        .arg(kWorkstationSessions);
+}
+
 int Admin::workstationConnectionLimit(int maxConnections, int superuserReserved, int ownerConnections)
 {
     return std::max(0, maxConnections - superuserReserved - std::max(0, ownerConnections));
@@ -329,6 +345,7 @@ void Admin::limitWorkstationConnections(Connection &server, const QString &role)
         "DO $$ BEGIN EXECUTE pg_catalog.format('ALTER ROLE %I CONNECTION LIMIT %s', "
         "pg_catalog.current_setting('lanyue.role_name'), "
         "CAST(pg_catalog.current_setting('lanyue.role_limit') AS integer)); END $$"));
+    say(workstationLimitText(role, limit));
 }
 
 void Admin::narrowDatabaseRights(const QString &database, const QString &grantee)
@@ -809,16 +826,14 @@ QString readSecret(const QString &prompt, bool fromStdin, QTextStream &in, QText
             throw SchemaError(QStringLiteral("标准输入中缺少%1。").arg(prompt));
         return in.readLine();
     }
-    if (!isatty(STDIN_FILENO))
+    if (!platform::stdinIsTerminal())
         throw SchemaError(QStringLiteral("没有终端可以输入密码：请用 --password-stdin 从标准输入提供。"));
     err << prompt << QStringLiteral("：") << Qt::flush;
-    termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= ~tcflag_t(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    const QString line = in.readLine();
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    QString line;
+    {
+        const platform::TerminalEchoOff quiet;
+        line = in.readLine();
+    }
     err << Qt::endl;
     return line;
 }

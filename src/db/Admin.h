@@ -107,6 +107,9 @@ public:
     // kept for superusers less InstallSettings::ownerConnections; below 1 the
     // admin refuses to go on.
     static int workstationConnectionLimit(int maxConnections, int superuserReserved, int ownerConnections);
+    // What the admin says when it sets that limit: how many workstations it
+    // allows at kWorkstationSessions sessions each (DataEnvironment.h).
+    static QString workstationLimitText(const QString &role, int limit);
 
 private:
     void say(const QString &line) const;

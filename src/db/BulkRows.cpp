@@ -197,6 +197,12 @@ bool rowFitsColumns(const TableDef *t, const QVariantMap &row)
     return true;
 }
 
+void requireRowFits(Connection &conn, const QString &table, const QVariantMap &row)
+{
+    if (!rowFitsColumns(conn.catalog().table(table), row))
+        throw DbError(DbError::OutOfRange, QStringLiteral("a value does not fit its column of ") + table);
+}
+
 void queryInChunks(Connection &conn, const QString &head, const QVariantList &keys, const QString &tail,
                    const std::function<void(RecordSet &)> &each, int chunk)
 {

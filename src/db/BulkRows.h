@@ -75,6 +75,10 @@ long long addToRows(Connection &conn, const QString &table, const QStringList &k
 // the data layer would refuse), so that a row that does not can be told by its line
 // before the rows are written together. An unknown table or column fits.
 bool rowFitsColumns(const TableDef *t, const QVariantMap &row);
+// A row that does not fit its columns of `table` fails here with the error
+// its insert would meet (DbError::OutOfRange): a save checks its header so
+// before it takes the counters, and is refused as the write would refuse it.
+void requireRowFits(Connection &conn, const QString &table, const QVariantMap &row);
 
 // Inserts `rows` into `table` many to a statement, rows of the same columns
 // together, leaving out a column that every row of a statement leaves at its

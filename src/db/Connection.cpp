@@ -200,6 +200,7 @@ Connection &Connection::autonomous()
         ConnectionParams p = params_;
         p.createIfMissing = false;
         auto c = std::make_unique<Connection>();
+        c->besideCommit_ = true;
         c->open(p);
         c->setCatalog(catalog_);
         c->setStatementTrace(trace_);
@@ -305,20 +306,30 @@ void Connection::doOpen()
         db_.setHostName(host);
         db_.setPort(port);
         db_.setDatabaseName(params_.database.toLower());
+        // The session beside a connection commits without waiting for the
+        // log to reach the disk: whatever uses what it wrote commits later on
+        // the connection, and that commit's flush carries the log past it, so
+        // a crash can lose it only together with everything that used it.
+        // Set as the session starts, so that it costs no statement.
+        const QString beside = besideCommit_ ? QStringLiteral(" -c synchronous_commit=off") : QString();
         db_.setConnectOptions(
             QStringLiteral("connect_timeout=%1;application_name=lanyue;"
                            "keepalives=1;keepalives_idle=60;keepalives_interval=10;keepalives_count=3;"
-                           "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3'")
+                           "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3%4'")
                 .arg(params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10)
                 .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kPgLockTimeoutMs)
-                .arg(kPgIdleInTransactionMs) +
+                .arg(kPgIdleInTransactionMs)
+                .arg(beside) +
             tls);
     }
     if (!db_.open(params_.user, params_.password)) {
         const QSqlError e = db_.lastError();
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        throw DbError(DbError::ConnectionLost, e.text().trimmed(), e.nativeErrorCode());
+        const QString text = e.text().trimmed();
+        if (const QString reason = connectionLimitReason(text, e.nativeErrorCode()); !reason.isEmpty())
+            throw DbError::connectionLimit(text, reason);
+        throw DbError(DbError::ConnectionLost, text, e.nativeErrorCode());
     }
     if (params_.engine == Engine::SQLite) {
         executeDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -407,11 +418,44 @@ void Connection::ensureOpen()
         throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
 }
 
+QString Connection::connectionLimitReason(const QString &text, const QString &nativeCode)
+{
+    // The server's words, as PostgreSQL 15 says them for its three limits: a
+    // role's or a database's CONNECTION LIMIT, max_connections, and the
+    // slots kept for superusers. libpq hands a refused login over as text
+    // alone (no SQLSTATE), so the text decides; a statement's error carries
+    // the code.
+    static const char *const phrases[] = {"too many connections for role", "too many connections for database",
+                                          "too many clients already", "remaining connection slots are reserved"};
+    const QStringList lines = text.split(u'\n');
+    for (const QString &line : lines) {
+        const QString lower = line.toLower();
+        for (const char *phrase : phrases) {
+            if (!lower.contains(QLatin1String(phrase)))
+                continue;
+            // The reason alone: without the server's address and severity in
+            // front, nor the driver's own words behind.
+            QString reason = line;
+            if (const qsizetype driver = reason.indexOf(QLatin1String("QPSQL:")); driver >= 0)
+                reason.truncate(driver);
+            if (const qsizetype fatal = reason.toLower().lastIndexOf(u"fatal:"); fatal >= 0)
+                reason = reason.mid(fatal + 6);
+            return reason.trimmed();
+        }
+    }
+    if (nativeCode.trimmed() == DbError::kTooManyConnections)
+        return lines.value(0).trimmed();
+    return {};
+}
+
 DbError Connection::classify(Engine engine, const QSqlError &error)
 {
     const QString text = error.text().trimmed();
     const QString code = error.nativeErrorCode().trimmed();
     const QString lower = text.toLower();
+    if (engine == Engine::PostgreSQL)
+        if (const QString reason = connectionLimitReason(text, code); !reason.isEmpty())
+            return DbError::connectionLimit(text, reason);
 
     const bool lostText = lower.contains(u"server closed the connection") ||
                           lower.contains(u"no connection to the server") ||

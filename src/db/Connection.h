@@ -226,9 +226,17 @@ public:
     // count and are traced as this connection's. PostgreSQL only (Other on
     // SQLite, whose writing transaction holds the whole file: a second
     // writer would wait for this one).
+    //
+    // Its commits do not wait for the server's log to reach the disk
+    // (synchronous_commit off): only what a later commit of this connection
+    // (or of another workstation) uses is written there, and that commit
+    // flushes the log past it. So a save that takes its ids there still
+    // commits once, and a crash loses a take only with everything using it.
     Connection &autonomous();
     // Ends that session, if open; the next autonomous() opens another.
     void closeAutonomous();
+    // Whether that session is open (has been opened and not closed since).
+    bool hasAutonomous() const { return autonomous_ != nullptr; }
 
     unsigned long long statementCount() const
     {
@@ -243,6 +251,9 @@ public:
 
     // Classifies a failed Qt SQL error the same way on both engines.
     static DbError classify(Engine engine, const class QSqlError &error);
+    // The server's reason when `text` (and `nativeCode`) say that it refused a
+    // session for a connection limit (DbError::connectionLimit); empty otherwise.
+    static QString connectionLimitReason(const QString &text, const QString &nativeCode = {});
 
     QSqlDatabase &rawDatabase() { return db_; } // benchmarks and the admin code only
 
@@ -310,6 +321,7 @@ private:
     unsigned long long statements_ = 0;
     StatementTrace trace_;
     std::unique_ptr<Connection> autonomous_; // autonomous(), once opened
+    bool besideCommit_ = false;              // this is such a session: commits without a flush
     static std::atomic<unsigned long long> total_;
 };
 

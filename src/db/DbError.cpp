@@ -7,6 +7,13 @@ DbError::DbError(Kind kind, const QString &message, const QString &nativeCode)
 {
 }
 
+DbError DbError::connectionLimit(const QString &message, const QString &reason)
+{
+    DbError e(ConnectionLost, message, kTooManyConnections);
+    e.reason_ = reason;
+    return e;
+}
+
 const char *DbError::kindName(Kind k)
 {
     switch (k) {

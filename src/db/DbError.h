@@ -21,16 +21,29 @@ public:
 
     DbError(Kind kind, const QString &message, const QString &nativeCode = {});
 
+    // A session the server refused because it holds as many as it allows
+    // (SQLSTATE 53300: the login's CONNECTION LIMIT, max_connections, the
+    // slots kept for superusers). A ConnectionLost, so that whatever treats a
+    // lost connection as one does so here too; `reason` is the server's own
+    // words ("too many connections for role ...").
+    static DbError connectionLimit(const QString &message, const QString &reason);
+
     Kind kind() const { return kind_; }
     // Driver text; may name tables and columns but never holds bound values or credentials.
     const QString &message() const { return message_; }
     const QString &nativeCode() const { return native_; }
+    bool isConnectionLimit() const { return kind_ == ConnectionLost && native_ == kTooManyConnections; }
+    // The server's reason of a connection-limit refusal; empty for others.
+    const QString &serverReason() const { return reason_; }
     static const char *kindName(Kind k);
+
+    static inline const QString kTooManyConnections = QStringLiteral("53300");
 
 private:
     Kind kind_;
     QString message_;
     QString native_;
+    QString reason_;
 };
 
 } // namespace ly

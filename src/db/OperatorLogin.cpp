@@ -4,15 +4,29 @@
 #include "DbError.h"
 #include "RoleName.h"
 
+#include <algorithm>
+
 namespace ly::OperatorLogin {
 
 namespace {
 
-// How long a try waits after refusals in a row for one operator, unless
-// the owner has set other figures in ly_login.throttle.
+// The owner's figures for the throttle until he sets others in
+// ly_login.throttle: 5 refusals in a row at one place are free, then each
+// further try there must come 1 second after the last refusal, doubling with
+// each refusal up to a minute; 50 refusals of one operator from all places
+// together slow every place alike. A refusal counts for an hour; the record
+// of the tries keeps them 90 days.
 constexpr int kFreeTries = 5;
 const char *const kFirstDelay = "1 second";
 const char *const kLongestDelay = "1 minute";
+const char *const kCountedFor = "1 hour";
+constexpr int kOperatorCeiling = 50;
+const char *const kKeptFor = "90 days";
+
+// How many old rows a cleanup deletes at most: the cleanups run at every
+// challenge, so a backlog shrinks by this much per login while no login
+// ever pays for all of it at once.
+constexpr int kSweepRows = 100;
 
 // Every function runs with search_path = pg_catalog, pg_temp and names what
 // is not the catalog's by its schema, operators included: nothing another
@@ -36,30 +50,59 @@ QStringList functionStatements()
         QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.answer ("
                        "pid integer PRIMARY KEY, answer text NOT NULL, xid xid8 NOT NULL, given timestamptz NOT NULL)"),
         QStringLiteral("REVOKE ALL ON ly_login.answer FROM PUBLIC"),
-        // The refusals in a row of each operator since his last right password.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.streak ("
-                       "operator text CONSTRAINT streak_pkey PRIMARY KEY, refused integer NOT NULL DEFAULT 0)"),
-        QStringLiteral("REVOKE ALL ON ly_login.streak FROM PUBLIC"),
-        // Every password tried through a login or a change, for the owner to read.
+        // Older versions counted refusals in a row per operator here, whose
+        // row every try of the operator waited for; the record of the tries
+        // counts them now, per place.
+        QStringLiteral("DROP TABLE IF EXISTS ly_login.streak"),
+        // One row per operator and place (the client address, 'local' for
+        // the server's own socket), and one per operator for all places
+        // ('all'): a try holds its row while its proof is compared, and a
+        // try that finds it held is refused at once rather than waiting.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.try_turn ("
+                       "operator text NOT NULL, place text NOT NULL, made timestamptz NOT NULL, "
+                       "PRIMARY KEY (operator, place))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS try_turn_made ON ly_login.try_turn (made)"),
+        QStringLiteral("REVOKE ALL ON ly_login.try_turn FROM PUBLIC"),
+        // Every refused password tried through a login or a change, and
+        // every right one that ended refusals in a row at its place, for the
+        // owner to read; the throttle counts from it.
         QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.password_try ("
                        "id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, operator text NOT NULL, "
                        "tried_at timestamptz NOT NULL, client_addr inet, refused boolean NOT NULL, "
                        "refused_before integer NOT NULL, waited interval NOT NULL)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS password_try_operator ON ly_login.password_try (operator, tried_at)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS password_try_tried_at ON ly_login.password_try (tried_at)"),
         QStringLiteral("REVOKE ALL ON ly_login.password_try FROM PUBLIC"),
-        // The owner's figures for the waits; an upgrade keeps the ones set.
+        // The owner's figures for the throttle; an upgrade keeps the ones set
+        // and adds the figures older versions did not have.
         QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.throttle ("
                        "only_row boolean PRIMARY KEY DEFAULT true CHECK (only_row), free_tries integer NOT NULL, "
                        "first_delay interval NOT NULL, longest_delay interval NOT NULL)"),
+        QStringLiteral("ALTER TABLE ly_login.throttle ADD COLUMN IF NOT EXISTS counted_for interval NOT NULL "
+                       "DEFAULT interval '%1'").arg(QLatin1String(kCountedFor)),
+        QStringLiteral("ALTER TABLE ly_login.throttle ADD COLUMN IF NOT EXISTS operator_ceiling integer NOT NULL "
+                       "DEFAULT %1").arg(kOperatorCeiling),
+        QStringLiteral("ALTER TABLE ly_login.throttle ADD COLUMN IF NOT EXISTS kept_for interval NOT NULL "
+                       "DEFAULT interval '%1'").arg(QLatin1String(kKeptFor)),
         QStringLiteral("REVOKE ALL ON ly_login.throttle FROM PUBLIC"),
         QStringLiteral("INSERT INTO ly_login.throttle (free_tries, first_delay, longest_delay) VALUES (%1, '%2', '%3') "
                        "ON CONFLICT (only_row) DO NOTHING")
             .arg(kFreeTries)
             .arg(QLatin1String(kFirstDelay), QLatin1String(kLongestDelay)),
+        // Older versions recorded every right password: those that ended no
+        // refusals go, and so does what is past the retention, at once here
+        // (the admin's run) rather than a little at each login.
+        QStringLiteral("DELETE FROM ly_login.password_try t WHERE NOT t.refused AND t.refused_before = 0"),
+        QStringLiteral("DELETE FROM ly_login.password_try t USING ly_login.throttle h "
+                       "WHERE t.tried_at < clock_timestamp() - greatest(h.kept_for, h.counted_for)"),
         // The functions that give answers in one statement are gone: an
         // answer read before its statement was committed could be rolled
         // back with the refusal it recorded.
         QStringLiteral("DROP FUNCTION IF EXISTS public.ly_password_verify(text, text)"),
         QStringLiteral("DROP FUNCTION IF EXISTS public.ly_password_change(text, text, integer, text, text, date)"),
+        // Replaced by versions that answer with the seconds left (their
+        // results changed, which CREATE OR REPLACE cannot do).
+        QStringLiteral("DROP FUNCTION IF EXISTS ly_login.take_challenge(text, text)"),
 
         // HMAC-SHA256 (RFC 2104) on the server's own sha256(), so that no
         // extension (pgcrypto) need be installed.
@@ -113,15 +156,95 @@ BEGIN
 END
 $ly$)sql"),
 
-        // The wait before a try, after `refusals` refused passwords in a row:
-        // none for the first free_tries, then first_delay, doubling with each
-        // further refusal up to longest_delay.
+        // The wait after `refusals` refused passwords: none for the first
+        // free_tries, then first_delay, doubling with each further refusal
+        // up to longest_delay.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.wait_for(refusals integer, free_tries integer,
     first_delay interval, longest_delay interval) RETURNS interval
 LANGUAGE sql IMMUTABLE PARALLEL SAFE SET search_path = pg_catalog, pg_temp AS $ly$
 SELECT CASE WHEN refusals < free_tries THEN interval '0'
             ELSE least(longest_delay, first_delay * power(2.0, least(refusals - free_tries, 40))) END
 $ly$)sql"),
+
+        // The owner's figures, or this version's where the row is gone.
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.figures(OUT free_tries integer, OUT first_delay interval,
+    OUT longest_delay interval, OUT counted_for interval, OUT operator_ceiling integer, OUT kept_for interval)
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $ly$
+SELECT coalesce(t.free_tries, %1), coalesce(t.first_delay, interval '%2'), coalesce(t.longest_delay, interval '%3'),
+       coalesce(t.counted_for, interval '%4'), coalesce(t.operator_ceiling, %5), coalesce(t.kept_for, interval '%6')
+FROM (VALUES (true)) d (only_row) LEFT JOIN ly_login.throttle t ON t.only_row
+$ly$)sql")
+            .arg(kFreeTries)
+            .arg(QLatin1String(kFirstDelay), QLatin1String(kLongestDelay), QLatin1String(kCountedFor))
+            .arg(kOperatorCeiling)
+            .arg(QLatin1String(kKeptFor)),
+
+        // Where an operator's refusals stand for a try from `addr` at `moment`,
+        // counted from the record: those at this place since the last right
+        // password there, and those from every place, each within
+        // counted_for. The next try may come once both waits have passed
+        // since the last refusal each counts (not_before; NULL: at once).
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.standing(op text, addr inet, moment timestamptz,
+    OUT refused_here integer, OUT waited interval, OUT not_before timestamptz, OUT over_ceiling boolean)
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $ly$
+WITH f AS (SELECT * FROM ly_login.figures()),
+tries AS (
+    SELECT t.tried_at, t.refused, t.client_addr IS NOT DISTINCT FROM addr AS here
+    FROM ly_login.password_try t, f
+    WHERE t.operator = op AND t.tried_at > moment - f.counted_for),
+ended AS (SELECT coalesce(max(tried_at), '-infinity') AS since FROM tries WHERE here AND NOT refused),
+counted AS (
+    SELECT count(*) FILTER (WHERE here AND tried_at > ended.since)::integer AS here_n,
+           max(tried_at) FILTER (WHERE here AND tried_at > ended.since) AS here_last,
+           count(*)::integer AS all_n, max(tried_at) AS all_last
+    FROM tries, ended WHERE refused),
+waits AS (
+    SELECT c.*, ly_login.wait_for(c.here_n, f.free_tries, f.first_delay, f.longest_delay) AS here_wait,
+           ly_login.wait_for(c.all_n, f.operator_ceiling, f.first_delay, f.longest_delay) AS all_wait,
+           c.all_n >= f.operator_ceiling AS over
+    FROM counted c, f)
+SELECT here_n, greatest(here_wait, all_wait), greatest(here_last + here_wait, all_last + all_wait), over FROM waits
+$ly$)sql"),
+
+        // Takes the turn of an operator at a place for this transaction;
+        // false, at once, when another try holds it. (The insert can wait
+        // only for another try making the same row, and no try sleeps.)
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.take_turn(op text, at_place text) RETURNS boolean
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
+BEGIN
+    INSERT INTO ly_login.try_turn (operator, place, made) VALUES (op, at_place, clock_timestamp())
+    ON CONFLICT ON CONSTRAINT try_turn_pkey DO NOTHING;
+    PERFORM 1 FROM ly_login.try_turn r WHERE r.operator = op AND r.place = at_place FOR UPDATE SKIP LOCKED;
+    RETURN FOUND;
+END
+$ly$)sql"),
+
+        // The whole seconds from `moment` until `due`, at least one.
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.seconds_until(due timestamptz, moment timestamptz) RETURNS integer
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $ly$
+SELECT greatest(1, ceil(extract(epoch FROM coalesce(due, moment) - moment)))::integer
+$ly$)sql"),
+
+        // What is past its time, a bounded number of rows each, skipping
+        // rows another session holds: a cleanup never waits for a try.
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.sweep() RETURNS void
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
+DECLARE
+    f record;
+BEGIN
+    SELECT * INTO f FROM ly_login.figures();
+    DELETE FROM ly_login.challenge c WHERE c.pid IN (
+        SELECT o.pid FROM ly_login.challenge o WHERE o.asked < clock_timestamp() - interval '1 minute'
+        LIMIT %1 FOR UPDATE SKIP LOCKED);
+    DELETE FROM ly_login.password_try t WHERE t.id IN (
+        SELECT o.id FROM ly_login.password_try o WHERE o.tried_at < clock_timestamp() - greatest(f.kept_for, f.counted_for)
+        LIMIT %1 FOR UPDATE SKIP LOCKED);
+    DELETE FROM ly_login.try_turn r WHERE (r.operator, r.place) IN (
+        SELECT o.operator, o.place FROM ly_login.try_turn o WHERE o.made < clock_timestamp() - f.counted_for
+        LIMIT %1 FOR UPDATE SKIP LOCKED);
+END
+$ly$)sql")
+            .arg(kSweepRows),
 
         // How the operator's password is stored, and a nonce for this session
         // (a second challenge replaces the first). No row: no such operator.
@@ -141,9 +264,11 @@ BEGIN
     IF NOT FOUND THEN
         RETURN;
     END IF;
-    DELETE FROM ly_login.challenge c WHERE c.pid = pg_backend_pid() OR c.asked < clock_timestamp() - interval '1 minute';
-    INSERT INTO ly_login.challenge (pid, operator, stored, nonce, asked)
-    VALUES (pg_backend_pid(), found_code, found_stored, fresh, clock_timestamp());
+    PERFORM ly_login.sweep();
+    INSERT INTO ly_login.challenge AS c (pid, operator, stored, nonce, asked)
+    VALUES (pg_backend_pid(), found_code, found_stored, fresh, clock_timestamp())
+    ON CONFLICT ON CONSTRAINT challenge_pkey DO UPDATE
+    SET operator = EXCLUDED.operator, stored = EXCLUDED.stored, nonce = EXCLUDED.nonce, asked = EXCLUDED.asked;
     SELECT * INTO parts FROM ly_login.stored_parts(found_stored);
     scheme := parts.scheme;
     rounds := parts.rounds;
@@ -156,37 +281,60 @@ $ly$)sql"),
 
         // The session's nonce, taken out whatever follows, then the proof
         // checked: valid, for this operator, and his password still the one
-        // the challenge read. Each try for an operator waits here for the one
-        // before it, whichever session sent it, and then as long as his
-        // refusals in a row ask (wait_for); it is recorded, refused or not,
-        // with the same writes either way.
+        // the challenge read. A try before the time his refusals set
+        // (standing) is refused at once with the seconds left, its proof not
+        // compared and nothing recorded; so is one while another try of his
+        // from the same place (or, over the ceiling, from any place) is being
+        // compared. Nothing here waits: a guess costs no other try anything.
+        // A compared try is recorded when it is refused, or when it is right
+        // and ends refusals at its place.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.take_challenge(code text, proof text,
-    OUT stored text, OUT key bytea, OUT nonce bytea, OUT operator text)
-LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp SET lock_timeout = '3min' AS $ly$
+    OUT stored text, OUT key bytea, OUT nonce bytea, OUT operator text, OUT wait_seconds integer)
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
 DECLARE
     pending ly_login.challenge%ROWTYPE;
+    addr inet := inet_client_addr();
+    moment timestamptz := clock_timestamp();
+    standing record;
     parts record;
-    in_a_row integer;
-    pause interval;
     matched boolean;
 BEGIN
     DELETE FROM ly_login.challenge c WHERE c.pid = pg_backend_pid() RETURNING c.* INTO pending;
     IF NOT FOUND OR code IS NULL OR proof IS NULL OR proof !~ '^[0-9a-f]{64}$'
-       OR pending.asked < clock_timestamp() - interval '1 minute'
+       OR pending.asked < moment - interval '1 minute'
        OR pending.operator::public.citext OPERATOR(public.<>) code::public.citext THEN
         RETURN;
     END IF;
-    INSERT INTO ly_login.streak (operator) VALUES (pending.operator) ON CONFLICT ON CONSTRAINT streak_pkey DO NOTHING;
-    SELECT s.refused INTO in_a_row FROM ly_login.streak s WHERE s.operator = pending.operator FOR UPDATE;
-    SELECT ly_login.wait_for(in_a_row, t.free_tries, t.first_delay, t.longest_delay) INTO pause FROM ly_login.throttle t;
-    pause := coalesce(pause, ly_login.wait_for(in_a_row, %1, interval '%2', interval '%3'));
-    PERFORM pg_sleep(extract(epoch FROM pause));
+    SELECT * INTO standing FROM ly_login.standing(pending.operator, addr, moment);
+    IF standing.not_before > moment THEN
+        wait_seconds := ly_login.seconds_until(standing.not_before, moment);
+        RETURN;
+    END IF;
+    IF NOT ly_login.take_turn(pending.operator, coalesce(host(addr), 'local')) THEN
+        wait_seconds := 1;
+        RETURN;
+    END IF;
+    -- Counted again in turn: a try that held it may have been refused.
+    moment := clock_timestamp();
+    SELECT * INTO standing FROM ly_login.standing(pending.operator, addr, moment);
+    IF standing.over_ceiling THEN
+        IF NOT ly_login.take_turn(pending.operator, 'all') THEN
+            wait_seconds := 1;
+            RETURN;
+        END IF;
+        moment := clock_timestamp();
+        SELECT * INTO standing FROM ly_login.standing(pending.operator, addr, moment);
+    END IF;
+    IF standing.not_before > moment THEN
+        wait_seconds := ly_login.seconds_until(standing.not_before, moment);
+        RETURN;
+    END IF;
     SELECT * INTO parts FROM ly_login.stored_parts(pending.stored);
     matched := parts.key IS NOT NULL AND ly_login.hmac_sha256(parts.key, pending.nonce) = decode(proof, 'hex');
-    UPDATE ly_login.streak s SET refused = CASE WHEN matched THEN 0 ELSE s.refused + 1 END
-    WHERE s.operator = pending.operator;
-    INSERT INTO ly_login.password_try (operator, tried_at, client_addr, refused, refused_before, waited)
-    VALUES (pending.operator, clock_timestamp(), inet_client_addr(), NOT matched, in_a_row, pause);
+    IF NOT matched OR standing.refused_here > 0 THEN
+        INSERT INTO ly_login.password_try (operator, tried_at, client_addr, refused, refused_before, waited)
+        VALUES (pending.operator, moment, addr, NOT matched, standing.refused_here, standing.waited);
+    END IF;
     IF NOT matched THEN
         RETURN;
     END IF;
@@ -195,19 +343,22 @@ BEGIN
     nonce := pending.nonce;
     operator := pending.operator;
 END
-$ly$)sql")
-            .arg(kFreeTries)
-            .arg(QLatin1String(kFirstDelay), QLatin1String(kLongestDelay)),
+$ly$)sql"),
 
-        // Kept for this session, with the transaction that found it.
+// Kept for this session, with the transaction that found it.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.give_answer(answer text) RETURNS void
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
 BEGIN
-    DELETE FROM ly_login.answer a WHERE a.pid = pg_backend_pid() OR a.given < clock_timestamp() - interval '1 minute';
+    DELETE FROM ly_login.answer a WHERE a.pid IN (
+        SELECT o.pid FROM ly_login.answer o WHERE o.given < clock_timestamp() - interval '1 minute'
+        LIMIT %1 FOR UPDATE SKIP LOCKED);
     INSERT INTO ly_login.answer (pid, answer, xid, given)
-    VALUES (pg_backend_pid(), answer, pg_current_xact_id(), clock_timestamp());
+    VALUES (pg_backend_pid(), answer, pg_current_xact_id(), clock_timestamp())
+    ON CONFLICT ON CONSTRAINT answer_pkey DO UPDATE
+    SET answer = EXCLUDED.answer, xid = EXCLUDED.xid, given = EXCLUDED.given;
 END
-$ly$)sql"),
+$ly$)sql")
+            .arg(kSweepRows),
 
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION public.ly_password_check(code text, proof text) RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $ly$
@@ -215,6 +366,10 @@ DECLARE
     proved record;
 BEGIN
     SELECT * INTO proved FROM ly_login.take_challenge(code, proof);
+    IF proved.wait_seconds IS NOT NULL THEN
+        PERFORM ly_login.give_answer('wait ' || proved.wait_seconds::text);
+        RETURN;
+    END IF;
     PERFORM ly_login.give_answer(CASE WHEN proved.operator IS NOT NULL AND EXISTS (
         SELECT 1 FROM public.gy_czygl o
         WHERE o.czybm OPERATOR(public.=) proved.operator::public.citext
@@ -238,6 +393,10 @@ BEGIN
         RAISE EXCEPTION 'the new password hash is not of the form this system writes';
     END IF;
     SELECT * INTO proved FROM ly_login.take_challenge(code, proof);
+    IF proved.wait_seconds IS NOT NULL THEN
+        PERFORM ly_login.give_answer('wait ' || proved.wait_seconds::text);
+        RETURN;
+    END IF;
     IF proved.operator IS NULL THEN
         PERFORM ly_login.give_answer('refused');
         RETURN;
@@ -298,11 +457,16 @@ const char *const kInternal[] = {
     "ly_login.hmac_sha256(bytea, bytea)",
     "ly_login.stored_parts(text)",
     "ly_login.wait_for(integer, integer, interval, interval)",
+    "ly_login.figures()",
+    "ly_login.standing(text, inet, timestamp with time zone)",
+    "ly_login.take_turn(text, text)",
+    "ly_login.seconds_until(timestamp with time zone, timestamp with time zone)",
+    "ly_login.sweep()",
     "ly_login.take_challenge(text, text)",
     "ly_login.give_answer(text)",
 };
 const char *const kTables[] = {
-    "ly_login.challenge", "ly_login.answer", "ly_login.streak", "ly_login.password_try", "ly_login.throttle",
+    "ly_login.challenge", "ly_login.answer", "ly_login.try_turn", "ly_login.password_try", "ly_login.throttle",
 };
 
 QString hex(const QByteArray &bytes)
@@ -346,34 +510,45 @@ std::optional<Challenge> challenge(Connection &conn, const QString &operatorCode
 namespace {
 
 // What the last check or change of this session found, read once its
-// statement has been committed.
-QString answer(Connection &conn)
+// statement has been committed; the seconds left when it came too early.
+QString answer(Connection &conn, int *waitSeconds)
 {
-    return conn.scalar(QStringLiteral("SELECT public.ly_password_answer()")).toString();
+    const QString said = conn.scalar(QStringLiteral("SELECT public.ly_password_answer()")).toString();
+    *waitSeconds = 0;
+    if (said.startsWith(u"wait ")) {
+        *waitSeconds = std::max(1, QStringView(said).mid(5).toInt());
+        return QStringLiteral("wait");
+    }
+    return said;
 }
 
 } // namespace
 
-bool verify(Connection &conn, const QString &operatorCode, const QByteArray &proof)
+ProofAnswer verify(Connection &conn, const QString &operatorCode, const QByteArray &proof)
 {
     conn.scalar(QStringLiteral("SELECT public.ly_password_check(CAST(? AS text), CAST(? AS text))"),
                 {operatorCode.trimmed(), hex(proof)});
-    return answer(conn) == u"matched";
+    ProofAnswer a;
+    a.matched = answer(conn, &a.waitSeconds) == u"matched";
+    return a;
 }
 
-ChangeOutcome change(Connection &conn, const QString &operatorCode, const QByteArray &proof, int iterations,
-                     const QByteArray &salt, const QByteArray &maskedKey, const QDate &changedOn)
+ChangeAnswer change(Connection &conn, const QString &operatorCode, const QByteArray &proof, int iterations,
+                    const QByteArray &salt, const QByteArray &maskedKey, const QDate &changedOn)
 {
     conn.scalar(QStringLiteral("SELECT public.ly_password_store(CAST(? AS text), CAST(? AS text), CAST(? AS integer), "
                                "CAST(? AS text), CAST(? AS text), CAST(? AS date))"),
                 {operatorCode.trimmed(), hex(proof), iterations, hex(salt), hex(maskedKey),
                  changedOn.isValid() ? QVariant(changedOn) : QVariant()});
-    const QString said = answer(conn);
+    ChangeAnswer a;
+    const QString said = answer(conn, &a.waitSeconds);
     if (said == u"stored")
-        return ChangeOutcome::Stored;
-    if (said == u"changed")
-        return ChangeOutcome::ChangedMeanwhile;
-    return ChangeOutcome::Refused;
+        a.outcome = ChangeOutcome::Stored;
+    else if (said == u"changed")
+        a.outcome = ChangeOutcome::ChangedMeanwhile;
+    else if (a.waitSeconds > 0)
+        a.outcome = ChangeOutcome::TooEarly;
+    return a;
 }
 
 bool lockOperatorRow(Connection &conn, const QString &operatorCode)

@@ -31,16 +31,25 @@ class Connection;
 // never a password, a key, the stored value or the nonce, so what they show
 // can neither be replayed nor tried against guesses.
 //
-// Guessing is held back on the server: every proof checked is recorded in
-// the owner's table ly_login.password_try (operator, time, client address,
-// refused or not, the wait it served), and after a few refusals in a row for
-// one operator each further try for him waits, longer after each refusal
-// (ly_login.wait_for, with the figures of ly_login.throttle), one try at a
-// time whichever session sends it. A right password resets the count. The
-// answer of a verify or change is read in a statement of its own, and only
-// once the statement that checked the proof has been committed, so that a
-// session cannot roll its try back, with the refusal it recorded, and still
-// learn the answer: both must run outside a transaction.
+// Guessing is held back on the server, and nothing there waits for it: a
+// try is refused at once, its proof not compared, when it comes before the
+// time its operator's refusals set, and its answer says how many seconds are
+// left. The refusals count per operator and place (the client's address; the
+// server's own socket is one place): after a few in a row at one place each
+// further try from there must come a while after the last refusal, longer
+// after each, until a right password there ends them; and past a ceiling of
+// refusals from all places together every place of that operator is slowed
+// so. No other operator is ever slowed. A refusal counts for a while, then
+// no longer (all figures in ly_login.throttle). Every refused password, and
+// the right one that ends refusals at its place, is recorded in the owner's
+// table ly_login.password_try (operator, time, client address, refused or
+// not, the refusals before it at its place, the wait it came after), which
+// is also what the refusals are counted from; rows past the retention go,
+// a few at each challenge. The answer of a verify or change is read in a
+// statement of its own, and only once the statement that checked the proof
+// has been committed, so that a session cannot roll its try back, with the
+// refusal it recorded, and still learn the answer: both must run outside a
+// transaction.
 //
 // SQLite keeps a single workstation's files private to its user: there the
 // program reads the password column itself (core/Password.h).
@@ -60,18 +69,29 @@ struct Challenge {
 
 // Nothing when the account set has no operator of that code.
 std::optional<Challenge> challenge(Connection &conn, const QString &operatorCode);
-// Uses up the session's nonce whatever the answer; waits as long as the
-// operator's refusals in a row ask. Outside a transaction only.
-bool verify(Connection &conn, const QString &operatorCode, const QByteArray &proof);
+// What the server answered a proof. waitSeconds > 0: the try came too
+// early and was refused without its proof being compared; one may come in
+// that many seconds.
+struct ProofAnswer {
+    bool matched = false;
+    int waitSeconds = 0;
+};
+// Uses up the session's nonce whatever the answer. Outside a transaction only.
+ProofAnswer verify(Connection &conn, const QString &operatorCode, const QByteArray &proof);
 
 enum class ChangeOutcome {
     Stored,
     Refused,          // the proof does not match: the old password is wrong
     ChangedMeanwhile, // the password was changed, or the operator deleted, since the challenge
+    TooEarly,         // refused uncompared, as a verify that came too early
+};
+struct ChangeAnswer {
+    ChangeOutcome outcome = ChangeOutcome::Refused;
+    int waitSeconds = 0; // TooEarly only
 };
 // As verify, outside a transaction only.
-ChangeOutcome change(Connection &conn, const QString &operatorCode, const QByteArray &proof, int iterations,
-                     const QByteArray &salt, const QByteArray &maskedKey, const QDate &changedOn);
+ChangeAnswer change(Connection &conn, const QString &operatorCode, const QByteArray &proof, int iterations,
+                    const QByteArray &salt, const QByteArray &maskedKey, const QDate &changedOn);
 
 // Locks the operator's row until the end of the caller's transaction, as
 // SELECT ... FOR UPDATE would, which a login without UPDATE on the table may
@@ -79,8 +99,9 @@ ChangeOutcome change(Connection &conn, const QString &operatorCode, const QByteA
 bool lockOperatorRow(Connection &conn, const QString &operatorCode);
 
 // PostgreSQL: makes or replaces the functions, the tables of nonces,
-// answers and tries (in a schema of the owner's that nobody else may use;
-// the throttle's figures are kept once set) and their rights, EXECUTE
+// answers, turns and tries (in a schema of the owner's that nobody else may
+// use; the throttle's figures are kept once set, and what older versions
+// made is brought to this form) and their rights, EXECUTE
 // for `role` only (none when it is empty: the owner works as the
 // workstations). Run by every upgrade of an account set.
 void install(Connection &conn, const QString &role);

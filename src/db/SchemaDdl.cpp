@@ -166,29 +166,27 @@ QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const
 {
     QVector<IndexDef> out;
     for (const QStringList &u : t.uniques)
-        out << IndexDef{objectName(QStringLiteral("uq"), t.name, u), u, true};
+        out << IndexDef{.name = objectName(QStringLiteral("uq"), t.name, u), .columns = u, .unique = true};
     for (qsizetype i = 0; i < t.indexes.size(); ++i) {
         const QStringList &ix = t.indexes.at(i);
         const QStringList include = t.indexIncludes.value(i);
-        IndexDef def{objectName(QStringLiteral("ix"), t.name, ix + include), ix};
-        def.include = include;
-        out << def;
+        out << IndexDef{.name = objectName(QStringLiteral("ix"), t.name, ix + include), .columns = ix, .include = include};
     }
     for (const ForeignKeyDef &fk : t.foreignKeys) {
         bool covered = leadsWith(t.primaryKey, fk.columns);
         for (const IndexDef &ix : std::as_const(out))
             covered = covered || leadsWith(ix.columns, fk.columns);
         if (!covered)
-            out << IndexDef{objectName(QStringLiteral("ix"), t.name, fk.columns), fk.columns, false};
+            out << IndexDef{.name = objectName(QStringLiteral("ix"), t.name, fk.columns), .columns = fk.columns};
     }
     for (const QString &c : t.trigrams)
-        out << IndexDef{objectName(QStringLiteral("tg"), t.name, {c}), {c}, false, true};
+        out << IndexDef{.name = objectName(QStringLiteral("tg"), t.name, {c}), .columns = {c}, .trigram = true};
     // SQLite's trigram table already answers which rows hold a piece.
     if (engine_ == Engine::PostgreSQL)
         for (const QString &c : t.pieces)
-            out << IndexDef{objectName(QStringLiteral("pc"), t.name, {c}), {c}, false, false, true};
+            out << IndexDef{.name = objectName(QStringLiteral("pc"), t.name, {c}), .columns = {c}, .pieces = true};
     for (const QString &c : t.shortTexts)
-        out << IndexDef{objectName(QStringLiteral("st"), t.name, {c}), {c}, false, false, false, true};
+        out << IndexDef{.name = objectName(QStringLiteral("st"), t.name, {c}), .columns = {c}, .shortText = true};
     return out;
 }
 

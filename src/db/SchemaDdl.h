@@ -11,13 +11,13 @@ namespace ly {
 // indexes, and an index on every foreign key that no other key already leads
 // with (deleting a referenced row then checks its users without a scan).
 struct IndexDef {
-    QString name;
-    QStringList columns;
+    QString name = {};
+    QStringList columns = {};
     bool unique = false;
     bool trigram = false; // "contains": pg_trgm on PostgreSQL, an FTS5 trigram table on SQLite
     bool pieces = false;  // PostgreSQL: the column's 3-character pieces (kPiecesFunction), GIN
     bool shortText = false; // 1-2 character texts: kShortPiecesFunction (PostgreSQL), a marked trigram table (SQLite)
-    QStringList include;    // carried beside the keys (see TableDef::indexIncludes)
+    QStringList include = {}; // carried beside the keys (see TableDef::indexIncludes)
 };
 
 // The DDL of one engine for catalog definitions. Only names from the catalog

@@ -22,32 +22,36 @@ SnapshotRead::SnapshotRead(DataEnvironment &env, SnapshotPlans plans) : pool_(en
     if (data.params().database.isEmpty())
         throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
     const ConnectionParams params = readerParams(data);
-    conn_ = env.readers()->take(params);
-    const bool pooled = conn_ != nullptr;
-    if (!conn_) {
-        conn_ = std::make_unique<Connection>();
-        conn_->open(params);
-    }
-    conn_->setCatalog(&data.catalog());
+    const std::shared_ptr<ReaderPool> &pool = env.readers();
+    bool pooled = false;
+    conn_ = pool->take(params, &pooled);
     try {
-        conn_->beginSnapshot();
-    } catch (const DbError &e) {
-        // A pooled session the server has ended since: the connection opens
-        // again at its next statement.
-        if (!pooled || e.kind() != DbError::ConnectionLost)
-            throw;
-        conn_->beginSnapshot();
+        conn_->setCatalog(&data.catalog());
+        try {
+            conn_->beginSnapshot();
+        } catch (const DbError &e) {
+            // A pooled session the server has ended since: the connection opens
+            // again at its next statement.
+            if (!pooled || e.kind() != DbError::ConnectionLost)
+                throw;
+            conn_->beginSnapshot();
+        }
+        // A report's statement is sent again with other ranges run after run.
+        // A plan made once for any values guesses a year of deliveries as a
+        // few rows and joins them row by row, so a read plans each statement
+        // for its own values unless it asks for one plan (SnapshotPlans). The
+        // setting ends with the snapshot; the reader keeps its statements
+        // prepared, and with them the plans made once.
+        if (conn_->engine() == Engine::PostgreSQL)
+            conn_->executeDirect(plans == SnapshotPlans::Once
+                                     ? QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan")
+                                     : QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
+    } catch (...) {
+        // The reader goes; the pool counts it no longer.
+        conn_.reset();
+        pool->give(nullptr);
+        throw;
     }
-    // A report's statement is sent again with other ranges run after run. A
-    // plan made once for any values guesses a year of deliveries as a few
-    // rows and joins them row by row, so a read plans each statement for its
-    // own values unless it asks for one plan (SnapshotPlans). The setting
-    // ends with the snapshot; the reader keeps its statements prepared, and
-    // with them the plans made once.
-    if (conn_->engine() == Engine::PostgreSQL)
-        conn_->executeDirect(plans == SnapshotPlans::Once
-                                 ? QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan")
-                                 : QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
 }
 
 SnapshotRead::~SnapshotRead()
@@ -161,13 +165,18 @@ void SnapshotRead::end()
     // A statement with rows left ends first (on PostgreSQL with its session).
     stream_.reset();
     opened_ = false;
+    const std::shared_ptr<ReaderPool> pool = pool_.lock();
     try {
         conn->endSnapshot();
     } catch (const std::exception &) {
-        return; // a read-only snapshot loses nothing: the connection goes
+        // A read-only snapshot loses nothing: the connection goes.
+        conn.reset();
+        if (pool)
+            pool->give(nullptr);
+        return;
     }
     // A connection lost or closed with its statement is not kept.
-    if (const std::shared_ptr<ReaderPool> pool = pool_.lock())
+    if (pool)
         pool->give(std::move(conn));
 }
 

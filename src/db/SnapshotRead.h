@@ -15,6 +15,8 @@
 // Connections of finished reads wait in the environment's ReaderPool for the
 // next read of the same account set (a PostgreSQL login costs more than a
 // first screen); one that the server has closed meanwhile is opened afresh.
+// A workstation reads on at most ReaderPool::kMostReaders connections at once:
+// a read begun while that many are reading is refused.
 //
 //   SnapshotRead read(Session::current().env);
 //   read.open(sql, args, true);
@@ -54,7 +56,9 @@ class SnapshotRead {
 public:
     // Begins the snapshot on a reader of `env`'s account set (the parameters
     // and catalog of its account-set connection), its statements planned as
-    // `plans` says. Throws DbError when the account set cannot be reached.
+    // `plans` says. Throws DbError when the account set cannot be reached (a
+    // server at its connection limit: DbError::isConnectionLimit) or the
+    // readers are all reading (Other, ReaderPool::readersBusyMessage).
     explicit SnapshotRead(DataEnvironment &env, SnapshotPlans plans = SnapshotPlans::ForValues);
     // Ends a read that was not finished: its snapshot, and the statement it
     // was reading (on PostgreSQL with the session, which would otherwise send

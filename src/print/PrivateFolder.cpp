@@ -1,14 +1,12 @@
 #include "print/PrivateFolder.h"
 
+#include "db/Platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace ly {
 
@@ -32,15 +30,10 @@ bool makePrivateFolder(const QString &path, QString *error)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!QDir().mkpath(absolute))
         return fail(QStringLiteral("文件夹无法建立: %1").arg(QDir::toNativeSeparators(absolute)));
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return fail(QStringLiteral("文件夹不属于当前用户: %1").arg(QDir::toNativeSeparators(absolute)));
-    if ((st.st_mode & 0777) != 0700 && ::chmod(QFile::encodeName(absolute).constData(), 0700) != 0)
-        return fail(QStringLiteral("文件夹权限无法设置: %1").arg(QDir::toNativeSeparators(absolute)));
-#else
-    QFile::setPermissions(absolute, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-#endif
+    QString step;
+    if (!platform::narrowToOwnFolder(absolute, &step))
+        return fail((step == u"owner" ? QStringLiteral("文件夹不属于当前用户: %1") : QStringLiteral("文件夹权限无法设置: %1"))
+                        .arg(QDir::toNativeSeparators(absolute)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "purchasing/PurchaseDocumentChecks.h"
 
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
@@ -62,17 +63,19 @@ BillOutcome deletePurchaseDocument(Connection &conn, long long id, const Purchas
                                    const PurchaseDocumentDelete &d)
 {
     try {
-        Transaction t(conn);
-        if (BillOutcome o = d.guard(); !o)
-            return o;
-        conn.execute(linesDelete(tables), {id});
-        if (conn.execute(headerDelete(tables), {id}) != 1)
-            return BillOutcome::told(d.stillLocked);
-        t.commit();
+        return againWhenMovedMeanwhile(conn, [&]() -> BillOutcome {
+            Transaction t(conn);
+            if (BillOutcome o = d.guard(); !o)
+                return o;
+            conn.execute(linesDelete(tables), {id});
+            if (conn.execute(headerDelete(tables), {id}) != 1)
+                return BillOutcome::told(d.stillLocked);
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return storeFailure(e, d.failed, d.texts);
     }
-    return BillOutcome::done();
 }
 
 BillOutcome purchaseSaveFailure(const std::exception &e, int line, const QString &failed,
@@ -88,6 +91,9 @@ void writePurchaseHeader(Connection &conn, const PurchaseDocumentTables &tables,
                          const std::function<void()> &beforeLinesGo)
 {
     if (mode == SaveMode::New) {
+        // A typed value the header cannot hold fails before the counters are
+        // taken: a shared server's id is not given back.
+        requireRowFits(conn, tables.header, header);
         const NewBill bill = takeNewBill(conn, billCode);
         number = bill.number;
         id = bill.id;

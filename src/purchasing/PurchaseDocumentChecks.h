@@ -54,19 +54,44 @@ std::optional<BillOutcome> requiredCellRefusal(const Line &l, int n, const QVect
     return std::nullopt;
 }
 
+// A line whose material another line also names, told at its own material
+// cell, naming that other line.
+inline BillOutcome repeatedMaterialRefusal(int n, int other)
+{
+    return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
+        .atCell(n, QStringLiteral("001"));
+}
+
+// Which of two lines holding one material is refused. The order and the
+// notices refuse the upper one, naming its first twin below; the invoice
+// refuses the later one, naming the first line above it.
+enum class RepeatTold { AtUpperLine, AtLaterLine };
+
+// The other line a repeated material is told with, or 0: `n` is the line
+// being checked, `linesOf` the first two lines of its text.
+inline int repeatedWith(RepeatTold told, int n, const QVector<int> &linesOf)
+{
+    if (linesOf.size() < 2)
+        return 0;
+    if (told == RepeatTold::AtUpperLine)
+        return linesOf.at(0) == n ? linesOf.at(1) : linesOf.at(0);
+    return linesOf.at(0) < n ? linesOf.at(0) : 0;
+}
+
 // The checks a purchase document's lines pass before its save, line by line
 // in the order the operator is told: the layout's required cells, a
 // purchasable material, no material text entered on two lines (compared as
-// typed, naming the other line), then `more` (may be empty) for what the
+// typed, told as `told` says), then `more` (may be empty) for what the
 // document itself asks of a line; at least one line.
 template <class Line>
 BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVector<LineColumnRule> &rules,
+                               RepeatTold told,
                                std::type_identity_t<std::function<BillOutcome(Line &, int)>> more = {})
 {
     QSet<QString> known;
     for (const QString &code : purchasableMaterialCodes(conn, distinctLineMaterials(lines)).keys())
         known.insert(code.toLower());
-    // The first two lines of each material text, to name the other one.
+    // The first two lines of each material text.
     QHash<QString, QVector<int>> byText;
     for (int i = 0; i < lines.size(); ++i) {
         QVector<int> &at = byText[lines[i].cells[0]];
@@ -80,10 +105,8 @@ BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVe
             return *o;
         if (!known.contains(l.material().toLower()))
             return BillOutcome::refused(lineMessage(n, kPurchaseMaterialMissing)).atCell(n, QStringLiteral("001"));
-        for (int other : byText.value(l.cells[0]))
-            if (other != n)
-                return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
-                    .atCell(n, QStringLiteral("001"));
+        if (const int other = repeatedWith(told, n, byText.value(l.cells[0])))
+            return repeatedMaterialRefusal(n, other);
         if (more)
             if (BillOutcome o = more(l, n); !o)
                 return o;
@@ -124,7 +147,8 @@ struct PurchaseDocumentDelete {
     StoreFailureTexts texts = {};
 };
 // The lines, then the header on its condition, in one transaction under the
-// header's lock.
+// header's lock (again in a new one when the document was moved while the
+// delete waited: againWhenMovedMeanwhile).
 BillOutcome deletePurchaseDocument(Connection &conn, long long id, const PurchaseDocumentTables &tables,
                                    const PurchaseDocumentDelete &d);
 
@@ -135,7 +159,8 @@ BillOutcome purchaseSaveFailure(const std::exception &e, int line, const QString
                                 const StoreFailureTexts &texts);
 
 // A new document takes its number and id (into `id` and `number`) from
-// `billCode`'s numbering and is inserted; an edit's row, found by `id`, is
+// `billCode`'s numbering and is inserted, a header that does not fit its
+// columns failing before anything is taken; an edit's row, found by `id`, is
 // updated (against its row version unless -1), `beforeLinesGo` runs, and
 // its lines go.
 void writePurchaseHeader(Connection &conn, const PurchaseDocumentTables &tables, const QString &billCode,

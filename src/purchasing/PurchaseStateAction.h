@@ -3,6 +3,7 @@
 // recall, close, reopen, a feedback) does around its own lock and checks.
 #include "core/BillOutcome.h"
 #include "core/DocumentFailure.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
 
@@ -10,17 +11,21 @@
 
 namespace ly {
 
-// One transaction around `body`, which commits on its success; a failure
-// rolls back and is told by `failure(e)`.
+// One transaction around `body`, which commits on its success, and a new one
+// when the document was moved while `body` waited for its lock
+// (againWhenMovedMeanwhile); a failure rolls back and is told by
+// `failure(e)`.
 template <class Body, class Failure>
 BillOutcome inPurchaseTransaction(Connection &conn, Body body, Failure failure)
 {
     try {
-        Transaction t(conn);
-        BillOutcome o = body();
-        if (o)
-            t.commit();
-        return o;
+        return againWhenMovedMeanwhile(conn, [&] {
+            Transaction t(conn);
+            BillOutcome o = body();
+            if (o)
+                t.commit();
+            return o;
+        });
     } catch (const std::exception &e) {
         return failure(e);
     }

@@ -2,6 +2,7 @@
 
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 
@@ -42,12 +43,15 @@ SalesLineAmounts roundedLineAmounts(const Decimal &taxUnitPrice, const Decimal &
 void insertNewSalesHeader(Connection &conn, const SalesDocumentTables &tables, const QString &billCode,
                           const QString &maker, QVariantMap &header, SalesDocumentKey &key)
 {
+    header.insert(QStringLiteral("Maker"), maker);
+    // A typed value the header cannot hold (a long remark) fails before the
+    // counters are taken: a shared server's id is not given back.
+    requireRowFits(conn, tables.header, header);
     const NewBill taken = takeNewBill(conn, billCode);
     key.number = taken.number;
     key.id = taken.id;
     header.insert(tables.idColumn, key.id);
     header.insert(tables.codeColumn, key.number);
-    header.insert(QStringLiteral("Maker"), maker);
     conn.insertRow(tables.header, header);
 }
 

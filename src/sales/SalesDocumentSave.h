@@ -71,7 +71,8 @@ struct SalesDocumentKey {
 };
 
 // A new document's header: takes the number and id of `billCode` into `key`
-// and inserts `header` with them and `maker`.
+// and inserts `header` with them and `maker`; a header that does not fit its
+// columns fails before anything is taken (DbError::OutOfRange).
 void insertNewSalesHeader(Connection &conn, const SalesDocumentTables &tables, const QString &billCode,
                           const QString &maker, QVariantMap &header, SalesDocumentKey &key);
 

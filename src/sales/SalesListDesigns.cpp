@@ -22,7 +22,8 @@ ListMessages billListMessages(const QString &bill)
 
 ListDeleteOutcome storeDeleteRefusal(const BillOutcome &o, const QString &deleteFailed)
 {
-    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
+    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage ||
+        isConnectionLimitMessage(o.message))
         return {ListDeleteOutcome::Refused, o.message, o.icon};
     return {ListDeleteOutcome::Refused, deleteFailed, IconStop};
 }

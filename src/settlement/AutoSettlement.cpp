@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "core/PeriodGuard.h"
 #include "core/QueryCondition.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
@@ -498,35 +499,35 @@ AutoSettlementResult AutoSettlementStore::run(const AutoSettlementConditions &co
 {
     AutoSettlementResult result;
     try {
-        Transaction t(conn_);
-        lockSettlementActions(conn_);
-        const bool makeCosted = ClrkdKfscOptionAny(conn_);
-        if (makeCosted && ctx_.businessYear == 0)
-            std::tie(ctx_.businessYear, ctx_.businessPeriod) = periodOfDate(conn_, ctx_.businessDate);
-        Run run(conn_, ctx_, makeCosted, result);
-        if (!run.readCandidates(conditions)) {
-            result.outcome = BillOutcome::told(kNoOpenReceipts);
-            return result;
-        }
-        const RecordSet invoices = run.readInvoices(conditions);
-        if (invoices.eof()) {
-            result.outcome = BillOutcome::told(kNoOpenInvoices);
-            return result;
-        }
-        run.lockPeriods();
-        run.lockForeseen(invoices);
-        const int n = invoices.recordCount();
-        const int idCol = invoices.fieldIndex(u"InvoiceMainID");
-        for (int from = 0; from < n;) {
-            int to = from + 1;
-            while (to < n && invoices.toInt64(to, idCol) == invoices.toInt64(from, idCol))
-                ++to;
-            run.pairInvoice(invoices, from, to);
-            from = to;
-        }
-        run.writeAll(makeCosted, n, progress);
-        t.commit();
-        result.outcome = BillOutcome::done(kAutoSettleDone);
+        // An attempt that rolls back to run again leaves nothing it paired.
+        result.outcome = againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            result = AutoSettlementResult{};
+            Transaction t(conn_);
+            lockSettlementActions(conn_);
+            const bool makeCosted = ClrkdKfscOptionAny(conn_);
+            if (makeCosted && ctx_.businessYear == 0)
+                std::tie(ctx_.businessYear, ctx_.businessPeriod) = periodOfDate(conn_, ctx_.businessDate);
+            Run run(conn_, ctx_, makeCosted, result);
+            if (!run.readCandidates(conditions))
+                return BillOutcome::told(kNoOpenReceipts);
+            const RecordSet invoices = run.readInvoices(conditions);
+            if (invoices.eof())
+                return BillOutcome::told(kNoOpenInvoices);
+            run.lockPeriods();
+            run.lockForeseen(invoices);
+            const int n = invoices.recordCount();
+            const int idCol = invoices.fieldIndex(u"InvoiceMainID");
+            for (int from = 0; from < n;) {
+                int to = from + 1;
+                while (to < n && invoices.toInt64(to, idCol) == invoices.toInt64(from, idCol))
+                    ++to;
+                run.pairInvoice(invoices, from, to);
+                from = to;
+            }
+            run.writeAll(makeCosted, n, progress);
+            t.commit();
+            return BillOutcome::done(kAutoSettleDone);
+        });
     } catch (const SettlementRefused &e) {
         result = AutoSettlementResult{};
         result.outcome = BillOutcome::refused(e.message());

@@ -44,16 +44,18 @@ BillOutcome lockedVerdict(const GuardedBooking &booked, const RecordSet &head)
 BillOutcome audit(Connection &conn, SettlementContext &ctx, long long id)
 {
     try {
-        Transaction t(conn);
-        const GuardedBooking booked = guardStoredPeriod(conn, id);
-        if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) = ''"),
-                          {ctx.operatorName, id}) != 1)
-            return BillOutcome::told(conn.query(kHead, {id}).eof() ? kCostedGone : kBillAlreadyAudited);
-        if (BillOutcome o = lockedVerdict(booked, conn.query(kHead, {id})); !o)
-            return o;
-        t.commit();
-        return BillOutcome::done();
+        return againWhenMovedMeanwhile(conn, [&]() -> BillOutcome {
+            Transaction t(conn);
+            const GuardedBooking booked = guardStoredPeriod(conn, id);
+            if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
+                                             "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) = ''"),
+                              {ctx.operatorName, id}) != 1)
+                return BillOutcome::told(conn.query(kHead, {id}).eof() ? kCostedGone : kBillAlreadyAudited);
+            if (BillOutcome o = lockedVerdict(booked, conn.query(kHead, {id})); !o)
+                return o;
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return BillOutcome::told(documentFailureMessage(e, kBillAuditFailed));
     }
@@ -62,21 +64,23 @@ BillOutcome audit(Connection &conn, SettlementContext &ctx, long long id)
 BillOutcome unaudit(Connection &conn, SettlementContext &, long long id)
 {
     try {
-        Transaction t(conn);
-        const GuardedBooking booked = guardStoredPeriod(conn, id);
-        if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) <> '' "
-                                         "AND TRIM(ChalkitupMan) = ''"),
-                          {id}) != 1) {
-            const RecordSet rs = conn.query(kHead, {id});
-            if (rs.eof())
-                return BillOutcome::told(kCostedGone);
-            return BillOutcome::told(rs.trimmed(u"ChalkitupMan").isEmpty() ? kBillNotAudited : kCostedPostedNoUnaudit);
-        }
-        if (BillOutcome o = lockedVerdict(booked, conn.query(kHead, {id})); !o)
-            return o;
-        t.commit();
-        return BillOutcome::done();
+        return againWhenMovedMeanwhile(conn, [&]() -> BillOutcome {
+            Transaction t(conn);
+            const GuardedBooking booked = guardStoredPeriod(conn, id);
+            if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
+                                             "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) <> '' "
+                                             "AND TRIM(ChalkitupMan) = ''"),
+                              {id}) != 1) {
+                const RecordSet rs = conn.query(kHead, {id});
+                if (rs.eof())
+                    return BillOutcome::told(kCostedGone);
+                return BillOutcome::told(rs.trimmed(u"ChalkitupMan").isEmpty() ? kBillNotAudited : kCostedPostedNoUnaudit);
+            }
+            if (BillOutcome o = lockedVerdict(booked, conn.query(kHead, {id})); !o)
+                return o;
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return BillOutcome::told(documentFailureMessage(e, kBillUnauditFailed));
     }
@@ -91,20 +95,22 @@ BillOutcome checkEditable(Connection &conn, long long id)
 BillOutcome remove(Connection &conn, SettlementContext &, long long id)
 {
     try {
-        Transaction t(conn);
-        const GuardedBooking booked = guardStoredPeriod(conn, id);
-        const RecordSet rs = conn.query(kHead + conn.dialect().forUpdate(), {id});
-        if (rs.eof())
-            return BillOutcome::told(kCostedGone);
-        requireSameBooking(booked.booking, bookingOfRow(rs, kWarehouseDatedBooking));
-        if (BillOutcome o = guard(rs); !o)
-            return o;
-        if (!booked.verdict)
-            return booked.verdict;
-        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
-        t.commit();
-        return BillOutcome::done();
+        return againWhenMovedMeanwhile(conn, [&]() -> BillOutcome {
+            Transaction t(conn);
+            const GuardedBooking booked = guardStoredPeriod(conn, id);
+            const RecordSet rs = conn.query(kHead + conn.dialect().forUpdate(), {id});
+            if (rs.eof())
+                return BillOutcome::told(kCostedGone);
+            requireSameBooking(booked.booking, bookingOfRow(rs, kWarehouseDatedBooking));
+            if (BillOutcome o = guard(rs); !o)
+                return o;
+            if (!booked.verdict)
+                return booked.verdict;
+            conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+            conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kBillDeleteFailed));
     }

@@ -56,6 +56,16 @@ BillOutcome lockStoredReceipt(Connection &conn, const CostingReceiptDraft &draft
 // A new receipt takes its id and number into `draft`.
 void insertReceiptHeader(Connection &conn, CostingReceiptDraft &draft, const QVariantList &values)
 {
+    // A typed value the header cannot hold fails before the counters.
+    static const QStringList kHeaderColumns{
+        QStringLiteral("WhCode"),       QStringLiteral("BillDate"),       QStringLiteral("kjYear"),
+        QStringLiteral("Period"),       QStringLiteral("DeptCode"),       QStringLiteral("SupplierCode"),
+        QStringLiteral("InOutClassCode"), QStringLiteral("Remark"),       QStringLiteral("PersonCode"),
+        QStringLiteral("Maker")};
+    QVariantMap header;
+    for (qsizetype c = 0; c < kHeaderColumns.size(); ++c)
+        header.insert(kHeaderColumns.at(c), values.at(c));
+    requireRowFits(conn, QStringLiteral("Gy_InOutMain"), header);
     // The number, held to the commit, then the id, taken beside the
     // transaction (the order of the counters: Numbering.h).
     const BillNumber number = NextBillNumber(conn, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);
@@ -139,22 +149,25 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
     int line = 0;
     const bool isNew = draft.id == 0;
     try {
-        Transaction t(conn_);
-        if (!isNew)
-            if (BillOutcome o = lockStoredReceipt(conn_, draft); !o)
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            if (!isNew)
+                if (BillOutcome o = lockStoredReceipt(conn_, draft); !o)
+                    return o;
+            int year = 0, period = 0;
+            if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 0, 2, year, period); !o)
                 return o;
-        int year = 0, period = 0;
-        if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 0, 2, year, period); !o)
-            return o;
-        const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
-                                  draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
-        QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
-        if (isNew)
-            insertReceiptHeader(conn_, draft, values);
-        else
-            storedPlan = rewriteReceiptHeader(conn_, draft, values);
-        insertReceiptLines(conn_, draft, numbers, storedPlan, line);
-        t.commit();
+            const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
+                                      draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
+            QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
+            if (isNew)
+                insertReceiptHeader(conn_, draft, values);
+            else
+                storedPlan = rewriteReceiptHeader(conn_, draft, values);
+            insertReceiptLines(conn_, draft, numbers, storedPlan, line);
+            t.commit();
+            return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+        });
     } catch (const std::exception &e) {
         if (isNew) { // the rolled-back take gave its number and id back
             draft.id = 0;
@@ -162,7 +175,6 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
         }
         return saveFailure(e, line, kCostedSaveFailed);
     }
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
 }
 
 } // namespace ly

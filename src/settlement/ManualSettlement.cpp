@@ -4,6 +4,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -510,30 +511,34 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
     const BillOutcome checked = checkHandSettlement(s, ctx_.digits.quantity);
     if (!checked)
         return checked;
-    bills_.clear();
     try {
-        Transaction t(conn_);
-        lockSettlementActions(conn_);
-        const bool makeCosted = ClrkdKfscOptionAny(conn_);
-        if (s.type.trimmed().left(1) == u"3") {
-            std::set<long long> ids;
-            QStringList warehouses;
-            for (const HandChargeLine &c : s.charges) {
-                ids.insert(c.invoiceId);
-                warehouses << c.whCode.trimmed();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            bills_.clear();
+            Transaction t(conn_);
+            lockSettlementActions(conn_);
+            const bool makeCosted = ClrkdKfscOptionAny(conn_);
+            if (s.type.trimmed().left(1) == u"3") {
+                std::set<long long> ids;
+                QStringList warehouses;
+                for (const HandChargeLine &c : s.charges) {
+                    ids.insert(c.invoiceId);
+                    warehouses << c.whCode.trimmed();
+                }
+                if (makeCosted)
+                    lockSettlementPeriods(conn_, ctx_, {}, true, warehouses);
+                lockSettledSources(conn_, ids, {}, nullptr);
+                for (const HandChargeLine &c : s.charges)
+                    checkChargeAlone(c, makeCosted);
+                SettlementIdentities taken = SettlementIdentities::take(conn_, ctx_, int(s.charges.size()),
+                                                                        makeCosted ? chargeWarehouses(s.charges) : QStringList());
+                for (const HandChargeLine &c : s.charges)
+                    settleChargeAlone(c, makeCosted, taken);
+            } else {
+                settleGoods(s, makeCosted);
             }
-            if (makeCosted)
-                lockSettlementPeriods(conn_, ctx_, {}, true, warehouses);
-            lockSettledSources(conn_, ids, {}, nullptr);
-            SettlementIdentities taken = SettlementIdentities::take(conn_, ctx_, int(s.charges.size()),
-                                                                    makeCosted ? chargeWarehouses(s.charges) : QStringList());
-            for (const HandChargeLine &c : s.charges)
-                settleChargeAlone(c, makeCosted, taken);
-        } else {
-            settleGoods(s, makeCosted);
-        }
-        t.commit();
-        return BillOutcome::done(kHandSettleDone);
+            t.commit();
+            return BillOutcome::done(kHandSettleDone);
+        });
     } catch (const SettlementRefused &e) {
         bills_.clear();
         return BillOutcome::refused(e.message());
@@ -574,6 +579,9 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
 
     // Checked under the locks: the numbers and ids of every bill and costed
     // receipt of the action, the goods bill's and its receipts' first.
+    for (const HandChargeLine &c : s.charges)
+        if (c.settledAlone())
+            checkChargeAlone(c, makeCosted);
     QStringList costed;
     if (makeCosted)
         costed = QStringList(heads.warehouses.begin(), heads.warehouses.end()) + alone;
@@ -590,7 +598,7 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
             settleChargeAlone(c, makeCosted, taken);
 }
 
-void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCosted, SettlementIdentities &taken)
+void HandSettlementStore::checkChargeAlone(const HandChargeLine &c, bool makeCosted)
 {
     const RecordSet head = conn_.query(
         QStringLiteral("SELECT m.Checker, m.BanlanceDate, (SELECT COUNT(*) FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = "
@@ -599,19 +607,24 @@ void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCo
         {c.invoiceSub, c.invoiceId});
     if (head.eof() || head.toInt64(u"Charges") != 1 || head.trimmed(u"Checker").isEmpty())
         throw SettlementRefused(kHandChargeChanged);
-    // Only the settlements of this very action may link the invoice already
-    // (its goods, or another of its charges), and only they may have dated it.
-    const RecordSet links = conn_.query(QStringLiteral("SELECT BalanceMainId FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"),
-                                        {c.invoiceId});
-    for (int i = 0; i < links.recordCount(); ++i)
-        if (!bills_.contains(links.toInt64(i, 0)))
-            throw SettlementRefused(kHandChargeChanged);
-    if (!head.isNull(u"BanlanceDate") && links.eof())
+    // Nothing of this action is written yet: any settlement linking the
+    // invoice, or having dated it, is another's.
+    if (!head.isNull(u"BanlanceDate") ||
+        conn_.query(QStringLiteral("SELECT BalanceMainId FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"),
+                    {c.invoiceId})
+                .recordCount() > 0)
         throw SettlementRefused(kHandChargeChanged);
+    if (!makeCosted)
+        return;
+    guardCostedReceiptPeriod(conn_, ctx_, {c.whCode.trimmed()});
+    if (c.whCode.trimmed().isEmpty())
+        throw SettlementRefused(QStringLiteral("单独结算的费用发票仓库不能为空!"));
+}
+
+void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCosted, SettlementIdentities &taken)
+{
     const QString wh = c.whCode.trimmed();
     const QString material = c.material.trimmed();
-    if (makeCosted)
-        guardCostedReceiptPeriod(conn_, ctx_, {wh});
     const long long billId = writeSettlementHeader(conn_, ctx_, c.invoiceId, taken.nextBill());
     conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) "
                                  "VALUES (?, ?, 0, 0)"),
@@ -620,8 +633,6 @@ void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCo
     bills_.append(billId);
     if (!makeCosted)
         return;
-    if (wh.isEmpty())
-        throw SettlementRefused(QStringLiteral("单独结算的费用发票仓库不能为空!"));
     const TakenBillIdentity costed = taken.nextCosted();
     conn_.callProc(QStringLiteral("Kf_Sp_WasteRkd"), {billId, costed.id, wh, costed.number});
 }

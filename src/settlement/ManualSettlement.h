@@ -114,6 +114,11 @@ public:
 
 private:
     void settleGoods(const HandSettlement &s, bool makeCosted);
+    // Under the locks, before the action takes a number or an id: the charge
+    // still an audited charge line of its invoice, which no settlement links
+    // or has dated, in an open period of its warehouse, which a costed
+    // receipt needs.
+    void checkChargeAlone(const HandChargeLine &c, bool makeCosted);
     void settleChargeAlone(const HandChargeLine &c, bool makeCosted, SettlementIdentities &taken);
 
     Connection &conn_;

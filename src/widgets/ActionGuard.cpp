@@ -66,7 +66,7 @@ std::optional<QString> databaseStateMessage(const std::exception *e)
     if (const auto *db = dynamic_cast<const DbError *>(e)) {
         switch (db->kind()) {
         case DbError::ConnectionLost:
-            return kConnectionFailedMessage;
+            return connectionFailureMessage(*db);
         case DbError::Busy:
             return QStringLiteral("其他用户正在使用这些数据，请稍后再试!");
         case DbError::Conflict:

@@ -35,7 +35,9 @@ namespace ly {
 // back any level the action opened by hand and left open. Levels that were
 // open before the action began are not touched.
 //
-// The message: "帐套数据库连接失败!" for a lost connection; for a Busy
+// The message: "帐套数据库连接失败!" for a lost connection (and for a session
+// the server refused for its connection limit, kConnectionLimitMessage with
+// the server's reason); for a Busy
 // database (deadlock, lock timeout) a request to try again; for a row changed
 // by another user a request to read it again; otherwise the action's own
 // failure message when it gives one (the texts the windows' descriptions

@@ -2,6 +2,7 @@
 
 #include "widgets/Calendar.h"
 #include "widgets/Grid.h"
+#include "widgets/PagedGridRows.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "widgets/Twips.h"
@@ -18,36 +19,23 @@
 
 namespace ly {
 
-namespace {
-
-// The grid reads a long list's cells from the list, which reads its pages as
-// they come into view.
-class ListRows : public GridRowSource {
-public:
-    explicit ListRows(const LookupList &list) : list_(list) {}
-    // A page that cannot be read (the connection lost meanwhile) shows empty
-    // cells: painting must not fail.
-    QString text(int row, int field) const override
-    {
-        try {
-            return list_.cell(row, field);
-        } catch (const std::exception &) {
-            return QString();
-        }
-    }
-
-private:
-    const LookupList &list_;
-};
-
-} // namespace
-
 LookupDialogBase::LookupDialogBase(QWidget *parent) : QDialog(parent)
 {
     // Reading a page of a long list may take a moment: the wait cursor shows.
     list_.setPageLoadHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                            [] { QApplication::restoreOverrideCursor(); });
-    list_.setRowsMovedHook([this](int from, int delta) { rowsMoved(from, delta); });
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    idle_->setInterval(0);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        try {
+            list_.refineRowCount();
+            list_.settlePlaces();
+        } catch (const std::exception &) {
+            // the estimates stay
+        }
+        followRows();
+    });
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     CodeText = new QLineEdit(this);
@@ -105,65 +93,35 @@ QVector<LookupColumn> LookupDialogBase::layoutColumns() const
 void LookupDialogBase::showRows()
 {
     Grid &g = *CzxsGrid;
+    delete pagedRows_;
+    pagedRows_ = nullptr;
+    GridFieldMap map;
+    for (int i = 0; i < list_.columnCount(); ++i)
+        map.bind(layout_.Settings.BeginCol + i, i);
+    const int height = layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : -1;
+    if (list_.paged()) {
+        // The window owns the list; the rows only point at it.
+        pagedRows_ = new PagedGridRows(g, std::shared_ptr<LookupList>(std::shared_ptr<LookupList>(), &list_), map, height);
+        pagedRows_->show();
+        return;
+    }
     g.setRedraw(false);
     g.setRows(g.FixedRows());
-    if (list_.rowCount() > 0) {
-        GridFieldMap map;
-        for (int i = 0; i < list_.columnCount(); ++i)
-            map.bind(layout_.Settings.BeginCol + i, i);
-        const int height = layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : -1;
-        if (list_.paged())
-            g.AppendRowSource(std::make_shared<ListRows>(list_), list_.rowCount(), map, height);
-        else
-            g.AppendRecordSet(list_.shownRows(), map, height);
-    }
+    if (list_.rowCount() > 0)
+        g.AppendRecordSet(list_.shownRows(), map, height);
     g.setRedraw(true);
-}
-
-void LookupDialogBase::rowsMoved(int from, int delta)
-{
-    Grid &g = *CzxsGrid;
-    if (!following_) {
-        following_ = true;
-        followRow_ = g.Row() >= g.FixedRows() ? g.Row() - g.FixedRows() : -1;
-        followTop_ = std::max(0, g.TopRow() - g.FixedRows());
-        QTimer::singleShot(0, this, &LookupDialogBase::followRows);
-    }
-    if (followRow_ >= from)
-        followRow_ = std::max(from, followRow_ + delta);
-    if (followTop_ >= from)
-        followTop_ = std::max(from, followTop_ + delta);
 }
 
 void LookupDialogBase::followRows()
 {
-    if (!following_)
-        return;
-    following_ = false;
-    Grid &g = *CzxsGrid;
-    const int col = g.Col();
-    showRows();
-    const int rows = list_.rowCount();
-    if (followRow_ >= 0 && rows > 0) {
-        const int gridRow = g.FixedRows() + std::min(followRow_, rows - 1);
-        g.Select(gridRow, col, gridRow, g.Cols() - 1);
-    }
-    if (rows > 0)
-        g.setTopRow(g.FixedRows() + std::min(followTop_, rows - 1));
+    if (pagedRows_)
+        pagedRows_->follow();
 }
 
 void LookupDialogBase::refineLater()
 {
-    if (!list_.rowCountEstimated())
-        return;
-    QTimer::singleShot(0, this, [this] {
-        try {
-            if (list_.refineRowCount())
-                followRows();
-        } catch (const std::exception &) {
-            // the estimate stays
-        }
-    });
+    if (list_.paged())
+        idle_->start();
 }
 
 void LookupDialogBase::locate(bool fuzzy, LocatePasses passes, bool wholeCode)
@@ -184,10 +142,14 @@ void LookupDialogBase::locate(bool fuzzy, LocatePasses passes, bool wholeCode)
     g.Select(gridRow, codeCol, gridRow, g.Cols() - 1);
     g.setTopRow(gridRow);
     CodeText->setFocus(Qt::OtherFocusReason);
+    // A row located far down stands at an estimated place until the keys
+    // before it are counted.
+    refineLater();
 }
 
 void LookupDialogBase::ReturnCurrentRow()
 {
+    followRows();
     const int row = CzxsGrid->Row() - CzxsGrid->FixedRows();
     try {
         result_ = CzxsGrid->Row() >= CzxsGrid->FixedRows() ? list_.resultAt(row) : LookupResult{};

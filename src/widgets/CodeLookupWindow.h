@@ -13,6 +13,7 @@ class QTimer;
 namespace ly {
 
 class Grid;
+class PagedGridRows;
 
 // What the windows of the two lookups share: the list grid laid out from
 // Xt_Grid, its rows kept in a LookupList, locating while the operator types
@@ -45,7 +46,8 @@ protected:
     // (`wholeCode`: the start text, mostly a code typed in full, is first
     // looked up as one).
     void locate(bool fuzzy, LocatePasses passes, bool wholeCode = false);
-    // Counts a long list whose length was estimated, once the window is idle.
+    // Counts what a long list estimated (its length where the engine keeps
+    // counts, the place of a row located far down) once the window is idle.
     void refineLater();
     // Hands back the current data row (nothing on a title row) and closes.
     void ReturnCurrentRow();
@@ -57,15 +59,11 @@ protected:
     QString nameKey_;
 
 private:
-    // The grid follows rows the list moved or a length it mended, once the
-    // reading that mended them is over.
-    void rowsMoved(int from, int delta);
     void followRows();
 
     LookupResult result_;
-    bool following_ = false;
-    int followRow_ = -1; // the current data row, as moved
-    int followTop_ = -1; // the top data row, as moved
+    PagedGridRows *pagedRows_ = nullptr; // a long list's rows in the grid, owned by it
+    QTimer *idle_ = nullptr;             // counts what the list estimated
 };
 
 // What one opening of the general code lookup is asked for.

@@ -14,11 +14,14 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -274,6 +277,71 @@ TEST_F(DbLoginWindow, StartUpOnAnUnreachableServerStaysOnTheServerTab)
     EXPECT_EQ(ui.texts().last(), QStringLiteral("帐套数据库连接失败!"));
     EXPECT_EQ(w.focusWidget(), w.ZtCombo);
     EXPECT_FALSE(w.QdCheck->isChecked());
+}
+
+// At the workstation login's connection limit the window says so, with the
+// server's reason, where it opens a session: at the start (the server test)
+// and when it opens the chosen account set. The test's own login, a member
+// of the workstation login, lets in as many sessions as the test allows it.
+TEST_F(DbLoginWindow, ALoginAtTheConnectionLimitIsToldSo)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite has no connections to share";
+    ScriptedResponder ui;
+    const QString role = QStringLiteral("lyt_ws_%1").arg(QCoreApplication::applicationPid());
+    const QString password = QString::number(QRandomGenerator::system()->generate64(), 36);
+    const auto limitTo = [&](int sessions) {
+        owner().query(QStringLiteral("SELECT set_config('lanyue.role_name', ?, false), set_config('lanyue.role_limit', ?, false)"),
+                      {role, QString::number(sessions)});
+        owner().executeDirect(QStringLiteral("DO $$ BEGIN EXECUTE format('ALTER ROLE %I CONNECTION LIMIT %s', "
+                                             "current_setting('lanyue.role_name'), "
+                                             "CAST(current_setting('lanyue.role_limit') AS integer)); END $$"));
+    };
+    owner().query(QStringLiteral("SELECT set_config('lanyue.role_name', ?, false), set_config('lanyue.role_secret', ?, false), "
+                                 "set_config('lanyue.role_of', ?, false)"),
+                  {role, Admin::scramVerifier(password), settings().user});
+    owner().executeDirect(QStringLiteral("DO $$ BEGIN EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE %I', "
+                                         "current_setting('lanyue.role_name'), current_setting('lanyue.role_secret'), "
+                                         "current_setting('lanyue.role_of')); END $$"));
+    owner().query(QStringLiteral("SELECT set_config('lanyue.role_secret', '', false)"));
+    limitTo(0);
+
+    makeMasterWith();
+    InstallSettings s = settings();
+    s.user = role;
+    s.password = password;
+    writeClientFile(QStringLiteral("Sqlserver=") + server() + QStringLiteral("\nAccount=001-Alpha\n"));
+    XT_login &w = makeWindow(s);
+    w.show();
+    const QString told = QStringLiteral("数据服务器连接数已满,请稍后再试或请系统管理员加大连接数!\n"
+                                        "too many connections for role \"%1\"")
+                             .arg(role);
+    ui.answer(ResultOk);
+    w.Timer1_Timer();
+    EXPECT_EQ(ui.texts(), QStringList{told});
+    expectOnlyTab(w, 1);
+    EXPECT_FALSE(session_.BaseInfoConnect().isOpen());
+
+    // Let in: the server test, the master and the file's account set.
+    limitTo(-1);
+    ui.answer(ResultOk);
+    w.LjqdCommand_Click();
+    EXPECT_EQ(ui.texts().mid(1), QStringList{QStringLiteral("连接测试成功!")});
+    EXPECT_TRUE(session_.env.PendingConnect().isOpen());
+
+    // No session more: choosing the account set again is refused by the limit.
+    limitTo(0);
+    ui.answer(ResultOk);
+    w.ZtCombo_Click();
+    EXPECT_EQ(ui.texts().mid(2), QStringList{told});
+    EXPECT_FALSE(session_.env.PendingConnect().isOpen());
+
+    window_.reset();
+    session_.env.BaseInfoConnect().close();
+    session_.env.PendingConnect().close();
+    owner().query(QStringLiteral("SELECT set_config('lanyue.role_name', ?, false)"), {role});
+    owner().executeDirect(
+        QStringLiteral("DO $$ BEGIN EXECUTE format('DROP ROLE %I', current_setting('lanyue.role_name')); END $$"));
 }
 
 TEST_F(DbLoginWindow, StartUpWithoutServerNameAsksForOne)
@@ -755,6 +823,57 @@ TEST_F(DbLoginWindow, PasswordChangeOfAnEmptyOrDeletedOperator)
     EXPECT_EQ(ui.texts().last(), QStringLiteral("用户密码修改失败,密码未改变!"));
     EXPECT_EQ(w.StTab->currentIndex(), 2);
     EXPECT_EQ(w.MmText->text(), QStringLiteral("new5")); // from the change before, untouched
+}
+
+// On the shared server a try that comes too soon after refused ones is
+// refused without being checked, the right password included, and the window
+// tells how long to wait: on the login tab and in the password change alike.
+TEST_F(DbLoginWindow, ATryTooSoonAfterRefusalsIsToldHowLongToWait)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the server holds guessing back";
+    ScriptedResponder ui;
+    XT_login &w = start();
+    // Twelve refusals of 002 from this place a moment ago: the next try in a minute.
+    const QString here = conn().scalar(QStringLiteral("SELECT host(inet_client_addr())")).toString();
+    owner().execute(QStringLiteral("INSERT INTO ly_login.password_try (operator, tried_at, client_addr, refused, "
+                                   "refused_before, waited) SELECT '002', clock_timestamp(), CAST(? AS inet), true, n, "
+                                   "interval '0' FROM generate_series(0, 11) n"),
+                    {here.isEmpty() ? QVariant() : QVariant(here)});
+    const QRegularExpression told(QStringLiteral("^密码错误次数过多,请(\\d+)秒后再试!$"));
+    const auto expectTold = [&] {
+        ASSERT_FALSE(ui.messages().isEmpty());
+        const auto m = told.match(ui.messages().last().text);
+        ASSERT_TRUE(m.hasMatch()) << ui.messages().last().text.toStdString();
+        EXPECT_LE(m.captured(1).toInt(), 60);
+        EXPECT_GE(m.captured(1).toInt(), 50);
+        EXPECT_EQ(ui.messages().last().icon, IconStop);
+    };
+
+    ui.answer(ResultOk);
+    login(w, QStringLiteral("002"), QStringLiteral("pw2"));
+    expectTold();
+    EXPECT_EQ(w.focusWidget(), w.MmText);
+    EXPECT_EQ(accepted_, 0);
+    EXPECT_TRUE(session_.ctx.Str_OperatorCode.isEmpty());
+
+    const QString before = storedPassword(QStringLiteral("002"));
+    w.XgmaCommand_Click();
+    w.LrText[0]->setText(QStringLiteral("pw2"));
+    w.LrText[1]->setText(QStringLiteral("n1"));
+    w.LrText[2]->setText(QStringLiteral("n1"));
+    ui.answer(ResultOk);
+    w.MmqdCommand_Click();
+    expectTold();
+    EXPECT_EQ(w.focusWidget(), w.LrText[0]);
+    EXPECT_EQ(storedPassword(QStringLiteral("002")), before);
+    // With the new password refused, the old one's check tells the same.
+    w.LrText[2]->setText(QStringLiteral("n2"));
+    ui.answer(ResultOk);
+    w.MmqdCommand_Click();
+    expectTold();
+    EXPECT_EQ(w.focusWidget(), w.LrText[0]);
+    EXPECT_EQ(ui.messages().size(), 3);
 }
 
 // ---- re-login ------------------------------------------------------------------------------

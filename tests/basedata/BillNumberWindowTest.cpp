@@ -1,6 +1,7 @@
 #include "basedata/BillNumberWindow.h"
 
 #include "OrgFixture.h"
+#include "basedata/BillNumberRules.h"
 #include "widgets/Grid.h"
 #include "core/Numbering.h"
 
@@ -120,20 +121,43 @@ TEST_F(DbBillNumberWindow, LengthRule)
     }
 }
 
-TEST_F(DbBillNumberWindow, RowsOfABillTypeThatHandedOutAnIdAreReadOnly)
+// A row is read-only once a document of its bill type is stored, whatever
+// the id counter says: an id taken by a save that then failed leaves it
+// editable.
+TEST_F(DbBillNumberWindow, RowsOfABillTypeWithADocumentAreReadOnly)
 {
-    NextBillId(conn(), QStringLiteral("1201")); // the warehouse documents' family now stands at 2
-    win_->LoadRecords();
-    for (const QString &code : {QStringLiteral("1201"), QStringLiteral("1206")}) {
+    const auto opensEditor = [this](const QString &code) {
         Grid &g = *win_->WglrGrid;
         g.setRow(rowOf(code));
         g.setCol(win_->colOf(u"005"));
         win_->ShowCellEditor();
-        EXPECT_FALSE(win_->editorOpen()) << code.toStdString();
-    }
+        const bool open = win_->editorOpen();
+        win_->HideCellEditors();
+        return open;
+    };
+    NextBillId(conn(), QStringLiteral("1201")); // the warehouse documents' family now stands at 2
+    win_->LoadRecords();
+    EXPECT_TRUE(opensEditor(QStringLiteral("1201")));
+    EXPECT_TRUE(opensEditor(QStringLiteral("1206")));
+
+    conn().insertRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), 1},
+                                                      {QStringLiteral("BillCode"), QStringLiteral("1201")},
+                                                      {QStringLiteral("BillNum"), QStringLiteral("CGR24040001")}});
+    win_->LoadRecords();
+    for (const QString &code : {QStringLiteral("1201"), QStringLiteral("1206"), QStringLiteral("1212")})
+        EXPECT_FALSE(opensEditor(code)) << code.toStdString();
     EXPECT_TRUE(ui_.messages().isEmpty());
+    EXPECT_TRUE(opensEditor(QStringLiteral("1207"))) << "another family";
     type(QStringLiteral("1101"), u"005", QStringLiteral("P"));
     EXPECT_TRUE(win_->editorOpen());
+}
+
+// Every bill type the installation numbers is one whose documents the rule
+// knows where to find: none of them counts as having documents unseen.
+TEST_F(DbBillNumberWindow, EveryInstalledBillTypeHasItsDocumentsTable)
+{
+    for (RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT BillType FROM Gy_BillNumber")); !rs.eof(); rs.moveNext())
+        EXPECT_TRUE(billNumberRowEditable(rs.trimmed(u"BillType"), {})) << rs.trimmed(u"BillType").toStdString();
 }
 
 TEST_F(DbBillNumberWindow, ModeAndSerialKindWrittenBack)

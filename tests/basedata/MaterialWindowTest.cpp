@@ -4,12 +4,14 @@
 #include "basedata/MaterialQuery.h"
 #include "widgets/CodeLookupWindow.h"
 #include "templates/CodeTableTestSupport.h"
+#include "widgets/Grid.h"
 #include "widgets/EnterToTab.h"
 #include "core/Rights.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -511,4 +513,76 @@ TEST_F(DbMaterialWindow, ALongListReadByPagesShowsEveryRowOnceInOrder)
         w.pagedListFrom = LookupList::kWholeListLimit;
         w.listPageRows = LookupList::kPageRows;
     }
+}
+
+// A long list read by pages shows at every place the row that stands there,
+// however the operator gets there: fifty Page_Down queued while nothing is
+// painted land where fifty typed one at a time land, and show the rows there;
+// Ctrl+End then Page_Up, and a drag of the scroll bar to the middle then a row
+// clicked and Page_Down, likewise. The row under the cursor stays the same
+// row while the operator only scrolls.
+TEST_F(DbMaterialWindow, ALongListShowsEveryRowAtItsPlaceWhereverTheOperatorGoes)
+{
+    QVariantList values;
+    for (int n = 0; n < 3000; ++n)
+        values << QStringLiteral("M%1").arg(n, 6, 10, QChar(u'0')) << QStringLiteral("贴片%1").arg(n) << QStringLiteral("TP%1").arg(n);
+    conn().insertRows(QStringLiteral("gy_material"), {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")},
+                      values);
+    QStringList truth;
+    const RecordSet all = conn().query(QStringLiteral("SELECT MNumber FROM gy_material ORDER BY MNumber"));
+    for (int r = 0; r < all.recordCount(); ++r)
+        truth << all.text(r, 0).trimmed();
+    Gy_Material &w = openWindow();
+    w.pagedListFrom = 100;
+    w.listPageRows = 40;
+    w.LoadRecords();
+    Grid &g = *w.CzxsGrid;
+    const int first = g.FixedRows();
+    const int col = w.gridLayout().ColOf(u"001");
+    ASSERT_EQ(g.Rows() - first, truth.size());
+    const auto paint = [&] { g.viewport()->repaint(); };
+    const auto cursorCode = [&] { return g.TextMatrix(g.Row(), col); };
+    // Every row in view, as painted, is the row at its place.
+    const auto expectShownRight = [&](const char *what) {
+        paint();
+        for (int r = g.TopRow(); r <= g.BottomRow() && r < g.Rows(); ++r)
+            ASSERT_EQ(g.TextMatrix(r, col), truth.at(r - first)) << what << ": " << r - first;
+    };
+    const auto pageDowns = [&](int n, bool painted) {
+        for (int i = 0; i < n; ++i) {
+            QTest::keyClick(&g, Qt::Key_PageDown);
+            if (painted)
+                paint();
+        }
+    };
+    paint();
+    pageDowns(50, true);
+    const int oneAtATime = g.Row();
+    ASSERT_GT(oneAtATime - first, LookupList::kCountedRows);
+    EXPECT_EQ(cursorCode(), truth.at(oneAtATime - first));
+    w.LoadRecords();
+    paint();
+    pageDowns(50, false);
+    EXPECT_EQ(g.Row(), oneAtATime);
+    EXPECT_EQ(cursorCode(), truth.at(oneAtATime - first));
+    expectShownRight("queued Page_Down");
+    pageDowns(3, true);
+    expectShownRight("then Page_Down");
+
+    QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(g.Row(), g.Rows() - 1);
+    EXPECT_EQ(cursorCode(), truth.last());
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&g, Qt::Key_PageUp);
+        expectShownRight("Ctrl+End then Page_Up");
+    }
+
+    const QString held = cursorCode();
+    g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 2);
+    expectShownRight("dragged to the middle");
+    EXPECT_EQ(cursorCode(), held);
+    g.setRow(g.TopRow() + 2);
+    QTest::keyClick(&g, Qt::Key_PageDown);
+    expectShownRight("a row clicked, then Page_Down");
+    EXPECT_EQ(cursorCode(), truth.at(g.Row() - first));
 }

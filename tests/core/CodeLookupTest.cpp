@@ -1,5 +1,6 @@
 #include "app/Procedures.h"
 #include "core/CodeLookup.h"
+#include "core/lookup/KeptList.h"
 #include "db/Connection.h"
 #include "db/Procedures.h"
 #include "support/DbTest.h"
@@ -588,8 +589,9 @@ TEST_F(DbPagedLookup, TypingOnAnswersFromTheHeldRowsWhenTheyHoldTheAnswer)
         const int at = paged.locate(QString::fromUtf8(k.typedOn), true);
         const unsigned long long sent = conn().statementCount() - before;
         ASSERT_EQ(at, whole.locate(QString::fromUtf8(k.typedOn), true)) << k.typedOn;
-        if (at >= 0)
+        if (at >= 0) {
             EXPECT_EQ(paged.code(at), whole.code(at)) << k.typedOn;
+        }
         if (k.held)
             EXPECT_EQ(sent, 0u) << k.located << " -> " << k.typedOn;
         else
@@ -626,10 +628,11 @@ TEST_F(DbPagedLookup, ShortTextSearchOutlivesAReconnectOfAnOpenList)
 }
 
 // A list longer than the rows whose places are counted: nothing counts it or
-// the keys before a row far down. A whole code far down is found at an
-// estimated place with its neighbours around it, a row dragged to is read by
-// an estimated key, the end holds the last rows, and reading the list from
-// the top mends every place: it is then the whole list, its length exact.
+// the keys before a row far down while it opens and locates. A whole code far
+// down is found at an estimated place with its neighbours around it, the end
+// holds the last rows (read at their counted places, which moves the rows
+// located before to theirs), and reading the list from the top shows the
+// whole list, its length exact.
 class DbLongLookup : public DbTest {
 protected:
     static constexpr int kRows = 3000;
@@ -718,5 +721,178 @@ TEST_F(DbLongLookup, ARowDraggedToFarDownShowsNeighboursInOrderBothWays)
     for (int i = 1; i <= 45; ++i) {
         ASSERT_EQ(paged.code(mid + i), code(n + i)) << i;
         ASSERT_EQ(paged.code(mid - i), code(n - i)) << i;
+    }
+}
+
+// Every place of a long list shows the row that stands there in its order,
+// whatever its codes look like and whether its length is counted or an
+// estimate: rows read at far places right after the first screen, screens
+// paged on from a far place, the end and the screens above it, a drag to the
+// middle and the screens around it, and a row located far down, whose
+// estimated place is counted when the list settles or a row is read at its
+// place, its rows moving together.
+class DbPagedPlaces : public DbTest {
+protected:
+    static constexpr int kRows = 2400;
+    static constexpr int kPage = 40;   // rows a page
+    static constexpr int kScreen = 23; // rows a screen: Page_Down moves so far
+
+    struct Shape {
+        const char *what;
+        QString (*code)(int n);
+    };
+
+    static QString padded(int n, int width) { return QStringLiteral("%1").arg(n, width, 10, QChar(u'0')); }
+
+    // Codes of the shape, listed in the engine's own order.
+    QStringList fill(const Shape &shape)
+    {
+        conn().execute(QStringLiteral("DELETE FROM gy_material"));
+        QVariantList values;
+        for (int n = 0; n < kRows; ++n)
+            values << shape.code(n) << QStringLiteral("件%1").arg(n) << QStringLiteral("J%1").arg(n);
+        conn().insertRows(QStringLiteral("gy_material"), {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")},
+                          values);
+        // The engine's estimate of the length, as a list in use has it; what
+        // a connection kept of the list before goes.
+        owner().executeDirect(QStringLiteral("ANALYZE gy_material"));
+        lookup::keptLists().clear();
+        QStringList codes;
+        const RecordSet rs = conn().query(kQuery);
+        for (int r = 0; r < rs.recordCount(); ++r)
+            codes << rs.text(r, 0).trimmed();
+        return codes;
+    }
+
+    std::unique_ptr<LookupList> open(bool counted)
+    {
+        auto list = std::make_unique<LookupList>();
+        EXPECT_TRUE(list->openPaged(conn(), BoundQuery{kQuery, {}}, kColumns2, QStringLiteral("001"), QStringLiteral("002"), 0,
+                                    kPage, false, counted ? kRows : -1));
+        return list;
+    }
+
+    const QString kQuery = QStringLiteral("SELECT MNumber, MName FROM gy_material ORDER BY MNumber");
+    const QVector<LookupColumn> kColumns2{{QStringLiteral("001"), QStringLiteral("MNumber")},
+                                          {QStringLiteral("002"), QStringLiteral("MName")}};
+};
+
+TEST_F(DbPagedPlaces, EveryPlaceShowsItsOwnRowWhateverTheCodes)
+{
+    const Shape shapes[] = {
+        {"zero-padded numbers", [](int n) { return QStringLiteral("M") + padded(n, 6); }},
+        {"numbers with gaps", [](int n) { return QString::number(n < 1200 ? n + 1 : (n + 1) * 1000 + n % 7); }},
+        {"letters then digits",
+         [](int n) { return QString(QChar(char16_t(u'A' + (n < 1900 ? 0 : n % 26)))) + padded(n, 5); }},
+        {"Chinese names", [](int n) { return QString(QChar(char16_t(0x4E00 + n * 37 % 20900))) + QStringLiteral("电阻") + padded(n, 4); }},
+        {"long equal prefixes", [](int n) { return QStringLiteral("CONN-HEADER-2.54MM-2X20-") + padded(n, 5); }},
+        {"an empty code", [](int n) { return n == 0 ? QString() : QStringLiteral("E") + padded(n * 3, 5); }},
+    };
+    struct Read {
+        const char *what;
+        // Reads the list as the scenario does, each row against the truth.
+        std::function<void(LookupList &, const std::function<void(int)> &)> run;
+    };
+    const auto screen = [](const std::function<void(int)> &at, int top) {
+        for (int r = top; r < top + kScreen; ++r)
+            at(r);
+    };
+    const Read reads[] = {
+        {"far places after the first screen",
+         [&](LookupList &, const auto &at) {
+             screen(at, 0);
+             for (int r : {1100, kRows / 2, 1500, kRows - 3, 1101, 2201})
+                 at(r);
+         }},
+        {"fifty Page_Down queued",
+         [&](LookupList &, const auto &at) {
+             screen(at, 0);
+             for (int top = 50 * kScreen; top < 55 * kScreen; top += kScreen)
+                 screen(at, top);
+         }},
+        {"Page_Down one at a time",
+         [&](LookupList &, const auto &at) {
+             for (int top = 0; top < 55 * kScreen; top += kScreen)
+                 screen(at, top);
+         }},
+        {"Ctrl+End then Page_Up",
+         [&](LookupList &list, const auto &at) {
+             screen(at, 0);
+             list.countRows();
+             ASSERT_EQ(list.rowCount(), kRows);
+             for (int top = kRows - kScreen; top > kRows - 8 * kScreen; top -= kScreen)
+                 screen(at, top);
+         }},
+        {"the scroll bar dragged to its end",
+         [&](LookupList &list, const auto &at) {
+             screen(at, 0);
+             at(list.rowCount() - 1);
+             EXPECT_EQ(list.rowCount(), kRows);
+             at(kRows - 1);
+         }},
+        {"a drag to the middle, then Page_Down and Page_Up",
+         [&](LookupList &, const auto &at) {
+             screen(at, 0);
+             for (int top : {kRows / 2, kRows / 2 + kScreen, kRows / 2 + 2 * kScreen, kRows / 2 - kScreen, kRows / 2 - 2 * kScreen})
+                 screen(at, top);
+         }},
+    };
+    for (const Shape &shape : shapes) {
+        const QStringList truth = fill(shape);
+        ASSERT_EQ(truth.size(), kRows) << shape.what;
+        for (const bool counted : {false, true}) {
+            for (const Read &read : reads) {
+                const std::unique_ptr<LookupList> list = open(counted);
+                ASSERT_TRUE(list->paged());
+                int moves = 0;
+                // Rows moved, not the length mended.
+                list->setRowsMovedHook([&](int from, int delta) { moves += from + delta != list->rowCount() ? 1 : 0; });
+                read.run(*list, [&](int r) {
+                    ASSERT_EQ(list->code(r), truth.value(r)) << shape.what << ", " << read.what << (counted ? ", counted" : "") << ": " << r;
+                });
+                // Nothing read at a place moved afterwards; paging on from
+                // there shows every row once, in order.
+                EXPECT_EQ(moves, 0) << shape.what << ", " << read.what;
+                for (int r = 0; r < kRows; ++r)
+                    ASSERT_EQ(list->code(r), truth.at(r)) << shape.what << ", " << read.what << ", from the top: " << r;
+                EXPECT_EQ(list->rowCount(), kRows);
+            }
+            // A row located far down stands at an estimated place with its
+            // neighbours in order; once counted (idle, before a row is read
+            // at its place, or when the rows read from it pass a counted end)
+            // the rows move to their own places together, and the place of
+            // the located row follows them, as a grid follows its cursor.
+            for (const bool settle : {true, false}) {
+                const std::unique_ptr<LookupList> list = open(counted);
+                const int target = 1900;
+                int place = -1, moves = 0;
+                list->setRowsMovedHook([&](int from, int delta) {
+                    ++moves;
+                    if (place >= from)
+                        place += delta;
+                });
+                place = list->locateCode(truth.at(target), true);
+                ASSERT_GE(place, 0) << shape.what;
+                const auto neighbour = [&](int k) {
+                    QString code;
+                    for (int before = -1; before != moves;) {
+                        before = moves;
+                        code = list->code(place + k);
+                    }
+                    return code;
+                };
+                for (int k = -5; k <= 30; ++k)
+                    ASSERT_EQ(neighbour(k), truth.at(target + k)) << shape.what << ": " << k;
+                if (settle)
+                    list->settlePlaces();
+                else
+                    EXPECT_EQ(list->code(600), truth.at(600)) << shape.what;
+                EXPECT_EQ(place, target) << shape.what << (settle ? " settled" : " read at a place");
+                EXPECT_EQ(list->code(target), truth.at(target)) << shape.what;
+                EXPECT_FALSE(list->settlePlaces());
+                for (int r = 0; r < kRows; r += 7)
+                    ASSERT_EQ(list->code(r), truth.at(r)) << shape.what << (counted ? ", counted" : "") << (settle ? ", settled: " : ": ") << r;
+            }
+        }
     }
 }

@@ -1,5 +1,7 @@
 #include "core/Numbering.h"
 
+#include "core/DocumentFailure.h"
+
 #include "support/DbTest.h"
 
 #include <QRegularExpression>
@@ -258,6 +260,103 @@ TEST_F(DbNumbering, ASaveHoldsNoRowOfItsIdFamily)
     EXPECT_EQ(NextBillIds(conn(), QStringLiteral("1203"), 3), mine + 2);
     t.rollback();
     EXPECT_EQ(NextBillId(conn(), QStringLiteral("1205")), mine + 5);
+}
+
+// The ids of a save's documents of several families in one statement: each
+// family's takes get consecutive blocks in the order asked, and its counter
+// moves past them all.
+TEST_F(DbNumbering, IdsOfSeveralFamiliesComeFromOneStatement)
+{
+    int takes = 0;
+    conn().setStatementTrace([&](const TracedStatement &st) { takes += st.sql.contains(QStringLiteral("IDNow")); });
+    Transaction t(conn());
+    const QVector<long long> first = NextBillIds(conn(), QVector<IdTake>{{QStringLiteral("1207"), 1},
+                                                                         {QStringLiteral(" 1203 "), 2},
+                                                                         {QStringLiteral("1401"), 1},
+                                                                         {QStringLiteral("1206"), 1}});
+    t.commit();
+    conn().setStatementTrace({});
+    EXPECT_EQ(takes, 1);
+    EXPECT_EQ(first, (QVector<long long>{1, 1, 1, 3}));
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1205")), 4);
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1207")), 2);
+    try {
+        NextBillIds(conn(), QVector<IdTake>{{QStringLiteral("1201"), 1}, {QStringLiteral("9999"), 1}});
+        ADD_FAILURE() << "no error";
+    } catch (const NumberingError &e) {
+        EXPECT_EQ(s(e.message()), s(noBillSettingsMessage(QStringLiteral("9999"))));
+    }
+}
+
+// On the shared server the session the ids are taken on may be lost (its
+// server process ended, the connection cut) between saves or during one: the
+// take opens a fresh session and takes again, and the save goes on. When the
+// fresh one is lost too, or the server refuses it for its connection limit,
+// the take fails and says so.
+TEST_F(DbNumbering, ALostIdSessionIsOpenedAgainOnce)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite takes ids inside the save's transaction";
+    const auto pidOf = [](Connection &c) { return c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong(); };
+    long long a = 0;
+    {
+        Transaction t(conn());
+        a = NextBillId(conn(), QStringLiteral("1201"));
+        t.commit();
+    }
+    const long long before = pidOf(conn().autonomous());
+    loseConnection(conn().autonomous()); // between saves
+    {
+        Transaction t(conn());
+        EXPECT_EQ(NextBillId(conn(), QStringLiteral("1203")), a + 1);
+        loseConnection(conn().autonomous()); // between two takes of one save
+        EXPECT_EQ(NextBillIds(conn(), QStringLiteral("1206"), 2), a + 2);
+        t.commit();
+    }
+    EXPECT_NE(pidOf(conn().autonomous()), before);
+
+    // Every session the take is sent on ends just before it arrives.
+    const std::unique_ptr<Connection> killer = openSecond();
+    const long long mine = pidOf(conn());
+    int sent = 0;
+    conn().setStatementTrace([&](const TracedStatement &st) {
+        if (!st.sql.contains(QStringLiteral("IDNow")))
+            return;
+        ++sent;
+        killer->query(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND usename = current_user "
+                                     "AND pid <> pg_backend_pid() AND pid <> CAST(? AS integer)"),
+                      {mine});
+    });
+    {
+        Transaction t(conn());
+        EXPECT_EQ(failureOf([&] { NextBillId(conn(), QStringLiteral("1201")); }), DbError::ConnectionLost);
+        EXPECT_EQ(sent, 2) << "taken again once";
+        EXPECT_FALSE(conn().isBroken()) << "the save's own transaction goes on";
+    }
+    conn().setStatementTrace({});
+
+    // The fresh session refused for the server's connection limit.
+    const QString db = params().database.toLower();
+    loseConnection(conn().autonomous());
+    executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT 0").arg(db));
+    {
+        Transaction t(conn());
+        try {
+            NextBillId(conn(), QStringLiteral("1201"));
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isConnectionLimit());
+            EXPECT_EQ(s(documentFailureMessage(e, QStringLiteral("other"))),
+                      s(QStringLiteral("数据服务器连接数已满,请稍后再试或请系统管理员加大连接数!\n"
+                                       "too many connections for database \"%1\"")
+                            .arg(db)));
+        }
+    }
+    executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db));
+    Transaction t(conn());
+    EXPECT_GT(NextBillId(conn(), QStringLiteral("1201")), a + 3);
+    t.commit();
 }
 
 // The numbers of a transaction's documents come back in the order asked,

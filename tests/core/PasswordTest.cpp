@@ -333,51 +333,6 @@ TEST_F(DbOperatorPassword, TheWaitAfterRefusalsGrowsToAMinute)
             << c.refusals;
 }
 
-// Wrong proofs for one operator from several sessions at once: they wait
-// one after the other, each as long as the refusals before it ask, whichever
-// session sent them, and every one is recorded where the owner alone reads
-// it. The right password then gets in (after its own wait) and starts the
-// count again. (The test's waits are milliseconds; only what the server
-// recorded is compared, never a time measured here.)
-TEST_F(DbOperatorPassword, GuessesAtOneOperatorWaitAsOneAndAreRecorded)
-{
-    if (!isPostgres())
-        GTEST_SKIP() << "the server holds guessing back";
-    owner().execute(QStringLiteral("UPDATE ly_login.throttle SET free_tries = 3, first_delay = interval '1 millisecond', "
-                                   "longest_delay = interval '8 milliseconds'"));
-    constexpr int kSessions = 4;
-    constexpr int kEach = 3;
-    const QStringList errors = runOnWorkstations(params(), kSessions, [](Connection &c, int) {
-        for (int i = 0; i < kEach; ++i)
-            EXPECT_EQ(CheckOperatorPassword(c, QStringLiteral("H01"), QStringLiteral("guess %1").arg(i)), PasswordCheck::Refused);
-    });
-    EXPECT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
-    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("H01"), QStringLiteral("Secret 密码")), PasswordCheck::Matches);
-    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("H01"), QStringLiteral("again wrong")), PasswordCheck::Refused);
-    EXPECT_EQ(CheckOperatorPassword(conn(), QStringLiteral("L01"), QStringLiteral("abd")), PasswordCheck::Refused);
-
-    const RecordSet tries = owner().query(QStringLiteral(
-        "SELECT operator, refused, refused_before, CAST(EXTRACT(epoch FROM waited) * 1000 AS integer) AS ms, "
-        "host(client_addr) AS addr, tried_at IS NOT NULL AS dated FROM ly_login.password_try ORDER BY id"));
-    QStringList recorded;
-    for (int i = 0; i < tries.recordCount(); ++i)
-        recorded << QStringLiteral("%1 %2 after %3 waited %4 from %5%6")
-                        .arg(RecordSet::variantText(tries.at(i, u"operator")),
-                             tries.at(i, u"refused").toBool() ? QStringLiteral("refused") : QStringLiteral("let in"))
-                        .arg(tries.at(i, u"refused_before").toInt())
-                        .arg(tries.at(i, u"ms").toInt())
-                        .arg(RecordSet::variantText(tries.at(i, u"addr")),
-                             tries.at(i, u"dated").toBool() ? QString() : QStringLiteral(" (no time)"));
-    QStringList expected;
-    const int waits[] = {0, 0, 0, 1, 2, 4, 8, 8, 8, 8, 8, 8};
-    for (int i = 0; i < kSessions * kEach; ++i)
-        expected << QStringLiteral("H01 refused after %1 waited %2 from 127.0.0.1").arg(i).arg(waits[i]);
-    expected << QStringLiteral("H01 let in after 12 waited 8 from 127.0.0.1")
-             << QStringLiteral("H01 refused after 0 waited 0 from 127.0.0.1")
-             << QStringLiteral("L01 refused after 0 waited 0 from 127.0.0.1");
-    EXPECT_EQ(recorded, expected);
-}
-
 // A nonce serves one proof, on the session that asked for it, within a
 // minute, for the operator it was asked for; a change stores nothing over a
 // password changed since the challenge.
@@ -409,18 +364,18 @@ TEST_F(DbOperatorPassword, ProofsAreNeitherReplayedNorLateNorForAnotherOperator)
         return ch ? hmac(key, ch->nonce) : QByteArray();
     };
     // The proof as the test makes it passes...
-    EXPECT_TRUE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proofFor(conn(), QStringLiteral("L01"))));
+    EXPECT_TRUE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proofFor(conn(), QStringLiteral("L01"))).matched);
     // ... but not a minute late,
     QByteArray proof = proofFor(conn(), QStringLiteral("L01"));
     owner().execute(QStringLiteral("UPDATE ly_login.challenge SET asked = asked - interval '61 seconds'"));
-    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proof));
+    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proof).matched);
     // nor for another operator,
     proof = proofFor(conn(), QStringLiteral("L01"));
-    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("E01"), proof));
+    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("E01"), proof).matched);
     // nor after a wrong one.
     proof = proofFor(conn(), QStringLiteral("L01"));
-    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), QByteArray(32, '\0')));
-    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proof));
+    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), QByteArray(32, '\0')).matched);
+    EXPECT_FALSE(OperatorLogin::verify(conn(), QStringLiteral("L01"), proof).matched);
     // A session that would roll its try back, with the refusal it recorded,
     // learns nothing: the answer waits for the check's commit.
     {
@@ -444,7 +399,8 @@ TEST_F(DbOperatorPassword, ProofsAreNeitherReplayedNorLateNorForAnotherOperator)
     const QString elsewhere = EncodePassword(QStringLiteral("zzz"));
     owner().execute(QStringLiteral("UPDATE Gy_Czygl SET czmm = ? WHERE czybm = 'L01'"), {elsewhere});
     EXPECT_EQ(OperatorLogin::change(conn(), QStringLiteral("L01"), hmac(key, ch->nonce), 1000, QByteArray(16, 's'),
-                                    QByteArray(32, 'k'), QDate(2024, 5, 6)),
+                                    QByteArray(32, 'k'), QDate(2024, 5, 6))
+                  .outcome,
               OperatorLogin::ChangeOutcome::ChangedMeanwhile);
     EXPECT_EQ(stored(QStringLiteral("L01")), elsewhere);
 }
@@ -541,7 +497,8 @@ TEST_F(DbOperatorPassword, ServerHmacAgreesWithTheClients)
                 .toString()
                 .toLatin1());
         EXPECT_EQ(server.toHex(), hmac(c.key, c.message).toHex()) << c.key.toHex().constData();
-        if (c.rfc)
+        if (c.rfc) {
             EXPECT_EQ(server.toHex(), QByteArray(c.rfc));
+        }
     }
 }

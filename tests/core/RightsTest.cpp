@@ -221,8 +221,9 @@ TEST_F(DbRights, RowsWrittenByHandHoldNoLaterLogRowBack)
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM System_Log WHERE SystemName = 'rozidu'")).toInt(), 4);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM System_Log WHERE SystemName = 'hand'")).toInt(), 3);
     EXPECT_EQ(s(conn().scalar(QStringLiteral("SELECT UnitName FROM Gy_UnitSet WHERE UnitCode = 'U1'")).toString()), "件");
-    if (isPostgres()) // the server's numbering went on past the rows in its way
+    if (isPostgres()) { // the server's numbering went on past the rows in its way
         EXPECT_EQ(newest(), first + 5);
+    }
 }
 
 TEST_F(DbRights, ChangedRightsCountAtTheNextCheck)

@@ -342,6 +342,18 @@ TEST(AdminConnectionLimit, LeavesTheOwnersReserve)
     for (const Case &c : {Case{100, 3, 5, 92}, Case{300, 3, 5, 292}, Case{10, 3, 7, 0}, Case{10, 3, 9, 0}, Case{10, 3, -2, 7}})
         EXPECT_EQ(Admin::workstationConnectionLimit(c.most, c.superusers, c.owner), c.limit)
             << c.most << " " << c.superusers << " " << c.owner;
+
+    // What the admin says when it sets the limit: the workstations it allows
+    // at six sessions each (whole ones only), or that it allows none.
+    EXPECT_EQ(Admin::workstationLimitText(QStringLiteral("lanyue_user"), 92),
+              QStringLiteral("工作站用户 lanyue_user 的连接数上限设为 92（CONNECTION LIMIT），可供 15 个工作站同时使用"
+                             "（每个工作站最多 6 个连接）。"));
+    EXPECT_EQ(Admin::workstationLimitText(QStringLiteral("lanyue_user"), 6),
+              QStringLiteral("工作站用户 lanyue_user 的连接数上限设为 6（CONNECTION LIMIT），可供 1 个工作站同时使用"
+                             "（每个工作站最多 6 个连接）。"));
+    EXPECT_EQ(Admin::workstationLimitText(QStringLiteral("ws"), 5),
+              QStringLiteral("工作站用户 ws 的连接数上限设为 5（CONNECTION LIMIT），不够一个工作站使用（每个工作站最多 6 个连接），"
+                             "请加大数据服务器的 max_connections。"));
 }
 
 // On a server, with a login of its own (the others' sessions are not
@@ -380,8 +392,11 @@ TEST_F(DbAdmin, TheWorkstationLoginLeavesTheOwnerItsSlots)
 
     s.ownerConnections = most - reserved - 2;
     Admin a(s);
+    QStringList said;
+    a.setProgress([&](const QString &line) { said << line; });
     a.upgradeDatabase(db, ly::Catalog::master());
     EXPECT_EQ(limitOf(s.user), 2);
+    EXPECT_TRUE(said.contains(Admin::workstationLimitText(s.user, 2))) << said.join(u'|').toStdString();
     {
         Connection first, second, third;
         first.open(a.params(db, false));
@@ -391,7 +406,8 @@ TEST_F(DbAdmin, TheWorkstationLoginLeavesTheOwnerItsSlots)
             ADD_FAILURE() << "a third session of the login was let in";
         } catch (const ly::DbError &e) {
             EXPECT_EQ(e.kind(), ly::DbError::ConnectionLost);
-            EXPECT_TRUE(e.message().contains(QStringLiteral("too many connections for role"))) << e.message().toStdString();
+            EXPECT_TRUE(e.isConnectionLimit()) << e.message().toStdString();
+            EXPECT_EQ(e.serverReason(), QStringLiteral("too many connections for role \"%1\"").arg(s.user));
         }
         Connection theOwner;
         EXPECT_NO_THROW(theOwner.open(a.params(db, true)));

@@ -5,6 +5,7 @@
 #include "support/SchemaFolder.h"
 
 #include <QDate>
+#include <QSqlError>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -549,6 +550,8 @@ TEST_F(DbConnection, TheSessionBesideCommitsAtOnceAndCountsAsTheConnections)
                                       {{QStringLiteral("Code"), QStringLiteral(" X2 ")}, {QStringLiteral("Name"), QStringLiteral("x2")}});
         EXPECT_EQ(conn().statementCount() - before, 1u);
         EXPECT_EQ(openSecond()->scalar(QStringLiteral("SELECT Code FROM T_Parent")).toString(), QStringLiteral("X2"));
+        // Its commits leave the flush to the connection's commit that uses what they wrote.
+        EXPECT_EQ(conn().autonomous().scalar(QStringLiteral("SHOW synchronous_commit")).toString(), QStringLiteral("off"));
     } // rolled back
     EXPECT_EQ(count(QStringLiteral("T_Parent")), 1);
     const unsigned long long before = conn().statementCount();
@@ -802,7 +805,14 @@ TEST_F(DbConnection, AFailedReconnectIsTriedAgainOnTheNextAction)
     executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT 0").arg(db));
     other->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
     EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("R1"), QStringLiteral("lost")); }), DbError::ConnectionLost);
-    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("R2"), QStringLiteral("refused")); }), DbError::ConnectionLost);
+    // The reconnect refused for the database's connection limit says so.
+    try {
+        addParent(QStringLiteral("R2"), QStringLiteral("refused"));
+        ADD_FAILURE() << "reconnected past the limit";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+        EXPECT_EQ(e.serverReason(), QStringLiteral("too many connections for database \"%1\"").arg(db));
+    }
     EXPECT_EQ(failureOf([&] { ly::Transaction t(conn()); }), DbError::ConnectionLost);
     executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db));
     addParent(QStringLiteral("R3"), QStringLiteral("back"));
@@ -835,6 +845,47 @@ TEST_F(DbConnection, ALockWaitEndsAsBusyAfterTheLockTimeout)
     EXPECT_EQ(impatient.transDepth(), 0);
     holder.commit();
     impatient.execute(QStringLiteral("UPDATE T_Parent SET Name = ? WHERE Code = ?"), {QStringLiteral("after"), QStringLiteral("P1")});
+}
+
+// A session the server refuses for one of its limits is a lost connection
+// that says so, with the server's own words (libpq gives a refused login as
+// text alone); any other failure to connect is not.
+TEST(ConnectionLimit, TheServersRefusalIsKnownByItsWords)
+{
+    const struct {
+        const char *text;
+        const char *reason;
+    } cases[] = {
+        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  too many connections for role \"lanyue_user\"\n"
+         "QPSQL: Unable to connect",
+         "too many connections for role \"lanyue_user\""},
+        {"connection to server at \"db\" (10.0.0.2), port 5432 failed: FATAL:  sorry, too many clients already "
+         "QPSQL: Unable to connect",
+         "sorry, too many clients already"},
+        {"FATAL:  remaining connection slots are reserved for non-replication superuser connections",
+         "remaining connection slots are reserved for non-replication superuser connections"},
+        {"FATAL:  too many connections for database \"lanyue_001\"", "too many connections for database \"lanyue_001\""},
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused", ""},
+        {"FATAL:  password authentication failed for user \"lanyue_user\"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Connection::connectionLimitReason(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason));
+        const DbError e = Connection::classify(ly::Engine::PostgreSQL,
+                                               QSqlError(QString(), QString::fromUtf8(c.text), QSqlError::ConnectionError));
+        EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+        EXPECT_EQ(e.isConnectionLimit(), *c.reason != 0);
+        EXPECT_EQ(e.serverReason(), QString::fromUtf8(c.reason));
+    }
+    // A statement's error carries the SQLSTATE, whatever language the server speaks.
+    const DbError coded = Connection::classify(ly::Engine::PostgreSQL,
+                                               QSqlError(QString(), QStringLiteral("致命错误:  连接太多"),
+                                                         QSqlError::StatementError, QStringLiteral("53300")));
+    EXPECT_TRUE(coded.isConnectionLimit());
+    EXPECT_EQ(coded.serverReason(), QStringLiteral("致命错误:  连接太多"));
+    // SQLite has no such limit.
+    EXPECT_FALSE(Connection::classify(ly::Engine::SQLite, QSqlError(QString(), QString::fromUtf8(cases[0].text)))
+                     .isConnectionLimit());
 }
 
 // What the settings' TLS keys become in the driver's options: a root

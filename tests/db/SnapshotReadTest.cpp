@@ -245,3 +245,61 @@ TEST_F(DbSnapshotRead, AFailedStatementEndsTheRead)
     next.open(QStringLiteral("SELECT RowId FROM Zz_Rows WHERE RowId = ?"), {3});
     EXPECT_EQ(idsOf(next.next(5)), QStringList{"3"});
 }
+
+// A workstation reads on two connections at most: a third read while two are
+// reading is refused by its own message, a finished read's connection serves
+// the next one, and an idle one is closed after a while. On PostgreSQL a
+// reader the server refuses for its connection limit says so with the
+// server's reason, and takes no place of the two.
+TEST_F(DbSnapshotRead, AtMostTwoReadersAndIdleOnesAreClosed)
+{
+    const QString ids = QStringLiteral("SELECT RowId FROM Zz_Rows ORDER BY RowId");
+    auto reading = [&] {
+        auto read = std::make_unique<SnapshotRead>(env_);
+        read->open(ids, {});
+        EXPECT_EQ(read->next(2).recordCount(), 2);
+        return read;
+    };
+    auto first = reading();
+    auto second = reading();
+    EXPECT_EQ(env_.readers()->readingCount(), 2);
+    try {
+        SnapshotRead third(env_);
+        ADD_FAILURE() << "a third reader was opened";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Other);
+        EXPECT_EQ(e.message(), QStringLiteral("已有2个查询正在读取数据,请等其中一个读完后再查询!"));
+    }
+    EXPECT_EQ(sliced(*first, 10).last(), QStringLiteral("5"));
+    first->finish();
+    EXPECT_EQ(env_.readers()->idleCount(), 1);
+    auto third = reading(); // on the first one's connection
+    EXPECT_EQ(env_.readers()->idleCount(), 0);
+    third.reset();   // left midway
+    second.reset();
+    EXPECT_EQ(env_.readers()->readingCount(), 0);
+    // (PostgreSQL closes a session left with rows unread.)
+    const int idle = env_.readers()->idleCount();
+    EXPECT_EQ(idle, isPostgres() ? 0 : 2);
+    env_.readers()->closeIdle(ly::ReaderPool::kIdleSeconds);
+    EXPECT_EQ(env_.readers()->idleCount(), idle);
+    env_.readers()->closeIdle(0);
+    EXPECT_EQ(env_.readers()->idleCount(), 0);
+
+    if (!isPostgres())
+        return;
+    const QString db = params().database.toLower();
+    executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT 0").arg(db));
+    try {
+        SnapshotRead refused(env_);
+        ADD_FAILURE() << "the server let a reader in past its limit";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+        EXPECT_TRUE(e.isConnectionLimit());
+        EXPECT_EQ(e.serverReason(), QStringLiteral("too many connections for database \"%1\"").arg(db));
+    }
+    executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db));
+    EXPECT_EQ(env_.readers()->readingCount(), 0);
+    first = reading();
+    second = reading();
+}

@@ -1,7 +1,9 @@
 // The purchase grids whose line checks refuse a negative quantity, price or
 // amount take the minus, typed or pasted, so that the check's message is
 // told and the cell keeps the negative text; a column that takes no minus
-// refuses a pasted one as a whole rather than dropping it.
+// refuses a pasted one as a whole rather than dropping it. A figure pasted
+// into an invoice that is no number is refused as it stands, and a material
+// repeated on a later line is told there by the save, cursor and all.
 #include "purchasing/invoices/PurchaseInvoiceFixture.h"
 #include "sales/DocumentWindowDriving.h"
 
@@ -14,6 +16,7 @@
 #include "purchasing/orders/PurchaseOrderWindow.h"
 
 #include <functional>
+#include <vector>
 #include <memory>
 
 using namespace ly;
@@ -168,5 +171,104 @@ TEST_F(DbNegativeCells, APasteAColumnCannotTakeLeavesTheCellAsItWas)
         pasteCell(w, 1, QString::fromLatin1(c.code), QString::fromLatin1(c.text));
         EXPECT_EQ(ui->texts().size(), told) << ui->texts().join(u'|').toStdString();
         EXPECT_EQ(cell(w, 1, QString::fromLatin1(c.code)).toStdString(), c.kept);
+    }
+}
+
+// Texts that are no number pasted into the price, amount and amount with tax
+// of both invoice grids: each is told "请输入数字!" and stays in its cell as
+// pasted, and the line's other figures stay as they were.
+TEST_F(DbNegativeCells, AFigurePastedIntoAnInvoiceThatIsNoNumberIsRefusedAsPasted)
+{
+    const struct {
+        Sheet grid;
+        const char *quantity;
+        std::vector<const char *> figures;
+    } grids[] = {{Sheet::OrdinaryInvoice, "005", {"006", "007"}}, {Sheet::VatInvoice, "006", {"007", "008", "010"}}};
+    const char *const texts[] = {"abc", "\u22123", "\uff15"};
+    for (const auto &g : grids) {
+        for (const char *code : g.figures) {
+            for (const char *text : texts) {
+                SCOPED_TRACE(std::string(nameOf(g.grid)) + " " + code + " " + text);
+                DocumentWindow &w = opened(g.grid);
+                typeCell(w, 1, QString::fromLatin1(g.quantity), QStringLiteral("4"));
+                typeCell(w, 1, QString::fromLatin1(g.figures.front()), QStringLiteral("10.5"));
+                QStringList before;
+                for (int col = w.entry->beginCol(); col < w.WglrGrid->Cols(); ++col)
+                    before << w.WglrGrid->TextMatrix(w.entry->rowOfLine(1), col);
+                const qsizetype told = ui->texts().size();
+                ui->answer(ResultOk);
+                pasteCell(w, 1, QString::fromLatin1(code), QString::fromUtf8(text));
+                ASSERT_EQ(ui->texts().size(), told + 1) << ui->texts().join(u'|').toStdString();
+                EXPECT_EQ(ui->texts().last(), QStringLiteral("请输入数字!"));
+                EXPECT_EQ(cell(w, 1, QString::fromLatin1(code)), QString::fromUtf8(text));
+                for (int col = w.entry->beginCol(); col < w.WglrGrid->Cols(); ++col) {
+                    if (col != w.entry->colOf(QString::fromLatin1(code))) {
+                        EXPECT_EQ(w.WglrGrid->TextMatrix(w.entry->rowOfLine(1), col), before[col - w.entry->beginCol()])
+                            << "column " << col;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The save of every purchase document that refuses a repeated material
+// compares each line with the lines above it: the later line is told, naming
+// the first line above that holds the material, and the cursor goes to the
+// later line's material cell.
+TEST_F(DbNegativeCells, ARepeatedMaterialIsToldAtTheInvoicesLaterLineAndTheOthersUpperLine)
+{
+    const struct {
+        Sheet grid;
+        int supplierField;
+        const char *quantity;
+        bool laterLine; // the invoices tell the later line, the others the upper one
+    } grids[] = {{Sheet::OrdinaryInvoice, IvFieldSupplier, "005", true},
+                 {Sheet::VatInvoice, IvFieldSupplier, "006", true},
+                 {Sheet::Order, PoFieldSupplier, "005", false},
+                 {Sheet::ReceiptNotice, RnFieldSupplier, "006", false},
+                 {Sheet::ReturnNotice, RtFieldSupplier, "006", false}};
+    // The later line with the first line above it, and the upper line with its first twin below.
+    const struct {
+        QStringList materials;
+        int later, earlier;
+        int upper, twin;
+    } cases[] = {
+        {{QStringLiteral("P001"), QStringLiteral("P001")}, 2, 1, 1, 2},
+        {{QStringLiteral("P001"), QStringLiteral("P001"), QStringLiteral("P001")}, 2, 1, 1, 2},
+        {{QStringLiteral("P001"), QStringLiteral("P002"), QStringLiteral("P001")}, 3, 1, 1, 3},
+        {{QStringLiteral("P002"), QStringLiteral("P001"), QStringLiteral("P001")}, 3, 2, 2, 3},
+    };
+    for (const auto &g : grids) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(nameOf(g.grid)) + " " + c.materials.join(u',').toStdString());
+            DocumentWindow &w = opened(g.grid);
+            w.setHeaderValue(g.supplierField, QStringLiteral("艾睿电子"), QStringLiteral("S001"));
+            typeCell(w, 1, QString::fromLatin1(g.quantity), QStringLiteral("4"));
+            // Line 1 as typed, copied to every line and given its material.
+            QStringList typed;
+            for (int col = 0; col < w.WglrGrid->Cols(); ++col)
+                typed << w.WglrGrid->TextMatrix(w.entry->rowOfLine(1), col);
+            w.entry->clearRows();
+            for (const QString &m : c.materials) {
+                const int row = w.entry->appendLine();
+                for (int col = 0; col < w.WglrGrid->Cols(); ++col)
+                    w.WglrGrid->setTextMatrix(row, col, typed[col]);
+                w.entry->setCell(row, u"001", m);
+            }
+            w.entry->PadGridRows();
+            w.entry->UpdateAllTotals();
+            const qsizetype told = ui->texts().size();
+            ui->answer(ResultOk);
+            w.runToolbarAction(QStringLiteral("bc"));
+            ASSERT_GT(ui->texts().size(), told);
+            const int line = g.laterLine ? c.later : c.upper;
+            const int other = g.laterLine ? c.earlier : c.twin;
+            EXPECT_EQ(ui->texts().last(),
+                      QStringLiteral("(第 %1 条单据分录)-物料编码与第%2行分录物料编码重复!").arg(line).arg(other));
+            EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+            EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(line));
+            EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"001"));
+        }
     }
 }

@@ -355,8 +355,9 @@ TEST_F(DbPurchasePeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAf
                 .trimmed();
         };
         ly::ReceiptNoticeStore here(conn(), nc);
-        if (c.audit != checker().isEmpty())
+        if (c.audit != checker().isEmpty()) {
             ASSERT_TRUE(c.audit ? here.unaudit(id) : here.audit(id));
+        }
         const auto holder = openSecond();
         ly::Transaction held(*holder);
         holder->query(QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE KjYear = 2024 AND Period = 4") +
@@ -369,8 +370,153 @@ TEST_F(DbPurchasePeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAf
         const auto [a, cl] = queuedBehind(params(), conn(), held, c.closeFirst, act, close);
         EXPECT_EQ(s(cl.message), s(c.closeTold));
         EXPECT_EQ(a.ok, c.actionTold.isEmpty()) << s(a.message);
-        if (!c.actionTold.isEmpty())
+        if (!c.actionTold.isEmpty()) {
             EXPECT_EQ(s(a.message), s(c.actionTold));
+        }
         EXPECT_EQ(checker().isEmpty(), c.audit != a.ok);
+    }
+}
+
+// An action that waited for another workstation's save moving its April
+// document out of April acts on the document where the save left it, as it
+// would coming second: deleted, audited or saved again there; an edit loaded
+// before the move finds the document changed.
+TEST_F(DbPurchasePeriodGuard, AnActionThatWaitedForAMoveOutOfAprilActsOnTheMovedDocument)
+{
+    using Act = std::function<BillOutcome(Connection &)>;
+    using OnId = std::function<BillOutcome(Connection &, long long)>;
+    const ly::PurchasePlanContext pc = planContext();
+    const ly::PurchaseOrderContext oc = context();
+    const ly::ReceiptNoticeContext nc = noticeContext();
+    const ly::PurchaseInvoiceContext ic = invoiceContext();
+    const QString right = auditRight(3);
+    // A stored document loaded on `cn`, re-dated (when `date` is given) and saved again.
+    const auto savePlan = [pc](Connection &cn, long long id, int period) {
+        ly::PurchasePlanStore store(cn, pc);
+        ly::PurchasePlanDraft d = *store.load(id);
+        d.header.set(ly::PpFieldPeriod, QString::number(period));
+        d.header.set(ly::PpFieldDate, QDate(2024, period, 10).toString(Qt::ISODate));
+        return store.save(d, SaveMode::Edit);
+    };
+    const auto loadedNotice = [nc](Connection &cn, long long id, const char *date) {
+        ly::ReceiptNoticeDraft d = *ly::ReceiptNoticeStore(cn, nc).load(id);
+        if (date)
+            d.header.set(ly::RnFieldDate, QString::fromLatin1(date));
+        return d;
+    };
+    const auto loadedInvoice = [ic](Connection &cn, long long id, const char *date) {
+        ly::PurchaseInvoiceDraft d;
+        EXPECT_EQ(ly::PurchaseInvoiceStore(cn, ic).load(id, d), ly::InvoiceLoad::Loaded);
+        if (date)
+            d.header.set(ly::IvFieldDate, QString::fromLatin1(date));
+        return d;
+    };
+    // Each makes an April document and gives its id and the move.
+    using Moved = std::function<Act(long long &id)>;
+    const Moved planMoved = [&, this](long long &id) {
+        id = addPlan(4, QString());
+        return Act([=](Connection &cn) { return savePlan(cn, id, 5); });
+    };
+    const Moved orderMoved = [&, this](long long &id) {
+        id = saveNew();
+        ly::PurchaseOrderDraft d = *ly::PurchaseOrderStore(conn(), oc).load(id);
+        d.header.set(ly::PoFieldDate, QStringLiteral("2024-06-12"));
+        return Act([=](Connection &cn) mutable { return ly::PurchaseOrderStore(cn, oc).save(d, SaveMode::Edit, {}); });
+    };
+    const Moved noticeMoved = [&, this](long long &id) {
+        ly::ReceiptNoticeStore receipts(conn(), nc);
+        id = saveNotice(receipts, plainNotice(ly::RnFieldDate, ly::RnFieldMaker, "2024-04-16"));
+        ly::ReceiptNoticeDraft d = loadedNotice(conn(), id, "2024-05-16");
+        return Act([=](Connection &cn) mutable { return ly::ReceiptNoticeStore(cn, nc).save(d, SaveMode::Edit, {}); });
+    };
+    const Moved returnMoved = [&, this](long long &id) {
+        ly::ReturnNoticeStore returns(conn(), nc);
+        id = saveNotice(returns, plainNotice(ly::RtFieldDate, ly::RtFieldMaker, "2024-04-20"));
+        ly::ReceiptNoticeDraft d = *returns.load(id);
+        d.header.set(ly::RtFieldDate, QStringLiteral("2024-05-20"));
+        return Act([=](Connection &cn) mutable { return ly::ReturnNoticeStore(cn, nc).save(d, SaveMode::Edit, {}); });
+    };
+    const Moved invoiceMoved = [&, this](long long &id) {
+        ly::PurchaseInvoiceDraft fresh = invoice(3);
+        id = saveInvoice(fresh);
+        ly::PurchaseInvoiceDraft d = loadedInvoice(conn(), id, "2024-05-15");
+        return Act([=](Connection &cn) mutable { return ly::PurchaseInvoiceStore(cn, ic).save(d, SaveMode::Edit, {}); });
+    };
+    using Arrange = std::function<std::pair<Act, Act>()>;
+    const auto waiting = [](const Moved &moved, const OnId &action) {
+        return Arrange([=] {
+            long long id = 0;
+            const Act move = moved(id);
+            return std::pair{move, Act([=](Connection &cn) { return action(cn, id); })};
+        });
+    };
+    const QString changed = QStringLiteral("该单据已被其他用户修改,请重新打开!");
+    const struct {
+        const char *what;
+        Arrange arrange;
+        QString told;
+    } cases[] = {
+        {"plan audit", waiting(planMoved, [=](Connection &cn, long long id) { return ly::PurchasePlanActions(cn, pc).audit(id); }),
+         QStringLiteral("done")},
+        {"plan delete", waiting(planMoved, [=](Connection &cn, long long id) { return ly::PurchasePlanStore(cn, pc).remove(id); }),
+         QStringLiteral("done")},
+        {"plan saved back into April", waiting(planMoved, [=](Connection &cn, long long id) { return savePlan(cn, id, 4); }),
+         QStringLiteral("done")},
+        {"order audit",
+         waiting(orderMoved, [=](Connection &cn, long long id) { return ly::PurchaseOrderActions(cn, oc).audit(id); }),
+         QStringLiteral("done")},
+        {"order delete",
+         waiting(orderMoved, [=](Connection &cn, long long id) { return ly::PurchaseOrderStore(cn, oc).remove(id); }),
+         QStringLiteral("done")},
+        {"receipt notice audit",
+         waiting(noticeMoved, [=](Connection &cn, long long id) { return ly::ReceiptNoticeStore(cn, nc).audit(id); }),
+         QStringLiteral("done")},
+        {"receipt notice delete",
+         waiting(noticeMoved, [=](Connection &cn, long long id) { return ly::ReceiptNoticeStore(cn, nc).remove(id); }),
+         QStringLiteral("done")},
+        {"receipt notice edit loaded before the move",
+         [&] {
+             long long id = 0;
+             const Act move = noticeMoved(id);
+             ly::ReceiptNoticeDraft d = loadedNotice(conn(), id, nullptr);
+             return std::pair{move, Act([=](Connection &cn) mutable {
+                                  return ly::ReceiptNoticeStore(cn, nc).save(d, SaveMode::Edit, {});
+                              })};
+         },
+         changed},
+        {"return notice edit loaded before the move",
+         [&] {
+             long long id = 0;
+             const Act move = returnMoved(id);
+             ly::ReceiptNoticeDraft d = *ly::ReturnNoticeStore(conn(), nc).load(id);
+             return std::pair{move, Act([=](Connection &cn) mutable {
+                                  return ly::ReturnNoticeStore(cn, nc).save(d, SaveMode::Edit, {});
+                              })};
+         },
+         changed},
+        {"invoice audit",
+         waiting(invoiceMoved,
+                 [=](Connection &cn, long long id) { return ly::PurchaseInvoiceActions(cn, ic).audit(id, right); }),
+         QStringLiteral("done")},
+        {"invoice delete",
+         waiting(invoiceMoved, [=](Connection &cn, long long id) { return ly::PurchaseInvoiceStore(cn, ic).remove(id); }),
+         QStringLiteral("done")},
+        {"invoice edit loaded before the move",
+         [&] {
+             long long id = 0;
+             const Act move = invoiceMoved(id);
+             ly::PurchaseInvoiceDraft d = loadedInvoice(conn(), id, nullptr);
+             return std::pair{move, Act([=](Connection &cn) mutable {
+                                  return ly::PurchaseInvoiceStore(cn, ic).save(d, SaveMode::Edit, {});
+                              })};
+         },
+         changed},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        freshMessages();
+        const auto [move, action] = k.arrange();
+        const BillOutcome o = afterWaitingFor(params(), conn(), move, action);
+        EXPECT_EQ(s(o ? QStringLiteral("done") : o.message), s(k.told));
     }
 }

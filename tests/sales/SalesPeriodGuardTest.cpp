@@ -602,12 +602,122 @@ TEST_F(DbSalesPeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAfter
         const auto [a, cl] = queuedBehind(params(), conn(), held, c.closeFirst, act, close);
         EXPECT_EQ(s(cl.message), s(c.closeTold));
         EXPECT_EQ(a.ok, c.actionTold.isEmpty()) << s(a.message);
-        if (!c.actionTold.isEmpty())
+        if (!c.actionTold.isEmpty()) {
             EXPECT_EQ(s(a.message), s(c.actionTold));
+        }
         EXPECT_EQ(value(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id})
                       .toString()
                       .trimmed()
                       .isEmpty(),
                   c.audit != a.ok);
+    }
+}
+
+// An action that waited for another workstation's save moving its April
+// document to May acts on the document where the save left it, as it would
+// coming second: deleted or audited in May; an edit loaded before the move
+// finds the document changed.
+TEST_F(DbSalesPeriodGuard, AnActionThatWaitedForAMoveToMayActsOnTheMovedDocument)
+{
+    const SalesOrderContext c = ctx();
+    const DeliveryContext dc = deliveryContext();
+    const ReceiptContext rc = receiptContext();
+    const QString may = QStringLiteral("2024-05-10");
+    // Each makes an April document and gives its id and another
+    // workstation's save moving it to May.
+    using Moved = std::function<Act(long long &id)>;
+    const Moved quotationMoved = [&, this](long long &id) {
+        QuotationDraft d = quotation();
+        id = d.id;
+        d.header.setField(QFieldDate, may);
+        return Act([=](Connection &cn) mutable { return QuotationStore(cn, c).save(d, SaveMode::Edit, {}); });
+    };
+    const Moved orderMoved = [&, this](long long &id) {
+        SalesOrderDraft d = order();
+        id = d.id;
+        d.header.OrderDate = may;
+        return Act([=](Connection &cn) mutable { return SalesOrderStore(cn, c).save(d, SaveMode::Edit, {}); });
+    };
+    const Moved deliveryMoved = [&, this](long long &id) {
+        DeliveryDraft d = delivery(false);
+        id = d.id;
+        d.header.setField(DlvDate, may);
+        return Act([=](Connection &cn) mutable { return DeliveryStore(cn, dc).save(d, DeliverySaveMode::Edit, {}); });
+    };
+    const Moved invoiceMoved = [&, this](long long &id) {
+        InvoiceDraft d = invoice(ordinaryInvoice(), false);
+        id = d.id;
+        d.header.date = QDate(2024, 5, 10);
+        return Act([=](Connection &cn) mutable { return InvoiceStore(cn, ordinaryInvoice(), dc).save(d); });
+    };
+    const Moved receiptMoved = [&, this](long long &id) {
+        ReceiptDraft d = receipt(false);
+        id = d.id;
+        d.date = may;
+        return Act([=](Connection &cn) mutable { return ReceiptStore(cn, rc).save(d); });
+    };
+    // The move and the action that waits for it, on a document of its own.
+    using Arrange = std::function<std::pair<Act, Act>()>;
+    const auto waiting = [](const Moved &moved, const std::function<BillOutcome(Connection &, long long)> &action) {
+        return Arrange([=] {
+            long long id = 0;
+            const Act move = moved(id);
+            return std::pair{move, Act([=](Connection &cn) { return action(cn, id); })};
+        });
+    };
+    const struct {
+        const char *what;
+        Arrange arrange;
+        QString told;
+    } cases[] = {
+        {"quotation delete",
+         waiting(quotationMoved, [=](Connection &cn, long long id) { return QuotationStore(cn, c).remove(id); }),
+         QStringLiteral("done")},
+        {"quotation audit",
+         waiting(quotationMoved, [=](Connection &cn, long long id) { return QuotationActions(cn, c).audit(id); }),
+         QStringLiteral("done")},
+        {"order delete",
+         waiting(orderMoved, [=](Connection &cn, long long id) { return SalesOrderStore(cn, c).remove(id); }),
+         QStringLiteral("done")},
+        {"order audit",
+         waiting(orderMoved, [=](Connection &cn, long long id) { return SalesOrderActions(cn, c).audit(id); }),
+         QStringLiteral("done")},
+        {"delivery delete",
+         waiting(deliveryMoved, [=](Connection &cn, long long id) { return DeliveryStore(cn, dc).remove(id); }),
+         QStringLiteral("done")},
+        {"delivery audit",
+         waiting(deliveryMoved, [=](Connection &cn, long long id) { return DeliveryStore(cn, dc).audit(id); }),
+         QStringLiteral("done")},
+        {"invoice delete",
+         waiting(invoiceMoved,
+                 [=](Connection &cn, long long id) { return InvoiceStore(cn, ordinaryInvoice(), dc).remove(id); }),
+         QStringLiteral("done")},
+        {"invoice audit",
+         waiting(invoiceMoved,
+                 [=](Connection &cn, long long id) { return InvoicePosting(cn, ordinaryInvoice(), dc).audit(id); }),
+         QStringLiteral("done")},
+        {"invoice edit loaded before the move",
+         [&, this] {
+             long long id = 0;
+             const Act move = invoiceMoved(id);
+             InvoiceDraft d = *InvoiceStore(conn(), ordinaryInvoice(), dc).load(id);
+             d.header.remark = QStringLiteral("改");
+             return std::pair{move, Act([=](Connection &cn) mutable {
+                                  return InvoiceStore(cn, ordinaryInvoice(), dc).save(d);
+                              })};
+         },
+         QStringLiteral("该单据已被其他用户修改,请重新打开!")},
+        {"receipt delete",
+         waiting(receiptMoved, [=](Connection &cn, long long id) { return ReceiptStore(cn, rc).remove(id); }),
+         QStringLiteral("done")},
+        {"receipt audit",
+         waiting(receiptMoved, [=](Connection &cn, long long id) { return ReceiptStore(cn, rc).audit(id); }),
+         QStringLiteral("done")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto [move, action] = k.arrange();
+        const BillOutcome o = afterWaitingFor(params(), conn(), move, action);
+        EXPECT_EQ(s(o ? QStringLiteral("done") : o.message), s(k.told));
     }
 }

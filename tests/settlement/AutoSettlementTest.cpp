@@ -284,8 +284,9 @@ TEST_F(DbAutoSettlement, ABillCompletesOnlyFromLinesNoOtherBillLinks)
         }
         EXPECT_EQ(refused, !c.completes) << c.what;
         EXPECT_EQ(line(r, 1).endsWith(u"2024-04-15"), c.completes) << c.what;
-        if (!c.completes)
+        if (!c.completes) {
             EXPECT_EQ(snapshot(), before) << c.what;
+        }
         conn().rollbackTrans();
     }
 }

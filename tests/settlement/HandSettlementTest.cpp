@@ -197,7 +197,10 @@ TEST_F(DbHandSettlement, ChargesAloneAndASecondSettleOfOneLine)
     EXPECT_EQ(bills.size(), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE BalanceDate IS NOT NULL")), 0);
+    // Refused under the locks before a bill's number or id is taken.
+    const long long nextId = count(QStringLiteral("SELECT IDNow FROM Gy_BillNumber WHERE BillCode = '1210'"));
     EXPECT_EQ(settle(charges).message, QStringLiteral("发票有变化，结算失败!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT IDNow FROM Gy_BillNumber WHERE BillCode = '1210'")), nextId);
 
     HandSettlement goods = picked();
     goods.type = QStringLiteral("2");

@@ -61,6 +61,29 @@ bool waitForQueuedSessions(ly::Connection &observer, int count);
 // ends); 0 on SQLite.
 long long deadlocksDetected(ly::Connection &observer);
 
+// An action that waited for another workstation's change: `change` runs on a
+// workstation of its own inside a transaction it holds open (its outcome
+// must be a success), `action` starts on another and queues behind what that
+// transaction holds (on PostgreSQL until `observer` sees it wait; on SQLite
+// it waits at the start of its writing transaction, or begins after the
+// commit), then the change commits and the action goes on. Gives what the
+// action returned. The action waits for a lock as long as a loaded machine
+// may need.
+template <class Change, class Action>
+auto afterWaitingFor(const ly::ConnectionParams &params, ly::Connection &observer, Change change, Action action)
+{
+    ly::ConnectionParams patient = params;
+    patient.lockTimeoutMs = 300000;
+    ly::Connection keeper;
+    keeper.open(params);
+    ly::Transaction held(keeper);
+    EXPECT_TRUE(static_cast<bool>(change(keeper))) << "the change itself failed";
+    auto acted = onWorkstation(patient, action);
+    EXPECT_TRUE(waitForQueuedSessions(observer, 1));
+    held.commit();
+    return acted.get();
+}
+
 // A workstation holding rows for update, from its construction until
 // release() (or its end): what a test queues other workstations behind.
 // `select` is a SELECT of the rows without its locking clause. On SQLite the

@@ -1,7 +1,8 @@
 // Every state action of the warehouse documents that run on the shared
 // save engine, on a document of a closed stock period or of a warehouse
 // closed in its period: refused with the warehouse's own message and nothing
-// moved; and, on PostgreSQL, the same actions racing the month-end close.
+// moved; on PostgreSQL, the same actions racing the month-end close; and an
+// action that waited for a save moving its document to another period.
 #include "warehouse/no-source/NoSourceFixture.h"
 
 #include "core/MonthCloseRules.h"
@@ -318,4 +319,29 @@ TEST_F(DbClosedStockPeriod, AnActionAndTheMonthEndCloseNeverPassEachOther)
                       DbError::Busy);
         }
     EXPECT_EQ(moved(before, stored()), QStringList());
+}
+
+// A delete or an audit that waited for another workstation's save moving
+// its April document to May acts on the document where the save left it, as
+// it would coming second: the document is deleted, or audited in May.
+TEST_F(DbClosedStockPeriod, AnActionThatWaitedForAMoveToMayActsOnTheMovedDocument)
+{
+    for (const DocumentKind &k : kinds)
+        for (const Action action : {Action::Delete, Action::Audit}) {
+            SCOPED_TRACE(std::string(k.name) + (action == Action::Delete ? ", delete" : ", audit"));
+            const Documents d = documentsOf(k);
+            const BillOutcome o = afterWaitingFor(
+                params(), conn(), [&](Connection &c) { return k.resave(c, d.april, kMay); },
+                [&](Connection &c) { return act(k, d, action, c); });
+            EXPECT_EQ(s(o ? QStringLiteral("done") : o.message), "done");
+            const RecordSet rs = conn().query(
+                QStringLiteral("SELECT Period, KFChecker FROM Gy_InOutMain WHERE InOutMainID = ?"), {d.april});
+            if (action == Action::Delete) {
+                EXPECT_TRUE(rs.eof());
+            } else {
+                ASSERT_FALSE(rs.eof());
+                EXPECT_EQ(rs.toInt(u"Period"), 5);
+                EXPECT_FALSE(rs.trimmed(u"KFChecker").isEmpty());
+            }
+        }
 }

@@ -44,6 +44,8 @@ TEST(ActionGuard, AFailingActionShowsItsMessageAndTheWindowGoesOn)
          QStringLiteral("帐套数据库连接失败!")},
         {[] { throw DbError(DbError::Busy, QStringLiteral("deadlock detected")); },
          QStringLiteral("其他用户正在使用这些数据，请稍后再试!")},
+        {[] { throw DbError::connectionLimit(QStringLiteral("FATAL: too many connections"), QStringLiteral("too many connections for role \"ws\"")); },
+         QStringLiteral("数据服务器连接数已满,请稍后再试或请系统管理员加大连接数!\ntoo many connections for role \"ws\"")},
         {[] { throw DbError(DbError::Duplicate, QStringLiteral("duplicate key value\nDETAIL: Key (code)")); },
          kGeneral + QStringLiteral("\nduplicate key value")},
         {[] { throw 42; }, kGeneral},
@@ -106,6 +108,8 @@ TEST(ActionGuard, OwnMessagesMemberSlotsAndTheEventLoopBackstop)
         {[] { throw DbError(DbError::Busy, QStringLiteral("lock timeout")); }, "其他用户正在处理该单据,请稍后再试!"},
         {[] { throw DbError(DbError::Conflict, QStringLiteral("RowVer")); }, "该单据已被其他用户修改,请重新打开!"},
         {[] { throw DbError(DbError::ConnectionLost, QStringLiteral("gone")); }, "帐套数据库连接失败!"},
+        {[] { throw DbError::connectionLimit(QStringLiteral("FATAL"), QStringLiteral("sorry, too many clients already")); },
+         "数据服务器连接数已满,请稍后再试或请系统管理员加大连接数!\nsorry, too many clients already"},
         {[] { throw std::out_of_range("x"); }, "存盘过程中出现未知错误,程序自动恢复保存前状态!"},
     };
     for (const auto &c : document) {

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -298,9 +299,11 @@ TEST_F(DbLookupWindow, MaterialLookupOverALongListReadsPagesAndLocates)
             w.CodeText->setText(QString::fromUtf8(typed));
             EXPECT_EQ(currentCode(w), QString::fromUtf8(code)) << typed;
         }
-        // The last row, then the first: each read as it comes into view.
-        const int last = w.CzxsGrid->Rows() - 1;
-        EXPECT_EQ(w.CzxsGrid->TextMatrix(last, w.gridLayout().ColOf(u"001")), QStringLiteral("M%1").arg(n, 6, 10, QChar(u'0')));
+        // The last row (Ctrl+End counts an estimated length first), then the
+        // first: each read as it comes into view.
+        QTest::keyClick(w.CzxsGrid, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows(), n + 1);
+        EXPECT_EQ(currentCode(w), QStringLiteral("M%1").arg(n, 6, 10, QChar(u'0')));
         EXPECT_EQ(w.CzxsGrid->TextMatrix(w.CzxsGrid->FixedRows(), w.gridLayout().ColOf(u"002")), QStringLiteral("贴片元件1"));
         EXPECT_LE(w.list().pagesKept(), LookupList::kKeptPages);
         w.CodeText->setText(QStringLiteral("BJDZ"));
@@ -310,5 +313,72 @@ TEST_F(DbLookupWindow, MaterialLookupOverALongListReadsPagesAndLocates)
     const LookupResult r = OpenFieldLookup(LookupKind::CodeLookup, QStringLiteral("Xs_CZ_Material"), QStringLiteral("M005000"));
     EXPECT_EQ(r.code, QStringLiteral("M005000x"));
     EXPECT_EQ(r.name, QStringLiteral("北京电阻STM32"));
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// F2 over a long list opened at a code far down: the row located stands at an
+// estimated place only until the window is idle, when the keys before it are
+// counted and the cursor moves with its row to the row's own place. From
+// there fifty Page_Down queued while nothing is painted, Ctrl+End then
+// Page_Up, and a drag to the middle then a row clicked and Page_Down each show
+// the rows at their own places, and the row handed back is the one under the
+// cursor.
+TEST_F(DbLookupWindow, ALongLookupShowsEveryRowAtItsPlaceAndKeepsTheRowUnderTheCursor)
+{
+    const int n = LookupList::kWholeListLimit + 150;
+    const QString sql = isPostgres()
+        ? QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials, model, issale) "
+                         "SELECT 'M' || lpad(n::text, 6, '0'), '贴片元件' || n, 'TPYJ' || n, 'P', 1 "
+                         "FROM generate_series(1, %1) n")
+        : QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials, model, issale) "
+                         "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
+                         "SELECT 'M' || printf('%06d', n), '贴片元件' || n, 'TPYJ' || n, 'P', 1 FROM s");
+    conn().executeDirect(sql.arg(n));
+    const auto truth = [](int row) { return QStringLiteral("M%1").arg(row + 1, 6, 10, QChar(u'0')); };
+    const int located = 8000 - 1;
+
+    ScriptedResponder ui;
+    QString chosen;
+    ui.onDialog([&](QDialog &d) {
+        auto &w = static_cast<XT_TybmczFrm &>(d);
+        Grid &g = *w.CzxsGrid;
+        const int first = g.FixedRows();
+        const int col = w.gridLayout().ColOf(u"001");
+        firstTick(d);
+        EXPECT_EQ(currentCode(w), truth(located));
+        EXPECT_TRUE(waitUntil([&] { return g.Row() - first == located; }));
+        EXPECT_EQ(currentCode(w), truth(located));
+        const auto expectShownRight = [&](const char *what) {
+            g.viewport()->repaint();
+            for (int r = g.TopRow(); r <= g.BottomRow() && r < g.Rows(); ++r)
+                ASSERT_EQ(g.TextMatrix(r, col), truth(r - first)) << what << ": " << r - first;
+            EXPECT_EQ(currentCode(w), truth(g.Row() - first)) << what;
+        };
+        expectShownRight("located");
+        for (int i = 0; i < 50; ++i)
+            QTest::keyClick(&g, Qt::Key_PageDown);
+        expectShownRight("fifty Page_Down queued");
+
+        QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(g.Rows() - first, n);
+        EXPECT_EQ(currentCode(w), truth(n - 1));
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(&g, Qt::Key_PageUp);
+            expectShownRight("Ctrl+End then Page_Up");
+        }
+
+        const QString held = currentCode(w);
+        g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 2);
+        expectShownRight("dragged to the middle");
+        g.setRow(g.TopRow() + 1);
+        QTest::keyClick(&g, Qt::Key_PageDown);
+        expectShownRight("a row clicked, then Page_Down");
+        EXPECT_NE(currentCode(w), held);
+        chosen = currentCode(w);
+        QTest::mouseClick(w.QdCommand, Qt::LeftButton);
+        return d.result();
+    });
+    const LookupResult r = OpenFieldLookup(LookupKind::CodeLookup, QStringLiteral("Xs_CZ_Material"), truth(located));
+    EXPECT_EQ(r.code, chosen);
     EXPECT_TRUE(ui.messages().isEmpty());
 }

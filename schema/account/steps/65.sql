@@ -24,13 +24,16 @@ DELETE FROM Xt_InstalledRow WHERE TableName = 'Xt_Grid' AND (
     OR RowKey LIKE '=cg!_orderinput_=007' ESCAPE '!' OR RowKey LIKE '=cg!_goodsinput_=007' ESCAPE '!'
     OR RowKey LIKE '=cg!_goodsinput_=008' ESCAPE '!' OR RowKey LIKE '=cg!_goodsoutput_=007' ESCAPE '!'
     OR RowKey LIKE '=cg!_goodsoutput_=008' ESCAPE '!');
--- The goods invoices saved before the latest costs had their record: each
--- material whose cost is still the one its latest goods invoice (the highest
--- id) gives gets its goods invoices in the order of their ids, each having
--- replaced the cost of the one before it, the first 0, as before any invoice;
--- a material whose cost was typed since keeps it against all of them. An
--- invoice's cost is that of its last line of the material: its amount over its
--- quantity in stock units ("* 1.0": SQLite divides whole numbers as such).
+-- The goods invoices saved before the latest costs had their record. The
+-- program before set a material's cost from the goods invoice saved last,
+-- whatever its id, so the invoice whose cost the material holds is taken as
+-- the latest to have set it (of several that give it, the highest id), and
+-- the material's other goods invoices as having set it before, in the order
+-- of their ids: each replaced the cost of the one before it, the first 0, as
+-- before any invoice. A material whose cost no invoice gives was typed since
+-- and keeps it against all of them. An invoice's cost is that of its last
+-- line of the material: its amount over its quantity in stock units ("* 1.0":
+-- SQLite divides whole numbers as such).
 WITH given AS (
     SELECT g.MNumber AS k, s.InvoiceMainID AS inv,
            ROUND(s.MoneyBb * g.PurInvCon2 * 1.0 / (s.Quantity * g.PurInvCon1), 8) AS cost,
@@ -40,15 +43,21 @@ WITH given AS (
     JOIN gy_material g ON g.MNumber = s.Mnumber
     WHERE s.IsCharge = 0 AND COALESCE(m.InvoiceKind, 0) = 0 AND g.PurInvCon1 <> 0 AND g.PurInvCon2 <> 0
       AND s.Quantity <> 0),
+setter AS (
+    SELECT v.k, MAX(v.inv) AS inv
+    FROM given v JOIN gy_material g ON g.MNumber = v.k
+    WHERE v.r = 1 AND ROUND(g.newincost, 8) = v.cost
+    GROUP BY v.k),
 chain AS (
-    SELECT k, inv, cost, COALESCE(LAG(cost) OVER (PARTITION BY k ORDER BY inv), 0) AS replaced,
-           ROW_NUMBER() OVER (PARTITION BY k ORDER BY inv DESC) AS fromTop
-    FROM given WHERE r = 1)
+    SELECT v.k, v.inv, v.cost,
+           ROW_NUMBER() OVER (PARTITION BY v.k ORDER BY CASE WHEN v.inv = t.inv THEN 1 ELSE 0 END, v.inv) AS pos
+    FROM given v JOIN setter t ON t.k = v.k
+    WHERE v.r = 1),
+placed AS (
+    SELECT k, inv, cost, pos, COALESCE(LAG(cost) OVER (PARTITION BY k ORDER BY pos), 0) AS replaced
+    FROM chain)
 INSERT INTO Cg_NewInCostSet (MNumber, InvoiceMainID, SetCost, ReplacedCost)
-SELECT c.k, c.inv, c.cost, c.replaced
-FROM chain c
-JOIN chain t ON t.k = c.k AND t.fromTop = 1
-JOIN gy_material g ON g.MNumber = c.k
-WHERE ROUND(g.newincost, 8) = t.cost
-  AND NOT EXISTS (SELECT 1 FROM Cg_NewInCostSet x WHERE x.MNumber = c.k)
-ORDER BY c.k, c.inv;
+SELECT p.k, p.inv, p.cost, p.replaced
+FROM placed p
+WHERE NOT EXISTS (SELECT 1 FROM Cg_NewInCostSet x WHERE x.MNumber = p.k)
+ORDER BY p.k, p.pos;

@@ -81,11 +81,15 @@ bool ListLength::refineLength()
     const auto kept = keptLists().constFind(q_.keptKey());
     if (kept != keptLists().constEnd() && kept->counted && QDateTime::currentMSecsSinceEpoch() - kept->at < kKeptForMs)
         return false;
-    const qint64 n = q_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + q_.pageFrom, {}).toLongLong();
+    setCounted(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + q_.pageFrom, {}).toLongLong());
+    return true;
+}
+
+void ListLength::setCounted(qint64 n)
+{
     keepLength(n, true);
     setLength(int(std::min<qint64>(n, std::numeric_limits<int>::max() / 2)));
     lengthKnown = true;
-    return true;
 }
 
 void ListLength::keepLength(qint64 n, bool counted)

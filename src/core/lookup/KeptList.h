@@ -29,36 +29,43 @@ QHash<QString, KeptList> &keptLists();
 constexpr qint64 kKeptForMs = 60 * 1000;
 
 // The length of a paged list and its ends: counted, estimated or kept by the
-// connection, and mended as the pages meet.
+// connection, and mended as the pages meet; and whether the kept places are
+// numbered from an estimate.
 class ListLength {
 public:
     explicit ListLength(PagedQuery &q) : q_(q) {}
 
     int length = 0;                // the rows the list shows (an estimate until lengthKnown)
     bool lengthKnown = false;
-    bool estimatedPlaces = false;  // some rows were placed by estimate
+    // The kept rows are numbered from an estimated place (a row located far
+    // down and the rows read from it by key): in order among themselves, and
+    // all off their counted places by the same number of rows, found when
+    // they are counted or meet the top or a counted end.
+    bool estimatedPlaces = false;
     std::function<void(int, int)> moved;
 
     bool openLength(int wholeLimit, int knownCount);
     QStringList fields();
     bool refineLength();
 
-    bool ends();
-    const QVariant &firstKey() const { return first_; }
-    const QVariant &lastKey() const { return last_key_; }
     QVariant countedBelow();
     int estimatedRow(const QVariant &key);
 
     void setLength(int n);
-    // The rows from `from` on moved by `delta` places, the length with them.
-    void shift(int from, int delta)
+    // The length counted: exact, and kept for the next opening.
+    void setCounted(qint64 n);
+    // The rows from `from` on moved by `delta` places; an estimated length
+    // with them unless told otherwise.
+    void shift(int from, int delta, bool lengthMoves = true)
     {
-        length += delta;
+        if (!lengthKnown && lengthMoves)
+            length += delta;
         if (moved)
             moved(from, delta);
     }
 
 private:
+    bool ends();
     void keepLength(qint64 n, bool counted);
     qint64 estimatedLength(bool &filtered);
 

@@ -31,7 +31,8 @@ class KeptPages {
 public:
     int size() const { return int(pages_.size()); }
     bool isEmpty() const { return pages_.isEmpty(); }
-    // The kept page that begins last.
+    // The kept pages that begin first and last.
+    const Page *firstPage() const { return pages_.isEmpty() ? nullptr : &*pages_.cbegin(); }
     const Page *lastPage() const { return pages_.isEmpty() ? nullptr : &*std::prev(pages_.cend()); }
 
     // The page that begins at `start` is the one used last.

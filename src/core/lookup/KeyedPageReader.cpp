@@ -3,13 +3,13 @@
 #include "core/lookup/FoundRows.h"
 #include "core/lookup/KeptList.h"
 #include "core/lookup/KeptPages.h"
-#include "core/lookup/KeyScale.h"
 #include "core/lookup/ListSort.h"
 #include "core/lookup/PagedQuery.h"
 #include "core/lookup/SearchSource.h"
 #include "db/Dialect.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ly::lookup {
 
@@ -32,20 +32,14 @@ const QString &KeyedPageReader::cell(int row, int column)
 }
 
 // Reads a page for a row: after or before a kept page it adjoins, from a
-// row located lately, by an estimated key far down (code order), else the
-// rows counted from the top.
+// row located lately, else at its place (code order), or, sorted by
+// another field, counted from the top.
 void KeyedPageReader::page(int row)
 {
     if ((sorting_.byKey() || sorting_.indexed()) && q_.unique && pageByKey(row))
         return;
-    if (sorting_.estimates() && row >= kCountedRows) {
-        jump(row);
-        return;
-    }
-    const Page *next = pages_.nextPage(row);
-    if (sorting_.estimates() && next) {
-        // The rows above a page placed by estimate: from the top, up to it.
-        forward(row, QString(), {}, row);
+    if (sorting_.estimates()) {
+        atPlace(row);
         return;
     }
     const int start = row - row % q_.pageRows;
@@ -125,9 +119,10 @@ void KeyedPageReader::forward(int row, const QString &condition, const QVariantL
         else if (end >= nextStart)
             shift(nextStart, end + 1 - nextStart);
     } else if (!beyond) {
-        len_.setLength(end);
-        len_.lengthKnown = len_.lengthKnown || !len_.estimatedPlaces;
-    } else if (end >= len_.length) {
+        endsAt(end);
+    } else if (end >= len_.length && !(len_.lengthKnown && settle())) {
+        // More rows than the length holds: an estimated length grows; rows
+        // numbered from an estimate beyond a counted length are counted.
         len_.setLength(end + 1);
     }
 }
@@ -159,8 +154,11 @@ void KeyedPageReader::backward(int end)
                             more),
                     true, limit);
     const bool beyond = p.more;
+    // All the rows before the page up to the top: their places count from it.
+    const bool fromTop = !prev && !beyond;
     if (p.rows == 0) {
         shift(end, floor - end);
+        len_.estimatedPlaces = len_.estimatedPlaces && !fromTop;
         return;
     }
     const int start = end - p.rows;
@@ -174,77 +172,168 @@ void KeyedPageReader::backward(int end)
         shift(placedAt, floor - placedAt);
     else if (placedAt == floor)
         shift(placedAt, q_.pageRows);
+    len_.estimatedPlaces = len_.estimatedPlaces && !fromTop;
 }
 
-// A row far down that no kept page adjoins (code order): the page from a
-// key estimated between the pages (or the ends) around it; near the end
-// of the list its last rows, read backwards.
-void KeyedPageReader::jump(int row)
+// A row that no kept page adjoins (code order), read at its place: the
+// rows between it and the nearest place counted (the end of the kept page
+// before it or the top; the start of the kept page after it or the end of
+// a counted list) are skipped along the key's index, so that the page
+// stands where the engine counts it. The list is counted first when the
+// row lies nearer its estimated end than any place known; places
+// numbered from an estimate are counted before anything else.
+void KeyedPageReader::atPlace(int row)
 {
+    settle();
+    if (!pages_.nextPage(row) && !len_.lengthKnown) {
+        const Page *prev = pages_.prevPage(row);
+        if (row - (prev ? prev->start + prev->rows : 0) > len_.length - row) {
+            countLength();
+            if (row >= len_.length)
+                return;
+        }
+    }
     const Page *prev = pages_.prevPage(row);
     const Page *next = pages_.nextPage(row);
-    if (!len_.ends())
-        return;
-    len_.estimatedPlaces = true;
-    len_.lengthKnown = false;
-    if (!next && row >= len_.length - q_.pageRows) {
-        tail();
-        return;
-    }
-    const QVariant lo = prev ? prev->lastKey : len_.firstKey();
-    const QVariant hi = next ? next->firstKey : len_.lastKey();
-    const int loRow = prev ? prev->start + prev->rows - 1 : 0;
-    const int hiRow = next ? next->start : len_.length - 1;
-    const double f = hiRow > loRow ? double(row - loRow) / double(hiRow - loRow) : 0.0;
-    QString condition = QStringLiteral("%1 >= ?").arg(q_.key);
-    QVariantList args{keyAt(lo, hi, std::clamp(f, 0.0, 1.0))};
+    const int from = prev ? prev->start + prev->rows : 0;
+    const int to = next ? next->start : len_.lengthKnown ? len_.length : -1;
+    QStringList conditions;
+    QVariantList more;
     if (prev) {
         const auto [c, a] = sorting_.afterPage(*prev);
-        condition += QStringLiteral(" AND ") + c;
-        args << a;
+        conditions << c;
+        more << a;
     }
-    const bool last = !next;
-    forward(row, condition, args);
-    if (!pages_.keptPage(row) && last)
-        tail();
+    if (next) {
+        const auto [c, a] = sorting_.beforePage(*next);
+        conditions << c;
+        more << a;
+    }
+    const bool down = to < 0 || row - from <= to - row;
+    // The page [start, end) holding the row, `skip` rows from the place
+    // counted on its side.
+    const int end = down ? (to < 0 ? row + q_.pageRows : std::min(row + q_.pageRows, to)) : std::min(row + q_.pageRows, to);
+    const int start = down ? row : std::max(from, end - q_.pageRows);
+    const int skip = down ? row - from : to - end;
+    const int n = end - start;
+    Page p = pageOf(q_.rows(QStringLiteral("SELECT * FROM %1%2%3%4 OFFSET %5")
+                                .arg(search_.shownFrom(), where(conditions), sorting_.orderBy(!down), Dialect::limit(n + 1))
+                                .arg(skip),
+                            more),
+                    !down, n);
+    const bool beyond = p.more;
+    if (to >= 0 ? p.rows < n || beyond != (down ? to > end : start > from) : p.rows == 0) {
+        // Fewer rows lie there than the places counted say (rows deleted
+        // meanwhile, or a list shorter than its estimate), or more: the gap
+        // is counted, and the row is asked for again.
+        if (next)
+            mendGap(prev, next);
+        else
+            countLength();
+        return;
+    }
+    p.start = start;
+    p.more = next || (down ? beyond : end < to);
+    const int last = start + p.rows;
+    pages_.keep(std::move(p));
+    if (to < 0) {
+        if (!beyond)
+            endsAt(last);
+        else if (last >= len_.length)
+            len_.setLength(last + 1);
+    }
 }
 
-// The last rows of the list, read backwards from its end: they end the
-// list as it is numbered, after the last kept page.
-void KeyedPageReader::tail()
+// The rows read end the list at `end`: its length, or, where the places
+// were numbered from an estimate and the length is counted, the number of
+// rows every kept place is off by.
+void KeyedPageReader::endsAt(int end)
 {
-    const Page *prev = pages_.lastPage();
-    QString condition;
-    QVariantList args;
+    if (len_.estimatedPlaces && len_.lengthKnown) {
+        len_.estimatedPlaces = false;
+        if (const int at = firstPlaced().first; at < end)
+            shift(at, len_.length - end, false);
+        return;
+    }
+    // An end numbered from an estimate: the places are counted, and the
+    // last kept page ends the list there.
+    if (len_.estimatedPlaces && settle())
+        return;
+    len_.setLength(end);
+    len_.lengthKnown = true;
+}
+
+// The rows between two kept pages, counted: the later page, and those
+// after it, move to where they now begin.
+void KeyedPageReader::mendGap(const Page *prev, const Page *next)
+{
+    QStringList conditions;
+    QVariantList more;
     if (prev) {
         const auto [c, a] = sorting_.afterPage(*prev);
-        condition = QStringLiteral(" WHERE ") + c;
-        args = a;
+        conditions << c;
+        more << a;
     }
-    Page p = pageOf(q_.rows(QStringLiteral("SELECT * FROM %1%2%3%4")
-                                .arg(search_.shownFrom(), condition, sorting_.orderBy(true), Dialect::limit(q_.pageRows + 1)),
-                            args),
-                    true, q_.pageRows);
-    const bool beyond = p.more;
-    const int floor = prev ? prev->start + prev->rows : 0;
-    const int n = p.rows;
-    if (n == 0) {
-        len_.setLength(floor);
+    const auto [c, a] = sorting_.beforePage(*next);
+    conditions << c;
+    more << a;
+    const int from = prev ? prev->start + prev->rows : 0;
+    const int between = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(q_.pageFrom, where(conditions)), more).toLongLong());
+    shift(next->start, from + between - next->start);
+}
+
+// The first row kept or located and not yet read, and its key (null:
+// none).
+std::pair<int, QVariant> KeyedPageReader::firstPlaced() const
+{
+    std::pair<int, QVariant> first{std::numeric_limits<int>::max(), QVariant()};
+    if (const Page *p = pages_.firstPage(); p && p->rows > 0)
+        first = {p->start, p->firstKey};
+    for (const auto &[row, key] : std::as_const(found_.located))
+        if (row < first.first)
+            first = {row, key};
+    return first;
+}
+
+bool KeyedPageReader::settle()
+{
+    if (!len_.estimatedPlaces)
+        return false;
+    len_.estimatedPlaces = false;
+    const auto [at, key] = firstPlaced();
+    if (key.isNull())
+        return false;
+    // From the nearer end: the keys before it, or, in a counted list, those
+    // from it on.
+    const bool fromEnd = len_.lengthKnown && at > len_.length / 2;
+    const qint64 counted = q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 %3 ?")
+                                         .arg(q_.pageFrom, q_.key, fromEnd ? QStringLiteral(">=") : QStringLiteral("<")),
+                                     {key})
+                               .toLongLong();
+    const int place = int(fromEnd ? len_.length - counted : counted);
+    shift(at, place - at, false);
+    if (const Page *last = pages_.lastPage(); last && !last->more) {
+        // A kept page ends the list.
+        len_.setLength(last->start + last->rows);
+        len_.lengthKnown = true;
+    } else if (last && last->start + last->rows >= len_.length && !len_.lengthKnown) {
+        len_.setLength(last->start + last->rows + 1);
+    }
+    return true;
+}
+
+void KeyedPageReader::countLength()
+{
+    settle();
+    // In code order the rows after the last kept page; sorted otherwise, all.
+    const Page *last = sorting_.estimates() ? pages_.lastPage() : nullptr;
+    if (!last) {
+        len_.setCounted(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + q_.pageFrom, {}).toLongLong());
         return;
     }
-    p.more = false;
-    if (!beyond) {
-        // These are all the rows after the last kept page.
-        p.start = floor;
-        pages_.keep(std::move(p));
-        len_.setLength(floor + n);
-        len_.lengthKnown = !len_.estimatedPlaces;
-        return;
-    }
-    p.start = std::max(floor + 1, len_.length - n);
-    const int start = p.start;
-    pages_.keep(std::move(p));
-    len_.setLength(start + n);
+    const auto [c, a] = sorting_.afterPage(*last);
+    const qint64 after = q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong();
+    len_.setCounted(last->start + last->rows + after);
 }
 
 QString KeyedPageReader::where(const QStringList &conditions)
@@ -252,16 +341,17 @@ QString KeyedPageReader::where(const QStringList &conditions)
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
-// Moves the kept pages from a row on by `delta` rows, and the length
-// with them: a place estimated before is mended where two runs of pages
-// meet, or at the top.
-void KeyedPageReader::shift(int from, int delta)
+// Moves the kept pages from a row on by `delta` rows, and an estimated
+// length with them (`lengthMoves`): places numbered from an estimate are
+// mended where the rows read meet the top, or counted (settle); rows that
+// another user added or deleted meanwhile are mended where two pages meet.
+void KeyedPageReader::shift(int from, int delta, bool lengthMoves)
 {
     if (delta == 0)
         return;
     pages_.shift(from, delta);
     found_.shift(from, delta);
-    len_.shift(from, delta);
+    len_.shift(from, delta, lengthMoves);
 }
 
 Page KeyedPageReader::read(const QString &sql, const QVariantList &more, bool reversed) { return pageOf(q_.rows(sql, more), reversed); }

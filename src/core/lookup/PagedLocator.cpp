@@ -291,20 +291,31 @@ int PagedLocator::firstWithRow(const QString &with, const QVariantList &args)
 
 // The row of a key the database placed: counted (`row`), or, null, far
 // down. A kept page that holds the key tells its place; else it is
-// estimated, and the kept pages, placed by another reckoning, go.
+// estimated, and the kept pages, placed by another reckoning, go: the
+// rows read from it are numbered from the estimate until their place is
+// counted. A row counted from the row the last search found is numbered
+// as that one is; one counted from the top has its true place, and rows
+// numbered from an estimate go.
 int PagedLocator::placed(const QVariant &row, const QVariant &key)
 {
-    if (!row.isNull())
+    if (!row.isNull()) {
+        if (len_.estimatedPlaces && !found_.base) {
+            pages_.clear();
+            found_.located.clear();
+            len_.estimatedPlaces = false;
+        }
         return located(int(row.toLongLong()), key);
+    }
     if (const std::optional<int> kept = pages_.rowOfKey(key))
         return located(*kept, key);
-    const int at = len_.estimatedRow(key);
+    int at = len_.estimatedRow(key);
     pages_.clear();
     found_.located.clear();
     len_.estimatedPlaces = true;
-    len_.lengthKnown = false;
-    if (at >= len_.length)
-        len_.setLength(at + q_.pageRows);
+    if (len_.lengthKnown)
+        at = std::max(0, std::min(at, len_.length - q_.pageRows));
+    else if (at + q_.pageRows >= len_.length)
+        len_.setLength(at + q_.pageRows + 1);
     return located(at, key);
 }
 
@@ -358,9 +369,10 @@ QString PagedLocator::rowsBefore(const QString &key, QVariantList &args)
 // The place of a key (an expression) in code order as the statement
 // counts it, bounded: from the row the last search found when the key
 // lies at or after it (a text typed on), else from the top; NULL when
-// more rows than are counted lie before it, or when the key lies so far
-// down (countedBelow) that counting is not even begun. Adds its bound
-// values to `args`.
+// more rows than are counted lie before it, when the key lies so far
+// down (countedBelow) that counting is not even begun, or when the row
+// found last is numbered from an estimate (a place counted from the top
+// would not fit the rows numbered so). Adds its bound values to `args`.
 QString PagedLocator::placeOf(const QString &key, QVariantList &args)
 {
     const QString counted = QStringLiteral("(SELECT CASE WHEN COUNT(*) < %1 THEN %2COUNT(*) END FROM "
@@ -369,7 +381,10 @@ QString PagedLocator::placeOf(const QString &key, QVariantList &args)
     const QString bound = QString::number(kCountedRows);
     QString fromTop = counted.arg(bound, QString(), q_.pageFrom, QString(), q_.key, key, limit);
     QVariantList topArgs = q_.args;
-    if (const QVariant below = len_.countedBelow(); !below.isNull()) {
+    if (found_.base && len_.estimatedPlaces) {
+        fromTop = QStringLiteral("NULL");
+        topArgs.clear();
+    } else if (const QVariant below = len_.countedBelow(); !below.isNull()) {
         fromTop = QStringLiteral("(CASE WHEN %1 < %2 THEN %3 END)").arg(key, q_.keyBound, fromTop);
         topArgs.prepend(below);
     }

@@ -125,21 +125,23 @@ BillOutcome checkPurchaseInvoiceNumberCell(PurchaseInvoiceLine &line, int invoic
             return BillOutcome::refused(kIvNegativeQuantity);
         return recalc();
     }
-    if (key == k.price) {
-        if (num(text).sign() < 0)
-            return BillOutcome::refused(kIvNegativePrice);
+    // Price, amount and amount with tax keep what was typed or pasted: a text
+    // that is no number is refused as it stands rather than read as 0, which
+    // would clear the line's figures.
+    const auto figure = [&](const QString &negative) {
+        const std::optional<Decimal> v = storedNumber(text);
+        if (!v)
+            return BillOutcome::refused(kIvNotANumber);
+        if (v->sign() < 0)
+            return BillOutcome::refused(negative);
         return recalc();
-    }
-    if (key == k.amount) {
-        if (num(text).sign() < 0)
-            return BillOutcome::refused(kIvNegativeAmount);
-        return recalc();
-    }
-    if (!k.total.isEmpty() && key == k.total && key != k.amount) {
-        if (num(text).sign() < 0)
-            return BillOutcome::refused(kIvNegativeTotal);
-        return recalc();
-    }
+    };
+    if (key == k.price)
+        return figure(kIvNegativePrice);
+    if (key == k.amount)
+        return figure(kIvNegativeAmount);
+    if (!k.total.isEmpty() && key == k.total && key != k.amount)
+        return figure(kIvNegativeTotal);
     if (!k.rate.isEmpty() && key == k.rate) {
         if (text.isEmpty())
             return BillOutcome::done();

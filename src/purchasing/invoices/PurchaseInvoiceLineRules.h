@@ -32,9 +32,9 @@ void recalcPurchaseInvoiceLine(PurchaseInvoiceLine &line, int invoiceType, QStri
 
 // The check of an edited number cell, then its recalculation: the quantity
 // must be a number (rewritten as plain number text) and not negative; price,
-// amount and amount with tax not negative; a VAT rate a number from 0 to
-// below 100. A refusal leaves the line as it was, except the quantity's
-// rewritten text.
+// amount and amount with tax a number (empty is 0) and not negative, kept
+// as typed; a VAT rate a number from 0 to below 100. A refusal leaves the
+// line as it was, except the quantity's rewritten text.
 BillOutcome checkPurchaseInvoiceNumberCell(PurchaseInvoiceLine &line, int invoiceType, QStringView key,
                                            int priceDecimals, int amountDecimals);
 

@@ -319,6 +319,42 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
     return RecordSet();
 }
 
+int firstLatestCostOutOfRange(Connection &conn, const QVector<NewInCostLine> &lines)
+{
+    QStringList materials;
+    for (const NewInCostLine &l : lines)
+        if (!l.material.trimmed().isEmpty())
+            materials << l.material;
+    const QVariantList codes = distinctCodeKeys(materials);
+    if (codes.isEmpty())
+        return 0;
+    struct Factors {
+        Decimal con1, con2;
+    };
+    std::map<QString, Factors> factors;
+    queryByCodes(conn,
+                 QStringLiteral("SELECT g.MNumber, g.PurInvCon1, g.PurInvCon2 FROM %codes_from gy_material g "
+                                "WHERE g.MNumber %codes_match"),
+                 codes, {}, [&](RecordSet &rs) {
+                     for (int r = 0; r < rs.recordCount(); ++r)
+                         factors[codeKey(rs.text(r, 0))] = Factors{rs.dec(r, 1), rs.dec(r, 2)};
+                 });
+    const int scale = costScale(conn);
+    const TableDef *material = conn.catalog().table(u"gy_material");
+    const TableDef *records = conn.catalog().table(u"Cg_NewInCostSet");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const NewInCostLine &l = lines.at(i);
+        const auto f = l.material.trimmed().isEmpty() ? factors.end() : factors.find(codeKey(l.material));
+        if (f == factors.end())
+            continue;
+        const std::optional<Decimal> cost = unitCost(l.quantity, l.moneyBb, f->second.con1, f->second.con2, scale);
+        if (cost && (!rowFitsColumns(material, {{QStringLiteral("newincost"), cost->toVariant()}}) ||
+                     !rowFitsColumns(records, {{QStringLiteral("SetCost"), cost->toVariant()}})))
+            return int(i) + 1;
+    }
+    return 0;
+}
+
 void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials, long long invoice)
 {
     if (!conn.dialect().isPostgres() || invoiceKind != 0)

@@ -1,8 +1,10 @@
 #pragma once
+#include "db/Decimal.h"
 #include "db/RecordSet.h"
 
 #include <QStringList>
 #include <QVariantList>
+#include <QVector>
 #include <stdexcept>
 
 namespace ly {
@@ -43,6 +45,22 @@ private:
 // materials are locked in key order, as the delete locks them, in the
 // statement that reads them. Returns no rows.
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args);
+// A goods line of an invoice about to be saved, as CG_Sp_ForNewInCost will
+// read it once stored: its material, its quantity in the purchase unit and
+// its amount without tax in the standard currency. An empty material stands
+// for a line that sets no cost (a charge line, or any line of an invoice
+// other than one of goods).
+struct NewInCostLine {
+    QString material;
+    Decimal quantity, moneyBb;
+};
+// The number (from 1) of the first of `lines` whose latest receipt cost, as
+// CG_Sp_ForNewInCost would set it with its material's conversion factors as
+// they stand, does not fit the cost column (gy_material.newincost and the
+// record of the setting); 0 when every one fits. The factors are read in one
+// statement for all the lines' materials.
+int firstLatestCostOutOfRange(Connection &conn, const QVector<NewInCostLine> &lines);
+
 // The materials `materials` of a goods invoice (kind 0) that CG_Sp_ForNewInCost
 // will lock, locked already as it locks them, for a save that numbers the
 // invoice only once it holds them. PostgreSQL only (SQLite's writing

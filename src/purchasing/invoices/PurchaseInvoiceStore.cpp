@@ -95,6 +95,36 @@ int lineScale(const Connection &conn, const QString &column)
     return purchaseColumnScale(conn, u"Cg_InvoiceSub", column);
 }
 
+// A figure of a line as the save stores it: signed, at its column's scale.
+Decimal storedLineFigure(const PurchaseInvoiceLine &l, const QString &key, const Decimal &sign, int scale)
+{
+    return (cellNumber(l.cell(key)) * sign).rounded(scale);
+}
+
+// The goods lines of a goods invoice as the latest-cost procedure will read
+// them once stored; every other line (and every line of another kind) sets
+// no cost.
+QVector<NewInCostLine> newInCostLines(const Connection &conn, const PurchaseInvoiceDraft &d, int amountDecimals)
+{
+    QVector<NewInCostLine> out(d.lines.size());
+    if (purchaseInvoiceKind(d.InvoiceType)->InvoiceKind != 0)
+        return out;
+    const InvoiceLineKeys k = invoiceLineKeys(d.InvoiceType);
+    const Decimal one(1);
+    const Decimal rate = cellNumber(d.header.t(IvFieldRate));
+    const QString flag = normalizedConvertFlag(d.header.code(IvFieldRate));
+    const int qtyScale = lineScale(conn, QStringLiteral("Quantity"));
+    const int amountScale = lineScale(conn, QStringLiteral("MoneyYb"));
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        const PurchaseInvoiceLine &l = d.lines.at(i);
+        if (l.IsCharge)
+            continue;
+        out[i] = {l.material(), storedLineFigure(l, k.quantity, one, qtyScale),
+                  toStandardCurrency(storedLineFigure(l, k.amount, one, amountScale), rate, flag, amountDecimals)};
+    }
+    return out;
+}
+
 struct Totals {
     Decimal invoiceCurrency;
     Decimal standard;
@@ -290,6 +320,10 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
         return BillOutcome::told(kRateZero);
     if (rate->sign() < 0)
         return BillOutcome::told(kRateNegative);
+    // The latest cost a goods line sets must fit the material's cost column:
+    // told at its line before anything is numbered, not by the write after
+    // the lines.
+    const int costOutOfRange = firstLatestCostOutOfRange(conn_, newInCostLines(conn_, draft, ctx_.amountDecimals));
     // Codes that differ only in blanks or case are one material.
     QHash<QString, int> lineOfMaterial;
     const auto moreLineChecks = [&](PurchaseInvoiceLine &l, int n) -> BillOutcome {
@@ -297,18 +331,25 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
             return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
         const QString key = l.material().toUpper();
         if (const auto other = lineOfMaterial.constFind(key); other != lineOfMaterial.cend())
-            return BillOutcome::refused(
-                       lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other.value())))
-                .atCell(n, QStringLiteral("001"));
+            return repeatedMaterialRefusal(n, *other);
         lineOfMaterial.insert(key, n);
+        if (n == costOutOfRange)
+            return lineOutOfRangeRefusal(n);
         return BillOutcome::done();
     };
-    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, moreLineChecks); !o)
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, RepeatTold::AtLaterLine, moreLineChecks); !o)
         return o;
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
     if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)
         return BillOutcome::refused(kTotalTooLong);
-    return write(draft, mode, year, period, totals.invoiceCurrency, totals.standard);
+    // A save that waited for another user's change to the stored document
+    // runs again, and tells the document as that change left it.
+    try {
+        return againWhenMovedMeanwhile(
+            conn_, [&] { return write(draft, mode, year, period, totals.invoiceCurrency, totals.standard); });
+    } catch (const DocumentMovedMeanwhile &e) {
+        return purchaseSaveFailure(e, 0, kIvSaveFailed, kFailureTexts);
+    }
 }
 
 // The stored invoice's period locked first (unless the caller did with the
@@ -444,12 +485,12 @@ void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, con
     for (const PurchaseInvoiceLine &l : draft.lines) {
         ++n;
         const QString code = l.material();
-        const Decimal qty = (cellNumber(l.cell(k.quantity)) * sign).rounded(qtyScale);
+        const Decimal qty = storedLineFigure(l, k.quantity, sign, qtyScale);
         const Decimal price = cellNumber(l.cell(k.price)).rounded(priceScale);
-        const Decimal money = (cellNumber(l.cell(k.amount)) * sign).rounded(amountScale);
+        const Decimal money = storedLineFigure(l, k.amount, sign, amountScale);
         // The ordinary layout has no tax: its tax columns keep their 0.
-        const Decimal tax = vat ? (cellNumber(l.cell(k.tax)) * sign).rounded(amountScale) : Decimal();
-        const Decimal total = (cellNumber(l.cell(k.total)) * sign).rounded(amountScale);
+        const Decimal tax = vat ? storedLineFigure(l, k.tax, sign, amountScale) : Decimal();
+        const Decimal total = storedLineFigure(l, k.total, sign, amountScale);
         const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)).rounded(rateScale) : Decimal();
         const bool fromOrder = linkedToOrder(l, orderId);
         rows << id << n << accounts.account(code, AccountKind::Main) << accounts.account(code, AccountKind::Tax)
@@ -509,6 +550,8 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
         t.commit();
+    } catch (const DocumentMovedMeanwhile &) {
+        throw; // rolled back, to be run again by save()
     } catch (const std::exception &e) {
         return purchaseSaveFailure(e, writingLines ? lineNo : 0, kIvSaveFailed, kFailureTexts);
     }

@@ -202,11 +202,17 @@ BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, c
                                                  kind_.dateCaption, year, period);
         !o)
         return o;
-    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns); !o)
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, RepeatTold::AtUpperLine); !o)
         return o;
     if (BillOutcome o = checkLineValues(draft); !o)
         return o;
-    return write(draft, mode, year, period);
+    // A save that waited for another user's change to the stored document
+    // runs again, and tells the document as that change left it.
+    try {
+        return againWhenMovedMeanwhile(conn_, [&] { return write(draft, mode, year, period); });
+    } catch (const DocumentMovedMeanwhile &e) {
+        return purchaseSaveFailure(e, 0, kNoticeSaveFailed, kNoticeFailureTexts);
+    }
 }
 
 // What the lines' cells must hold to be stored as typed: numbers that read
@@ -360,6 +366,8 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         }
         insertNoticeLines(conn_, lineColumns, rows, lineNo);
         t.commit();
+    } catch (const DocumentMovedMeanwhile &) {
+        throw; // rolled back, to be run again by save()
     } catch (const std::exception &e) {
         return purchaseSaveFailure(e, writingLines ? lineNo : 0, kNoticeSaveFailed, kNoticeFailureTexts);
     }

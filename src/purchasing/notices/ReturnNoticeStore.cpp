@@ -253,7 +253,13 @@ BillOutcome ReturnNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, co
         return o;
     if (BillOutcome o = checkLines(draft, rules.columns); !o)
         return o;
-    return write(draft, mode, year, period);
+    // A save that waited for another user's change to the stored document
+    // runs again, and tells the document as that change left it.
+    try {
+        return againWhenMovedMeanwhile(conn_, [&] { return write(draft, mode, year, period); });
+    } catch (const DocumentMovedMeanwhile &e) {
+        return purchaseSaveFailure(e, 0, kNoticeSaveFailed, kNoticeFailureTexts);
+    }
 }
 
 QVariantMap ReturnNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const
@@ -410,6 +416,8 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
         }
         insertNoticeLines(conn_, lineColumns, rows, lineNo);
         t.commit();
+    } catch (const DocumentMovedMeanwhile &) {
+        throw; // rolled back, to be run again by save()
     } catch (const std::exception &e) {
         return purchaseSaveFailure(e, lineNo, kNoticeSaveFailed, kNoticeFailureTexts);
     }

@@ -182,7 +182,7 @@ BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
 BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules)
 {
     const QString orderDate = draft.header.t(PoFieldDate);
-    return checkPurchaseLines(conn_, draft.lines, rules, [&](PurchaseOrderLine &l, int n) {
+    return checkPurchaseLines(conn_, draft.lines, rules, RepeatTold::AtUpperLine, [&](PurchaseOrderLine &l, int n) {
         static const std::pair<const char16_t *, const char16_t *> figures[] = {
             {u"005", u"数量"}, {u"006", u"含税单价"}, {u"007", u"价税合计"}};
         for (const auto &[cell, caption] : figures)

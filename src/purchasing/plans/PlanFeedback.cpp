@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "purchasing/PurchaseStateAction.h"
@@ -78,25 +79,29 @@ BillOutcome PlanFeedbackStore::insert(PlanFeedbackNote &note)
     BillOutcome o = inOneTransaction(conn_, kFeedbackSaveFailedMessage, [&]() -> BillOutcome {
         if (BillOutcome locked = lockPlan(note); !locked)
             return locked;
+        QVariantMap row{
+            {QStringLiteral("PurPlanMainID"), note.planId},
+            {QStringLiteral("PurPlanNum"), note.planNumber},
+            {QStringLiteral("PlanDate"), dateOrNull(note.planDate)},
+            {QStringLiteral("PlanDept"), codeOrNull(note.department)},
+            {QStringLiteral("Buyer"), codeOrNull(note.buyer)},
+            {QStringLiteral("FinishCircs"), note.finishCircs.trimmed()},
+            {QStringLiteral("ExistIssue"), note.existIssue.trimmed()},
+            {QStringLiteral("SettleWay"), note.settleWay.trimmed()},
+            {QStringLiteral("PlanFeedbackDate"), dateOrNull(note.feedbackDate)},
+            {QStringLiteral("Remark"), note.remark.trimmed()},
+        };
+        // A typed value the row cannot hold fails before the counters.
+        requireRowFits(conn_, QStringLiteral("Cg_PlanFeedback"), row);
         const BillNumber number = NextBillNumber(conn_, kFeedbackBillCode, NumberTake::Take);
         if (number.isEmpty())
             throw NumberingError(noBillSettingsMessage(kFeedbackBillCode));
         note.number = number.number;
         // Notes draw their ids from the plans' id family, as they always have.
         note.id = NextBillId(conn_, QStringLiteral("1101"));
-        conn_.insertRow(QStringLiteral("Cg_PlanFeedback"),
-                        {{QStringLiteral("PlanFeedbackID"), note.id},
-                         {QStringLiteral("PlanFeedbackNum"), note.number},
-                         {QStringLiteral("PurPlanMainID"), note.planId},
-                         {QStringLiteral("PurPlanNum"), note.planNumber},
-                         {QStringLiteral("PlanDate"), dateOrNull(note.planDate)},
-                         {QStringLiteral("PlanDept"), codeOrNull(note.department)},
-                         {QStringLiteral("Buyer"), codeOrNull(note.buyer)},
-                         {QStringLiteral("FinishCircs"), note.finishCircs.trimmed()},
-                         {QStringLiteral("ExistIssue"), note.existIssue.trimmed()},
-                         {QStringLiteral("SettleWay"), note.settleWay.trimmed()},
-                         {QStringLiteral("PlanFeedbackDate"), dateOrNull(note.feedbackDate)},
-                         {QStringLiteral("Remark"), note.remark.trimmed()}});
+        row.insert(QStringLiteral("PlanFeedbackID"), note.id);
+        row.insert(QStringLiteral("PlanFeedbackNum"), note.number);
+        conn_.insertRow(QStringLiteral("Cg_PlanFeedback"), row);
         return BillOutcome::done();
     });
     if (!o) {

@@ -462,38 +462,40 @@ BillOutcome PlanSplitGenerator::generate(long long sourceId, const QVector<Split
     if (BillOutcome o = checkSplitRows(rows); !o)
         return o;
     try {
-        Transaction t(conn_);
-        const QVector<SourceHeader> locked = lockHeaders(conn_, {sourceId});
-        if (locked.isEmpty())
-            return BillOutcome::told(kPlanVanishedMessage);
-        const SourceHeader &src = locked.front();
-        if (BillOutcome o = refuseUnavailable(src, {kSplitUnauditedMessage, kSplitIssuedMessage, kSplitClosedMessage,
-                                                    kSplitTakenMessage});
-            !o)
-            return o;
-        // The new plans take the source's month.
-        if (BillOutcome o = guardPlanPeriod(conn_, src.year, src.period); !o)
-            return o;
-        if (!claimSources(conn_, {sourceId}, 2))
-            return BillOutcome::told(kPlanStateChangedMessage);
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            const QVector<SourceHeader> locked = lockHeaders(conn_, {sourceId});
+            if (locked.isEmpty())
+                return BillOutcome::told(kPlanVanishedMessage);
+            const SourceHeader &src = locked.front();
+            if (BillOutcome o = refuseUnavailable(src, {kSplitUnauditedMessage, kSplitIssuedMessage, kSplitClosedMessage,
+                                                        kSplitTakenMessage});
+                !o)
+                return o;
+            // The new plans take the source's month.
+            if (BillOutcome o = guardPlanPeriod(conn_, src.year, src.period); !o)
+                return o;
+            if (!claimSources(conn_, {sourceId}, 2))
+                return BillOutcome::told(kPlanStateChangedMessage);
 
-        SplitSource source = readSplitSource(conn_, sourceId);
-        if (source.totals.empty())
-            return BillOutcome::told(kSplitAllFactoryMessage);
-        QStringList suppliers;
-        if (BillOutcome o = distributeRows(rows, source, suppliers); !o)
-            return o;
-        if (BillOutcome o = checkSuppliers(conn_, rows, suppliers); !o)
-            return o;
+            SplitSource source = readSplitSource(conn_, sourceId);
+            if (source.totals.empty())
+                return BillOutcome::told(kSplitAllFactoryMessage);
+            QStringList suppliers;
+            if (BillOutcome o = distributeRows(rows, source, suppliers); !o)
+                return o;
+            if (BillOutcome o = checkSuppliers(conn_, rows, suppliers); !o)
+                return o;
 
-        const long long number = takeSplitUniteNum(conn_);
-        const QVector<NewBill> bills = takeNewPlans(conn_, int(rows.size()) + (source.remainder() ? 1 : 0));
-        writeBatch(conn_, splitRows(source, rows, bills, src, number, ctx_));
-        if (!batchKeepsQuantities(conn_, number, {sourceId}))
-            return BillOutcome::refused(kSplitFailedMessage);
-        t.commit();
-        tellBatch(batch, number, bills);
-        return BillOutcome::done(kSplitSavedMessage);
+            const long long number = takeSplitUniteNum(conn_);
+            const QVector<NewBill> bills = takeNewPlans(conn_, int(rows.size()) + (source.remainder() ? 1 : 0));
+            writeBatch(conn_, splitRows(source, rows, bills, src, number, ctx_));
+            if (!batchKeepsQuantities(conn_, number, {sourceId}))
+                return BillOutcome::refused(kSplitFailedMessage);
+            t.commit();
+            tellBatch(batch, number, bills);
+            return BillOutcome::done(kSplitSavedMessage);
+        });
     } catch (const std::exception &e) {
         return failed(e, kSplitFailedMessage);
     }
@@ -672,35 +674,37 @@ BillOutcome PlanMerger::merge(QVector<long long> sourceIds, MergeGrouping groupi
     if (sourceIds.size() < 2)
         return BillOutcome::told(kMergeTooFewMessage);
     try {
-        Transaction t(conn_);
-        const QVector<SourceHeader> locked = lockHeaders(conn_, sourceIds);
-        if (locked.size() != sourceIds.size())
-            return BillOutcome::told(kPlanVanishedMessage);
-        if (BillOutcome o = checkMergeSources(locked); !o)
-            return o;
-        // The new plans take the sources' one month.
-        if (BillOutcome o = guardPlanPeriod(conn_, locked.front().year, locked.front().period); !o)
-            return o;
-        if (!claimSources(conn_, sourceIds, 1))
-            return BillOutcome::told(kPlanStateChangedMessage);
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            const QVector<SourceHeader> locked = lockHeaders(conn_, sourceIds);
+            if (locked.size() != sourceIds.size())
+                return BillOutcome::told(kPlanVanishedMessage);
+            if (BillOutcome o = checkMergeSources(locked); !o)
+                return o;
+            // The new plans take the sources' one month.
+            if (BillOutcome o = guardPlanPeriod(conn_, locked.front().year, locked.front().period); !o)
+                return o;
+            if (!claimSources(conn_, sourceIds, 1))
+                return BillOutcome::told(kPlanStateChangedMessage);
 
-        const MergeSelect sel = mergeSelect(conn_.dialect(), grouping, sourceIds);
-        const QVector<MergeGroup> groups = readGroups(conn_, sel, grouping);
-        if (groups.isEmpty())
-            return BillOutcome::refused(kMergeFailedMessage);
+            const MergeSelect sel = mergeSelect(conn_.dialect(), grouping, sourceIds);
+            const QVector<MergeGroup> groups = readGroups(conn_, sel, grouping);
+            if (groups.isEmpty())
+                return BillOutcome::refused(kMergeFailedMessage);
 
-        const long long number = takeSplitUniteNum(conn_);
-        const QVector<NewBill> bills = takeNewPlans(conn_, int(groups.size()));
-        NewLines newLineOf;
-        BatchRows rows = mergedPlans(groups, bills, locked.front(), number, grouping, ctx_, newLineOf);
-        if (!linkSources(conn_, sel, number, newLineOf, rows.links))
-            return BillOutcome::refused(kMergeFailedMessage);
-        writeBatch(conn_, rows);
-        if (!batchKeepsQuantities(conn_, number, sourceIds))
-            return BillOutcome::refused(kMergeFailedMessage);
-        t.commit();
-        tellBatch(batch, number, bills);
-        return BillOutcome::done(kMergeDoneMessage);
+            const long long number = takeSplitUniteNum(conn_);
+            const QVector<NewBill> bills = takeNewPlans(conn_, int(groups.size()));
+            NewLines newLineOf;
+            BatchRows rows = mergedPlans(groups, bills, locked.front(), number, grouping, ctx_, newLineOf);
+            if (!linkSources(conn_, sel, number, newLineOf, rows.links))
+                return BillOutcome::refused(kMergeFailedMessage);
+            writeBatch(conn_, rows);
+            if (!batchKeepsQuantities(conn_, number, sourceIds))
+                return BillOutcome::refused(kMergeFailedMessage);
+            t.commit();
+            tellBatch(batch, number, bills);
+            return BillOutcome::done(kMergeDoneMessage);
+        });
     } catch (const std::exception &e) {
         return failed(e, kMergeFailedMessage);
     }
@@ -713,63 +717,65 @@ PlanBatchRestorer::PlanBatchRestorer(Connection &conn) : conn_(conn) {}
 BillOutcome PlanBatchRestorer::restore(long long planId)
 {
     try {
-        Transaction t(conn_);
-        RecordSet rs = conn_.query(
-            QStringLiteral("SELECT SplitUniteNum FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"), {planId});
-        if (rs.eof())
-            return BillOutcome::told(kPlanVanishedMessage);
-        const long long number = rs.toInt64(u"SplitUniteNum");
-        if (number == 0)
-            return BillOutcome::told(kRestoreNotGeneratedMessage);
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            RecordSet rs = conn_.query(
+                QStringLiteral("SELECT SplitUniteNum FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"), {planId});
+            if (rs.eof())
+                return BillOutcome::told(kPlanVanishedMessage);
+            const long long number = rs.toInt64(u"SplitUniteNum");
+            if (number == 0)
+                return BillOutcome::told(kRestoreNotGeneratedMessage);
 
-        // The months of the batch's plans and its sources first, then the
-        // plans, locked together in id order.
-        const QString ofBatch = QStringLiteral("SplitUniteNum = ? OR PurPlanMainID IN (SELECT PurPlanMainID FROM "
-                                               "Cg_SplitUnite WHERE SplitUniteNum = ?)");
-        const std::set<std::pair<int, int>> locked = lockMonthsFirst(conn_, ofBatch, {number, number});
-        RecordSet plans = conn_.query(QStringLiteral("SELECT PurPlanMainID, PurPlanNum, transmitter, SplitUniteFlag, "
-                                                     "SplitUniteNum, KjYear, Period FROM Cg_PurPlanMain "
-                                                     "WHERE SplitUniteNum = ? OR "
-                                                     "PurPlanMainID IN (SELECT PurPlanMainID FROM Cg_SplitUnite "
-                                                     "WHERE SplitUniteNum = ?) ORDER BY PurPlanMainID") +
-                                          conn_.dialect().forUpdate(),
-                                      {number, number});
-        QString issued, taken;
-        bool any = false;
-        std::set<std::pair<int, int>> months; // of the batch and its sources
-        for (; !plans.eof(); plans.moveNext()) {
-            months.insert({plans.toInt(u"KjYear"), plans.toInt(u"Period")});
-            requireLockedMonth(conn_, locked, plans.toInt(u"KjYear"), plans.toInt(u"Period"));
-            if (plans.toInt64(u"SplitUniteNum") != number)
-                continue;
-            any = true;
-            if (issued.isEmpty() && !plans.trimmed(u"transmitter").isEmpty())
-                issued = plans.trimmed(u"PurPlanNum");
-            if (taken.isEmpty() && plans.toInt(u"SplitUniteFlag") != 0)
-                taken = plans.trimmed(u"PurPlanNum");
-        }
-        if (!any)
-            return BillOutcome::told(kPlanVanishedMessage);
-        if (!issued.isEmpty())
-            return BillOutcome::told(restoreIssuedMessage(issued));
-        if (!taken.isEmpty())
-            return BillOutcome::told(restoreTakenMessage(taken));
-        for (const auto &[year, period] : months)
-            if (BillOutcome o = guardPlanPeriod(conn_, year, period); !o)
-                return o;
+            // The months of the batch's plans and its sources first, then the
+            // plans, locked together in id order.
+            const QString ofBatch = QStringLiteral("SplitUniteNum = ? OR PurPlanMainID IN (SELECT PurPlanMainID FROM "
+                                                   "Cg_SplitUnite WHERE SplitUniteNum = ?)");
+            const std::set<std::pair<int, int>> locked = lockMonthsFirst(conn_, ofBatch, {number, number});
+            RecordSet plans = conn_.query(QStringLiteral("SELECT PurPlanMainID, PurPlanNum, transmitter, SplitUniteFlag, "
+                                                         "SplitUniteNum, KjYear, Period FROM Cg_PurPlanMain "
+                                                         "WHERE SplitUniteNum = ? OR "
+                                                         "PurPlanMainID IN (SELECT PurPlanMainID FROM Cg_SplitUnite "
+                                                         "WHERE SplitUniteNum = ?) ORDER BY PurPlanMainID") +
+                                              conn_.dialect().forUpdate(),
+                                          {number, number});
+            QString issued, taken;
+            bool any = false;
+            std::set<std::pair<int, int>> months; // of the batch and its sources
+            for (; !plans.eof(); plans.moveNext()) {
+                months.insert({plans.toInt(u"KjYear"), plans.toInt(u"Period")});
+                requireLockedMonth(conn_, locked, plans.toInt(u"KjYear"), plans.toInt(u"Period"));
+                if (plans.toInt64(u"SplitUniteNum") != number)
+                    continue;
+                any = true;
+                if (issued.isEmpty() && !plans.trimmed(u"transmitter").isEmpty())
+                    issued = plans.trimmed(u"PurPlanNum");
+                if (taken.isEmpty() && plans.toInt(u"SplitUniteFlag") != 0)
+                    taken = plans.trimmed(u"PurPlanNum");
+            }
+            if (!any)
+                return BillOutcome::told(kPlanVanishedMessage);
+            if (!issued.isEmpty())
+                return BillOutcome::told(restoreIssuedMessage(issued));
+            if (!taken.isEmpty())
+                return BillOutcome::told(restoreTakenMessage(taken));
+            for (const auto &[year, period] : months)
+                if (BillOutcome o = guardPlanPeriod(conn_, year, period); !o)
+                    return o;
 
-        conn_.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET SplitUniteFlag = 0 WHERE PurPlanMainID IN "
-                                     "(SELECT PurPlanMainID FROM Cg_SplitUnite WHERE SplitUniteNum = ?)"),
-                      {number});
-        conn_.execute(QStringLiteral("DELETE FROM Cg_SplitUnite WHERE SplitUniteNum = ?"), {number});
-        conn_.execute(QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID IN "
-                                     "(SELECT PurPlanMainID FROM Cg_PurPlanMain WHERE SplitUniteNum = ?)"),
-                      {number});
-        // A generated plan that another document refers to keeps the database
-        // from deleting it: that refusal is what tells the plan is in use.
-        conn_.execute(QStringLiteral("DELETE FROM Cg_PurPlanMain WHERE SplitUniteNum = ?"), {number});
-        t.commit();
-        return BillOutcome::done(kRestoreDoneMessage);
+            conn_.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET SplitUniteFlag = 0 WHERE PurPlanMainID IN "
+                                         "(SELECT PurPlanMainID FROM Cg_SplitUnite WHERE SplitUniteNum = ?)"),
+                          {number});
+            conn_.execute(QStringLiteral("DELETE FROM Cg_SplitUnite WHERE SplitUniteNum = ?"), {number});
+            conn_.execute(QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID IN "
+                                         "(SELECT PurPlanMainID FROM Cg_PurPlanMain WHERE SplitUniteNum = ?)"),
+                          {number});
+            // A generated plan that another document refers to keeps the database
+            // from deleting it: that refusal is what tells the plan is in use.
+            conn_.execute(QStringLiteral("DELETE FROM Cg_PurPlanMain WHERE SplitUniteNum = ?"), {number});
+            t.commit();
+            return BillOutcome::done(kRestoreDoneMessage);
+        });
     } catch (const DbError &e) {
         if (e.kind() == DbError::InUse)
             return BillOutcome::told(kRestoreInUseMessage);

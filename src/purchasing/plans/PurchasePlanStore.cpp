@@ -257,20 +257,25 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
     int lineNo = 0;
     bool writingLines = false;
     try {
-        Transaction t(conn_);
-        // A stored plan first (its lock, its state, the month it is stored
-        // in), then the month it is saved into, which may have been closed
-        // since it was checked.
-        if (mode == SaveMode::Edit)
-            if (BillOutcome o = guardStored(id, false, {WantedPeriod{p.year, p.month, {}}}); !o)
+        const BillOutcome written = againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            // A stored plan first (its lock, its state, the month it is stored
+            // in), then the month it is saved into, which may have been closed
+            // since it was checked.
+            if (mode == SaveMode::Edit)
+                if (BillOutcome o = guardStored(id, false, {WantedPeriod{p.year, p.month, {}}}); !o)
+                    return o;
+            if (BillOutcome o = guardPlanPeriod(conn_, p.year, p.month); !o)
                 return o;
-        if (BillOutcome o = guardPlanPeriod(conn_, p.year, p.month); !o)
-            return o;
-        writePurchaseHeader(conn_, kPlanTables, kPurchasePlanBillCode, mode, header, id, number);
-        writingLines = true;
-        insertPlanLines(conn_, draft, id, ctx_.quantityDecimals, lineNo);
-        writingLines = false;
-        t.commit();
+            writePurchaseHeader(conn_, kPlanTables, kPurchasePlanBillCode, mode, header, id, number);
+            writingLines = true;
+            insertPlanLines(conn_, draft, id, ctx_.quantityDecimals, lineNo);
+            writingLines = false;
+            t.commit();
+            return BillOutcome::done();
+        });
+        if (!written)
+            return written;
     } catch (const std::exception &e) {
         if (writingLines && lineNo > 0 && outOfRangeRefusal(e, lineNo))
             return BillOutcome::refused(lineOutOfRange(lineNo)).atCell(lineNo);

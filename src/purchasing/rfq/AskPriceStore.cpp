@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/DocumentSaveRules.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/RowVersion.h"
@@ -233,6 +234,8 @@ BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode, co
     try {
         Transaction t(conn_);
         if (mode == AskPriceSaveMode::New) {
+            // A typed value the header cannot hold fails before the counters.
+            requireRowFits(conn_, kHeaderTable, header);
             const NewBill taken = takeNewBill(conn_, kAskPriceBillCode);
             number = taken.number;
             id = taken.id;

@@ -403,16 +403,18 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
     if (!right.isEmpty() && !CheckRight(right, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        if (BillOutcome o = lockUnaudited(id); !o)
-            return o;
-        // Under the header's lock: lines first, then the header.
-        deleteSalesDocumentRows(conn_, kTables, id);
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            if (BillOutcome o = lockUnaudited(id); !o)
+                return o;
+            // Under the header's lock: lines first, then the header.
+            deleteSalesDocumentRows(conn_, kTables, id);
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kContractDeleteFailed));
     }
-    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- fill

@@ -152,8 +152,10 @@ void ConsignBillStore::rewriteHeader(long long id, const QVariantMap &header)
     conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
 }
 
-void ConsignBillStore::takeNumberAndId(const QString &billCode, QString &number, long long &id)
+void ConsignBillStore::takeNumberAndId(const QString &billCode, const QVariantMap &header, QString &number,
+                                       long long &id)
 {
+    requireRowFits(conn_, kHeaderTable, header);
     const NewBill taken = takeNewBill(conn_, billCode);
     number = taken.number;
     id = taken.id;
@@ -313,29 +315,31 @@ BillOutcome ConsignBillStore::removeUnaudited(long long id, int billType, const 
                                               const QString &audited)
 {
     try {
-        Transaction t(conn_);
-        const DocumentBooking first = lockDocumentBooking(conn_, consignBooking(), id);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, ") + kStoredPeriodColumns +
-                                       QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {id});
-        if (rs.recordCount() == 0 || (billType >= 0 && rs.toInt(u"BillType") != billType))
-            return BillOutcome::told(vanished);
-        requireSameBooking(first, StoredSalesPeriod::of(rs, u"ConsignDate").booking());
-        if (BillOutcome o = guardStoredPeriod(rs); !o)
-            return o;
-        if (!rs.trimmed(u"Checker").isEmpty())
-            return BillOutcome::told(audited);
-        conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
-        if (conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? "
-                                         "AND Checker = ''"),
-                          {id}) != 1)
-            return BillOutcome::told(vanished);
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            const DocumentBooking first = lockDocumentBooking(conn_, consignBooking(), id);
+            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, ") + kStoredPeriodColumns +
+                                           QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {id});
+            if (rs.recordCount() == 0 || (billType >= 0 && rs.toInt(u"BillType") != billType))
+                return BillOutcome::told(vanished);
+            requireSameBooking(first, StoredSalesPeriod::of(rs, u"ConsignDate").booking());
+            if (BillOutcome o = guardStoredPeriod(rs); !o)
+                return o;
+            if (!rs.trimmed(u"Checker").isEmpty())
+                return BillOutcome::told(audited);
+            conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
+            if (conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? "
+                                             "AND Checker = ''"),
+                              {id}) != 1)
+                return BillOutcome::told(vanished);
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
     }
-    return BillOutcome::done();
 }
 
 } // namespace ly

@@ -216,8 +216,10 @@ protected:
                                      const QString &vanished, const QString &audited, RecordSet &row);
     // Inside the save's transaction: the edited header written, its lines gone.
     void rewriteHeader(long long id, const QVariantMap &header);
-    // Inside the save's transaction: the number and the record id of a new document.
-    void takeNumberAndId(const QString &billCode, QString &number, long long &id);
+    // Inside the save's transaction: the number and the record id of a new
+    // document, once its `header` is found to fit its columns (else the
+    // OutOfRange error its insert would meet, before anything is taken).
+    void takeNumberAndId(const QString &billCode, const QVariantMap &header, QString &number, long long &id);
     // Inside the save's transaction: the new header row, unaudited.
     void insertHeader(QVariantMap header, long long id, const QString &number);
 

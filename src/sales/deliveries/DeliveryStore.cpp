@@ -445,7 +445,7 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
         }
         if (BillOutcome o = lockSourceOrder(sourceOrderId(draft), true, draft); !o)
             return o;
-        takeNumberAndId(kDeliveryBillCode, number, id);
+        takeNumberAndId(kDeliveryBillCode, header, number, id);
         header.insert(QStringLiteral("returnsource"), id);
         header.insert(QStringLiteral("OrderBillMainID"), sourceOrderId(draft));
         header.insert(QStringLiteral("OrderCode"), text(DlvOrder));

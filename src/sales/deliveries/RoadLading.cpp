@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "db/RowVersion.h"
@@ -75,11 +76,7 @@ BillOutcome RoadLadingStore::write(RoadLadingDraft &d, const QDate &send, const 
     const bool isNew = d.id == 0;
     RoadLadingDraft saved = d;
     Transaction t(conn_);
-    if (isNew) {
-        const NewBill bill = takeNewBill(conn_, kRoadLadingBillCode);
-        saved.number = bill.number;
-        saved.id = bill.id;
-    } else {
+    if (!isNew) {
         // Lock, then re-read the state the edit began from: an audit or a
         // delete that came first wins.
         if (!claimRowVersion(conn_, kTable, kId, d.id, d.rowVersion))
@@ -102,6 +99,11 @@ BillOutcome RoadLadingStore::write(RoadLadingDraft &d, const QDate &send, const 
         {QStringLiteral("Maker"), ctx_.operatorName.trimmed()},
     };
     if (isNew) {
+        // A typed value the row cannot hold fails before the counters.
+        requireRowFits(conn_, kTable, row);
+        const NewBill bill = takeNewBill(conn_, kRoadLadingBillCode);
+        saved.number = bill.number;
+        saved.id = bill.id;
         row.insert(kId, saved.id);
         row.insert(QStringLiteral("roadladingnum"), saved.number.trimmed());
         conn_.insertRow(kTable, row);

@@ -1,5 +1,6 @@
 #include "sales/invoices/InvoicePosting.h"
 
+#include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/Rights.h"
 #include "db/Catalog.h"
@@ -245,7 +246,7 @@ BillOutcome invoiceFailure(const std::exception &e, const QString &otherwise)
         case DbError::Busy:
             return BillOutcome::refused(kTryAgainMessage);
         case DbError::ConnectionLost:
-            return BillOutcome::refused(kConnectionLost);
+            return BillOutcome::refused(connectionFailureMessage(*db, kConnectionLost));
         case DbError::Conflict:
             return BillOutcome::told(kInvoiceChangedByOther);
         default:
@@ -401,40 +402,42 @@ BillOutcome InvoicePosting::audit(long long id)
     if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        RecordSet head;
-        if (BillOutcome o = lockInvoiceHeader(conn_, id, QStringLiteral("*"), head); !o)
-            return o;
-        if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"InvalideMaker").isEmpty())
-            return BillOutcome::told(kInvoiceAlreadyAudited);
-        const bool cash = head.toInt(u"InvoiceFlag") == 0;
-        const QVector<Link> links = readLinks(conn_, id);
-        const LockedSources sources = lockSources(conn_, links);
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            RecordSet head;
+            if (BillOutcome o = lockInvoiceHeader(conn_, id, QStringLiteral("*"), head); !o)
+                return o;
+            if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"InvalideMaker").isEmpty())
+                return BillOutcome::told(kInvoiceAlreadyAudited);
+            const bool cash = head.toInt(u"InvoiceFlag") == 0;
+            const QVector<Link> links = readLinks(conn_, id);
+            const LockedSources sources = lockSources(conn_, links);
 
-        if (const std::optional<SourceRefusal> r = refusalOfSources(links, sources, true))
-            return BillOutcome::told(refusalText(links.at(r->link), *r, kind_.red()));
-        // A cash sale is received through the delivery lines it invoices:
-        // without one there is no customer line to write the receipt off
-        // against, and the audit fails as a whole.
-        if (cash && links.isEmpty())
-            return BillOutcome::refused(kInvoiceAuditFailed, IconStop);
-        if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET Checker = ?, RowVer = RowVer + 1 "
-                                         "WHERE InvoiceBillMainID = ? AND Checker = '' AND InvalideMaker = ''"),
-                          {ctx_.operatorName, id}) != 1)
-            return BillOutcome::told(kInvoiceAlreadyAudited);
-        postLinks(conn_, links, sources, cash, 1);
+            if (const std::optional<SourceRefusal> r = refusalOfSources(links, sources, true))
+                return BillOutcome::told(refusalText(links.at(r->link), *r, kind_.red()));
+            // A cash sale is received through the delivery lines it invoices:
+            // without one there is no customer line to write the receipt off
+            // against, and the audit fails as a whole.
+            if (cash && links.isEmpty())
+                return BillOutcome::refused(kInvoiceAuditFailed, IconStop);
+            if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET Checker = ?, RowVer = RowVer + 1 "
+                                             "WHERE InvoiceBillMainID = ? AND Checker = '' AND InvalideMaker = ''"),
+                              {ctx_.operatorName, id}) != 1)
+                return BillOutcome::told(kInvoiceAlreadyAudited);
+            postLinks(conn_, links, sources, cash, 1);
 
-        if (cash) {
-            settleCashLines(conn_, id);
-            writeCashReceipt(conn_, ctx_, id, head, links);
-        }
-        t.commit();
+            if (cash) {
+                settleCashLines(conn_, id);
+                writeCashReceipt(conn_, ctx_, id, head, links);
+            }
+            t.commit();
+            return BillOutcome::done(QStringLiteral("审核完毕!"));
+        });
     } catch (const NumberingError &e) {
         return BillOutcome::refused(e.message());
     } catch (const std::exception &e) {
         return invoiceFailure(e, kInvoiceAuditFailed);
     }
-    return BillOutcome::done(QStringLiteral("审核完毕!"));
 }
 
 // ---------------------------------------------------------------- unaudit, void
@@ -453,58 +456,60 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
         return BillOutcome::silent();
     const QString notAudited = pick("该单据未审核,不允许再弃审!", "该单据未审核,不允许作废!");
     try {
-        Transaction t(conn_);
-        RecordSet head;
-        if (BillOutcome o = lockInvoiceHeader(conn_, id,
-                                              QStringLiteral("Checker, AccountOpt, ArBookFlag, InvalideMaker, "
-                                                             "InvoiceFlag, ReturnMoneyID, MoneyWareCode, InvoiceDate, ") +
-                                                  kStoredPeriodColumns,
-                                              head);
-            !o)
-            return o;
-        if (head.trimmed(u"Checker").isEmpty())
-            return BillOutcome::told(notAudited);
-        if (!head.trimmed(u"AccountOpt").isEmpty())
-            return BillOutcome::told(pick("该单据已经结帐,不允许弃审!", "该单据已经结帐,不允许作废!"));
-        if (head.toInt(u"ArBookFlag") == 1)
-            return BillOutcome::told(pick("该单据已被应收系统使用,不允许弃审!", "该单据已被应收系统使用,不允许作废!"));
-        if (!head.trimmed(u"InvalideMaker").isEmpty())
-            return BillOutcome::told(pick("该单据已被作废,不允许弃审!", "该单据已被作废,不允许再作废!"));
-        const bool cash = head.toInt(u"InvoiceFlag") == 0;
-        const long long receiptId = head.toInt64(u"ReturnMoneyID");
-        const QString writeOffCode = head.trimmed(u"MoneyWareCode");
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            RecordSet head;
+            if (BillOutcome o = lockInvoiceHeader(conn_, id,
+                                                  QStringLiteral("Checker, AccountOpt, ArBookFlag, InvalideMaker, "
+                                                                 "InvoiceFlag, ReturnMoneyID, MoneyWareCode, InvoiceDate, ") +
+                                                      kStoredPeriodColumns,
+                                                  head);
+                !o)
+                return o;
+            if (head.trimmed(u"Checker").isEmpty())
+                return BillOutcome::told(notAudited);
+            if (!head.trimmed(u"AccountOpt").isEmpty())
+                return BillOutcome::told(pick("该单据已经结帐,不允许弃审!", "该单据已经结帐,不允许作废!"));
+            if (head.toInt(u"ArBookFlag") == 1)
+                return BillOutcome::told(pick("该单据已被应收系统使用,不允许弃审!", "该单据已被应收系统使用,不允许作废!"));
+            if (!head.trimmed(u"InvalideMaker").isEmpty())
+                return BillOutcome::told(pick("该单据已被作废,不允许弃审!", "该单据已被作废,不允许再作废!"));
+            const bool cash = head.toInt(u"InvoiceFlag") == 0;
+            const long long receiptId = head.toInt64(u"ReturnMoneyID");
+            const QString writeOffCode = head.trimmed(u"MoneyWareCode");
 
-        const QString mark = voiding ? QStringLiteral("InvalideMaker = ?") : QStringLiteral("Checker = ''");
-        QVariantList args;
-        if (voiding)
-            args << ctx_.operatorName;
-        args << id;
-        if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET %1, ReturnMoneyID = 0, MoneyWareCode = '', "
-                                         "RowVer = RowVer + 1 WHERE InvoiceBillMainID = ? AND Checker <> '' "
-                                         "AND InvalideMaker = ''")
-                              .arg(mark),
-                          args) != 1)
-            return BillOutcome::told(notAudited);
-        const QVector<Link> links = readLinks(conn_, id);
-        const LockedSources sources = lockSources(conn_, links);
-        postLinks(conn_, links, sources, cash, -1);
-        if (cash) {
-            // Exactly what the audit switched on is switched off again.
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 ") + kMarkedLines, {id});
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 ") + kMarkedDeliveries, {id});
-            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0 "
-                                         "WHERE InvoiceBillMainID = ?"),
-                          {id});
-            if (!writeOffCode.isEmpty())
-                conn_.execute(QStringLiteral("DELETE FROM Xs_MoneyWare WHERE MoneyWareCode = ?"), {writeOffCode});
-            if (receiptId != 0)
-                conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {receiptId});
-        }
-        t.commit();
+            const QString mark = voiding ? QStringLiteral("InvalideMaker = ?") : QStringLiteral("Checker = ''");
+            QVariantList args;
+            if (voiding)
+                args << ctx_.operatorName;
+            args << id;
+            if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET %1, ReturnMoneyID = 0, MoneyWareCode = '', "
+                                             "RowVer = RowVer + 1 WHERE InvoiceBillMainID = ? AND Checker <> '' "
+                                             "AND InvalideMaker = ''")
+                                  .arg(mark),
+                              args) != 1)
+                return BillOutcome::told(notAudited);
+            const QVector<Link> links = readLinks(conn_, id);
+            const LockedSources sources = lockSources(conn_, links);
+            postLinks(conn_, links, sources, cash, -1);
+            if (cash) {
+                // Exactly what the audit switched on is switched off again.
+                conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 ") + kMarkedLines, {id});
+                conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 ") + kMarkedDeliveries, {id});
+                conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0 "
+                                             "WHERE InvoiceBillMainID = ?"),
+                              {id});
+                if (!writeOffCode.isEmpty())
+                    conn_.execute(QStringLiteral("DELETE FROM Xs_MoneyWare WHERE MoneyWareCode = ?"), {writeOffCode});
+                if (receiptId != 0)
+                    conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {receiptId});
+            }
+            t.commit();
+            return BillOutcome::done(voiding ? QStringLiteral("单据已被作废!") : QStringLiteral("弃审完毕!"));
+        });
     } catch (const std::exception &e) {
         return invoiceFailure(e, voiding ? kInvoiceVoidFailed : kInvoiceUnauditFailed);
     }
-    return BillOutcome::done(voiding ? QStringLiteral("单据已被作废!") : QStringLiteral("弃审完毕!"));
 }
 
 } // namespace ly

@@ -220,14 +220,19 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
     int lineNo = 0;
     bool writingLines = false;
     try {
-        Transaction t(conn_);
-        if (BillOutcome o = id != 0 ? rewriteHeader(draft, period, header) : insertHeader(draft, period, header, id, number);
-            !o)
-            return o;
-        writingLines = true;
-        writeLines(draft, id, number, lineNo);
-        writingLines = false;
-        t.commit();
+        const BillOutcome written = againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            if (BillOutcome o = id != 0 ? rewriteHeader(draft, period, header) : insertHeader(draft, period, header, id, number);
+                !o)
+                return o;
+            writingLines = true;
+            writeLines(draft, id, number, lineNo);
+            writingLines = false;
+            t.commit();
+            return BillOutcome::done();
+        });
+        if (!written)
+            return written;
     } catch (const NumberingError &e) {
         return BillOutcome::refused(e.message());
     } catch (const DbError &e) {
@@ -281,6 +286,8 @@ BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodRe
                   CustomerArAccount(conn_, draft.header.customerCode.trimmed(), AccountKind::Main));
     if (BillOutcome o = checkSources(draft); !o)
         return o;
+    // A typed value the header cannot hold fails before the counters.
+    requireRowFits(conn_, QStringLiteral("Xs_InvoiceBillMain"), header);
     const NewBill taken = takeNewBill(conn_, kind_.billCode);
     number = taken.number;
     id = taken.id;
@@ -432,16 +439,18 @@ std::optional<InvoiceDraft> InvoiceStore::load(long long id)
 BillOutcome InvoiceStore::remove(long long id)
 {
     try {
-        Transaction t(conn_);
-        if (BillOutcome o = lockUnaudited(conn_, id); !o)
-            return o;
-        dropLines(conn_, id);
-        conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id});
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            if (BillOutcome o = lockUnaudited(conn_, id); !o)
+                return o;
+            dropLines(conn_, id);
+            conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id});
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return invoiceFailure(e, kDeleteFailed);
     }
-    return BillOutcome::done();
 }
 
 } // namespace ly

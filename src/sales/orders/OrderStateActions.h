@@ -29,9 +29,10 @@ inline const QString kStateAlreadyOpen = QStringLiteral("该单据已打开,不�
 // Runs a state action: the right `right` (none when empty), then one
 // transaction that reads the document's state under its row lock
 // (`lockState`: nullopt for a document deleted meanwhile, refused with
-// `vanished`) and commits only when `body`, given that state, succeeds. A
-// failure rolls back and is told with `failed` where it has no message of
-// its own.
+// `vanished`) and commits only when `body`, given that state, succeeds; run
+// again when the document was moved while it waited
+// (againWhenMovedMeanwhile). A failure rolls back and is told with `failed`
+// where it has no message of its own.
 template <class LockState, class Body>
 BillOutcome runLockedStateAction(Connection &conn, const QString &operatorCode, const QString &right,
                                  const QString &failed, const QString &vanished, LockState lockState, Body body)
@@ -39,14 +40,16 @@ BillOutcome runLockedStateAction(Connection &conn, const QString &operatorCode, 
     if (!right.isEmpty() && !CheckRight(right, operatorCode, RightCheckAndLog, true, true, conn))
         return BillOutcome::silent();
     try {
-        Transaction t(conn);
-        const auto state = lockState();
-        if (!state)
-            return BillOutcome::told(vanished);
-        BillOutcome o = body(*state);
-        if (o)
-            t.commit();
-        return o;
+        return againWhenMovedMeanwhile(conn, [&] {
+            Transaction t(conn);
+            const auto state = lockState();
+            if (!state)
+                return BillOutcome::told(vanished);
+            BillOutcome o = body(*state);
+            if (o)
+                t.commit();
+            return o;
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, failed));
     }

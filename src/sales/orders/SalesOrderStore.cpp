@@ -505,31 +505,33 @@ BillOutcome SalesOrderStore::lockForEdit(long long id, long long loadedVersion, 
 BillOutcome SalesOrderStore::remove(long long id)
 {
     try {
-        Transaction t(conn_);
-        const DocumentBooking first = lockDocumentBooking(conn_, kOrderBooking, id);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderDate, ") + kStoredPeriodColumns +
-                                       QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {id});
-        if (rs.recordCount() == 0)
-            return BillOutcome::refused(kOrderVanishedMessage, IconInformation);
-        const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"OrderDate");
-        requireSameBooking(first, booked.booking());
-        if (BillOutcome o = guardStoredSalesPeriod(conn_, booked); !o)
-            return o;
-        if (!rs.trimmed(u"Checker").isEmpty() ||
-            conn_.scalar(QStringLiteral("SELECT 1 FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
-                                        "AND (ConsignQuantity <> 0 OR InvoiceQuantity <> 0)"),
-                         {id})
-                .isValid())
-            return BillOutcome::refused(kOrderAuditedEditMessage, IconInformation);
-        conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            const DocumentBooking first = lockDocumentBooking(conn_, kOrderBooking, id);
+            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderDate, ") + kStoredPeriodColumns +
+                                           QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {id});
+            if (rs.recordCount() == 0)
+                return BillOutcome::refused(kOrderVanishedMessage, IconInformation);
+            const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"OrderDate");
+            requireSameBooking(first, booked.booking());
+            if (BillOutcome o = guardStoredSalesPeriod(conn_, booked); !o)
+                return o;
+            if (!rs.trimmed(u"Checker").isEmpty() ||
+                conn_.scalar(QStringLiteral("SELECT 1 FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
+                                            "AND (ConsignQuantity <> 0 OR InvoiceQuantity <> 0)"),
+                             {id})
+                    .isValid())
+                return BillOutcome::refused(kOrderAuditedEditMessage, IconInformation);
+            conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
+            conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
     }
-    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- the order list

@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/RecordSet.h"
@@ -93,9 +94,16 @@ CustomerEventOutcome CustomerEventStore::add(Connection &conn, const CustomerEve
         // window's check is told as missing, not as a failed insert.
         if (const auto why = refusal(conn, entry))
             return refused(*why);
+        const QVariantList values = valuesOf(entry, *readTypedDate(entry.dateText.trimmed()));
+        // The id once the row is known to fit.
+        QVariantMap row;
+        const QStringList columns = kColumns.split(QStringLiteral(", "));
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            row.insert(columns.at(c), values.at(c));
+        requireRowFits(conn, QStringLiteral("Xs_Sjgz"), row);
         const long long id = NextBillId(conn, kIdFamily);
         QVariantList args{id};
-        args << valuesOf(entry, *readTypedDate(entry.dateText.trimmed()));
+        args << values;
         conn.execute(QStringLiteral("INSERT INTO Xs_Sjgz (ShiJianId, ") + kColumns +
                          QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                      args);

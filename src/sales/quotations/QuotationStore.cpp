@@ -338,12 +338,14 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
 
 BillOutcome deleteUnauditedQuotation(Connection &conn, long long id)
 {
-    Transaction t(conn);
-    if (BillOutcome o = lockUnaudited(conn, id, BillOutcome::told); !o)
-        return o;
-    deleteSalesDocumentRows(conn, kTables, id);
-    t.commit();
-    return BillOutcome::done();
+    return againWhenMovedMeanwhile(conn, [&] {
+        Transaction t(conn);
+        if (BillOutcome o = lockUnaudited(conn, id, BillOutcome::told); !o)
+            return o;
+        deleteSalesDocumentRows(conn, kTables, id);
+        t.commit();
+        return BillOutcome::done();
+    });
 }
 
 BillOutcome QuotationStore::remove(long long id)

@@ -62,8 +62,9 @@ private:
 // Deletes a quotation, lines first, in one transaction under its row lock:
 // refused when it is gone (kQuotationVanishedMessage), booked in a closed
 // sales period (the period guard's message) or audited
-// (kQuotationAuditedEditMessage), all with nothing removed. A database
-// failure is thrown, rolled back.
+// (kQuotationAuditedEditMessage), all with nothing removed; one that waited
+// for another user's change reads what it left (againWhenMovedMeanwhile).
+// A database failure is thrown, rolled back.
 BillOutcome deleteUnauditedQuotation(Connection &conn, long long id);
 
 } // namespace ly

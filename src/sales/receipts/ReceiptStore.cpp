@@ -6,6 +6,7 @@
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
@@ -218,13 +219,15 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
                 return o;
         if (BillOutcome o = guardSalesPeriod(conn_, period.year, period.period); !o)
             return o;
+        // A new receipt's number is the one it takes below.
+        QVariantMap row = receiptValues(d, isNew ? QString() : saved.number, m, period, date);
         if (isNew) {
+            // A typed value the row cannot hold fails before the counters.
+            requireRowFits(conn_, QStringLiteral("Xs_ReturnMoney"), row);
             const NewBill taken = takeNewBill(conn_, kReceiptBillCode);
             saved.number = taken.number;
             saved.id = taken.id;
-        }
-        QVariantMap row = receiptValues(d, saved.number, m, period, date);
-        if (isNew) {
+            row.insert(QStringLiteral("ReturnMoneyCode"), saved.number.trimmed());
             row.insert(QStringLiteral("ReturnMoneyID"), saved.id);
             row.insert(QStringLiteral("makerdate"), ctx_.businessDate);
             conn_.insertRow(QStringLiteral("Xs_ReturnMoney"), row);
@@ -247,19 +250,21 @@ BillOutcome ReceiptStore::audit(long long id)
     if (!CheckRight(kReceiptCheckRight, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        RecordSet rs;
-        if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
-            return o;
-        if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = ?, checkerdate = ? "
-                                         "WHERE ReturnMoneyID = ? AND Checker = ''"),
-                          {ctx_.operatorName.trimmed(), ctx_.businessDate, id}) != 1)
-            return BillOutcome::told(kAuditAgain);
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            RecordSet rs;
+            if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
+                return o;
+            if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = ?, checkerdate = ? "
+                                             "WHERE ReturnMoneyID = ? AND Checker = ''"),
+                              {ctx_.operatorName.trimmed(), ctx_.businessDate, id}) != 1)
+                return BillOutcome::told(kAuditAgain);
+            t.commit();
+            return BillOutcome::done(kAuditDone);
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
     }
-    return BillOutcome::done(kAuditDone);
 }
 
 BillOutcome ReceiptStore::unaudit(long long id)
@@ -267,34 +272,38 @@ BillOutcome ReceiptStore::unaudit(long long id)
     if (!CheckRight(kReceiptCheckRight, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        RecordSet rs;
-        if (BillOutcome o = lockReceipt(conn_, id, QStringLiteral(", Checker"), rs); !o)
-            return o;
-        // One statement decides: a write-off posted meanwhile makes it match
-        // no row.
-        if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = '' WHERE ReturnMoneyID = ? "
-                                         "AND Checker <> '' AND CapitalRemainMoney = CapitalReturnMoney AND NOT %1")
-                              .arg(kWrittenOff),
-                          {id}) != 1)
-            return BillOutcome::told(rs.trimmed(u"Checker").isEmpty() ? kUnauditNotAudited : kUnauditWrittenOff);
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            RecordSet rs;
+            if (BillOutcome o = lockReceipt(conn_, id, QStringLiteral(", Checker"), rs); !o)
+                return o;
+            // One statement decides: a write-off posted meanwhile makes it match
+            // no row.
+            if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = '' WHERE ReturnMoneyID = ? "
+                                             "AND Checker <> '' AND CapitalRemainMoney = CapitalReturnMoney AND NOT %1")
+                                  .arg(kWrittenOff),
+                              {id}) != 1)
+                return BillOutcome::told(rs.trimmed(u"Checker").isEmpty() ? kUnauditNotAudited : kUnauditWrittenOff);
+            t.commit();
+            return BillOutcome::done(kUnauditDone);
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
     }
-    return BillOutcome::done(kUnauditDone);
 }
 
 BillOutcome ReceiptStore::remove(long long id)
 {
-    Transaction t(conn_);
-    RecordSet rs;
-    if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
-        return o;
-    if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) != 1)
-        return BillOutcome::told(kReceiptAuditedNoEdit);
-    t.commit();
-    return BillOutcome::done();
+    return againWhenMovedMeanwhile(conn_, [&] {
+        Transaction t(conn_);
+        RecordSet rs;
+        if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
+            return o;
+        if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) != 1)
+            return BillOutcome::told(kReceiptAuditedNoEdit);
+        t.commit();
+        return BillOutcome::done();
+    });
 }
 
 } // namespace ly

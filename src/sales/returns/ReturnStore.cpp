@@ -261,7 +261,7 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
         }
         if (BillOutcome o = lockSourceAndCheck(source.deliveryId, 0, lines, orderLineOf); !o)
             return o;
-        takeNumberAndId(kReturnBillCode, number, id);
+        takeNumberAndId(kReturnBillCode, header, number, id);
         header.insert(QStringLiteral("OrderBillMainID"), source.isSet() ? source.orderId : 0);
         header.insert(QStringLiteral("OrderCode"), source.isSet() ? source.orderCode : QString());
         header.insert(QStringLiteral("returnsource"), source.isSet() ? source.deliveryId : 0);

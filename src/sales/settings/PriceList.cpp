@@ -76,6 +76,12 @@ PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &
             if (changed == 0)
                 return PriceRowSave::Vanished;
         } else {
+            // A typed value the row cannot hold fails before the id is taken.
+            requireRowFits(conn, QStringLiteral("Xs_PriceList"),
+                           {{QStringLiteral("CusCode"), row.cusCode},
+                            {QStringLiteral("WareCode"), row.wareCode},
+                            {QStringLiteral("Quantity"), row.quantity.toVariant()},
+                            {QStringLiteral("CapitalUnitTaxPrice"), row.capitalTaxPrice.toVariant()}});
             const long long id = NextBillIds(conn, kPriceListIdCode, 1);
             conn.execute(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
                                         "CapitalUnitTaxPrice, PriceDate) VALUES (?, ?, ?, ?, ?, ?)"),

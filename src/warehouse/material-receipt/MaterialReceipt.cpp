@@ -314,82 +314,94 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
     QString invoiceNum = draft.invoiceNum.trimmed();
     QString number = draft.number;
     try {
-        Transaction t(conn_);
-        if (!isNew) {
-            // Both periods, the stored one and the new date's, and both
-            // warehouses locked before the header, in the order a close
-            // takes them.
-            const DocumentBooking stored = readDocumentBooking(conn_, kWarehouseDatedBooking, draft.id);
-            lockPeriodsFirst(conn_, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, draft.date}},
-                             {stored.warehouse, draft.warehouse});
-            const GuardedBooking booked = guardStoredStockBooking(conn_, stored);
-            const LockedHeader h = lockHeader(conn_, draft.id);
-            if (BillOutcome o = guardHeader(h); !o)
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            if (!isNew) {
+                // Both periods, the stored one and the new date's, and both
+                // warehouses locked before the header, in the order a close
+                // takes them.
+                const DocumentBooking stored = readDocumentBooking(conn_, kWarehouseDatedBooking, draft.id);
+                lockPeriodsFirst(conn_, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, draft.date}},
+                                 {stored.warehouse, draft.warehouse});
+                const GuardedBooking booked = guardStoredStockBooking(conn_, stored);
+                const LockedHeader h = lockHeader(conn_, draft.id);
+                if (BillOutcome o = guardHeader(h); !o)
+                    return o;
+                requireGuardedBooking(booked, h);
+                if (!booked.verdict)
+                    return booked.verdict;
+                // An edit keeps its invoice and its number whatever the screen holds.
+                invoiceId = h.invoiceId;
+                invoiceNum = h.invoiceNum;
+                number = h.number;
+            }
+            int year = 0, period = 0;
+            if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 1, 3, year, period); !o)
                 return o;
-            requireGuardedBooking(booked, h);
-            if (!booked.verdict)
-                return booked.verdict;
-            // An edit keeps its invoice and its number whatever the screen holds.
-            invoiceId = h.invoiceId;
-            invoiceNum = h.invoiceNum;
-            number = h.number;
-        }
-        int year = 0, period = 0;
-        if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 1, 3, year, period); !o)
-            return o;
-        const bool stamps = namesInvoice(invoiceId, invoiceNum);
-        if (stamps) {
-            if (BillOutcome o = lockInvoice(invoiceId, invoiceNum, isNew ? 0 : draft.id, !isNew); !o)
-                return o;
-        }
-        const QVariantList values{invoiceNum, invoiceId, draft.warehouse, draft.date, year, period, draft.department,
-                                  draft.supplier, draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
-        long long id = draft.id;
-        if (isNew) {
-            // Numbered by the workstation's clock, as its preview was.
-            number = NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Take).number;
-            id = NextBillId(conn_, kMaterialReceiptBillCode);
-            conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, InvoiceNum, InvoiceID, "
-                                         "WhCode, BillDate, kjYear, Period, DeptCode, SupplierCode, InOutClassCode, "
-                                         "Remark, PersonCode, Maker) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          QVariantList{id, kMaterialReceiptBillCode, number} + values);
-        } else {
-            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-            conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET InvoiceNum = ?, InvoiceID = ?, WhCode = ?, BillDate = ?, "
-                                         "kjYear = ?, Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, "
-                                         "Remark = ?, PersonCode = ?, Maker = ?, RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ?"),
-                          values + QVariantList{id});
-        }
-        const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
-                                  QStringLiteral("MNumber"),     QStringLiteral("FactReceiptQuan"),
-                                  QStringLiteral("Price"),       QStringLiteral("EMoney"),
-                                  QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney")};
-        QVector<QVariantList> rows;
-        rows.reserve(draft.lines.size());
-        for (qsizetype n = 0; n < draft.lines.size(); ++n) {
-            const MaterialReceiptNumbers &r = numbers[n];
-            const QVariant zero = dec(Decimal());
-            rows.append({id, int(n) + 1, draft.lines[n].material.trimmed(), dec(r.quantity), dec(r.price), dec(r.money),
-                         draft.planColumnsShown ? dec(r.planPrice) : zero,
-                         draft.planColumnsShown ? dec(r.planMoney) : zero});
-        }
-        line = 1; // from here an out-of-range value is a line's
-        insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, line);
-        if (stamps)
-            conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ?, BanlanPeriod = ?, BanlanKjYear = ? "
-                                         "WHERE InvoiceMainID = ? AND InvoiceNum = ?"),
-                          {draft.date, period, year, invoiceId, invoiceNum});
-        t.commit();
-        draft.id = id;
-        draft.number = number;
-        draft.invoiceId = invoiceId;
-        draft.invoiceNum = invoiceNum;
-        draft.maker = ctx_.operatorName;
+            const bool stamps = namesInvoice(invoiceId, invoiceNum);
+            if (stamps) {
+                if (BillOutcome o = lockInvoice(invoiceId, invoiceNum, isNew ? 0 : draft.id, !isNew); !o)
+                    return o;
+            }
+            const QVariantList values{invoiceNum, invoiceId, draft.warehouse, draft.date, year, period, draft.department,
+                                      draft.supplier, draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
+            long long id = draft.id;
+            if (isNew) {
+                // A typed value the header cannot hold fails before the counters.
+                static const QStringList kHeaderColumns{
+                    QStringLiteral("InvoiceNum"), QStringLiteral("InvoiceID"),      QStringLiteral("WhCode"),
+                    QStringLiteral("BillDate"),   QStringLiteral("kjYear"),         QStringLiteral("Period"),
+                    QStringLiteral("DeptCode"),   QStringLiteral("SupplierCode"),   QStringLiteral("InOutClassCode"),
+                    QStringLiteral("Remark"),     QStringLiteral("PersonCode"),     QStringLiteral("Maker")};
+                QVariantMap header;
+                for (qsizetype c = 0; c < kHeaderColumns.size(); ++c)
+                    header.insert(kHeaderColumns.at(c), values.at(c));
+                requireRowFits(conn_, QStringLiteral("Gy_InOutMain"), header);
+                // Numbered by the workstation's clock, as its preview was.
+                number = NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Take).number;
+                id = NextBillId(conn_, kMaterialReceiptBillCode);
+                conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, InvoiceNum, InvoiceID, "
+                                             "WhCode, BillDate, kjYear, Period, DeptCode, SupplierCode, InOutClassCode, "
+                                             "Remark, PersonCode, Maker) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              QVariantList{id, kMaterialReceiptBillCode, number} + values);
+            } else {
+                conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+                conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET InvoiceNum = ?, InvoiceID = ?, WhCode = ?, BillDate = ?, "
+                                             "kjYear = ?, Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, "
+                                             "Remark = ?, PersonCode = ?, Maker = ?, RowVer = RowVer + 1 "
+                                             "WHERE InOutMainID = ?"),
+                              values + QVariantList{id});
+            }
+            const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
+                                      QStringLiteral("MNumber"),     QStringLiteral("FactReceiptQuan"),
+                                      QStringLiteral("Price"),       QStringLiteral("EMoney"),
+                                      QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney")};
+            QVector<QVariantList> rows;
+            rows.reserve(draft.lines.size());
+            for (qsizetype n = 0; n < draft.lines.size(); ++n) {
+                const MaterialReceiptNumbers &r = numbers[n];
+                const QVariant zero = dec(Decimal());
+                rows.append({id, int(n) + 1, draft.lines[n].material.trimmed(), dec(r.quantity), dec(r.price), dec(r.money),
+                             draft.planColumnsShown ? dec(r.planPrice) : zero,
+                             draft.planColumnsShown ? dec(r.planMoney) : zero});
+            }
+            line = 1; // from here an out-of-range value is a line's
+            insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, line);
+            if (stamps)
+                conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ?, BanlanPeriod = ?, BanlanKjYear = ? "
+                                             "WHERE InvoiceMainID = ? AND InvoiceNum = ?"),
+                              {draft.date, period, year, invoiceId, invoiceNum});
+            t.commit();
+            draft.id = id;
+            draft.number = number;
+            draft.invoiceId = invoiceId;
+            draft.invoiceNum = invoiceNum;
+            draft.maker = ctx_.operatorName;
+            return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+        });
     } catch (const std::exception &e) {
         return saveFailure(e, line, kMaterialReceiptSaveFailed);
     }
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
 }
 
 BillOutcome MaterialReceiptStore::checkEditable(long long id)
@@ -410,32 +422,34 @@ BillOutcome MaterialReceiptStore::checkEditable(long long id)
 BillOutcome MaterialReceiptStore::remove(long long id)
 {
     try {
-        Transaction t(conn_);
-        const GuardedBooking booked = guardStoredPeriod(conn_, id);
-        const LockedHeader h = lockHeader(conn_, id);
-        if (BillOutcome o = guardHeader(h); !o)
-            return o;
-        requireGuardedBooking(booked, h);
-        if (!booked.verdict)
-            return booked.verdict;
-        const bool stamped = namesInvoice(h.invoiceId, h.invoiceNum);
-        if (stamped)
-            conn_.query(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
-                            conn_.dialect().forUpdate(),
-                        {h.invoiceId});
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
-        // The stamp stays while another receipt still carries the invoice.
-        if (stamped)
-            conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = NULL, BanlanPeriod = NULL, "
-                                         "BanlanKjYear = NULL WHERE InvoiceMainID = ? AND InvoiceNum = ? AND NOT EXISTS "
-                                         "(SELECT 1 FROM Gy_InOutMain m WHERE m.BillCode = ? AND m.InvoiceID = ?)"),
-                          {h.invoiceId, h.invoiceNum, kMaterialReceiptBillCode, h.invoiceId});
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            const GuardedBooking booked = guardStoredPeriod(conn_, id);
+            const LockedHeader h = lockHeader(conn_, id);
+            if (BillOutcome o = guardHeader(h); !o)
+                return o;
+            requireGuardedBooking(booked, h);
+            if (!booked.verdict)
+                return booked.verdict;
+            const bool stamped = namesInvoice(h.invoiceId, h.invoiceNum);
+            if (stamped)
+                conn_.query(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
+                                conn_.dialect().forUpdate(),
+                            {h.invoiceId});
+            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+            conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+            // The stamp stays while another receipt still carries the invoice.
+            if (stamped)
+                conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = NULL, BanlanPeriod = NULL, "
+                                             "BanlanKjYear = NULL WHERE InvoiceMainID = ? AND InvoiceNum = ? AND NOT EXISTS "
+                                             "(SELECT 1 FROM Gy_InOutMain m WHERE m.BillCode = ? AND m.InvoiceID = ?)"),
+                              {h.invoiceId, h.invoiceNum, kMaterialReceiptBillCode, h.invoiceId});
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kMaterialReceiptDeleteFailed));
     }
-    return BillOutcome::done();
 }
 
 BillOutcome MaterialReceiptStore::audit(long long id) { return changeAudit(conn_, ctx_, id, true); }

@@ -85,34 +85,36 @@ BillOutcome PurchaseLineWriteOffStore::run(const QVector<PurchaseLineKey> &lines
     if (keys.isEmpty())
         return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        // The periods first, in one order: the write-off date's (or, for an
-        // undo, those the lines were written off in) and the receipts' own,
-        // which a close locks before it marks the receipts.
-        const StockPeriodSet receiptPeriods = warehouseDocumentPeriods(conn_, receiptIds(keys));
-        const StockPeriods undone = writeOff ? StockPeriods{} : writeOffPeriods(keys);
-        QVector<WantedPeriod> wanted;
-        if (writeOff)
-            wanted.append(WantedPeriod{0, 0, date});
-        for (const auto &[y, p] : undone)
-            wanted.append(WantedPeriod{y, p, {}});
-        for (const auto &[y, p] : receiptPeriods)
-            wanted.append(WantedPeriod{y, p, {}});
-        lockPeriodsFirst(conn_, CloseModule::Stock, wanted);
-        int year = 0, period = 0;
-        if (writeOff)
-            if (BillOutcome o = lockedPeriod(date, year, period); !o)
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            // The periods first, in one order: the write-off date's (or, for an
+            // undo, those the lines were written off in) and the receipts' own,
+            // which a close locks before it marks the receipts.
+            const StockPeriodSet receiptPeriods = warehouseDocumentPeriods(conn_, receiptIds(keys));
+            const StockPeriods undone = writeOff ? StockPeriods{} : writeOffPeriods(keys);
+            QVector<WantedPeriod> wanted;
+            if (writeOff)
+                wanted.append(WantedPeriod{0, 0, date});
+            for (const auto &[y, p] : undone)
+                wanted.append(WantedPeriod{y, p, {}});
+            for (const auto &[y, p] : receiptPeriods)
+                wanted.append(WantedPeriod{y, p, {}});
+            lockPeriodsFirst(conn_, CloseModule::Stock, wanted);
+            int year = 0, period = 0;
+            if (writeOff)
+                if (BillOutcome o = lockedPeriod(date, year, period); !o)
+                    return o;
+            lockLines(keys, receiptPeriods);
+            if (BillOutcome o = checkLines(keys, writeOff, undone); !o)
                 return o;
-        lockLines(keys, receiptPeriods);
-        if (BillOutcome o = checkLines(keys, writeOff, undone); !o)
-            return o;
-        if (writeStamp(keys, writeOff, date, year, period) != keys.size())
-            return BillOutcome::refused(kWriteOffLineTakenMessage);
-        t.commit();
+            if (writeStamp(keys, writeOff, date, year, period) != keys.size())
+                return BillOutcome::refused(kWriteOffLineTakenMessage);
+            t.commit();
+            return BillOutcome::done(writeOff ? kWriteOffDoneMessage : kUndoWriteOffDoneMessage);
+        });
     } catch (const std::exception &e) {
         return storeFailure(e, writeOff ? kWriteOffFailedMessage : kUndoWriteOffFailedMessage, {});
     }
-    return BillOutcome::done(writeOff ? kWriteOffDoneMessage : kUndoWriteOffDoneMessage);
 }
 
 // The stock period of the write-off date, still open: a close that committed

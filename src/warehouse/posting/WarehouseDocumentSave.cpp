@@ -144,29 +144,31 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
                                     const WarehouseRemoveSteps &steps)
 {
     try {
-        Transaction t(conn);
-        const DocumentBooking booked = readDocumentBooking(conn, kWarehouseBooking, id);
-        const BillOutcome period =
-            booked.found ? guardStockBookings(conn, {stockBookingOf(booked)}) : BillOutcome::done();
-        if (BillOutcome o = steps.guardStored(); !o)
-            return o;
-        const StoredDocument stored = posting.readStored(id, steps.sourceColumn);
-        requireSameBooking(booked, lockedBooking(stored));
-        if (!period)
-            return period;
-        if (BillOutcome o = refuseFrozenWarehouses(conn, {stored.warehouse}); !o)
-            return o;
-        if (stored.sourceId != 0)
-            steps.lockSource(stored.sourceId);
-        lockPostedRows(posting, stored.warehouse, {}, stored, steps);
-        if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::Now); !o)
-            return o;
-        deleteWarehouseDocument(conn, id);
-        t.commit();
+        return againWhenMovedMeanwhile(conn, [&]() -> BillOutcome {
+            Transaction t(conn);
+            const DocumentBooking booked = readDocumentBooking(conn, kWarehouseBooking, id);
+            const BillOutcome period =
+                booked.found ? guardStockBookings(conn, {stockBookingOf(booked)}) : BillOutcome::done();
+            if (BillOutcome o = steps.guardStored(); !o)
+                return o;
+            const StoredDocument stored = posting.readStored(id, steps.sourceColumn);
+            requireSameBooking(booked, lockedBooking(stored));
+            if (!period)
+                return period;
+            if (BillOutcome o = refuseFrozenWarehouses(conn, {stored.warehouse}); !o)
+                return o;
+            if (stored.sourceId != 0)
+                steps.lockSource(stored.sourceId);
+            lockPostedRows(posting, stored.warehouse, {}, stored, steps);
+            if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::Now); !o)
+                return o;
+            deleteWarehouseDocument(conn, id);
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return warehouseActionFailure(e, kWarehouseDeleteFailed);
     }
-    return BillOutcome::done();
 }
 
 } // namespace ly

@@ -534,8 +534,10 @@ BillOutcome warehouseStateAction(Connection &conn, const QString &right, const Q
     if (!CheckRight(right, operatorCode, RightCheckAndLog, true, true, conn))
         return BillOutcome::silent();
     try {
-        Transaction t(conn);
-        return act(t);
+        return againWhenMovedMeanwhile(conn, [&] {
+            Transaction t(conn);
+            return act(t);
+        });
     } catch (const std::exception &e) {
         return failed(e);
     }
@@ -640,6 +642,8 @@ bool warehousePricedByPlan(Connection &conn, const QString &warehouse)
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number)
 {
+    // A typed value the header cannot hold fails before the counters.
+    requireRowFits(conn, QStringLiteral("Gy_InOutMain"), header);
     const NewBill bill = takeNewBill(conn, billCode, warehouse.trimmed());
     number = bill.number;
     insertWarehouseDocument(conn, billCode, bill, std::move(header));

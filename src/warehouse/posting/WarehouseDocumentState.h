@@ -103,8 +103,9 @@ BillOutcome guardReceiptLines(Connection &conn, long long id, const QString &set
 
 // A state action (an audit, an unaudit) the operator's right `right` allows
 // (asked with its usage-log row; a refusal says nothing more): `act` runs in
-// one transaction and commits it; what it throws is told with `failed`, in
-// the database's own words where it has them.
+// one transaction and commits it, again in a new one when the document was
+// moved while it waited (againWhenMovedMeanwhile); what it throws is told
+// with `failed`, in the database's own words where it has them.
 BillOutcome warehouseStateAction(Connection &conn, const QString &right, const QString &operatorCode,
                                  const QString &failed, const std::function<BillOutcome(Transaction &)> &act);
 // The same with the action's own telling of what it throws.
@@ -475,7 +476,9 @@ BillOutcome warehouseLinesTextsFit(Connection &conn, const QString &table, const
 }
 
 // A new document's header inserted with its number (by warehouse where the
-// bill code numbers so, into `number`) and id, taken here; returns the id.
+// bill code numbers so, into `number`) and id, taken here once the header is
+// found to fit its columns (else the OutOfRange error its insert would meet,
+// before anything is taken); returns the id.
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number);
 // The same with the number and id the caller took with those of the other

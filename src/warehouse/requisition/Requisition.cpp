@@ -463,18 +463,20 @@ BillOutcome RequisitionStore::lockEditable(long long id, const GuardedBooking &b
 BillOutcome RequisitionStore::remove(long long id)
 {
     try {
-        Transaction t(conn_);
-        const GuardedBooking booked = guardRequisitionPeriod(conn_, id);
-        RequisitionState state;
-        if (BillOutcome o = lockEditable(id, booked, state); !o)
-            return o;
-        conn_.execute(QStringLiteral("DELETE FROM Kf_IssueSub WHERE IssueMainId = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Kf_IssueMain WHERE IssueMainId = ?"), {id});
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            const GuardedBooking booked = guardRequisitionPeriod(conn_, id);
+            RequisitionState state;
+            if (BillOutcome o = lockEditable(id, booked, state); !o)
+                return o;
+            conn_.execute(QStringLiteral("DELETE FROM Kf_IssueSub WHERE IssueMainId = ?"), {id});
+            conn_.execute(QStringLiteral("DELETE FROM Kf_IssueMain WHERE IssueMainId = ?"), {id});
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
     }
-    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- audit and unaudit
@@ -510,19 +512,21 @@ BillOutcome RequisitionStore::moveReservation(long long id, bool audit)
 BillOutcome RequisitionStore::changeAudit(long long id, bool audit, const std::function<BillOutcome()> &takeRow)
 {
     try {
-        Transaction t(conn_);
-        const GuardedBooking booked = guardRequisitionPeriod(conn_, id);
-        if (BillOutcome o = takeRow(); !o)
-            return o;
-        requireGuardedRequisition(booked, lockRequisition(conn_, id));
-        if (!booked.verdict)
-            return booked.verdict;
-        moveReservation(id, audit);
-        t.commit();
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            const GuardedBooking booked = guardRequisitionPeriod(conn_, id);
+            if (BillOutcome o = takeRow(); !o)
+                return o;
+            requireGuardedRequisition(booked, lockRequisition(conn_, id));
+            if (!booked.verdict)
+                return booked.verdict;
+            moveReservation(id, audit);
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kStateFailed));
     }
-    return BillOutcome::done();
 }
 
 BillOutcome RequisitionStore::audit(long long id)

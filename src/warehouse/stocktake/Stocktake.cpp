@@ -469,11 +469,13 @@ BillOutcome StocktakeStore::lockStoredForSave(const StocktakeDraft &next, long l
                                      {next.id});
     if (rs.eof())
         return BillOutcome::told(kStocktakeVanished);
-    requireSameBooking(stored, bookingOfRow(rs, kStocktakeBooking));
+    // What another user did while this save waited for the lock is told
+    // first, as a save after theirs tells it.
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kStocktakePostedMessage);
     if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
         return BillOutcome::told(kDocumentChangedMessage);
+    requireSameBooking(stored, bookingOfRow(rs, kStocktakeBooking));
     if (BillOutcome o = guardStoredStockPeriod(conn_, rs.toInt(u"kjyear"), rs.toInt(u"period"), rs.date(u"BillDate"),
                                                {rs.trimmed(u"WhCode")});
         !o)
@@ -698,25 +700,27 @@ BillOutcome actionFailure(const std::exception &e, const QString &fallback)
 BillOutcome StocktakeStore::remove(long long id, const QString &postedMessage)
 {
     try {
-        Transaction t(conn_);
-        const StocktakeFirstRead first = readStocktakeFirst(conn_, id);
-        const BillOutcome periods = guardFirstRead(conn_, first);
-        const LockedStocktake s = lockStocktake(conn_, id);
-        if (!s.found)
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            const StocktakeFirstRead first = readStocktakeFirst(conn_, id);
+            const BillOutcome periods = guardFirstRead(conn_, first);
+            const LockedStocktake s = lockStocktake(conn_, id);
+            if (!s.found)
+                return BillOutcome::done();
+            requireSameStocktake(first, s);
+            if (s.posted)
+                return BillOutcome::told(postedMessage);
+            if (!periods)
+                return periods;
+            conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {id});
+            conn_.execute(QStringLiteral("DELETE FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {id});
+            liftFreeze(conn_, s.warehouse, id);
+            t.commit();
             return BillOutcome::done();
-        requireSameStocktake(first, s);
-        if (s.posted)
-            return BillOutcome::told(postedMessage);
-        if (!periods)
-            return periods;
-        conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {id});
-        liftFreeze(conn_, s.warehouse, id);
-        t.commit();
+        });
     } catch (const std::exception &e) {
         return actionFailure(e, kWarehouseDeleteFailed);
     }
-    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- activation
@@ -914,65 +918,67 @@ BillOutcome StocktakeStore::post(long long id)
     const auto [year, period] = *into;
 
     try {
-        Transaction t(conn_);
-        // The count's own period and the period posted into, whose close
-        // may have committed since the check above, before the count's
-        // header is claimed.
-        const DocumentBooking first = readDocumentBooking(conn_, kStocktakeBooking, id);
-        BillOutcome guarded = BillOutcome::done();
-        if (first.found && !first.warehouse.isEmpty())
-            guarded = guardPeriods(conn_, withOwnPeriod(conn_, first, {{year, period}}), first.warehouse);
-        if (BillOutcome o = claimForPosting(conn_, id); !o)
-            return o;
-        const RecordSet h = conn_.query(QStringLiteral("SELECT WhCode, BillNum, InClass, OutClass, DeptCode, PersonCode, "
-                                                       "Remark, kjyear, period, BillDate FROM Kf_InventoryMain "
-                                                       "WHERE InventoryMainId = ?"),
-                                        {id});
-        requireSameBooking(first, bookingOfRow(h, kStocktakeBooking));
-        const QString wh = h.trimmed(u"WhCode");
-        if (wh.isEmpty())
-            return BillOutcome::refused(kStocktakeNoWarehouse);
-        if (!guarded)
-            return guarded;
-        // Under KF_Forbid the activation holds only while the freeze does.
-        if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
-            return BillOutcome::told(kStocktakeNotActivated);
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            // The count's own period and the period posted into, whose close
+            // may have committed since the check above, before the count's
+            // header is claimed.
+            const DocumentBooking first = readDocumentBooking(conn_, kStocktakeBooking, id);
+            BillOutcome guarded = BillOutcome::done();
+            if (first.found && !first.warehouse.isEmpty())
+                guarded = guardPeriods(conn_, withOwnPeriod(conn_, first, {{year, period}}), first.warehouse);
+            if (BillOutcome o = claimForPosting(conn_, id); !o)
+                return o;
+            const RecordSet h = conn_.query(QStringLiteral("SELECT WhCode, BillNum, InClass, OutClass, DeptCode, PersonCode, "
+                                                           "Remark, kjyear, period, BillDate FROM Kf_InventoryMain "
+                                                           "WHERE InventoryMainId = ?"),
+                                            {id});
+            requireSameBooking(first, bookingOfRow(h, kStocktakeBooking));
+            const QString wh = h.trimmed(u"WhCode");
+            if (wh.isEmpty())
+                return BillOutcome::refused(kStocktakeNoWarehouse);
+            if (!guarded)
+                return guarded;
+            // Under KF_Forbid the activation holds only while the freeze does.
+            if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
+                return BillOutcome::told(kStocktakeNotActivated);
 
-        const CountedLines counted = readCountedLines(conn_, id);
-        StockPosting posting(conn_, PostingRule{StockFlow::Receipt, {}});
-        if (BillOutcome o = lockCountedPlaces(posting, wh, counted); !o)
-            return o;
+            const CountedLines counted = readCountedLines(conn_, id);
+            StockPosting posting(conn_, PostingRule{StockFlow::Receipt, {}});
+            if (BillOutcome o = lockCountedPlaces(posting, wh, counted); !o)
+                return o;
 
-        const QVariantMap common{
-            {QStringLiteral("BillDate"), dateOrNull(date)},
-            {QStringLiteral("kjYear"), year},
-            {QStringLiteral("Period"), period},
-            {QStringLiteral("WhCode"), wh},
-            {QStringLiteral("OperbillNum"), h.trimmed(u"BillNum")},
-            {QStringLiteral("DeptCode"), trimmedOrNull(h.trimmed(u"DeptCode"))},
-            {QStringLiteral("PersonCode"), trimmedOrNull(h.trimmed(u"PersonCode"))},
-            {QStringLiteral("Remark"), h.trimmed(u"Remark")},
-            {QStringLiteral("Maker"), ctx_.operatorName},
-            {QStringLiteral("KFChecker"), QString()},
-        };
-        const PostedDocuments docs = writePostedDocuments(conn_, id, wh, h, common, counted.posted);
-        // The gains registered as sources of their batches under the gain
-        // document; the losses drawn from their batches' sources.
-        posting.post(docs.gainId, wh, 0, counted.posted.changed);
+            const QVariantMap common{
+                {QStringLiteral("BillDate"), dateOrNull(date)},
+                {QStringLiteral("kjYear"), year},
+                {QStringLiteral("Period"), period},
+                {QStringLiteral("WhCode"), wh},
+                {QStringLiteral("OperbillNum"), h.trimmed(u"BillNum")},
+                {QStringLiteral("DeptCode"), trimmedOrNull(h.trimmed(u"DeptCode"))},
+                {QStringLiteral("PersonCode"), trimmedOrNull(h.trimmed(u"PersonCode"))},
+                {QStringLiteral("Remark"), h.trimmed(u"Remark")},
+                {QStringLiteral("Maker"), ctx_.operatorName},
+                {QStringLiteral("KFChecker"), QString()},
+            };
+            const PostedDocuments docs = writePostedDocuments(conn_, id, wh, h, common, counted.posted);
+            // The gains registered as sources of their batches under the gain
+            // document; the losses drawn from their batches' sources.
+            posting.post(docs.gainId, wh, 0, counted.posted.changed);
 
-        conn_.execute(QStringLiteral("UPDATE Kf_InventoryMain SET InMainId = ?, OutMainId = ?, ChalkitupMan = ? "
-                                     "WHERE InventoryMainId = ?"),
-                      {docs.gainId != 0 ? QVariant(docs.gainId) : QVariant(),
-                       docs.lossId != 0 ? QVariant(docs.lossId) : QVariant(), poster(), id});
-        liftFreeze(conn_, wh, id);
-        t.commit();
+            conn_.execute(QStringLiteral("UPDATE Kf_InventoryMain SET InMainId = ?, OutMainId = ?, ChalkitupMan = ? "
+                                         "WHERE InventoryMainId = ?"),
+                          {docs.gainId != 0 ? QVariant(docs.gainId) : QVariant(),
+                           docs.lossId != 0 ? QVariant(docs.lossId) : QVariant(), poster(), id});
+            liftFreeze(conn_, wh, id);
+            t.commit();
+            return BillOutcome::done(kStocktakePostDone);
+        });
     } catch (const StockShortage &e) {
         return BillOutcome::refused(e.message());
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(
             e, QStringLiteral("记帐中出现{%1}错误,程序自动恢复记帐前状态!").arg(QString::fromUtf8(e.what()).trimmed())));
     }
-    return BillOutcome::done(kStocktakePostDone);
 }
 
 // ---------------------------------------------------------------- undo

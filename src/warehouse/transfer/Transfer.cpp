@@ -331,8 +331,8 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft, const QVector<
 
 // The stored transfer's period guarded (and the new one of a save, `next`)
 // as read before its lock, then the transfer header locked and checked (not
-// moved meanwhile, not audited, not posted, not changed since it was
-// loaded), the periods' verdict told, then both generated headers in one
+// audited, not posted, not changed since it was loaded, then not moved
+// meanwhile), the periods' verdict told, then both generated headers in one
 // statement in id order (none audited, closed or posted), then their lines
 // as stored. The calendar comes before the headers, as a close takes it
 // before it marks them.
@@ -351,11 +351,11 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
                                        {id});
     if (head.eof())
         return BillOutcome::told(kTransferVanishedMessage);
-    requireSameSides(first, head);
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kTransferFrozenMessage);
     if (rowVer >= 0 && head.toInt64(u"RowVer") != rowVer)
         return BillOutcome::told(kDocumentChangedMessage);
+    requireSameSides(first, head);
     readStoredSides(head, stored);
     stored.head = storedHeader(head);
     if (!periods)
@@ -1021,37 +1021,39 @@ BillOutcome TransferStore::editable(long long id)
 BillOutcome TransferStore::remove(long long id)
 {
     try {
-        Transaction t(conn_);
-        Stored stored;
-        if (BillOutcome o = lockStored(id, -1, stored); !o)
-            return o;
-        if (BillOutcome o = refuseFrozenWarehouses(conn_, {stored.issue.warehouse, stored.receipt.warehouse}); !o)
-            return o;
-        PlacesByWarehouse issuePlaces, receiptPlaces;
-        addPlaces(issuePlaces, stored.issue.warehouse, stored.issue.lines);
-        addPlaces(receiptPlaces, stored.receipt.warehouse, stored.receipt.lines);
-        StockPosting issue(conn_, issueRule());
-        StockPosting receipt(conn_, receiptRule());
-        lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
-        issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
-        if (stored.receipt.found)
-            if (BillOutcome o = guardReceiptLines(stored.inId, std::nullopt); !o)
+        return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
+            Transaction t(conn_);
+            Stored stored;
+            if (BillOutcome o = lockStored(id, -1, stored); !o)
                 return o;
-        if (stored.issue.found)
-            issue.reverse(stored.outId, stored.issue, StockPosting::Write::Now);
-        if (stored.receipt.found)
-            receipt.reverse(stored.inId, stored.receipt, StockPosting::Write::Now);
-        conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
-                      {stored.inId, stored.outId});
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID IN (?, ?)"),
-                      {stored.inId, stored.outId});
-        t.commit();
+            if (BillOutcome o = refuseFrozenWarehouses(conn_, {stored.issue.warehouse, stored.receipt.warehouse}); !o)
+                return o;
+            PlacesByWarehouse issuePlaces, receiptPlaces;
+            addPlaces(issuePlaces, stored.issue.warehouse, stored.issue.lines);
+            addPlaces(receiptPlaces, stored.receipt.warehouse, stored.receipt.lines);
+            StockPosting issue(conn_, issueRule());
+            StockPosting receipt(conn_, receiptRule());
+            lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
+            issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
+            if (stored.receipt.found)
+                if (BillOutcome o = guardReceiptLines(stored.inId, std::nullopt); !o)
+                    return o;
+            if (stored.issue.found)
+                issue.reverse(stored.outId, stored.issue, StockPosting::Write::Now);
+            if (stored.receipt.found)
+                receipt.reverse(stored.inId, stored.receipt, StockPosting::Write::Now);
+            conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {id});
+            conn_.execute(QStringLiteral("DELETE FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
+            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
+                          {stored.inId, stored.outId});
+            conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID IN (?, ?)"),
+                          {stored.inId, stored.outId});
+            t.commit();
+            return BillOutcome::done();
+        });
     } catch (const std::exception &e) {
         return warehouseActionFailure(e, kWarehouseDeleteFailed);
     }
-    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- audit, unaudit

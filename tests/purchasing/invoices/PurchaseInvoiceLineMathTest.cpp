@@ -104,6 +104,36 @@ TEST(PurchaseInvoiceLineMath, FollowsTheDriverPerKind)
     }
 }
 
+// A price, amount or amount with tax that is no number, pasted into a line
+// that holds its figures, is refused as it stands: the cell keeps the text
+// and no other figure of the line moves.
+TEST(PurchaseInvoiceLineMath, AFigureThatIsNoNumberIsRefusedAndKept)
+{
+    const struct {
+        int kind;
+        const char *key;
+    } columns[] = {{3, "006"}, {3, "007"}, {4, "007"}, {4, "008"}, {4, "010"}};
+    const char *const texts[] = {"abc", "\u22123", "\uff15", "12abc", "1,000"};
+    for (const auto &c : columns) {
+        for (const char *text : texts) {
+            SCOPED_TRACE(std::string("kind ") + std::to_string(c.kind) + " " + c.key + " " + text);
+            const Cells filled = ly::isVatInvoice(c.kind) ? Cells{"17", "4", "10.5", "42.00", "7.14", "49.14"}
+                                                          : Cells{"4", "10.5", "42.00", "", "", ""};
+            PurchaseInvoiceLine l = lineOf(filled);
+            l.setCell(QString::fromLatin1(c.key), QString::fromUtf8(text));
+            std::array<QString, 6> expected = cellsOf(l);
+            const ly::BillOutcome o = ly::checkPurchaseInvoiceNumberCell(l, c.kind, QString::fromLatin1(c.key), 4, 2);
+            EXPECT_FALSE(o);
+            EXPECT_EQ(o.message.toStdString(), "请输入数字!");
+            EXPECT_EQ(cellsOf(l), expected);
+        }
+    }
+    // An empty figure is 0, as a cleared cell always was.
+    PurchaseInvoiceLine cleared = lineOf({"4", "", "42.00", "", "", ""});
+    EXPECT_TRUE(ly::checkPurchaseInvoiceNumberCell(cleared, 3, u"006", 4, 2));
+    EXPECT_EQ(cleared.cell(u"007"), QString());
+}
+
 TEST(PurchaseInvoiceKinds, FlagsTitleAndRightsPerKind)
 {
     struct K {

@@ -326,7 +326,7 @@ TEST_F(DbPurchaseInvoice, SaveChecksTellTheOperatorWhatIsWrong)
     const Case cases[] = {
         {"no lines", [](PurchaseInvoiceDraft &d) { d.lines.clear(); }, 3, "单据分录行数不能为零!"},
         {"repeated material", [](PurchaseInvoiceDraft &d) { d.lines.append(d.lines[0]); }, 3,
-         "(第 1 条单据分录)-物料编码与第2行分录物料编码重复!"},
+         "(第 2 条单据分录)-物料编码与第1行分录物料编码重复!"},
         {"not purchasable", [](PurchaseInvoiceDraft &d) { d.lines[0].setCell(u"001", QStringLiteral("P003")); }, 4,
          "(第 1 条单据分录)-此物料编码不存在!"},
         {"rate zero", [](PurchaseInvoiceDraft &d) { d.header.set(ly::IvFieldRate, QStringLiteral("0")); }, 3,
@@ -531,4 +531,52 @@ TEST_F(DbPurchaseInvoice, ASaveAndADeleteOfTheSameMaterialsInOppositeOrdersQueue
               QStringLiteral("0.012"));
     EXPECT_EQ(number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = 'P002'")).toString(),
               QStringLiteral("48"));
+}
+
+// A latest cost that the material's cost column cannot hold (P002 comes four
+// reels to a piece: a reel at 30,000,000,000 costs 120,000,000,000 a piece)
+// is told at its line before the invoice is numbered: no number, no id, no
+// row; a red invoice sets no cost, and a cost just inside the column saves.
+TEST_F(DbPurchaseInvoice, ALatestCostThatCannotBeStoredIsToldAtItsLine)
+{
+    const auto counters = [this] {
+        ly::RecordSet rs = conn().query(QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM Gy_Maxnum), (SELECT SUM(NowNumber) FROM Gy_Maxnum), "
+            "(SELECT SUM(IDNow) FROM Gy_BillNumber)"));
+        return QStringList{rs.text(0, 0), rs.text(0, 1), rs.text(0, 2)}.join(u'|');
+    };
+    struct Case {
+        int kind;
+        const char *price;
+        const char *message; // "" when it saves
+    };
+    const Case cases[] = {
+        {3, "30000000000", "单据中第  2 条分录录入数据超出允许范围!"},
+        {4, "30000000000", "单据中第  2 条分录录入数据超出允许范围!"},
+        {5, "30000000000", ""},
+        {3, "24999999999", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " at " + c.price);
+        PurchaseInvoiceDraft d = invoice(c.kind, {QStringLiteral("P001"), QStringLiteral("P002")});
+        const ly::InvoiceLineKeys k = ly::invoiceLineKeys(c.kind);
+        d.lines[1].setCell(k.quantity, QStringLiteral("1"));
+        d.lines[1].setCell(k.price, QString::fromLatin1(c.price));
+        ASSERT_TRUE(ly::checkPurchaseInvoiceNumberCell(d.lines[1], c.kind, k.price, 4, 2));
+        const QString before = counters();
+        const long long invoices = value(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain")).toLongLong();
+        const BillOutcome o = store().save(d, SaveMode::New, {});
+        if (*c.message == 0) {
+            EXPECT_TRUE(o) << o.message.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message.toStdString(), c.message);
+        EXPECT_EQ(o.focus, BillOutcome::LineCell);
+        EXPECT_EQ(o.line, 2);
+        EXPECT_EQ(counters(), before);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain")).toLongLong(), invoices);
+    }
+    EXPECT_EQ(number(QStringLiteral("SELECT newincost FROM gy_material WHERE MNumber = 'P002'")).toString(),
+              QStringLiteral("99999999996"));
 }

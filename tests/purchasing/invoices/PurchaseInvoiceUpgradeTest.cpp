@@ -4,6 +4,7 @@
 #include "db/Decimal.h"
 #include "db/Upgrade.h"
 #include "purchasing/invoices/PurchaseInvoiceProcs.h"
+#include "purchasing/invoices/PurchaseInvoiceStore.h"
 #include "support/DbTest.h"
 #include "support/SchemaFolder.h"
 
@@ -15,6 +16,7 @@ using namespace ly;
 namespace {
 
 constexpr int kBeforeCostRecords = 64;
+constexpr int kFirstCostRecords = 65;
 
 // The purchase grids' number columns as account sets were given them before:
 // unsigned, so that no minus reached the lines' checks.
@@ -56,23 +58,35 @@ QByteArray withOldTypes(const QByteArray &tsv)
 // The account schema before the latest costs had their record.
 class SchemaBeforeCostRecords : public SchemaFolder {
 public:
-    SchemaBeforeCostRecords() : SchemaFolder(kBeforeCostRecords)
+    SchemaBeforeCostRecords() : SchemaBeforeCostRecords(kBeforeCostRecords) {}
+
+protected:
+    // The schema at `version`: from the first record of the latest costs on,
+    // their table and the grids' signed number columns are in it.
+    explicit SchemaBeforeCostRecords(int version) : SchemaFolder(version)
     {
+        const bool before = version < kFirstCostRecords;
         const QString root = QStringLiteral(":/schema/account");
         QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString rel = path.mid(root.size() + 1);
-            if (rel == u"VERSION" || rel.startsWith(u"steps/") || rel == u"tables/Cg_NewInCostSet.tbl")
+            if (rel == u"VERSION" || rel.startsWith(u"steps/") || (before && rel == u"tables/Cg_NewInCostSet.tbl"))
                 continue;
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
             QByteArray text = f.readAll();
-            if (rel == u"rows/Xt_Grid.tsv")
+            if (before && rel == u"rows/Xt_Grid.tsv")
                 text = withOldTypes(text);
             write(rel, text);
         }
     }
+};
+
+// The account schema of the first record of the latest costs.
+class SchemaOfFirstCostRecords : public SchemaBeforeCostRecords {
+public:
+    SchemaOfFirstCostRecords() : SchemaBeforeCostRecords(kFirstCostRecords) {}
 };
 
 } // namespace
@@ -84,7 +98,142 @@ protected:
         DbTest::SetUp();
         registerPurchaseInvoiceProcedures();
     }
+
+    // A set made with the schema `old`, holding the rows `rows` wrote as the
+    // program of that schema wrote them, then upgraded to the current one.
+    ConnectionParams upgradedSet(const Catalog &old, const std::vector<const char *> &rows)
+    {
+        const QString db = scratchDatabase();
+        Admin a = admin();
+        a.createEmptyDatabase(db);
+        a.upgradeDatabase(db, old);
+        ConnectionParams p = params();
+        p.database = a.databaseName(db);
+        {
+            Connection c;
+            c.open(p);
+            c.setCatalog(&old);
+            for (const char *sql : rows)
+                c.execute(QString::fromUtf8(sql));
+        }
+        a.upgradeDatabase(db, Catalog::accountSet());
+        return p;
+    }
+    // The records of the latest costs in the order of their settings per
+    // material: "material invoice set replaced", joined by " | ".
+    static QString records(Connection &c)
+    {
+        QStringList out;
+        const RecordSet rs = c.query(QStringLiteral("SELECT MNumber, InvoiceMainID, SetCost, ReplacedCost FROM "
+                                                    "Cg_NewInCostSet ORDER BY MNumber, SetID"));
+        for (int row = 0; row < rs.recordCount(); ++row)
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(rs.text(row, 0).trimmed())
+                       .arg(rs.toInt64(row, 1))
+                       .arg(rs.dec(row, 2).toString(), rs.dec(row, 3).toString());
+        return out.join(QStringLiteral(" | "));
+    }
+    // The materials' latest costs: "material cost", joined by " | ".
+    static QString costs(Connection &c)
+    {
+        QStringList out;
+        const RecordSet rs = c.query(QStringLiteral("SELECT MNumber, newincost FROM gy_material ORDER BY MNumber"));
+        for (int row = 0; row < rs.recordCount(); ++row)
+            out << rs.text(row, 0).trimmed() + u' ' + rs.dec(row, 1).toString();
+        return out.join(QStringLiteral(" | "));
+    }
+    // Deletes of invoices through their store, each followed by the costs
+    // it leaves.
+    struct Delete {
+        long long invoice;
+        const char *costs;
+    };
+    static void expectDeletes(Connection &c, const std::vector<Delete> &deletes)
+    {
+        PurchaseInvoiceStore store(c, PurchaseInvoiceContext{});
+        for (const Delete &d : deletes) {
+            SCOPED_TRACE(d.invoice);
+            const BillOutcome o = store.remove(d.invoice);
+            ASSERT_TRUE(o) << o.message.toStdString();
+            EXPECT_EQ(costs(c).toStdString(), d.costs);
+        }
+    }
 };
+
+namespace {
+
+// P002 is four reels a piece: invoice C (id 1) at 10.5 a reel set its cost to
+// 42, D (id 2) at 12 to 48, then C edited to 11 (44 on its line now) set it
+// to 44, the program before the record taking the invoice saved last.
+const std::vector<const char *> kEditedOlderInvoice = {
+    "INSERT INTO Cg_InvoiceMain (InvoiceMainID, InvoiceNum, InvoiceDate, InvoiceKind, KjYear, Period) VALUES "
+    "(1, 'C', '2024-04-01', 0, 2024, 4), (2, 'D', '2024-04-02', 0, 2024, 4)",
+    "INSERT INTO Cg_InvoiceSub (InvoiceMainID, InvoiceSubID, Mnumber, IsCharge, Quantity, MoneyBb) VALUES "
+    "(1, 1, 'P002', 0, 4, 44), (2, 1, 'P002', 0, 4, 48)",
+};
+
+std::vector<const char *> operator+(std::vector<const char *> a, const std::vector<const char *> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+// A set of the program before the record: the invoice whose cost a material
+// holds is the latest to have set it, whatever its id, the others under it;
+// a cost typed since (P003, one piece a unit: C gives it 5) stands.
+TEST_F(DbPurchaseInvoiceUpgrade, TheInvoiceWhoseCostAMaterialHoldsSetItLast)
+{
+    static const SchemaBeforeCostRecords folder;
+    static const Catalog previous = folder.load();
+    const ConnectionParams p = upgradedSet(
+        previous, std::vector<const char *>{
+                      "INSERT INTO gy_material (MNumber, model, PurInvCon1, PurInvCon2, newincost) VALUES "
+                      "('P002', 'P002', 1, 4, 44), ('P003', 'P003', 1, 1, 7.5)",
+                  } + kEditedOlderInvoice +
+                      std::vector<const char *>{"INSERT INTO Cg_InvoiceSub (InvoiceMainID, InvoiceSubID, Mnumber, "
+                                                "IsCharge, Quantity, MoneyBb) VALUES (1, 2, 'P003', 0, 2, 10)"});
+    Connection c;
+    c.open(p);
+    EXPECT_EQ(records(c).toStdString(), "P002 2 48 0 | P002 1 44 48");
+    expectDeletes(c, {{1, "P002 48 | P003 7.5"}, {2, "P002 0 | P003 7.5"}});
+}
+
+// A set the first record left short, used since: the next step puts the
+// invoices it left out under the material's settings, as the record is made
+// now. P001 (one piece a unit): A (id 4) at 10 and B (id 5) at 20, A edited
+// last, then E (id 6) at 30 saved with its record; P004: X (id 7) at 5 and
+// Y (id 8) at 6, recorded then, its cost typed in the material window since
+// and typed back to 6, which took its records out.
+TEST_F(DbPurchaseInvoiceUpgrade, ASetOfTheFirstRecordGetsTheInvoicesItLeftOut)
+{
+    static const SchemaOfFirstCostRecords folder;
+    static const Catalog first = folder.load();
+    const ConnectionParams p = upgradedSet(
+        first, std::vector<const char *>{
+                   "INSERT INTO gy_material (MNumber, model, PurInvCon1, PurInvCon2, newincost) VALUES "
+                   "('P001', 'P001', 1, 1, 30), ('P002', 'P002', 1, 4, 44), ('P004', 'P004', 1, 1, 6)",
+                   "INSERT INTO Cg_InvoiceMain (InvoiceMainID, InvoiceNum, InvoiceDate, InvoiceKind, KjYear, Period) "
+                   "VALUES (4, 'A', '2024-04-01', 0, 2024, 4), (5, 'B', '2024-04-02', 0, 2024, 4), "
+                   "(6, 'E', '2024-05-02', 0, 2024, 5), (7, 'X', '2024-04-01', 0, 2024, 4), "
+                   "(8, 'Y', '2024-04-02', 0, 2024, 4)",
+                   "INSERT INTO Cg_InvoiceSub (InvoiceMainID, InvoiceSubID, Mnumber, IsCharge, Quantity, MoneyBb) "
+                   "VALUES (4, 1, 'P001', 0, 1, 10), (5, 1, 'P001', 0, 1, 20), (6, 1, 'P001', 0, 1, 30), "
+                   "(7, 1, 'P004', 0, 1, 5), (8, 1, 'P004', 0, 1, 6)",
+                   "INSERT INTO Cg_NewInCostSet (SetID, MNumber, InvoiceMainID, SetCost, ReplacedCost) "
+                   "VALUES (3, 'P001', 6, 30, 10)",
+               } + kEditedOlderInvoice);
+    Connection c;
+    c.open(p);
+    EXPECT_EQ(records(c).toStdString(), "P001 5 20 0 | P001 4 10 20 | P001 6 30 10 | P002 2 48 0 | P002 1 44 48");
+    expectDeletes(c, {{1, "P001 30 | P002 48 | P004 6"},
+                      {6, "P001 10 | P002 48 | P004 6"},
+                      {4, "P001 20 | P002 48 | P004 6"},
+                      {2, "P001 20 | P002 0 | P004 6"},
+                      {8, "P001 20 | P002 0 | P004 6"},
+                      {5, "P001 0 | P002 0 | P004 6"}});
+}
 
 // An account set from before: the grids' number columns take the minus
 // whatever users did to their widths, and every corrected row is taken over

@@ -453,8 +453,9 @@ TEST_F(DbReceiptReportWindows, TheDetailDialogRefusesAReversedRangeTheFirstInIts
         EXPECT_EQ(q.CheckQueryRanges(), c.message == nullptr);
         const QStringList told = ui->texts().mid(before);
         EXPECT_EQ(told, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(q.focusWidget(), q.LrText[c.focus]);
+        }
     }
 }
 
@@ -492,8 +493,9 @@ TEST_F(DbReceiptReportWindows, TheTotalDialogHoldsItsConditionsOnTwoTabsAndItsDa
         EXPECT_EQ(q.CheckQueryRanges(), c.accepted);
         EXPECT_EQ(ui->texts().mid(before),
                   c.accepted ? QStringList{} : QStringList{QStringLiteral("查询收料日期范围应由小到大!")});
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(q.focusWidget(), q.LrText[Q::DateFrom]);
+        }
     }
 }
 

@@ -136,6 +136,34 @@ TEST_F(DbContractStore, TheSaveRefusesWhatCannotBeStored)
     EXPECT_EQ(count(QStringLiteral("XS_ContractMain")), 0);
 }
 
+// A remark the header cannot hold is refused before the contract takes its
+// number and id: neither counter moves (on a shared server an id taken
+// beside the save would stay taken), and the next save gets the id that was
+// next before.
+TEST_F(DbContractStore, ARemarkTooLongTakesNeitherNumberNorId)
+{
+    const auto idNow = [this] {
+        return conn().scalar(QStringLiteral("SELECT IDNow FROM Gy_BillNumber WHERE BillCode = '1411'")).toLongLong();
+    };
+    const auto numbers = [this] {
+        return conn().scalar(QStringLiteral("SELECT COALESCE(SUM(NowNumber), 0) FROM Gy_Maxnum WHERE BillCode = '1411'"))
+            .toLongLong();
+    };
+    const long long id = idNow(), number = numbers();
+    ContractDraft d = contract();
+    d.header.setField(ly::CFieldRemark, QString(256, u'备'));
+    const BillOutcome o = contracts().save(d, SaveMode::New, {});
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message, QStringLiteral("单据表头录入数据超出允许范围!"));
+    EXPECT_EQ(idNow(), id);
+    EXPECT_EQ(numbers(), number);
+    EXPECT_EQ(count(QStringLiteral("XS_ContractMain")), 0);
+
+    d.header.setField(ly::CFieldRemark, QString(255, u'备'));
+    saveContract(d);
+    EXPECT_EQ(d.id, id);
+}
+
 TEST_F(DbContractStore, OnlyAnUnauditedContractIsDeletedAndThePriceListStays)
 {
     const long long id = saveContract();

@@ -233,8 +233,9 @@ TEST_F(DbMonthEndCloseQueue, AnActionBehindTheCloseIsRefusedWithTheClosedPeriodA
         SCOPED_TRACE(c.what);
         NoSourceDraft d = receiptOf("4");
         const long long id = nsSaved(otherInKind(), d);
-        if (c.audited)
+        if (c.audited) {
             ASSERT_TRUE(nsStore(otherInKind()).audit(id));
+        }
         const Ended e = queueOnTheCalendar(c.closeFirst, c.unaudit ? std::function<BillOutcome(Connection &)>(unauditOf(id))
                                                                    : std::function<BillOutcome(Connection &)>(auditOf(id)));
         EXPECT_EQ(e.close, QString());

@@ -232,9 +232,14 @@ TEST_F(DbMaterialReceipt, APreviewAndARefusedSaveLeaveTheCountersAlone)
     EXPECT_EQ(store().save(big).message, QStringLiteral("单据中第  1 条分录录入数据超出允许范围!"));
     MaterialReceiptDraft longRemark = copied(inv);
     longRemark.remark = QString(300, u'备');
+    const auto idNow = [this] {
+        return conn().scalar(QStringLiteral("SELECT IDNow FROM Gy_BillNumber WHERE BillCode = '1212'")).toLongLong();
+    };
+    const long long nextId = idNow();
     const BillOutcome header = store().save(longRemark);
     EXPECT_EQ(header.message, QStringLiteral("单据表头录入数据超出允许范围!"));
     EXPECT_EQ(header.line, 0);
+    EXPECT_EQ(idNow(), nextId) << "refused before its id was taken";
     EXPECT_EQ(stamp(inv), QStringLiteral("  "));
     MaterialReceiptDraft d = copied(inv);
     ASSERT_TRUE(store().save(d));

@@ -106,10 +106,11 @@ TEST_F(DbWarehouseDocumentLayout, TotalsCaptionsAndTheNumberOfANewDocument)
         ASSERT_EQ(w->operStatus(), QStringLiteral("2")) << ui->texts().join(u'|').toStdString();
 
         const QString number = w->headerText(w->description().numberField).trimmed();
-        if (c.number == NewNumber::Empty)
+        if (c.number == NewNumber::Empty) {
             EXPECT_TRUE(number.isEmpty()) << number.toStdString();
-        else if (c.number == NewNumber::Previewed)
+        } else if (c.number == NewNumber::Previewed) {
             EXPECT_FALSE(number.isEmpty());
+        }
 
         EntryGrid &e = *w->entry;
         const GridSettings &gs = e.layout.Settings;

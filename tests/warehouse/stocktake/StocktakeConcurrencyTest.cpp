@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "support/Waiting.h"
 
+#include <functional>
 #include <future>
 #include <latch>
 
@@ -182,4 +183,68 @@ TEST_F(DbStocktakeConcurrency, APostWithAGainAndALossAgainstANewOtherIssue)
     EXPECT_EQ(stock("M1", "", "", "02"), QStringLiteral("21"));
     EXPECT_EQ(stock("M3", "", "", "02"), QStringLiteral("9"));
     expectDocumentsAddUp("after both");
+}
+
+// Each action waits for another workstation's change of the same stocktake
+// and then tells what the change left, as it tells it coming second: a post
+// leaves the count posted, an undo leaves it unposted, a save that re-dates
+// it leaves it in May, where a delete deletes it and an edit loaded before
+// the change finds it changed.
+TEST_F(DbStocktakeConcurrency, AnActionThatWaitedForAChangeTellsWhatTheChangeLeft)
+{
+    using Step = std::function<BillOutcome(ly::Connection &, long long id, const ly::StocktakeDraft &loaded)>;
+    const Step post = [this](ly::Connection &c, long long id, const ly::StocktakeDraft &) { return stOn(c).post(id); };
+    const Step undo = [this](ly::Connection &c, long long id, const ly::StocktakeDraft &) { return stOn(c).undo(id); };
+    const Step remove = [this](ly::Connection &c, long long id, const ly::StocktakeDraft &) {
+        return stOn(c).remove(id);
+    };
+    const Step activate = [this](ly::Connection &c, long long id, const ly::StocktakeDraft &) {
+        return stOn(c).activate(id);
+    };
+    const Step redate = [this](ly::Connection &c, long long, const ly::StocktakeDraft &loaded) {
+        ly::StocktakeDraft d = loaded;
+        d.date = QDate(2024, 5, 10);
+        return stOn(c).save(d);
+    };
+    const Step edit = [this](ly::Connection &c, long long, const ly::StocktakeDraft &loaded) {
+        ly::StocktakeDraft d = loaded;
+        d.remark = QStringLiteral("复盘");
+        return stOn(c).save(d);
+    };
+    // Each count finds one less M1 in A1 than there is: its post writes a
+    // loss document.
+    using Make = std::function<long long(const QVector<Count> &)>;
+    const Make saved = [this](const QVector<Count> &c) { return savedStocktake(c); };
+    const Make active = [this](const QVector<Count> &c) { return activeStocktake(c); };
+    const Make posted = [this](const QVector<Count> &c) { return postedStocktake(c); };
+    const struct {
+        const char *what;
+        Make make;
+        Step change, action;
+        QString told;
+        bool gone;
+    } cases[] = {
+        {"a delete waiting for the post", active, post, remove,
+         QStringLiteral("该单据已记帐,不能修改或删除!"), false},
+        {"an activation waiting for the post", active, post, activate,
+         QStringLiteral("该单据已记帐,不能修改或删除!"), false},
+        {"an undo waiting for an undo", posted, undo, undo,
+         QStringLiteral("该盘点单尚未记帐,不能恢复!"), false},
+        {"a delete waiting for a save into May", saved, redate, remove,
+         QStringLiteral("done"), true},
+        {"an edit waiting for a save into May", saved, redate, edit,
+         QStringLiteral("该单据已被其他用户修改,请重新打开!"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray counted = QByteArray::number(stock("M1").toInt() - 1);
+        const long long id = c.make({{"M1", "A1", "", counted.constData()}});
+        const ly::StocktakeDraft loaded = *st().load(id);
+        const BillOutcome o = afterWaitingFor(
+            params(), conn(), [&](ly::Connection &k) { return c.change(k, id, loaded); },
+            [&](ly::Connection &w) { return c.action(w, id, loaded); });
+        EXPECT_EQ((o ? QStringLiteral("done") : o.message).toStdString(), c.told.toStdString());
+        EXPECT_EQ(!header(id, "InventoryMainId").isValid(), c.gone);
+        expectDocumentsAddUp(c.what);
+    }
 }

@@ -80,8 +80,9 @@ protected:
         const BillOutcome o = action();
         const unsigned long long sent = conn().statementCount() - before;
         EXPECT_TRUE(o) << what << ": " << o.message.toStdString();
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
             EXPECT_EQ(o.message, message) << what;
+        }
         return sent;
     }
 

@@ -586,3 +586,96 @@ TEST_F(DbTransferStore, AWarehouseBeingCountedRefusesTransfersOnEitherSide)
     EXPECT_TRUE(trStore().remove(saved.id));
     expectDocumentsAddUp("after the freeze");
 }
+
+// A new transfer takes the ids of its three documents (the transfer's own
+// family and two of the warehouse documents') in one statement. On the
+// shared server the session they are taken on may be lost before the take or
+// after it: the save goes on, on a fresh session; when the fresh one is lost
+// too the save is refused and nothing of it is written.
+TEST_F(DbTransferStore, ANewTransfersIdsAreOneTakeThatOutlivesALostSession)
+{
+    int takes = 0;
+    std::function<void()> atTake, afterTake;
+    bool taken = false;
+    conn().setStatementTrace([&](const ly::TracedStatement &st) {
+        if (st.sql.contains(QStringLiteral("IDNow"))) {
+            ++takes;
+            taken = true;
+            if (atTake)
+                atTake();
+        } else if (taken && afterTake) {
+            std::exchange(afterTake, {})();
+        }
+    });
+    const auto save = [&](const char *material) {
+        takes = 0;
+        taken = false;
+        TransferDraft d = trDraft();
+        d.lines = {trLine(material, "1")};
+        const BillOutcome o = trStore().save(d);
+        return std::pair{o, d};
+    };
+    {
+        const auto [o, d] = save("M1");
+        ASSERT_TRUE(o) << o.message.toStdString();
+        EXPECT_EQ(takes, 1);
+        EXPECT_GT(d.id, 0);
+        EXPECT_GT(d.inMainId, 0);
+        EXPECT_EQ(d.outMainId, d.inMainId + 1) << "two of one family, in the order asked";
+    }
+    if (!isPostgres()) {
+        conn().setStatementTrace({});
+        return;
+    }
+
+    const std::unique_ptr<ly::Connection> killer = openSecond();
+    const long long mine = conn().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    const auto endIdSession = [&] {
+        killer->query(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND usename = current_user "
+                                     "AND pid <> pg_backend_pid() AND pid <> CAST(? AS integer)"),
+                      {mine});
+    };
+    const auto documents = [&] {
+        return count("SELECT COUNT(*) FROM KF_MoveMain") * 100 + count("SELECT COUNT(*) FROM Gy_InOutMain");
+    };
+
+    // Ended between the take and the commit: this save is kept, and the
+    // next one finds the session lost and takes on a fresh one.
+    afterTake = endIdSession;
+    for (const int sent : {1, 2}) {
+        const auto [o, d] = save("M1");
+        ASSERT_TRUE(o) << o.message.toStdString();
+        EXPECT_EQ(takes, sent);
+    }
+    // Ended just before the take reaches it: taken again once.
+    bool once = true;
+    atTake = [&] {
+        if (std::exchange(once, false))
+            endIdSession();
+    };
+    {
+        const auto [o, d] = save("M1");
+        ASSERT_TRUE(o) << o.message.toStdString();
+        EXPECT_EQ(takes, 2);
+    }
+    expectDocumentsAddUp("saved over lost id sessions");
+
+    // Every session ended before the take: refused, nothing written, the
+    // stock and the numbers where they were.
+    atTake = endIdSession;
+    const long long before = documents();
+    const QString stockBefore = stock("M1", "A1", "", "01");
+    const QString next = trStore().previewNumber();
+    {
+        const auto [o, d] = save("M1");
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message, QStringLiteral("帐套数据库连接失败!"));
+        EXPECT_EQ(takes, 2);
+    }
+    conn().setStatementTrace({});
+    EXPECT_EQ(documents(), before);
+    EXPECT_EQ(stock("M1", "A1", "", "01"), stockBefore);
+    EXPECT_EQ(trStore().previewNumber(), next);
+    expectDocumentsAddUp("refused");
+}

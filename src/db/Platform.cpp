@@ -1,0 +1,104 @@
+#include "db/Platform.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace ly::platform {
+
+bool stdinIsTerminal()
+{
+#ifdef Q_OS_UNIX
+    return ::isatty(STDIN_FILENO) != 0;
+#elif defined(Q_OS_WIN)
+    return ::_isatty(::_fileno(stdin)) != 0;
+#else
+    return false;
+#endif
+}
+
+TerminalEchoOff::TerminalEchoOff()
+{
+    if (!stdinIsTerminal())
+        return;
+#ifdef Q_OS_UNIX
+    termios old{};
+    static_assert(sizeof(old) <= sizeof(saved_));
+    if (::tcgetattr(STDIN_FILENO, &old) != 0)
+        return;
+    std::memcpy(saved_, &old, sizeof(old));
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    changed_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+#elif defined(Q_OS_WIN)
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(in, &mode))
+        return;
+    saved_[0] = mode;
+    changed_ = ::SetConsoleMode(in, mode & ~DWORD(ENABLE_ECHO_INPUT)) != 0;
+#endif
+}
+
+TerminalEchoOff::~TerminalEchoOff()
+{
+    if (!changed_)
+        return;
+#ifdef Q_OS_UNIX
+    termios old{};
+    std::memcpy(&old, saved_, sizeof(old));
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+#elif defined(Q_OS_WIN)
+    ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), DWORD(saved_[0]));
+#endif
+}
+
+bool narrowToOwnFolder(const QString &absolute, QString *why)
+{
+    const auto fail = [why](const char *step) {
+        if (why)
+            *why = QString::fromLatin1(step);
+        return false;
+    };
+#ifdef Q_OS_UNIX
+    // lstat, not QFileInfo: a link must not pass for the folder it points at,
+    // and the owner is compared with the effective user, which Qt does not tell.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid())
+        return fail("owner");
+    if ((st.st_mode & 0777) != 0700 && ::chmod(QFile::encodeName(absolute).constData(), 0700) != 0)
+        return fail("mode");
+    return true;
+#else
+    const QFileInfo info(absolute);
+    if (info.isSymLink() || !info.isDir())
+        return fail("owner");
+    if (!QFile::setPermissions(absolute, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return fail("mode");
+    return true;
+#endif
+}
+
+QString systemUserName()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd *pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+#endif
+    return {};
+}
+
+} // namespace ly::platform

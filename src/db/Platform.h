@@ -1,0 +1,37 @@
+#pragma once
+// The few calls the program makes to its operating system directly, in one
+// place. It is built and tested on Debian (Linux); each call names the
+// standard or Qt form another system would take, so a port starts here.
+#include <QString>
+
+namespace ly::platform {
+
+// Standard input is a terminal (not a pipe or a file).
+bool stdinIsTerminal();
+
+// While one stands, what is typed at the terminal on standard input is not
+// echoed: a password typed there is never shown. Does nothing when standard
+// input is no terminal.
+class TerminalEchoOff {
+public:
+    TerminalEchoOff();
+    ~TerminalEchoOff();
+    TerminalEchoOff(const TerminalEchoOff &) = delete;
+    TerminalEchoOff &operator=(const TerminalEchoOff &) = delete;
+
+private:
+    bool changed_ = false;
+    unsigned long saved_[16] = {}; // the terminal's settings before, restored as they were
+};
+
+// Makes `absolute` (an existing folder) private to the user running the
+// program: refused when it is a link or belongs to somebody else, since a
+// folder another user made could be read by him whatever its mode says.
+// Returns false with `why` set to the step that failed ("owner" or "mode").
+bool narrowToOwnFolder(const QString &absolute, QString *why);
+
+// The name the operating system knows the running user by, when the
+// environment does not say (a service or a cron job); empty if unknown.
+QString systemUserName();
+
+} // namespace ly::platform

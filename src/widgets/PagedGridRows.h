@@ -1,0 +1,52 @@
+#pragma once
+#include "widgets/GridTypes.h"
+
+#include <QObject>
+#include <memory>
+
+class QTimer;
+
+namespace ly {
+
+class Grid;
+class LookupList;
+
+// A long list read by pages (LookupList) shown in a grid after its fixed
+// rows: the grid reads the cells from the list as rows come into view, and
+// follows the rows the list moves. When places numbered from an estimate are
+// counted, or the length is mended, the current row and the top row move with
+// the rows they show, so that the row under the cursor stays the same row.
+// The grid follows before it paints, takes a key, a click or the wheel, and
+// before a window hands back its current row (follow); the rows a paint is
+// to show are read before it paints, so that no paint shows a row at a place
+// it then leaves. Ctrl+End on a list whose length is an estimate counts it
+// first, so that the key lands on the last row.
+class PagedGridRows : public QObject {
+    Q_OBJECT
+public:
+    // Becomes the list's rows-moved hook; the grid owns it.
+    PagedGridRows(Grid &grid, std::shared_ptr<LookupList> list, const GridFieldMap &map, int rowHeight);
+
+    // Puts the list's rows into the grid after its fixed rows.
+    void show();
+    // Applies the moves told since it last followed.
+    void follow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rowsMoved(int from, int delta);
+    void readShown();
+
+    Grid &grid_;
+    std::shared_ptr<LookupList> list_;
+    GridFieldMap map_;
+    int rowHeight_ = -1;
+    QTimer *later_ = nullptr;
+    bool pending_ = false;
+    int row_ = -1; // the current data row, as moved
+    int top_ = 0;  // the top data row, as moved
+};
+
+} // namespace ly

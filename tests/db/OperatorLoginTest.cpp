@@ -1,0 +1,538 @@
+#include "core/Password.h"
+#include "db/Connection.h"
+#include "db/OperatorLogin.h"
+#include "support/DbTest.h"
+#include "support/PasswordFixtures.h"
+#include "support/Waiting.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace ly;
+
+namespace {
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+const QString kGuessed = QStringLiteral("H01");
+const QString kRight = QStringLiteral("Right 密码");
+const QString kBystander = QStringLiteral("K01");
+const QString kBystanderPassword = QStringLiteral("k-pass");
+
+// What a try was answered: the check, and the seconds left when it came too early.
+struct Tried {
+    PasswordCheck check = PasswordCheck::Refused;
+    int wait = 0;
+};
+
+Tried tryPassword(Connection &c, const QString &op, const QString &typed)
+{
+    Tried t;
+    t.check = CheckOperatorPassword(c, op, typed, &t.wait);
+    return t;
+}
+
+} // namespace
+
+// The login's throttle on the shared server: what guessing costs, whom, and
+// what the owner's record keeps. The times of the record are moved by the
+// test where a case needs refusals of a while ago; nothing waits for them.
+class DbLoginThrottle : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!isPostgres())
+            GTEST_SKIP() << "the server holds guessing back; SQLite's login reads the password itself";
+        const QString insert = QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm) VALUES (?, ?, ?)");
+        owner().execute(insert, {kGuessed, QStringLiteral("被猜"), fixtureHash(kRight)});
+        owner().execute(insert, {kBystander, QStringLiteral("旁人"), fixtureHash(kBystanderPassword)});
+        // The address the server sees the test's connections come from (none: its own socket).
+        here_ = conn().scalar(QStringLiteral("SELECT host(inet_client_addr())")).toString();
+    }
+
+    QVariant addressOf(const QString &place) const
+    {
+        const QString addr = place == u"here" ? here_ : place;
+        return addr.isEmpty() ? QVariant() : QVariant(addr);
+    }
+
+    // `count` tries of `op` recorded as from `place` ("here": where the
+    // test's connections come from) `ageSeconds` ago, a millisecond apart.
+    void plant(const QString &op, const QString &place, int count, double ageSeconds, bool refused = true,
+               int refusedBefore = 0)
+    {
+        owner().execute(
+            QStringLiteral("INSERT INTO ly_login.password_try (operator, tried_at, client_addr, refused, refused_before, waited) "
+                           "SELECT CAST(? AS text), clock_timestamp() - make_interval(secs => CAST(? AS double precision)) "
+                           "- (CAST(? AS integer) - n) * interval '1 millisecond', CAST(? AS inet), CAST(? AS integer) = 1, "
+                           "CAST(? AS integer), interval '0' FROM generate_series(1, CAST(? AS integer)) n"),
+            {op, ageSeconds, count, addressOf(place), refused, refusedBefore, count});
+    }
+
+    // Moves every recorded try back by that many seconds.
+    void moveRecordBack(double seconds)
+    {
+        owner().execute(QStringLiteral("UPDATE ly_login.password_try SET tried_at = tried_at - make_interval(secs => "
+                                       "CAST(? AS double precision))"),
+                        {seconds});
+    }
+
+    // The owner's record, a line a try: "H01 refused after 3 waited 0 from here".
+    QStringList record()
+    {
+        const RecordSet rs = owner().query(QStringLiteral(
+            "SELECT operator, refused, refused_before, CAST(EXTRACT(epoch FROM waited) AS integer) AS waited, "
+            "host(client_addr) AS addr FROM ly_login.password_try ORDER BY tried_at, id"));
+        QStringList lines;
+        for (int i = 0; i < rs.recordCount(); ++i) {
+            const QString addr = RecordSet::variantText(rs.at(i, u"addr"));
+            lines << QStringLiteral("%1 %2 after %3 waited %4 from %5")
+                         .arg(RecordSet::variantText(rs.at(i, u"operator")),
+                              rs.at(i, u"refused").toBool() ? QStringLiteral("refused") : QStringLiteral("let in"))
+                         .arg(rs.at(i, u"refused_before").toInt())
+                         .arg(rs.at(i, u"waited").toInt())
+                         .arg(addr == here_ ? QStringLiteral("here") : addr.isEmpty() ? QStringLiteral("local") : addr);
+        }
+        return lines;
+    }
+
+    // The account set over the server's own socket: a place apart from the
+    // address the tests' connections come from. Nothing when the test cannot
+    // reach it (the server on another machine, or a socket its login is
+    // refused on).
+    std::optional<ConnectionParams> socketParams()
+    {
+        const auto setting = [&](const char *name) {
+            return owner()
+                .scalar(QStringLiteral("SELECT setting FROM pg_settings WHERE name = ?"), {QString::fromLatin1(name)})
+                .toString();
+        };
+        const QString port = setting("port");
+        for (const QString &folder : setting("unix_socket_directories").split(u',', Qt::SkipEmptyParts)) {
+            const QString socket = QDir(folder.trimmed()).filePath(QStringLiteral(".s.PGSQL.") + port);
+            if (folder.trimmed().startsWith(u'@') || !QFileInfo::exists(socket) || !links_.isValid())
+                continue;
+            // The connection names a folder and takes the default port: a
+            // folder of the test's own holds a link by that port's name.
+            const QString link = QDir(links_.path()).filePath(QStringLiteral(".s.PGSQL.5432"));
+            QFile::remove(link);
+            if (!QFile::link(socket, link))
+                continue;
+            ConnectionParams p = params();
+            p.server = links_.path();
+            try {
+                Connection c;
+                c.open(p);
+                if (c.scalar(QStringLiteral("SELECT inet_client_addr() IS NULL")).toBool())
+                    return p;
+            } catch (const DbError &) {
+            }
+        }
+        return std::nullopt;
+    }
+
+    QString here_;
+    QTemporaryDir links_;
+};
+
+// Guesses from one place, one after the other: the first five free, then each
+// further one only a while after the last refusal, twice as long each time up
+// to the longest wait. A try before its time, the right password included, is
+// refused at once, its proof never compared and nothing recorded; the
+// password change is held back alike. In its own time the right password gets
+// in and ends the refusals there; a right one after it is not recorded.
+TEST_F(DbLoginThrottle, GuessesFromOnePlaceWaitLongerEachTimeAndEarlyTriesAreNeverCompared)
+{
+    // Waits long enough that a try right after a refusal is early on any machine.
+    owner().execute(QStringLiteral("UPDATE ly_login.throttle SET first_delay = interval '10 seconds', "
+                                   "longest_delay = interval '80 seconds'"));
+    // The wait due before each try, after as many refusals as it has before it.
+    const int due[] = {0, 0, 0, 0, 0, 10, 20, 40, 80, 80, 80};
+    const QString before = owner().scalar(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {kGuessed}).toString();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tryPassword(conn(), kGuessed, QStringLiteral("guess %1").arg(i)).check, PasswordCheck::Refused);
+        const int next = due[i + 1];
+        if (next == 0)
+            continue;
+        const Tried early = tryPassword(conn(), kGuessed, kRight);
+        EXPECT_EQ(early.check, PasswordCheck::TooEarly);
+        EXPECT_LE(early.wait, next);
+        EXPECT_GE(early.wait, next - 5);
+        if (i == 6) {
+            int wait = 0;
+            EXPECT_EQ(ChangeOperatorPassword(conn(), kGuessed, kRight, QStringLiteral("新的"), QDate(2024, 5, 6), &wait),
+                      PasswordChange::TooEarly);
+            EXPECT_LE(wait, next);
+            EXPECT_GE(wait, next - 5);
+        }
+        moveRecordBack(next);
+    }
+    EXPECT_EQ(owner().scalar(QStringLiteral("SELECT czmm FROM Gy_Czygl WHERE czybm = ?"), {kGuessed}).toString(), before);
+
+    EXPECT_EQ(tryPassword(conn(), kGuessed, kRight).check, PasswordCheck::Matches);
+    EXPECT_EQ(tryPassword(conn(), kGuessed, kRight).check, PasswordCheck::Matches);
+    EXPECT_EQ(tryPassword(conn(), kGuessed, QStringLiteral("wrong again")).check, PasswordCheck::Refused);
+
+    QStringList expected;
+    for (int i = 0; i < 10; ++i)
+        expected << QStringLiteral("H01 refused after %1 waited %2 from here").arg(i).arg(due[i]);
+    expected << QStringLiteral("H01 let in after 10 waited 80 from here")
+             << QStringLiteral("H01 refused after 0 waited 0 from here");
+    EXPECT_EQ(record(), expected);
+}
+
+// Refusals count at the place they came from, for an hour, until a right
+// password there; past the ceiling of refusals from all places together every
+// place of that operator waits; another operator never does.
+TEST_F(DbLoginThrottle, RefusalsCountWhereTheyCameFromForAnHourAndNeverForAnotherOperator)
+{
+    struct Planted {
+        QString place;
+        int count;
+        double ageSeconds;
+        bool refused = true;
+    };
+    std::vector<Planted> spread;
+    for (int p = 1; p <= 12; ++p)
+        spread.push_back({QStringLiteral("192.0.2.%1").arg(p), 5, 0});
+    std::vector<Planted> spreadLongAgo = spread;
+    for (Planted &p : spreadLongAgo)
+        p.ageSeconds = 3660;
+
+    struct Case {
+        const char *what;
+        std::vector<Planted> planted;
+        QString typed;
+        PasswordCheck expected;
+        int refusedBefore; // of the try, when it was recorded
+    };
+    const std::vector<Case> cases{
+        {"12 refusals at another place", {{QStringLiteral("192.0.2.7"), 12, 0}}, kRight, PasswordCheck::Matches, -1},
+        {"12 refusals here", {{QStringLiteral("here"), 12, 0}}, kRight, PasswordCheck::TooEarly, -1},
+        {"60 refusals over 12 places, none here", spread, kRight, PasswordCheck::TooEarly, -1},
+        {"12 refusals here an hour and a minute ago", {{QStringLiteral("here"), 12, 3660}}, kRight, PasswordCheck::Matches,
+         -1},
+        {"60 refusals over 12 places an hour and a minute ago", spreadLongAgo, kRight, PasswordCheck::Matches, -1},
+        {"8 refusals here, 4 of them past the hour",
+         {{QStringLiteral("here"), 4, 3660}, {QStringLiteral("here"), 4, 0}},
+         QStringLiteral("wrong"),
+         PasswordCheck::Refused,
+         4},
+        {"12 refusals here, a right password, 2 more",
+         {{QStringLiteral("here"), 12, 30}, {QStringLiteral("here"), 1, 20, false}, {QStringLiteral("here"), 2, 10}},
+         QStringLiteral("wrong"),
+         PasswordCheck::Refused,
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        owner().execute(QStringLiteral("DELETE FROM ly_login.password_try"));
+        for (const Planted &p : c.planted)
+            plant(kGuessed, p.place, p.count, p.ageSeconds, p.refused);
+        const int planted = int(record().size());
+        const Tried t = tryPassword(conn(), kGuessed, c.typed);
+        EXPECT_EQ(t.check, c.expected);
+        if (c.expected == PasswordCheck::TooEarly) {
+            EXPECT_LE(t.wait, 60);
+            EXPECT_GE(t.wait, 50);
+        }
+        const QStringList after = record();
+        if (c.expected == PasswordCheck::Refused) {
+            ASSERT_EQ(after.size(), planted + 1);
+            EXPECT_EQ(after.last(), QStringLiteral("H01 refused after %1 waited 0 from here").arg(c.refusedBefore));
+        } else if (c.expected == PasswordCheck::TooEarly) {
+            EXPECT_EQ(after.size(), planted) << "an early try is not recorded";
+        }
+        EXPECT_EQ(tryPassword(conn(), kBystander, kBystanderPassword).check, PasswordCheck::Matches);
+    }
+}
+
+// The cleanups of a challenge and of an answer delete only rows nobody holds,
+// so a login never waits for a try of another session (as one of an older
+// version that held its rows through its wait); what they skipped goes with a
+// later one. A try while another of the same operator from the same place is
+// being compared is refused at once, never queued.
+TEST_F(DbLoginThrottle, CleanupsSkipRowsAnotherSessionHoldsAndNoTryQueues)
+{
+    const QString herePlace = here_.isEmpty() ? QStringLiteral("local") : here_;
+    owner().execute(QStringLiteral("INSERT INTO ly_login.challenge (pid, operator, stored, nonce, asked) "
+                                   "VALUES (-1, 'H01', '', decode('00', 'hex'), clock_timestamp() - interval '2 minutes')"));
+    owner().execute(QStringLiteral("INSERT INTO ly_login.answer (pid, answer, xid, given) "
+                                   "VALUES (-1, 'refused', pg_current_xact_id(), clock_timestamp() - interval '2 minutes')"));
+    owner().execute(QStringLiteral("INSERT INTO ly_login.try_turn (operator, place, made) VALUES "
+                                   "('H01', '192.0.2.7', clock_timestamp() - interval '2 hours'), ('H01', ?, clock_timestamp())"),
+                    {herePlace});
+    plant(kGuessed, QStringLiteral("192.0.2.8"), 1, 91 * 86400.0);
+    const auto left = [&] {
+        return owner()
+            .scalar(QStringLiteral("SELECT (SELECT count(*) FROM ly_login.challenge WHERE pid = -1) + "
+                                   "(SELECT count(*) FROM ly_login.answer WHERE pid = -1) + "
+                                   "(SELECT count(*) FROM ly_login.try_turn WHERE place = '192.0.2.7') + "
+                                   "(SELECT count(*) FROM ly_login.password_try)"))
+            .toInt();
+    };
+    ASSERT_EQ(left(), 4);
+    {
+        Transaction held(owner());
+        for (const char *sql : {"SELECT pid FROM ly_login.challenge FOR UPDATE", "SELECT pid FROM ly_login.answer FOR UPDATE",
+                                "SELECT place FROM ly_login.try_turn FOR UPDATE",
+                                "SELECT id FROM ly_login.password_try FOR UPDATE"})
+            owner().query(QString::fromLatin1(sql));
+        // A workstation that gives up on a lock after 200 ms.
+        const auto impatient = openImpatient();
+        EXPECT_EQ(tryPassword(*impatient, kBystander, kBystanderPassword).check, PasswordCheck::Matches);
+        const Tried queued = tryPassword(*impatient, kGuessed, kRight);
+        EXPECT_EQ(queued.check, PasswordCheck::TooEarly);
+        EXPECT_EQ(queued.wait, 1);
+        held.commit();
+    }
+    EXPECT_EQ(left(), 4) << "nothing held was deleted";
+    EXPECT_EQ(tryPassword(conn(), kGuessed, kRight).check, PasswordCheck::Matches);
+    EXPECT_EQ(left(), 0);
+}
+
+// The record drops tries past its retention (never before the hour they
+// count for), a few at each challenge; the rest stay.
+TEST_F(DbLoginThrottle, TheRecordKeepsTriesForItsRetention)
+{
+    struct Case {
+        const char *keptFor; // nullptr: as the account set was made
+        double keptSeconds, goneSeconds;
+    };
+    const Case cases[] = {
+        {nullptr, 89 * 86400.0, 91 * 86400.0},
+        {"10 days", 9 * 86400.0, 11 * 86400.0},
+        {"1 minute", 30 * 60.0, 61 * 60.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keptFor ? c.keptFor : "default");
+        owner().execute(QStringLiteral("DELETE FROM ly_login.password_try"));
+        if (c.keptFor)
+            owner().execute(QStringLiteral("UPDATE ly_login.throttle SET kept_for = CAST(? AS interval)"),
+                            {QString::fromLatin1(c.keptFor)});
+        plant(kGuessed, QStringLiteral("192.0.2.1"), 2, c.goneSeconds);
+        plant(kGuessed, QStringLiteral("192.0.2.2"), 1, c.keptSeconds);
+        plant(kGuessed, QStringLiteral("192.0.2.3"), 1, c.keptSeconds, false, 1);
+        EXPECT_EQ(tryPassword(conn(), kBystander, kBystanderPassword).check, PasswordCheck::Matches);
+        EXPECT_EQ(record(), (QStringList{QStringLiteral("H01 refused after 0 waited 0 from 192.0.2.2"),
+                                         QStringLiteral("H01 let in after 1 waited 0 from 192.0.2.3")}));
+    }
+}
+
+// Not a test of its own: the guessing client that the test below starts as
+// a process of its own and kills.
+TEST(DbLoginThrottleChild, GuessesUntilKilled)
+{
+    const QStringList target = qEnvironmentVariable("LANYUE_TEST_GUESS_TARGET").split(u'|');
+    if (target.size() != 3)
+        GTEST_SKIP() << "the guessing client of DbLoginThrottle.AKilledGuessingClientLeavesNoSessionWorking";
+    ConnectionParams p;
+    p.engine = Engine::PostgreSQL;
+    p.server = target.at(0);
+    p.database = target.at(1);
+    p.user = qEnvironmentVariable("LANYUE_TEST_PG_USER", QStringLiteral("lanyue_user"));
+    p.password = qEnvironmentVariable("LANYUE_TEST_PG_PASSWORD");
+    constexpr int kClients = 3;
+    std::mutex out;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&, i] {
+            Connection c;
+            c.open(p);
+            const long long pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+            QElapsedTimer alive;
+            alive.start();
+            // Ends by itself should nobody kill it.
+            for (int n = 0; alive.elapsed() < 180000; ++n) {
+                CheckOperatorPassword(c, target.at(2), QStringLiteral("guess %1-%2").arg(i).arg(n));
+                if (n == 0) {
+                    std::lock_guard l(out);
+                    std::printf("guessing on %lld\n", pid);
+                    std::fflush(stdout);
+                }
+            }
+        });
+    for (std::thread &t : clients)
+        t.join();
+}
+
+// Killed in the middle of its guessing, a client leaves no session of its own
+// working on the server: no try goes on waiting after its client is gone.
+TEST_F(DbLoginThrottle, AKilledGuessingClientLeavesNoSessionWorking)
+{
+    // Guessed for a while already: every try of the client comes early.
+    plant(kGuessed, QStringLiteral("here"), 12, 0);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANYUE_TEST_GUESS_TARGET"),
+               QStringList{params().server, params().database, kGuessed}.join(u'|'));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DbLoginThrottleChild.GuessesUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QStringList pids;
+    QByteArray said;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            child.waitForReadyRead(100);
+            said += child.readAllStandardOutput();
+            pids.clear();
+            for (const QByteArray &line : said.split('\n'))
+                if (line.startsWith("guessing on "))
+                    pids << QString::fromLatin1(line.mid(12).trimmed());
+            return pids.size() == 3 || child.state() == QProcess::NotRunning;
+        },
+        60000))
+        << said.constData();
+    ASSERT_EQ(pids.size(), 3) << said.constData() << child.readAllStandardError().constData();
+    child.kill();
+    EXPECT_TRUE(child.waitForFinished(30000));
+
+    const auto working = [&] {
+        return owner()
+            .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid IN (CAST(? AS integer), "
+                                   "CAST(? AS integer), CAST(? AS integer))"),
+                    {pids.at(0), pids.at(1), pids.at(2)})
+            .toInt();
+    };
+    EXPECT_TRUE(waitUntil([&] { return working() == 0; }, 30000)) << working() << " of its sessions still there";
+    EXPECT_EQ(record().size(), 12) << "every try of the client came early";
+}
+
+// Five connections guess one operator for more than a minute. Meanwhile
+// another operator logs in, and so does the guessed one from another place,
+// each time at once (on a workstation that gives up on a lock after 200 ms);
+// the guesses stay as slow as from one place alone.
+TEST_F(DbLoginThrottle, FiveGuessersForOverAMinuteHoldUpNoOtherLogin)
+{
+    // The guesses come over the server's own socket where the test reaches
+    // it; the honest logins come over the network.
+    const std::optional<ConnectionParams> socket = socketParams();
+    if (!socket)
+        std::fprintf(stderr, "note: the server's socket is out of reach; the guessed operator's own login from "
+                             "another place is not tried\n");
+    const ConnectionParams guessing = socket ? *socket : params();
+    std::atomic<bool> stop{false};
+    std::atomic<int> compared{0}, early{0};
+    QStringList errors;
+    std::thread guessers([&] {
+        errors = runOnWorkstations(guessing, 5, [&](Connection &c, int w) {
+            for (int n = 0; !stop; ++n) {
+                const Tried t = tryPassword(c, kGuessed, QStringLiteral("guess %1-%2").arg(w).arg(n));
+                if (t.check == PasswordCheck::Refused)
+                    ++compared;
+                else if (t.check == PasswordCheck::TooEarly)
+                    ++early;
+                else
+                    ADD_FAILURE() << "a guess was answered " << int(t.check);
+            }
+        });
+    });
+    QElapsedTimer guessed;
+    guessed.start();
+    int logins = 0;
+    while (guessed.elapsed() < 65000 || logins < 3) {
+        try {
+            const auto impatient = openImpatient();
+            EXPECT_EQ(tryPassword(*impatient, kBystander, kBystanderPassword).check, PasswordCheck::Matches);
+            if (socket) {
+                EXPECT_EQ(tryPassword(*impatient, kGuessed, kRight).check, PasswordCheck::Matches);
+            }
+        } catch (const DbError &e) {
+            ADD_FAILURE() << "an honest login failed: " << s(e.message());
+        }
+        ++logins;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    stop = true;
+    guessers.join();
+    EXPECT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
+    EXPECT_GT(early.load(), 0);
+
+    // Each refusal at the guessers' place came only after the wait its refusals
+    // before it set, whichever of the five sent it (the server's own times).
+    const RecordSet spacing = owner().query(
+        QStringLiteral("SELECT count(*) AS refusals, count(*) FILTER (WHERE gap < waited) AS too_soon FROM ("
+                       " SELECT tried_at - lag(tried_at) OVER (ORDER BY tried_at) AS gap, waited"
+                       " FROM ly_login.password_try WHERE operator = 'H01' AND refused"
+                       " AND client_addr IS NOT DISTINCT FROM CAST(? AS inet)) g"),
+        {socket ? QVariant() : addressOf(QStringLiteral("here"))});
+    EXPECT_EQ(spacing.toInt(u"refusals"), compared.load());
+    EXPECT_GE(compared.load(), 6);
+    EXPECT_EQ(spacing.toInt(u"too_soon"), 0);
+    EXPECT_EQ(owner().scalar(QStringLiteral("SELECT count(*) FROM ly_login.password_try WHERE operator = 'K01' "
+                                            "OR NOT refused")).toInt(), 0)
+        << "no honest login was refused, nor did one end refusals";
+}
+
+// An account set as an older version left it: refusals in a row per operator
+// in a table of their own, the owner's figures without the newer ones, every
+// right password recorded, and the challenge's take with the results of
+// then. The upgrade brings it to this form and keeps the owner's figures and
+// the refusals of the record.
+TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
+{
+    for (const char *sql : {
+             "DROP TABLE ly_login.try_turn",
+             "DROP TABLE ly_login.throttle",
+             "DROP INDEX ly_login.password_try_operator",
+             "DROP INDEX ly_login.password_try_tried_at",
+             "CREATE TABLE ly_login.throttle (only_row boolean PRIMARY KEY DEFAULT true CHECK (only_row), "
+             "free_tries integer NOT NULL, first_delay interval NOT NULL, longest_delay interval NOT NULL)",
+             "INSERT INTO ly_login.throttle (free_tries, first_delay, longest_delay) VALUES (7, '2 seconds', '30 seconds')",
+             "CREATE TABLE ly_login.streak (operator text CONSTRAINT streak_pkey PRIMARY KEY, refused integer NOT NULL DEFAULT 0)",
+             "INSERT INTO ly_login.streak VALUES ('H01', 9)",
+             "DROP FUNCTION ly_login.take_challenge(text, text)",
+             "CREATE FUNCTION ly_login.take_challenge(code text, proof text, OUT stored text, OUT key bytea, "
+             "OUT nonce bytea, OUT operator text) LANGUAGE sql AS 'SELECT NULL::text, NULL::bytea, NULL::bytea, NULL::text'",
+         })
+        owner().executeDirect(QString::fromLatin1(sql));
+    plant(kGuessed, QStringLiteral("192.0.2.1"), 3, 100, false, 0); // right, after no refusal
+    plant(kGuessed, QStringLiteral("192.0.2.1"), 1, 90, false, 4);  // right, after four
+    plant(kBystander, QStringLiteral("here"), 1, 100 * 86400.0);    // past the retention
+    plant(kBystander, QStringLiteral("here"), 6, 0);
+
+    OperatorLogin::install(owner(), settings().user);
+
+    EXPECT_TRUE(owner().scalar(QStringLiteral("SELECT to_regclass('ly_login.streak') IS NULL")).toBool());
+    const RecordSet figures = owner().query(QStringLiteral(
+        "SELECT free_tries, CAST(first_delay AS text) AS first_delay, CAST(longest_delay AS text) AS longest_delay, "
+        "CAST(counted_for AS text) AS counted_for, operator_ceiling, CAST(kept_for AS text) AS kept_for FROM ly_login.throttle"));
+    ASSERT_EQ(figures.recordCount(), 1);
+    EXPECT_EQ(figures.toInt(u"free_tries"), 7);
+    EXPECT_EQ(figures.text(u"first_delay"), QStringLiteral("00:00:02"));
+    EXPECT_EQ(figures.text(u"longest_delay"), QStringLiteral("00:00:30"));
+    EXPECT_EQ(figures.text(u"counted_for"), QStringLiteral("01:00:00"));
+    EXPECT_EQ(figures.toInt(u"operator_ceiling"), 50);
+    EXPECT_EQ(figures.text(u"kept_for"), QStringLiteral("90 days"));
+    QStringList kept{QStringLiteral("H01 let in after 4 waited 0 from 192.0.2.1")};
+    for (int i = 0; i < 6; ++i)
+        kept << QStringLiteral("K01 refused after 0 waited 0 from here");
+    EXPECT_EQ(record(), kept);
+
+    // The owner's seven free refusals hold: the seventh guess is compared.
+    EXPECT_EQ(tryPassword(conn(), kBystander, QStringLiteral("wrong")).check, PasswordCheck::Refused);
+    EXPECT_EQ(record().last(), QStringLiteral("K01 refused after 6 waited 0 from here"));
+    EXPECT_EQ(tryPassword(conn(), kGuessed, kRight).check, PasswordCheck::Matches);
+}
