@@ -10,7 +10,7 @@
 //   - the sales detail list of the year (by department) to its first
 //     screen (the rows its grid paints at once), the rest of the run left to
 //     the event loop, against one statement of the same lines in the same
-//     order, limited to those rows (no index gives that order: both sort).
+//     order, limited to those rows, walking the lines' index of that order.
 // Taken in pairs on the same engine. SQLite runs always; PostgreSQL
 // when LANYUE_TEST_PG_SERVER and the owner credentials are set.
 #include "BenchSupport.h"
@@ -90,11 +90,15 @@ void fill(ly::Connection &c)
                .arg(day, period)
                .arg(kCustomers)
                .arg(heads));
+    // Each line with its invoice's codes, as the store writes them.
     run(q, QStringLiteral("INSERT INTO Xs_InvoiceBillSub (InvoiceBillMainID, InvoiceBillSubID, InvoiceCode, wareCode, "
-                          "quantity, capitalUnitPrice, capitalMoney, capitalTax, capitalWhole) "
-                          "SELECT (i - 1) / %1 + 1, (i - 1) % %1 + 1, 'FP' || (1000000 + (i - 1) / %1 + 1), "
-                          "'M' || ((i - 1) % 50 + 1), 40 + i % 3, 8.97, 358.97, 61.03, 420 FROM bench_n")
-               .arg(kLines));
+                          "quantity, capitalUnitPrice, capitalMoney, capitalTax, capitalWhole, deptCode, cusCode, "
+                          "personCode) "
+                          "SELECT m, l, 'FP' || (1000000 + m), 'M' || ((i - 1) % 50 + 1), 40 + i % 3, 8.97, 358.97, "
+                          "61.03, 420, 'D' || (1 + m % 5), 'C' || (100 + m % %2), 'P' || (1 + m % 10) "
+                          "FROM (SELECT i, (i - 1) / %1 + 1 AS m, (i - 1) % %1 + 1 AS l FROM bench_n) n")
+               .arg(kLines)
+               .arg(kCustomers));
     run(q, QStringLiteral("INSERT INTO Xs_Invoice_Consign (InvoiceBillMainID, LinkNo, InvoiceBillSubid, ConsignBillMainID, "
                           "ConsignBillSubID, warecode, Quantity) "
                           "SELECT (i - 1) / %1 + 1, (i - 1) % %1 + 1, (i - 1) % %1 + 1, (i - 1) / %1 + 1, "
@@ -156,21 +160,23 @@ const QString kJoined = QStringLiteral(
 
 // The first lines of the sales detail list by department: the invoice lines
 // with their names, in the list's order. Every invoice here has a
-// department (those without one come after these). No index gives the
-// order, the department's and then each line's goods: the range's lines
-// are reached by the invoices' date index and sorted.
-QString firstScreenStatement()
+// department (those without one come after these). The lines' index of
+// their department, goods and number gives the order: walked from its
+// start, with each line's invoice read by its key for the range, it reads
+// the lines the screen shows.
+QString firstScreenStatement(const ly::Dialect &dialect)
 {
     return QStringLiteral(
-               "SELECT m.InvoiceBillMainID, d.DeptName, c.CusName, p.PersonName, g.MName, g.model, g.saleunitname, "
+               "SELECT s.InvoiceBillMainID, d.DeptName, c.CusName, p.PersonName, g.MName, g.model, g.saleunitname, "
                "s.capitalUnitPrice, s.quantity, s.capitalMoney, s.capitalTax, s.capitalWhole, s.capitalDiscount, "
                "m.InvoiceDate, m.InvoiceCode, t.SellTypeName "
                "FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = s.InvoiceBillMainID "
                "LEFT JOIN gy_material g ON g.MNumber = s.wareCode LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode "
                "LEFT JOIN Gy_Department d ON d.DeptCode = m.deptCode LEFT JOIN Gy_Person p "
                "ON p.PersonCode = m.personCode LEFT JOIN Xs_SellType t ON t.SellTypeCode = m.SellTypeCode "
-               "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? AND m.deptCode >= '' "
-               "ORDER BY m.deptCode, s.wareCode, m.InvoiceCode, m.InvoiceBillMainID, s.InvoiceBillSubID LIMIT %1");
+               "WHERE %1 >= ? AND %1 <= ? AND s.deptCode >= '' "
+               "ORDER BY s.deptCode, s.wareCode, s.InvoiceCode, s.InvoiceBillMainID, s.InvoiceBillSubID LIMIT %2")
+        .arg(dialect.orderFirst(QStringLiteral("m.InvoiceDate")));
 }
 
 // The year's figures by department before, in and to the end of the range
@@ -290,7 +296,7 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
     if (screenRows <= 0 || screenRows > list.firstSliceRows())
         state.SkipWithError("the list's first slice is not its first screen");
     const QString grouped = groupedStatement();
-    const QString firstScreenLimited = firstScreenStatement().arg(screenRows);
+    const QString firstScreenLimited = firstScreenStatement(s->DataConnect().dialect()).arg(screenRows);
     const QVariantList dates{QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")};
     long long ledgerRows = 0, joinedRows = 0, generalRows = 0, groupedRows = 0, shownRows = 0, limitedRows = 0;
     for (auto _ : state) {

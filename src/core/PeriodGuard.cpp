@@ -5,6 +5,9 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QSet>
 
 namespace ly {
@@ -60,15 +63,8 @@ LockedPeriod lockedRow(const RecordSet &rs)
     return p;
 }
 
-// A closed stock period, or one before the start, as its guard tells it.
-BillOutcome stockPeriodRefusal(const LockedPeriod &p)
-{
-    if (!p.found)
-        return BillOutcome::refused(kStockYearInvalidMessage);
-    if (p.closed || p.beforeStart)
-        return BillOutcome::refused(kStockPeriodClosedMessage);
-    return BillOutcome::done();
-}
+
+BillOutcome stockPeriodRefusal(const LockedPeriod &p) { return stockPeriodVerdict(p); }
 
 BillOutcome warehousesOpen(Connection &conn, const QStringList &warehouses, int year, int period)
 {
@@ -121,6 +117,8 @@ DocumentBooking readDocumentBooking(Connection &conn, const BookingColumns &c, l
         columns << c.dateColumn;
     if (!c.warehouseColumn.isEmpty())
         columns << c.warehouseColumn;
+    if (!c.otherWarehouseColumn.isEmpty())
+        columns << c.otherWarehouseColumn;
     return bookingOfRow(conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                        .arg(columns.join(QStringLiteral(", ")), c.table, c.idColumn),
                                    {id}),
@@ -149,6 +147,8 @@ DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &c, l
         columns << QStringLiteral("d.") + c.dateColumn;
     if (!c.warehouseColumn.isEmpty())
         columns << QStringLiteral("d.") + c.warehouseColumn;
+    if (!c.otherWarehouseColumn.isEmpty())
+        columns << QStringLiteral("d.") + c.otherWarehouseColumn;
     // A document stored without a period goes by its date, when it keeps one.
     const QString byDate = c.dateColumn.isEmpty()
                                ? QString()
@@ -180,6 +180,8 @@ DocumentBooking bookingOfRow(const RecordSet &row, const BookingColumns &c)
         b.date = row.date(c.dateColumn);
     if (!c.warehouseColumn.isEmpty())
         b.warehouse = row.trimmed(c.warehouseColumn);
+    if (!c.otherWarehouseColumn.isEmpty())
+        b.otherWarehouse = row.trimmed(c.otherWarehouseColumn);
     return b;
 }
 
@@ -190,7 +192,8 @@ void requireSameBooking(const DocumentBooking &first, const DocumentBooking &loc
         return;
     const bool same = first.found && first.year == locked.year && first.period == locked.period &&
                       (first.year != 0 || first.date == locked.date) &&
-                      first.warehouse.compare(locked.warehouse, Qt::CaseInsensitive) == 0;
+                      first.warehouse.compare(locked.warehouse, Qt::CaseInsensitive) == 0 &&
+                      first.otherWarehouse.compare(locked.otherWarehouse, Qt::CaseInsensitive) == 0;
     if (!same)
         documentMovedMeanwhile();
 }
@@ -253,6 +256,249 @@ void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<Wanted
                        conn.dialect().forShare(),
                    args);
     shareLockWarehouses(conn, warehouses);
+}
+
+BillOutcome stockPeriodVerdict(const LockedPeriod &p)
+{
+    if (!p.found)
+        return BillOutcome::refused(kStockYearInvalidMessage);
+    if (p.closed || p.beforeStart)
+        return BillOutcome::refused(kStockPeriodClosedMessage);
+    return BillOutcome::done();
+}
+
+StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &periods, const QStringList &warehouses)
+{
+    // Each period a derived table of one row at most, joined to every
+    // warehouse row (or to one row of nothing, without warehouses).
+    QStringList columns{QStringLiteral("w.WhCode"), QStringLiteral("w.EndDealFlagWh"), QStringLiteral("w.freezeflag"),
+                        QStringLiteral("w.ishqgl")};
+    QString joins;
+    QVariantList args;
+    for (qsizetype i = 0; i < periods.size(); ++i) {
+        const WantedPeriod &w = periods.at(i);
+        QString row;
+        if (w.date.isValid()) {
+            row = QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? AND KjYear = ? "
+                                 "ORDER BY Period") +
+                  Dialect::limit(1);
+            args << w.date << w.date << w.date.year();
+        } else if (w.year != 0) {
+            row = QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?");
+            args << w.year << w.period;
+        } else {
+            row = QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE 1 = 0");
+        }
+        joins += QStringLiteral(" LEFT JOIN (%1) p%2 ON 1 = 1").arg(row).arg(i);
+        columns << QStringLiteral("p%1.KjYear AS Y%1, p%1.Period AS P%1, p%1.kfjzbz AS F%1").arg(i);
+    }
+    columns << kStockStartKey + QStringLiteral(" AS StartKey");
+    // The first period that no closed period follows or is, which
+    // WarehouseClosedInPeriod compares with, only asked where a mark is set.
+    columns << QStringLiteral("CASE WHEN w.EndDealFlagWh <> 0 THEN (SELECT g.KjYear * 100 + g.Period FROM gy_kjrlb g "
+                              "WHERE NOT EXISTS (SELECT 1 FROM gy_kjrlb c WHERE c.kfjzbz <> 0 AND (c.KjYear > g.KjYear "
+                              "OR (c.KjYear = g.KjYear AND c.Period >= g.Period))) ORDER BY g.KjYear, g.Period") +
+                   Dialect::limit(1) + QStringLiteral(") END AS OpenKey");
+    const QVariantList codes = distinctCodeKeys(warehouses);
+    for (const QVariant &c : codes)
+        warehouses_.insert(c.toString().toLower(), Warehouse{});
+    const auto read = [&](bool withWarehouses) {
+        QString from = withWarehouses ? QStringLiteral("gy_warehouse w")
+                                      : QStringLiteral("(SELECT NULL AS WhCode, 0 AS EndDealFlagWh, 0 AS freezeflag, "
+                                                       "0 AS ishqgl) w");
+        QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QStringLiteral(", ")), from, joins);
+        QVariantList all = args;
+        if (withWarehouses) {
+            sql += QStringLiteral(" WHERE w.WhCode IN %1 ORDER BY w.WhCode").arg(Dialect::inList(int(codes.size())));
+            all += codes;
+            if (conn.dialect().isPostgres())
+                sql += QStringLiteral(" FOR SHARE OF w");
+        }
+        return conn.query(sql, all);
+    };
+    RecordSet rs = codes.isEmpty() ? RecordSet() : read(true);
+    // No warehouse row to carry the calendar's: read alone.
+    if (rs.eof())
+        rs = read(false);
+    rs.moveFirst();
+    const long long startKey = rs.eof() ? 0 : rs.toInt64(u"StartKey");
+    for (qsizetype i = 0; i < periods.size(); ++i) {
+        LockedPeriod p;
+        const QString n = QString::number(i);
+        if (!rs.eof() && !rs.isNull(QStringLiteral("Y") + n)) {
+            p.found = true;
+            p.year = rs.toInt(QStringLiteral("Y") + n);
+            p.period = rs.toInt(QStringLiteral("P") + n);
+            // A NULL flag reads as open, as the month-end windows read it.
+            p.closed = rs.toInt(QStringLiteral("F") + n) != 0;
+            p.beforeStart = beforeStartKey(startKey, p.year, p.period);
+        }
+        periods_.append(p);
+    }
+    for (; !rs.eof(); rs.moveNext()) {
+        if (rs.isNull(u"WhCode"))
+            continue;
+        Warehouse &w = warehouses_[rs.trimmed(u"WhCode").toLower()];
+        w.found = true;
+        w.closeMark = rs.toInt(u"EndDealFlagWh") != 0;
+        w.frozen = rs.toInt64(u"freezeflag") != 0;
+        w.keepsAreas = rs.toInt(u"ishqgl") != 0;
+        if (w.closeMark && !rs.isNull(u"OpenKey"))
+            openKey_ = rs.toInt64(u"OpenKey");
+    }
+}
+
+StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns &c, long long id,
+                                          const QVector<WantedPeriod> &also, const QStringList &alsoWarehouses,
+                                          DocumentBooking &booking)
+{
+    const auto separately = [&](const DocumentBooking &b) {
+        booking = b;
+        QVector<WantedPeriod> periods{b.found ? wantedPeriodOf(b) : WantedPeriod{}};
+        periods += also;
+        QStringList warehouses = alsoWarehouses;
+        if (b.found)
+            warehouses << b.warehouse << b.otherWarehouse;
+        return StockGuardRows(conn, periods, warehouses);
+    };
+    if (!conn.dialect().isPostgres())
+        return separately(readDocumentBooking(conn, c, id));
+
+    // The calendar rows as lockDocumentBooking takes them.
+    QString alsoRows;
+    QVariantList args;
+    for (const WantedPeriod &w : also) {
+        if (w.date.isValid()) {
+            alsoRows += QStringLiteral(" OR (k.qsrq <= ? AND k.zzrq >= ?)");
+            args << w.date << w.date;
+        } else if (w.year != 0) {
+            alsoRows += QStringLiteral(" OR (k.KjYear = ? AND k.Period = ?)");
+            args << w.year << w.period;
+        }
+    }
+    const QString byDate = c.dateColumn.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" OR (COALESCE(d.%1, 0) = 0 AND k.qsrq <= d.%2 AND k.zzrq >= d.%2)")
+                                     .arg(c.yearColumn, c.dateColumn);
+    // The warehouses of the document and those asked for.
+    QStringList houses;
+    for (const QString &column : {c.warehouseColumn, c.otherWarehouseColumn})
+        if (!column.isEmpty())
+            houses << QStringLiteral("d.") + column;
+    const QVariantList alsoCodes = distinctCodeKeys(alsoWarehouses);
+    for (const QVariant &code : alsoCodes) {
+        houses << QStringLiteral("?");
+        args << code;
+    }
+    args << id;
+    QStringList columns{QStringLiteral("d.") + c.yearColumn, QStringLiteral("d.") + c.periodColumn};
+    for (const QString &column : {c.dateColumn, c.warehouseColumn, c.otherWarehouseColumn})
+        if (!column.isEmpty())
+            columns << QStringLiteral("d.") + column;
+    // Each lock in a subquery of its own, calendar before warehouses, and
+    // what the guards judge read from the rows as locked (a row a close
+    // changed while this waited is read as the close left it).
+    columns << QStringLiteral("(SELECT json_agg(json_build_array(x.KjYear, x.Period, x.kfjzbz, x.qsrq, x.zzrq)) FROM "
+                              "(SELECT k.KjYear, k.Period, k.kfjzbz, k.qsrq, k.zzrq FROM gy_kjrlb k WHERE "
+                              "(COALESCE(d.%1, 0) <> 0 AND k.KjYear = d.%1 AND k.Period = d.%2)%3%4 "
+                              "ORDER BY k.KjYear, k.Period FOR SHARE) x) AS Periods")
+                   .arg(c.yearColumn, c.periodColumn, byDate, alsoRows);
+    columns << (houses.isEmpty()
+                    ? QStringLiteral("NULL AS Houses")
+                    : QStringLiteral("(SELECT json_agg(json_build_array(y.WhCode, y.EndDealFlagWh, y.freezeflag, y.ishqgl, "
+                                     "CASE WHEN y.EndDealFlagWh <> 0 THEN (SELECT g.KjYear * 100 + g.Period FROM "
+                                     "gy_kjrlb g WHERE NOT EXISTS (SELECT 1 FROM gy_kjrlb o WHERE o.kfjzbz <> 0 AND "
+                                     "(o.KjYear > g.KjYear OR (o.KjYear = g.KjYear AND o.Period >= g.Period))) ORDER BY "
+                                     "g.KjYear, g.Period LIMIT 1) END)) FROM (SELECT w.WhCode, w.EndDealFlagWh, "
+                                     "w.freezeflag, w.ishqgl FROM gy_warehouse w WHERE w.WhCode IN (%1) ORDER BY "
+                                     "w.WhCode FOR SHARE) y) AS Houses")
+                          .arg(houses.join(QStringLiteral(", "))));
+    columns << kStockStartKey + QStringLiteral(" AS StartKey");
+    const RecordSet rs = conn.query(QStringLiteral("SELECT %1 FROM %2 d WHERE d.%3 = ?")
+                                        .arg(columns.join(QStringLiteral(", ")), c.table, c.idColumn),
+                                    args);
+    if (rs.eof()) {
+        // Nothing of the document's is locked: the periods asked for are.
+        lockPeriodsFirst(conn, CloseModule::Stock, also);
+        return separately(bookingOfRow(rs, c));
+    }
+    booking = bookingOfRow(rs, c);
+    StockGuardRows g;
+    const long long startKey = rs.toInt64(u"StartKey");
+    struct Row {
+        int year, period;
+        bool closed;
+        QDate from, to;
+    };
+    QVector<Row> rows;
+    for (const QJsonValue &v : QJsonDocument::fromJson(rs.text(u"Periods").toUtf8()).array()) {
+        const QJsonArray a = v.toArray();
+        rows.append({a.at(0).toInt(), a.at(1).toInt(), a.at(2).toInt() != 0,
+                     QDate::fromString(a.at(3).toString().left(10), Qt::ISODate),
+                     QDate::fromString(a.at(4).toString().left(10), Qt::ISODate)});
+    }
+    // Each period as lockPeriod (a key) or lockPeriodOfDate (a date, of its
+    // own year, the first by period) finds it among the rows locked.
+    QVector<WantedPeriod> periods{wantedPeriodOf(booking)};
+    periods += also;
+    for (const WantedPeriod &w : periods) {
+        const Row *found = nullptr;
+        for (const Row &r : std::as_const(rows)) {
+            const bool match = w.date.isValid()
+                                   ? r.year == w.date.year() && r.from.isValid() && r.from <= w.date && r.to >= w.date
+                                   : w.year != 0 && r.year == w.year && r.period == w.period;
+            if (match && (!found || r.period < found->period))
+                found = &r;
+        }
+        LockedPeriod p;
+        if (found) {
+            p.found = true;
+            p.year = found->year;
+            p.period = found->period;
+            p.closed = found->closed;
+            p.beforeStart = beforeStartKey(startKey, p.year, p.period);
+        }
+        g.periods_.append(p);
+    }
+    for (const QString &code : {booking.warehouse, booking.otherWarehouse})
+        if (!code.trimmed().isEmpty())
+            g.warehouses_.insert(code.trimmed().toLower(), Warehouse{});
+    for (const QVariant &code : alsoCodes)
+        g.warehouses_.insert(code.toString().toLower(), Warehouse{});
+    for (const QJsonValue &v : QJsonDocument::fromJson(rs.text(u"Houses").toUtf8()).array()) {
+        const QJsonArray a = v.toArray();
+        Warehouse &w = g.warehouses_[a.at(0).toString().trimmed().toLower()];
+        w.found = true;
+        w.closeMark = a.at(1).toInt() != 0;
+        w.frozen = a.at(2).toInt() != 0;
+        w.keepsAreas = a.at(3).toInt() != 0;
+        if (w.closeMark && !a.at(4).isNull())
+            g.openKey_ = a.at(4).toInteger();
+    }
+    return g;
+}
+
+bool StockGuardRows::warehouseClosed(const QString &code, int year, int period) const
+{
+    const auto w = warehouses_.constFind(code.trimmed().toLower());
+    return w != warehouses_.constEnd() && w->closeMark && openKey_ != 0 && openKey_ == year * 100LL + period;
+}
+
+bool StockGuardRows::warehouseFrozen(const QString &code) const
+{
+    const auto w = warehouses_.constFind(code.trimmed().toLower());
+    return w != warehouses_.constEnd() && w->frozen;
+}
+
+bool StockGuardRows::warehouseKeepsAreas(const QString &code) const
+{
+    const auto w = warehouses_.constFind(code.trimmed().toLower());
+    return w != warehouses_.constEnd() && w->keepsAreas;
+}
+
+bool StockGuardRows::hasWarehouse(const QString &code) const
+{
+    return code.trimmed().isEmpty() || warehouses_.contains(code.trimmed().toLower());
 }
 
 void shareLockWarehouses(Connection &conn, const QStringList &codes)

@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -102,6 +103,8 @@ struct BookingColumns {
     QString periodColumn;
     QString dateColumn;
     QString warehouseColumn;
+    // A second warehouse (a transfer's receiving one); empty: none.
+    QString otherWarehouseColumn = {};
 };
 
 // What a document is booked in: its stored year and period, and, as the
@@ -114,6 +117,7 @@ struct DocumentBooking {
     QDate date;
     QString warehouse;
     bool read = false; // read at all (lockDocumentBooking reads none on SQLite)
+    QString otherWarehouse = {};
 };
 
 // A period an action books into: a stored document's year and period, or,
@@ -144,7 +148,7 @@ DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &colu
                                     const QVector<WantedPeriod> &also = {});
 // Once the document is locked: its booking must be the one read first (the
 // year and period, the date of one stored without a period, the
-// warehouse), else another user moved it while this action waited and the
+// warehouses), else another user moved it while this action waited and the
 // periods guarded are not its own. That rolls the action back
 // (DocumentMovedMeanwhile) to run again; nothing is told about the periods.
 // A document gone meanwhile passes: its action tells it as before.
@@ -197,6 +201,66 @@ WantedPeriod wantedPeriodOf(const DocumentBooking &b);
 // writing transaction holds the whole file.
 void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<WantedPeriod> &periods,
                       const QStringList &warehouses = {});
+
+// What the guards of a stock action judge, read in one statement once the
+// calendar rows they go by are share-locked (lockPeriodsFirst, or
+// lockDocumentBooking with the periods it also books into): the calendar
+// row of each period asked, as lockPeriod (a key) or lockPeriodOfDate (a
+// date) finds it, with the stock's start; and the warehouse rows asked,
+// share-locked in code order as shareLockWarehouses takes them, with their
+// closing, counting and area marks. An action that checks its periods and
+// its warehouses, and guards them, reads each of those rows once here
+// instead of once per check. The calendar rows are held already, so no
+// close changes them between their lock and this read.
+class StockGuardRows {
+public:
+    StockGuardRows() = default;
+    StockGuardRows(Connection &conn, const QVector<WantedPeriod> &periods, const QStringList &warehouses);
+
+    // The first two steps of a stock action on stored document `id` in one
+    // statement (PostgreSQL): its booking read (into `booking`, the columns
+    // `columns` names, both warehouses), the calendar rows of its period
+    // and of `also` share-locked as lockDocumentBooking locks them, then the
+    // warehouse rows of its warehouses and of `alsoWarehouses` in code
+    // order, every value judged read from the rows locked. The periods are
+    // its own (0, as wantedPeriodOf gives it) and then those of `also`. A
+    // document not found locks and reads those of `also` alone. On SQLite
+    // the booking is read, and then the rows, in two statements.
+    static StockGuardRows lockBooked(Connection &conn, const BookingColumns &columns, long long id,
+                                     const QVector<WantedPeriod> &also, const QStringList &alsoWarehouses,
+                                     DocumentBooking &booking);
+
+    // The calendar row of the i-th period asked (none found for a period
+    // asked without a key or a date).
+    const LockedPeriod &period(qsizetype i) const { return periods_.at(i); }
+    // As WarehouseClosedInPeriod answers: the warehouse's close mark is set
+    // and year/period is the first period that no closed period follows.
+    bool warehouseClosed(const QString &code, int year, int period) const;
+    // Being counted (freezeflag), as refuseFrozenWarehouses reads it.
+    bool warehouseFrozen(const QString &code) const;
+    // Keeping storage areas (ishqgl), as warehouseKeepsAreas reads it.
+    bool warehouseKeepsAreas(const QString &code) const;
+    // Whether the warehouse was asked for (found or not).
+    bool hasWarehouse(const QString &code) const;
+
+private:
+    struct Warehouse {
+        bool found = false;
+        bool closeMark = false;
+        bool frozen = false;
+        bool keepsAreas = false;
+    };
+    QVector<LockedPeriod> periods_;
+    QHash<QString, Warehouse> warehouses_; // by lower-cased code
+    // year × 100 + period of the first period that no closed period follows
+    // (0: none); read only where a close mark is set.
+    long long openKey_ = 0;
+};
+
+// A stock period's refusal, as guardStockPeriod tells it: "所选年度不正确!"
+// for no period, kStockPeriodClosedMessage for a closed one or one before
+// the start.
+BillOutcome stockPeriodVerdict(const LockedPeriod &p);
 
 // Share-locks the warehouse rows `codes` (trimmed, without the empty one, in
 // code order, as a close locks them), whose closing and freezing marks a

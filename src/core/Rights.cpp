@@ -133,6 +133,77 @@ void writeLog(Connection &conn, const QString &operatorCode, const QString &desc
     }
 }
 
+// The usage-log row of the function `rightCode` written by one statement
+// that finds the function row as readFunction finds it and, when
+// `checkGrant`, writes only when the operator's own string or a group's
+// grants its position (as checkGranted decides): the row written is the
+// answer, so the common case of an action costs one round trip. Outside a
+// transaction the statement spoils nothing when it fails; inside a caller's
+// it runs in a savepoint of its own, as the log rows always have. True when
+// the row was written; false when it was not (refused, no function row, or
+// a failure other than a lost connection, which throws): the caller then
+// finds out why by the reads.
+bool logInOneStatement(Connection &conn, const QString &rightCode, const QString &operatorCode, bool entry,
+                       bool checkGrant)
+{
+    const QString code = rightCode.trimmed();
+    if (code.isEmpty())
+        return false;
+    QString description = QStringLiteral("TRIM(f.gnms)");
+    // Cut to the log's column as fitted() cuts what it writes, where the
+    // function's description could hold more.
+    const TableDef *logTable = conn.catalog().table(u"System_Log");
+    const TableDef *functions = conn.catalog().table(u"xt_xtgnb");
+    const ColumnDef *into = logTable ? logTable->column(QStringLiteral("WorkList")) : nullptr;
+    const ColumnDef *from = functions ? functions->column(QStringLiteral("gnms")) : nullptr;
+    if (into && into->length > 0 && (!from || from->length <= 0 || from->length > into->length))
+        description = QStringLiteral("SUBSTR(%1, 1, %2)").arg(description).arg(into->length);
+    QString sql = QStringLiteral("INSERT INTO System_Log (GeginDate, userid, WorkstationName, WorkList, SystemName, "
+                                 "NetUserName, State) SELECT %1, ?, ?, %2, ?, ?, ? FROM (SELECT ID, gnms FROM xt_xtgnb "
+                                 "WHERE gnsy = ? ORDER BY gnbm%3) f")
+                      .arg(conn.dialect().now(), description, Dialect::limit(1));
+    QVariantList args{fitted(conn, "userid", operatorCode),
+                      fitted(conn, "WorkstationName", GetWorkstationName()),
+                      QStringLiteral("rozidu"),
+                      fitted(conn, "NetUserName", GetNetUserName()),
+                      entry ? QStringLiteral("进入") : QStringLiteral("完成"),
+                      code};
+    if (checkGrant) {
+        const QString op = operatorCode.trimmed();
+        sql += QStringLiteral(" WHERE f.ID >= 1 AND (EXISTS (SELECT 1 FROM Gy_Czygl o WHERE o.czybm = ? AND "
+                              "SUBSTR(o.AuthorityID, f.ID, 1) = '1') OR EXISTS (SELECT 1 FROM System_UserGroupInfo a "
+                              "JOIN System_UserGroup b ON a.groupid = b.groupid WHERE a.userid = ? AND "
+                              "SUBSTR(b.AuthorityID, f.ID, 1) = '1'))");
+        args << op << op;
+    }
+    const bool savepoint = conn.inTransaction();
+    try {
+        if (savepoint)
+            conn.beginTrans();
+        const long long written = conn.execute(sql, args);
+        if (savepoint)
+            conn.commitTrans();
+        return written == 1;
+    } catch (const DbError &e) {
+        if (savepoint) {
+            try {
+                conn.rollbackTrans();
+            } catch (...) {
+            }
+        }
+        if (e.kind() == DbError::ConnectionLost)
+            throw;
+    } catch (...) {
+        if (savepoint) {
+            try {
+                conn.rollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString rightRefusedMessage()
@@ -170,6 +241,19 @@ bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode,
 {
     if (mode != RightCheckAndLog && mode != RightLogOnly && mode != RightCheckOnly)
         return false;
+
+    // Granted, and its row written, in one statement; otherwise the reads
+    // below tell a refusal from a row that could not be written.
+    if (mode != RightCheckOnly) {
+        try {
+            if (logInOneStatement(conn, rightCode, operatorCode, entry, mode == RightCheckAndLog))
+                return mode == RightCheckAndLog;
+        } catch (const DbError &) {
+            if (mode != RightLogOnly)
+                throw; // a lost connection is no refusal: the caller tells the operator so
+            return false;
+        }
+    }
 
     FunctionRow f;
     bool granted = false;

@@ -101,6 +101,42 @@ TEST_F(DbReportPlans, DeliveryDetailFirstScreensWalkTheCodesIndex)
         ADD_FAILURE() << sort.toStdString();
 }
 
+// The sales detail list's first screen, each piece with a screen's limit,
+// by every order it offers, and by department with one asked for: the
+// lines' own index of the order's code, goods and number gives the rows in
+// their order, so that the screen reads only the lines it shows, whatever
+// the range holds.
+TEST_F(DbReportPlans, SalesListFirstScreensWalkTheLinesIndex)
+{
+    const SalesReportQuery q(conn().dialect(), {});
+    SalesReportConditions year;
+    year.dateFrom = QDate(2024, 1, 1);
+    year.dateTo = QDate(2024, 12, 31);
+    SalesReportConditions department = year;
+    department.department = QStringLiteral("D1");
+    QVector<std::pair<SalesReportConditions, SalesDimension>> runs{{department, SalesDimension::Department}};
+    for (const SalesDimension d : {SalesDimension::Department, SalesDimension::Customer, SalesDimension::Salesperson,
+                                   SalesDimension::Goods})
+        runs.append({year, d});
+    QVector<TracedStatement> screens, ordered;
+    for (const auto &[c, d] : runs) {
+        const QVector<QueryCondition> pieces = q.saleList(c, d).pieces;
+        ASSERT_EQ(pieces.size(), 2);
+        for (const QueryCondition &p : pieces) {
+            screens.append({p.sql + Dialect::limit(30), p.args});
+            // Every invoice line has its goods: the second piece of that
+            // order holds no row.
+            if (d != SalesDimension::Goods || &p == &pieces.first())
+                ordered.append(screens.last());
+        }
+    }
+    const std::unique_ptr<Connection> explainer = openSecond();
+    for (const QString &scan : planScans(*explainer, screens))
+        ADD_FAILURE() << scan.toStdString();
+    for (const QString &sort : planSorts(*explainer, ordered))
+        ADD_FAILURE() << sort.toStdString();
+}
+
 TEST_F(DbReportPlans, GoodsAgeReadsOnlyTheDeliveriesItsConditionsReach)
 {
     StatementRecorder recorder(conn());

@@ -155,6 +155,46 @@ TEST_F(DbRights, GrantedEntryWritesOneLogRowWithItsColumns)
     EXPECT_EQ(s(rs.text(u"State")), "完成");
 }
 
+// A granted entry is checked and logged by one statement; inside a caller's
+// transaction that statement keeps to a savepoint of its own (three), and a
+// refusal reads the rights as before to be told.
+TEST_F(DbRights, AGrantedEntryIsCheckedAndLoggedInOneStatement)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 1);
+    const struct {
+        const char *what;
+        const char *right;
+        const char *op;
+        int mode;
+        bool inTransaction;
+        bool granted;
+        unsigned long long sent;
+    } cases[] = {
+        {"own string", "T_A", "001", RightCheckAndLog, false, true, 1},
+        {"a group's", "T_B", "002", RightCheckAndLog, false, true, 1},
+        {"the end logged", "T_A", "001", RightLogOnly, false, false, 1},
+        {"inside a transaction", "T_A", "001", RightCheckAndLog, true, true, 3},
+    };
+    int rows = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.inTransaction)
+            conn().beginTrans();
+        const unsigned long long before = conn().statementCount();
+        EXPECT_EQ(CheckRight(QString::fromLatin1(c.right), QString::fromLatin1(c.op), c.mode, true, true, conn()),
+                  c.granted);
+        EXPECT_EQ(conn().statementCount() - before, c.sent);
+        if (c.inTransaction)
+            conn().commitTrans();
+        EXPECT_EQ(logRows(), ++rows);
+    }
+    // Refused: the rights are read to tell it, and nothing is logged.
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_B"), QStringLiteral("001"), RightCheckAndLog, true, true, conn()));
+    EXPECT_EQ(logRows(), rows);
+    EXPECT_EQ(ui.messages().size(), 1);
+}
+
 TEST_F(DbRights, RefusalMessageAndModes)
 {
     ScriptedResponder ui;

@@ -1,7 +1,11 @@
 -- One row per invoice line with its header's columns and the names behind
 -- the codes (empty when a code names nothing): the invoice windows load
--- from it, the invoice lists and sales reports filter on it.
-SELECT m.InvoiceBillMainID, m.InvoiceType, m.ReturnFlag, m.InvoiceFlag, m.InvoiceDate,
+-- from it, the invoice lists and sales reports filter on it. The line's own
+-- copies of its invoice's number and codes (the Line* columns) are what the
+-- sales detail list orders and filters by, so that an index of the lines
+-- gives its order; the invoice's id is the line's, which the same index
+-- holds.
+SELECT s.InvoiceBillMainID, m.InvoiceType, m.ReturnFlag, m.InvoiceFlag, m.InvoiceDate,
        m.InvoiceCode, m.InvoiceCodeZy, m.kjyear, m.period, m.cusCode AS CusCode,
        COALESCE(c.CusName, '') AS cusname, COALESCE(c.DesAddress, '') AS DesAddress,
        COALESCE(c.TaxCode, '') AS TaxCode, COALESCE(c.AreaCode, '') AS AreaCode, COALESCE(c.Bank, '') AS Bank,
@@ -20,7 +24,9 @@ SELECT m.InvoiceBillMainID, m.InvoiceType, m.ReturnFlag, m.InvoiceFlag, m.Invoic
        s.wholeMoney, s.DiscountMoney, s.remark AS remarksub,
        s.CapitalTaxUnitPrice, s.capitalUnitPrice AS CapitalUnitPrice, s.capitalTax AS CapitalTax,
        s.capitalWhole AS CapitalWhole, s.capitalDiscount AS CapitalDiscount,
-       s.capitalMoney AS CapitalMoney
+       s.capitalMoney AS CapitalMoney,
+       s.InvoiceCode AS LineInvoiceCode, s.deptCode AS LineDeptCode, s.cusCode AS LineCusCode,
+       s.personCode AS LinePersonCode
 FROM Xs_InvoiceBillSub s
 JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = s.InvoiceBillMainID
 LEFT JOIN gy_material g ON g.MNumber = s.wareCode

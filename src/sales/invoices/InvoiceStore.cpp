@@ -323,6 +323,10 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                             {QStringLiteral("InvoiceBillMainID"), id},
                             {QStringLiteral("InvoiceBillSubID"), lineNo},
                             {QStringLiteral("InvoiceCode"), number},
+                            // The invoice's codes kept with the line: the sales detail list orders by them.
+                            {QStringLiteral("deptCode"), h.deptCode.trimmed()},
+                            {QStringLiteral("cusCode"), h.customerCode.trimmed()},
+                            {QStringLiteral("personCode"), h.personCode.trimmed()},
                             {QStringLiteral("wareCode"), ware},
                             {QStringLiteral("SellAccCode"), account(ware, AccountKind::Main)},
                             {QStringLiteral("SellTaxAccCode"), account(ware, AccountKind::Tax)},

@@ -175,6 +175,8 @@ struct LineView {
     const char *id, *line;
     const char *date, *number;
     const char *dept, *customer, *person, *warehouse, *ware;
+    // The number the order goes by (none: `number`).
+    const char *orderNumber = nullptr;
 };
 
 constexpr LineView kConsignLines{"Xs_V_ConsignBill a", "ConsignBillMainID", "ConsignBillSubID", "ConsignDate",
@@ -184,6 +186,12 @@ constexpr LineView kConsignLines{"Xs_V_ConsignBill a", "ConsignBillMainID", "Con
 constexpr LineView kInvoiceLines{"Xs_V_InvoiceBill a", "InvoiceBillMainID", "Invoicebillsubid", "InvoiceDate",
                                  "InvoiceCode",        "a.deptCode",        "a.CusCode",        "a.personCode",
                                  "a.deptCode",         "a.warecode"};
+// The same ordered by the lines' own copies of their invoice's codes and
+// number, which an index of the lines holds in the order's keys.
+constexpr LineView kInvoiceLinesByLineCodes{"Xs_V_InvoiceBill a", "InvoiceBillMainID", "Invoicebillsubid",
+                                            "InvoiceDate",        "InvoiceCode",       "a.LineDeptCode",
+                                            "a.LineCusCode",      "a.LinePersonCode",  "a.LineDeptCode",
+                                            "a.warecode",         "LineInvoiceCode"};
 
 ReportColumn stored(int key, const QString &field, Figure figure)
 {
@@ -236,10 +244,11 @@ QVector<ReportColumn> listColumns(const LineView &v, const char *quantity, bool 
 // The invoice views' conditions, shared by the sales list and the ledger;
 // the delivery list's add the warehouse.
 QVector<ReportCondition> lineConditions(const char *customer, const char *goods, const char *warehouse,
-                                        const char *checker)
+                                        const char *checker, const char *dept = "a.deptCode",
+                                        const char *person = "a.personCode")
 {
-    QVector<ReportCondition> out{code("department", "a.deptCode"), code("customer", customer),
-                                 equal("goods", goods), code("salesperson", "a.personCode")};
+    QVector<ReportCondition> out{code("department", dept), code("customer", customer),
+                                 equal("goods", goods), code("salesperson", person)};
     if (warehouse)
         out << code("warehouse", warehouse);
     out << code("sellType", "a.SellTypeCode") << stateOf(checker);
@@ -259,7 +268,8 @@ QStringList detailOrder(const LineView &v, SalesDimension order)
     QStringList o{s(code)};
     if (order != SalesDimension::Goods)
         o << s(v.ware);
-    return o << viewColumn(s(v.number)) << viewColumn(s(v.id)) << viewColumn(s(v.line));
+    return o << viewColumn(s(v.orderNumber ? v.orderNumber : v.number)) << viewColumn(s(v.id))
+             << viewColumn(s(v.line));
 }
 
 } // namespace
@@ -269,11 +279,13 @@ SalesReportStatement SalesReportQuery::listed(const ReportDefinition &def, const
     return built(def, salesReportValues(c), {.totalOrder = true});
 }
 
-SalesReportStatement SalesReportQuery::noneLast(const ReportDefinition &def, const SalesReportConditions &c) const
+SalesReportStatement SalesReportQuery::noneLast(const ReportDefinition &def, const SalesReportConditions &c,
+                                              bool walkCode) const
 {
-    // The order's second key is each line's goods: no index gives it, and
-    // the range is reached by the date's index.
-    NoneLastReport n = builder_.buildNoneLast(def, salesReportValues(c), false);
+    // Unless the lines hold the order's keys in an index (`walkCode`), the
+    // order's second key, each line's goods, is given by no index, and the
+    // range is reached by the date's index.
+    NoneLastReport n = builder_.buildNoneLast(def, salesReportValues(c), walkCode);
     SalesReportStatement st{.totalOrder = true};
     st.query = n.whole.query;
     st.cells = n.whole.cells;
@@ -291,10 +303,14 @@ SalesReportStatement SalesReportQuery::consignList(const SalesReportConditions &
 
 SalesReportStatement SalesReportQuery::saleList(const SalesReportConditions &c, SalesDimension order) const
 {
-    ReportDefinition d = lineList(kInvoiceLines, listColumns(kInvoiceLines, "Quantity", false),
-                                  lineConditions("a.CusCode", "a.warecode", nullptr, "a.checker"));
-    d.orderBy = detailOrder(kInvoiceLines, order);
-    return noneLast(d, c);
+    // The lines walked in the list's order by their own index, the first
+    // screen reading only the lines it shows; the codes asked for are the
+    // lines' own copies too, so that one narrows the walk.
+    const LineView &v = kInvoiceLinesByLineCodes;
+    ReportDefinition d = lineList(v, listColumns(v, "Quantity", false),
+                                  lineConditions(v.customer, v.ware, nullptr, "a.checker", v.dept, v.person));
+    d.orderBy = detailOrder(v, order);
+    return noneLast(d, c, true);
 }
 
 SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &c) const

@@ -117,7 +117,8 @@ private:
     SalesReportStatement listed(const ReportDefinition &def, const SalesReportConditions &c) const;
     // A detail list ordered first by a code whose rows without one come last:
     // ordered totally, and read as pieces.
-    SalesReportStatement noneLast(const ReportDefinition &def, const SalesReportConditions &c) const;
+    SalesReportStatement noneLast(const ReportDefinition &def, const SalesReportConditions &c,
+                                  bool walkCode = false) const;
     QString sum(const QString &expr, bool amount) const;
 
     const Dialect &dialect_;

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 namespace ly {
 
@@ -41,7 +42,10 @@ PostingRule issueRule() { return PostingRule{StockFlow::Issue, {}, false, false}
 // on what both leave them.
 PostingRule receiptRule() { return PostingRule{StockFlow::Receipt, {}, false, true}; }
 
-bool sameCode(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+bool sameCode(const QString &a, const QString &b)
+{
+    return QStringView(a).trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 // A line the operator typed into counts as changed whatever its values
 // compare: "abc" over a stored 0 reads as 0 and must still be refused.
@@ -75,23 +79,27 @@ std::optional<QVector<int>> changedFromLoadedLines(const TransferDraft &next)
 
 bool savedFromLoaded(const TransferDraft &d) { return d.id != 0 && d.rowVer >= 0 && !d.loadedLines.isEmpty(); }
 
-// The lines the checks before the transaction need to see: those changed
-// since the transfer was loaded, while its warehouses stay (the save refuses
+// The lines the checks need to see, of those changed since the transfer
+// was loaded (`loadedChange`, changedFromLoadedLines of a transfer saved
+// from what was loaded): those, while its warehouses stay (the save refuses
 // a transfer changed since, and the unchanged lines were checked when they
 // were saved); otherwise every line (none given).
-std::optional<QVector<int>> linesToCheck(const TransferDraft &d)
+std::optional<QVector<int>> linesToCheck(const TransferDraft &d, const std::optional<QVector<int>> &loadedChange)
 {
-    if (!savedFromLoaded(d) || !sameCode(d.loadedWarehouse1, d.warehouse1) ||
-        !sameCode(d.loadedWarehouse2, d.warehouse2))
+    if (!sameCode(d.loadedWarehouse1, d.warehouse1) || !sameCode(d.loadedWarehouse2, d.warehouse2))
         return std::nullopt;
-    return changedFromLoadedLines(d);
+    return loadedChange;
 }
 
-QVector<StockLine> stockLines(const TransferDraft &d, bool receipt)
+// One side's stock lines of the transfer's lines, or of those numbered in
+// `only`.
+QVector<StockLine> stockLines(const TransferDraft &d, bool receipt, const std::optional<QVector<int>> &only)
 {
     QVector<StockLine> lines;
-    lines.reserve(d.lines.size());
+    lines.reserve(only ? only->size() : d.lines.size());
     for (int i = 0; i < d.lines.size(); ++i) {
+        if (only && !only->contains(i + 1))
+            continue;
         const TransferLine &l = d.lines.at(i);
         lines.append(StockLine{i + 1, l.material.trimmed(), (receipt ? l.area2 : l.area1).trimmed(), l.batch.trimmed(),
                                l.quantity.rounded(kQuantityScale), 0});
@@ -112,6 +120,7 @@ struct TransferStore::Stored {
     StoredDocument receipt, issue;
     // The three headers as locked, with every column a re-save writes.
     QVariantMap head, receiptHead, issueHead;
+    long long rowVer = 0; // the transfer's, as locked
 };
 
 namespace {
@@ -125,19 +134,150 @@ void readStoredSides(const RecordSet &head, Stored &stored)
     stored.warehouse2 = head.trimmed(u"WhCode2");
 }
 
-// The transfer as its lock read it (`head`, holding the columns
-// readStoredSides reads) is booked as `first` was read before: not moved to
-// another period or warehouse meanwhile.
-template <class Stored>
-void requireSameSides(const Stored &first, const RecordSet &head)
+// Where a transfer keeps its booking: its period, its date and both sides.
+const BookingColumns kTransferBooking{QStringLiteral("KF_MoveMain"), QStringLiteral("MoveMainID"),
+                                      QStringLiteral("kjyear"),      QStringLiteral("period"),
+                                      QStringLiteral("BillDate"),    QStringLiteral("WhCode1"),
+                                      QStringLiteral("WhCode2")};
+
+// The transfer's header with every column an action judges or a re-save
+// writes, and those of its generated documents.
+const QStringList kHeadColumns{QStringLiteral("Checker"),   QStringLiteral("ChalkitupMan"), QStringLiteral("RowVer"),
+                               QStringLiteral("InMainId"),  QStringLiteral("OutMainId"),    QStringLiteral("kjyear"),
+                               QStringLiteral("period"),    QStringLiteral("BillDate"),     QStringLiteral("WhCode1"),
+                               QStringLiteral("WhCode2"),   QStringLiteral("BillCode"),     QStringLiteral("BillNum"),
+                               QStringLiteral("DeptCode1"), QStringLiteral("DeptCode2"),    QStringLiteral("Outclass"),
+                               QStringLiteral("Inclass"),   QStringLiteral("PersonCode"),   QStringLiteral("Remark"),
+                               QStringLiteral("Maker")};
+const QStringList kDocColumns{QStringLiteral("InOutMainID"), QStringLiteral("WhCode"),     QStringLiteral("BillNum"),
+                              QStringLiteral("KFChecker"),   QStringLiteral("CheckFlag"),  QStringLiteral("ChalkitupMan"),
+                              QStringLiteral("kjYear"),      QStringLiteral("Period"),     QStringLiteral("BillDate"),
+                              QStringLiteral("DeptCode"),    QStringLiteral("InOutFlag"),  QStringLiteral("InOutClassCode"),
+                              QStringLiteral("PersonCode"),  QStringLiteral("OperType"),   QStringLiteral("RedBlueFlag"),
+                              QStringLiteral("Remark"),      QStringLiteral("Maker"),      QStringLiteral("OperbillNum")};
+
+QString columnList(const QString &alias, const QStringList &columns, const QString &prefix = {})
 {
-    Stored locked;
-    readStoredSides(head, locked);
-    const bool found = !head.eof();
-    requireSameBooking(DocumentBooking{true, first.year, first.period, first.date, first.warehouse1, true},
-                       DocumentBooking{found, locked.year, locked.period, locked.date, locked.warehouse1});
-    requireSameBooking(DocumentBooking{true, first.year, first.period, first.date, first.warehouse2, true},
-                       DocumentBooking{found, locked.year, locked.period, locked.date, locked.warehouse2});
+    QStringList out;
+    for (const QString &c : columns)
+        out << alias + u'.' + c + (prefix.isEmpty() ? QString() : QStringLiteral(" AS ") + prefix + c);
+    return out.join(QStringLiteral(", "));
+}
+
+const QStringList kLineColumns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
+                               QStringLiteral("MNumber"),     QStringLiteral("MArea"),
+                               QStringLiteral("BatchNum"),    QStringLiteral("FactReceiptQuan"),
+                               QStringLiteral("FactIssueQuan")};
+
+// What readHeaders reads: the transfer's header, its generated documents'
+// headers (in id order) and of their stored lines those asked for.
+struct Headers {
+    RecordSet head, docs, lines;
+};
+
+// The columns `names` of `rs` from column `from` on as a result of their
+// own, without the rows where nothing was joined; with `distinctRows` each
+// key (the first of them) once.
+RecordSet partOf(const RecordSet &rs, const QStringList &names, int from, bool distinctRows)
+{
+    const int to = from + int(names.size());
+    QVector<QVariant> values;
+    QVector<RecordSet::FieldKind> kinds;
+    for (int c = from; c < to; ++c)
+        kinds << rs.fieldKind(c);
+    QSet<QString> seen;
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        if (rs.at(r, from).isNull())
+            continue; // a row of nothing joined
+        if (distinctRows) {
+            const QString key = rs.at(r, from).toString();
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+        }
+        for (int c = from; c < to; ++c)
+            values << rs.at(r, c);
+    }
+    RecordSet part(names, values);
+    part.setFieldKinds(std::move(kinds));
+    return part;
+}
+
+// The transfer's header, its generated documents' headers and their stored
+// lines numbered in `lines` (none when empty), read (and on PostgreSQL the
+// headers locked, the transfer's first) by one statement; a transfer whose
+// generated documents are gone is read alone.
+Headers readHeaders(Connection &conn, long long id, bool lock, const QVector<int> &lines = {})
+{
+    QString sql = QStringLiteral("SELECT %1, %2").arg(columnList(QStringLiteral("m"), kHeadColumns),
+                                                      columnList(QStringLiteral("d"), kDocColumns, QStringLiteral("g_")));
+    QVariantList args;
+    QString joinLines;
+    if (!lines.isEmpty()) {
+        // Read under the headers' locks, as the lines always are.
+        sql += QStringLiteral(", ") + columnList(QStringLiteral("s"), kLineColumns, QStringLiteral("s_"));
+        joinLines = QStringLiteral(" LEFT JOIN Gy_InoutSub s ON s.InOutMainID = d.InOutMainID AND s.InOutSubID IN ") +
+                    Dialect::inList(int(lines.size()));
+        for (const int n : lines)
+            args << n;
+    }
+    args << id;
+    sql += QStringLiteral(" FROM KF_MoveMain m JOIN Gy_InOutMain d ON d.InOutMainID IN (m.InMainId, m.OutMainId)") +
+           joinLines + QStringLiteral(" WHERE m.MoveMainID = ? ORDER BY d.InOutMainID") +
+           (lines.isEmpty() ? QString() : QStringLiteral(", s.InOutSubID"));
+    if (lock && conn.dialect().isPostgres())
+        sql += QStringLiteral(" FOR UPDATE OF m, d");
+    const RecordSet rs = conn.query(sql, args);
+    Headers h;
+    if (rs.recordCount() == 0) {
+        h.head = conn.query(QStringLiteral("SELECT %1 FROM KF_MoveMain m WHERE m.MoveMainID = ?")
+                                    .arg(columnList(QStringLiteral("m"), kHeadColumns)) +
+                                (lock ? conn.dialect().forUpdate() : QString()),
+                            {id});
+        h.docs = RecordSet(kDocColumns, QVector<QVariant>{});
+        h.lines = RecordSet(kLineColumns, QVector<QVariant>{});
+        return h;
+    }
+    const int heads = int(kHeadColumns.size()), docs = int(kDocColumns.size());
+    // One row: every row of the statement holds the same header.
+    {
+        QVector<QVariant> values;
+        QVector<RecordSet::FieldKind> kinds;
+        for (int c = 0; c < heads; ++c) {
+            values << rs.at(0, c);
+            kinds << rs.fieldKind(c);
+        }
+        h.head = RecordSet(kHeadColumns, values);
+        h.head.setFieldKinds(std::move(kinds));
+    }
+    h.docs = partOf(rs, kDocColumns, heads, true);
+    h.lines = lines.isEmpty() ? RecordSet(kLineColumns, QVector<QVariant>{}) : partOf(rs, kLineColumns, heads + docs, false);
+    return h;
+}
+
+// A side's close of the period, told with the side's own message.
+BillOutcome guardWarehouses(const StockGuardRows &rows, int year, int period, const QString &out, const QString &in)
+{
+    if (rows.warehouseClosed(out, year, period))
+        return BillOutcome::told(kTransferOutClosedMessage);
+    if (rows.warehouseClosed(in, year, period))
+        return BillOutcome::told(kTransferInClosedMessage);
+    return BillOutcome::done();
+}
+
+// A warehouse being counted moves no stock, as refuseFrozenWarehouses
+// judges it, from the rows the guards read; one they did not read (a
+// generated document kept in another warehouse than its transfer names) is
+// asked as before.
+BillOutcome refuseFrozen(Connection &conn, const StockGuardRows &rows, const QStringList &warehouses)
+{
+    for (const QString &w : warehouses)
+        if (!rows.hasWarehouse(w))
+            return refuseFrozenWarehouses(conn, warehouses);
+    for (const QString &w : warehouses)
+        if (rows.warehouseFrozen(w))
+            return BillOutcome::refused(kWarehouseFrozenMessage);
+    return BillOutcome::done();
 }
 
 // The rows of the lines written (`only`: those line numbers alone), each as
@@ -154,6 +294,24 @@ QVector<QVariantList> writtenLineRows(const TransferDraft &draft, const QVector<
 }
 
 } // namespace
+
+// What an action reads before its documents, each row once: the stored
+// transfer's booking (none for a new transfer), read as the calendar rows
+// it goes by are share-locked, and then the rows every check and guard of
+// the action judges (the calendar rows of the stored period and of the new
+// date, the warehouses of both).
+struct TransferStore::Guards {
+    DocumentBooking booking;
+    Stored first; // the stored period, date and warehouses as first read
+    StockGuardRows rows;
+    qsizetype storedPeriod = -1, newPeriod = -1; // in `rows`
+    // The headers and the stored lines asked for (`lines`): on SQLite read
+    // first (the writing transaction holds the whole file, so their locks
+    // are held already), on PostgreSQL where they are locked.
+    Headers headers;
+    QVector<int> lines;
+    bool stored() const { return booking.found; }
+};
 
 TransferStore::TransferStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
@@ -229,9 +387,13 @@ QString TransferStore::previewNumber()
     return NextBillNumber(conn_, kTransferBillCode, NumberTake::Preview).number;
 }
 
-// ---------------------------------------------------------------- checks before the transaction
+// ---------------------------------------------------------------- checks
 
-BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, int &year, int &period)
+namespace {
+
+// What needs no database, before the transaction: both sides given, and
+// apart.
+BillOutcome checkSides(const TransferDraft &draft)
 {
     const QString wh1 = draft.warehouse1.trimmed(), wh2 = draft.warehouse2.trimmed();
     if (wh1.isEmpty())
@@ -240,26 +402,113 @@ BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, int &year
         return BillOutcome::refused(kTransferNoInWarehouse).atField(TransferWarehouse2Field);
     if (wh1.compare(wh2, Qt::CaseInsensitive) == 0)
         return BillOutcome::refused(kTransferSameAsInMessage).atField(TransferWarehouse1Field);
-    const PeriodResult p = checkStockDocumentPeriod(conn_, draft.date); // tells the operator itself
-    if (!p.isOpen())
-        return BillOutcome::silent().atField(TransferDateField);
+    return BillOutcome::done();
+}
+
+} // namespace
+
+BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, const Guards &g,
+                                           const std::optional<QVector<int>> &toCheck, int &year, int &period)
+{
+    const LockedPeriod &p = g.rows.period(g.newPeriod);
+    if (BillOutcome o = stockPeriodVerdict(p); !o)
+        return o.atField(TransferDateField);
     year = p.year;
     period = p.period;
-    if (WarehouseClosedInPeriod(conn_, wh1, year, period))
+    if (g.rows.warehouseClosed(draft.warehouse1, year, period))
         return BillOutcome::told(kTransferOutClosedMessage).atField(TransferWarehouse1Field);
-    if (WarehouseClosedInPeriod(conn_, wh2, year, period))
+    if (g.rows.warehouseClosed(draft.warehouse2, year, period))
         return BillOutcome::told(kTransferInClosedMessage).atField(TransferWarehouse2Field);
     if (BillOutcome o = warehouseRemarkFits(conn_, QStringLiteral("KF_MoveMain"), draft.remark, TransferRemarkField); !o)
         return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
-    const std::optional<QVector<int>> only = linesToCheck(draft);
-    return checkLines(draft, only ? &*only : nullptr);
+    return checkLines(draft, g, toCheck ? &*toCheck : nullptr);
 }
+
+namespace {
+
+// The distinct codes of a list, trimmed and without the empty one, as the
+// engines compare them.
+QVariantList distinctCodes(const QStringList &codes)
+{
+    QVariantList out;
+    QSet<QString> seen;
+    for (const QString &c : codes)
+        if (const QString t = c.trimmed(); !t.isEmpty() && !seen.contains(t.toLower())) {
+            seen.insert(t.toLower());
+            out << t;
+        }
+    return out;
+}
+
+// The lines' materials with their batch marks, and each side's leaf areas
+// among the lines' (folded codes), read together in one statement; a long
+// document's a few hundred codes at a time, each kind apart.
+void readLineCodes(Connection &conn, const QVariantList &materials, const QString &warehouse1,
+                   const QVariantList &areas1, const QString &warehouse2, const QVariantList &areas2,
+                   std::map<QString, bool> &batchManaged, QSet<QString> &leaves1, QSet<QString> &leaves2)
+{
+    constexpr int kChunk = 300;
+    if (materials.size() + areas1.size() + areas2.size() > kChunk) {
+        queryInChunks(conn, QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN "), {}, materials,
+                      {}, {},
+                      [&](RecordSet &rs) {
+                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                              batchManaged[rs.trimmed(u"MNumber").toLower()] = rs.toInt(u"ispcgl") != 0;
+                      },
+                      kChunk);
+        QStringList a1, a2;
+        for (const QVariant &a : areas1)
+            a1 << a.toString();
+        for (const QVariant &a : areas2)
+            a2 << a.toString();
+        leaves1 = warehouseLeafAreas(conn, warehouse1, a1);
+        leaves2 = warehouseLeafAreas(conn, warehouse2, a2);
+        return;
+    }
+    QStringList parts;
+    QVariantList args;
+    if (!materials.isEmpty()) {
+        parts << QStringLiteral("SELECT 0 AS Kind, MNumber AS Code, ispcgl AS Flag FROM gy_material WHERE MNumber IN ") +
+                     Dialect::inList(int(materials.size()));
+        args += materials;
+    }
+    const auto leaves = [&](int kind, const QString &warehouse, const QVariantList &areas) {
+        if (areas.isEmpty())
+            return;
+        parts << QStringLiteral("SELECT %1 AS Kind, MArea AS Code, 0 AS Flag FROM KF_MArea WHERE WhCode = ? AND "
+                                "endflag = 1 AND MArea IN ")
+                         .arg(kind) +
+                     Dialect::inList(int(areas.size()));
+        args << warehouse.trimmed();
+        args += areas;
+    };
+    leaves(1, warehouse1, areas1);
+    leaves(2, warehouse2, areas2);
+    if (parts.isEmpty())
+        return;
+    RecordSet rs = conn.query(parts.join(QStringLiteral(" UNION ALL ")), args);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString code = rs.trimmed(u"Code").toLower();
+        switch (rs.toInt(u"Kind")) {
+        case 0:
+            batchManaged[code] = rs.toInt(u"Flag") != 0;
+            break;
+        case 1:
+            leaves1.insert(code);
+            break;
+        default:
+            leaves2.insert(code);
+        }
+    }
+}
+
+} // namespace
 
 // Every line against the materials and both warehouses' leaf areas, each
 // read once for the document.
-BillOutcome TransferStore::checkLines(const TransferDraft &draft, const QVector<int> *only)
+BillOutcome TransferStore::checkLines(const TransferDraft &draft, const Guards &g, const QVector<int> *only)
 {
     const auto checked = [only](int i) { return !only || only->contains(i + 1); };
     // Before the lines' codes are looked up with them; the generated
@@ -275,30 +524,22 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft, const QVector<
             if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("KF_MoveSub"), texts(draft.lines.at(i)), i + 1);
                 !o)
                 return o;
-    QVariantList codes;
-    std::set<QString> seen;
-    QStringList areas1, areas2;
+    QStringList materials, areas1, areas2;
     for (int i = 0; i < draft.lines.size(); ++i) {
         if (!checked(i))
             continue;
         const TransferLine &l = draft.lines.at(i);
-        if (seen.insert(l.material.trimmed().toLower()).second)
-            codes << l.material.trimmed();
+        materials << l.material;
         areas1 << l.area1;
         areas2 << l.area2;
     }
     std::map<QString, bool> batchManaged; // folded code -> ispcgl
-    queryInChunks(conn_, QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN "), {}, codes, {}, {},
-                  [&](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          batchManaged[rs.trimmed(u"MNumber").toLower()] = rs.toInt(u"ispcgl") != 0;
-                  },
-                  300);
-    const QSet<QString> leaves1 = warehouseLeafAreas(conn_, draft.warehouse1, areas1);
-    const QSet<QString> leaves2 = warehouseLeafAreas(conn_, draft.warehouse2, areas2);
+    QSet<QString> leaves1, leaves2;
+    readLineCodes(conn_, distinctCodes(materials), draft.warehouse1, distinctCodes(areas1), draft.warehouse2,
+                  distinctCodes(areas2), batchManaged, leaves1, leaves2);
     const int *opt = ctx_.stockOptions.data();
-    const bool keeps1 = opt[KF_Area] != 0 && warehouseKeepsAreas(conn_, draft.warehouse1);
-    const bool keeps2 = opt[KF_Area] != 0 && warehouseKeepsAreas(conn_, draft.warehouse2);
+    const bool keeps1 = opt[KF_Area] != 0 && g.rows.warehouseKeepsAreas(draft.warehouse1);
+    const bool keeps2 = opt[KF_Area] != 0 && g.rows.warehouseKeepsAreas(draft.warehouse2);
     for (int i = 0; i < draft.lines.size(); ++i) {
         if (!checked(i))
             continue;
@@ -329,45 +570,105 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft, const QVector<
 
 // ---------------------------------------------------------------- under the locks
 
-// The stored transfer's period guarded (and the new one of a save, `next`)
-// as read before its lock, then the transfer header locked and checked (not
-// audited, not posted, not changed since it was loaded, then not moved
-// meanwhile), the periods' verdict told, then both generated headers in one
-// statement in id order (none audited, closed or posted), then their lines
-// as stored. The calendar comes before the headers, as a close takes it
-// before it marks them.
-BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &stored, const TransferDraft *next,
-                                      int *year, int *period, bool readLines)
+// What an action reads before its documents (core/PeriodGuard.h gives the
+// order): the stored transfer's booking, read in the statement that
+// share-locks the calendar rows of its period and of the new date `next`
+// gives (on SQLite, whose writing transaction holds the whole file, its
+// header is read itself), then the rows every check and guard judges, each
+// once: those calendar rows and the warehouses of both, the stored and the
+// new ones, share-locked in code order.
+TransferStore::Guards TransferStore::readGuards(long long id, const TransferDraft *next, const QVector<int> &lines)
 {
-    // What the transfer moved belongs to its stored period, whatever the
-    // screen now says: a closed one keeps it.
-    Stored first;
-    const BillOutcome periods = readFirst(id, first) ? guardPeriods(&first, next, year, period) : BillOutcome::done();
-    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, RowVer, InMainId, OutMainId, "
-                                                      "kjyear, period, BillDate, WhCode1, WhCode2, BillCode, BillNum, "
-                                                      "DeptCode1, DeptCode2, Outclass, Inclass, PersonCode, Remark, Maker "
-                                                      "FROM KF_MoveMain WHERE MoveMainID = ?") +
-                                           conn_.dialect().forUpdate(),
-                                       {id});
+    Guards g;
+    g.lines = lines;
+    QVector<WantedPeriod> also;
+    QStringList alsoWarehouses;
+    if (next) {
+        also << WantedPeriod{0, 0, next->date};
+        alsoWarehouses << next->warehouse1 << next->warehouse2;
+    }
+    if (id != 0 && conn_.dialect().isPostgres()) {
+        // The booking, and the calendar rows and the warehouses of it and of
+        // the new date and sides, locked and read in one statement.
+        g.rows = StockGuardRows::lockBooked(conn_, kTransferBooking, id, also, alsoWarehouses, g.booking);
+        g.storedPeriod = 0;
+        g.newPeriod = next ? 1 : -1;
+    } else {
+        QVector<WantedPeriod> periods;
+        QStringList warehouses;
+        if (id != 0) {
+            g.headers = readHeaders(conn_, id, false, lines);
+            g.booking = bookingOfRow(g.headers.head, kTransferBooking);
+            if (g.stored()) {
+                g.storedPeriod = periods.size();
+                periods << wantedPeriodOf(g.booking);
+                warehouses << g.booking.warehouse << g.booking.otherWarehouse;
+            }
+        } else if (next) {
+            // A new transfer: the new date's rows locked first.
+            lockPeriodsFirst(conn_, CloseModule::Stock, also);
+        }
+        if (next) {
+            g.newPeriod = periods.size();
+            periods += also;
+            warehouses += alsoWarehouses;
+        }
+        g.rows = StockGuardRows(conn_, periods, warehouses);
+    }
+    if (g.stored()) {
+        g.first.year = g.booking.year;
+        g.first.period = g.booking.period;
+        g.first.date = g.booking.date;
+        g.first.warehouse1 = g.booking.warehouse;
+        g.first.warehouse2 = g.booking.otherWarehouse;
+    }
+    return g;
+}
+
+// The stored transfer's guard: what it moved belongs to its stored period,
+// whatever the screen now says (a closed one keeps it), and to both its
+// sides' closes. A transfer stored without a period or a date belongs to
+// none. The new date's period and sides a save checks before.
+BillOutcome TransferStore::guardPeriods(const Guards &g)
+{
+    if (!g.stored())
+        return BillOutcome::done();
+    const Stored &s = g.first;
+    if (s.year != 0 || s.date.isValid())
+        if (BillOutcome o = stockPeriodVerdict(g.rows.period(g.storedPeriod)); !o)
+            return o;
+    return guardWarehouses(g.rows, s.year, s.period, s.warehouse1, s.warehouse2);
+}
+
+// Under the guards' locks (readGuards): the transfer header locked and
+// checked (not audited, not posted, not changed since it was loaded, then
+// not moved meanwhile), the stored periods' verdict told, then both generated
+// headers in one statement in id order (none audited, closed or posted),
+// then their lines as stored.
+BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &stored, Guards &g, bool readLines)
+{
+    const BillOutcome periods = guardPeriods(g);
+    if (conn_.dialect().isPostgres()) {
+        g.headers = readHeaders(conn_, id, true, readLines ? QVector<int>{} : g.lines);
+        if (readLines)
+            g.lines.clear();
+    }
+    const RecordSet &head = g.headers.head;
     if (head.eof())
         return BillOutcome::told(kTransferVanishedMessage);
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kTransferFrozenMessage);
     if (rowVer >= 0 && head.toInt64(u"RowVer") != rowVer)
         return BillOutcome::told(kDocumentChangedMessage);
-    requireSameSides(first, head);
+    requireSameBooking(g.booking, bookingOfRow(head, kTransferBooking));
     readStoredSides(head, stored);
     stored.head = storedHeader(head);
+    stored.rowVer = head.toInt64(u"RowVer");
     if (!periods)
         return periods;
     stored.inId = head.toInt64(u"InMainId");
     stored.outId = head.toInt64(u"OutMainId");
-    RecordSet docs = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, BillNum, KFChecker, CheckFlag, ChalkitupMan, "
-                                                "kjYear, Period, BillDate, DeptCode, InOutFlag, InOutClassCode, "
-                                                "PersonCode, OperType, RedBlueFlag, Remark, Maker, OperbillNum "
-                                                "FROM Gy_InOutMain WHERE InOutMainID IN (?, ?) ORDER BY InOutMainID") +
-                                     conn_.dialect().forUpdate(),
-                                 {stored.inId, stored.outId});
+    RecordSet &docs = g.headers.docs;
     for (docs.moveFirst(); !docs.eof(); docs.moveNext()) {
         if (!docs.trimmed(u"KFChecker").isEmpty() || docs.toInt(u"CheckFlag") != 0 ||
             !docs.trimmed(u"ChalkitupMan").isEmpty())
@@ -389,21 +690,26 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
 
 // The generated documents' stored lines (those numbered in `only`, or all),
 // both documents in one statement; their headers are locked already.
-void TransferStore::readStoredLines(Stored &stored, const QVector<int> *only)
+void TransferStore::readStoredLines(Stored &stored, const QVector<int> *only, const RecordSet *read)
 {
     stored.receipt.lines.clear();
     stored.issue.lines.clear();
     if (only && only->isEmpty())
         return;
-    QVariantList args{stored.inId, stored.outId};
-    QString sql = QStringLiteral("SELECT InOutMainID, InOutSubID, MNumber, MArea, BatchNum, FactReceiptQuan, FactIssueQuan "
-                                 "FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)");
-    if (only) {
-        sql += QStringLiteral(" AND InOutSubID IN ") + Dialect::inList(int(only->size()));
-        for (int n : *only)
-            args << n;
+    RecordSet rs;
+    if (read) {
+        rs = *read;
+    } else {
+        QVariantList args{stored.inId, stored.outId};
+        QString sql = QStringLiteral("SELECT %1 FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)")
+                          .arg(kLineColumns.join(QStringLiteral(", ")));
+        if (only) {
+            sql += QStringLiteral(" AND InOutSubID IN ") + Dialect::inList(int(only->size()));
+            for (int n : *only)
+                args << n;
+        }
+        rs = conn_.query(sql + QStringLiteral(" ORDER BY InOutMainID, InOutSubID"), args);
     }
-    RecordSet rs = conn_.query(sql + QStringLiteral(" ORDER BY InOutMainID, InOutSubID"), args);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const bool receipt = rs.toInt64(u"InOutMainID") == stored.inId;
         StoredDocument &doc = receipt ? stored.receipt : stored.issue;
@@ -413,63 +719,6 @@ void TransferStore::readStoredLines(Stored &stored, const QVector<int> *only)
                                    rs.trimmed(u"BatchNum"),
                                    receipt ? rs.dec(u"FactReceiptQuan") : rs.dec(u"FactIssueQuan"), 0});
     }
-}
-
-// A side's close of the period, told with the side's own message.
-BillOutcome TransferStore::guardWarehouses(int year, int period, const QString &out, const QString &in)
-{
-    if (WarehouseClosedInPeriod(conn_, out, year, period))
-        return BillOutcome::told(kTransferOutClosedMessage);
-    if (WarehouseClosedInPeriod(conn_, in, year, period))
-        return BillOutcome::told(kTransferInClosedMessage);
-    return BillOutcome::done();
-}
-
-// The periods an action touches, guarded together under the locks a close
-// waits for: the stored transfer's period and, for a save, the new date's
-// (`year` and `period` receive it: the transfer is written into the period
-// read here), each calendar row share-locked, then every warehouse row of
-// both at once (a close takes the calendar, then the warehouses), then each
-// side's close.
-BillOutcome TransferStore::guardPeriods(const Stored *stored, const TransferDraft *next, int *year, int *period)
-{
-    // Two periods: both calendar rows in period order, then every warehouse,
-    // before the guards below read them.
-    if (stored && next)
-        lockPeriodsFirst(conn_, CloseModule::Stock,
-                         {wantedPeriodOf(DocumentBooking{true, stored->year, stored->period, stored->date, {}}),
-                          WantedPeriod{0, 0, next->date}},
-                         {stored->warehouse1, stored->warehouse2, next->warehouse1, next->warehouse2});
-    QStringList warehouses;
-    if (stored) {
-        if (BillOutcome o = guardStoredStockPeriod(conn_, stored->year, stored->period, stored->date); !o)
-            return o;
-        warehouses << stored->warehouse1 << stored->warehouse2;
-    }
-    LockedPeriod p;
-    if (next) {
-        if (BillOutcome o = guardStockPeriod(conn_, next->date, {}, &p); !o)
-            return o.atField(TransferDateField);
-        warehouses << next->warehouse1 << next->warehouse2;
-    }
-    // Taken with the calendar already when there are both.
-    if (!(stored && next))
-        shareLockWarehouses(conn_, warehouses);
-    if (stored)
-        if (BillOutcome o = guardWarehouses(stored->year, stored->period, stored->warehouse1, stored->warehouse2); !o)
-            return o;
-    if (next) {
-        // The same period and warehouses as stored read the same rows again.
-        const bool asStored = stored && p.year == stored->year && p.period == stored->period &&
-                              sameCode(next->warehouse1, stored->warehouse1) &&
-                              sameCode(next->warehouse2, stored->warehouse2);
-        if (!asStored)
-            if (BillOutcome o = guardWarehouses(p.year, p.period, next->warehouse1, next->warehouse2); !o)
-                return o;
-        *year = p.year;
-        *period = p.period;
-    }
-    return BillOutcome::done();
 }
 
 // The receipt's stored lines locked (after the stock places and the batch
@@ -547,6 +796,34 @@ void addPlaces(PlacesByWarehouse &byWarehouse, const QString &warehouse, const Q
 
 // ---------------------------------------------------------------- writing
 
+// Both generated headers' changed columns (RowVer moves whatever): one
+// statement for both where they change alike, as a re-save that keeps both
+// sides mostly does.
+void TransferStore::updateGenerated(const QVariantMap &in, const QVariantMap &out, const Stored &stored)
+{
+    const QString table = QStringLiteral("Gy_InOutMain"), key = QStringLiteral("InOutMainID");
+    const TableDef *def = conn_.catalog().table(table);
+    const QVariantMap receipt = def ? changedHeaderColumns(*def, in, stored.receiptHead) : in;
+    const QVariantMap issue = def ? changedHeaderColumns(*def, out, stored.issueHead) : out;
+    if (receipt != issue || stored.inId == stored.outId) {
+        conn_.updateRow(table, {{key, stored.inId}}, receipt, -1);
+        conn_.updateRow(table, {{key, stored.outId}}, issue, -1);
+        return;
+    }
+    // The columns are the header's own fixed names (as updateRow checks them).
+    QStringList sets;
+    QVariantList args;
+    for (auto it = receipt.constBegin(); it != receipt.constEnd(); ++it) {
+        sets << it.key() + QStringLiteral(" = ?");
+        args << it.value();
+    }
+    sets << QStringLiteral("RowVer = RowVer + 1");
+    if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET %1 WHERE InOutMainID IN (?, ?)")
+                          .arg(sets.join(QStringLiteral(", "))),
+                      args + QVariantList{stored.inId, stored.outId}) != 2)
+        throw DbError(DbError::Conflict, QStringLiteral("a generated document of the transfer is gone"));
+}
+
 void TransferStore::writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period)
 {
     // A re-save writes only the columns that change (RowVer moves whatever).
@@ -605,8 +882,7 @@ void TransferStore::writeHeaders(TransferDraft &draft, const Stored &stored, int
             in.insert(QStringLiteral("BillNum"), numbers.front());
         if (issueMoves)
             out.insert(QStringLiteral("BillNum"), numbers.back());
-        update(QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), stored.inId, in, stored.receiptHead);
-        update(QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), stored.outId, out, stored.issueHead);
+        updateGenerated(in, out, stored);
     }
     const QVariantMap head{
         {QStringLiteral("BillCode"), kTransferBillCode},
@@ -704,19 +980,89 @@ void TransferStore::writeTransferLines(const TransferDraft &draft, const QVector
     insertLines(conn_, QStringLiteral("KF_MoveSub"), columns, rows, lineNo_);
 }
 
-void TransferStore::updateLines(const TransferDraft &draft, int side, long long documentId, const QVector<int> &only)
+// The lines an edit changes in place (`only`, not empty) of both generated
+// documents, keeping their keys, in one statement an expiry date: a line
+// holds the same figures on both sides, the quantity and the money in the
+// side's own columns. The receipt's guard goes with the write: none of its
+// lines may have been issued onward from the receiving warehouse (a
+// changed one is judged on the row the write locks), else nothing is
+// changed and the refusal comes back.
+BillOutcome TransferStore::updateGeneratedLines(const TransferDraft &draft, long long issueId, long long receiptId,
+                                                const QVector<int> &only)
 {
-    static const QStringList kColumns[] = {
-        {QStringLiteral("FactIssueQuan"), QStringLiteral("PlanPrice"), QStringLiteral("Price"), QStringLiteral("PlanMoney"),
-         QStringLiteral("IssueMoney")},
-        {QStringLiteral("FactReceiptQuan"), QStringLiteral("PlanPrice"), QStringLiteral("Price"),
-         QStringLiteral("PlanMoney"), QStringLiteral("EMoney")},
-        {QStringLiteral("Quan"), QStringLiteral("PlanPrice"), QStringLiteral("Price"), QStringLiteral("PlanMoney"),
-         QStringLiteral("EMoney")}};
-    const QStringList &columns = kColumns[side];
-    const QString table = side == 2 ? QStringLiteral("KF_MoveSub") : QStringLiteral("Gy_InoutSub");
-    const QStringList keys = side == 2 ? QStringList{QStringLiteral("MoveMainID"), QStringLiteral("MoveSubID")}
-                                       : QStringList{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")};
+    const Dialect &d = conn_.dialect();
+    const TableDef *def = conn_.catalog().table(u"Gy_InoutSub");
+    const auto scale = [def](const char *column) {
+        const ColumnDef *c = def ? def->column(QString::fromLatin1(column)) : nullptr;
+        return c ? c->scale : 8;
+    };
+    // A column of one side only: the other side's row keeps it.
+    const auto sideOnly = [&](const char *column, int value) {
+        return QStringLiteral("%1 = CASE WHEN Gy_InoutSub.InOutMainID = ? THEN %2 ELSE Gy_InoutSub.%1 END")
+            .arg(QString::fromLatin1(column), d.round(QStringLiteral("v.d%1").arg(value), scale(column)));
+    };
+    const QString sets = QStringList{sideOnly("FactIssueQuan", 0),
+                                     sideOnly("FactReceiptQuan", 0),
+                                     QStringLiteral("PlanPrice = ") + d.round(QStringLiteral("v.d1"), scale("PlanPrice")),
+                                     QStringLiteral("Price = ") + d.round(QStringLiteral("v.d2"), scale("Price")),
+                                     QStringLiteral("PlanMoney = ") + d.round(QStringLiteral("v.d3"), scale("PlanMoney")),
+                                     sideOnly("IssueMoney", 4),
+                                     sideOnly("EMoney", 4),
+                                     QStringLiteral("InvalidDate = ?")}
+                             .join(QStringLiteral(", "));
+    const QString row = QStringLiteral("(CAST(? AS INTEGER), ") +
+                        QStringList(5, d.castDecimal(QStringLiteral("?"))).join(QStringLiteral(", ")) + u')';
+    // By expiry date, which goes beside the amounts.
+    std::map<QDate, QVector<int>> byDate;
+    for (const int n : only) {
+        const TransferLine &l = draft.lines.at(n - 1);
+        // As an insert of the line would be refused, naming it.
+        const QVariantMap named{{QStringLiteral("FactIssueQuan"), l.quantity.rounded(kQuantityScale).toVariant()},
+                                {QStringLiteral("PlanPrice"), l.planPrice.toVariant()},
+                                {QStringLiteral("Price"), l.price.toVariant()},
+                                {QStringLiteral("PlanMoney"), l.planMoney.toVariant()},
+                                {QStringLiteral("IssueMoney"), l.money.toVariant()},
+                                {QStringLiteral("EMoney"), l.money.toVariant()},
+                                {QStringLiteral("InvalidDate"), dateOrNull(l.invalidDate)}};
+        lineNo_ = n;
+        if (!rowFitsColumns(def, named))
+            throw DbError(DbError::OutOfRange, QStringLiteral("a value of line %1 does not fit Gy_InoutSub").arg(n));
+        byDate[l.invalidDate].append(n);
+    }
+    long long changed = 0;
+    for (const auto &[date, lines] : byDate) {
+        QVariantList args;
+        for (const int n : lines) {
+            const TransferLine &l = draft.lines.at(n - 1);
+            args << n << l.quantity.rounded(kQuantityScale).toVariant() << l.planPrice.toVariant()
+                 << l.price.toVariant() << l.planMoney.toVariant() << l.money.toVariant();
+        }
+        args << issueId << receiptId << issueId << receiptId << dateOrNull(date) << issueId << receiptId << issueId
+             << receiptId;
+        changed += conn_.execute(
+            QStringLiteral("WITH v(k0, d0, d1, d2, d3, d4) AS (VALUES %1) UPDATE Gy_InoutSub SET %2 FROM v "
+                           "WHERE Gy_InoutSub.InOutMainID IN (?, ?) AND Gy_InoutSub.InOutSubID = v.k0 AND "
+                           "(Gy_InoutSub.InOutMainID = ? OR Gy_InoutSub.AddupIssueQuan = 0) AND NOT EXISTS "
+                           "(SELECT 1 FROM Gy_InoutSub x WHERE x.InOutMainID = ? AND x.AddupIssueQuan <> 0)")
+                .arg(QStringList(int(lines.size()), row).join(QStringLiteral(", ")), sets),
+            args);
+    }
+    if (changed == 2 * only.size())
+        return BillOutcome::done();
+    // Why a line was left: issued onward, or not stored at all.
+    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND AddupIssueQuan <> 0"),
+                     {receiptId})
+            .isValid())
+        return BillOutcome::told(kTransferBatchIssuedMessage);
+    throw DbError(DbError::Other, QStringLiteral("a changed line of the generated documents is not stored"));
+}
+
+void TransferStore::updateLines(const TransferDraft &draft, long long documentId, const QVector<int> &only)
+{
+    const QStringList columns{QStringLiteral("Quan"), QStringLiteral("PlanPrice"), QStringLiteral("Price"),
+                              QStringLiteral("PlanMoney"), QStringLiteral("EMoney")};
+    const QString table = QStringLiteral("KF_MoveSub");
+    const QStringList keys{QStringLiteral("MoveMainID"), QStringLiteral("MoveSubID")};
     const TableDef *def = conn_.catalog().table(table);
     // By expiry date, which goes beside the amounts: one statement a date.
     std::map<QDate, QVector<RowDelta>> byDate;
@@ -805,12 +1151,13 @@ std::optional<QVector<int>> TransferStore::changedLines(const TransferDraft &nex
 // The same found from the lines as loaded, for a transfer unchanged since
 // (its RowVer checked under the lock): only this store writes its lines and
 // those of its generated documents, and every write of them moves RowVer.
-std::optional<QVector<int>> TransferStore::changedFromLoaded(const TransferDraft &next, const Stored &stored) const
+std::optional<QVector<int>> TransferStore::changedFromLoaded(const TransferDraft &next, const Stored &stored,
+                                                             const std::optional<QVector<int>> &loadedChange) const
 {
     if (!stored.issue.found || !stored.receipt.found || !sameCode(stored.issue.warehouse, next.warehouse1) ||
         !sameCode(stored.receipt.warehouse, next.warehouse2))
         return std::nullopt;
-    return changedFromLoadedLines(next);
+    return loadedChange;
 }
 
 namespace {
@@ -822,12 +1169,10 @@ struct TransferChange {
     StoredDocument issueOld, receiptOld;
 };
 
-TransferChange transferChange(const QVector<StockLine> &outLines, const QVector<StockLine> &inLines,
-                              const StoredDocument &issue, const StoredDocument &receipt,
+TransferChange transferChange(const TransferDraft &next, const StoredDocument &issue, const StoredDocument &receipt,
                               const std::optional<QVector<int>> &only)
 {
-    TransferChange c{only ? linesNumbered(outLines, *only) : outLines, only ? linesNumbered(inLines, *only) : inLines,
-                     issue, receipt};
+    TransferChange c{stockLines(next, false, only), stockLines(next, true, only), issue, receipt};
     if (only) {
         c.issueOld.lines = linesNumbered(issue.lines, *only);
         c.receiptOld.lines = linesNumbered(receipt.lines, *only);
@@ -887,12 +1232,16 @@ void reverseReceipt(StockPosting &receipt, long long inId, const StoredDocument 
 // changed; the postings net the reversal and the new line. A transfer loaded
 // with its lines and unchanged since reads only the stored lines its edit
 // changes.
-std::optional<QVector<int>> TransferStore::linesToRewrite(const TransferDraft &next, Stored &stored, bool fromLoaded)
+std::optional<QVector<int>> TransferStore::linesToRewrite(const TransferDraft &next, Stored &stored, bool fromLoaded,
+                                                          const std::optional<QVector<int>> &loadedChange,
+                                                          const Guards &g)
 {
     std::optional<QVector<int>> only;
     if (fromLoaded) {
-        only = changedFromLoaded(next, stored);
-        readStoredLines(stored, only ? &*only : nullptr);
+        only = changedFromLoaded(next, stored, loadedChange);
+        // Read with the headers when they are the lines the edit changes.
+        const bool read = only && !g.lines.isEmpty() && *only == g.lines;
+        readStoredLines(stored, only ? &*only : nullptr, read ? &g.headers.lines : nullptr);
         // A line changed in place must be stored on both sides.
         if (only && (stored.issue.lines.size() != only->size() || stored.receipt.lines.size() != only->size())) {
             only.reset();
@@ -904,42 +1253,56 @@ std::optional<QVector<int>> TransferStore::linesToRewrite(const TransferDraft &n
     return only;
 }
 
+// The checks come first, in the transaction, on the rows its guards read
+// under their locks (each row once, for the checks and the guards alike),
+// in the order the operator has always been told them: the new date's
+// period and sides, the remark, the lines; then the stored transfer.
 BillOutcome TransferStore::save(TransferDraft &draft)
 {
-    int year = 0, period = 0;
-    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+    if (BillOutcome o = checkSides(draft); !o)
         return o;
-    const bool checkedBefore = linesToCheck(draft).has_value();
+    int year = 0, period = 0;
+    // The lines changed since the transfer was loaded, found once for the
+    // checks and the writes.
+    const std::optional<QVector<int>> loadedChange =
+        savedFromLoaded(draft) ? changedFromLoadedLines(draft) : std::nullopt;
+    const std::optional<QVector<int>> toCheck = linesToCheck(draft, loadedChange);
+    const bool checkedBefore = toCheck.has_value();
     TransferDraft next = draft;
-    const QVector<StockLine> outLines = stockLines(next, false), inLines = stockLines(next, true);
     bool writingLines = false;
     lineNo_ = 0;
+    long long rowVer = 0;
     try {
         Transaction t(conn_);
-        Stored stored;
         const bool fromLoaded = draft.id != 0 && draft.rowVer >= 0 && !draft.loadedLines.isEmpty();
-        if (BillOutcome o = draft.id != 0
-                                ? lockStored(draft.id, draft.rowVer, stored, &next, &year, &period, !fromLoaded)
-                                : guardPeriods(nullptr, &next, &year, &period);
-            !o)
+        // The stored lines an edit changes are read with the headers.
+        Guards g = readGuards(draft.id, &next, fromLoaded && loadedChange ? *loadedChange : QVector<int>{});
+        if (BillOutcome o = checkBeforeSave(next, g, toCheck, year, period); !o)
             return o;
+        Stored stored;
+        if (draft.id != 0)
+            if (BillOutcome o = lockStored(draft.id, draft.rowVer, stored, g, !fromLoaded); !o)
+                return o;
         // A warehouse being counted moves no stock, on either side, before or after.
-        if (BillOutcome o = refuseFrozenWarehouses(
-                conn_, {next.warehouse1, next.warehouse2, stored.issue.warehouse, stored.receipt.warehouse});
+        if (BillOutcome o = refuseFrozen(conn_, g.rows,
+                                         {next.warehouse1, next.warehouse2, stored.issue.warehouse,
+                                          stored.receipt.warehouse});
             !o)
             return o;
 
-        const std::optional<QVector<int>> only = linesToRewrite(next, stored, fromLoaded);
-        // Lines left unchecked before the transaction are written again
-        // after all: they are checked now.
+        const std::optional<QVector<int>> only = linesToRewrite(next, stored, fromLoaded, loadedChange, g);
+        // Lines checked only where they changed are written again after
+        // all: every line is checked now.
         if (!only && checkedBefore)
-            if (BillOutcome o = checkLines(next); !o)
+            if (BillOutcome o = checkLines(next, g); !o)
                 return o;
-        const TransferChange change = transferChange(outLines, inLines, stored.issue, stored.receipt, only);
+        const TransferChange change = transferChange(next, stored.issue, stored.receipt, only);
         StockPosting issue(conn_, issueRule());
         StockPosting receipt(conn_, receiptRule());
         lockTransferPlaces(conn_, issue, receipt, next, change);
-        if (stored.receipt.found)
+        // The lines an edit changes in place carry the receipt's guard in
+        // their write; any other save asks it before it writes.
+        if (stored.receipt.found && !(only && !only->isEmpty()))
             if (BillOutcome o = guardReceiptLines(stored.inId, only); !o)
                 return o;
 
@@ -953,9 +1316,7 @@ BillOutcome TransferStore::save(TransferDraft &draft)
         }
         writeHeaders(next, stored, year, period);
         writingLines = true;
-        if (only)
-            updateLines(next, 0, next.outMainId, *only);
-        else
+        if (!only)
             writeLines(next, false, next.outMainId, nullptr);
         writingLines = false;
         issue.post(next.outMainId, next.warehouse1, 0, change.outNew);
@@ -963,8 +1324,10 @@ BillOutcome TransferStore::save(TransferDraft &draft)
             reverseReceipt(receipt, stored.inId, change.receiptOld, only);
         writingLines = true;
         if (only) {
-            updateLines(next, 1, next.inMainId, *only);
-            updateLines(next, 2, next.id, *only);
+            if (!only->isEmpty())
+                if (BillOutcome o = updateGeneratedLines(next, next.outMainId, next.inMainId, *only); !o)
+                    return o;
+            updateLines(next, next.id, *only);
         } else {
             writeLines(next, true, next.inMainId, nullptr);
             writeTransferLines(next, nullptr);
@@ -972,6 +1335,9 @@ BillOutcome TransferStore::save(TransferDraft &draft)
         writingLines = false;
         receipt.post(next.inMainId, next.warehouse2, 0, change.inNew,
                      only ? StockPosting::Register::Kept : StockPosting::Register::New);
+        // A new transfer starts at 0; a re-save moved the version it holds
+        // under its lock by one.
+        rowVer = draft.id != 0 ? stored.rowVer + 1 : 0;
         t.commit();
     } catch (const StockShortage &e) {
         if (e.line() == 0)
@@ -984,8 +1350,7 @@ BillOutcome TransferStore::save(TransferDraft &draft)
     }
     next.maker = ctx_.operatorName;
     next.checker.clear();
-    next.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM KF_MoveMain WHERE MoveMainID = ?"), {next.id})
-                      .toLongLong();
+    next.rowVer = rowVer;
     next.loadedLines = next.lines; // as stored now, under the new RowVer
     next.loadedWarehouse1 = next.warehouse1;
     next.loadedWarehouse2 = next.warehouse2;
@@ -1024,9 +1389,10 @@ BillOutcome TransferStore::remove(long long id)
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             Stored stored;
-            if (BillOutcome o = lockStored(id, -1, stored); !o)
+            Guards g = readGuards(id, nullptr);
+            if (BillOutcome o = lockStored(id, -1, stored, g); !o)
                 return o;
-            if (BillOutcome o = refuseFrozenWarehouses(conn_, {stored.issue.warehouse, stored.receipt.warehouse}); !o)
+            if (BillOutcome o = refuseFrozen(conn_, g.rows, {stored.issue.warehouse, stored.receipt.warehouse}); !o)
                 return o;
             PlacesByWarehouse issuePlaces, receiptPlaces;
             addPlaces(issuePlaces, stored.issue.warehouse, stored.issue.lines);
@@ -1072,31 +1438,19 @@ BillOutcome TransferStore::refusedState(long long id, bool auditing)
     return BillOutcome::told(kTransferPostedUnauditMessage);
 }
 
-// The transfer's period, date and warehouses read before its lock, as its
-// guards judge them; false when there is no such transfer.
-bool TransferStore::readFirst(long long id, Stored &first)
-{
-    const RecordSet rs = conn_.query(
-        QStringLiteral("SELECT kjyear, period, BillDate, WhCode1, WhCode2 FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
-    if (rs.eof())
-        return false;
-    readStoredSides(rs, first);
-    return true;
-}
-
 // An audit or unaudit: its stored period guarded first, then its update
 // (`update`, of this store's fixed texts), which takes the transfer's row;
 // one that changed no row is told why, else the period's verdict.
 BillOutcome TransferStore::changeState(long long id, bool auditing, const QString &update, const QVariantList &args)
 {
-    Stored first;
-    const BillOutcome periods =
-        readFirst(id, first) ? guardPeriods(&first, nullptr, nullptr, nullptr) : BillOutcome::done();
+    const Guards g = readGuards(id, nullptr);
+    const BillOutcome periods = guardPeriods(g);
     if (conn_.execute(update, args) != 1)
         return refusedState(id, auditing);
-    requireSameSides(first, conn_.query(QStringLiteral("SELECT kjyear, period, BillDate, WhCode1, WhCode2 "
-                                                       "FROM KF_MoveMain WHERE MoveMainID = ?"),
-                                        {id}));
+    // On SQLite the writing transaction has held the whole file since the
+    // booking was read.
+    if (conn_.dialect().isPostgres())
+        requireSameBooking(g.booking, readDocumentBooking(conn_, kTransferBooking, id));
     return periods;
 }
 

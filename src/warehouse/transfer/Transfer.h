@@ -5,12 +5,14 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantMap>
 #include <QVector>
 #include <optional>
 
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 inline const QString kTransferBillCode = QStringLiteral("1207");
 inline const QString kTransferInOperType = QStringLiteral("调拨入库");
@@ -117,7 +119,6 @@ public:
     // The number a new transfer would get now (takes nothing).
     QString previewNumber();
 
-    BillOutcome checkBeforeSave(const TransferDraft &draft, int &year, int &period);
     // On success the draft holds its id, number, generated ids and row
     // version and the message is "单据存盘完毕! 单据号:" with the number.
     BillOutcome save(TransferDraft &draft);
@@ -130,26 +131,40 @@ public:
 
 private:
     struct Stored; // the transfer and its generated documents under lock
+    struct Guards; // what an action reads before its documents
+    // What a save checks before it writes, in the transaction, on the rows
+    // its guards read: the new date's period and each side's close (`year`
+    // and `period` receive the period), the remark and the lines (those
+    // numbered in `toCheck`, or every line).
+    BillOutcome checkBeforeSave(const TransferDraft &draft, const Guards &g, const std::optional<QVector<int>> &toCheck,
+                                int &year, int &period);
     // Every line, or those numbered in `only`.
-    BillOutcome checkLines(const TransferDraft &draft, const QVector<int> *only = nullptr);
-    BillOutcome lockStored(long long id, long long rowVer, Stored &stored, const TransferDraft *next = nullptr,
-                           int *year = nullptr, int *period = nullptr, bool readLines = true);
-    void readStoredLines(Stored &stored, const QVector<int> *only);
-    BillOutcome guardWarehouses(int year, int period, const QString &out, const QString &in);
-    BillOutcome guardPeriods(const Stored *stored, const TransferDraft *next, int *year, int *period);
-    bool readFirst(long long id, Stored &first);
+    BillOutcome checkLines(const TransferDraft &draft, const Guards &g, const QVector<int> *only = nullptr);
+    // `lines`: the stored lines of the generated documents to read with
+    // their headers.
+    Guards readGuards(long long id, const TransferDraft *next, const QVector<int> &lines = {});
+    BillOutcome lockStored(long long id, long long rowVer, Stored &stored, Guards &g, bool readLines = true);
+    // The stored lines of both generated documents (those numbered in
+    // `only`, or all), from `read` when they were read already.
+    void readStoredLines(Stored &stored, const QVector<int> *only, const RecordSet *read = nullptr);
+    BillOutcome guardPeriods(const Guards &g);
     BillOutcome changeState(long long id, bool auditing, const QString &update, const QVariantList &args);
     BillOutcome guardReceiptLines(long long receiptId, const std::optional<QVector<int>> &only);
     void writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period);
+    void updateGenerated(const QVariantMap &in, const QVariantMap &out, const Stored &stored);
     std::optional<QVector<int>> changedLines(const TransferDraft &next, const Stored &stored);
-    std::optional<QVector<int>> changedFromLoaded(const TransferDraft &next, const Stored &stored) const;
-    std::optional<QVector<int>> linesToRewrite(const TransferDraft &next, Stored &stored, bool fromLoaded);
+    std::optional<QVector<int>> changedFromLoaded(const TransferDraft &next, const Stored &stored,
+                                                  const std::optional<QVector<int>> &loadedChange) const;
+    std::optional<QVector<int>> linesToRewrite(const TransferDraft &next, Stored &stored, bool fromLoaded,
+                                               const std::optional<QVector<int>> &loadedChange, const Guards &g);
     // The lines numbered in `only`, or every line.
     void writeLines(const TransferDraft &draft, bool receipt, long long documentId, const QVector<int> *only);
     void writeTransferLines(const TransferDraft &draft, const QVector<int> *only);
-    // The lines numbered in `only` changed in place, keeping their keys: the
-    // issue's (`side` 0), the receipt's (1) or the transfer's own (2).
-    void updateLines(const TransferDraft &draft, int side, long long documentId, const QVector<int> &only);
+    // The transfer's own lines numbered in `only` changed in place, keeping
+    // their keys.
+    void updateLines(const TransferDraft &draft, long long documentId, const QVector<int> &only);
+    BillOutcome updateGeneratedLines(const TransferDraft &draft, long long issueId, long long receiptId,
+                                     const QVector<int> &only);
     BillOutcome refusedState(long long id, bool auditing);
 
     Connection &conn_;

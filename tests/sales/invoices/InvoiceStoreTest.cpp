@@ -162,3 +162,45 @@ TEST_F(DbInvoiceStore, AValueTooLargeForItsColumnIsToldOnItsLine)
     ASSERT_TRUE(posting().audit(id));
     EXPECT_EQ(deliveryLine(a, 1, "InvQuantity"), QStringLiteral("10"));
 }
+
+// Every line keeps its invoice's number and department, customer and
+// salesperson codes as the header holds them (NULL for none), through a
+// save and an edit that moves the invoice to other codes: the sales detail
+// list orders the lines by them.
+TEST_F(DbInvoiceStore, EveryLineKeepsItsInvoicesNumberAndCodes)
+{
+    owner().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName) VALUES ('D1', '一部'), ('D2', '二部')"));
+    owner().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES ('P1', '甲')"));
+    const long long a = auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    InvoiceDraft d = picked({{a, 1, "4"}, {a, 2, "10"}});
+    d.header.deptCode = QStringLiteral("D1");
+    d.header.personCode = QStringLiteral("P1");
+    const long long id = saveInvoice(d);
+    const auto copies = [&] {
+        const ly::RecordSet rs = conn().query(
+            QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m "
+                           "ON m.InvoiceBillMainID = s.InvoiceBillMainID WHERE m.InvoiceBillMainID = ? "
+                           "AND s.InvoiceCode = m.InvoiceCode AND s.cusCode = m.cusCode AND "
+                           "COALESCE(s.deptCode, '-') = COALESCE(m.deptCode, '-') AND "
+                           "COALESCE(s.personCode, '-') = COALESCE(m.personCode, '-')"),
+            {id});
+        return rs.toInt64(0, 0);
+    };
+    EXPECT_EQ(copies(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ? AND "
+                                   "deptCode = 'D1' AND personCode = 'P1'"),
+                    {id})
+                  .toLongLong(),
+              2);
+
+    InvoiceDraft edit = *invoices().load(id);
+    edit.header.deptCode = QStringLiteral("D2");
+    edit.header.personCode.clear();
+    ASSERT_TRUE(invoices().save(edit));
+    EXPECT_EQ(copies(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ? AND "
+                                   "deptCode = 'D2' AND personCode IS NULL"),
+                    {id})
+                  .toLongLong(),
+              2);
+}

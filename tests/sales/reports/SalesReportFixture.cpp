@@ -6,6 +6,9 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace ly;
 
 namespace {
@@ -160,11 +163,15 @@ void DbSalesReports::SetUp()
         {32, 1, "M1", "20", "8.55", "200", "170.94", "29.06"}, {33, 1, "M1", "-5", "8.55", "-50", "-42.74", "-7.26"},
         {34, 1, "M1", "2", "10.26", "24", "20.51", "3.49"},
     };
-    for (const ILine &l : ilines)
+    for (const ILine &l : ilines) {
+        // Each line keeps its invoice's number and codes, as the store writes them.
+        const IHead &h = *std::find_if(std::begin(iheads), std::end(iheads), [&](const IHead &x) { return x.id == l.main; });
         row("Xs_InvoiceBillSub", {{"InvoiceBillMainID", l.main}, {"InvoiceBillSubID", l.sub}, {"wareCode", v(l.ware)},
                                   {"quantity", v(l.qty)}, {"capitalUnitPrice", v(l.price)},
                                   {"capitalWhole", v(l.whole)}, {"capitalMoney", v(l.money)},
-                                  {"capitalTax", v(l.tax)}});
+                                  {"capitalTax", v(l.tax)}, {"InvoiceCode", v(h.code)}, {"deptCode", v(h.dept)},
+                                  {"cusCode", v(h.cus)}, {"personCode", v(h.person)}});
+    }
     struct Link {
         long long invoice;
         int no, line;

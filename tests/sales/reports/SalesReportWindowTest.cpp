@@ -399,7 +399,9 @@ static void saveSale(Connection &c, int n)
                  {"cusCode", "C1"}, {"personCode", "P1"}, {"SellTypeCode", "T1"}, {"Checker", QStringLiteral("经理")}});
     c.insertRow(QStringLiteral("Xs_InvoiceBillSub"),
                 {{"InvoiceBillMainID", 70 + n}, {"InvoiceBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "7"},
-                 {"capitalUnitPrice", "8.55"}, {"capitalWhole", "70"}, {"capitalMoney", "59.83"}, {"capitalTax", "10.17"}});
+                 {"capitalUnitPrice", "8.55"}, {"capitalWhole", "70"}, {"capitalMoney", "59.83"}, {"capitalTax", "10.17"},
+                 {"InvoiceCode", QStringLiteral("FP") + code}, {"deptCode", "D1"}, {"cusCode", "C1"},
+                 {"personCode", "P1"}});
     c.insertRow(QStringLiteral("Xs_Invoice_Consign"),
                 {{"InvoiceBillMainID", 70 + n}, {"LinkNo", 1}, {"InvoiceBillSubid", 1}, {"ConsignBillMainID", 60 + n},
                  {"ConsignBillSubID", 1}, {"warecode", "M1"}, {"Quantity", "7"}});

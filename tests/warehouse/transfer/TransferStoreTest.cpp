@@ -196,7 +196,7 @@ TEST_F(DbTransferStore, AReSaveIsJudgedOnWhatBothSidesLeaveAPlace)
 TEST_F(DbTransferStore, GuardsRefuseEditAndDeleteWithTheirMessages)
 {
     TransferDraft d = trDraft();
-    d.lines = {trLine("M2", "3", "A1", "B1", "P1")};
+    d.lines = {trLine("M2", "3", "A1", "B1", "P1"), trLine("M1", "4")};
     const long long id = trSaved(d);
 
     EXPECT_EQ(nsStore(ly::otherInKind()).remove(d.inMainId).message, ly::kSystemGeneratedMessage);
@@ -236,8 +236,17 @@ TEST_F(DbTransferStore, GuardsRefuseEditAndDeleteWithTheirMessages)
     out.lines = {nsLine("M2", "1", "B1", "P1")};
     nsSaved(ly::otherOutKind(), out);
     EXPECT_EQ(trStore().editable(id).message, QStringLiteral("该单据的批次已有出库,不能修改或删除!"));
-    TransferDraft again = trStore().load(id).value();
-    EXPECT_EQ(trStore().save(again).message, QStringLiteral("该单据的批次已有出库,不能修改或删除!"));
+    // Unchanged, with the issued line changed in place, with the other one
+    // changed in place: each refused, nothing moved.
+    const auto issuedBefore = stockTotals();
+    for (int changed : {0, 1, 2}) {
+        SCOPED_TRACE(changed);
+        TransferDraft again = trStore().load(id).value();
+        if (changed)
+            again.lines[changed - 1].quantity = *ly::Decimal::parse(QStringLiteral("2"));
+        EXPECT_EQ(trStore().save(again).message, QStringLiteral("该单据的批次已有出库,不能修改或删除!"));
+        EXPECT_EQ(stockTotals(), issuedBefore);
+    }
     EXPECT_EQ(trStore().remove(id).message, QStringLiteral("该单据的批次已有出库,不能修改或删除!"));
     expectDocumentsAddUp("after the refusals");
 }
@@ -379,14 +388,20 @@ TEST_F(DbTransferStore, AReSaveWritesOnlyTheHeaderColumnsThatChange)
             const QRegularExpressionMatch m = update.match(st.sql);
             if (!m.hasMatch())
                 return;
-            const auto which = names.find({m.captured(1), st.values.last().toLongLong()});
-            ASSERT_NE(which, names.end()) << st.sql.toStdString();
+            // Both generated headers changed alike are written by one
+            // statement naming both.
+            const int headers = st.sql.endsWith(QStringLiteral("IN (?, ?)")) ? 2 : 1;
             QStringList sets = m.captured(2).split(QStringLiteral(", "));
             EXPECT_EQ(sets.takeLast(), QStringLiteral("RowVer = RowVer + 1"));
-            QStringList &columns = written[which->second];
-            for (const QString &set : sets)
-                columns << set.section(u' ', 0, 0).toLower();
-            columns.sort();
+            for (int h = 1; h <= headers; ++h) {
+                const auto which = names.find({m.captured(1), st.values.at(st.values.size() - h).toLongLong()});
+                ASSERT_NE(which, names.end()) << st.sql.toStdString();
+                QStringList &columns = written[which->second];
+                EXPECT_TRUE(columns.isEmpty()) << "written once: " << which->second.toStdString();
+                for (const QString &set : sets)
+                    columns << set.section(u' ', 0, 0).toLower();
+                columns.sort();
+            }
         });
         const BillOutcome o = ly::TransferStore(conn(), ctx).save(edited);
         conn().setStatementTrace({});
@@ -678,4 +693,32 @@ TEST_F(DbTransferStore, ANewTransfersIdsAreOneTakeThatOutlivesALostSession)
     EXPECT_EQ(stock("M1", "A1", "", "01"), stockBefore);
     EXPECT_EQ(trStore().previewNumber(), next);
     expectDocumentsAddUp("refused");
+}
+
+// A re-save of a loaded transfer with one line changed sends a fixed number
+// of statements whatever its line count: each row it needs read once, in the
+// transaction, under the locks its guards take.
+TEST_F(DbTransferStore, AReSaveOfOneChangedLineSendsAFixedNumberOfStatements)
+{
+    const auto sentBy = [&](int lines) {
+        TransferDraft d = trDraft();
+        for (int i = 0; i < lines; ++i)
+            d.lines.append(trLine("M2", "0.01", "A1", "B1", "P1"));
+        trSaved(d);
+        TransferDraft edited = trStore().load(d.id).value();
+        edited.lines[0].quantity = *ly::Decimal::parse(QStringLiteral("0.02"));
+        QStringList traced;
+        conn().setStatementTrace([&](const ly::TracedStatement &st) { traced << st.sql; });
+        const unsigned long long before = conn().statementCount();
+        const BillOutcome o = trStore().save(edited);
+        const unsigned long long sent = conn().statementCount() - before;
+        conn().setStatementTrace({});
+        EXPECT_TRUE(o) << o.message.toStdString();
+        return std::pair{sent, traced.join(u'\n').toStdString()};
+    };
+    const auto [few, fewTrace] = sentBy(2);
+    const auto [many, manyTrace] = sentBy(12);
+    EXPECT_EQ(few, many) << manyTrace;
+    EXPECT_EQ(few, isPostgres() ? 16u : 16u) << fewTrace;
+    expectDocumentsAddUp("re-saved");
 }
