@@ -177,27 +177,6 @@ bool logInOneStatement(Connection &conn, const QString &rightCode, const QString
         args << op << op;
     }
     const bool savepoint = conn.inTransaction();
-    if (!savepoint && conn.dialect().isPostgres()) {
-        // Outside a transaction the row would commit, and wait for the
-        // server's log to reach the disk, on its own before the action it
-        // opens commits again. On the session beside the connection, whose
-        // commits do not wait, the action's own commit flushes the log past
-        // it: one flush an action. A crash can lose the row only before that
-        // flush. That session lost since its last use is opened again once;
-        // when it cannot be had the row is written here as before.
-        const bool wasOpen = conn.hasAutonomous();
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                return conn.autonomous().execute(sql, args) == 1;
-            } catch (const DbError &e) {
-                if (e.kind() != DbError::ConnectionLost)
-                    return false;
-                conn.closeAutonomous();
-                if (!wasOpen || e.isConnectionLimit())
-                    break;
-            }
-        }
-    }
     try {
         if (savepoint)
             conn.beginTrans();

@@ -189,24 +189,6 @@ TEST_F(DbRights, AGrantedEntryIsCheckedAndLoggedInOneStatement)
             conn().commitTrans();
         EXPECT_EQ(logRows(), ++rows);
     }
-    if (isPostgres()) {
-        // Outside a transaction the row goes on the session beside the
-        // connection, whose commit waits for no flush of its own. Lost since,
-        // that session is opened again; refused by the server's connection
-        // limit, the row is written on the connection itself.
-        EXPECT_TRUE(conn().hasAutonomous());
-        loseConnection(conn().autonomous());
-        EXPECT_TRUE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightCheckAndLog, true, true, conn()));
-        EXPECT_EQ(logRows(), ++rows);
-        const QString db = params().database.toLower();
-        loseConnection(conn().autonomous());
-        executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT 0").arg(db));
-        const bool granted =
-            CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightCheckAndLog, true, true, conn());
-        executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db));
-        EXPECT_TRUE(granted);
-        EXPECT_EQ(logRows(), ++rows);
-    }
     // Refused: the rights are read to tell it, and nothing is logged.
     EXPECT_FALSE(CheckRight(QStringLiteral("T_B"), QStringLiteral("001"), RightCheckAndLog, true, true, conn()));
     EXPECT_EQ(logRows(), rows);
