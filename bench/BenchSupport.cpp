@@ -782,6 +782,37 @@ double walFlushes(Connection &c, int runs, const std::function<void()> &prepare,
     return flushes / runs;
 }
 
+void keepTakenBackLine(Connection &c, DurableFigures &figures, const std::string &kind, int lines, bool audited,
+                       const std::vector<Pairs> &steps, const TakenBackSides &sides)
+{
+    DurableFigure &save = figures[kind + " save" + std::to_string(lines)];
+    save.pairs = steps.at(0);
+    const auto saved = [&](const std::function<void()> &side) {
+        return walFlushes(c, 5, [] {}, [&] {
+            side();
+            sides.takeBack(false);
+        });
+    };
+    const double backFlushes = walFlushes(c, 5, sides.storeSave, [&] { sides.takeBack(false); });
+    save.storeFlushes = saved(sides.storeSave) - backFlushes;
+    save.bareFlushes = saved(sides.bareSave) - backFlushes;
+    if (!audited)
+        return;
+    DurableFigure &audit = figures[kind + " audit" + std::to_string(lines)];
+    audit.pairs = steps.at(1);
+    const auto fresh = [&](const std::function<void()> &side) {
+        return [&, side] {
+            if (*sides.id)
+                sides.takeBack(true);
+            side();
+        };
+    };
+    *sides.id = 0;
+    audit.storeFlushes = walFlushes(c, 5, fresh(sides.storeSave), sides.storeAudit);
+    audit.bareFlushes = walFlushes(c, 5, fresh(sides.bareSave), sides.bareAudit);
+    sides.takeBack(true);
+}
+
 void printDurable(const DurableFigures &figures)
 {
     for (const auto &[what, f] : figures) {

@@ -260,6 +260,21 @@ using DurableFigures = std::map<std::string, DurableFigure>;
 // on SQLite or when the server does not tell.
 double walFlushes(Connection &c, int runs, const std::function<void()> &prepare, const std::function<void()> &run);
 
+// The sides of a new-document line whose every run's document is taken
+// back before the next: `takeBack(audited)` removes the document a side
+// left, whose id the saves keep in `id` (0: none left).
+struct TakenBackSides {
+    std::function<void()> storeSave, bareSave, storeAudit, bareAudit;
+    std::function<void(bool audited)> takeBack;
+    long long *id = nullptr;
+};
+// Keeps such a line's figures as "<kind> save<lines>" and, when `audited`,
+// "<kind> audit<lines>": the pairs of its steps (the save's, then the
+// audit's) and the log flushes of each (the take-back's own, alike on both
+// sides, taken off; each run's document taken back before the next is saved).
+void keepTakenBackLine(Connection &c, DurableFigures &figures, const std::string &kind, int lines, bool audited,
+                       const std::vector<Pairs> &steps, const TakenBackSides &sides);
+
 // "ratio durable <what>: store/bare = X (target <= 1.5) [spread]" and, when
 // counted, " log flushes a/b an action", for each figure.
 void printDurable(const DurableFigures &figures);

@@ -322,35 +322,8 @@ void BM_IssueDurable(benchmark::State &state)
                 if (storeRows != bareRows)
                     throw std::runtime_error(("the saves left different rows: " + storeRows + " against " + bareRows)
                                                  .toStdString());
-                const std::string kind = "other-issue ";
-                bench::DurableFigure &save = issueDurable()[kind + "save" + std::to_string(lines)];
-                save.pairs = steps.at(0);
-                const auto saved = [&](const std::function<void()> &side) {
-                    return bench::walFlushes(c, 5, [] {}, [&] {
-                        side();
-                        takeBack(false);
-                    });
-                };
-                // The take-back's own flushes, counted alike on both sides, come off.
-                const double backFlushes = bench::walFlushes(c, 5, storeSave, [&] { takeBack(false); });
-                save.storeFlushes = saved(storeSave) - backFlushes;
-                save.bareFlushes = saved(bareSave) - backFlushes;
-                if (audited) {
-                    bench::DurableFigure &audit = issueDurable()[kind + "audit" + std::to_string(lines)];
-                    audit.pairs = steps.at(1);
-                    // Each run's issue taken back before the next is saved.
-                    const auto fresh = [&](const std::function<void()> &side) {
-                        return [&, side] {
-                            if (id)
-                                takeBack(true);
-                            side();
-                        };
-                    };
-                    id = 0;
-                    audit.storeFlushes = bench::walFlushes(c, 5, fresh(storeSave), storeAudit);
-                    audit.bareFlushes = bench::walFlushes(c, 5, fresh(bareSave), bareAudit);
-                    takeBack(true);
-                }
+                bench::keepTakenBackLine(c, issueDurable(), "other-issue", lines, audited, steps,
+                                         {storeSave, bareSave, storeAudit, bareAudit, takeBack, &id});
             }
         }
     } catch (const std::exception &ex) {

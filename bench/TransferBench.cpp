@@ -593,35 +593,8 @@ void BM_TransferDurable(benchmark::State &state)
                 };
                 const std::vector<bench::Pairs> steps = bench::takeStepPairs(
                     [&] { return round(storeSave, storeAudit); }, [&] { return round(bareSave, bareAudit); });
-                const std::string kind = "transfer ";
-                bench::DurableFigure &save = transferDurable()[kind + "save" + std::to_string(lines)];
-                save.pairs = steps.at(0);
-                const auto saved = [&](const std::function<void()> &side) {
-                    return bench::walFlushes(c, 5, [] {}, [&] {
-                        side();
-                        takeBack(false);
-                    });
-                };
-                // The take-back's own flushes, counted alike on both sides, come off.
-                const double backFlushes = bench::walFlushes(c, 5, storeSave, [&] { takeBack(false); });
-                save.storeFlushes = saved(storeSave) - backFlushes;
-                save.bareFlushes = saved(bareSave) - backFlushes;
-                if (audited) {
-                    bench::DurableFigure &audit = transferDurable()[kind + "audit" + std::to_string(lines)];
-                    audit.pairs = steps.at(1);
-                    // Each run's transfer taken back before the next is saved.
-                    const auto fresh = [&](const std::function<void()> &side) {
-                        return [&, side] {
-                            if (id)
-                                takeBack(true);
-                            side();
-                        };
-                    };
-                    id = 0;
-                    audit.storeFlushes = bench::walFlushes(c, 5, fresh(storeSave), storeAudit);
-                    audit.bareFlushes = bench::walFlushes(c, 5, fresh(bareSave), bareAudit);
-                    takeBack(true);
-                }
+                bench::keepTakenBackLine(c, transferDurable(), "transfer", lines, audited, steps,
+                                         {storeSave, bareSave, storeAudit, bareAudit, takeBack, &id});
             }
         }
     } catch (const std::exception &ex) {
