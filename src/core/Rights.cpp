@@ -142,9 +142,9 @@ void writeLog(Connection &conn, const QString &operatorCode, const QString &desc
 // it runs in a savepoint of its own, as the log rows always have. True when
 // the row was written; false when it was not (refused, no function row, or
 // a failure other than a lost connection, which throws): the caller then
-// finds out why by the reads.
+// finds out why by the reads. `beside`: see CheckRightBeforeAction.
 bool logInOneStatement(Connection &conn, const QString &rightCode, const QString &operatorCode, bool entry,
-                       bool checkGrant)
+                       bool checkGrant, bool beside)
 {
     const QString code = rightCode.trimmed();
     if (code.isEmpty())
@@ -177,6 +177,23 @@ bool logInOneStatement(Connection &conn, const QString &rightCode, const QString
         args << op << op;
     }
     const bool savepoint = conn.inTransaction();
+    if (beside && !savepoint && conn.dialect().isPostgres()) {
+        // That session lost since its last use is opened again once; when it
+        // cannot be had (the server's connection limit) the row goes on the
+        // connection itself, committing on its own as before.
+        const bool wasOpen = conn.hasAutonomous();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                return conn.autonomous().execute(sql, args) == 1;
+            } catch (const DbError &e) {
+                if (e.kind() != DbError::ConnectionLost)
+                    return false;
+                conn.closeAutonomous();
+                if (!wasOpen || e.isConnectionLimit())
+                    break;
+            }
+        }
+    }
     try {
         if (savepoint)
             conn.beginTrans();
@@ -236,8 +253,10 @@ auto guardedReads(Connection &conn, Fn fn) -> decltype(fn())
 
 } // namespace
 
-bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,
-                Connection &conn)
+namespace {
+
+bool checkRight(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,
+                Connection &conn, bool beside)
 {
     if (mode != RightCheckAndLog && mode != RightLogOnly && mode != RightCheckOnly)
         return false;
@@ -246,7 +265,7 @@ bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode,
     // below tell a refusal from a row that could not be written.
     if (mode != RightCheckOnly) {
         try {
-            if (logInOneStatement(conn, rightCode, operatorCode, entry, mode == RightCheckAndLog))
+            if (logInOneStatement(conn, rightCode, operatorCode, entry, mode == RightCheckAndLog, beside))
                 return mode == RightCheckAndLog;
         } catch (const DbError &) {
             if (mode != RightLogOnly)
@@ -285,6 +304,19 @@ bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode,
     if (msg)
         ShowMsg(rightRefusedMessage(), MsgOk, IconInformation);
     return false;
+}
+
+} // namespace
+
+bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,
+                Connection &conn)
+{
+    return checkRight(rightCode, operatorCode, mode, entry, msg, conn, false);
+}
+
+bool CheckRightBeforeAction(const QString &rightCode, const QString &operatorCode, Connection &conn)
+{
+    return checkRight(rightCode, operatorCode, RightCheckAndLog, true, true, conn, true);
 }
 
 bool CheckRightNoLog(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,

@@ -37,6 +37,17 @@ enum RightMode {
 bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,
                 Connection &conn = Session::current().DataConnect());
 
+// CheckRight(rightCode, operatorCode, RightCheckAndLog, true, true, conn) for
+// an action whose own transaction on `conn` follows at once (a state action).
+// On a shared server the log row then commits on the session beside `conn`
+// (Connection::autonomous), whose commits wait for no flush of the server's
+// log: the action's own commit flushes the log past it, so the action costs
+// one flush, not two; a crash before that flush can lose the row of an action
+// that never committed. `conn` itself is not touched when the right is
+// granted: its loss is told by the action's first statement.
+bool CheckRightBeforeAction(const QString &rightCode, const QString &operatorCode,
+                            Connection &conn = Session::current().DataConnect());
+
 // The same check for modes 1 and 3 without message and without log row (the
 // flags are not used); other modes return false.
 bool CheckRightNoLog(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,

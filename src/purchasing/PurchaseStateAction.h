@@ -39,7 +39,7 @@ BillOutcome runPurchaseStateAction(Connection &conn, const QString &operatorCode
                                    Failure failure)
 {
     try {
-        if (!CheckRight(right, operatorCode, RightCheckAndLog, true, true, conn))
+        if (!CheckRightBeforeAction(right, operatorCode, conn))
             return BillOutcome::silent();
     } catch (const std::exception &e) {
         return failure(e);

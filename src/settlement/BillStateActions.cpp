@@ -13,7 +13,7 @@ BillStateActions::BillStateActions(Connection &conn, SettlementContext ctx, cons
 
 bool BillStateActions::allowed()
 {
-    return CheckRight(rules_.entryRight, ctx_.operatorCode, RightCheckAndLog, true, true, conn_);
+    return CheckRightBeforeAction(rules_.entryRight, ctx_.operatorCode, conn_);
 }
 
 BillOutcome BillStateActions::audit(long long id)

@@ -195,6 +195,40 @@ TEST_F(DbRights, AGrantedEntryIsCheckedAndLoggedInOneStatement)
     EXPECT_EQ(ui.messages().size(), 1);
 }
 
+// Before an action, a granted right's row goes in one statement too: on the
+// shared server on the session beside the connection, opened again once when
+// lost, and on the connection itself when the server refuses that session.
+// A refusal is told as CheckRight tells it.
+TEST_F(DbRights, BeforeAnActionTheLogRowCommitsBesideTheConnection)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 1);
+    const auto granted = [&] {
+        const unsigned long long before = conn().statementCount();
+        const bool ok = CheckRightBeforeAction(QStringLiteral("T_A"), QStringLiteral("001"), conn());
+        return std::pair{ok, conn().statementCount() - before};
+    };
+    EXPECT_EQ(granted(), std::pair(true, 1ull));
+    EXPECT_EQ(logRows(), 1);
+    EXPECT_EQ(conn().hasAutonomous(), isPostgres());
+    if (isPostgres()) {
+        loseConnection(conn().autonomous());
+        EXPECT_TRUE(granted().first);
+        EXPECT_EQ(logRows(), 2);
+        const QString db = params().database.toLower();
+        loseConnection(conn().autonomous());
+        executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT 0").arg(db));
+        const bool written = granted().first;
+        executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db));
+        EXPECT_TRUE(written);
+        EXPECT_EQ(logRows(), 3);
+    }
+    const int rows = logRows();
+    EXPECT_FALSE(CheckRightBeforeAction(QStringLiteral("T_B"), QStringLiteral("001"), conn()));
+    EXPECT_EQ(logRows(), rows);
+    EXPECT_EQ(ui.texts(), QStringList{rightRefusedMessage()});
+}
+
 TEST_F(DbRights, RefusalMessageAndModes)
 {
     ScriptedResponder ui;

@@ -399,7 +399,7 @@ BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &col
 
 BillOutcome InvoicePosting::audit(long long id)
 {
-    if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+    if (!CheckRightBeforeAction(kind_.rightCheck, ctx_.operatorCode, conn_))
         return BillOutcome::silent();
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
@@ -451,8 +451,7 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
     const auto pick = [voiding](const char *unauditText, const char *voidText) {
         return QString::fromUtf8(voiding ? voidText : unauditText);
     };
-    if (!CheckRight(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true,
-                    conn_))
+    if (!CheckRightBeforeAction(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, conn_))
         return BillOutcome::silent();
     const QString notAudited = pick("该单据未审核,不允许再弃审!", "该单据未审核,不允许作废!");
     try {

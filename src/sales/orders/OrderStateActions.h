@@ -37,7 +37,7 @@ template <class LockState, class Body>
 BillOutcome runLockedStateAction(Connection &conn, const QString &operatorCode, const QString &right,
                                  const QString &failed, const QString &vanished, LockState lockState, Body body)
 {
-    if (!right.isEmpty() && !CheckRight(right, operatorCode, RightCheckAndLog, true, true, conn))
+    if (!right.isEmpty() && !CheckRightBeforeAction(right, operatorCode, conn))
         return BillOutcome::silent();
     try {
         return againWhenMovedMeanwhile(conn, [&] {

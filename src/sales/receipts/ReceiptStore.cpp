@@ -247,7 +247,7 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
 
 BillOutcome ReceiptStore::audit(long long id)
 {
-    if (!CheckRight(kReceiptCheckRight, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+    if (!CheckRightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_))
         return BillOutcome::silent();
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
@@ -269,7 +269,7 @@ BillOutcome ReceiptStore::audit(long long id)
 
 BillOutcome ReceiptStore::unaudit(long long id)
 {
-    if (!CheckRight(kReceiptCheckRight, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+    if (!CheckRightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_))
         return BillOutcome::silent();
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {

@@ -531,7 +531,7 @@ BillOutcome warehouseStateAction(Connection &conn, const QString &right, const Q
                                  const std::function<BillOutcome(const std::exception &)> &failed,
                                  const std::function<BillOutcome(Transaction &)> &act)
 {
-    if (!CheckRight(right, operatorCode, RightCheckAndLog, true, true, conn))
+    if (!CheckRightBeforeAction(right, operatorCode, conn))
         return BillOutcome::silent();
     try {
         return againWhenMovedMeanwhile(conn, [&] {

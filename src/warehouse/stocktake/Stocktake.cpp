@@ -909,7 +909,7 @@ PostedDocuments writePostedDocuments(Connection &conn, long long stocktakeId, co
 
 BillOutcome StocktakeStore::post(long long id)
 {
-    if (!CheckRight(kStocktakeRightPost, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+    if (!CheckRightBeforeAction(kStocktakeRightPost, ctx_.operatorCode, conn_))
         return BillOutcome::silent();
     const QDate date = businessDate();
     const auto into = postingPeriod(conn_, accountingYear(), date);
