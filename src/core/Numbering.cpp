@@ -3,6 +3,7 @@
 #include "core/DatabaseMemo.h"
 #include "core/InputFilters.h"
 #include "core/Session.h"
+#include "db/BesideSession.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
@@ -453,15 +454,7 @@ RecordSet runIdTake(Connection &conn, const QString &sql, const QVariantList &ar
 {
     if (!conn.dialect().isPostgres() || !conn.inTransaction())
         return conn.query(sql, args);
-    const bool wasOpen = conn.hasAutonomous();
-    try {
-        return conn.autonomous().query(sql, args);
-    } catch (const DbError &e) {
-        if (e.kind() != DbError::ConnectionLost || e.isConnectionLimit() || !wasOpen)
-            throw;
-    }
-    conn.closeAutonomous();
-    return conn.autonomous().query(sql, args);
+    return onBesideSession(conn, [&](Connection &beside) { return beside.query(sql, args); });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/Rights.h"
 
 #include "core/MessageSeam.h"
+#include "db/BesideSession.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -178,20 +179,15 @@ bool logInOneStatement(Connection &conn, const QString &rightCode, const QString
     }
     const bool savepoint = conn.inTransaction();
     if (beside && !savepoint && conn.dialect().isPostgres()) {
-        // That session lost since its last use is opened again once; when it
-        // cannot be had (the server's connection limit) the row goes on the
-        // connection itself, committing on its own as before.
-        const bool wasOpen = conn.hasAutonomous();
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                return conn.autonomous().execute(sql, args) == 1;
-            } catch (const DbError &e) {
-                if (e.kind() != DbError::ConnectionLost)
-                    return false;
-                conn.closeAutonomous();
-                if (!wasOpen || e.isConnectionLimit())
-                    break;
-            }
+        // When that session cannot be had (the server's connection limit, a
+        // second loss) the row goes on the connection itself, committing on
+        // its own as before.
+        try {
+            return onBesideSession(conn, [&](Connection &c) { return c.execute(sql, args) == 1; });
+        } catch (const DbError &e) {
+            if (e.kind() != DbError::ConnectionLost)
+                return false;
+            conn.closeAutonomous();
         }
     }
     try {
