@@ -82,15 +82,15 @@ inline int repeatedWith(RepeatTold told, int n, const QVector<int> &linesOf)
 // in the order the operator is told: the layout's required cells, a
 // purchasable material, no material text entered on two lines (compared as
 // typed, told as `told` says), then `more` (may be empty) for what the
-// document itself asks of a line; at least one line.
+// document itself asks of a line; at least one line. The purchasable
+// materials of the lines are `known` (their codes lower-cased), for a
+// document that reads them with more of their columns; checkPurchaseLines
+// reads them itself.
 template <class Line>
-BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVector<LineColumnRule> &rules,
-                               RepeatTold told,
-                               std::type_identity_t<std::function<BillOutcome(Line &, int)>> more = {})
+BillOutcome checkPurchaseLinesOf(const QSet<QString> &known, QVector<Line> &lines, const QVector<LineColumnRule> &rules,
+                                 RepeatTold told,
+                                 std::type_identity_t<std::function<BillOutcome(Line &, int)>> more = {})
 {
-    QSet<QString> known;
-    for (const QString &code : purchasableMaterialCodes(conn, distinctLineMaterials(lines)).keys())
-        known.insert(code.toLower());
     // The first two lines of each material text.
     QHash<QString, QVector<int>> byText;
     for (int i = 0; i < lines.size(); ++i) {
@@ -114,6 +114,18 @@ BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVe
     if (n == 0)
         return BillOutcome::refused(kPurchaseNoLines).atGrid();
     return BillOutcome::done();
+}
+
+// The same, the purchasable materials read (purchasableMaterialCodes).
+template <class Line>
+BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVector<LineColumnRule> &rules,
+                               RepeatTold told,
+                               std::type_identity_t<std::function<BillOutcome(Line &, int)>> more = {})
+{
+    QSet<QString> known;
+    for (const QString &code : purchasableMaterialCodes(conn, distinctLineMaterials(lines)).keys())
+        known.insert(code.toLower());
+    return checkPurchaseLinesOf<Line>(known, lines, rules, told, std::move(more));
 }
 
 // A stored date as the purchase windows show it ("yyyy-MM-dd"; empty for

@@ -319,33 +319,38 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
     return RecordSet();
 }
 
-int firstLatestCostOutOfRange(Connection &conn, const QVector<NewInCostLine> &lines)
+QHash<QString, PurchaseUnitFactors> purchasableMaterialFactors(Connection &conn, const QStringList &codes)
 {
-    QStringList materials;
-    for (const NewInCostLine &l : lines)
-        if (!l.material.trimmed().isEmpty())
-            materials << l.material;
-    const QVariantList codes = distinctCodeKeys(materials);
-    if (codes.isEmpty())
-        return 0;
-    struct Factors {
-        Decimal con1, con2;
-    };
-    std::map<QString, Factors> factors;
-    queryByCodes(conn,
-                 QStringLiteral("SELECT g.MNumber, g.PurInvCon1, g.PurInvCon2 FROM %codes_from gy_material g "
-                                "WHERE g.MNumber %codes_match"),
-                 codes, {}, [&](RecordSet &rs) {
-                     for (int r = 0; r < rs.recordCount(); ++r)
-                         factors[codeKey(rs.text(r, 0))] = Factors{rs.dec(r, 1), rs.dec(r, 2)};
-                 });
+    QHash<QString, PurchaseUnitFactors> found;
+    constexpr int chunk = 400;
+    for (qsizetype i = 0; i < codes.size(); i += chunk) {
+        const QStringList part = codes.mid(i, chunk);
+        QVariantList args;
+        for (const QString &c : part)
+            args.append(c);
+        const RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, PurInvCon1, PurInvCon2 FROM gy_material "
+                                                       "WHERE ispurchase = 1 AND MNumber IN ") +
+                                            Dialect::inList(int(part.size())),
+                                        args);
+        for (int r = 0; r < rs.recordCount(); ++r)
+            found.insert(rs.text(r, 0).trimmed(), PurchaseUnitFactors{rs.dec(r, 1), rs.dec(r, 2)});
+    }
+    return found;
+}
+
+int firstLatestCostOutOfRange(const Connection &conn, const QVector<NewInCostLine> &lines,
+                              const QHash<QString, PurchaseUnitFactors> &factors)
+{
+    std::map<QString, PurchaseUnitFactors> byKey;
+    for (auto f = factors.cbegin(); f != factors.cend(); ++f)
+        byKey[codeKey(f.key())] = f.value();
     const int scale = costScale(conn);
     const TableDef *material = conn.catalog().table(u"gy_material");
     const TableDef *records = conn.catalog().table(u"Cg_NewInCostSet");
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const NewInCostLine &l = lines.at(i);
-        const auto f = l.material.trimmed().isEmpty() ? factors.end() : factors.find(codeKey(l.material));
-        if (f == factors.end())
+        const auto f = l.material.trimmed().isEmpty() ? byKey.end() : byKey.find(codeKey(l.material));
+        if (f == byKey.end())
             continue;
         const std::optional<Decimal> cost = unitCost(l.quantity, l.moneyBb, f->second.con1, f->second.con2, scale);
         if (cost && (!rowFitsColumns(material, {{QStringLiteral("newincost"), cost->toVariant()}}) ||
@@ -382,6 +387,61 @@ void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList
                        .arg(kInvoiceRecords, lines) +
                    materialLock(conn),
                codes);
+}
+
+NewInvoiceCosts::NewInvoiceCosts(Connection &conn, int invoiceKind, const QVector<NewInCostLine> &lines)
+{
+    if (invoiceKind != 0)
+        return;
+    QStringList codes;
+    for (const NewInCostLine &l : lines)
+        if (!l.material.trimmed().isEmpty())
+            codes << l.material;
+    const QVariantList keys = distinctCodeKeys(codes);
+    if (keys.isEmpty())
+        return;
+    const RecordSet rs = conn.query(QStringLiteral("SELECT g.MNumber, g.newincost, g.PurInvCon1, g.PurInvCon2 FROM "
+                                                   "gy_material g WHERE g.MNumber IN %1 ORDER BY g.MNumber")
+                                            .arg(Dialect::inList(int(keys.size()))) +
+                                        materialLock(conn),
+                                    keys);
+    const int scale = costScale(conn);
+    std::map<QString, size_t> byKey;
+    std::vector<std::pair<Decimal, Decimal>> factors;
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        const QString c = rs.text(row, 0).trimmed();
+        byKey[codeKey(c)] = materials_.size();
+        materials_.push_back(Material{c, rs.dec(row, 1).rounded(scale), std::nullopt});
+        factors.emplace_back(rs.dec(row, 2), rs.dec(row, 3));
+    }
+    // In line order: a material's last line counts, as the stored lines are read.
+    for (const NewInCostLine &l : lines) {
+        if (l.material.trimmed().isEmpty())
+            continue;
+        const auto found = byKey.find(codeKey(l.material));
+        if (found == byKey.end())
+            continue;
+        const auto &[con1, con2] = factors[found->second];
+        if (const std::optional<Decimal> cost = unitCost(l.quantity, l.moneyBb, con1, con2, scale))
+            materials_[found->second].given = *cost;
+    }
+}
+
+void NewInvoiceCosts::settle(Connection &conn, long long invoice) const
+{
+    QVariantList records;
+    std::map<QString, Decimal> costs;
+    for (const Material &m : materials_) {
+        if (!m.given)
+            continue;
+        records << m.code << invoice << m.given->toVariant() << m.current.toVariant();
+        if (*m.given != m.current)
+            costs[m.code] = *m.given;
+    }
+    if (!records.isEmpty())
+        executeRows(conn, QStringLiteral("INSERT INTO Cg_NewInCostSet (MNumber, InvoiceMainID, SetCost, ReplacedCost) VALUES "),
+                    QStringLiteral("(?, ?, ?, ?)"), 4, records);
+    writeLatestCosts(conn, costs);
 }
 
 void takeBackLatestCosts(Connection &conn, long long invoice)

@@ -2,10 +2,13 @@
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace ly {
 
@@ -54,12 +57,21 @@ struct NewInCostLine {
     QString material;
     Decimal quantity, moneyBb;
 };
+// A material's conversion factors from the purchase unit to the stock unit.
+struct PurchaseUnitFactors {
+    Decimal con1, con2; // PurInvCon1, PurInvCon2
+};
+// The purchasable materials among `codes` (as purchasableMaterialCodes finds
+// them, a chunk of codes at a time) with their factors, keyed by the code as
+// the material file holds it (trimmed).
+QHash<QString, PurchaseUnitFactors> purchasableMaterialFactors(Connection &conn, const QStringList &codes);
 // The number (from 1) of the first of `lines` whose latest receipt cost, as
-// CG_Sp_ForNewInCost would set it with its material's conversion factors as
-// they stand, does not fit the cost column (gy_material.newincost and the
-// record of the setting); 0 when every one fits. The factors are read in one
-// statement for all the lines' materials.
-int firstLatestCostOutOfRange(Connection &conn, const QVector<NewInCostLine> &lines);
+// CG_Sp_ForNewInCost would set it with its material's conversion factors
+// `factors` (as read above; a material not among them sets no cost), does
+// not fit the cost column (gy_material.newincost and the record of the
+// setting); 0 when every one fits.
+int firstLatestCostOutOfRange(const Connection &conn, const QVector<NewInCostLine> &lines,
+                              const QHash<QString, PurchaseUnitFactors> &factors);
 
 // The materials `materials` of a goods invoice (kind 0) that CG_Sp_ForNewInCost
 // will lock, locked already as it locks them, for a save that numbers the
@@ -67,6 +79,29 @@ int firstLatestCostOutOfRange(Connection &conn, const QVector<NewInCostLine> &li
 // transaction holds the whole file); nothing for another kind.
 void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials,
                             long long invoice = 0);
+
+// The latest costs of a new invoice, settled as CG_Sp_ForNewInCost settles
+// them once its lines are written, without reading back what the save has
+// just written: a new invoice has no earlier settings, and its lines give
+// what `lines` says (NewInCostLine). Made where lockNewInCostMaterials
+// locks, it locks the same materials (PostgreSQL) in the statement that
+// reads their costs and factors, on both engines; nothing for another kind
+// than goods (0).
+class NewInvoiceCosts {
+public:
+    NewInvoiceCosts(Connection &conn, int invoiceKind, const QVector<NewInCostLine> &lines);
+    // Inside the save's transaction after the lines of `invoice` are written:
+    // each cost the lines give recorded with the cost it replaces, and set.
+    void settle(Connection &conn, long long invoice) const;
+
+private:
+    struct Material {
+        QString code;
+        Decimal current;
+        std::optional<Decimal> given;
+    };
+    std::vector<Material> materials_;
+};
 
 // The delete of a purchase invoice, inside its transaction after the
 // invoice's row lock and before its lines go: each material whose latest

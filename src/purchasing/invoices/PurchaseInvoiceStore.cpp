@@ -18,6 +18,7 @@
 #include <QHash>
 #include <algorithm>
 #include <QSet>
+#include <optional>
 
 namespace ly {
 
@@ -322,8 +323,15 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
         return BillOutcome::told(kRateNegative);
     // The latest cost a goods line sets must fit the material's cost column:
     // told at its line before anything is numbered, not by the write after
-    // the lines.
-    const int costOutOfRange = firstLatestCostOutOfRange(conn_, newInCostLines(conn_, draft, ctx_.amountDecimals));
+    // the lines. The lines' purchasable materials are read with the factors
+    // that cost goes by, in one statement.
+    QSet<QString> purchasable;
+    const QHash<QString, PurchaseUnitFactors> factors =
+        purchasableMaterialFactors(conn_, distinctLineMaterials(draft.lines));
+    for (auto f = factors.cbegin(); f != factors.cend(); ++f)
+        purchasable.insert(f.key().toLower());
+    const int costOutOfRange =
+        firstLatestCostOutOfRange(conn_, newInCostLines(conn_, draft, ctx_.amountDecimals), factors);
     // Codes that differ only in blanks or case are one material.
     QHash<QString, int> lineOfMaterial;
     const auto moreLineChecks = [&](PurchaseInvoiceLine &l, int n) -> BillOutcome {
@@ -337,7 +345,9 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
             return lineOutOfRangeRefusal(n);
         return BillOutcome::done();
     };
-    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, RepeatTold::AtLaterLine, moreLineChecks); !o)
+    if (BillOutcome o = checkPurchaseLinesOf<PurchaseInvoiceLine>(purchasable, draft.lines, rules.columns,
+                                                                  RepeatTold::AtLaterLine, moreLineChecks);
+        !o)
         return o;
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
     if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)
@@ -535,11 +545,18 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         // lines after the materials, as every posting locks them.
         if (BillOutcome o = lockSourceOrder(orderId); !o)
             return o;
-        QStringList goods;
-        for (const PurchaseInvoiceLine &l : draft.lines)
-            if (!l.IsCharge)
-                goods << l.material();
-        lockNewInCostMaterials(conn_, kind.InvoiceKind, goods, mode == SaveMode::Edit ? id : 0);
+        // A new invoice reads the costs it replaces with their lock, and
+        // settles them from its own lines: nothing of it is stored yet.
+        std::optional<NewInvoiceCosts> newCosts;
+        if (mode == SaveMode::Edit) {
+            QStringList goods;
+            for (const PurchaseInvoiceLine &l : draft.lines)
+                if (!l.IsCharge)
+                    goods << l.material();
+            lockNewInCostMaterials(conn_, kind.InvoiceKind, goods, id);
+        } else {
+            newCosts.emplace(conn_, kind.InvoiceKind, newInCostLines(conn_, draft, ctx_.amountDecimals));
+        }
         if (BillOutcome o = checkSourceOrderLines(draft, orderId); !o)
             return o;
         writePurchaseHeader(conn_, kInvoiceTables, QStringView(kind.numberingCode).toString(), mode, header, id,
@@ -548,7 +565,10 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         writingLines = true;
         insertInvoiceLines(conn_, draft, ctx_, id, lineNo);
         writingLines = false;
-        conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
+        if (newCosts)
+            newCosts->settle(conn_, id);
+        else
+            conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
         t.commit();
     } catch (const DocumentMovedMeanwhile &) {
         throw; // rolled back, to be run again by save()
