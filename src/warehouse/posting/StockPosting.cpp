@@ -322,41 +322,65 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
         QString sql;
     };
     const Kind kinds[] = {
-        {1, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, r.InOutMainID AS Header, r.InOutSubID AS Line, "
+        {1, QStringLiteral("b.WhCode, b.MNumber, b.BatchNum, r.InOutMainID AS Header, r.InOutSubID AS Line, "
                            "r.FactReceiptQuan AS InQuan, r.AddupIssueQuan AS OutQuan FROM %codes_from KF_Batch b "
                            "JOIN Gy_InoutSub r ON r.InOutMainID = b.FatherTableNum AND r.InOutSubID = b.SubTableNum "
                            "WHERE b.MNumber %codes_match AND b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
-        {0, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, s.StartMainId AS Header, s.StartSubId AS Line, "
+        {0, QStringLiteral("b.WhCode, b.MNumber, b.BatchNum, s.StartMainId AS Header, s.StartSubId AS Line, "
                            "s.Quan AS InQuan, s.IssueQuan AS OutQuan FROM %codes_from KF_Batch b "
                            "JOIN Kf_StartSub s ON s.StartMainId = b.FatherTableNum AND s.StartSubId = b.SubTableNum "
                            "WHERE b.MNumber %codes_match AND b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
     };
-    for (const Kind &k : kinds) {
-        const QString alias = k.kind == 1 ? QStringLiteral("r") : QStringLiteral("s");
-        queryByCodes(conn_,
-                     // The order only takes the locks in key order: the lists are
-                     // sorted below.
-                     k.sql.arg(Dialect::inList(int(batches.size()))) +
-                         (pg ? QStringLiteral(" ORDER BY %1, %2 FOR UPDATE OF %3")
-                                   .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
-                                        k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId"),
-                                        alias)
-                             : QString()),
-                     materials, QVariantList{wh} + batches,
-                      [&](RecordSet &rs) {
-                          // WhCode, MNumber, BatchNum, Header, Line, InQuan, OutQuan
-                          for (int r = 0; r < rs.recordCount(); ++r) {
-                              const QString batch = keyOf({rs.text(r, 0), rs.text(r, 1), rs.text(r, 2)});
-                              if (!batchesRead_.contains(batch))
-                                  continue; // another batch of the same codes
-                              const SourceKey source{k.kind, rs.toInt64(r, 3), rs.toInt64(r, 4)};
-                              sourceLines_.emplace(source, SourceLine{rs.dec(r, 5), rs.dec(r, 6), {}});
-                              // A line registered twice is one source.
-                              std::vector<SourceKey> &list = batchSources_[batch];
-                              if (std::find(list.begin(), list.end(), source) == list.end())
-                                  list.push_back(source);
-                          }
-                      });
+    // Each kind's statement (`withKind`: its kind the first column), its
+    // locks taken in key order (the lists are sorted below).
+    const auto kindSql = [&](const Kind &k, bool withKind) {
+        return QStringLiteral("SELECT ") + (withKind ? QStringLiteral("%1 AS Kind, ").arg(k.kind) : QString()) +
+               k.sql.arg(Dialect::inList(int(batches.size()))) +
+               (pg ? QStringLiteral(" ORDER BY %1, %2 FOR UPDATE OF %3")
+                         .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
+                              k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId"),
+                              k.kind == 1 ? QStringLiteral("r") : QStringLiteral("s"))
+                   : QString());
+    };
+    const auto keep = [&](RecordSet &rs, int kindColumn, int kind) {
+        // [Kind,] WhCode, MNumber, BatchNum, Header, Line, InQuan, OutQuan
+        const int o = kindColumn < 0 ? 0 : 1;
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            const QString batch = keyOf({rs.text(r, o), rs.text(r, o + 1), rs.text(r, o + 2)});
+            if (!batchesRead_.contains(batch))
+                continue; // another batch of the same codes
+            const SourceKey source{kindColumn < 0 ? kind : int(rs.toInt64(r, kindColumn)), rs.toInt64(r, o + 3),
+                                   rs.toInt64(r, o + 4)};
+            sourceLines_.emplace(source, SourceLine{rs.dec(r, o + 5), rs.dec(r, o + 6), {}});
+            // A line registered twice is one source.
+            std::vector<SourceKey> &list = batchSources_[batch];
+            if (std::find(list.begin(), list.end(), source) == list.end())
+                list.push_back(source);
+        }
+    };
+    // A few codes: both kinds in one statement, the receipt lines' part run
+    // (and locked) first, each part's codes an IN list.
+    constexpr qsizetype kListed = 16;
+    if (materials.size() <= kListed) {
+        QStringList parts;
+        QVariantList args;
+        for (const Kind &k : kinds) {
+            parts << QStringLiteral("SELECT * FROM (") +
+                         kindSql(k, true)
+                             .replace(QStringLiteral("%codes_from "), QString())
+                             .replace(QStringLiteral("%codes_match"),
+                                      QStringLiteral("IN ") + Dialect::inList(int(materials.size()))) +
+                         QStringLiteral(") k%1").arg(k.kind);
+            args += materials;
+            args << wh;
+            args += batches;
+        }
+        RecordSet rs = conn_.query(parts.join(QStringLiteral(" UNION ALL ")), args);
+        keep(rs, 0, 0);
+    } else {
+        for (const Kind &k : kinds)
+            queryByCodes(conn_, kindSql(k, false), materials, QVariantList{wh} + batches,
+                         [&](RecordSet &rs) { keep(rs, -1, k.kind); });
     }
     // Issued from oldest first: opening stock, then receipts by document.
     for (std::vector<SourceKey> &list : batchSources_)
