@@ -10,6 +10,8 @@
 #include <QJsonValue>
 #include <QSet>
 
+#include <tuple>
+
 namespace ly {
 
 namespace {
@@ -155,16 +157,56 @@ DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &c, l
                                : QStringLiteral(" OR (COALESCE(d.%1, 0) = 0 AND k.qsrq <= d.%2 AND k.zzrq >= d.%2)")
                                      .arg(c.yearColumn, c.dateColumn);
     // The calendar rows locked in a subquery of their own, in period order,
-    // so that the document's row is read whatever the calendar holds.
-    const QString held = QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 FROM gy_kjrlb k WHERE "
+    // so that the document's row is read whatever the calendar holds; their
+    // close flags read as locked (a row a close changed while this waited is
+    // read as the close left it), for the guards to judge without a read more.
+    const QString held = QStringLiteral("(SELECT json_agg(json_build_array(x.KjYear, x.Period, x.qsrq, x.zzrq, "
+                                        "x.xsjzbz, x.cgjzbz)) FROM (SELECT k.KjYear, k.Period, k.qsrq, k.zzrq, "
+                                        "k.xsjzbz, k.cgjzbz FROM gy_kjrlb k WHERE "
                                         "(COALESCE(d.%1, 0) <> 0 AND k.KjYear = d.%1 AND k.Period = d.%2)%3%4 "
                                         "ORDER BY k.KjYear, k.Period")
                              .arg(c.yearColumn, c.periodColumn, byDate, alsoRows) +
                          conn.dialect().forShare() + QStringLiteral(") x) AS Held");
-    return bookingOfRow(conn.query(QStringLiteral("SELECT %1, %2 FROM %3 d WHERE d.%4 = ?")
-                                       .arg(columns.join(QStringLiteral(", ")), held, c.table, c.idColumn),
-                                   args),
-                        c);
+    const RecordSet rs = conn.query(QStringLiteral("SELECT %1, %2 FROM %3 d WHERE d.%4 = ?")
+                                        .arg(columns.join(QStringLiteral(", ")), held, c.table, c.idColumn),
+                                    args);
+    DocumentBooking b = bookingOfRow(rs, c);
+    if (!b.found)
+        return b;
+    const auto day = [](const QJsonValue &v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); };
+    // A NULL flag reads as open, as the month-end windows read it.
+    for (const QJsonValue &v : QJsonDocument::fromJson(rs.text(u"Held").toUtf8()).array()) {
+        const QJsonArray a = v.toArray();
+        b.held.append({a.at(0).toInt(), a.at(1).toInt(), day(a.at(2)), day(a.at(3)), a.at(4).toInt() != 0,
+                       a.at(5).toInt() != 0});
+    }
+    return b;
+}
+
+std::optional<LockedPeriod> heldPeriod(const DocumentBooking &first, CloseModule module, int year, int period,
+                                       const QDate &date)
+{
+    // Only the document's own period was surely among the rows locked.
+    const bool own = year != 0 ? year == first.year && period == first.period
+                               : first.year == 0 && date.isValid() && date == first.date;
+    if (!first.read || !first.found || module == CloseModule::Stock || !own)
+        return std::nullopt;
+    // Of the rows that match, the first by year and period, as the locks pick it.
+    const HeldCalendarRow *found = nullptr;
+    for (const HeldCalendarRow &r : first.held) {
+        const bool match = year != 0 ? r.year == year && r.period == period
+                                     : r.from.isValid() && r.from <= date && r.to >= date;
+        if (match && (!found || std::tie(r.year, r.period) < std::tie(found->year, found->period)))
+            found = &r;
+    }
+    LockedPeriod p;
+    if (found) {
+        p.found = true;
+        p.year = found->year;
+        p.period = found->period;
+        p.closed = module == CloseModule::Sales ? found->salesClosed : found->purchaseClosed;
+    }
+    return p;
 }
 
 DocumentBooking bookingOfRow(const RecordSet &row, const BookingColumns &c)

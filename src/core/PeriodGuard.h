@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 namespace ly {
 
@@ -110,6 +111,17 @@ struct BookingColumns {
 // What a document is booked in: its stored year and period, and, as the
 // columns name them, its date (the guard of a document stored without a
 // period goes by it) and its warehouse (trimmed).
+// A calendar row as lockDocumentBooking share-locked it: its key, its range
+// and the sales and purchasing close flags it held once locked.
+struct HeldCalendarRow {
+    int year = 0;
+    int period = 0;
+    QDate from;
+    QDate to;
+    bool salesClosed = false;
+    bool purchaseClosed = false;
+};
+
 struct DocumentBooking {
     bool found = false; // no such document
     int year = 0;
@@ -118,6 +130,8 @@ struct DocumentBooking {
     QString warehouse;
     bool read = false; // read at all (lockDocumentBooking reads none on SQLite)
     QString otherWarehouse = {};
+    // lockDocumentBooking: the calendar rows it locked, in period order.
+    QVector<HeldCalendarRow> held = {};
 };
 
 // A period an action books into: a stored document's year and period, or,
@@ -153,6 +167,14 @@ DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &colu
 // (DocumentMovedMeanwhile) to run again; nothing is told about the periods.
 // A document gone meanwhile passes: its action tells it as before.
 void requireSameBooking(const DocumentBooking &first, const DocumentBooking &locked);
+// Once requireSameBooking has passed: the sales or purchasing period of the
+// document (its `year` and `period`, or, stored without them, the first
+// period by year and period holding `date`, as lockPeriod and
+// lockPeriodOfDate find it) among the rows lockDocumentBooking locked with
+// `first`, so that its guard reads no row again. nullopt where `first`
+// locked nothing (SQLite) or for the stock module: lock it as before.
+std::optional<LockedPeriod> heldPeriod(const DocumentBooking &first, CloseModule module, int year, int period,
+                                       const QDate &date = {});
 // That rollback itself, for an action whose first read covers more than the
 // booking (what else decides which rows it locks).
 [[noreturn]] void documentMovedMeanwhile();

@@ -721,7 +721,7 @@ void CatalogLoader::finishTable(Parsed &p)
         rv.name = QStringLiteral("RowVer");
         rv.kind = ColKind::Id;
         rv.nullable = false;
-        rv.defaultSql = QStringLiteral("0");
+        rv.defaultSql = QString::number(kInsertedRowVersion);
         t.columns << rv;
     }
     if (p.accessLine == 0) {

@@ -64,6 +64,10 @@ struct TableGrant {
     QStringList columns; // SELECT, INSERT and UPDATE may be limited to these
 };
 
+// The RowVer a versioned table's row is inserted with (its column's
+// default), so that a save which inserts a header knows its version.
+inline constexpr long long kInsertedRowVersion = 0;
+
 struct TableDef {
     QString name;            // as declared (case kept for DDL and messages)
     QString caption;         // what the table holds, for people

@@ -3,6 +3,7 @@
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 
@@ -53,6 +54,7 @@ void insertNewSalesHeader(Connection &conn, const SalesDocumentTables &tables, c
     header.insert(tables.idColumn, key.id);
     header.insert(tables.codeColumn, key.number);
     conn.insertRow(tables.header, header);
+    key.rowVersion = kInsertedRowVersion;
 }
 
 void rewriteSalesHeader(Connection &conn, const SalesDocumentTables &tables, long long id, const QVariantMap &header)
@@ -74,7 +76,9 @@ BillOutcome writeSalesDocument(Connection &conn, const SalesDocumentTables &tabl
         writingLines = true;
         lines(lineNo);
         writingLines = false;
-        const long long version = readRowVersion(conn, tables.header, tables.idColumn, key.id);
+        // A new header's version is known: its lines leave it as inserted.
+        const long long version =
+            key.rowVersion >= 0 ? key.rowVersion : readRowVersion(conn, tables.header, tables.idColumn, key.id);
         t.commit();
         key.rowVersion = version;
     } catch (const std::exception &e) {

@@ -39,8 +39,14 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         requireSameBooking(first, bookingOfRow(rs, purchaseInvoiceBooking()));
         // What a closed period's close counted (its goods in transit among
         // them) stays as it was: neither audit nor unaudit there.
-        if (BillOutcome o = guardInvoicePeriod(conn, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
+        // The period's row as the first lock read it, where that lock took it.
+        const int year = rs.toInt(u"KjYear"), period = rs.toInt(u"Period");
+        if (const std::optional<LockedPeriod> held = heldPeriod(first, CloseModule::Purchase, year, period)) {
+            if (held->closed)
+                return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
+        } else if (BillOutcome o = guardInvoicePeriod(conn, year, period); !o) {
             return o;
+        }
         InvoiceMarks m;
         m.checker = rs.trimmed(u"Checker");
         m.chalkitupMan = rs.trimmed(u"ChalkitupMan");

@@ -561,12 +561,10 @@ BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
     return BillOutcome::told(kWarehouseDocumentCosted);
 }
 
-// The stock period the document was booked in guarded, then the header
-// locked; a document that is gone is left to the update, whose refusal
-// tells it.
-BillOutcome NoSourceStore::guardLockedPeriod(long long id)
+// Under the stock period's guard (guardStoredBooking): the header locked; a
+// document that is gone is left to the update, whose refusal tells it.
+BillOutcome NoSourceStore::guardLockedPeriod(long long id, const GuardedBooking &booked)
 {
-    const GuardedBooking booked = guardStoredBooking(conn_, id);
     const RecordSet rs = conn_.query(QStringLiteral("SELECT kjYear, Period, WhCode FROM Gy_InOutMain "
                                                     "WHERE InOutMainID = ? AND BillCode = ?") +
                                          conn_.dialect().forUpdate(),
@@ -576,15 +574,32 @@ BillOutcome NoSourceStore::guardLockedPeriod(long long id)
     return lockedBookingVerdict(booked, rs);
 }
 
-// The header locked with the period guard, then the state's conditional
-// update (`update`, of this store's fixed texts); one that changed no row is
-// told why.
+// The stored period guarded, the header locked, then the state's
+// conditional update (`update`, of this store's fixed texts); one that
+// changed no row is told why.
 BillOutcome NoSourceStore::changeAudit(long long id, bool auditing, const QString &update, const QVariantList &args,
                                        const QString &failed)
 {
     return warehouseStateAction(conn_, kind_.rightCheck, ctx_.operatorCode,
                                 failed, [&](Transaction &t) -> BillOutcome {
-        if (BillOutcome o = guardLockedPeriod(id); !o)
+        const GuardedBooking booked = guardStoredBooking(conn_, id);
+        // The audit's conditions read the header (and the operation kinds,
+        // which no document writes): on PostgreSQL its update takes the
+        // header's lock itself and gives back the booking it found, judged
+        // as the lock's read would be. The unaudit's read the settlements'
+        // links, which only a statement after the lock sees as committed
+        // meanwhile. An update that changed nothing goes the long way, to be
+        // told why.
+        if (auditing && conn_.dialect().isPostgres()) {
+            const RecordSet taken = conn_.query(update + QStringLiteral(" RETURNING kjYear, Period, WhCode"), args);
+            if (!taken.eof()) {
+                if (BillOutcome o = lockedBookingVerdict(booked, taken); !o)
+                    return o;
+                t.commit();
+                return BillOutcome::done();
+            }
+        }
+        if (BillOutcome o = guardLockedPeriod(id, booked); !o)
             return o;
         if (conn_.execute(update, args) != 1)
             return refusedState(id, auditing);

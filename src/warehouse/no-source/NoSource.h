@@ -196,7 +196,7 @@ private:
     long long writeHeader(NoSourceDraft &draft, int year, int period);
     void writeLines(long long id, const NoSourceDraft &draft, int &lineNo);
     BillOutcome refusedState(long long id, bool auditing);
-    BillOutcome guardLockedPeriod(long long id);
+    BillOutcome guardLockedPeriod(long long id, const GuardedBooking &booked);
     BillOutcome changeAudit(long long id, bool auditing, const QString &update, const QVariantList &args,
                             const QString &failed);
     QDate businessDate() const;

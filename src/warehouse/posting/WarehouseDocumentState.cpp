@@ -515,6 +515,19 @@ void lockWarehouseDocumentsIn(Connection &conn, const QVariantList &ids, const S
 
 GuardedBooking guardStoredBooking(Connection &conn, long long id)
 {
+    if (conn.dialect().isPostgres()) {
+        // The booking, and its calendar row and warehouse locked and read as
+        // locked, in one statement; the verdict as guardStockBookings gives it.
+        GuardedBooking g{{}, BillOutcome::done()};
+        const StockGuardRows rows = StockGuardRows::lockBooked(conn, kWarehouseBooking, id, {}, {}, g.booking);
+        const DocumentBooking &b = g.booking;
+        if (!b.found)
+            return g;
+        g.verdict = stockPeriodVerdict(rows.period(0));
+        if (g.verdict && !b.warehouse.trimmed().isEmpty() && rows.warehouseClosed(b.warehouse, b.year, b.period))
+            g.verdict = BillOutcome::refused(kWarehouseClosedMessage);
+        return g;
+    }
     GuardedBooking g{readDocumentBooking(conn, kWarehouseBooking, id), BillOutcome::done()};
     if (g.booking.found)
         g.verdict = guardStockBookings(conn, {stockBookingOf(g.booking)});

@@ -1445,12 +1445,22 @@ BillOutcome TransferStore::changeState(long long id, bool auditing, const QStrin
 {
     const Guards g = readGuards(id, nullptr);
     const BillOutcome periods = guardPeriods(g);
-    if (conn_.execute(update, args) != 1)
-        return refusedState(id, auditing);
     // On SQLite the writing transaction has held the whole file since the
     // booking was read.
-    if (conn_.dialect().isPostgres())
-        requireSameBooking(g.booking, readDocumentBooking(conn_, kTransferBooking, id));
+    if (!conn_.dialect().isPostgres()) {
+        if (conn_.execute(update, args) != 1)
+            return refusedState(id, auditing);
+        return periods;
+    }
+    // The booking as the update found the row it took.
+    const BookingColumns &c = kTransferBooking;
+    const RecordSet taken = conn_.query(update + QStringLiteral(" RETURNING %1, %2, %3, %4, %5")
+                                                     .arg(c.yearColumn, c.periodColumn, c.dateColumn,
+                                                          c.warehouseColumn, c.otherWarehouseColumn),
+                                        args);
+    if (taken.eof())
+        return refusedState(id, auditing);
+    requireSameBooking(g.booking, bookingOfRow(taken, c));
     return periods;
 }
 

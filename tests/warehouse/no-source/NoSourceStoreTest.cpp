@@ -377,6 +377,26 @@ TEST_F(DbNoSource, AuditAndUnauditAreDecidedByTheStoredState)
     EXPECT_EQ(store.audit(987654321).message, ly::kWarehouseDocumentVanished);
 }
 
+// An audit's guards lock and read their rows in one statement on PostgreSQL,
+// and its update takes the header: the right with its log row, those two,
+// with the transaction's begin and commit. SQLite reads the booking, the
+// calendar row, the warehouse and the header one by one.
+TEST_F(DbNoSource, AnAuditSendsAFixedNumberOfStatements)
+{
+    executeSetup();
+    NoSourceDraft d = draftOf(false, "01", {{"M1", "1"}});
+    const long long id = nsSaved(ly::otherInKind(), d);
+    QStringList traced;
+    conn().setStatementTrace([&](const ly::TracedStatement &st) { traced << st.sql; });
+    const unsigned long long before = conn().statementCount();
+    const BillOutcome o = nsStore(ly::otherInKind()).audit(id);
+    const unsigned long long sent = conn().statementCount() - before;
+    conn().setStatementTrace({});
+    EXPECT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(sent, isPostgres() ? 5u : 8u) << traced.join(u'\n').toStdString();
+    EXPECT_EQ(storedText(id, "KFChecker"), QStringLiteral("张仓管"));
+}
+
 // A receipt whose batch has been issued from, and a reversal the stock no
 // longer covers, refuse the edit and the delete with nothing changed; the
 // delete takes the receipt's own register rows only.

@@ -722,3 +722,25 @@ TEST_F(DbTransferStore, AReSaveOfOneChangedLineSendsAFixedNumberOfStatements)
     EXPECT_EQ(few, 15u) << fewTrace;
     expectDocumentsAddUp("re-saved");
 }
+
+// An audit and an unaudit take the transfer's row by their update, which on
+// PostgreSQL gives back the booking that the guards' one statement read
+// first: the right with its log row, that statement and the update, with
+// the transaction's begin and commit. SQLite reads the headers before the
+// guards' rows.
+TEST_F(DbTransferStore, AnAuditAndAnUnauditSendAFixedNumberOfStatements)
+{
+    TransferDraft d = trDraft();
+    d.lines.append(trLine("M2", "0.01", "A1", "B1", "P1"));
+    trSaved(d);
+    for (const bool auditing : {true, false}) {
+        QStringList traced;
+        conn().setStatementTrace([&](const ly::TracedStatement &st) { traced << st.sql; });
+        const unsigned long long before = conn().statementCount();
+        const BillOutcome o = auditing ? trStore().audit(d.id) : trStore().unaudit(d.id);
+        const unsigned long long sent = conn().statementCount() - before;
+        conn().setStatementTrace({});
+        EXPECT_TRUE(o) << o.message.toStdString();
+        EXPECT_EQ(sent, isPostgres() ? 5u : 6u) << traced.join(u'\n').toStdString();
+    }
+}
