@@ -224,6 +224,8 @@ void Connection::dropStatements()
         delete p.query;
     cache_.clear();
     direct_.reset();
+    snapshotBegin_.reset();
+    snapshotEnd_.reset();
     finalizeSqliteRowInserts();
 }
 
@@ -377,10 +379,13 @@ void Connection::closeAfterStream()
     QHash<QString, Prepared> cache;
     cache.swap(cache_);
     std::unique_ptr<QSqlQuery> direct = std::move(direct_);
+    std::unique_ptr<QSqlQuery> begin = std::move(snapshotBegin_), end = std::move(snapshotEnd_);
     closeDriver();
     for (const Prepared &p : std::as_const(cache))
         delete p.query;
     direct.reset();
+    begin.reset();
+    end.reset();
 }
 
 void Connection::abandonStream()
@@ -806,6 +811,31 @@ void Connection::executeDirect(const QString &sql)
         fail(q.lastError());
 }
 
+void Connection::executeKept(std::unique_ptr<QSqlQuery> &kept, const QString &sql)
+{
+    refuseWhileStreaming();
+    if (!lost_ && (!db_.isValid() || !db_.isOpen()))
+        throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
+    if (lost_)
+        ensureOpen();
+    if (!kept) {
+        auto q = std::make_unique<QSqlQuery>(db_);
+        if (!q->prepare(sql)) {
+            ++statements_;
+            ++total_;
+            fail(q->lastError());
+        }
+        kept = std::move(q);
+    }
+    ++statements_;
+    ++total_;
+    if (!kept->exec()) {
+        const QSqlError e = kept->lastError();
+        kept->finish();
+        fail(e);
+    }
+}
+
 void Connection::beginTrans()
 {
     if (depth_ == 0) {
@@ -884,7 +914,12 @@ void Connection::beginSnapshot()
     // while the snapshot lasts.
     if (params_.engine == Engine::SQLite && !params_.readOnly)
         executeDirect(QStringLiteral("PRAGMA query_only = 1"));
-    executeDirect(dialect_.beginReadSnapshot());
+    // A reader begins and ends a snapshot at every run: on SQLite the two
+    // statements stay prepared (PostgreSQL's simple query costs no less).
+    if (params_.engine == Engine::SQLite)
+        executeKept(snapshotBegin_, dialect_.beginReadSnapshot());
+    else
+        executeDirect(dialect_.beginReadSnapshot());
     depth_ = 1;
     snapshot_ = true;
 }
@@ -903,7 +938,10 @@ void Connection::endSnapshot()
     broken_ = false;
     if (broken || lost_)
         return;
-    executeDirect(QStringLiteral("ROLLBACK"));
+    if (params_.engine == Engine::SQLite)
+        executeKept(snapshotEnd_, QStringLiteral("ROLLBACK"));
+    else
+        executeDirect(QStringLiteral("ROLLBACK"));
     if (params_.engine == Engine::SQLite && !params_.readOnly)
         executeDirect(QStringLiteral("PRAGMA query_only = 0"));
 }

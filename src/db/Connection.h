@@ -270,6 +270,8 @@ private:
     };
     Prepared &prepared(const QString &sql);
     QVariantList withInitials(const Prepared &p, const QVariantList &args) const;
+    // executeDirect for a statement sent again and again, prepared once in `kept`.
+    void executeKept(std::unique_ptr<QSqlQuery> &kept, const QString &sql);
     void dropStatements();
     QSqlQuery &run(const QString &sql, const QVariantList &args);
     void ensureOpen();
@@ -313,6 +315,9 @@ private:
     };
     QHash<QString, RowInsert> rowInserts_; // SQLite's many-row inserts, by table, columns and rows
     std::unique_ptr<QSqlQuery> direct_;
+    // SQLite: a snapshot's begin and end, prepared once for every snapshot.
+    std::unique_ptr<QSqlQuery> snapshotBegin_;
+    std::unique_ptr<QSqlQuery> snapshotEnd_;
     int depth_ = 0;
     bool lost_ = false;
     bool broken_ = false; // lost inside a transaction: refused until the outermost rollback

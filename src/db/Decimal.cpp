@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <limits>
 
@@ -163,6 +164,18 @@ Decimal Decimal::fromDouble(double v)
 {
     if (!std::isfinite(v))
         throw std::domain_error("decimal from a non-finite number");
+    // Most amounts and quantities are whole numbers of cents or of a few
+    // decimals: when the double is exactly the quotient of a whole number of
+    // at most 15 digits by a power of ten, it is the double nearest to that
+    // decimal, which is then what "%.15g" spells, found without any text.
+    static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    for (int k = 0; k < int(std::size(kPow10)); ++k) {
+        const double whole = std::nearbyint(v * kPow10[k]);
+        if (std::fabs(whole) >= 1e15)
+            break;
+        if (whole / kPow10[k] == v)
+            return normalized(i128(whole), k);
+    }
     // As printf's "%.15g" spells it, without its locale and allocations:
     // summing a long report reads hundreds of thousands of these.
     char buf[64];

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 
@@ -78,6 +79,26 @@ struct ReportStatement {
     QString gridCode{}; // the layout of this query; empty keeps the present one
     bool totalOrder = false;
     QVector<QueryCondition> pieces{};
+};
+
+// The statement a report last built, by what it was built from (the dialog's
+// entries, the decimals, the engine): a query run again with the same
+// entries (刷新, or OK once more) takes the statement as it was built instead
+// of writing its text afresh. Only for a statement that follows from its key
+// alone, never from what the database holds.
+template <class Key> class ReportStatementMemo {
+public:
+    template <class Build> const ReportStatement &of(const Key &key, Build &&build)
+    {
+        if (!last_ || last_->first != key) {
+            last_.reset();
+            last_.emplace(key, build());
+        }
+        return last_->second;
+    }
+
+private:
+    std::optional<std::pair<Key, ReportStatement>> last_;
 };
 
 class ReportWindow : public ListWindow {

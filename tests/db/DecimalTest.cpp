@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 using ly::Decimal;
 
 namespace {
@@ -81,4 +84,23 @@ TEST(Decimal, ConvertsFromEngineValues)
     EXPECT_EQ(Decimal::fromVariant(QVariant(QStringLiteral("3.1400"))).toString(), QStringLiteral("3.14"));
     EXPECT_TRUE(Decimal::fromVariant(QVariant()).isZero());
     EXPECT_EQ(Decimal::fromDouble(1234.56).toString(), QStringLiteral("1234.56"));
+}
+
+// A double reads as "%.15g" spells it, whether it is a few decimals' worth
+// or not: binary sums, halves that are not, tiny and huge values.
+TEST(Decimal, ReadsDoublesAsTheirFifteenDigits)
+{
+    const auto spelled = [](double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", v);
+        return Decimal::fromString(QString::fromLatin1(buf)).toString();
+    };
+    std::vector<double> values{0.1 + 0.2, 2.675, -2.675, 1000.5, -300.25, 0.0, -0.0, 1e-7, 0.000123456,
+                               123456789012345.0, 999999999999999.9, 1e15, -4.35e17, 1.0 / 3, 2.0 / 3 * 100,
+                               1000.5 - 300.25, 700.2500000001, 19.99 * 3, 0.3 - 0.1};
+    for (long long m = -2000; m <= 2000; m += 7)
+        for (double p : {1.0, 10.0, 100.0, 1e4, 1e6, 1e8})
+            values.push_back(double(m) / p + (m % 3 ? 0 : 12345678.0));
+    for (const double v : values)
+        EXPECT_EQ(Decimal::fromDouble(v).toString(), spelled(v)) << v;
 }

@@ -43,12 +43,16 @@ struct DeliveryExecutionConditions {
     // A date text that was no date: the report then lists nothing rather
     // than more than was asked for.
     bool unreadableDate = false;
+
+    bool operator==(const DeliveryExecutionConditions &) const = default;
 };
 
 // The account set's decimals that sums and differences are rounded to.
 struct DeliveryReportScales {
     int quantity = 2;
     int amount = 2;
+
+    bool operator==(const DeliveryReportScales &) const = default;
 };
 
 // One grid column of the report (its layout key) and the field of the

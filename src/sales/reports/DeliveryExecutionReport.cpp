@@ -41,17 +41,20 @@ std::optional<ReportStatement> Xs_R_ConsignThing::chosenStatement(Connection &co
     if (!dialog)
         return std::nullopt;
     const AccountSetParams &p = Session::current().params;
-    const DeliveryExecutionQuery query(conn.dialect(), {p.Int_QuantityDecimals, p.Int_AmountDecimals});
-    const DeliveryExecutionConditions conditions = dialog->conditions();
-    const DeliveryReportStatement st = query.statement(conditions, dialog->mode(), dialog->dimension());
-    ReportStatement chosen{{st.sql, st.args}, {}, st.shownKeys, st.hiddenKeys};
-    chosen.pieces = st.pieces;
-    for (const DeliveryReportCell &cell : st.cells)
-        chosen.columns.append({cell.key, cell.field});
-    // A detail may run to every line of a year: its order is total, so its
-    // first screen is read alone.
-    chosen.totalOrder = dialog->mode() == DeliveryReportMode::Detail;
-    return chosen;
+    const StatementKey key{dialog->conditions(), dialog->mode(), dialog->dimension(),
+                           {p.Int_QuantityDecimals, p.Int_AmountDecimals}, conn.engine()};
+    return statements_.of(key, [&] {
+        const DeliveryExecutionQuery query(conn.dialect(), key.scales);
+        const DeliveryReportStatement st = query.statement(key.conditions, key.mode, key.dimension);
+        ReportStatement chosen{{st.sql, st.args}, {}, st.shownKeys, st.hiddenKeys};
+        chosen.pieces = st.pieces;
+        for (const DeliveryReportCell &cell : st.cells)
+            chosen.columns.append({cell.key, cell.field});
+        // A detail may run to every line of a year: its order is total, so its
+        // first screen is read alone.
+        chosen.totalOrder = key.mode == DeliveryReportMode::Detail;
+        return chosen;
+    });
 }
 
 QueryDialogDesign Xs_R_ConsignThingQuery::queryDesign()

@@ -18,6 +18,18 @@ public:
 
 protected:
     std::optional<ReportStatement> chosenStatement(Connection &conn, const QueryCondition &condition) override;
+
+private:
+    // What the statement is built from.
+    struct StatementKey {
+        DeliveryExecutionConditions conditions;
+        DeliveryReportMode mode;
+        DeliveryDimension dimension;
+        DeliveryReportScales scales;
+        Engine engine;
+        bool operator==(const StatementKey &) const = default;
+    };
+    ReportStatementMemo<StatementKey> statements_;
 };
 
 inline constexpr WindowKind<ListWindowParams> Xs_R_ConsignThingKind{"Xs_R_ConsignThing"};

@@ -50,12 +50,16 @@ struct SalesReportConditions {
     int year = 0;
     int monthFrom = 0;
     int monthTo = 0;
+
+    bool operator==(const SalesReportConditions &) const = default;
 };
 
 // The account set's decimals that sums and differences are rounded to.
 struct SalesReportScales {
     int quantity = 2;
     int amount = 2;
+
+    bool operator==(const SalesReportScales &) const = default;
 };
 
 // One run: the statement, the grid columns its fields fill (layout key,

@@ -337,6 +337,17 @@ SalesReportQueryDialog *SalesReportWindow::salesDialog() { return qobject_cast<S
 
 std::optional<ReportStatement> SalesReportWindow::chosenStatement(Connection &conn, const QueryCondition &)
 {
+    if (!kind_.statementOfEntries)
+        return builtStatement(conn);
+    SalesReportQueryDialog &d = *salesDialog();
+    const AccountSetParams &p = Session::current().params;
+    const StatementKey key{d.conditions(), d.mode(), d.dimension(), {p.Int_QuantityDecimals, p.Int_AmountDecimals},
+                           conn.engine()};
+    return statements_.of(key, [&] { return builtStatement(conn); });
+}
+
+ReportStatement SalesReportWindow::builtStatement(Connection &conn)
+{
     const SalesReportQuery query = queryOn(conn);
     SalesReportStatement st = kind_.statement(conn, query, *salesDialog());
     ReportStatement chosen{.query = st.query, .shownKeys = st.shownKeys, .hiddenKeys = st.hiddenKeys,
@@ -454,6 +465,7 @@ SalesReportKind consignListReport()
                                           "Xs_R_ConsignListQuery", "Xs_C_ConsignBill", "Xs_ConsignBillMain",
                                           "ConsignBillMainID", "此发货单已被其他用户删除!", {"001", "002", "003", "004"}})};
     k.design.totalsInFirstShown = true;
+    k.statementOfEntries = true;
     k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
         return query.consignList(d.conditions(), d.dimension());
     };
@@ -494,6 +506,7 @@ SalesReportKind saleListReport()
                                           "Xs_R_SaleListQuery", "Xs_I_InvoiceBill", "Xs_InvoiceBillMain",
                                           "InvoiceBillMainID", "此发票已被其他用户删除!", {"001", "002", "003"}})};
     k.design.totalsInFirstShown = true;
+    k.statementOfEntries = true;
     k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
         return query.saleList(d.conditions(), d.dimension());
     };
@@ -509,6 +522,7 @@ SalesReportKind saleAccountReport()
                                           "Xs_R_SaleAccountQuery", "Xs_I_InvoiceBill", "Xs_InvoiceBillMain",
                                           "InvoiceBillMainID", "此发票已被其他用户删除!", {"001"}})};
     k.design.conditionCaptions = keys({"日期:", "部门:", "销售类型:", "客户:", "销售员:"});
+    k.statementOfEntries = true;
     k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
         return query.saleAccount(d.conditions());
     };
@@ -532,6 +546,7 @@ SalesReportKind saleThingReport()
                                           {"001", "002", "003"}}),
                       .options = {.titleLabel = s("销售执行情况"), .columnChoice = false}};
     k.design.list.waitWindow = false;
+    k.statementOfEntries = true;
     k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
         return query.saleThing(d.conditions(), d.mode(), d.dimension());
     };
@@ -545,6 +560,7 @@ SalesReportKind generalAccountReport()
                                           "Xs_R_GeneralAccountQuery", nullptr, nullptr, nullptr, nullptr,
                                           {"001", "002", "003"}}),
                       .options = {.titleLabel = s("销售总帐")}};
+    k.statementOfEntries = true;
     k.statement = [](Connection &, const SalesReportQuery &query, SalesReportQueryDialog &d) {
         return query.generalAccount(d.conditions(), d.mode(), d.dimension());
     };

@@ -80,6 +80,10 @@ struct SalesReportKind {
     // The statement the dialog's present entries ask for.
     std::function<SalesReportStatement(Connection &conn, const SalesReportQuery &query, SalesReportQueryDialog &dialog)>
         statement{};
+    // Whether the statement follows from the dialog's conditions, mode and
+    // dimension alone (it reads nothing of the database to be built): a run
+    // with the same entries then takes the statement built last.
+    bool statementOfEntries = false;
     // The window kind that shows document `id`, or nothing when it is gone;
     // nullptr: the design's, while its row exists.
     std::optional<QString> (*documentKind)(Connection &conn, qint64 id) = nullptr;
@@ -105,8 +109,21 @@ protected:
     QStringList conditionLabelValues() override;
 
 private:
+    // What a statement of the entries alone is built from.
+    struct StatementKey {
+        SalesReportConditions conditions;
+        SalesReportMode mode;
+        SalesDimension dimension;
+        SalesReportScales scales;
+        Engine engine;
+        bool operator==(const StatementKey &) const = default;
+    };
+
+    ReportStatement builtStatement(Connection &conn);
+
     SalesReportKind kind_;
     QString openKind_;
+    ReportStatementMemo<StatementKey> statements_;
 };
 
 // A report window of the kind `Kind()` makes, as a type of its own.

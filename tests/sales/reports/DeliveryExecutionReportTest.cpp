@@ -111,6 +111,24 @@ TEST_F(DbDeliveryExecutionReport, SummaryShowsItsDimensionAndTotalsTheMeasures)
     EXPECT_EQ(cell(f, "002"), QStringLiteral("中兴通讯"));
 }
 
+// The same entries run again after the account's decimals changed round to
+// the new decimals: what the statement was built for includes them.
+TEST_F(DbDeliveryExecutionReport, ARunAgainRoundsToTheDecimalsOfItsTime)
+{
+    runWithoutDates(6, 9); // 汇总, 客户
+    const int f = first();
+    ASSERT_EQ(report_->CxbbGrid->Rows(), f + 4);
+    EXPECT_EQ(measures(f), QStringLiteral("150 110 1500.5 800.5 700 20 90 900.5"));
+    AccountSetParams &params = Session::current().params;
+    const int amounts = params.Int_AmountDecimals;
+    params.Int_AmountDecimals = 0;
+    report_->runQuery(0);
+    report_->waitForResult();
+    params.Int_AmountDecimals = amounts;
+    ASSERT_EQ(report_->CxbbGrid->Rows(), f + 4);
+    EXPECT_EQ(measures(f), QStringLiteral("150 110 1501 801 700 20 90 901"));
+}
+
 TEST_F(DbDeliveryExecutionReport, DetailShowsEveryNameWithTheDimensionInFrontAndSwitchesBack)
 {
     report_->setSliceRows(2); // the five lines come in three slices
