@@ -8,22 +8,30 @@
 
 namespace ly {
 
-QHash<QString, bool> purchasableMaterialCodes(Connection &conn, const QStringList &codes)
+void readPurchasableMaterials(Connection &conn, const QStringList &codes, const QString &columns,
+                              const std::function<void(RecordSet &)> &each)
 {
-    QHash<QString, bool> found;
     constexpr int chunk = 400;
     for (qsizetype i = 0; i < codes.size(); i += chunk) {
         const QStringList part = codes.mid(i, chunk);
         QVariantList args;
         for (const QString &c : part)
             args.append(c);
-        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE ispurchase = 1 "
-                                                 "AND MNumber IN ") +
+        RecordSet rs = conn.query(QStringLiteral("SELECT %1 FROM gy_material WHERE ispurchase = 1 AND MNumber IN ")
+                                          .arg(columns) +
                                       Dialect::inList(int(part.size())),
                                   args);
+        each(rs);
+    }
+}
+
+QHash<QString, bool> purchasableMaterialCodes(Connection &conn, const QStringList &codes)
+{
+    QHash<QString, bool> found;
+    readPurchasableMaterials(conn, codes, QStringLiteral("MNumber, ispcgl"), [&](RecordSet &rs) {
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             found.insert(rs.trimmed(u"MNumber"), rs.toInt(u"ispcgl") != 0);
-    }
+    });
     return found;
 }
 

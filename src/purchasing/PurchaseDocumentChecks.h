@@ -25,6 +25,11 @@ inline const QString kPurchaseMaterialMissing = QStringLiteral("此物料编码�
 // batch management flag, keyed by the code as the material file holds it;
 // read a chunk of codes at a time.
 QHash<QString, bool> purchasableMaterialCodes(Connection &conn, const QStringList &codes);
+// The rows of the purchasable materials among `codes`, `columns` of each
+// (the code first; a fixed list of the caller's), handed to `each` a chunk of
+// codes at a time.
+void readPurchasableMaterials(Connection &conn, const QStringList &codes, const QString &columns,
+                              const std::function<void(RecordSet &)> &each);
 
 // The material codes of `lines` (trimmed, empty ones left out), each once
 // whatever its case, in the order the lines first name them.

@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 #include "db/Decimal.h"
 #include "db/Procedures.h"
+#include "purchasing/PurchaseDocumentChecks.h"
 
 #include <QStringList>
 #include <map>
@@ -322,19 +323,10 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
 QHash<QString, PurchaseUnitFactors> purchasableMaterialFactors(Connection &conn, const QStringList &codes)
 {
     QHash<QString, PurchaseUnitFactors> found;
-    constexpr int chunk = 400;
-    for (qsizetype i = 0; i < codes.size(); i += chunk) {
-        const QStringList part = codes.mid(i, chunk);
-        QVariantList args;
-        for (const QString &c : part)
-            args.append(c);
-        const RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, PurInvCon1, PurInvCon2 FROM gy_material "
-                                                       "WHERE ispurchase = 1 AND MNumber IN ") +
-                                            Dialect::inList(int(part.size())),
-                                        args);
+    readPurchasableMaterials(conn, codes, QStringLiteral("MNumber, PurInvCon1, PurInvCon2"), [&](RecordSet &rs) {
         for (int r = 0; r < rs.recordCount(); ++r)
             found.insert(rs.text(r, 0).trimmed(), PurchaseUnitFactors{rs.dec(r, 1), rs.dec(r, 2)});
-    }
+    });
     return found;
 }
 
