@@ -797,13 +797,18 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &args)
     return v;
 }
 
-void Connection::executeDirect(const QString &sql)
+void Connection::readyToSend()
 {
     refuseWhileStreaming();
     if (!lost_ && (!db_.isValid() || !db_.isOpen()))
         throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
     if (lost_)
         ensureOpen();
+}
+
+void Connection::executeDirect(const QString &sql)
+{
+    readyToSend();
     QSqlQuery q(db_);
     ++statements_;
     ++total_;
@@ -813,11 +818,7 @@ void Connection::executeDirect(const QString &sql)
 
 void Connection::executeKept(std::unique_ptr<QSqlQuery> &kept, const QString &sql)
 {
-    refuseWhileStreaming();
-    if (!lost_ && (!db_.isValid() || !db_.isOpen()))
-        throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
-    if (lost_)
-        ensureOpen();
+    readyToSend();
     if (!kept) {
         auto q = std::make_unique<QSqlQuery>(db_);
         if (!q->prepare(sql)) {

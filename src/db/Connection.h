@@ -270,6 +270,9 @@ private:
     };
     Prepared &prepared(const QString &sql);
     QVariantList withInitials(const Prepared &p, const QVariantList &args) const;
+    // What a statement sent outside the kept ones needs first: no stream
+    // open, and the connection open (a lost one opened again).
+    void readyToSend();
     // executeDirect for a statement sent again and again, prepared once in `kept`.
     void executeKept(std::unique_ptr<QSqlQuery> &kept, const QString &sql);
     void dropStatements();

@@ -357,15 +357,6 @@ void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList
     if (!conn.dialect().isPostgres() || invoiceKind != 0)
         return;
     QVariantList codes = distinctCodeKeys(materials);
-    if (invoice == 0) {
-        if (codes.isEmpty())
-            return;
-        conn.query(QStringLiteral("SELECT g.MNumber FROM gy_material g WHERE g.MNumber IN %1 ORDER BY g.MNumber")
-                           .arg(Dialect::inList(int(codes.size()))) +
-                       materialLock(conn),
-                   codes);
-        return;
-    }
     // An edit also holds the materials its earlier saves set, which the
     // settlement locks with the new lines: all of them in one key order, so
     // an edit that drops a line never takes that material after the others.

@@ -73,19 +73,19 @@ QHash<QString, PurchaseUnitFactors> purchasableMaterialFactors(Connection &conn,
 int firstLatestCostOutOfRange(const Connection &conn, const QVector<NewInCostLine> &lines,
                               const QHash<QString, PurchaseUnitFactors> &factors);
 
-// The materials `materials` of a goods invoice (kind 0) that CG_Sp_ForNewInCost
-// will lock, locked already as it locks them, for a save that numbers the
-// invoice only once it holds them. PostgreSQL only (SQLite's writing
-// transaction holds the whole file); nothing for another kind.
-void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials,
-                            long long invoice = 0);
+// The materials `materials` of the edit of goods invoice `invoice` (kind 0)
+// that CG_Sp_ForNewInCost will lock, and those its earlier saves set, locked
+// already as it locks them. PostgreSQL only (SQLite's writing transaction
+// holds the whole file); nothing for another kind. A new invoice locks its
+// materials by NewInvoiceCosts.
+void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials, long long invoice);
 
 // The latest costs of a new invoice, settled as CG_Sp_ForNewInCost settles
 // them once its lines are written, without reading back what the save has
 // just written: a new invoice has no earlier settings, and its lines give
-// what `lines` says (NewInCostLine). Made where lockNewInCostMaterials
-// locks, it locks the same materials (PostgreSQL) in the statement that
-// reads their costs and factors, on both engines; nothing for another kind
+// what `lines` says (NewInCostLine). Made where an edit's
+// lockNewInCostMaterials locks, it locks the lines' materials (PostgreSQL)
+// in the statement that reads their costs and factors, on both engines; nothing for another kind
 // than goods (0).
 class NewInvoiceCosts {
 public:
