@@ -314,7 +314,7 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
     // Each period a derived table of one row at most, joined to every
     // warehouse row (or to one row of nothing, without warehouses).
     QStringList columns{QStringLiteral("w.WhCode"), QStringLiteral("w.EndDealFlagWh"), QStringLiteral("w.freezeflag"),
-                        QStringLiteral("w.ishqgl")};
+                        QStringLiteral("w.ishqgl"), QStringLiteral("w.pricemode")};
     QString joins;
     QVariantList args;
     for (qsizetype i = 0; i < periods.size(); ++i) {
@@ -347,7 +347,7 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
     const auto read = [&](bool withWarehouses) {
         QString from = withWarehouses ? QStringLiteral("gy_warehouse w")
                                       : QStringLiteral("(SELECT NULL AS WhCode, 0 AS EndDealFlagWh, 0 AS freezeflag, "
-                                                       "0 AS ishqgl) w");
+                                                       "0 AS ishqgl, NULL AS pricemode) w");
         QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QStringLiteral(", ")), from, joins);
         QVariantList all = args;
         if (withWarehouses) {
@@ -385,6 +385,7 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
         w.closeMark = rs.toInt(u"EndDealFlagWh") != 0;
         w.frozen = rs.toInt64(u"freezeflag") != 0;
         w.keepsAreas = rs.toInt(u"ishqgl") != 0;
+        w.priceMode = rs.trimmed(u"pricemode");
         if (w.closeMark && !rs.isNull(u"OpenKey"))
             openKey_ = rs.toInt64(u"OpenKey");
     }
@@ -451,8 +452,8 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
                                      "CASE WHEN y.EndDealFlagWh <> 0 THEN (SELECT g.KjYear * 100 + g.Period FROM "
                                      "gy_kjrlb g WHERE NOT EXISTS (SELECT 1 FROM gy_kjrlb o WHERE o.kfjzbz <> 0 AND "
                                      "(o.KjYear > g.KjYear OR (o.KjYear = g.KjYear AND o.Period >= g.Period))) ORDER BY "
-                                     "g.KjYear, g.Period LIMIT 1) END)) FROM (SELECT w.WhCode, w.EndDealFlagWh, "
-                                     "w.freezeflag, w.ishqgl FROM gy_warehouse w WHERE w.WhCode IN (%1) ORDER BY "
+                                     "g.KjYear, g.Period LIMIT 1) END, y.pricemode)) FROM (SELECT w.WhCode, w.EndDealFlagWh, "
+                                     "w.freezeflag, w.ishqgl, w.pricemode FROM gy_warehouse w WHERE w.WhCode IN (%1) ORDER BY "
                                      "w.WhCode FOR SHARE) y) AS Houses")
                           .arg(houses.join(QStringLiteral(", "))));
     columns << kStockStartKey + QStringLiteral(" AS StartKey");
@@ -516,6 +517,7 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
         w.keepsAreas = a.at(3).toInt() != 0;
         if (w.closeMark && !a.at(4).isNull())
             g.openKey_ = a.at(4).toInteger();
+        w.priceMode = a.at(5).toString().trimmed();
     }
     return g;
 }
@@ -536,6 +538,12 @@ bool StockGuardRows::warehouseKeepsAreas(const QString &code) const
 {
     const auto w = warehouses_.constFind(code.trimmed().toLower());
     return w != warehouses_.constEnd() && w->keepsAreas;
+}
+
+QString StockGuardRows::warehousePriceMode(const QString &code) const
+{
+    const auto w = warehouses_.constFind(code.trimmed().toLower());
+    return w != warehouses_.constEnd() ? w->priceMode : QString();
 }
 
 bool StockGuardRows::hasWarehouse(const QString &code) const

@@ -230,9 +230,9 @@ void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<Wanted
 // row of each period asked, as lockPeriod (a key) or lockPeriodOfDate (a
 // date) finds it, with the stock's start; and the warehouse rows asked,
 // share-locked in code order as shareLockWarehouses takes them, with their
-// closing, counting and area marks. An action that checks its periods and
-// its warehouses, and guards them, reads each of those rows once here
-// instead of once per check. The calendar rows are held already, so no
+// closing, counting and area marks and their price mode. An action that
+// checks its periods and its warehouses, and guards them, reads each of
+// those rows once here instead of once per check. The calendar rows are held already, so no
 // close changes them between their lock and this read.
 class StockGuardRows {
 public:
@@ -262,6 +262,8 @@ public:
     bool warehouseFrozen(const QString &code) const;
     // Keeping storage areas (ishqgl), as warehouseKeepsAreas reads it.
     bool warehouseKeepsAreas(const QString &code) const;
+    // How it prices its stock (pricemode, trimmed; '' for a warehouse not found).
+    QString warehousePriceMode(const QString &code) const;
     // Whether the warehouse was asked for (found or not).
     bool hasWarehouse(const QString &code) const;
 
@@ -271,6 +273,7 @@ private:
         bool closeMark = false;
         bool frozen = false;
         bool keepsAreas = false;
+        QString priceMode;
     };
     QVector<LockedPeriod> periods_;
     QHash<QString, Warehouse> warehouses_; // by lower-cased code

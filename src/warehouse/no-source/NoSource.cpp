@@ -243,7 +243,7 @@ bool NoSourceStore::systemOperationType(const QString &operType)
 
 // ---------------------------------------------------------------- checks
 
-BillOutcome NoSourceStore::checkBeforeSave(const NoSourceDraft &draft, int &year, int &period)
+BillOutcome NoSourceStore::checkHeader(const NoSourceDraft &draft)
 {
     // A type the system writes is not the operator's to give a document.
     if (!kind_.operTypeFixed && kind_.guardsSystemGenerated && systemOperationType(draft.operType))
@@ -265,13 +265,34 @@ BillOutcome NoSourceStore::checkBeforeSave(const NoSourceDraft &draft, int &year
                 return BillOutcome::refused(QString::fromUtf8(t.caption) + QStringLiteral("录入数据超出允许范围!"))
                     .atField(t.field);
     }
-    const WarehouseSaveFields fields{.warehouseField = kind_.fields.warehouse, .dateField = kind_.fields.date,
-                                     .noWarehouse = QStringLiteral("仓库不能为空!")};
-    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), fields,
-                               [&] { return checkLines(draft); }, year, period);
+    if (draft.warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(QStringLiteral("仓库不能为空!")).atField(kind_.fields.warehouse);
+    return BillOutcome::done();
 }
 
-BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
+// As checkWarehouseDraft checks before a transaction, on the rows the
+// save's locks read: the period of the date open (its refusal told at the
+// date, with the stop icon, as the period check shows it), the warehouse
+// not closed in it, the lines, at least one line.
+BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows,
+                                           qsizetype newPeriod, int &year, int &period, bool &plan)
+{
+    const LockedPeriod &p = rows.period(newPeriod);
+    if (BillOutcome o = stockPeriodVerdict(p); !o)
+        return o.atField(kind_.fields.date);
+    year = p.year;
+    period = p.period;
+    if (rows.warehouseClosed(draft.warehouse, year, period))
+        return BillOutcome::told(kWarehouseClosedMessage);
+    if (BillOutcome o = checkLines(draft, rows); !o)
+        return o;
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kWarehouseNoLines);
+    plan = pricedByPlan(rows.warehousePriceMode(draft.warehouse));
+    return BillOutcome::done();
+}
+
+BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGuardRows &rows)
 {
     // Before the lines' codes are looked up with them.
     const auto texts = [](const NoSourceLine &l) {
@@ -286,7 +307,7 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
         return o;
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
-    const bool areas = warehouseKeepsAreas(conn_, wh);
+    const bool areas = rows.warehouseKeepsAreas(wh);
     struct Flags {
         bool batch = false;
         bool shelfLife = false;
@@ -296,13 +317,9 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
     std::map<QString, Flags> materials;
     std::set<QString> batchKeys; // material|batch with a source in the warehouse
     {
-        std::set<QString> codes, batches;
-        QStringList areaCodes;
-        for (const NoSourceLine &l : draft.lines) {
+        std::set<QString> codes;
+        for (const NoSourceLine &l : draft.lines)
             codes.insert(l.material.trimmed());
-            if (!l.batch.trimmed().isEmpty())
-                batches.insert(l.batch.trimmed());
-        }
         QVariantList keys;
         for (const QString &c : codes)
             keys << c;
@@ -317,18 +334,24 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
                               materials[rs.trimmed(u"MNumber").toUpper()] =
                                   Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
                       }, 300);
-        // An issue takes a batch only from the warehouse's register of it.
-        if (kind_.checksStock() && opt[KF_Batch] == 1 && !batches.empty()) {
-            QVariantList bkeys;
-            for (const QString &b : batches)
-                bkeys << b;
-            queryInChunks(conn_, QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? "
-                                                "AND BatchNum IN "),
-                          {wh}, bkeys, QString(), {}, [&batchKeys](RecordSet &rs) {
-                              for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                                  batchKeys.insert(rs.trimmed(u"MNumber").toUpper() + u'|' +
-                                                   rs.trimmed(u"BatchNum").toUpper());
-                          }, 300);
+        // An issue takes a batch only from the warehouse's register of it:
+        // of the lines' own materials and batches, not every material's
+        // batch of the same number.
+        if (kind_.checksStock() && opt[KF_Batch] == 1) {
+            QVariantList lineMaterials, batches;
+            namedMaterialBatches(draft.lines, [](const QString &code) { return code.trimmed().toUpper(); },
+                                 lineMaterials, batches);
+            if (!batches.isEmpty())
+                queryInChunks(conn_,
+                              QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? "
+                                             "AND BatchNum IN %1 AND MNumber IN ")
+                                  .arg(Dialect::inList(int(batches.size()))),
+                              QVariantList{wh} + batches, lineMaterials, QString(), {},
+                              [&batchKeys](RecordSet &rs) {
+                                  for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                                      batchKeys.insert(rs.trimmed(u"MNumber").toUpper() + u'|' +
+                                                       rs.trimmed(u"BatchNum").toUpper());
+                              }, 300);
         }
     }
     QStringList areaCodes;
@@ -444,7 +467,7 @@ long long NoSourceStore::writeHeader(NoSourceDraft &draft, int year, int period)
 // The lines with all their columns, many to a statement. A line with a value
 // its column cannot hold is written alone first, so that its refusal names
 // it (`lineNo`).
-void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &lineNo)
+void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool plan, int &lineNo)
 {
     const bool receipt = kind_.flow == StockFlow::Receipt;
     const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"), QStringLiteral("MNumber"),
@@ -453,11 +476,10 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &li
                               receipt ? QStringLiteral("QuanReceipt") : QStringLiteral("QuanIssue"),
                               QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),  QStringLiteral("InvalidDate"),
                               QStringLiteral("pinpai"),      QStringLiteral("fengzhuang"), QStringLiteral("baozhuang")};
-    // Plan prices go with a warehouse that prices by plan: the one the
-    // document is saved in, as this save reads it. Elsewhere, and where
-    // none was given, they stay unset, as a line without batch leaves its
-    // batch.
-    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
+    // Plan prices go with a warehouse that prices by plan (`plan`): the one
+    // the document is saved in, as this save's locks read it. Elsewhere, and
+    // where none was given, they stay unset, as a line without batch leaves
+    // its batch.
     const auto planned = [plan](const Decimal &v) { return plan && !v.isZero() ? v.toVariant() : QVariant(); };
     const Decimal sign(draft.red ? -1 : 1);
     QVector<QVariantList> rows;
@@ -486,13 +508,18 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &li
 
 BillOutcome NoSourceStore::save(NoSourceDraft &draft)
 {
-    int year = 0, period = 0;
-    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+    if (BillOutcome o = checkHeader(draft); !o)
         return o;
 
+    int year = 0, period = 0;
+    bool plan = false;
     NoSourceDraft next = draft;
     StockPosting posting(conn_, PostingRule{kind_.flow, {}});
     WarehouseSaveSteps steps;
+    steps.checkUnderLocks = [&](const StockGuardRows &rows, qsizetype newPeriod) {
+        return checkUnderLocks(next, rows, newPeriod, year, period, plan);
+    };
+    steps.date = next.date;
     steps.guardStored = [&] { return guardStored(draft.id, draft.rowVer); };
     steps.guardLines = [&](long long id) { return guardLines(id); };
     steps.lockSources = [](const StoredDocument &) { return BillOutcome::done(); };
@@ -502,10 +529,18 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
         });
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, plan, lineNo); };
     steps.checkLimits = [] { return BillOutcome::done(); };
     steps.bookIn(next.warehouse, 0, year, period);
-    return saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
+    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
+        return o;
+    // A new header has its column's first version (nothing of the save
+    // writes it again); an edited one is read.
+    next.maker = ctx_.operatorName;
+    next.checker.clear();
+    next.rowVer = draft.id == 0 ? kInsertedRowVersion : storedWarehouseRowVersion(conn_, next.id);
+    draft = std::move(next);
+    return warehouseDocumentSaved(draft.number);
 }
 
 // ---------------------------------------------------------------- editable, delete
