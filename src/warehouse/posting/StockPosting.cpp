@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/posting/PostedTotals.h"
 
 #include <QMap>
 
@@ -539,10 +540,7 @@ void StockPosting::write()
             stock.append({{p.warehouse, p.area, p.material, p.batch}, {p.change}});
             p.change = Decimal();
         }
-    if (!stock.isEmpty())
-        addToRows(conn_, QStringLiteral("Kf_NowQuan"),
-                  {QStringLiteral("WhCode"), QStringLiteral("MArea"), QStringLiteral("MNumber"), QStringLiteral("BatchNum")},
-                  {}, {QStringLiteral("EndQuan")}, stock);
+    addToPlaces(conn_, stock);
 
     // The reservations the counter moves, by folded code: the code as the
     // source keeps it (a material not held here is written by it), the change.
@@ -578,11 +576,10 @@ void StockPosting::write()
             continue;
         totals.append({code, reserving ? QVector<Decimal>{stock, reservation} : QVector<Decimal>{stock}});
     }
-    if (!totals.isEmpty())
-        addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
-                  reserving ? QStringList{QStringLiteral("NowStorage"), QStringLiteral("AllocateStorage")}
-                            : QStringList{QStringLiteral("NowStorage")},
-                  totals);
+    addToMaterials(conn_,
+                   reserving ? QStringList{QStringLiteral("NowStorage"), QStringLiteral("AllocateStorage")}
+                             : QStringList{QStringLiteral("NowStorage")},
+                   totals);
     materialChanges_.clear();
 
     QVector<KeyedDelta> receiptLines, openingLines;
@@ -592,14 +589,10 @@ void StockPosting::write()
                 .append({{std::get<1>(k), std::get<2>(k)}, {s.change}});
             s.change = Decimal();
         }
-    if (!receiptLines.isEmpty())
-        addToRows(conn_, QStringLiteral("Gy_InoutSub"), {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")},
-                  {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")}, {QStringLiteral("AddupIssueQuan")},
-                  receiptLines);
-    if (!openingLines.isEmpty())
-        addToRows(conn_, QStringLiteral("Kf_StartSub"), {QStringLiteral("StartMainId"), QStringLiteral("StartSubId")},
-                  {QStringLiteral("StartMainId"), QStringLiteral("StartSubId")}, {QStringLiteral("IssueQuan")},
-                  openingLines);
+    addToSourceLines(conn_, QStringLiteral("Gy_InoutSub"), QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
+                     QStringLiteral("AddupIssueQuan"), receiptLines);
+    addToSourceLines(conn_, QStringLiteral("Kf_StartSub"), QStringLiteral("StartMainId"), QStringLiteral("StartSubId"),
+                     QStringLiteral("IssueQuan"), openingLines);
 
     if (!registered_.isEmpty())
         executeRows(conn_, QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, WhCode, MNumber, BatchNum) "
