@@ -760,9 +760,12 @@ void lockAllPlaces(Connection &conn, const PlacesByWarehouse &byWarehouse)
 }
 
 // The places of both sides taken in warehouse code order. Where no warehouse
-// is on both sides, each posting takes its own (and keeps what it read);
-// otherwise a posting of their own takes them all, and each side reads its
-// places again when it posts, the receipt after the issue has written.
+// is on both sides, the receipt's posting keeps the issue's places with its
+// own: one statement reads them all, and the receipt's write, which every
+// action makes after the issue's, writes both sides' changes in one update
+// (a side alone takes its own); otherwise a posting of their own takes them
+// all, and each side reads its places again when it posts, the receipt
+// after the issue has written.
 void lockSides(Connection &conn, StockPosting &issue, const PlacesByWarehouse &issueSide, StockPosting &receipt,
                const PlacesByWarehouse &receiptSide)
 {
@@ -779,6 +782,14 @@ void lockSides(Connection &conn, StockPosting &issue, const PlacesByWarehouse &i
             lockAllPlaces(conn, all);
             return;
         }
+    if (!issueSide.empty() && !receiptSide.empty()) {
+        issue.keepPlacesIn(receipt);
+        QVector<StockPosting::WarehouseLines> all;
+        for (const auto &[folded, side] : order)
+            all.append(*side.second);
+        receipt.lockPlaces(all);
+        return;
+    }
     for (const auto &[folded, side] : order)
         side.first->lockPlaces(side.second->first, side.second->second);
 }
