@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <tuple>
+#include <utility>
 
 namespace ly {
 
@@ -143,7 +144,8 @@ DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &c, l
             args << w.year << w.period;
         }
     }
-    args << id;
+    if (id != 0)
+        args << id;
     QStringList columns{QStringLiteral("d.") + c.yearColumn, QStringLiteral("d.") + c.periodColumn};
     if (!c.dateColumn.isEmpty())
         columns << QStringLiteral("d.") + c.dateColumn;
@@ -404,8 +406,11 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
             warehouses << b.warehouse << b.otherWarehouse;
         return StockGuardRows(conn, periods, warehouses);
     };
+    // A new document (id 0) has no row to read: its booking is none.
+    DocumentBooking none;
+    none.read = true;
     if (!conn.dialect().isPostgres())
-        return separately(readDocumentBooking(conn, c, id));
+        return separately(id != 0 ? readDocumentBooking(conn, c, id) : none);
 
     // The calendar rows as lockDocumentBooking takes them.
     QString alsoRows;
@@ -433,7 +438,8 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
         houses << QStringLiteral("?");
         args << code;
     }
-    args << id;
+    if (id != 0)
+        args << id;
     QStringList columns{QStringLiteral("d.") + c.yearColumn, QStringLiteral("d.") + c.periodColumn};
     for (const QString &column : {c.dateColumn, c.warehouseColumn, c.otherWarehouseColumn})
         if (!column.isEmpty())
@@ -457,15 +463,24 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
                                      "w.WhCode FOR SHARE) y) AS Houses")
                           .arg(houses.join(QStringLiteral(", "))));
     columns << kStockStartKey + QStringLiteral(" AS StartKey");
-    const RecordSet rs = conn.query(QStringLiteral("SELECT %1 FROM %2 d WHERE d.%3 = ?")
-                                        .arg(columns.join(QStringLiteral(", ")), c.table, c.idColumn),
-                                    args);
+    // A new document's row is one of nothing, so that the same statement
+    // locks and reads the rows of `also` alone.
+    QStringList nothing;
+    for (const auto &[column, type] : {std::pair{c.yearColumn, "integer"}, std::pair{c.periodColumn, "integer"},
+                                       std::pair{c.dateColumn, "date"}, std::pair{c.warehouseColumn, "citext"},
+                                       std::pair{c.otherWarehouseColumn, "citext"}})
+        if (!column.isEmpty())
+            nothing << QStringLiteral("CAST(NULL AS %1) AS %2").arg(QLatin1String(type), column);
+    const QString from = id != 0 ? QStringLiteral("%1 d WHERE d.%2 = ?").arg(c.table, c.idColumn)
+                                 : QStringLiteral("(SELECT %1) d").arg(nothing.join(QStringLiteral(", ")));
+    const RecordSet rs =
+        conn.query(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), from), args);
     if (rs.eof()) {
         // Nothing of the document's is locked: the periods asked for are.
         lockPeriodsFirst(conn, CloseModule::Stock, also);
         return separately(bookingOfRow(rs, c));
     }
-    booking = bookingOfRow(rs, c);
+    booking = id != 0 ? bookingOfRow(rs, c) : none;
     StockGuardRows g;
     const long long startKey = rs.toInt64(u"StartKey");
     struct Row {

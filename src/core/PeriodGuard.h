@@ -246,8 +246,9 @@ public:
     // warehouse rows of its warehouses and of `alsoWarehouses` in code
     // order, every value judged read from the rows locked. The periods are
     // its own (0, as wantedPeriodOf gives it) and then those of `also`. A
-    // document not found locks and reads those of `also` alone. On SQLite
-    // the booking is read, and then the rows, in two statements.
+    // document not found, or a new one (`id` 0, in the same one statement),
+    // locks and reads those of `also` alone. On SQLite the booking is read,
+    // and then the rows, in two statements (a new document's in one).
     static StockGuardRows lockBooked(Connection &conn, const BookingColumns &columns, long long id,
                                      const QVector<WantedPeriod> &also, const QStringList &alsoWarehouses,
                                      DocumentBooking &booking);

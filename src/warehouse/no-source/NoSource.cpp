@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "basedata/BaseRecords.h"
+#include "warehouse/no-source/NoSourceLineCodes.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
@@ -243,10 +244,60 @@ bool NoSourceStore::systemOperationType(const QString &operType)
 
 // ---------------------------------------------------------------- checks
 
-BillOutcome NoSourceStore::checkHeader(const NoSourceDraft &draft)
+namespace {
+
+// Before the lines' codes are looked up with them.
+QVariantMap lineTexts(const NoSourceLine &l)
 {
+    return QVariantMap{{QStringLiteral("MNumber"), l.material},     {QStringLiteral("MArea"), l.area},
+                       {QStringLiteral("BatchNum"), l.batch},       {QStringLiteral("pinpai"), l.pinpai},
+                       {QStringLiteral("fengzhuang"), l.fengzhuang}, {QStringLiteral("baozhuang"), l.baozhuang}};
+}
+
+} // namespace
+
+// What the checks look up, in one statement: the operation type, and (when
+// every line's texts fit their columns, `withLines`) the lines' materials,
+// their batches in the warehouse (of the lines' own materials, not every
+// material's batch of the same number) and their leaf areas.
+NoSourceLineCodes NoSourceStore::readLineCodes(const NoSourceDraft &draft, bool withLines)
+{
+    NoSourceCodesAsked asked;
+    if (!kind_.operTypeFixed && kind_.guardsSystemGenerated)
+        asked.operationType = draft.operType.trimmed();
+    asked.warehouse = draft.warehouse.trimmed();
+    if (withLines) {
+        std::set<QString> codes;
+        for (const NoSourceLine &l : draft.lines) {
+            codes.insert(l.material.trimmed());
+            if (!l.area.trimmed().isEmpty())
+                asked.areas << l.area.trimmed();
+        }
+        for (const QString &c : codes)
+            asked.materials << c;
+        asked.kindRequired = kind_.materialKindRequired;
+        // An issue takes a batch only from the warehouse's register of it.
+        if (kind_.checksStock() && ctx_.stockOptions[KF_Batch] == 1)
+            namedMaterialBatches(draft.lines, [](const QString &code) { return code.trimmed().toUpper(); },
+                                 asked.batchMaterials, asked.batches);
+    }
+    return readNoSourceLineCodes(conn_, asked);
+}
+
+// The checks of a save, in the order the operator is told, in its
+// transaction on the rows its locks read (saveWarehouseDocument's
+// checkUnderLocks) and what readLineCodes looks up: the operation type, the
+// header's texts, a warehouse, then as checkWarehouseDraft checks them the
+// period of the date open (its refusal told at the date, with the stop icon,
+// as the period check shows it), the warehouse not closed in it, the lines,
+// at least one line.
+BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows,
+                                           qsizetype newPeriod, int &year, int &period, bool &plan)
+{
+    const BillOutcome textsFit = warehouseLinesTextsFit(conn_, QStringLiteral("Gy_InoutSub"), draft.lines, lineTexts);
+    const NoSourceLineCodes codes = readLineCodes(draft, bool(textsFit));
     // A type the system writes is not the operator's to give a document.
-    if (!kind_.operTypeFixed && kind_.guardsSystemGenerated && systemOperationType(draft.operType))
+    if (codes.systemOperationType)
         return BillOutcome::refused(kSystemOperationTypeMessage).atField(kind_.fields.operType);
     // A header text too long for its column is told at its field before
     // anything is written.
@@ -267,16 +318,6 @@ BillOutcome NoSourceStore::checkHeader(const NoSourceDraft &draft)
     }
     if (draft.warehouse.trimmed().isEmpty())
         return BillOutcome::refused(QStringLiteral("仓库不能为空!")).atField(kind_.fields.warehouse);
-    return BillOutcome::done();
-}
-
-// As checkWarehouseDraft checks before a transaction, on the rows the
-// save's locks read: the period of the date open (its refusal told at the
-// date, with the stop icon, as the period check shows it), the warehouse
-// not closed in it, the lines, at least one line.
-BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows,
-                                           qsizetype newPeriod, int &year, int &period, bool &plan)
-{
     const LockedPeriod &p = rows.period(newPeriod);
     if (BillOutcome o = stockPeriodVerdict(p); !o)
         return o.atField(kind_.fields.date);
@@ -284,7 +325,9 @@ BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const Sto
     period = p.period;
     if (rows.warehouseClosed(draft.warehouse, year, period))
         return BillOutcome::told(kWarehouseClosedMessage);
-    if (BillOutcome o = checkLines(draft, rows); !o)
+    if (!textsFit)
+        return textsFit;
+    if (BillOutcome o = checkLines(draft, rows, codes); !o)
         return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines);
@@ -292,73 +335,14 @@ BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const Sto
     return BillOutcome::done();
 }
 
-BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGuardRows &rows)
+BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGuardRows &rows,
+                                      const NoSourceLineCodes &codes)
 {
-    // Before the lines' codes are looked up with them.
-    const auto texts = [](const NoSourceLine &l) {
-        return QVariantMap{{QStringLiteral("MNumber"), l.material},
-                           {QStringLiteral("MArea"), l.area},
-                           {QStringLiteral("BatchNum"), l.batch},
-                           {QStringLiteral("pinpai"), l.pinpai},
-                           {QStringLiteral("fengzhuang"), l.fengzhuang},
-                           {QStringLiteral("baozhuang"), l.baozhuang}};
-    };
-    if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("Gy_InoutSub"), draft.lines, texts); !o)
-        return o;
     const std::array<int, 8> &opt = ctx_.stockOptions;
-    const QString wh = draft.warehouse.trimmed();
-    const bool areas = rows.warehouseKeepsAreas(wh);
-    struct Flags {
-        bool batch = false;
-        bool shelfLife = false;
-    };
-    // The lines' materials, read a chunk at a time; one of the kind that
-    // needs it marked for sale, production or the mill.
-    std::map<QString, Flags> materials;
-    std::set<QString> batchKeys; // material|batch with a source in the warehouse
-    {
-        std::set<QString> codes;
-        for (const NoSourceLine &l : draft.lines)
-            codes.insert(l.material.trimmed());
-        QVariantList keys;
-        for (const QString &c : codes)
-            keys << c;
-        const QString kindCondition = kind_.materialKindRequired
-                                          ? QStringLiteral("(isSale = 1 OR isproduce = 1 OR isinthemill = 1) AND ")
-                                          : QString();
-        queryInChunks(conn_,
-                      QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE ") + kindCondition +
-                          QStringLiteral("MNumber IN "),
-                      keys, QString(), [&materials](RecordSet &rs) {
-                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                              materials[rs.trimmed(u"MNumber").toUpper()] =
-                                  Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
-                      }, 300);
-        // An issue takes a batch only from the warehouse's register of it:
-        // of the lines' own materials and batches, not every material's
-        // batch of the same number.
-        if (kind_.checksStock() && opt[KF_Batch] == 1) {
-            QVariantList lineMaterials, batches;
-            namedMaterialBatches(draft.lines, [](const QString &code) { return code.trimmed().toUpper(); },
-                                 lineMaterials, batches);
-            if (!batches.isEmpty())
-                queryInChunks(conn_,
-                              QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? "
-                                             "AND BatchNum IN %1 AND MNumber IN ")
-                                  .arg(Dialect::inList(int(batches.size()))),
-                              QVariantList{wh} + batches, lineMaterials, QString(), {},
-                              [&batchKeys](RecordSet &rs) {
-                                  for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                                      batchKeys.insert(rs.trimmed(u"MNumber").toUpper() + u'|' +
-                                                       rs.trimmed(u"BatchNum").toUpper());
-                              }, 300);
-        }
-    }
-    QStringList areaCodes;
-    for (const NoSourceLine &l : draft.lines)
-        if (!l.area.trimmed().isEmpty())
-            areaCodes << l.area.trimmed();
-    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, wh, areaCodes);
+    // A material of the kind that needs it marked for sale, production or
+    // the mill was read only so.
+    const std::map<QString, NoSourceLineCodes::Material> &materials = codes.materials;
+    const bool areas = rows.warehouseKeepsAreas(draft.warehouse);
     const bool receipt = kind_.flow == StockFlow::Receipt;
     QDate expiryFloor;
     if (kind_.expiryRule == ExpiryRule::DocumentDate)
@@ -381,10 +365,10 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGua
             return lineRefusal(n, QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), QStringLiteral("010"));
         if (l.invalidDate.isValid() && expiryFloor.isValid() && expiryFloor > l.invalidDate)
             return lineRefusal(n, kExpiryBeforeDateMessage, QStringLiteral("010"));
-        if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
+        if (BillOutcome o = warehouseLineAreaValid(codes.leafAreas, l, n); !o)
             return o;
         if (kind_.checksStock() && opt[KF_Batch] == 1 && m->second.batch && !l.batch.trimmed().isEmpty() &&
-            !batchKeys.count(l.material.trimmed().toUpper() + u'|' + l.batch.trimmed().toUpper()))
+            !codes.batches.count(l.material.trimmed().toUpper() + u'|' + l.batch.trimmed().toUpper()))
             return lineRefusal(n, kNoSourceBatchMissingMessage, QStringLiteral("006"));
     }
     return BillOutcome::done();
@@ -508,9 +492,6 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool pl
 
 BillOutcome NoSourceStore::save(NoSourceDraft &draft)
 {
-    if (BillOutcome o = checkHeader(draft); !o)
-        return o;
-
     int year = 0, period = 0;
     bool plan = false;
     NoSourceDraft next = draft;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "db/Decimal.h"
+#include "warehouse/no-source/NoSourceLineCodes.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "warehouse/posting/WarehouseLine.h"
@@ -188,15 +189,15 @@ public:
     BillOutcome unaudit(long long id);
 
 private:
-    // The checks in the order the operator is told: the header's before the
-    // transaction, then in it (saveWarehouseDocument's checkUnderLocks) the
-    // period, the warehouse's close and the lines on the calendar row and
-    // the warehouse as their locks read them; `year`, `period` and `plan`
-    // (the warehouse prices by plan) take what they found.
-    BillOutcome checkHeader(const NoSourceDraft &draft);
+    // The checks in the order the operator is told, in the save's
+    // transaction (saveWarehouseDocument's checkUnderLocks) on the calendar
+    // row and the warehouse as their locks read them and on what
+    // readLineCodes looks up; `year`, `period` and `plan` (the warehouse
+    // prices by plan) take what they found.
+    NoSourceLineCodes readLineCodes(const NoSourceDraft &draft, bool withLines);
     BillOutcome checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows, qsizetype newPeriod, int &year,
                                 int &period, bool &plan);
-    BillOutcome checkLines(const NoSourceDraft &draft, const StockGuardRows &rows);
+    BillOutcome checkLines(const NoSourceDraft &draft, const StockGuardRows &rows, const NoSourceLineCodes &codes);
     BillOutcome guardStored(long long id, long long rowVer);
     BillOutcome guardLines(long long id);
     long long writeHeader(NoSourceDraft &draft, int year, int period);

@@ -59,21 +59,16 @@ BillOutcome guardSavedPeriods(Connection &conn, const DocumentBooking &stored, c
 }
 
 // The rows a store's checks in the transaction judge (checkUnderLocks),
-// locked and read once before any document: the calendar rows of an edit's
-// stored booking (read in the same statement on PostgreSQL) and of the new
-// date, then the warehouses of both, as guardSavedPeriods locks them.
+// locked and read once before any document, in one statement on PostgreSQL:
+// the calendar rows of an edit's stored booking (read in the same statement)
+// and of the new date, then the warehouses of both, as guardSavedPeriods
+// locks them.
 StockGuardRows lockCheckedRows(Connection &conn, long long id, const WarehouseSaveSteps &steps,
                                DocumentBooking &booked, qsizetype &newPeriod)
 {
-    const QVector<WantedPeriod> wanted{WantedPeriod{0, 0, steps.date}};
-    const QStringList warehouses{steps.warehouse};
-    if (id != 0) {
-        newPeriod = 1; // after the stored booking's
-        return StockGuardRows::lockBooked(conn, kWarehouseBooking, id, wanted, warehouses, booked);
-    }
-    newPeriod = 0;
-    lockPeriodsFirst(conn, CloseModule::Stock, wanted);
-    return StockGuardRows(conn, wanted, warehouses);
+    newPeriod = 1; // after the stored booking's (none for a new document)
+    return StockGuardRows::lockBooked(conn, kWarehouseBooking, id, {WantedPeriod{0, 0, steps.date}},
+                                      {steps.warehouse}, booked);
 }
 
 // guardSavedPeriods on those rows: the new date's period and warehouse the

@@ -94,9 +94,9 @@ TEST_F(DbNoSourceStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsF
 }
 
 // A new issue of batch lines is saved in a fixed number of statements, each
-// row it judges read once: the operation type before the transaction, then
-// the calendar row and the warehouse's flags by two locked reads, the lines'
-// materials and their own batches in the warehouse, the places, the
+// row it judges read once, all of it in the transaction: the calendar row
+// and the warehouse's flags by one locked read, the operation type with the
+// lines' materials and their own batches in the warehouse, the places, the
 // materials' totals and the batches' source lines locked, the number and
 // the id, the header and the lines, one update each of the places, the
 // materials and the source lines, with the transaction's begin and commit.
@@ -127,7 +127,7 @@ TEST_F(DbNoSourceStatementCount, ANewIssueSendsAFixedNumberOfStatements)
     const unsigned long long sent = conn().statementCount() - before;
     conn().setStatementTrace({});
     ASSERT_TRUE(o) << o.message.toStdString();
-    EXPECT_EQ(sent, isPostgres() ? 17u : 16u) << traced.join(u'\n').toStdString();
+    EXPECT_EQ(sent, 14u) << traced.join(u'\n').toStdString();
     EXPECT_EQ(d.rowVer, conn().scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {d.id})
                             .toLongLong());
     expectDocumentsAddUp("saved");
