@@ -525,8 +525,8 @@ void insertCheckedLines(Connection &conn, const QStringList &columns, const QStr
 
 // The lines in signed amounts at their columns' scales, with their standard
 // currency amounts and purchase accounts (as the save read them with the
-// materials), in one multi-row insert; `lineNo`
-// names the line being written should a value not fit.
+// materials), in one multi-row insert; `lineNo` names a line holding a value
+// its column cannot.
 void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, const PurchaseInvoiceContext &ctx,
                         const InvoiceLineMaterials &accounts, long long id, int &lineNo)
 {

@@ -16,6 +16,7 @@
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
 #include "warehouse/transfer/TransferHeaderDiff.h"
+#include "warehouse/transfer/TransferPlaces.h"
 
 #include <map>
 #include <set>
@@ -743,67 +744,6 @@ BillOutcome TransferStore::guardReceiptLines(long long receiptId, const std::opt
             return BillOutcome::told(kTransferBatchIssuedMessage);
     return BillOutcome::done();
 }
-
-namespace {
-
-// The stock rows of every place the transfer's four postings touch, taken
-// warehouse by warehouse in code order before anything is changed, so that
-// the transfer queues behind (or ahead of) any other document on the same
-// places. Each posting reads its places again once they are held.
-using PlacesByWarehouse = std::map<QString, std::pair<QString, QVector<StockLine>>>; // folded code -> code, lines
-
-void lockAllPlaces(Connection &conn, const PlacesByWarehouse &byWarehouse)
-{
-    StockPosting locker(conn, issueRule());
-    for (const auto &[folded, of] : byWarehouse)
-        locker.lockPlaces(of.first, of.second);
-}
-
-// The places of both sides taken in warehouse code order. Where no warehouse
-// is on both sides, the receipt's posting keeps the issue's places with its
-// own: one statement reads them all, and the receipt's write, which every
-// action makes after the issue's, writes both sides' changes in one update
-// (a side alone takes its own); otherwise a posting of their own takes them
-// all, and each side reads its places again when it posts, the receipt
-// after the issue has written.
-void lockSides(Connection &conn, StockPosting &issue, const PlacesByWarehouse &issueSide, StockPosting &receipt,
-               const PlacesByWarehouse &receiptSide)
-{
-    std::map<QString, std::pair<StockPosting *, const std::pair<QString, QVector<StockLine>> *>> order;
-    for (const auto &[folded, of] : issueSide)
-        order.emplace(folded, std::pair{&issue, &of});
-    for (const auto &[folded, of] : receiptSide)
-        if (!order.emplace(folded, std::pair{&receipt, &of}).second) {
-            PlacesByWarehouse all = issueSide;
-            for (const auto &[f, o] : receiptSide) {
-                all[f].first = o.first;
-                all[f].second += o.second;
-            }
-            lockAllPlaces(conn, all);
-            return;
-        }
-    if (!issueSide.empty() && !receiptSide.empty()) {
-        issue.keepPlacesIn(receipt);
-        QVector<StockPosting::WarehouseLines> all;
-        for (const auto &[folded, side] : order)
-            all.append(*side.second);
-        receipt.lockPlaces(all);
-        return;
-    }
-    for (const auto &[folded, side] : order)
-        side.first->lockPlaces(side.second->first, side.second->second);
-}
-
-void addPlaces(PlacesByWarehouse &byWarehouse, const QString &warehouse, const QVector<StockLine> &lines)
-{
-    if (warehouse.trimmed().isEmpty() || lines.isEmpty())
-        return;
-    auto &of = byWarehouse[warehouse.trimmed().toLower()];
-    of.first = warehouse.trimmed();
-    of.second += lines;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- writing
 
