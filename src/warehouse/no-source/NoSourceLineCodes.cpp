@@ -1,5 +1,6 @@
 #include "warehouse/no-source/NoSourceLineCodes.h"
 
+#include "core/Conversions.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
@@ -11,18 +12,6 @@ namespace {
 constexpr int kChunk = 300;
 
 const QString kKindRequired = QStringLiteral("(isSale = 1 OR isproduce = 1 OR isinthemill = 1) AND ");
-
-QVariantList distinctAreas(const QStringList &areas)
-{
-    QVariantList out;
-    QSet<QString> seen;
-    for (const QString &a : areas)
-        if (const QString c = a.trimmed(); !c.isEmpty() && !seen.contains(c.toLower())) {
-            seen.insert(c.toLower());
-            out << c;
-        }
-    return out;
-}
 
 // A long document's codes, each kind in statements of its own.
 NoSourceLineCodes readApart(Connection &conn, const NoSourceCodesAsked &asked)
@@ -63,7 +52,7 @@ NoSourceLineCodes readApart(Connection &conn, const NoSourceCodesAsked &asked)
 
 NoSourceLineCodes readNoSourceLineCodes(Connection &conn, const NoSourceCodesAsked &asked)
 {
-    const QVariantList areas = distinctAreas(asked.areas);
+    const QVariantList areas = distinctCodeKeys(asked.areas);
     if (asked.materials.size() + asked.batchMaterials.size() + asked.batches.size() + areas.size() > kChunk)
         return readApart(conn, asked);
     // Kind, Code, Batch, A, B: each part's own columns in these five.
