@@ -144,8 +144,7 @@ DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &c, l
             args << w.year << w.period;
         }
     }
-    if (id != 0)
-        args << id;
+    args << id;
     QStringList columns{QStringLiteral("d.") + c.yearColumn, QStringLiteral("d.") + c.periodColumn};
     if (!c.dateColumn.isEmpty())
         columns << QStringLiteral("d.") + c.dateColumn;
