@@ -1,7 +1,9 @@
 // The delivery execution report over one year of 200,000 deliveries of five
 // lines each (200 customers): summed by customer, from the dialog's OK to the
-// grid filled with its totals row, against one hand-written GROUP BY on the
-// base tables; and the detail ordered by customer to its first screen (the
+// grid filled with its totals row, against one hand-written statement of the
+// same rows on the base tables (the year's lines by their own date, their
+// deliveries by theirs, grouped by the customer's code, the names joined to
+// the groups); and the detail ordered by customer to its first screen (the
 // rows its grid paints at once; the rest of the run follows from the event
 // loop), against the statement of those rows that walks the deliveries'
 // index of the customer, date and number. Taken in pairs on the same engine.
@@ -10,11 +12,9 @@
 //
 // And the same year after four years before it made the same way (5,000,000
 // lines): the summary by customer of that year as its window reads it, in a
-// snapshot on a reader, against the key-range statement of the same rows
-// (the year's lines by their own date, their deliveries by theirs, grouped
-// by the customer's code, the names joined to the groups), and against the
-// same summary in the account set of one year: what the years before cost
-// it.
+// snapshot on a reader, against the same hand-written statement, and against
+// the same summary in the account set of one year: what the years before
+// cost it.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -57,7 +57,8 @@ void run(QSqlQuery &q, const QString &sql)
 // table, one statement per table: `years` years up to 2024, each of
 // kDeliveries deliveries made alike (delivery j of a year and its lines hold
 // the same values every year but the date), so that 2024 reads the same rows
-// after any number of years.
+// after any number of years. A year's deliveries are dated in the order of
+// their numbers, some 550 a day, as a company enters them day by day.
 void fill(ly::Connection &c, int years)
 {
     QElapsedTimer t;
@@ -77,12 +78,13 @@ void fill(ly::Connection &c, int years)
     run(q, QStringLiteral("INSERT INTO gy_material (MNumber, MName, model, saleunitname) "
                           "SELECT 'M' || i, '物料' || i, 'SOP8', 'PCS' FROM bench_n WHERE i <= 50"));
     // Delivery `d` (from 1): its number j within its year (from 1) and its
-    // day, the year's first plus j modulo the year's days.
+    // day, the year's days shared out among the year's deliveries in turn.
     const auto within = [](const QString &d) { return QStringLiteral("((%1 - 1) % %2 + 1)").arg(d).arg(kDeliveries); };
     const auto dayOf = [&](const QString &d) {
         const QString year = QStringLiteral("(%1 + (%2 - 1) / %3)").arg(2024 - years + 1).arg(d).arg(kDeliveries);
-        const QString offset =
-            QStringLiteral("(%1 % CASE WHEN %2 % 4 = 0 THEN 366 ELSE 365 END)").arg(within(d), year);
+        const QString offset = QStringLiteral("((%1 - 1) * CASE WHEN %2 % 4 = 0 THEN 366 ELSE 365 END / %3)")
+                                   .arg(within(d), year)
+                                   .arg(kDeliveries);
         return pg ? QStringLiteral("make_date(%1, 1, 1) + %2").arg(year, offset)
                   : QStringLiteral("date(%1 || '-01-01', '+' || %2 || ' days')").arg(year, offset);
     };
@@ -170,12 +172,17 @@ void printReportRatios()
 
 using bench::seconds;
 
-const QString kGrouped = QStringLiteral(
-    "SELECT c.CusName, SUM(s.quantity), SUM(s.Recquantity), SUM(s.capitalWhole), SUM(s.CapReturnMoney), "
-    "SUM(s.InvQuantity), SUM(s.CapInvoiceMoney) "
-    "FROM Xs_ConsignBillMain m JOIN Xs_ConsignBillSub s ON s.ConsignBillMainID = m.ConsignBillMainID "
-    "LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode "
-    "WHERE m.ConsignDate >= ? AND m.ConsignDate <= ? GROUP BY m.cusCode, c.CusName");
+// 2024's lines by customer, each line reached by its own date and its
+// delivery by its own, the sums grouped by the customer's code and the
+// names joined to the 200 groups. The dates stand in the text: PostgreSQL
+// plans the statement for them, as the report's reader has its own planned
+// (a plan made once for any dates would sort the year's lines on disk).
+const QString kByCustomer = QStringLiteral(
+    "SELECT COALESCE(c.CusName, ''), g.* FROM (SELECT m.cusCode, SUM(s.quantity), SUM(s.Recquantity), "
+    "SUM(s.capitalWhole), SUM(s.CapReturnMoney), SUM(s.InvQuantity), SUM(s.CapInvoiceMoney) "
+    "FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID "
+    "WHERE s.ConsignDate >= '2024-01-01' AND s.ConsignDate <= '2024-12-31' AND m.ConsignDate >= '2024-01-01' "
+    "AND m.ConsignDate <= '2024-12-31' GROUP BY m.cusCode) g LEFT JOIN Gy_Customer c ON c.CusCode = g.cusCode");
 
 // The first screen's lines walked along the deliveries' index of the
 // customer, date and number, the year's range checked on the way (SQLite
@@ -231,10 +238,10 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
         return sec;
     };
     bench::PreparedSet prepared(db);
-    const auto bare = [&](const QString &sql, long long &rows) {
+    const auto bare = [&](const QString &sql, const QVariantList &values, long long &rows) {
         QElapsedTimer t;
         t.start();
-        rows = prepared.rows(sql, args);
+        rows = prepared.rows(sql, values);
         return seconds(t);
     };
 
@@ -248,9 +255,9 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
     const QString limited = limitedStatement(s->DataConnect().dialect()).arg(screenRows);
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "delivery-report by-customer", "report", "grouped", engine.c_str(),
-                        bench::takePairs([&] { return ok(6, summaryRows); }, [&] { return bare(kGrouped, groupedRows); }));
+                        bench::takePairs([&] { return ok(6, summaryRows); }, [&] { return bare(kByCustomer, {}, groupedRows); }));
         bench::keepPair(reportTimes(), "delivery-report detail-first-screen", "report", "limited", engine.c_str(),
-                        bench::takePairs([&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
+                        bench::takePairs([&] { return ok(7, detailRows); }, [&] { return bare(limited, args, limitedRows); }));
     }
     if (e == ly::Engine::SQLite) {
         constexpr int kRuns = 5;
@@ -266,16 +273,6 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
     for (const QString &kind : registry.liveKinds())
         registry.release(kind);
 }
-
-// 2024's lines by customer, each line reached by its own date and its
-// delivery by its own, the sums grouped by the customer's code and the
-// names joined to the 200 groups.
-const QString kKeyRange = QStringLiteral(
-    "SELECT COALESCE(c.CusName, ''), g.* FROM (SELECT m.cusCode, SUM(s.quantity), SUM(s.Recquantity), "
-    "SUM(s.capitalWhole), SUM(s.CapReturnMoney), SUM(s.InvQuantity), SUM(s.CapInvoiceMoney) "
-    "FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID "
-    "WHERE s.ConsignDate >= ? AND s.ConsignDate <= ? AND m.ConsignDate >= ? AND m.ConsignDate <= ? "
-    "GROUP BY m.cusCode) g LEFT JOIN Gy_Customer c ON c.CusCode = g.cusCode");
 
 void BM_DeliveryHistory(benchmark::State &state, ly::Engine e, std::string engine)
 {
@@ -301,14 +298,13 @@ void BM_DeliveryHistory(benchmark::State &state, ly::Engine e, std::string engin
             read.finish();
         });
     };
-    const QVariantList dates{QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")};
     bench::PreparedSet prepared(five->DataConnect().rawDatabase());
     long long fiveRows = 0, oneRows = 0, keyRows = 0;
     try {
         for (auto _ : state) {
             bench::keepPair(reportTimes(), kHistory, "report", "key-range", engine.c_str(),
                             bench::takePairs([&] { return report(*five, fiveRows); },
-                                             [&] { return bench::timed([&] { keyRows = prepared.rows(kKeyRange, dates + dates); }); }));
+                                             [&] { return bench::timed([&] { keyRows = prepared.rows(kByCustomer, {}); }); }));
             if (one)
                 bench::keepPair(reportTimes(), kHistoryGrowth, "5 years", "1 year", engine.c_str(),
                                 bench::takePairs([&] { return report(*five, fiveRows); },
