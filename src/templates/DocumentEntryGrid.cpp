@@ -616,6 +616,10 @@ void EntryGrid::AddRow()
 {
     if (fixedRows || editorVisible())
         return;
+    // A cell left holding what its check refused is checked again first:
+    // rows are not moved under it.
+    if (!Bl_CellChecked && !CheckGridCell(Lng_EditRow, Lng_EditCol))
+        return;
     if (!FinishCellEdit())
         return;
     Grid &g = *WglrGrid;

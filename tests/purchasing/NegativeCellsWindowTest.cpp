@@ -179,8 +179,9 @@ TEST_F(DbNegativeCells, APasteAColumnCannotTakeLeavesTheCellAsItWas)
 // the receipt notice and both invoice grids: each is told "请输入数字!" and
 // stays in its cell as pasted (a digits limit that would cut "1.2.3" does
 // not drop it), and the line's other figures stay as they were. 保存 with
-// the editor still open checks the cell again; with the editor closed on
-// the refused text it tells the line and that the figure must be a number.
+// the editor still open checks the cell again, and so does 增行 with the
+// editor closed on the refused text; 保存 then tells the line and that the
+// figure must be a number.
 TEST_F(DbNegativeCells, AFigurePastedThatIsNoNumberIsRefusedAsPastedAndSavedAsNoNumber)
 {
     // Two decimals of quantity and amount: "1.2.3" is more than they hold.
@@ -237,6 +238,17 @@ TEST_F(DbNegativeCells, AFigurePastedThatIsNoNumberIsRefusedAsPastedAndSavedAsNo
                 ASSERT_TRUE(w.entry->editorVisible());
                 QTest::keyClick(w.entry->Ydtext, Qt::Key_Escape);
                 ASSERT_FALSE(w.entry->editorVisible());
+                // No row is added under the refused text.
+                const int rows = w.WglrGrid->Rows();
+                const qsizetype toldBefore = ui->texts().size();
+                ui->answer(ResultOk);
+                w.runToolbarAction(QStringLiteral("zh"));
+                ASSERT_EQ(ui->texts().size(), toldBefore + 1);
+                EXPECT_EQ(ui->texts().last(), QStringLiteral("请输入数字!"));
+                EXPECT_EQ(w.WglrGrid->Rows(), rows);
+                EXPECT_EQ(cell(w, 1, code), pasted);
+                ASSERT_TRUE(w.entry->editorVisible());
+                QTest::keyClick(w.entry->Ydtext, Qt::Key_Escape);
                 ui->answer(ResultOk);
                 w.runToolbarAction(QStringLiteral("bc"));
                 EXPECT_EQ(ui->texts().last(), QStringLiteral("(第 1 条单据分录)-%1必须为数字!").arg(QString::fromUtf8(f.caption)));
