@@ -1025,21 +1025,21 @@ BillOutcome StocktakeStore::undo(long long id)
             return BillOutcome::told(kStocktakeNotPosted);
         if (!guarded)
             return guarded;
-        // The generated documents locked in id order; a closed, audited or
-        // costed one keeps the posting.
+        // The generated documents locked in id order; a closed or costed
+        // one keeps the posting. A storekeeper's audit of one does not: it
+        // goes with the documents.
         StoredDocument stored;
         stored.found = true;
         stored.warehouse = s.warehouse;
         if (!docs.isEmpty()) {
-            const RecordSet heads = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, KFChecker, CheckFlag, "
-                                                               "ChalkitupMan FROM Gy_InOutMain WHERE InOutMainID IN %1 "
+            const RecordSet heads = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, CheckFlag, ChalkitupMan "
+                                                               "FROM Gy_InOutMain WHERE InOutMainID IN %1 "
                                                                "ORDER BY InOutMainID")
                                                         .arg(Dialect::inList(int(docs.size()))) +
                                                     conn_.dialect().forUpdate(),
                                                 docs);
             for (int r = 0; r < heads.recordCount(); ++r) {
-                if (!heads.text(r, 2).trimmed().isEmpty() || heads.toInt64(r, 3) != 0 ||
-                    !heads.text(r, 4).trimmed().isEmpty())
+                if (heads.toInt64(r, 2) != 0 || !heads.text(r, 3).trimmed().isEmpty())
                     return BillOutcome::refused(kStocktakeUndoClosed);
                 stored.warehouse = heads.text(r, 1).trimmed();
             }
