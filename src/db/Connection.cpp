@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Catalog.h"
+#include "DriverSession.h"
 #include "Procedures.h"
 #include "WriteTargets.h"
 #include "Pinyin.h"
@@ -510,6 +511,9 @@ DbError Connection::classify(Engine engine, const QSqlError &error)
 void Connection::fail(const QSqlError &error)
 {
     DbError e = classify(params_.engine, error);
+    // Whatever its words, a failure that left the driver without a session is a lost connection.
+    if (e.kind() != DbError::ConnectionLost && driverSessionLost(params_.engine, db_))
+        e = DbError(DbError::ConnectionLost, e.message(), e.nativeCode());
     if (e.kind() == DbError::ConnectionLost) {
         // Whatever transaction was open is gone with the connection. Its
         // levels stay open on our side, refusing every statement, until the
