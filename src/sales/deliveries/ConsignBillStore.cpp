@@ -48,7 +48,9 @@ BillOutcome ConsignBillStore::checkLine(int n, const std::function<QString(QStri
 {
     for (const LineColumnRule &r : rules) {
         const QString text = cell(r.code).trimmed();
-        if ((r.notAllowEmpty == 1 && text.isEmpty()) || (r.notAllowEmpty == 2 && num(text).isZero()))
+        // A text that is no number is no zero: the number test tells it.
+        const std::optional<Decimal> figure = storedNumber(text);
+        if ((r.notAllowEmpty == 1 && text.isEmpty()) || (r.notAllowEmpty == 2 && figure && figure->isZero()))
             return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
     }
     if (BillOutcome o = checkNegativeCells(n, cell, before); !o)
