@@ -6,7 +6,7 @@
 namespace ly::lookup {
 
 class PagedQuery;
-struct Page;
+struct RowKey;
 
 // The order a paged list shows its rows in: by its key, or by a column's
 // field and then the key. A text column of the list's own table with an
@@ -28,8 +28,15 @@ public:
     bool estimates() const;
 
     QString orderBy(bool descending = false) const;
-    std::pair<QString, QVariantList> afterPage(const Page &p) const;
-    std::pair<QString, QVariantList> beforePage(const Page &p) const;
+    // What a page's statement selects besides the rows: the sorted value,
+    // as kSortAlias (sorted by a column).
+    QString sortedValue() const;
+    static const QString kSortAlias;
+    // The rows after a row in the order shown (`inclusive`: from it on),
+    // the rows before it, and the rows that stand where it stands.
+    std::pair<QString, QVariantList> after(const RowKey &k, bool inclusive = false) const;
+    std::pair<QString, QVariantList> before(const RowKey &k) const;
+    std::pair<QString, QVariantList> same(const RowKey &k) const;
 
 private:
     bool orderedByIndex(const QString &field);

@@ -44,6 +44,7 @@ public:
     int reads = 0;
 
     int headRows() const { return pageRows * kHeadPages; }
+    int rowsKept() const { return pageRows * kKeptPages; }
 
     // What the connection keeps the list under: the connection, the
     // database and the list's query with its values.
