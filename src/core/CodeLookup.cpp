@@ -186,7 +186,7 @@ void LookupList::followCurrentRow(int row)
 
 void LookupList::countRows()
 {
-    if (pager_ && !pager_->len.lengthKnown)
+    if (pager_)
         pager_->reader.countLength();
 }
 

@@ -148,8 +148,9 @@ public:
     // move to their counted places, told to the rows-moved hook. Answers
     // whether it counted.
     bool settlePlaces();
-    // Counts a paged list whose length is an estimate, now (before a move to
-    // its last row).
+    // Counts a paged list now, with its last page (before a move to its last
+    // row): its length may be an estimate, or others added or deleted rows
+    // since it was counted.
     void countRows();
     // The row under the grid's cursor (-1: none): a paged list keeps it as it
     // was read while the rows around it are read anew.

@@ -163,11 +163,11 @@ bool PagedGridRows::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         follow();
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier) && list_->rowCountEstimated()) {
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
             try {
                 list_->countRows();
             } catch (const std::exception &) {
-                // the estimate stays: the key lands on its last row
+                // the length stays: the key lands on its last row
             }
             follow();
         }

@@ -21,8 +21,9 @@ class LookupList;
 // The grid follows before it paints, takes a key, a click or the wheel, and
 // before a window hands back its current row (follow); the rows a paint is
 // to show are read before it paints, so that no paint shows a row at a place
-// it then leaves. Ctrl+End on a list whose length is an estimate counts it
-// first, so that the key lands on the last row.
+// it then leaves. Ctrl+End counts the list first (its length may be an
+// estimate, or others added or deleted rows since), so that the key lands on
+// the last row.
 class PagedGridRows : public QObject {
     Q_OBJECT
 public:

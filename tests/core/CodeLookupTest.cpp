@@ -630,9 +630,9 @@ TEST_F(DbPagedLookup, ShortTextSearchOutlivesAReconnectOfAnOpenList)
 // A list longer than the rows whose places are counted: nothing counts it or
 // the keys before a row far down while it opens and locates. A whole code far
 // down is found at an estimated place with its neighbours around it, the end
-// holds the last rows (read at their counted places, which moves the rows
-// located before to theirs), and reading the list from the top shows the
-// whole list, its length exact.
+// holds the last rows (read with the list counted, the rows kept from the
+// estimated place going), and reading the list from the top shows the whole
+// list, its length exact.
 class DbLongLookup : public DbTest {
 protected:
     static constexpr int kRows = 3000;
@@ -671,8 +671,6 @@ TEST_F(DbLongLookup, FarRowsTakeEstimatedPlacesThatReadingMends)
     LookupList paged = open(0, 50);
     ASSERT_TRUE(paged.paged());
     EXPECT_TRUE(paged.rowCountEstimated());
-    std::vector<std::pair<int, int>> moves;
-    paged.setRowsMovedHook([&](int from, int delta) { moves.emplace_back(from, delta); });
 
     // Near the top a place is counted; far down it is estimated.
     EXPECT_EQ(paged.locateCode(code(10), true), 9);
@@ -687,9 +685,13 @@ TEST_F(DbLongLookup, FarRowsTakeEstimatedPlacesThatReadingMends)
     EXPECT_EQ(paged.locate(QStringLiteral("电阻2510"), true), at + 10);
     EXPECT_EQ(paged.code(at + 10), code(2510));
 
-    // Dragged to the end: the last rows.
+    // Dragged to the end: the last rows, read with the list counted; the rows
+    // kept from the estimated place go, and nothing is left to count.
     EXPECT_EQ(paged.code(paged.rowCount() - 1), code(kRows));
     EXPECT_EQ(paged.code(paged.rowCount() - 2), code(kRows - 1));
+    EXPECT_EQ(paged.rowCount(), kRows);
+    EXPECT_FALSE(paged.rowCountEstimated());
+    EXPECT_FALSE(paged.settlePlaces());
 
     // From the top to the end, row by row.
     QStringList read;
@@ -702,7 +704,6 @@ TEST_F(DbLongLookup, FarRowsTakeEstimatedPlacesThatReadingMends)
     EXPECT_EQ(paged.rowCount(), kRows);
     for (int r = 0; r < kRows; r += 97)
         ASSERT_EQ(paged.code(r), whole.code(r)) << r;
-    EXPECT_FALSE(moves.empty());
     EXPECT_LE(paged.pagesKept(), LookupList::kKeptPages);
 }
 

@@ -23,6 +23,9 @@ QString where(const QStringList &conditions)
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
+// The list's length, read with its last page.
+const QString kCountAlias = QStringLiteral("ly_count");
+
 // Keys that stand at one place of the order (a key shared by several rows):
 // texts as codes compare, without case.
 bool samePlace(const RowKey &a, const RowKey &b)
@@ -58,16 +61,19 @@ const QString &KeyedPageReader::cell(int row, int column)
 }
 
 // Brings a row nearer the rows kept, one read at a time: read on from them
-// when it lies next to them, else from the place nearest to it that is known.
+// when it lies near them, else anew where it stands.
 void KeyedPageReader::bring(int row)
 {
+    // Rows numbered from an estimate are read on only page by page: a row
+    // further off is read at its own place.
+    const int reach = run_.estimated ? q_.pageRows : q_.headRows();
     if (run_.isEmpty() && run_.anchor && row >= run_.start - q_.pageRows && row < run_.start + q_.pageRows)
         fromAnchor();
     else if (!run_.isEmpty() && row >= run_.end() && run_.atEnd)
         endsAt(run_.end());
-    else if (!run_.isEmpty() && row >= run_.end() && row - run_.end() < q_.pageRows)
+    else if (!run_.isEmpty() && row >= run_.end() && row - run_.end() < reach)
         extendForward(row);
-    else if (!run_.isEmpty() && row < run_.start && run_.start - row <= q_.pageRows)
+    else if (!run_.isEmpty() && row < run_.start && run_.start - row <= reach)
         extendBackward(row);
     else
         jump(row);
@@ -133,61 +139,34 @@ void KeyedPageReader::extendBackward(int row)
         place();
 }
 
-// A row far from the rows kept: they begin anew there, read by key from the
-// place nearest to it that is known. The top's places are counted by the
-// engine as it skips to the row; the end's when the length is counted, or
-// for the last screen of an estimated one (its rows are the list's last);
-// the kept rows' and the cursor's are theirs. What is numbered from an
-// estimate (a row located far down) is counted first, so that every place
-// reached from it is its own.
+// A row far from the rows kept: they begin anew there, the rows before it
+// counted from the top as the engine skips to it along the index (the last
+// page read with the list counted in the same statement), so that it stands
+// at its place in the list as the list now stands, whatever others wrote
+// since the rows kept were read. What is numbered from an estimate (a row
+// located far down) is counted first, or, for the last page, right after.
 void KeyedPageReader::jump(int row)
 {
+    if (row >= len_.length - q_.pageRows) {
+        readEnd();
+        settleCurrent();
+        return;
+    }
     const bool settled = settle();
     if (settleCurrent() || settled)
         return; // moved: the row is asked for again
-    enum Base { Top, End, Current, After, Before };
-    std::pair<qint64, Base> best{row, Top};
-    const auto consider = [&](qint64 distance, Base b) {
-        if (distance < best.first)
-            best = {distance, b};
-    };
-    if (len_.lengthKnown || row >= len_.length - q_.pageRows)
-        consider(qint64(len_.length) - 1 - row, End);
-    if (current_.read && apart())
-        consider(std::abs(qint64(row) - current_.row), Current);
-    if (!run_.isEmpty() && !run_.atEnd && row >= run_.end())
-        consider(row - run_.end(), After);
-    if (!run_.isEmpty() && !run_.atTop && row < run_.start)
-        consider(qint64(run_.start) - 1 - row, Before);
-    switch (best.second) {
-    case Top:
-        fromTop(row);
-        break;
-    case End:
-        fromEnd(row);
-        break;
-    case Current:
-        fromCurrent();
-        break;
-    case After:
-        afterKept(row);
-        break;
-    case Before:
-        beforeKept(row);
-        break;
-    }
+    fromTop(row);
 }
 
 void KeyedPageReader::fromTop(int row)
 {
     Page p = read(QStringList{}, {}, false, q_.pageRows, row);
-    run_.clear();
     if (p.rows == 0) {
-        // Fewer rows than places: the list is counted.
-        countLength();
+        readEnd(); // fewer rows than places
         return;
     }
     const bool more = p.more;
+    run_.clear();
     run_.start = row + p.skipped;
     run_.atTop = run_.start == 0;
     run_.append(std::move(p), q_.rowsKept());
@@ -197,91 +176,29 @@ void KeyedPageReader::fromTop(int row)
         passedEnd();
 }
 
-// The page that holds the row or ends the list, read from the end.
-void KeyedPageReader::fromEnd(int row)
+// The list's last page, and its length counted by the same statement.
+void KeyedPageReader::readEnd()
 {
-    const int hi = std::min(len_.length, row + q_.pageRows);
-    const int lo = std::max(0, hi - q_.pageRows);
-    const int skip = len_.length - hi;
-    Page p = read(QStringList{}, {}, true, hi - lo, skip);
-    const bool more = p.more; // rows before those read
+    const QString count = QStringLiteral(", (SELECT COUNT(*) FROM %1) AS %2").arg(q_.pageFrom, kCountAlias);
+    int length = 0;
+    Page p = read(QStringList{}, q_.args, true, q_.pageRows, 0, count, &length);
+    const bool more = p.more;
     run_.clear();
-    if (p.rows == 0) {
-        countLength(); // fewer rows than places
-        return;
-    }
-    run_.estimated = !len_.lengthKnown;
-    run_.atEnd = skip == 0;
-    run_.start = hi - p.skipped - p.rows;
-    if (!more && p.rows + p.skipped < hi - lo)
-        run_.start = 0; // fewer rows than places: they are the list's first
+    run_.atEnd = true;
+    run_.start = std::max(0, length - p.rows);
     run_.append(std::move(p), q_.rowsKept());
     if (!more)
         topReached();
-    else if (run_.start == 0)
-        place();
-    if (run_.atEnd)
-        endsAt(run_.end());
-}
-
-// Rows after the kept ones, skipped to along the index: numbered as the
-// kept ones are.
-void KeyedPageReader::afterKept(int row)
-{
-    const auto [c, a] = sorting_.after(run_.last());
-    const int skip = row - run_.end();
-    Page p = read(QStringList{c}, a, false, q_.pageRows, skip);
-    const bool estimated = run_.estimated;
-    if (p.rows == 0) {
-        // Fewer rows after them than places: the list ends between.
-        const qint64 after = q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong();
-        len_.setLength(int(run_.end() + after));
-        len_.lengthKnown = !estimated;
-        return;
-    }
-    const bool more = p.more;
-    const int start = row + p.skipped;
-    run_.clear();
-    run_.start = start;
-    run_.estimated = estimated;
-    run_.append(std::move(p), q_.rowsKept());
-    if (!more)
-        endsAt(run_.end());
-    else if (run_.end() >= len_.length)
-        passedEnd();
-}
-
-// Rows before the kept ones, skipped to backwards along the index.
-void KeyedPageReader::beforeKept(int row)
-{
-    const int n = std::min(q_.pageRows, run_.start - row);
-    const int skip = run_.start - row - n;
-    const auto [c, a] = sorting_.before(run_.first());
-    Page p = read(QStringList{c}, a, true, n, skip);
-    const bool more = p.more;
-    const bool estimated = run_.estimated;
-    if (p.rows == 0) {
-        fromTop(row); // fewer rows before them than places
-        return;
-    }
-    const int end = row + n - p.skipped;
-    run_.clear();
-    run_.estimated = estimated;
-    run_.start = end - p.rows;
-    if ((!more && p.rows + p.skipped < n) || run_.start < 0)
-        run_.start = 0; // fewer rows than places: they are the list's first
-    run_.append(std::move(p), q_.rowsKept());
-    if (!more)
-        topReached();
-    else if (run_.start == 0)
-        place();
+    len_.setLength(run_.isEmpty() ? length : run_.end());
+    len_.lengthKnown = true;
 }
 
 // The cursor's row where the rows kept, read since, show another row at its
-// place or end the list before it: it moves to its place among them, counted
-// from them, as a cursor follows its row. A row no longer there (deleted
-// meanwhile, or read since without it) keeps its place: the rows around it
-// are read anew from it, and a paint under way reads its rows again.
+// place, show it elsewhere, or end the list before it: it moves to its place
+// among them, counted from them, as a cursor follows its row. A row they do
+// not hold where it would stand (deleted meanwhile, or added since they were
+// read) moves to its place counted from the top, and the rows around it are
+// read anew from it, it as it was; a paint under way reads its rows again.
 void KeyedPageReader::placeCurrent()
 {
     const RowKey k = current_.key;
@@ -297,11 +214,12 @@ void KeyedPageReader::placeCurrent()
     const auto [lc, la] = sorting_.after(run_.last());
     const auto [ac, aa] = sorting_.after(k, true);
     const auto [pc, pa] = sorting_.after(k);
+    const auto [bc, ba] = sorting_.before(k);
     const RecordSet rs =
         q_.rows(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2), (SELECT COUNT(*) FROM %1 WHERE %3 AND %4), "
-                               "(SELECT COUNT(*) FROM %1 WHERE %5 AND NOT (%6))")
-                    .arg(q_.pageFrom, sc, ac, fc, lc, pc),
-                sa + q_.args + aa + fa + q_.args + la + pa);
+                               "(SELECT COUNT(*) FROM %1 WHERE %5 AND NOT (%6)), (SELECT COUNT(*) FROM %1 WHERE %7)")
+                    .arg(q_.pageFrom, sc, ac, fc, lc, pc, bc),
+                sa + q_.args + aa + fa + q_.args + la + pa + q_.args + ba);
     const qint64 there = rs.toInt64(0, 0), before = rs.toInt64(0, 1), after = rs.toInt64(0, 2);
     if (there > 0 && before > 0) {
         moveCurrent(run_.start - int(before));
@@ -311,6 +229,8 @@ void KeyedPageReader::placeCurrent()
         if (current_.row >= len_.length)
             len_.setLength(current_.row + 1);
     } else {
+        current_.estimated = false;
+        moveCurrent(int(rs.toInt64(0, 3)));
         fromCurrent();
         len_.shift(run_.start, 0);
     }
@@ -415,18 +335,7 @@ bool KeyedPageReader::settle()
 void KeyedPageReader::countLength()
 {
     settle();
-    if (run_.atEnd && !run_.isEmpty()) {
-        len_.setLength(run_.end());
-        len_.lengthKnown = true;
-        return;
-    }
-    if (run_.isEmpty()) {
-        len_.setLength(int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + q_.pageFrom, {}).toLongLong()));
-    } else {
-        const auto [c, a] = sorting_.after(run_.last());
-        len_.setLength(int(run_.end() + q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong()));
-    }
-    len_.lengthKnown = true;
+    readEnd();
 }
 
 void KeyedPageReader::counted(qint64 n)
@@ -536,15 +445,15 @@ bool KeyedPageReader::apart() const
     return current_.read && !(run_.holds(current_.row) && run_.keyOf(current_.row).key == current_.key.key);
 }
 
-// Whether the rows kept show another row where the cursor's stands, or end
-// the list before it.
+// Whether the rows kept show another row where the cursor's stands, show it
+// elsewhere, or end the list before it.
 bool KeyedPageReader::disagrees() const
 {
     if (!current_.read || run_.isEmpty())
         return false;
     if (run_.holds(current_.row))
         return run_.keyOf(current_.row).key != current_.key.key;
-    return run_.atEnd && current_.row >= run_.end();
+    return (run_.atEnd && current_.row >= run_.end()) || run_.rowOfKey(current_.key.key).has_value();
 }
 
 // The cursor's row, once the rows kept hold it: a copy of it.
@@ -576,10 +485,10 @@ void KeyedPageReader::shift(int from, int delta, bool lengthMoves)
     len_.shift(from, delta, lengthMoves);
 }
 
-QString KeyedPageReader::select(const QStringList &conditions, bool descending, int limit, int skip) const
+QString KeyedPageReader::select(const QStringList &conditions, bool descending, int limit, int skip, const QString &extra) const
 {
-    return QStringLiteral("SELECT *%1 FROM %2%3%4%5")
-               .arg(sorting_.sortedValue(), search_.shownFrom(), where(conditions), sorting_.orderBy(descending),
+    return QStringLiteral("SELECT *%1%2 FROM %3%4%5%6")
+               .arg(sorting_.sortedValue(), extra, search_.shownFrom(), where(conditions), sorting_.orderBy(descending),
                     limit >= 0 ? Dialect::limit(limit) : QString()) +
            (skip > 0 ? QStringLiteral(" OFFSET ") + QString::number(skip) : QString());
 }
@@ -590,11 +499,14 @@ QString KeyedPageReader::select(const QStringList &conditions, bool descending, 
 // of a place begun before the rows skipped to, or that the limit cuts, are
 // left to the next read (`skipped` counts those at the near end); a place
 // with more rows than the limit is read whole.
-Page KeyedPageReader::read(const QStringList &conditions, const QVariantList &args, bool descending, int limit, int skip)
+Page KeyedPageReader::read(const QStringList &conditions, const QVariantList &args, bool descending, int limit, int skip,
+                           const QString &extra, int *counted)
 {
     const int lead = !q_.unique && skip > 0 ? 1 : 0;
-    const RecordSet rs = q_.rows(select(conditions, descending, limit + 1 + lead, skip - lead), args);
+    const RecordSet rs = q_.rows(select(conditions, descending, limit + 1 + lead, skip - lead, extra), args);
     const int n = rs.recordCount();
+    if (counted)
+        *counted = n > 0 ? int(rs.toInt64(0, rs.fieldIndex(kCountAlias))) : 0;
     int first = std::min(lead, n);
     int count = std::clamp(n - first, 0, limit);
     const bool more = n - first > limit;

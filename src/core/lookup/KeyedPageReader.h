@@ -98,9 +98,7 @@ private:
     void extendBackward(int row);
     void jump(int row);
     void fromTop(int row);
-    void fromEnd(int row);
-    void afterKept(int row);
-    void beforeKept(int row);
+    void readEnd();
     void fromCurrent();
     void placeCurrent();
     bool settleCurrent();
@@ -113,9 +111,12 @@ private:
     bool disagrees() const;
     void noteCurrent();
     void shift(int from, int delta, bool lengthMoves = true);
-    Page read(const QStringList &conditions, const QVariantList &args, bool descending, int limit, int skip = 0);
+    // `extra`: more of the select list, its values first in `args`;
+    // `counted`: where the first row's count goes (0 without rows).
+    Page read(const QStringList &conditions, const QVariantList &args, bool descending, int limit, int skip = 0,
+              const QString &extra = QString(), int *counted = nullptr);
     Page pageOf(const RecordSet &rs, bool reversed, int first, int count);
-    QString select(const QStringList &conditions, bool descending, int limit, int skip) const;
+    QString select(const QStringList &conditions, bool descending, int limit, int skip, const QString &extra = QString()) const;
 
     PagedQuery &q_;
     ListLength &len_;
