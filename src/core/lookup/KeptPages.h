@@ -23,6 +23,7 @@ struct Page {
     int rows = 0;
     bool more = false; // the statement found more rows than it kept
     int skipped = 0;   // rows of a key several rows share, left at the near end for the read that keeps them together
+    bool whole = false; // one key's rows, read whole: where they begin is not told by the read
     QVector<QVariant> keys;
     QVector<QVariant> sorts;
     QVector<QString> initials;

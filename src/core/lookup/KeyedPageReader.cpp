@@ -166,8 +166,14 @@ void KeyedPageReader::fromTop(int row)
         return;
     }
     const bool more = p.more;
+    int start = row + p.skipped;
+    if (p.whole) {
+        // A key's rows begun before the row: where they begin, counted.
+        const auto [c, a] = sorting_.before(p.at(0));
+        start = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong());
+    }
     run_.clear();
-    run_.start = row + p.skipped;
+    run_.start = start;
     run_.atTop = run_.start == 0;
     run_.append(std::move(p), q_.rowsKept());
     if (!more)
@@ -526,11 +532,17 @@ Page KeyedPageReader::read(const QStringList &conditions, const QVariantList &ar
         for (const RowKey k = keyAt(first + count); count > 0 && samePlace(keyAt(first + count - 1), k);)
             --count;
     if (count == 0) {
-        // One place holds every row read: all of its rows.
+        // One place holds every row read: all of its rows, and whether rows
+        // follow them.
         const RowKey k = keyAt(std::min(lead, n - 1));
         const auto [c, a] = sorting_.same(k);
-        Page p = pageOf(q_.rows(select(conditions + QStringList{c}, descending, -1, 0), args + a), descending, 0, -1);
-        p.more = true;
+        const auto [b, ba] = descending ? sorting_.before(k) : sorting_.after(k);
+        const QString more = QStringLiteral(", (SELECT COUNT(*) FROM (SELECT 1 FROM %1%2%3) ly_m) AS %4")
+                                 .arg(q_.pageFrom, where(conditions + QStringList{b}), Dialect::limit(1), kCountAlias);
+        const RecordSet group = q_.rows(select(conditions + QStringList{c}, descending, -1, 0, more), args + ba + q_.args + args + a);
+        Page p = pageOf(group, descending, 0, -1);
+        p.more = group.recordCount() > 0 && group.toInt64(0, group.fieldIndex(kCountAlias)) > 0;
+        p.whole = true;
         return p;
     }
     Page p = pageOf(rs, descending, first, count);

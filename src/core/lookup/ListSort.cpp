@@ -1,7 +1,6 @@
 #include "core/lookup/ListSort.h"
 
 #include "core/lookup/KeptPages.h"
-
 #include "core/lookup/PagedQuery.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -13,9 +12,7 @@ namespace ly::lookup {
 void ListSort::sortBy(const QString &field)
 {
     const QString f = unqualified(field);
-    sortIndexed_ = !f.isEmpty() && orderedByIndex(f);
-    sortField_ = sortIndexed_ ? f : QString();
-    sort_ = f.isEmpty() ? QString() : sortIndexed_ ? f : textOf(f);
+    sort_ = f.isEmpty() ? QString() : orderedByIndex(f) ? f : textOf(f);
 }
 
 bool ListSort::estimates() const

@@ -9,9 +9,10 @@ class PagedQuery;
 struct RowKey;
 
 // The order a paged list shows its rows in: by its key, or by a column's
-// field and then the key. A text column of the list's own table with an
-// index of its own is ordered by that index, page by page; any other field
-// sorts the whole list for each page read.
+// field and then the key, and the conditions that keep the rows after or
+// before a row in it. A text column of the list's own table with an index of
+// its own is ordered by that index, page by page; any other field sorts the
+// whole list for each page read.
 class ListSort {
 public:
     explicit ListSort(PagedQuery &q) : q_(q) {}
@@ -20,9 +21,7 @@ public:
     void sortBy(const QString &field);
 
     bool byKey() const { return sort_.isEmpty(); }
-    const QString &sort() const { return sort_; }     // what the rows are sorted by besides the key
-    const QString &field() const { return sortField_; } // the field sorted by its index, else empty
-    bool indexed() const { return sortIndexed_; }       // pages follow each other along that index
+    const QString &sort() const { return sort_; } // what the rows are sorted by besides the key
     // Whether places are estimated far down (code order, one row a key);
     // otherwise they are counted.
     bool estimates() const;
@@ -44,8 +43,6 @@ private:
 
     PagedQuery &q_;
     QString sort_;
-    QString sortField_;
-    bool sortIndexed_ = false;
 };
 
 } // namespace ly::lookup
