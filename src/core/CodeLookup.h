@@ -75,15 +75,17 @@ StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const Look
 // already read (core/lookup/KeyedPageReader.h), so every row shown stands
 // between the rows next to it as one reading of the list has them, however
 // others add or delete rows meanwhile; a row located is the row of the key
-// the search found. A row far from those read (a drag, Ctrl+End, a row
-// located far down) is read by key from the place nearest to it that is
-// known: the top or a counted end, skipped to along the index, the rows read,
-// or the row under the cursor. Its place is then an estimate that only the
-// scroll bar shows: it is counted when the window is idle (settlePlaces) or
-// where the rows read meet the top or the end, and the rows move there
-// together (told to the rows-moved hook). The row under the cursor
-// (setCurrentRow) keeps showing the same material while the rows around it
-// are read anew.
+// the search found. A row far from those read (a drag, Ctrl+End) is read with
+// the rows before it counted from the top as the engine skips to it, or, on
+// the last page, with the list counted in the same statement: it stands at
+// its own place in the list as it now is. A row located far down takes an
+// estimated place that only the scroll bar shows, until it is counted (when
+// the window is idle, settlePlaces, or before a row far from it is read) or
+// the rows read meet the top or the end; the rows move there together (told
+// to the rows-moved hook). The row under the cursor (setCurrentRow) keeps
+// showing the same material: where rows read since hold it elsewhere, it
+// moves there (the current-moved hook), and where they no longer hold it, it
+// stays as it was read, the rows around it read anew.
 class LookupList {
 public:
     // The list's figures (core/lookup/ListShape.h).

@@ -22,20 +22,24 @@ class SearchSource;
 
 // Reads the rows of a list by pages as they are asked for, each page by key
 // next to the rows kept (KeptPages): the rows after the last one kept, or
-// before the first. A row far from them (a drag of the scroll bar, Ctrl+End,
-// a row typed far down) begins the kept rows anew, read by key from the place
-// nearest to it that is known: the top, the end, the rows kept or the row
-// under the cursor, skipped to along the index; its place is then the scroll
-// bar's only estimate. A row a search found begins them at its key. So every
-// row shown stands between the rows next to it as one reading of the list
-// has them, however others add or delete rows meanwhile.
+// before the first, up to a few pages away. A row further off (a drag of the
+// scroll bar, Ctrl+End) begins the kept rows anew with the rows before it
+// counted from the top as the engine skips to it along the index, or, on the
+// last page, with the list counted in the same statement: never counted on
+// from rows read earlier, which others may have written around since. A row
+// a search found begins them at its key, at a place counted near the top or
+// near the row the search started from, else estimated; rows numbered from
+// an estimate are counted before a row far from them is read. So every row
+// shown stands between the rows next to it as one reading of the list has
+// them, and a row reached by a jump at its own place.
 //
 // The row under the cursor is kept apart (setCurrent): it shows the same
-// material while the rows around it are read anew, and rows read near it are
-// read from its key, so that it stays where it was. Where the rows kept meet
-// the top or the end of the list elsewhere than their places say (an
-// estimate, or rows others added or deleted before them), they move there
-// together (the rows-moved hook is told), the cursor's row with them.
+// material while the rows around it are read anew. Where rows read since hold
+// it elsewhere (others added or deleted rows before it), it moves there, told
+// to the current-moved hook; where they no longer hold it, it keeps its place
+// as it was read and the rows around it are read anew from it. Where the rows
+// kept meet the top or the end of the list elsewhere than their places say,
+// they move there together (the rows-moved hook is told).
 class KeyedPageReader {
 public:
     KeyedPageReader(PagedQuery &q, ListLength &len, ListSort &sorting, KeptPages &run, FoundRows &found, SearchSource &search)

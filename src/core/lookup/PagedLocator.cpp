@@ -338,10 +338,9 @@ QString PagedLocator::rowsBefore(const QString &key, QVariantList &args)
 // The place of a key (an expression) in code order as the statement
 // counts it, bounded: from the row the last search found when the key
 // lies at or after it (a text typed on), else from the top; NULL when
-// more rows than are counted lie before it, when the key lies so far
-// down (countedBelow) that counting is not even begun, or when the row
-// found last is numbered from an estimate (a place counted from the top
-// would not fit the rows numbered so). Adds its bound values to `args`.
+// more rows than are counted lie before it, or when the key lies so far
+// down (countedBelow) that counting is not even begun. Adds its bound
+// values to `args`.
 QString PagedLocator::placeOf(const QString &key, QVariantList &args)
 {
     const QString counted = QStringLiteral("(SELECT CASE WHEN COUNT(*) < %1 THEN %2COUNT(*) END FROM "
