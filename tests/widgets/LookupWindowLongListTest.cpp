@@ -172,8 +172,9 @@ protected:
     }
 
     // Opens the material lookup with a start text, runs `inside` once the
-    // start text is located, and hands back what OK hands back.
-    LookupResult lookup(const QString &start, const std::function<void(XT_TybmczFrm &)> &inside)
+    // start text is located, and hands back what OK (or Enter in the search
+    // box) hands back.
+    LookupResult lookup(const QString &start, const std::function<void(XT_TybmczFrm &)> &inside, bool enter = false)
     {
         ScriptedResponder ui;
         ui.onDialog([&](QDialog &d) {
@@ -181,7 +182,10 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return !w.Timer1->isActive(); }));
             EXPECT_TRUE(w.list().paged());
             inside(w);
-            QTest::mouseClick(w.QdCommand, Qt::LeftButton);
+            if (enter)
+                QTest::keyClick(w.CodeText, Qt::Key_Return);
+            else
+                QTest::mouseClick(w.QdCommand, Qt::LeftButton);
             return d.result();
         });
         const LookupResult r = OpenFieldLookup(LookupKind::CodeLookup, QStringLiteral("Xs_CZ_Material"), start);
@@ -307,18 +311,21 @@ TEST_F(DbLongLookupWindow, RowsAnotherWorkstationAddsAndDeletesMoveNoRowInViewNo
             QTest::keyClick(&g, Qt::Key_PageUp);
             expectOneReading("Ctrl+End then Page_Up");
         }
-        // Typed: the first fitting row as the list now stands.
-        for (const char *text : {"M0600", "M02000A1", "M00500C"}) {
+        // Typed: the first fitting row as the list now stands; where none
+        // fits, the cursor stays.
+        QString at;
+        for (const char *text : {"M0600", "M02000A1", "M00500C", "M00500CX"}) {
             w.CodeText->setText(QString::fromUtf8(text));
-            QString fit;
             for (const QString &c : std::as_const(after))
-                if (fit.isEmpty() && c.startsWith(QString::fromUtf8(text)))
-                    fit = c;
-            EXPECT_EQ(currentCode(w), fit) << text;
+                if (c.startsWith(QString::fromUtf8(text))) {
+                    at = c;
+                    break;
+                }
+            EXPECT_EQ(currentCode(w), at) << text;
             EXPECT_TRUE(inOneReading(codesInView(g, col), after, after)) << text;
         }
         chosen = currentCode(w);
-    });
+    }, true);
     EXPECT_EQ(r.code, chosen);
     EXPECT_EQ(r.code, QStringLiteral("M00500C001"));
 }
