@@ -8,7 +8,6 @@
 #include "db/Dialect.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace ly::lookup {
 
