@@ -311,10 +311,10 @@ double bareRound(ly::Connection &c, bench::PreparedSet &prepared, QString &rows)
                                               "taxrate, losecause, unitPrice, consultcost, CapitalTaxUnitPrice, "
                                               "capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, capitalDiscount, "
                                               "pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, jiaohuotiaojian, "
-                                              "CusPN) SELECT v.sub, ?, v.sub, ?, v.ware, v.q, 0, v.q, v.tp, v.tax, "
-                                              "v.whole, v.money, '', v.tr, '', v.p, 0, v.tp, v.p, v.tax, v.whole, "
-                                              "v.money, 0, '', '', '', v.batch, '', '', '', '' FROM v"),
-                               {id, number}) != qsizetype(lines.size()))
+                                              "CusPN, ConsignDate) SELECT v.sub, ?, v.sub, ?, v.ware, v.q, 0, v.q, v.tp, "
+                                              "v.tax, v.whole, v.money, '', v.tr, '', v.p, 0, v.tp, v.p, v.tax, v.whole, "
+                                              "v.money, 0, '', '', '', v.batch, '', '', '', '', ? FROM v"),
+                               {id, number, date}) != qsizetype(lines.size()))
             throw std::runtime_error("the bare side did not write every line");
     });
     // The audit, a transaction of its own as the store's: its right and the

@@ -75,6 +75,7 @@ constexpr int kLinesPerDocument = 50;
 constexpr int kInvoicesPerMonth = 500;
 constexpr int kSalesPerMonth = 200;
 constexpr int kLines = 4;
+constexpr int kScreenRows = 41; // the rows a list's grid shows at once
 
 bench::Times &historyTimes()
 {
@@ -236,13 +237,18 @@ void fillSales(QSqlQuery &q, bool pg, const History &h)
                dayOf(pg, h, k, QStringLiteral("1 + i % 28")) + QStringLiteral(", i % 2, 0, ") + yearOf(h, k) +
                QStringLiteral(", ") + periodOf(k) + QStringLiteral(", 'C' || (100 + i % 100), 'D' || (1 + i % 5), '张经理'") +
                heads);
+    // Each line with its invoice's codes and date, as the store writes them.
     run(q, QStringLiteral("INSERT INTO Xs_InvoiceBillSub (InvoiceBillMainID, InvoiceBillSubID, InvoiceCode, wareCode, "
-                          "quantity, capitalUnitPrice, capitalMoney, capitalTax, capitalWhole) "
-                          "SELECT %1, (i - 1) % %2 + 1, 'FP' || (1000000 + %1), ")
+                          "quantity, capitalUnitPrice, capitalMoney, capitalTax, capitalWhole, cusCode, deptCode, "
+                          "InvoiceDate) SELECT %1, (i - 1) % %2 + 1, 'FP' || (1000000 + %1), ")
                    .arg(doc)
                    .arg(kLines) +
                materialOf(pg, QStringLiteral("(i - 1) % 50 + 1")) +
-               QStringLiteral(", 40 + i % 3, 8.97, 358.97, 61.03, 420") + lines);
+               QStringLiteral(", 40 + i % 3, 8.97, 358.97, 61.03, 420, 'C' || (100 + %1 % 100), 'D' || (1 + %1 % 5), ")
+                   .arg(doc) +
+               dayOf(pg, h, QStringLiteral("(%1 - 1) / %2").arg(doc).arg(kSalesPerMonth),
+                     QStringLiteral("1 + %1 % 28").arg(doc)) +
+               lines);
     run(q, QStringLiteral("INSERT INTO Xs_Invoice_Consign (InvoiceBillMainID, LinkNo, InvoiceBillSubid, ConsignBillMainID, "
                           "ConsignBillSubID, warecode, Quantity) SELECT %1, (i - 1) % %2 + 1, (i - 1) % %2 + 1, %1, "
                           "(i - 1) % %2 + 1, ")
@@ -312,6 +318,7 @@ const char *const kSummaryGrowth = "history stock-summary-growth";
 const char *const kClose = "history month-end-close";
 const char *const kCloseGrowth = "history month-end-close-growth";
 const char *const kSalesLedger = "history sales-detail-ledger";
+const char *const kSalesListGrowth = "history sales-detail-first-screen-growth";
 
 void printHistoryRatios()
 {
@@ -324,6 +331,7 @@ void printHistoryRatios()
     bench::printRatio(historyTimes(), kClose, "close", "key-range", 2);
     bench::printRatio(historyTimes(), kCloseGrowth, "5 years", "1 year", 1.3);
     bench::printRatio(historyTimes(), kSalesLedger, "report", "key-range", 2);
+    bench::printRatio(historyTimes(), kSalesListGrowth, "5 years", "1 year", 1.3);
     std::fflush(stdout);
     historySets().close();
     oneYearSets().close();
@@ -562,6 +570,8 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
     month.dateTo = QDate(2026, 3, 31);
     const ly::SalesReportStatement sales = ly::SalesReportQuery(c.dialect(), {}).saleAccount(month);
     const QVariantList salesDates{month.dateFrom, month.dateTo, month.dateFrom, month.dateTo};
+    const ly::SalesReportStatement salesList =
+        ly::SalesReportQuery(c.dialect(), {}).saleList(month, ly::SalesDimension::Department);
 
     long long aRows = 0, bRows = 0;
     const auto check = [&](const char *what) {
@@ -667,6 +677,16 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                                 },
                                 [&] { return timed([&] { bRows = prepared.rows(kSalesKeyRange, salesDates); }); }));
             check(kSalesLedger);
+            // The sales detail list of 2026.03 by department to its first
+            // screen, as its window reads it (the rows with a department, a
+            // screen's worth with a limit), after five years and after one.
+            keepGrowth(kSalesListGrowth, "the list's first screen after one year shows other rows", false,
+                       [&](ly::Connection &conn, long long &rows) {
+                           const ly::QueryCondition &first = salesList.pieces.first();
+                           rows = conn.query(first.sql + ly::Dialect::limit(kScreenRows), first.args).recordCount();
+                           if (rows != kScreenRows)
+                               throw std::runtime_error("the sales detail list showed less than a screen");
+                       });
 
             const ly::Dialect &d = c.dialect();
             const QString stock = keyRangeLedgerClose(d, QStringLiteral("KF_Ledger"), true,

@@ -210,13 +210,15 @@ void bareSave(ly::Connection &c, bench::PreparedSet &db, long long deliveryId)
     QVariantList args;
     for (int n = 1; n <= kLines; ++n) {
         rows << QStringLiteral("(?, ?, ?, 'THD-BARE', ?, -100, -100, 11.7, -170, -1170, -1000, '', 0.17, 10, "
-                               "11.7, 10, -170, -1170, -1000, ?, ?)");
-        args << n << kBareId << n << QStringLiteral("M%1").arg(n, 4, 10, QLatin1Char('0')) << deliveryId << n;
+                               "11.7, 10, -170, -1170, -1000, ?, ?, ?)");
+        args << n << kBareId << n << QStringLiteral("M%1").arg(n, 4, 10, QLatin1Char('0')) << deliveryId << n
+             << kDate.toString(u"yyyy-MM-dd");
     }
     db.run(QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, OrderBillSubId, "
                             "ConsignCode, wareCode, quantity, Recquantity, taxUnitPrice, taxMoney, wholeMoney, "
                             "consignMoney, remark, taxrate, unitPrice, CapitalTaxUnitPrice, capitalUnitPrice, "
-                            "capitalTax, capitalWhole, capitalMoney, SourceConsignMainID, SourceConsignSubID) VALUES ") +
+                            "capitalTax, capitalWhole, capitalMoney, SourceConsignMainID, SourceConsignSubID, "
+                            "ConsignDate) VALUES ") +
                  rows.join(u','),
          args);
     db.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET kdflag = 1 WHERE ConsignBillMainID = ? AND EXISTS (SELECT 1 "

@@ -90,15 +90,18 @@ void fill(ly::Connection &c)
                .arg(day, period)
                .arg(kCustomers)
                .arg(heads));
-    // Each line with its invoice's codes, as the store writes them.
+    // Each line with its invoice's codes and date, as the store writes them.
+    const QString invoiceDay = pg ? QStringLiteral("DATE '2024-01-01' + (m % 366)")
+                                  : QStringLiteral("date('2024-01-01', '+' || (m % 366) || ' days')");
     run(q, QStringLiteral("INSERT INTO Xs_InvoiceBillSub (InvoiceBillMainID, InvoiceBillSubID, InvoiceCode, wareCode, "
                           "quantity, capitalUnitPrice, capitalMoney, capitalTax, capitalWhole, deptCode, cusCode, "
-                          "personCode) "
+                          "personCode, InvoiceDate) "
                           "SELECT m, l, 'FP' || (1000000 + m), 'M' || ((i - 1) % 50 + 1), 40 + i % 3, 8.97, 358.97, "
-                          "61.03, 420, 'D' || (1 + m % 5), 'C' || (100 + m % %2), 'P' || (1 + m % 10) "
+                          "61.03, 420, 'D' || (1 + m % 5), 'C' || (100 + m % %2), 'P' || (1 + m % 10), %3 "
                           "FROM (SELECT i, (i - 1) / %1 + 1 AS m, (i - 1) % %1 + 1 AS l FROM bench_n) n")
                .arg(kLines)
-               .arg(kCustomers));
+               .arg(kCustomers)
+               .arg(invoiceDay));
     run(q, QStringLiteral("INSERT INTO Xs_Invoice_Consign (InvoiceBillMainID, LinkNo, InvoiceBillSubid, ConsignBillMainID, "
                           "ConsignBillSubID, warecode, Quantity) "
                           "SELECT (i - 1) / %1 + 1, (i - 1) % %1 + 1, (i - 1) % %1 + 1, (i - 1) / %1 + 1, "
@@ -162,8 +165,8 @@ const QString kJoined = QStringLiteral(
 // with their names, in the list's order. Every invoice here has a
 // department (those without one come after these). The lines' index of
 // their department, goods and number gives the order: walked from its
-// start, with each line's invoice read by its key for the range, it reads
-// the lines the screen shows.
+// start, the range checked on each entry's date, it reads the lines the
+// screen shows and their invoices by the key.
 QString firstScreenStatement(const ly::Dialect &dialect)
 {
     return QStringLiteral(
@@ -176,7 +179,7 @@ QString firstScreenStatement(const ly::Dialect &dialect)
                "ON p.PersonCode = m.personCode LEFT JOIN Xs_SellType t ON t.SellTypeCode = m.SellTypeCode "
                "WHERE %1 >= ? AND %1 <= ? AND s.deptCode >= '' "
                "ORDER BY s.deptCode, s.wareCode, s.InvoiceCode, s.InvoiceBillMainID, s.InvoiceBillSubID LIMIT %2")
-        .arg(dialect.orderFirst(QStringLiteral("m.InvoiceDate")));
+        .arg(dialect.orderFirst(QStringLiteral("s.InvoiceDate")));
 }
 
 // The year's figures by department before, in and to the end of the range

@@ -12,6 +12,7 @@ LY_BUILD_PACKAGES=(
   fonts-wqy-microhei
   libssl-dev            # libcrypto: password hashing
   libsqlite3-dev        # many-row inserts bound through SQLite's own handle
+  libpq-dev             # a lost server session told by libpq's own state of the connection
   qt6-translations-l10n # Chinese captions of Qt's standard buttons and dialogs
 )
 

@@ -15,6 +15,14 @@ OperatorRow operatorOf(const RecordSet &rs)
     return OperatorRow{rs.trimmed(u"czybm"), rs.trimmed(u"czymc")};
 }
 
+// No operator's code or name holds a NUL character (no engine's row does:
+// every write refuses it), so text with one names nobody; the statement
+// would refuse it as a value too.
+bool namesNobody(const QString &text)
+{
+    return text.contains(QChar(u'\0'));
+}
+
 } // namespace
 
 ConnectionParams masterConnectionParams(const InstallSettings &settings, const QString &serverText)
@@ -76,6 +84,8 @@ QVector<OperatorRow> listOperators(Connection &conn)
 std::optional<OperatorRow> findOperator(Connection &conn, const QString &typed)
 {
     const QString t = typed.trimmed();
+    if (namesNobody(t))
+        return std::nullopt;
     const QString entryExpr =
         conn.dialect().concat({QStringLiteral("RTRIM(czybm)"), QStringLiteral("'-'"), QStringLiteral("RTRIM(czymc)")});
     const RecordSet rs = conn.query(QStringLiteral("SELECT czybm, czymc FROM Gy_Czygl WHERE czybm = ? OR czymc = ? OR ") +
@@ -90,6 +100,8 @@ std::optional<OperatorRow> findOperator(Connection &conn, const QString &typed)
 
 std::optional<OperatorRow> operatorByCode(Connection &conn, const QString &code)
 {
+    if (namesNobody(code))
+        return std::nullopt;
     const RecordSet rs =
         conn.query(QStringLiteral("SELECT czybm, czymc FROM Gy_Czygl WHERE czybm = ?"), {code.trimmed()});
     if (rs.eof())

@@ -117,6 +117,7 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     pager->query.before = hooks_.first;
     pager->query.after = hooks_.second;
     pager->len.moved = moved_;
+    pager->reader.currentMoved = currentMoved_;
     if (!pager->len.openLength(wholeLimit, knownCount))
         return false;
     // Every column must name a field of the query, as a whole list checks.
@@ -144,6 +145,13 @@ void LookupList::setRowsMovedHook(std::function<void(int, int)> moved)
         pager_->len.moved = moved_;
 }
 
+void LookupList::setCurrentMovedHook(std::function<void(int)> moved)
+{
+    currentMoved_ = std::move(moved);
+    if (pager_)
+        pager_->reader.currentMoved = currentMoved_;
+}
+
 bool LookupList::rowCountEstimated() const
 {
     return pager_ && !pager_->len.lengthKnown;
@@ -151,7 +159,12 @@ bool LookupList::rowCountEstimated() const
 
 bool LookupList::refineRowCount()
 {
-    return pager_ && pager_->len.refineLength();
+    if (!pager_)
+        return false;
+    const std::optional<qint64> n = pager_->len.countWhenIdle();
+    if (n)
+        pager_->reader.counted(*n);
+    return n.has_value();
 }
 
 bool LookupList::settlePlaces()
@@ -159,9 +172,21 @@ bool LookupList::settlePlaces()
     return pager_ && pager_->reader.settle();
 }
 
+void LookupList::setCurrentRow(int row)
+{
+    if (pager_)
+        pager_->reader.setCurrent(row);
+}
+
+void LookupList::followCurrentRow(int row)
+{
+    if (pager_)
+        pager_->reader.followCurrent(row);
+}
+
 void LookupList::countRows()
 {
-    if (pager_ && !pager_->len.lengthKnown)
+    if (pager_)
         pager_->reader.countLength();
 }
 
@@ -221,7 +246,7 @@ int LookupList::pagesRead() const
 
 int LookupList::pagesKept() const
 {
-    return pager_ ? pager_->pages.size() : 0;
+    return pager_ ? pager_->run.pageCount() : 0;
 }
 
 int LookupList::locateCode(const QString &searchText, bool fuzzy, LocatePasses passes) const

@@ -71,16 +71,21 @@ StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const Look
 //
 // A long list is never counted while it opens or locates: its length is an
 // estimate (PostgreSQL's statistics, on SQLite a count kept per connection or
-// the analyzed table's size). Every row asked for by its place is the row
-// that stands there: the rows before it are counted through the key's index
-// from the nearest place known (the top, a page read, a counted end). A row
-// located below the first kCountedRows rows is first numbered from where its
-// key lies between the first and the last key, an estimate that only the
-// scroll bar shows, and the rows read from it by key are numbered on from it;
-// their place is counted when the window is idle (settlePlaces), before a row
-// is read at its place, or where they meet the top or a counted end, and they
-// move there together (the rows moved are told to the rows-moved hook). Pages
-// follow each other by key, so every row shows once and in order.
+// the analyzed table's size). Its rows are read by key next to the rows
+// already read (core/lookup/KeyedPageReader.h), so every row shown stands
+// between the rows next to it as one reading of the list has them, however
+// others add or delete rows meanwhile; a row located is the row of the key
+// the search found. A row far from those read (a drag, Ctrl+End) is read with
+// the rows before it counted from the top as the engine skips to it, or, on
+// the last page, with the list counted in the same statement: it stands at
+// its own place in the list as it now is. A row located far down takes an
+// estimated place that only the scroll bar shows, until it is counted (when
+// the window is idle, settlePlaces, or before a row far from it is read) or
+// the rows read meet the top or the end; the rows move there together (told
+// to the rows-moved hook). The row under the cursor (setCurrentRow) keeps
+// showing the same material: where rows read since hold it elsewhere, it
+// moves there (the current-moved hook), and where they no longer hold it, it
+// stays as it was read, the rows around it read anew.
 class LookupList {
 public:
     // The list's figures (core/lookup/ListShape.h).
@@ -127,9 +132,10 @@ public:
     void setPageLoadHooks(std::function<void()> before, std::function<void()> after);
 
     // Called when the rows from `from` on moved by `delta` places (places
-    // numbered from an estimate counted) or the length changed by `delta`
-    // (from: the old length). It may come while a row is being read: the
-    // grid follows afterwards, not from within the call.
+    // numbered from an estimate counted), or with `delta` 0 when the rows
+    // shown are to be read again (the length changed, `from` the new one, or
+    // the rows kept were read anew). It may come while a row is being read:
+    // the grid follows afterwards, not from within the call.
     void setRowsMovedHook(std::function<void(int from, int delta)> moved);
     // Whether the length is an estimate (a paged list not yet read to its end
     // nor counted).
@@ -144,9 +150,21 @@ public:
     // move to their counted places, told to the rows-moved hook. Answers
     // whether it counted.
     bool settlePlaces();
-    // Counts a paged list whose length is an estimate, now (before a move to
-    // its last row).
+    // Counts a paged list now, with its last page (before a move to its last
+    // row): its length may be an estimate, or others added or deleted rows
+    // since it was counted.
     void countRows();
+    // The row under the grid's cursor (-1: none): a paged list keeps it as it
+    // was read while the rows around it are read anew.
+    void setCurrentRow(int row);
+    // Called when that row moved to another place: the rows read since hold
+    // it elsewhere (others added or deleted rows before it), or its place,
+    // estimated, was counted. Like the rows-moved hook it may come while a
+    // row is being read.
+    void setCurrentMovedHook(std::function<void(int row)> moved);
+    // The grid moved its cursor to follow the moves told: until then the
+    // place it showed the cursor's row at still shows that row.
+    void followCurrentRow(int row);
 
     bool paged() const { return pager_ != nullptr; }
     int rowCount() const;
@@ -198,6 +216,7 @@ private:
     std::unique_ptr<lookup::PagedList> pager_; // a list read by pages (core/lookup/)
     std::pair<std::function<void()>, std::function<void()>> hooks_;
     std::function<void(int, int)> moved_;
+    std::function<void(int)> currentMoved_;
 };
 
 // Runs a lookup query with its "@" bound to the start text as a LIKE prefix.

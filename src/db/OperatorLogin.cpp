@@ -28,6 +28,11 @@ const char *const kKeptFor = "90 days";
 // ever pays for all of it at once.
 constexpr int kSweepRows = 100;
 
+// A right password that ends no refusals is recorded when the operator's
+// last one at its place is older than this: enough to show, for the whole
+// retention, the places he gets in at, at one row a day each.
+const char *const kLetInNoted = "1 day";
+
 // Every function runs with search_path = pg_catalog, pg_temp and names what
 // is not the catalog's by its schema, operators included: nothing another
 // role may have put in public stands in for what these mean while they run
@@ -41,37 +46,68 @@ QStringList functionStatements()
         // and the record of the tries stay unread.
         QStringLiteral("CREATE SCHEMA IF NOT EXISTS ly_login"),
         QStringLiteral("REVOKE ALL ON SCHEMA ly_login FROM PUBLIC"),
+        // Older versions kept a session's challenge and answer under the
+        // server's process id, which comes round again, and replaced them in
+        // place: a later session with the same id waited for a row an open
+        // transaction of an earlier one held. Their rows live a minute, so
+        // the tables are made anew.
+        QStringLiteral(R"sql(DO $ly$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a
+               WHERE a.attrelid = pg_catalog.to_regclass('ly_login.challenge') AND a.attname = 'pid') THEN
+        DROP TABLE ly_login.challenge;
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a
+               WHERE a.attrelid = pg_catalog.to_regclass('ly_login.answer') AND a.attname = 'pid') THEN
+        DROP TABLE ly_login.answer;
+    END IF;
+END
+$ly$)sql"),
+        // A row for each challenge, under its session's key (session_key);
+        // only that session ever takes it, and a later challenge or check of
+        // the session adds a row rather than changing one, so that nothing
+        // another session holds stands in its way.
         QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.challenge ("
-                       "pid integer PRIMARY KEY, operator text NOT NULL, stored text, "
-                       "nonce bytea NOT NULL, asked timestamptz NOT NULL)"),
+                       "id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, session text NOT NULL, "
+                       "operator text NOT NULL, stored text, nonce bytea NOT NULL, asked timestamptz NOT NULL)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS challenge_session ON ly_login.challenge (session)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS challenge_asked ON ly_login.challenge (asked)"),
         QStringLiteral("REVOKE ALL ON ly_login.challenge FROM PUBLIC"),
         // What a check or a change found, kept for its session until the
         // statement that found it has been committed (ly_password_answer).
         QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.answer ("
-                       "pid integer PRIMARY KEY, answer text NOT NULL, xid xid8 NOT NULL, given timestamptz NOT NULL)"),
+                       "id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, session text NOT NULL, "
+                       "answer text NOT NULL, xid xid8 NOT NULL, given timestamptz NOT NULL)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS answer_session ON ly_login.answer (session)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS answer_given ON ly_login.answer (given)"),
         QStringLiteral("REVOKE ALL ON ly_login.answer FROM PUBLIC"),
         // Older versions counted refusals in a row per operator here, whose
         // row every try of the operator waited for; the record of the tries
         // counts them now, per place.
         QStringLiteral("DROP TABLE IF EXISTS ly_login.streak"),
-        // One row per operator and place (the client address, 'local' for
-        // the server's own socket), and one per operator for all places
-        // ('all'): a try holds its row while its proof is compared, and a
-        // try that finds it held is refused at once rather than waiting.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.try_turn ("
-                       "operator text NOT NULL, place text NOT NULL, made timestamptz NOT NULL, "
-                       "PRIMARY KEY (operator, place))"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS try_turn_made ON ly_login.try_turn (made)"),
-        QStringLiteral("REVOKE ALL ON ly_login.try_turn FROM PUBLIC"),
-        // Every refused password tried through a login or a change, and
-        // every right one that ended refusals in a row at its place, for the
-        // owner to read; the throttle counts from it.
+        // Older versions gave a try a turn per operator and place by a row
+        // lock, which the caller's transaction held for as long as it liked;
+        // tries now count from the record alone.
+        QStringLiteral("DROP FUNCTION IF EXISTS ly_login.take_turn(text, text)"),
+        QStringLiteral("DROP TABLE IF EXISTS ly_login.try_turn"),
+        // Every refused password tried through a login or a change, and the
+        // right ones that ended refusals at their place or show that the
+        // operator got in there lately, for the owner to read; the throttle
+        // counts from it.
         QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.password_try ("
                        "id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, operator text NOT NULL, "
                        "tried_at timestamptz NOT NULL, client_addr inet, refused boolean NOT NULL, "
                        "refused_before integer NOT NULL, waited interval NOT NULL)"),
+        // Whether the operator's ceiling held the try back with every place
+        // he had not got in at lately (its wait is then in `waited`).
+        QStringLiteral("ALTER TABLE ly_login.password_try ADD COLUMN IF NOT EXISTS over_ceiling boolean NOT NULL "
+                       "DEFAULT false"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS password_try_operator ON ly_login.password_try (operator, tried_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS password_try_tried_at ON ly_login.password_try (tried_at)"),
+        // The right passwords alone: where an operator got in within the
+        // retention, however many refusals of his the record keeps.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS password_try_let_in ON ly_login.password_try (operator, tried_at) "
+                       "WHERE NOT refused"),
         QStringLiteral("REVOKE ALL ON ly_login.password_try FROM PUBLIC"),
         // The owner's figures for the throttle; an upgrade keeps the ones set
         // and adds the figures older versions did not have.
@@ -89,10 +125,15 @@ QStringList functionStatements()
                        "ON CONFLICT (only_row) DO NOTHING")
             .arg(kFreeTries)
             .arg(QLatin1String(kFirstDelay), QLatin1String(kLongestDelay)),
-        // Older versions recorded every right password: those that ended no
-        // refusals go, and so does what is past the retention, at once here
-        // (the admin's run) rather than a little at each login.
-        QStringLiteral("DELETE FROM ly_login.password_try t WHERE NOT t.refused AND t.refused_before = 0"),
+        // Older versions recorded every right password: of those that ended
+        // no refusals, one a day at each place is enough to show where the
+        // operator gets in, and the rest go; so does what is past the
+        // retention, at once here (the admin's run) rather than a little at
+        // each login.
+        QStringLiteral("DELETE FROM ly_login.password_try t WHERE NOT t.refused AND t.refused_before = 0 AND EXISTS ("
+                       "SELECT 1 FROM ly_login.password_try l WHERE l.operator = t.operator AND NOT l.refused "
+                       "AND l.client_addr IS NOT DISTINCT FROM t.client_addr AND l.tried_at > t.tried_at "
+                       "AND l.tried_at <= t.tried_at + interval '%1')").arg(QLatin1String(kLetInNoted)),
         QStringLiteral("DELETE FROM ly_login.password_try t USING ly_login.throttle h "
                        "WHERE t.tried_at < clock_timestamp() - greatest(h.kept_for, h.counted_for)"),
         // The functions that give answers in one statement are gone: an
@@ -103,6 +144,7 @@ QStringList functionStatements()
         // Replaced by versions that answer with the seconds left (their
         // results changed, which CREATE OR REPLACE cannot do).
         QStringLiteral("DROP FUNCTION IF EXISTS ly_login.take_challenge(text, text)"),
+        QStringLiteral("DROP FUNCTION IF EXISTS ly_login.standing(text, inet, timestamp with time zone)"),
 
         // HMAC-SHA256 (RFC 2104) on the server's own sha256(), so that no
         // extension (pgcrypto) need be installed.
@@ -179,13 +221,45 @@ $ly$)sql")
             .arg(kOperatorCeiling)
             .arg(QLatin1String(kKeptFor)),
 
+        // The key of this session's challenge and answer rows: the server's
+        // process id and a random value the session keeps (the setting
+        // ly_login.session) from its first challenge on, never told to
+        // another. A later session never has an earlier one's, whatever
+        // process id the server gives it; a value the session did not make
+        // here (a default of the role or the database, which every session
+        // of the shared login would start with) names another process and
+        // is not taken. NULL: none yet and `make` false.
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.session_key(make boolean) RETURNS text
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
+DECLARE
+    mine text := pg_backend_pid()::text || ':';
+    kept text := current_setting('ly_login.session', true);
+BEGIN
+    IF starts_with(kept, mine) AND substr(kept, length(mine) + 1) ~ '^[0-9a-f]{8}-([0-9a-f]{4}-){3}[0-9a-f]{12}$' THEN
+        RETURN kept;
+    END IF;
+    IF NOT make THEN
+        RETURN NULL;
+    END IF;
+    kept := mine || gen_random_uuid()::text;
+    PERFORM set_config('ly_login.session', kept, false);
+    RETURN kept;
+END
+$ly$)sql"),
+
         // Where an operator's refusals stand for a try from `addr` at `moment`,
         // counted from the record: those at this place since the last right
         // password there, and those from every place, each within
-        // counted_for. The next try may come once both waits have passed
-        // since the last refusal each counts (not_before; NULL: at once).
+        // counted_for. A place where his right password got in within the
+        // retention and that has no refusal of its own counted is one he is
+        // known at: nothing from elsewhere slows him there. Elsewhere the
+        // next try may come once both waits have passed since the last
+        // refusal each counts (not_before; NULL: at once); over_ceiling, when
+        // the ceiling's is among them. let_in_lately: his right password here
+        // is recorded within the last kLetInNoted.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.standing(op text, addr inet, moment timestamptz,
-    OUT refused_here integer, OUT waited interval, OUT not_before timestamptz, OUT over_ceiling boolean)
+    OUT refused_here integer, OUT waited interval, OUT not_before timestamptz, OUT over_ceiling boolean,
+    OUT let_in_lately boolean)
 LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $ly$
 WITH f AS (SELECT * FROM ly_login.figures()),
 tries AS (
@@ -198,26 +272,23 @@ counted AS (
            max(tried_at) FILTER (WHERE here AND tried_at > ended.since) AS here_last,
            count(*)::integer AS all_n, max(tried_at) AS all_last
     FROM tries, ended WHERE refused),
+let_in AS (
+    SELECT max(t.tried_at) AS last_in FROM ly_login.password_try t, f
+    WHERE t.operator = op AND NOT t.refused AND t.client_addr IS NOT DISTINCT FROM addr
+      AND t.tried_at > moment - greatest(f.kept_for, f.counted_for)),
 waits AS (
-    SELECT c.*, ly_login.wait_for(c.here_n, f.free_tries, f.first_delay, f.longest_delay) AS here_wait,
-           ly_login.wait_for(c.all_n, f.operator_ceiling, f.first_delay, f.longest_delay) AS all_wait,
-           c.all_n >= f.operator_ceiling AS over
-    FROM counted c, f)
-SELECT here_n, greatest(here_wait, all_wait), greatest(here_last + here_wait, all_last + all_wait), over FROM waits
-$ly$)sql"),
-
-        // Takes the turn of an operator at a place for this transaction;
-        // false, at once, when another try holds it. (The insert can wait
-        // only for another try making the same row, and no try sleeps.)
-        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.take_turn(op text, at_place text) RETURNS boolean
-LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
-BEGIN
-    INSERT INTO ly_login.try_turn (operator, place, made) VALUES (op, at_place, clock_timestamp())
-    ON CONFLICT ON CONSTRAINT try_turn_pkey DO NOTHING;
-    PERFORM 1 FROM ly_login.try_turn r WHERE r.operator = op AND r.place = at_place FOR UPDATE SKIP LOCKED;
-    RETURN FOUND;
-END
-$ly$)sql"),
+    SELECT c.*, l.last_in, c.here_n = 0 AND l.last_in IS NOT NULL AS known,
+           ly_login.wait_for(c.here_n, f.free_tries, f.first_delay, f.longest_delay) AS here_wait,
+           ly_login.wait_for(c.all_n, f.operator_ceiling, f.first_delay, f.longest_delay) AS all_wait
+    FROM counted c, let_in l, f)
+SELECT here_n,
+       CASE WHEN known THEN interval '0' ELSE greatest(here_wait, all_wait) END,
+       CASE WHEN known THEN NULL ELSE greatest(here_last + here_wait, all_last + all_wait) END,
+       NOT known AND all_wait > interval '0',
+       coalesce(last_in > moment - interval '%1', false)
+FROM waits
+$ly$)sql")
+            .arg(QLatin1String(kLetInNoted)),
 
         // The whole seconds from `moment` until `due`, at least one.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.seconds_until(due timestamptz, moment timestamptz) RETURNS integer
@@ -226,21 +297,23 @@ SELECT greatest(1, ceil(extract(epoch FROM coalesce(due, moment) - moment)))::in
 $ly$)sql"),
 
         // What is past its time, a bounded number of rows each, skipping
-        // rows another session holds: a cleanup never waits for a try.
+        // rows another session holds: a cleanup never waits for a try, and
+        // what one leaves locked in a transaction kept open nobody needs (a
+        // session takes only its own rows of the last minute).
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.sweep() RETURNS void
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
 DECLARE
     f record;
 BEGIN
     SELECT * INTO f FROM ly_login.figures();
-    DELETE FROM ly_login.challenge c WHERE c.pid IN (
-        SELECT o.pid FROM ly_login.challenge o WHERE o.asked < clock_timestamp() - interval '1 minute'
+    DELETE FROM ly_login.challenge c WHERE c.id IN (
+        SELECT o.id FROM ly_login.challenge o WHERE o.asked < clock_timestamp() - interval '1 minute'
+        LIMIT %1 FOR UPDATE SKIP LOCKED);
+    DELETE FROM ly_login.answer a WHERE a.id IN (
+        SELECT o.id FROM ly_login.answer o WHERE o.given < clock_timestamp() - interval '1 minute'
         LIMIT %1 FOR UPDATE SKIP LOCKED);
     DELETE FROM ly_login.password_try t WHERE t.id IN (
         SELECT o.id FROM ly_login.password_try o WHERE o.tried_at < clock_timestamp() - greatest(f.kept_for, f.counted_for)
-        LIMIT %1 FOR UPDATE SKIP LOCKED);
-    DELETE FROM ly_login.try_turn r WHERE (r.operator, r.place) IN (
-        SELECT o.operator, o.place FROM ly_login.try_turn o WHERE o.made < clock_timestamp() - f.counted_for
         LIMIT %1 FOR UPDATE SKIP LOCKED);
 END
 $ly$)sql")
@@ -257,6 +330,7 @@ DECLARE
     found_code text;
     found_stored text;
     parts record;
+    me text;
     fresh bytea := uuid_send(gen_random_uuid()) || uuid_send(gen_random_uuid());
 BEGIN
     SELECT o.czybm::text, o.czmm INTO found_code, found_stored
@@ -264,11 +338,12 @@ BEGIN
     IF NOT FOUND THEN
         RETURN;
     END IF;
+    me := ly_login.session_key(true);
     PERFORM ly_login.sweep();
-    INSERT INTO ly_login.challenge AS c (pid, operator, stored, nonce, asked)
-    VALUES (pg_backend_pid(), found_code, found_stored, fresh, clock_timestamp())
-    ON CONFLICT ON CONSTRAINT challenge_pkey DO UPDATE
-    SET operator = EXCLUDED.operator, stored = EXCLUDED.stored, nonce = EXCLUDED.nonce, asked = EXCLUDED.asked;
+    DELETE FROM ly_login.challenge c WHERE c.id IN (
+        SELECT o.id FROM ly_login.challenge o WHERE o.session = me FOR UPDATE SKIP LOCKED);
+    INSERT INTO ly_login.challenge (session, operator, stored, nonce, asked)
+    VALUES (me, found_code, found_stored, fresh, clock_timestamp());
     SELECT * INTO parts FROM ly_login.stored_parts(found_stored);
     scheme := parts.scheme;
     rounds := parts.rounds;
@@ -283,15 +358,17 @@ $ly$)sql"),
         // checked: valid, for this operator, and his password still the one
         // the challenge read. A try before the time his refusals set
         // (standing) is refused at once with the seconds left, its proof not
-        // compared and nothing recorded; so is one while another try of his
-        // from the same place (or, over the ceiling, from any place) is being
-        // compared. Nothing here waits: a guess costs no other try anything.
-        // A compared try is recorded when it is refused, or when it is right
-        // and ends refusals at its place.
+        // compared and nothing recorded. Nothing here waits, nor holds what
+        // another try could wait for: tries of one operator from one place at
+        // the same moment are each counted from the record as it stands, and
+        // a right one is never held back by another try. A compared try is
+        // recorded when it is refused, or when it is right and ends refusals
+        // at its place or is his first there for a while.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.take_challenge(code text, proof text,
     OUT stored text, OUT key bytea, OUT nonce bytea, OUT operator text, OUT wait_seconds integer)
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
 DECLARE
+    me text := ly_login.session_key(false);
     pending ly_login.challenge%ROWTYPE;
     addr inet := inet_client_addr();
     moment timestamptz := clock_timestamp();
@@ -299,7 +376,11 @@ DECLARE
     parts record;
     matched boolean;
 BEGIN
-    DELETE FROM ly_login.challenge c WHERE c.pid = pg_backend_pid() RETURNING c.* INTO pending;
+    WITH taken AS (
+        DELETE FROM ly_login.challenge c WHERE c.id IN (
+            SELECT o.id FROM ly_login.challenge o WHERE o.session = me FOR UPDATE SKIP LOCKED)
+        RETURNING c.*)
+    SELECT * INTO pending FROM taken ORDER BY taken.id DESC LIMIT 1;
     IF NOT FOUND OR code IS NULL OR proof IS NULL OR proof !~ '^[0-9a-f]{64}$'
        OR pending.asked < moment - interval '1 minute'
        OR pending.operator::public.citext OPERATOR(public.<>) code::public.citext THEN
@@ -310,30 +391,12 @@ BEGIN
         wait_seconds := ly_login.seconds_until(standing.not_before, moment);
         RETURN;
     END IF;
-    IF NOT ly_login.take_turn(pending.operator, coalesce(host(addr), 'local')) THEN
-        wait_seconds := 1;
-        RETURN;
-    END IF;
-    -- Counted again in turn: a try that held it may have been refused.
-    moment := clock_timestamp();
-    SELECT * INTO standing FROM ly_login.standing(pending.operator, addr, moment);
-    IF standing.over_ceiling THEN
-        IF NOT ly_login.take_turn(pending.operator, 'all') THEN
-            wait_seconds := 1;
-            RETURN;
-        END IF;
-        moment := clock_timestamp();
-        SELECT * INTO standing FROM ly_login.standing(pending.operator, addr, moment);
-    END IF;
-    IF standing.not_before > moment THEN
-        wait_seconds := ly_login.seconds_until(standing.not_before, moment);
-        RETURN;
-    END IF;
     SELECT * INTO parts FROM ly_login.stored_parts(pending.stored);
     matched := parts.key IS NOT NULL AND ly_login.hmac_sha256(parts.key, pending.nonce) = decode(proof, 'hex');
-    IF NOT matched OR standing.refused_here > 0 THEN
-        INSERT INTO ly_login.password_try (operator, tried_at, client_addr, refused, refused_before, waited)
-        VALUES (pending.operator, moment, addr, NOT matched, standing.refused_here, standing.waited);
+    IF NOT matched OR standing.refused_here > 0 OR NOT standing.let_in_lately THEN
+        INSERT INTO ly_login.password_try (operator, tried_at, client_addr, refused, refused_before, waited, over_ceiling)
+        VALUES (pending.operator, moment, addr, NOT matched, standing.refused_here, standing.waited,
+                standing.over_ceiling);
     END IF;
     IF NOT matched THEN
         RETURN;
@@ -345,20 +408,18 @@ BEGIN
 END
 $ly$)sql"),
 
-// Kept for this session, with the transaction that found it.
+        // Kept for this session, with the transaction that found it.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.give_answer(answer text) RETURNS void
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
+DECLARE
+    me text := ly_login.session_key(true);
 BEGIN
-    DELETE FROM ly_login.answer a WHERE a.pid IN (
-        SELECT o.pid FROM ly_login.answer o WHERE o.given < clock_timestamp() - interval '1 minute'
-        LIMIT %1 FOR UPDATE SKIP LOCKED);
-    INSERT INTO ly_login.answer (pid, answer, xid, given)
-    VALUES (pg_backend_pid(), answer, pg_current_xact_id(), clock_timestamp())
-    ON CONFLICT ON CONSTRAINT answer_pkey DO UPDATE
-    SET answer = EXCLUDED.answer, xid = EXCLUDED.xid, given = EXCLUDED.given;
+    DELETE FROM ly_login.answer a WHERE a.id IN (
+        SELECT o.id FROM ly_login.answer o WHERE o.session = me FOR UPDATE SKIP LOCKED);
+    INSERT INTO ly_login.answer (session, answer, xid, given)
+    VALUES (me, answer, pg_current_xact_id(), clock_timestamp());
 END
-$ly$)sql")
-            .arg(kSweepRows),
+$ly$)sql"),
 
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION public.ly_password_check(code text, proof text) RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $ly$
@@ -422,10 +483,15 @@ $ly$)sql"),
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION public.ly_password_answer() RETURNS text
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $ly$
 DECLARE
+    me text := ly_login.session_key(false);
     kept ly_login.answer%ROWTYPE;
 BEGIN
-    DELETE FROM ly_login.answer a WHERE a.pid = pg_backend_pid() RETURNING a.* INTO kept;
-    IF kept.pid IS NULL OR kept.given < clock_timestamp() - interval '1 minute' THEN
+    WITH taken AS (
+        DELETE FROM ly_login.answer a WHERE a.id IN (
+            SELECT o.id FROM ly_login.answer o WHERE o.session = me FOR UPDATE SKIP LOCKED)
+        RETURNING a.*)
+    SELECT * INTO kept FROM taken ORDER BY taken.id DESC LIMIT 1;
+    IF kept.id IS NULL OR kept.given < clock_timestamp() - interval '1 minute' THEN
         RETURN NULL;
     END IF;
     IF pg_xact_status(kept.xid) IS DISTINCT FROM 'committed' THEN
@@ -459,14 +525,14 @@ const char *const kInternal[] = {
     "ly_login.wait_for(integer, integer, interval, interval)",
     "ly_login.figures()",
     "ly_login.standing(text, inet, timestamp with time zone)",
-    "ly_login.take_turn(text, text)",
+    "ly_login.session_key(boolean)",
     "ly_login.seconds_until(timestamp with time zone, timestamp with time zone)",
     "ly_login.sweep()",
     "ly_login.take_challenge(text, text)",
     "ly_login.give_answer(text)",
 };
 const char *const kTables[] = {
-    "ly_login.challenge", "ly_login.answer", "ly_login.try_turn", "ly_login.password_try", "ly_login.throttle",
+    "ly_login.challenge", "ly_login.answer", "ly_login.password_try", "ly_login.throttle",
 };
 
 QString hex(const QByteArray &bytes)

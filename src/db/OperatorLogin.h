@@ -25,27 +25,36 @@ class Connection;
 //              key" + nonce), and stores the new hash while the stored value
 //              is still the one the challenge read.
 // Each nonce serves one verify or change, within a minute, on the session
-// that asked for it. Every other workstation can read the text of this
+// that asked for it (kept under that session's process id and a random value
+// of its own, so that no later session meets it whatever process id the
+// server gives it). Every other workstation can read the text of this
 // session's statements (the driver writes the bound values into it): they
 // hold the proof and, for a change, the new salt, rounds and masked key,
 // never a password, a key, the stored value or the nonce, so what they show
 // can neither be replayed nor tried against guesses.
 //
-// Guessing is held back on the server, and nothing there waits for it: a
-// try is refused at once, its proof not compared, when it comes before the
-// time its operator's refusals set, and its answer says how many seconds are
-// left. The refusals count per operator and place (the client's address; the
+// Guessing is held back on the server, and nothing there waits for it: a try
+// is refused at once, its proof not compared, when it comes before the time
+// its operator's refusals set, and its answer says how many seconds are left.
+// The refusals count per operator and place (the client's address; the
 // server's own socket is one place): after a few in a row at one place each
 // further try from there must come a while after the last refusal, longer
 // after each, until a right password there ends them; and past a ceiling of
 // refusals from all places together every place of that operator is slowed
-// so. No other operator is ever slowed. A refusal counts for a while, then
-// no longer (all figures in ly_login.throttle). Every refused password, and
-// the right one that ends refusals at its place, is recorded in the owner's
-// table ly_login.password_try (operator, time, client address, refused or
-// not, the refusals before it at its place, the wait it came after), which
-// is also what the refusals are counted from; rows past the retention go,
-// a few at each challenge. The answer of a verify or change is read in a
+// so, but those where his right password got in within the retention and that
+// have no refusal of their own counted (the places he is known at). No other
+// operator is ever slowed. A refusal counts for a while, then no longer (all
+// figures in ly_login.throttle). Every refused password, the right one that
+// ends refusals at its place and the first right one there in a day are
+// recorded in the owner's table ly_login.password_try (operator, time, client
+// address, refused or not, the refusals before it at its place, the wait it
+// came after and whether the ceiling set it), which is also what the refusals
+// are counted from; rows past the retention go, a few at each challenge. What
+// a login function writes in its tables only its own session ever adds or
+// takes, and a cleanup skips what another holds, so whatever transaction a caller keeps
+// open nothing of it is waited for; tries of one operator from one place at
+// the same moment are each counted from the record as it stands (so a few at
+// once may each be compared). The answer of a verify or change is read in a
 // statement of its own, and only once the statement that checked the proof
 // has been committed, so that a session cannot roll its try back, with the
 // refusal it recorded, and still learn the answer: both must run outside a
@@ -99,7 +108,7 @@ ChangeAnswer change(Connection &conn, const QString &operatorCode, const QByteAr
 bool lockOperatorRow(Connection &conn, const QString &operatorCode);
 
 // PostgreSQL: makes or replaces the functions, the tables of nonces,
-// answers, turns and tries (in a schema of the owner's that nobody else may
+// answers and tries (in a schema of the owner's that nobody else may
 // use; the throttle's figures are kept once set, and what older versions
 // made is brought to this form) and their rights, EXECUTE
 // for `role` only (none when it is empty: the owner works as the

@@ -18,6 +18,8 @@ bool sameAccountSet(const ConnectionParams &a, const ConnectionParams &b)
 
 } // namespace
 
+ReadersBusy::ReadersBusy() : DbError(DbError::Other, ReaderPool::readersBusyMessage()) {}
+
 ReaderPool::ReaderPool() = default;
 ReaderPool::~ReaderPool() = default;
 
@@ -29,7 +31,7 @@ QString ReaderPool::readersBusyMessage()
 std::unique_ptr<Connection> ReaderPool::take(const ConnectionParams &params, bool *reused)
 {
     if (reading_ >= kMostReaders)
-        throw DbError(DbError::Other, readersBusyMessage());
+        throw ReadersBusy();
     std::unique_ptr<Connection> found;
     for (auto it = idle_.begin(); it != idle_.end();) {
         if (!found && sameAccountSet(it->conn->params(), params)) {

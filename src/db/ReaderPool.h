@@ -16,6 +16,13 @@ class QTimer;
 
 namespace ly {
 
+// A read refused while a workstation's readers are all reading: its text is
+// what the operator reads, and all of it (readersBusyMessage).
+class ReadersBusy : public DbError {
+public:
+    ReadersBusy();
+};
+
 class ReaderPool {
 public:
     static constexpr int kMostReaders = 2;
@@ -29,7 +36,7 @@ public:
     // A connection for a read that begins, counted as reading until give():
     // an idle one opened with `params` (idle connections to another account
     // set, a re-login's, are closed on the way), or a new one opened with
-    // them (`reused` tells which). Throws DbError: Other (readersBusyMessage)
+    // them (`reused` tells which). Throws ReadersBusy (a DbError, Other)
     // while kMostReaders connections are reading; the open's failure.
     std::unique_ptr<Connection> take(const ConnectionParams &params, bool *reused = nullptr);
     // Ends a read begun by take(): its connection kept idle for the next read

@@ -47,13 +47,17 @@ QStringList distinctLineMaterials(const QVector<Line> &lines)
 }
 
 // The first of the layout's required cells line `n` leaves empty (or zero,
-// where the rule asks for a figure), refused at that cell.
+// where the rule asks for a figure), refused at that cell. A figure that is
+// no number at all is not called zero: every caller's number check that
+// follows tells it as such.
 template <class Line>
 std::optional<BillOutcome> requiredCellRefusal(const Line &l, int n, const QVector<LineColumnRule> &rules)
 {
     for (const LineColumnRule &r : rules) {
         const QString cell = l.cell(r.code).trimmed();
-        if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+        const std::optional<Decimal> figure = storedNumber(cell);
+        const bool zero = figure && figure->isZero();
+        if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && zero))
             return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
     }
     return std::nullopt;

@@ -470,7 +470,7 @@ bool EntryGrid::CheckCellRequired(int row)
         QString message;
         if (rule == 1 && text.isEmpty())
             message = own.isEmpty() ? columnTitle(c) + QStringLiteral("不能为空!") : own;
-        else if (rule == 2 && leadingDecimal(text).isZero())
+        else if (rule == 2 && leadingDecimal(text).isZero() && !refusedNoNumber(row, c))
             message = own.isEmpty() ? columnTitle(c) + QStringLiteral("不能为零!") : own;
         int at = c;
         if (message.isEmpty() && c == beginCol() && checkLine) {
@@ -488,6 +488,14 @@ bool EntryGrid::CheckCellRequired(int row)
     }
     Bl_RowChecked = true;
     return true;
+}
+
+// A text that is no number, left in the cell whose own check refused it
+// (the editor closed on it): it is no zero, and what it is the save tells.
+bool EntryGrid::refusedNoNumber(int row, int col) const
+{
+    return !Bl_CellChecked && row == Lng_EditRow && col == Lng_EditCol &&
+           !storedNumber(WglrGrid->TextMatrix(row, col).trimmed());
 }
 
 bool EntryGrid::FinishCellEdit()
@@ -607,6 +615,10 @@ void EntryGrid::focusGridQuietly()
 void EntryGrid::AddRow()
 {
     if (fixedRows || editorVisible())
+        return;
+    // A cell left holding what its check refused is checked again first:
+    // rows are not moved under it.
+    if (!Bl_CellChecked && !CheckGridCell(Lng_EditRow, Lng_EditCol))
         return;
     if (!FinishCellEdit())
         return;
@@ -900,50 +912,6 @@ bool EntryGrid::onComboKey(QKeyEvent *event)
         return moveLeft();
     default:
         return false;
-    }
-}
-
-void EntryGrid::onTextChanged()
-{
-    const bool edited = std::exchange(editorEdited_, false);
-    if (Bl_EditorLoading) {
-        editorText_ = Ydtext->text();
-        return;
-    }
-    const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
-    const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
-    const std::optional<NumberLimit> limit = editorLimit();
-    if (edited) {
-        // What the operator typed or pasted is taken as it stands or not at
-        // all: a pasted "-3" in an unsigned column is never made 3.
-        if (!takesEditAsItStands(Ydtext->text(), spec.Text_Data_Type, limit))
-            RefuseEdit(*Ydtext, editorText_);
-    } else {
-        CleanTextByType(*Ydtext, spec.Text_Data_Type);
-        if (limit)
-            LimitDecimalText(*Ydtext, limit->intDigits, limit->decimals);
-    }
-    editorText_ = Ydtext->text();
-}
-
-std::optional<NumberLimit> EntryGrid::editorLimit() const
-{
-    const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
-    const NumberPrecisions &p = numberPrecisions();
-    int type = spec.Text_Data_Type;
-    if (plainNumbersTakeAccountWidths && (type == TypeUnsignedAmount || type == TypeUnsignedQuantity))
-        type = type == TypeUnsignedAmount ? TypeSignedAmount : TypeSignedQuantity;
-    switch (type) {
-    case TypeSignedAmount:
-        return NumberLimit{p.amount.integerDigits(), p.amount.decimals};
-    case TypeSignedQuantity:
-        return NumberLimit{p.quantity.integerDigits(), p.quantity.decimals};
-    case TypePrice:
-        return NumberLimit{p.price.integerDigits(), p.price.decimals};
-    default:
-        if (spec.Text_Int_Length != 0 || spec.Text_Deci_Length != 0)
-            return NumberLimit{spec.Text_Int_Length, spec.Text_Deci_Length};
-        return std::nullopt;
     }
 }
 

@@ -206,6 +206,7 @@ private:
     // The number limit of the edited column's type.
     std::optional<NumberLimit> editorLimit() const;
     void onEditorFocusOut(bool combo);
+    bool refusedNoNumber(int row, int col) const;
     // Left in an editor: false leaves the key to the editor.
     bool moveLeft();
     // Rows of the data row height: one, every data row, one added at the end

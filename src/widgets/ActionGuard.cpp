@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/ReaderPool.h"
 
 namespace ly {
 
@@ -63,6 +64,9 @@ void failed(const OpenLevels &levels, const std::exception *e, const QString &fa
 
 std::optional<QString> databaseStateMessage(const std::exception *e)
 {
+    // The workstation's own sessions, as a connection limit is the server's.
+    if (const auto *busy = dynamic_cast<const ReadersBusy *>(e))
+        return busy->message();
     if (const auto *db = dynamic_cast<const DbError *>(e)) {
         switch (db->kind()) {
         case DbError::ConnectionLost:

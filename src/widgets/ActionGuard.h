@@ -39,7 +39,9 @@ namespace ly {
 // the server refused for its connection limit, kConnectionLimitMessage with
 // the server's reason); for a Busy
 // database (deadlock, lock timeout) a request to try again; for a row changed
-// by another user a request to read it again; otherwise the action's own
+// by another user a request to read it again; for a report read refused
+// while the workstation's readers all read (ReadersBusy) its own text alone;
+// otherwise the action's own
 // failure message when it gives one (the texts the windows' descriptions
 // give, e.g. "存盘过程中出现未知错误,程序自动恢复保存前状态!"), else a general
 // one, followed by the error's own text on a second line.
@@ -47,7 +49,8 @@ namespace ly {
 // What the operator reads for a failure (e may be nullptr: an unknown exception).
 QString actionFailureMessage(const std::exception *e, const QString &failureMessage = {});
 // The message of a failure that is the database's state rather than the
-// action's (a lost connection, a busy or a changed row); none for others.
+// action's (a lost connection, a busy or a changed row, the readers all
+// reading); none for others.
 std::optional<QString> databaseStateMessage(const std::exception *e);
 // The first line of the failure's own text (empty for an unknown exception).
 QString failureDetail(const std::exception *e);

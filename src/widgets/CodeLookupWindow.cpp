@@ -140,6 +140,7 @@ void LookupDialogBase::locate(bool fuzzy, LocatePasses passes, bool wholeCode)
     const int gridRow = g.FixedRows() + row;
     const int codeCol = std::max(0, layout_.ColOf(codeKey_));
     g.Select(gridRow, codeCol, gridRow, g.Cols() - 1);
+    list_.setCurrentRow(row); // also where the cursor stood at its place already: the grid then tells nothing
     g.setTopRow(gridRow);
     CodeText->setFocus(Qt::OtherFocusReason);
     // A row located far down stands at an estimated place until the keys

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,6 +43,10 @@ PagedGridRows::PagedGridRows(Grid &grid, std::shared_ptr<LookupList> list, const
         if (self)
             self->rowsMoved(from, delta);
     });
+    list_->setCurrentMovedHook([self = QPointer<PagedGridRows>(this)](int row) {
+        if (self)
+            self->currentMoved(row);
+    });
     // Moves told while nothing asks the grid (an idle count) show at once.
     later_ = new QTimer(this);
     later_->setSingleShot(true);
@@ -49,15 +54,30 @@ PagedGridRows::PagedGridRows(Grid &grid, std::shared_ptr<LookupList> list, const
     connect(later_, &QTimer::timeout, this, &PagedGridRows::follow);
     grid_.installEventFilter(this);
     grid_.viewport()->installEventFilter(this);
+    // The list keeps the row under the cursor as it was read; rows the grid
+    // follows to keep their place are the list's own moves.
+    connect(&grid_, &Grid::AfterRowColChange, this, [this](int, int, int newRow, int) {
+        const int row = newRow >= grid_.FixedRows() ? newRow - grid_.FixedRows() : -1;
+        if (following_)
+            list_->followCurrentRow(row);
+        else
+            list_->setCurrentRow(row);
+    });
 }
 
 void PagedGridRows::show()
 {
     const bool redraw = grid_.Redraw();
     grid_.setRedraw(false);
-    grid_.setRows(grid_.FixedRows());
-    if (list_->rowCount() > 0)
-        grid_.AppendRowSource(std::make_shared<ListRows>(list_), list_->rowCount(), map_, rowHeight_);
+    const bool following = following_;
+    {
+        const QScopedValueRollback quiet(following_, true);
+        grid_.setRows(grid_.FixedRows());
+        if (list_->rowCount() > 0)
+            grid_.AppendRowSource(std::make_shared<ListRows>(list_), list_->rowCount(), map_, rowHeight_);
+    }
+    if (!following)
+        list_->setCurrentRow(grid_.Row() >= grid_.FixedRows() ? grid_.Row() - grid_.FixedRows() : -1);
     grid_.setRedraw(redraw);
 }
 
@@ -65,17 +85,29 @@ void PagedGridRows::show()
 // against the rows the grid stood on then, and followed outside the read.
 void PagedGridRows::rowsMoved(int from, int delta)
 {
-    if (!pending_) {
-        pending_ = true;
-        const int first = grid_.FixedRows();
-        row_ = grid_.Row() >= first ? grid_.Row() - first : -1;
-        top_ = std::max(0, grid_.TopRow() - first);
-        later_->start();
-    }
+    note();
     if (row_ >= from)
         row_ = std::max(0, row_ + delta);
     if (top_ >= from)
         top_ = std::max(0, top_ + delta);
+}
+
+// The cursor follows its row; what is in view stays.
+void PagedGridRows::currentMoved(int row)
+{
+    note();
+    row_ = row;
+}
+
+void PagedGridRows::note()
+{
+    if (pending_)
+        return;
+    pending_ = true;
+    const int first = grid_.FixedRows();
+    row_ = grid_.Row() >= first ? grid_.Row() - first : -1;
+    top_ = std::max(0, grid_.TopRow() - first);
+    later_->start();
 }
 
 void PagedGridRows::follow()
@@ -84,6 +116,7 @@ void PagedGridRows::follow()
         return;
     pending_ = false;
     later_->stop();
+    const QScopedValueRollback quiet(following_, true);
     const int col = grid_.Col(), colSel = grid_.ColSel();
     show();
     const int rows = list_->rowCount();
@@ -130,11 +163,11 @@ bool PagedGridRows::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         follow();
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier) && list_->rowCountEstimated()) {
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
             try {
                 list_->countRows();
             } catch (const std::exception &) {
-                // the estimate stays: the key lands on its last row
+                // the length stays: the key lands on its last row
             }
             follow();
         }

@@ -12,15 +12,18 @@ class Grid;
 class LookupList;
 
 // A long list read by pages (LookupList) shown in a grid after its fixed
-// rows: the grid reads the cells from the list as rows come into view, and
-// follows the rows the list moves. When places numbered from an estimate are
-// counted, or the length is mended, the current row and the top row move with
-// the rows they show, so that the row under the cursor stays the same row.
+// rows: the grid reads the cells from the list as rows come into view, tells
+// the list the row under its cursor (which the list keeps as it was read),
+// and follows the rows the list moves. When places numbered from an estimate
+// are counted, or the length is mended, the current row and the top row move
+// with the rows they show, so that the row under the cursor stays the same
+// row.
 // The grid follows before it paints, takes a key, a click or the wheel, and
 // before a window hands back its current row (follow); the rows a paint is
 // to show are read before it paints, so that no paint shows a row at a place
-// it then leaves. Ctrl+End on a list whose length is an estimate counts it
-// first, so that the key lands on the last row.
+// it then leaves. Ctrl+End counts the list first (its length may be an
+// estimate, or others added or deleted rows since), so that the key lands on
+// the last row.
 class PagedGridRows : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +40,8 @@ protected:
 
 private:
     void rowsMoved(int from, int delta);
+    void currentMoved(int row);
+    void note();
     void readShown();
 
     Grid &grid_;
@@ -45,6 +50,7 @@ private:
     int rowHeight_ = -1;
     QTimer *later_ = nullptr;
     bool pending_ = false;
+    bool following_ = false; // the grid moves its cursor to follow the list
     int row_ = -1; // the current data row, as moved
     int top_ = 0;  // the top data row, as moved
 };

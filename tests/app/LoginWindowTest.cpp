@@ -543,6 +543,9 @@ TEST_F(DbLoginWindow, LoginChecksInTheirOrder)
         {QStringLiteral("  "), QStringLiteral("abc"), year + QStringLiteral("-03-05"), {}, unchanged, QStringLiteral("  ")},
         {QStringLiteral("nobody"), QStringLiteral("abc"), year + QStringLiteral("-03-05"), QStringLiteral("无此用户名!"),
          unchanged, QStringLiteral("nobody")},
+        // A code pasted with a NUL character in it names nobody either.
+        {QStringLiteral("00") + QChar(u'\0') + QStringLiteral("1"), QStringLiteral("abc"), year + QStringLiteral("-03-05"),
+         QStringLiteral("无此用户名!"), unchanged, QStringLiteral("00") + QChar(u'\0') + QStringLiteral("1")},
         // The name alone (or the code) is completed to the entry before the checks.
         {QStringLiteral("张三"), QStringLiteral("abc"), year + QStringLiteral("-13-05"),
          QStringLiteral("非法公历日期!(格式:") + today + u')', w.CzrqText, QStringLiteral("001-张三")},

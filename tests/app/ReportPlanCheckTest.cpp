@@ -101,6 +101,26 @@ TEST_F(DbReportPlans, DeliveryDetailFirstScreensWalkTheCodesIndex)
         ADD_FAILURE() << sort.toStdString();
 }
 
+// A summary of a year by any dimension reads that year's lines alone: the
+// lines by their own date's index, their deliveries by theirs or by the key.
+TEST_F(DbReportPlans, DeliverySummariesReadOnlyTheYearsLines)
+{
+    const DeliveryExecutionQuery query(conn().dialect(), {2, 2});
+    DeliveryExecutionConditions c;
+    c.dateFrom = QDate(2024, 1, 1);
+    c.dateTo = QDate(2024, 12, 31);
+    QVector<TracedStatement> summaries;
+    for (const DeliveryDimension d : {DeliveryDimension::Department, DeliveryDimension::Customer,
+                                      DeliveryDimension::Salesperson, DeliveryDimension::Warehouse,
+                                      DeliveryDimension::Delivery, DeliveryDimension::Goods}) {
+        const DeliveryReportStatement st = query.statement(c, DeliveryReportMode::Summary, d);
+        summaries.append({st.sql, st.args});
+    }
+    const std::unique_ptr<Connection> explainer = openSecond();
+    for (const QString &scan : planScans(*explainer, summaries))
+        ADD_FAILURE() << scan.toStdString();
+}
+
 // The sales detail list's first screen, each piece with a screen's limit,
 // by every order it offers, and by department with one asked for: the
 // lines' own index of the order's code, goods and number gives the rows in

@@ -1,4 +1,5 @@
 #include "basedata/Cg_CgwlflSet.h"
+#include "support/ListReadings.h"
 #include "support/Waiting.h"
 #include "basedata/Gy_Material.h"
 #include "basedata/MaterialQuery.h"
@@ -585,4 +586,97 @@ TEST_F(DbMaterialWindow, ALongListShowsEveryRowAtItsPlaceWhereverTheOperatorGoes
     QTest::keyClick(&g, Qt::Key_PageDown);
     expectShownRight("a row clicked, then Page_Down");
     EXPECT_EQ(cursorCode(), truth.at(g.Row() - first));
+}
+
+// While another workstation adds and deletes materials, a long list shows at
+// every place the rows as one reading of the list has them, before or after
+// the writes, never a mix: 100 materials added right after M001500 leave the
+// rows before them at their places whatever the jumps in between, rows
+// deleted before the cursor move no row in view, and the row under the
+// cursor keeps its material through drags, queued keys and Ctrl+End, even
+// once it is deleted (it shows as it was until the panel reads it).
+TEST_F(DbMaterialWindow, ALongListShowsOneReadingWhileAnotherWorkstationAddsAndDeletes)
+{
+    QVariantList values;
+    for (int n = 0; n < 3000; ++n)
+        values << QStringLiteral("M%1").arg(n, 6, 10, QChar(u'0')) << QStringLiteral("贴片%1").arg(n) << QStringLiteral("TP%1").arg(n);
+    conn().insertRows(QStringLiteral("gy_material"), {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")},
+                      values);
+    const auto truth = [&] {
+        QStringList out;
+        const RecordSet all = conn().query(QStringLiteral("SELECT MNumber FROM gy_material ORDER BY MNumber"));
+        for (int r = 0; r < all.recordCount(); ++r)
+            out << all.text(r, 0).trimmed();
+        return out;
+    };
+    const auto addAfter = [&](const QString &code, int n) {
+        QVariantList rows;
+        for (int i = 0; i < n; ++i)
+            rows << QStringLiteral("%1A%2").arg(code).arg(i, 3, 10, QChar(u'0')) << QStringLiteral("加%1%2").arg(code).arg(i)
+                 << QStringLiteral("J%1").arg(i);
+        conn().insertRows(QStringLiteral("gy_material"), {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")},
+                          rows);
+    };
+    Gy_Material &w = openWindow();
+    w.pagedListFrom = 100;
+    w.listPageRows = 40;
+    w.LoadRecords();
+    Grid &g = *w.CzxsGrid;
+    const int first = g.FixedRows();
+    const int col = w.gridLayout().ColOf(u"001");
+    const auto cursorCode = [&] { return g.TextMatrix(g.Row(), col); };
+    QStringList before = truth(), after;
+    const auto jump = [&](int row, const char *what) {
+        g.setTopRow(first + row);
+        EXPECT_TRUE(inOneReading(codesInView(g, col), before, after)) << what;
+    };
+    codesInView(g, col);
+
+    addAfter(QStringLiteral("M001500"), 100);
+    after = truth();
+    jump(2000, "jumped to 2000");
+    // Before the rows added both readings agree.
+    jump(1490, "back to 1490");
+    EXPECT_EQ(g.TextMatrix(first + 1490, col), before.at(1490));
+    EXPECT_EQ(after.at(1490), before.at(1490));
+    jump(900, "on to 900");
+    EXPECT_EQ(g.TextMatrix(first + 900, col), before.at(900));
+
+    // The cursor on a row; rows deleted before it and added at it.
+    g.setRow(first + 1495);
+    const QString held = cursorCode();
+    ASSERT_EQ(held, before.at(1495));
+    before = truth();
+    conn().execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber >= 'M000100' AND MNumber < 'M000200'"));
+    addAfter(held, 20);
+    after = truth();
+    g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 5);
+    EXPECT_TRUE(inOneReading(codesInView(g, col), before, after)) << "dragged away";
+    g.setTopRow(std::max(first, g.Row() - 4));
+    EXPECT_TRUE(inOneReading(codesInView(g, col), before, after)) << "dragged back";
+    EXPECT_EQ(cursorCode(), held);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(&g, Qt::Key_PageDown);
+    EXPECT_TRUE(inOneReading(codesInView(g, col), before, after)) << "ten Page_Down queued";
+    const QString moved = cursorCode();
+    g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 5);
+    EXPECT_TRUE(inOneReading(codesInView(g, col), before, after)) << "dragged";
+    EXPECT_EQ(cursorCode(), moved);
+    g.setTopRow(std::max(first, g.Row() - 4));
+    EXPECT_TRUE(inOneReading(codesInView(g, col), before, after)) << "back at the cursor";
+    EXPECT_EQ(cursorCode(), moved);
+
+    // Its material deleted by the other workstation: it keeps showing it.
+    conn().execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber = ?"), {moved});
+    before = after;
+    after = truth();
+    g.setTopRow(first + 10);
+    EXPECT_TRUE(inOneReading(codesInView(g, col), before, after)) << "dragged to the top";
+    g.setTopRow(std::max(first, g.Row() - 4));
+    codesInView(g, col);
+    EXPECT_EQ(cursorCode(), moved);
+
+    QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(cursorCode(), after.last());
+    EXPECT_TRUE(inOneReading(codesInView(g, col), after, after)) << "Ctrl+End";
 }

@@ -630,9 +630,9 @@ TEST_F(DbPagedLookup, ShortTextSearchOutlivesAReconnectOfAnOpenList)
 // A list longer than the rows whose places are counted: nothing counts it or
 // the keys before a row far down while it opens and locates. A whole code far
 // down is found at an estimated place with its neighbours around it, the end
-// holds the last rows (read at their counted places, which moves the rows
-// located before to theirs), and reading the list from the top shows the
-// whole list, its length exact.
+// holds the last rows (read with the list counted, the rows kept from the
+// estimated place going), and reading the list from the top shows the whole
+// list, its length exact.
 class DbLongLookup : public DbTest {
 protected:
     static constexpr int kRows = 3000;
@@ -671,8 +671,6 @@ TEST_F(DbLongLookup, FarRowsTakeEstimatedPlacesThatReadingMends)
     LookupList paged = open(0, 50);
     ASSERT_TRUE(paged.paged());
     EXPECT_TRUE(paged.rowCountEstimated());
-    std::vector<std::pair<int, int>> moves;
-    paged.setRowsMovedHook([&](int from, int delta) { moves.emplace_back(from, delta); });
 
     // Near the top a place is counted; far down it is estimated.
     EXPECT_EQ(paged.locateCode(code(10), true), 9);
@@ -687,9 +685,13 @@ TEST_F(DbLongLookup, FarRowsTakeEstimatedPlacesThatReadingMends)
     EXPECT_EQ(paged.locate(QStringLiteral("电阻2510"), true), at + 10);
     EXPECT_EQ(paged.code(at + 10), code(2510));
 
-    // Dragged to the end: the last rows.
+    // Dragged to the end: the last rows, read with the list counted; the rows
+    // kept from the estimated place go, and nothing is left to count.
     EXPECT_EQ(paged.code(paged.rowCount() - 1), code(kRows));
     EXPECT_EQ(paged.code(paged.rowCount() - 2), code(kRows - 1));
+    EXPECT_EQ(paged.rowCount(), kRows);
+    EXPECT_FALSE(paged.rowCountEstimated());
+    EXPECT_FALSE(paged.settlePlaces());
 
     // From the top to the end, row by row.
     QStringList read;
@@ -702,7 +704,6 @@ TEST_F(DbLongLookup, FarRowsTakeEstimatedPlacesThatReadingMends)
     EXPECT_EQ(paged.rowCount(), kRows);
     for (int r = 0; r < kRows; r += 97)
         ASSERT_EQ(paged.code(r), whole.code(r)) << r;
-    EXPECT_FALSE(moves.empty());
     EXPECT_LE(paged.pagesKept(), LookupList::kKeptPages);
 }
 
@@ -894,5 +895,73 @@ TEST_F(DbPagedPlaces, EveryPlaceShowsItsOwnRowWhateverTheCodes)
                     ASSERT_EQ(list->code(r), truth.at(r)) << shape.what << (counted ? ", counted" : "") << (settle ? ", settled: " : ": ") << r;
             }
         }
+    }
+}
+
+// A list whose key several rows share is read in pages that keep each key's
+// rows together (a key with more rows than a page whole): scrolled forwards,
+// backwards from the end and around a jump, every row shows once, keys in
+// their order, and a code located is the first row of its key.
+TEST_F(DbPagedPlaces, AListWhoseRowsShareKeysShowsEveryRowOnce)
+{
+    conn().execute(QStringLiteral("DELETE FROM gy_material"));
+    QVariantList values;
+    QList<std::pair<QString, QString>> truth; // key, code
+    int n = 0;
+    for (int group = 0; group < 60; ++group) {
+        const int rows = group % 7 == 3 ? 25 : 1 + group % 4; // some keys hold more rows than a page
+        for (int i = 0; i < rows; ++i, ++n) {
+            const QString key = QStringLiteral("G%1").arg(group, 3, 10, QChar(u'0'));
+            const QString code = QStringLiteral("C%1").arg(n, 4, 10, QChar(u'0'));
+            values << code << QStringLiteral("件%1").arg(n) << QStringLiteral("J%1").arg(n) << key;
+            truth.append({key, code});
+        }
+    }
+    conn().insertRows(QStringLiteral("gy_material"),
+                      {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials"), QStringLiteral("model")}, values);
+    const QVector<LookupColumn> columns{{QStringLiteral("001"), QStringLiteral("model")}, {QStringLiteral("002"), QStringLiteral("MNumber")}};
+    const auto open = [&] {
+        auto list = std::make_unique<LookupList>();
+        EXPECT_TRUE(list->openPaged(conn(), BoundQuery{QStringLiteral("SELECT model, MNumber FROM gy_material ORDER BY model"), {}},
+                                    columns, QStringLiteral("001"), QStringLiteral("002"), 0, 10));
+        return list;
+    };
+    const auto expectEveryRowOnce = [&](const QList<std::pair<QString, QString>> &read, const char *what) {
+        for (qsizetype i = 1; i < read.size(); ++i)
+            ASSERT_LE(read.at(i - 1).first, read.at(i).first) << what << ": " << i;
+        QList<std::pair<QString, QString>> sorted = read;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, truth) << what;
+    };
+    {
+        const auto list = open();
+        QList<std::pair<QString, QString>> read;
+        for (int r = 0; r < list->rowCount(); ++r)
+            read.append({list->code(r), list->name(r)});
+        EXPECT_EQ(list->rowCount(), truth.size());
+        expectEveryRowOnce(read, "forwards");
+    }
+    {
+        const auto list = open();
+        list->countRows();
+        QList<std::pair<QString, QString>> read;
+        for (int r = list->rowCount() - 1; r >= 0; --r)
+            read.prepend({list->code(r), list->name(r)});
+        expectEveryRowOnce(read, "backwards from the end");
+    }
+    {
+        const auto list = open();
+        const int mid = int(truth.size()) / 2;
+        (void)list->code(mid);
+        QList<std::pair<QString, QString>> read;
+        for (int r = mid; r < list->rowCount(); ++r)
+            read.append({list->code(r), list->name(r)});
+        for (int r = mid - 1; r >= 0; --r)
+            read.prepend({list->code(r), list->name(r)});
+        expectEveryRowOnce(read, "around a jump");
+        const int at = list->locate(QStringLiteral("G045"), true);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(list->code(at), QStringLiteral("G045"));
+        EXPECT_NE(list->code(at - 1), QStringLiteral("G045"));
     }
 }

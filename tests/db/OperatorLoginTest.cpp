@@ -97,12 +97,13 @@ protected:
                         {seconds});
     }
 
-    // The owner's record, a line a try: "H01 refused after 3 waited 0 from here".
+    // The owner's record, a line a try: "H01 refused after 3 waited 0 from here"
+    // (" over the ceiling" when the operator's ceiling set its wait).
     QStringList record()
     {
         const RecordSet rs = owner().query(QStringLiteral(
             "SELECT operator, refused, refused_before, CAST(EXTRACT(epoch FROM waited) AS integer) AS waited, "
-            "host(client_addr) AS addr FROM ly_login.password_try ORDER BY tried_at, id"));
+            "host(client_addr) AS addr, over_ceiling FROM ly_login.password_try ORDER BY tried_at, id"));
         QStringList lines;
         for (int i = 0; i < rs.recordCount(); ++i) {
             const QString addr = RecordSet::variantText(rs.at(i, u"addr"));
@@ -111,7 +112,8 @@ protected:
                               rs.at(i, u"refused").toBool() ? QStringLiteral("refused") : QStringLiteral("let in"))
                          .arg(rs.at(i, u"refused_before").toInt())
                          .arg(rs.at(i, u"waited").toInt())
-                         .arg(addr == here_ ? QStringLiteral("here") : addr.isEmpty() ? QStringLiteral("local") : addr);
+                         .arg(addr == here_ ? QStringLiteral("here") : addr.isEmpty() ? QStringLiteral("local") : addr) +
+                     (rs.at(i, u"over_ceiling").toBool() ? QStringLiteral(" over the ceiling") : QString());
         }
         return lines;
     }
@@ -268,48 +270,174 @@ TEST_F(DbLoginThrottle, RefusalsCountWhereTheyCameFromForAnHourAndNeverForAnothe
     }
 }
 
-// The cleanups of a challenge and of an answer delete only rows nobody holds,
-// so a login never waits for a try of another session (as one of an older
-// version that held its rows through its wait); what they skipped goes with a
-// later one. A try while another of the same operator from the same place is
-// being compared is refused at once, never queued.
-TEST_F(DbLoginThrottle, CleanupsSkipRowsAnotherSessionHoldsAndNoTryQueues)
+// The cleanups of a challenge delete only rows nobody holds, so a login
+// never waits for a try of another session (as one of an older version that
+// held its rows through its wait); what they skipped goes with a later one.
+TEST_F(DbLoginThrottle, CleanupsSkipRowsAnotherSessionHolds)
 {
-    const QString herePlace = here_.isEmpty() ? QStringLiteral("local") : here_;
-    owner().execute(QStringLiteral("INSERT INTO ly_login.challenge (pid, operator, stored, nonce, asked) "
-                                   "VALUES (-1, 'H01', '', decode('00', 'hex'), clock_timestamp() - interval '2 minutes')"));
-    owner().execute(QStringLiteral("INSERT INTO ly_login.answer (pid, answer, xid, given) "
-                                   "VALUES (-1, 'refused', pg_current_xact_id(), clock_timestamp() - interval '2 minutes')"));
-    owner().execute(QStringLiteral("INSERT INTO ly_login.try_turn (operator, place, made) VALUES "
-                                   "('H01', '192.0.2.7', clock_timestamp() - interval '2 hours'), ('H01', ?, clock_timestamp())"),
-                    {herePlace});
+    owner().execute(QStringLiteral("INSERT INTO ly_login.challenge (session, operator, stored, nonce, asked) VALUES "
+                                   "(CAST(gen_random_uuid() AS text), 'H01', '', decode('00', 'hex'), clock_timestamp() - interval '2 minutes')"));
+    owner().execute(QStringLiteral("INSERT INTO ly_login.answer (session, answer, xid, given) VALUES "
+                                   "(CAST(gen_random_uuid() AS text), 'refused', pg_current_xact_id(), clock_timestamp() - interval '2 minutes')"));
     plant(kGuessed, QStringLiteral("192.0.2.8"), 1, 91 * 86400.0);
     const auto left = [&] {
         return owner()
-            .scalar(QStringLiteral("SELECT (SELECT count(*) FROM ly_login.challenge WHERE pid = -1) + "
-                                   "(SELECT count(*) FROM ly_login.answer WHERE pid = -1) + "
-                                   "(SELECT count(*) FROM ly_login.try_turn WHERE place = '192.0.2.7') + "
-                                   "(SELECT count(*) FROM ly_login.password_try)"))
+            .scalar(QStringLiteral(
+                "SELECT (SELECT count(*) FROM ly_login.challenge WHERE asked < clock_timestamp() - interval '1 minute') + "
+                "(SELECT count(*) FROM ly_login.answer WHERE given < clock_timestamp() - interval '1 minute') + "
+                "(SELECT count(*) FROM ly_login.password_try WHERE tried_at < clock_timestamp() - interval '90 days')"))
             .toInt();
     };
-    ASSERT_EQ(left(), 4);
+    ASSERT_EQ(left(), 3);
     {
         Transaction held(owner());
-        for (const char *sql : {"SELECT pid FROM ly_login.challenge FOR UPDATE", "SELECT pid FROM ly_login.answer FOR UPDATE",
-                                "SELECT place FROM ly_login.try_turn FOR UPDATE",
+        for (const char *sql : {"SELECT id FROM ly_login.challenge FOR UPDATE", "SELECT id FROM ly_login.answer FOR UPDATE",
                                 "SELECT id FROM ly_login.password_try FOR UPDATE"})
             owner().query(QString::fromLatin1(sql));
         // A workstation that gives up on a lock after 200 ms.
         const auto impatient = openImpatient();
         EXPECT_EQ(tryPassword(*impatient, kBystander, kBystanderPassword).check, PasswordCheck::Matches);
-        const Tried queued = tryPassword(*impatient, kGuessed, kRight);
-        EXPECT_EQ(queued.check, PasswordCheck::TooEarly);
-        EXPECT_EQ(queued.wait, 1);
+        EXPECT_EQ(tryPassword(*impatient, kGuessed, kRight).check, PasswordCheck::Matches);
         held.commit();
     }
-    EXPECT_EQ(left(), 4) << "nothing held was deleted";
+    EXPECT_EQ(left(), 3) << "nothing held was deleted";
     EXPECT_EQ(tryPassword(conn(), kGuessed, kRight).check, PasswordCheck::Matches);
     EXPECT_EQ(left(), 0);
+}
+
+// A session of the login keeps a transaction open in which, once the records
+// had aged, it asked challenges and sent wrong proofs for an operator past
+// his ceiling. What its cleanups, challenges, refusals and answers took stays
+// taken until it ends, and no try waits for any of it (each comes from a
+// workstation that gives up on a lock after 200 ms): not another operator's,
+// nor the named operator's from the place of those proofs or from another,
+// nor another's password change, nor the login of a workstation whose aged
+// challenge that cleanup took.
+TEST_F(DbLoginThrottle, ATransactionTheLoginKeepsOpenHoldsUpNoTry)
+{
+    // The guessed operator got in here before; from elsewhere he was refused
+    // up to his ceiling a while ago.
+    plant(kGuessed, QStringLiteral("here"), 1, 10 * 86400.0, false);
+    plant(kGuessed, QStringLiteral("192.0.2.7"), 50, 120);
+    // A workstation that asked a challenge and left its window open, another
+    // session's answer, the record's oldest rows: all aged.
+    const auto waiting = openImpatient();
+    ASSERT_TRUE(OperatorLogin::challenge(*waiting, kGuessed));
+    owner().execute(QStringLiteral("UPDATE ly_login.challenge SET asked = asked - interval '2 minutes'"));
+    owner().execute(QStringLiteral("INSERT INTO ly_login.answer (session, answer, xid, given) VALUES "
+                                   "(CAST(gen_random_uuid() AS text), 'refused', pg_current_xact_id(), clock_timestamp() - interval '2 minutes')"));
+    plant(kGuessed, QStringLiteral("192.0.2.8"), 3, 91 * 86400.0);
+
+    const auto holder = openSecond();
+    Transaction kept(*holder);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(OperatorLogin::challenge(*holder, kGuessed));
+        holder->scalar(QStringLiteral("SELECT public.ly_password_check(CAST(? AS text), CAST(? AS text))"),
+                       {kGuessed, QString(64, u'0')});
+    }
+    // Every aged row is there still, and held.
+    const struct {
+        const char *table, *aged;
+        int rows;
+    } aged[] = {{"challenge", "asked < clock_timestamp() - interval '1 minute'", 1},
+                {"answer", "given < clock_timestamp() - interval '1 minute'", 1},
+                {"password_try", "tried_at < clock_timestamp() - interval '90 days'", 3}};
+    for (const auto &a : aged) {
+        SCOPED_TRACE(a.table);
+        const QString rows = QStringLiteral("SELECT 1 FROM ly_login.%1 WHERE %2").arg(QLatin1String(a.table), QLatin1String(a.aged));
+        EXPECT_EQ(owner().scalar(QStringLiteral("SELECT count(*) FROM (%1) s").arg(rows)).toInt(), a.rows);
+        EXPECT_EQ(owner().scalar(QStringLiteral("SELECT count(*) FROM (%1 FOR UPDATE SKIP LOCKED) s").arg(rows)).toInt(), 0);
+    }
+
+    const auto impatient = openImpatient();
+    EXPECT_EQ(tryPassword(*impatient, kBystander, kBystanderPassword).check, PasswordCheck::Matches);
+    EXPECT_EQ(tryPassword(*impatient, kGuessed, kRight).check, PasswordCheck::Matches) << "where the wrong proofs came from";
+    if (std::optional<ConnectionParams> socket = socketParams()) {
+        socket->lockTimeoutMs = 200;
+        Connection elsewhere;
+        elsewhere.open(*socket);
+        EXPECT_EQ(tryPassword(elsewhere, kGuessed, kRight).check, PasswordCheck::Matches) << "from another place";
+    }
+    EXPECT_EQ(CheckOperatorPassword(*waiting, kGuessed, kRight), PasswordCheck::Matches)
+        << "the workstation whose aged challenge was taken";
+    EXPECT_EQ(ChangeOperatorPassword(*impatient, kBystander, kBystanderPassword, QStringLiteral("k-new"), QDate(2024, 5, 6)),
+              PasswordChange::Stored);
+    kept.rollback();
+}
+
+// A guesser elsewhere never slows an operator where his right password got
+// in within the record's retention and no refusal of that place's own
+// counts; the ceiling still slows the places he is not known at, and the
+// owner's record says when it did. 55 refusals from another address in the
+// hour, then the operator here.
+TEST_F(DbLoginThrottle, GuessesElsewhereNeverSlowAnOperatorWhereHeIsKnown)
+{
+    struct Case {
+        const char *what;
+        double letInAgo;      // his right password here, seconds ago (< 0: never)
+        int typosHere;        // refusals here since, 10 seconds ago
+        double guessedAgo;    // the 55 refusals from elsewhere, seconds ago
+        PasswordCheck expected;
+        int wait;             // TooEarly: the ceiling's wait (55 refusals: 32 s; 56: 60 s)
+        const char *recorded; // the record's last line after the try, nullptr: the try is not recorded
+    };
+    const Case cases[] = {
+        {"known here for 10 days", 10 * 86400.0, 0, 0, PasswordCheck::Matches, 0, "H01 let in after 0 waited 0 from here"},
+        {"known here, in an hour ago", 3600, 0, 0, PasswordCheck::Matches, 0, nullptr},
+        {"in here 91 days ago, past the retention", 91 * 86400.0, 0, 0, PasswordCheck::TooEarly, 32, nullptr},
+        {"known here but a refusal here since", 10 * 86400.0, 1, 0, PasswordCheck::TooEarly, 60, nullptr},
+        {"never here", -1, 0, 0, PasswordCheck::TooEarly, 32, nullptr},
+        {"never here, the guesses two minutes ago", -1, 0, 120, PasswordCheck::Matches, 0,
+         "H01 let in after 0 waited 32 from here over the ceiling"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        owner().execute(QStringLiteral("DELETE FROM ly_login.password_try"));
+        if (c.letInAgo >= 0)
+            plant(kGuessed, QStringLiteral("here"), 1, c.letInAgo, false);
+        plant(kGuessed, QStringLiteral("192.0.2.7"), 55, c.guessedAgo);
+        plant(kGuessed, QStringLiteral("here"), c.typosHere, 10);
+        const QStringList before = record();
+        const Tried t = tryPassword(conn(), kGuessed, kRight);
+        EXPECT_EQ(t.check, c.expected);
+        if (c.expected == PasswordCheck::TooEarly) {
+            EXPECT_LE(t.wait, c.wait);
+            EXPECT_GE(t.wait, c.wait - 7);
+        }
+        const QStringList after = record();
+        if (c.recorded) {
+            ASSERT_EQ(after.size(), before.size() + 1);
+            EXPECT_EQ(after.last(), QString::fromUtf8(c.recorded));
+        } else {
+            EXPECT_EQ(after.size(), before.size() - (c.letInAgo > 90 * 86400.0 ? 1 : 0));
+        }
+        EXPECT_EQ(tryPassword(conn(), kBystander, kBystanderPassword).check, PasswordCheck::Matches);
+    }
+}
+
+// Right passwords of one operator from one place at the same moment all get
+// in, as one after the other would, whether wrong ones (fewer than the free
+// ones) came before them or none: a right password is never told that too
+// many wrong ones came.
+TEST_F(DbLoginThrottle, RightLoginsAtOnceFromOnePlaceAllGetIn)
+{
+    for (const int refusedBefore : {0, 4}) {
+        SCOPED_TRACE(refusedBefore);
+        owner().execute(QStringLiteral("DELETE FROM ly_login.password_try"));
+        plant(kGuessed, QStringLiteral("here"), refusedBefore, 30);
+        for (int round = 0; round < 5; ++round) {
+            std::atomic<int> matched{0};
+            const QStringList errors = runOnWorkstations(params(), 8, [&](Connection &c, int) {
+                const Tried t = tryPassword(c, kGuessed, kRight);
+                if (t.check == PasswordCheck::Matches)
+                    ++matched;
+                else
+                    ADD_FAILURE() << "answered " << int(t.check) << " (wait " << t.wait << ")";
+            });
+            EXPECT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
+            EXPECT_EQ(matched.load(), 8);
+        }
+    }
 }
 
 // The record drops tries past its retention (never before the hour they
@@ -336,7 +464,8 @@ TEST_F(DbLoginThrottle, TheRecordKeepsTriesForItsRetention)
         plant(kGuessed, QStringLiteral("192.0.2.3"), 1, c.keptSeconds, false, 1);
         EXPECT_EQ(tryPassword(conn(), kBystander, kBystanderPassword).check, PasswordCheck::Matches);
         EXPECT_EQ(record(), (QStringList{QStringLiteral("H01 refused after 0 waited 0 from 192.0.2.2"),
-                                         QStringLiteral("H01 let in after 1 waited 0 from 192.0.2.3")}));
+                                         QStringLiteral("H01 let in after 1 waited 0 from 192.0.2.3"),
+                                         QStringLiteral("K01 let in after 0 waited 0 from here")}));
     }
 }
 
@@ -423,7 +552,9 @@ TEST_F(DbLoginThrottle, AKilledGuessingClientLeavesNoSessionWorking)
 // Five connections guess one operator for more than a minute. Meanwhile
 // another operator logs in, and so does the guessed one from another place,
 // each time at once (on a workstation that gives up on a lock after 200 ms);
-// the guesses stay as slow as from one place alone.
+// the guesses stay as slow as from one place alone, but for those that came
+// at the same moment as another, each counted from the record as it stood:
+// never more than the five guessers on one count.
 TEST_F(DbLoginThrottle, FiveGuessersForOverAMinuteHoldUpNoOtherLogin)
 {
     // The guesses come over the server's own socket where the test reaches
@@ -470,31 +601,52 @@ TEST_F(DbLoginThrottle, FiveGuessersForOverAMinuteHoldUpNoOtherLogin)
     EXPECT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
     EXPECT_GT(early.load(), 0);
 
-    // Each refusal at the guessers' place came only after the wait its refusals
-    // before it set, whichever of the five sent it (the server's own times).
+    // Each refusal at the guessers' place that had counted every one before
+    // it came only after the wait they set, whichever of the five sent it
+    // (the server's own times); one that came sooner was counted before the
+    // one ahead of it was in the record, and no count served more than the
+    // five at once.
     const RecordSet spacing = owner().query(
-        QStringLiteral("SELECT count(*) AS refusals, count(*) FILTER (WHERE gap < waited) AS too_soon FROM ("
-                       " SELECT tried_at - lag(tried_at) OVER (ORDER BY tried_at) AS gap, waited"
+        QStringLiteral("SELECT count(*) AS refusals, count(*) FILTER (WHERE gap < waited AND refused_before = n - 1) AS too_soon,"
+                       " max(on_count) AS most_on_one_count FROM ("
+                       " SELECT tried_at - lag(tried_at) OVER w AS gap, waited, refused_before, row_number() OVER w AS n,"
+                       " count(*) OVER (PARTITION BY refused_before) AS on_count"
                        " FROM ly_login.password_try WHERE operator = 'H01' AND refused"
-                       " AND client_addr IS NOT DISTINCT FROM CAST(? AS inet)) g"),
+                       " AND client_addr IS NOT DISTINCT FROM CAST(? AS inet) WINDOW w AS (ORDER BY tried_at, id)) g"),
         {socket ? QVariant() : addressOf(QStringLiteral("here"))});
     EXPECT_EQ(spacing.toInt(u"refusals"), compared.load());
     EXPECT_GE(compared.load(), 6);
     EXPECT_EQ(spacing.toInt(u"too_soon"), 0);
-    EXPECT_EQ(owner().scalar(QStringLiteral("SELECT count(*) FROM ly_login.password_try WHERE operator = 'K01' "
-                                            "OR NOT refused")).toInt(), 0)
+    EXPECT_LE(spacing.toInt(u"most_on_one_count"), 5);
+    EXPECT_EQ(owner().scalar(QStringLiteral("SELECT count(*) FROM ly_login.password_try WHERE (operator = 'K01' AND refused) "
+                                            "OR (NOT refused AND refused_before > 0)")).toInt(), 0)
         << "no honest login was refused, nor did one end refusals";
 }
 
-// An account set as an older version left it: refusals in a row per operator
+// An account set as older versions left it: refusals in a row per operator
 // in a table of their own, the owner's figures without the newer ones, every
-// right password recorded, and the challenge's take with the results of
-// then. The upgrade brings it to this form and keeps the owner's figures and
-// the refusals of the record.
+// right password recorded, challenges and answers under the server's process
+// id, turns in rows of their own, and the functions of then. The upgrade
+// brings it to this form and keeps the owner's figures and the refusals of
+// the record.
 TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
 {
     for (const char *sql : {
-             "DROP TABLE ly_login.try_turn",
+             "DROP TABLE ly_login.challenge",
+             "CREATE TABLE ly_login.challenge (pid integer PRIMARY KEY, operator text NOT NULL, stored text, "
+             "nonce bytea NOT NULL, asked timestamptz NOT NULL)",
+             "DROP TABLE ly_login.answer",
+             "CREATE TABLE ly_login.answer (pid integer PRIMARY KEY, answer text NOT NULL, xid xid8 NOT NULL, "
+             "given timestamptz NOT NULL)",
+             "CREATE TABLE ly_login.try_turn (operator text NOT NULL, place text NOT NULL, made timestamptz NOT NULL, "
+             "PRIMARY KEY (operator, place))",
+             "CREATE FUNCTION ly_login.take_turn(op text, at_place text) RETURNS boolean LANGUAGE sql AS 'SELECT true'",
+             "DROP FUNCTION ly_login.standing(text, inet, timestamptz)",
+             "CREATE FUNCTION ly_login.standing(op text, addr inet, moment timestamptz, OUT refused_here integer, "
+             "OUT waited interval, OUT not_before timestamptz, OUT over_ceiling boolean) LANGUAGE sql "
+             "AS 'SELECT 0, interval ''0'', NULL::timestamptz, false'",
+             "ALTER TABLE ly_login.password_try DROP COLUMN over_ceiling",
+             "DROP INDEX ly_login.password_try_let_in",
              "DROP TABLE ly_login.throttle",
              "DROP INDEX ly_login.password_try_operator",
              "DROP INDEX ly_login.password_try_tried_at",
@@ -516,6 +668,13 @@ TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
     OperatorLogin::install(owner(), settings().user);
 
     EXPECT_TRUE(owner().scalar(QStringLiteral("SELECT to_regclass('ly_login.streak') IS NULL")).toBool());
+    EXPECT_TRUE(owner().scalar(QStringLiteral("SELECT to_regclass('ly_login.try_turn') IS NULL")).toBool());
+    EXPECT_TRUE(owner().scalar(QStringLiteral("SELECT to_regprocedure('ly_login.take_turn(text, text)') IS NULL")).toBool());
+    EXPECT_EQ(owner()
+                  .scalar(QStringLiteral("SELECT string_agg(attname, ' ' ORDER BY attnum) FROM pg_attribute "
+                                         "WHERE attrelid = 'ly_login.challenge'::regclass AND attnum > 0"))
+                  .toString(),
+              QStringLiteral("id session operator stored nonce asked"));
     const RecordSet figures = owner().query(QStringLiteral(
         "SELECT free_tries, CAST(first_delay AS text) AS first_delay, CAST(longest_delay AS text) AS longest_delay, "
         "CAST(counted_for AS text) AS counted_for, operator_ceiling, CAST(kept_for AS text) AS kept_for FROM ly_login.throttle"));

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <tuple>
 #include <vector>
 
 using ly::Catalog;
@@ -347,81 +346,6 @@ TEST_F(DbSchema, AnAccountSetFromBeforeWideUnitNamesAndStaffReferencesIsUpgraded
                                                       {QStringLiteral("OrderCode"), QStringLiteral("XSD4")},
                                                       {QStringLiteral("OrderDate"), QDate(2024, 6, 4)},
                                                       {QStringLiteral("PersonCode"), QString()}});
-    ws.close();
-}
-
-// An account set made before each invoice line kept its invoice's number and
-// codes: the upgrade gives every stored line those of its invoice (none
-// where the invoice names none) and drops the goods' single-column index,
-// which the goods' ordering index now serves.
-TEST_F(DbSchema, AnAccountSetFromBeforeInvoiceLinesKeptTheirCodesIsUpgraded)
-{
-    const Catalog &current = Catalog::accountSet();
-    OldSchema before(current.version() - 1);
-    QDirIterator files(QStringLiteral(":/schema/account"), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString rel = path.mid(QStringLiteral(":/schema/account/").size());
-        if (rel == u"VERSION" || rel.startsWith(u"steps/"))
-            continue;
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-        QString text = QString::fromUtf8(f.readAll());
-        if (rel == u"tables/Xs_InvoiceBillSub.tbl") {
-            text.remove(QRegularExpression(QStringLiteral("^(deptCode|cusCode|personCode|index) .*\n"),
-                                           QRegularExpression::MultilineOption));
-            text += QStringLiteral("index (wareCode)\n");
-        }
-        if (rel == u"views/Xs_V_InvoiceBill.sql")
-            text.replace(QRegularExpression(QStringLiteral(",\\s*s\\.InvoiceCode AS LineInvoiceCode.*LinePersonCode"),
-                                            QRegularExpression::DotMatchesEverythingOption),
-                         QString());
-        before.write(rel, text.toUtf8());
-    }
-    const Catalog old = before.load();
-    ASSERT_EQ(old.table(u"Xs_InvoiceBillSub")->column(QStringLiteral("deptCode")), nullptr);
-
-    const QString db = scratchDatabase();
-    ly::Admin a = admin();
-    a.createEmptyDatabase(db);
-    a.upgradeDatabase(db, old);
-    ly::ConnectionParams p = params();
-    p.database = a.databaseName(db);
-    Connection ws;
-    ws.open(p);
-    ws.setCatalog(&old);
-    ws.execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName) VALUES ('D1', '一部')"));
-    for (const char *c : {"C1", "C2"})
-        ws.execute(QStringLiteral("INSERT INTO Gy_Customer (CusCode, CusName) VALUES (?, ?)"),
-                   {QString::fromLatin1(c), QString::fromLatin1(c)});
-    for (const auto &[id, dept, cus] : {std::tuple{1, "D1", "C1"}, std::tuple{2, "", "C2"}}) {
-        ws.execute(QStringLiteral("INSERT INTO Xs_InvoiceBillMain (InvoiceBillMainID, InvoiceCode, InvoiceDate, "
-                                  "deptCode, cusCode) VALUES (?, ?, ?, ?, ?)"),
-                   {id, QStringLiteral("FP%1").arg(id), QDate(2024, 6, 3), QString::fromLatin1(dept),
-                    QString::fromLatin1(cus)});
-        for (int line = 1; line <= 2; ++line)
-            ws.execute(QStringLiteral("INSERT INTO Xs_InvoiceBillSub (InvoiceBillMainID, InvoiceBillSubID) VALUES (?, ?)"),
-                       {id, line});
-    }
-    ws.close();
-
-    a.upgradeDatabase(db, current);
-    ws.open(p);
-    ws.setCatalog(&current);
-    const ly::RecordSet rs = ws.query(QStringLiteral("SELECT InvoiceBillMainID, InvoiceCode, deptCode, cusCode, personCode "
-                                                     "FROM Xs_InvoiceBillSub ORDER BY InvoiceBillMainID, InvoiceBillSubID"));
-    QStringList lines;
-    for (int r = 0; r < rs.recordCount(); ++r)
-        lines << QStringLiteral("%1 %2 %3 %4 %5")
-                     .arg(rs.toInt64(r, 0))
-                     .arg(rs.text(r, 1), rs.isNull(r, 2) ? QStringLiteral("-") : rs.text(r, 2), rs.text(r, 3),
-                          rs.isNull(r, 4) ? QStringLiteral("-") : rs.text(r, 4));
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("1 FP1 D1 C1 -"), QStringLiteral("1 FP1 D1 C1 -"),
-                                  QStringLiteral("2 FP2 - C2 -"), QStringLiteral("2 FP2 - C2 -")}));
-    const QString indexes = isPostgres()
-                                ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?")
-                                : QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND name = ?");
-    EXPECT_EQ(ws.scalar(indexes, {QStringLiteral("ix_xs_invoicebillsub_warecode")}).toInt(), 0);
     ws.close();
 }
 

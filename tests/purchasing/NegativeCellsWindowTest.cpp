@@ -2,8 +2,9 @@
 // amount take the minus, typed or pasted, so that the check's message is
 // told and the cell keeps the negative text; a column that takes no minus
 // refuses a pasted one as a whole rather than dropping it. A figure pasted
-// into an invoice that is no number is refused as it stands, and a material
-// repeated on a later line is told there by the save, cursor and all.
+// that is no number is refused as it stands and told as no number by the
+// save, and a material repeated on a later line is told there by the save,
+// cursor and all.
 #include "purchasing/invoices/PurchaseInvoiceFixture.h"
 #include "sales/DocumentWindowDriving.h"
 
@@ -174,39 +175,86 @@ TEST_F(DbNegativeCells, APasteAColumnCannotTakeLeavesTheCellAsItWas)
     }
 }
 
-// Texts that are no number pasted into the price, amount and amount with tax
-// of both invoice grids: each is told "请输入数字!" and stays in its cell as
-// pasted, and the line's other figures stay as they were.
-TEST_F(DbNegativeCells, AFigurePastedIntoAnInvoiceThatIsNoNumberIsRefusedAsPasted)
+// Texts that are no number pasted into every figure column of the order,
+// the receipt notice and both invoice grids: each is told "请输入数字!" and
+// stays in its cell as pasted (a digits limit that would cut "1.2.3" does
+// not drop it), and the line's other figures stay as they were. 保存 with
+// the editor still open checks the cell again, and so does 增行 with the
+// editor closed on the refused text; 保存 then tells the line and that the
+// figure must be a number.
+TEST_F(DbNegativeCells, AFigurePastedThatIsNoNumberIsRefusedAsPastedAndSavedAsNoNumber)
 {
+    // Two decimals of quantity and amount: "1.2.3" is more than they hold.
+    setNumberPrecisions({{16, 2}, {16, 2}, {16, 4}});
+    struct Figure {
+        const char *code, *caption;
+    };
     const struct {
         Sheet grid;
-        const char *quantity;
-        std::vector<const char *> figures;
-    } grids[] = {{Sheet::OrdinaryInvoice, "005", {"006", "007"}}, {Sheet::VatInvoice, "006", {"007", "008", "010"}}};
-    const char *const texts[] = {"abc", "\u22123", "\uff15"};
+        int supplierField;
+        const char *quantity, *price, *table;
+        std::vector<Figure> figures;
+    } grids[] = {
+        {Sheet::Order, PoFieldSupplier, "005", "006", "Cg_OrderFormMain",
+         {{"005", "数量"}, {"006", "含税单价"}, {"007", "价税合计"}}},
+        {Sheet::ReceiptNotice, RnFieldSupplier, "006", "007", "Cg_PurReciptMain",
+         {{"006", "数量"}, {"007", "单价"}, {"008", "金额"}}},
+        {Sheet::OrdinaryInvoice, IvFieldSupplier, "005", "006", "Cg_InvoiceMain",
+         {{"005", "数量"}, {"006", "单价"}, {"007", "金额"}}},
+        {Sheet::VatInvoice, IvFieldSupplier, "006", "007", "Cg_InvoiceMain",
+         {{"005", "税率"}, {"006", "数量"}, {"007", "单价"}, {"008", "金额"}, {"010", "价税合计"}}},
+    };
+    const char *const texts[] = {"1.2.3", "abc", "\u22123", "\uff15"};
     for (const auto &g : grids) {
-        for (const char *code : g.figures) {
+        const QString table = QString::fromLatin1(g.table);
+        for (const Figure &f : g.figures) {
             for (const char *text : texts) {
-                SCOPED_TRACE(std::string(nameOf(g.grid)) + " " + code + " " + text);
+                SCOPED_TRACE(std::string(nameOf(g.grid)) + " " + f.code + " " + text);
+                const QString code = QString::fromLatin1(f.code), pasted = QString::fromUtf8(text);
                 DocumentWindow &w = opened(g.grid);
+                w.setHeaderValue(g.supplierField, QStringLiteral("艾睿电子"), QStringLiteral("S001"));
                 typeCell(w, 1, QString::fromLatin1(g.quantity), QStringLiteral("4"));
-                typeCell(w, 1, QString::fromLatin1(g.figures.front()), QStringLiteral("10.5"));
+                typeCell(w, 1, QString::fromLatin1(g.price), QStringLiteral("10.5"));
+                const int row = w.entry->rowOfLine(1);
                 QStringList before;
-                for (int col = w.entry->beginCol(); col < w.WglrGrid->Cols(); ++col)
-                    before << w.WglrGrid->TextMatrix(w.entry->rowOfLine(1), col);
+                for (int col = 0; col < w.WglrGrid->Cols(); ++col)
+                    before << w.WglrGrid->TextMatrix(row, col);
                 const qsizetype told = ui->texts().size();
                 ui->answer(ResultOk);
-                pasteCell(w, 1, QString::fromLatin1(code), QString::fromUtf8(text));
+                pasteCell(w, 1, code, pasted);
                 ASSERT_EQ(ui->texts().size(), told + 1) << ui->texts().join(u'|').toStdString();
                 EXPECT_EQ(ui->texts().last(), QStringLiteral("请输入数字!"));
-                EXPECT_EQ(cell(w, 1, QString::fromLatin1(code)), QString::fromUtf8(text));
-                for (int col = w.entry->beginCol(); col < w.WglrGrid->Cols(); ++col) {
-                    if (col != w.entry->colOf(QString::fromLatin1(code))) {
-                        EXPECT_EQ(w.WglrGrid->TextMatrix(w.entry->rowOfLine(1), col), before[col - w.entry->beginCol()])
-                            << "column " << col;
+                EXPECT_EQ(cell(w, 1, code), pasted);
+                for (int col = 0; col < w.WglrGrid->Cols(); ++col) {
+                    if (col != w.entry->colOf(code)) {
+                        EXPECT_EQ(w.WglrGrid->TextMatrix(row, col), before[col]) << "column " << col;
                     }
                 }
+
+                const int stored = conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+                ui->answer(ResultOk);
+                w.runToolbarAction(QStringLiteral("bc"));
+                EXPECT_EQ(ui->texts().last(), QStringLiteral("请输入数字!")) << "the open editor's cell checked again";
+                ASSERT_TRUE(w.entry->editorVisible());
+                QTest::keyClick(w.entry->Ydtext, Qt::Key_Escape);
+                ASSERT_FALSE(w.entry->editorVisible());
+                // No row is added under the refused text.
+                const int rows = w.WglrGrid->Rows();
+                const qsizetype toldBefore = ui->texts().size();
+                ui->answer(ResultOk);
+                w.runToolbarAction(QStringLiteral("zh"));
+                ASSERT_EQ(ui->texts().size(), toldBefore + 1);
+                EXPECT_EQ(ui->texts().last(), QStringLiteral("请输入数字!"));
+                EXPECT_EQ(w.WglrGrid->Rows(), rows);
+                EXPECT_EQ(cell(w, 1, code), pasted);
+                ASSERT_TRUE(w.entry->editorVisible());
+                QTest::keyClick(w.entry->Ydtext, Qt::Key_Escape);
+                ui->answer(ResultOk);
+                w.runToolbarAction(QStringLiteral("bc"));
+                EXPECT_EQ(ui->texts().last(), QStringLiteral("(第 1 条单据分录)-%1必须为数字!").arg(QString::fromUtf8(f.caption)));
+                EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+                EXPECT_EQ(cell(w, 1, code), pasted);
+                EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), stored);
             }
         }
     }

@@ -2,10 +2,12 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "db/SnapshotRead.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
 #include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
+#include "support/Waiting.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 
@@ -306,6 +308,32 @@ TEST_F(DbReportWindow, ASliceThatFailsLeavesNothingOfTheRunAndSaysWhy)
     query(w, QStringLiteral(" WHERE 1=1"));
     EXPECT_ANY_THROW(w.waitForResult());
     EXPECT_EQ(w.CxbbGrid->Rows(), w.CxbbGrid->FixedRows());
+}
+
+// A read asked for while two others of the workstation read is refused by
+// its own message alone, as the other refusals of a run are, and the window
+// keeps the rows it shows.
+TEST_F(DbReportWindow, AThirdReadWhileTwoReadIsToldByItsOwnMessageAlone)
+{
+    row(1, "甲", "1", "0", 1);
+    row(2, "乙", "2", "0", 2);
+    Zz_Report w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    query(w, QStringLiteral(" WHERE 1=1"));
+    const Grid &g = *w.CxbbGrid;
+    ASSERT_EQ(g.Rows() - g.FixedRows(), 3);
+    const QStringList shown = rowTexts(g, g.FixedRows());
+    {
+        SnapshotRead first(session_.env), second(session_.env);
+        ui_.answer(ResultOk);
+        // 刷新's way: the window's timer, under the guard of every action.
+        w.Timer2->setInterval(0);
+        w.Timer2->start();
+        ASSERT_TRUE(waitUntil([&] { return !ui_.messages().isEmpty(); }));
+    }
+    EXPECT_EQ(ui_.texts(), QStringList{QStringLiteral("已有2个查询正在读取数据,请等其中一个读完后再查询!")});
+    EXPECT_EQ(g.Rows() - g.FixedRows(), 3);
+    EXPECT_EQ(rowTexts(g, g.FixedRows()), shown);
 }
 
 // A copy's own toolbar key stands before 帮助 and runs the copy's action.

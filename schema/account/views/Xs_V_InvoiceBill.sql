@@ -1,10 +1,10 @@
 -- One row per invoice line with its header's columns and the names behind
 -- the codes (empty when a code names nothing): the invoice windows load
 -- from it, the invoice lists and sales reports filter on it. The line's own
--- copies of its invoice's number and codes (the Line* columns) are what the
--- sales detail list orders and filters by, so that an index of the lines
--- gives its order; the invoice's id is the line's, which the same index
--- holds.
+-- copies of its invoice's number, codes and date (the Line* columns) are
+-- what the sales detail list orders and filters by, so that an index of the
+-- lines gives its order and keeps to its range; the invoice's id is the
+-- line's, which the same index holds.
 SELECT s.InvoiceBillMainID, m.InvoiceType, m.ReturnFlag, m.InvoiceFlag, m.InvoiceDate,
        m.InvoiceCode, m.InvoiceCodeZy, m.kjyear, m.period, m.cusCode AS CusCode,
        COALESCE(c.CusName, '') AS cusname, COALESCE(c.DesAddress, '') AS DesAddress,
@@ -26,7 +26,7 @@ SELECT s.InvoiceBillMainID, m.InvoiceType, m.ReturnFlag, m.InvoiceFlag, m.Invoic
        s.capitalWhole AS CapitalWhole, s.capitalDiscount AS CapitalDiscount,
        s.capitalMoney AS CapitalMoney,
        s.InvoiceCode AS LineInvoiceCode, s.deptCode AS LineDeptCode, s.cusCode AS LineCusCode,
-       s.personCode AS LinePersonCode
+       s.personCode AS LinePersonCode, s.InvoiceDate AS LineInvoiceDate
 FROM Xs_InvoiceBillSub s
 JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = s.InvoiceBillMainID
 LEFT JOIN gy_material g ON g.MNumber = s.wareCode

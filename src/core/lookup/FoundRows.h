@@ -1,7 +1,6 @@
 #pragma once
 #include "core/lookup/ListShape.h"
 
-#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -22,20 +21,16 @@ struct Narrowing {
     QVariant key; // of the row found
 };
 
-// What searches of a paged list found: the rows found lately with their keys
-// (the page shown next begins there), the last search in code order, and
-// while locating the row it starts from. Their places move with the pages.
+// What searches of a paged list found: the last search in code order, and
+// while locating the row it starts from (held where it was found, so that a
+// row counted from it is numbered as the rows around it). Their places move
+// with the rows.
 struct FoundRows {
-    static constexpr int kLocatedKept = 4;
-    QList<std::pair<int, QVariant>> located; // rows found lately and their keys
-    std::optional<Narrowing> last;           // the last search in code order
+    std::optional<Narrowing> last;                // the last search in code order
     std::optional<std::pair<int, QVariant>> base; // while locating: a row and key known before the one sought
 
     void shift(int from, int delta)
     {
-        for (auto &[at, key] : located)
-            if (at >= from)
-                at += delta;
         if (last && last->row >= from)
             last->row += delta;
         if (base && base->first >= from)

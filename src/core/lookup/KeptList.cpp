@@ -72,24 +72,17 @@ QStringList ListLength::fields()
     return k.fields;
 }
 
-// Counts the list where the engine keeps counts (SQLite): for idle time.
-bool ListLength::refineLength()
+std::optional<qint64> ListLength::countWhenIdle()
 {
     if (q_.pg || lengthKnown)
-        return false;
+        return std::nullopt;
     // Counted lately by another opening: that count stands.
     const auto kept = keptLists().constFind(q_.keptKey());
     if (kept != keptLists().constEnd() && kept->counted && QDateTime::currentMSecsSinceEpoch() - kept->at < kKeptForMs)
-        return false;
-    setCounted(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + q_.pageFrom, {}).toLongLong());
-    return true;
-}
-
-void ListLength::setCounted(qint64 n)
-{
+        return std::nullopt;
+    const qint64 n = q_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + q_.pageFrom, {}).toLongLong();
     keepLength(n, true);
-    setLength(int(std::min<qint64>(n, std::numeric_limits<int>::max() / 2)));
-    lengthKnown = true;
+    return n;
 }
 
 void ListLength::keepLength(qint64 n, bool counted)
@@ -199,10 +192,10 @@ void ListLength::setLength(int n)
 {
     if (n == length)
         return;
-    const int old = length;
     length = n;
+    // No row moves: the rows at and after the new end come or go.
     if (moved)
-        moved(old, n - old);
+        moved(n, 0);
 }
 
 } // namespace ly::lookup

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace ly::lookup {
 
@@ -29,31 +30,25 @@ QHash<QString, KeptList> &keptLists();
 constexpr qint64 kKeptForMs = 60 * 1000;
 
 // The length of a paged list and its ends: counted, estimated or kept by the
-// connection, and mended as the pages meet; and whether the kept places are
-// numbered from an estimate.
+// connection.
 class ListLength {
 public:
     explicit ListLength(PagedQuery &q) : q_(q) {}
 
     int length = 0;                // the rows the list shows (an estimate until lengthKnown)
     bool lengthKnown = false;
-    // The kept rows are numbered from an estimated place (a row located far
-    // down and the rows read from it by key): in order among themselves, and
-    // all off their counted places by the same number of rows, found when
-    // they are counted or meet the top or a counted end.
-    bool estimatedPlaces = false;
     std::function<void(int, int)> moved;
 
     bool openLength(int wholeLimit, int knownCount);
     QStringList fields();
-    bool refineLength();
+    // The list counted where the engine keeps counts (SQLite), for idle
+    // time; nothing where it does not, or when a count stands.
+    std::optional<qint64> countWhenIdle();
 
     QVariant countedBelow();
     int estimatedRow(const QVariant &key);
 
     void setLength(int n);
-    // The length counted: exact, and kept for the next opening.
-    void setCounted(qint64 n);
     // The rows from `from` on moved by `delta` places; an estimated length
     // with them unless told otherwise.
     void shift(int from, int delta, bool lengthMoves = true)

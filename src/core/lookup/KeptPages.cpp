@@ -2,48 +2,80 @@
 
 #include "core/lookup/ListShape.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace ly::lookup {
 
-const Page &KeptPages::keep(Page p)
+const Page &KeptPages::pageOf(int row, int &index) const
 {
-    lastPage_ = nullptr;
-    order_.removeOne(p.start);
-    while (pages_.size() >= kKeptPages && !order_.isEmpty())
-        pages_.remove(order_.takeFirst());
-    order_.append(p.start);
-    return *pages_.insert(p.start, std::move(p));
+    const int at = row - start;
+    if (lastPage_ >= int(pages_.size()) || at < offsets_[lastPage_] || at >= offsets_[lastPage_] + pages_[lastPage_].rows) {
+        const auto it = std::upper_bound(offsets_.cbegin(), offsets_.cend(), at);
+        lastPage_ = std::max(0, int(it - offsets_.cbegin()) - 1);
+    }
+    index = at - offsets_[lastPage_];
+    return pages_[lastPage_];
 }
 
-void KeptPages::shift(int from, int delta)
+std::optional<int> KeptPages::rowOfKey(const QVariant &key) const
 {
-    QMap<int, Page> moved;
-    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
-        Page p = std::move(*it);
-        if (p.start >= from)
-            p.start += delta;
-        moved.insert(p.start, std::move(p));
+    for (std::size_t p = 0; p < pages_.size(); ++p)
+        if (const qsizetype i = pages_[p].keys.indexOf(key); i >= 0)
+            return start + offsets_[p] + int(i);
+    return std::nullopt;
+}
+
+void KeptPages::append(Page p, int bound)
+{
+    if (p.rows == 0)
+        return;
+    anchor.reset();
+    offsets_.push_back(rows_);
+    rows_ += p.rows;
+    pages_.push_back(std::move(p));
+    while (pages_.size() > 1 && (rows_ > bound || int(pages_.size()) > kKeptPages)) {
+        const int gone = pages_.front().rows;
+        pages_.pop_front();
+        offsets_.pop_front();
+        for (int &o : offsets_)
+            o -= gone;
+        rows_ -= gone;
+        start += gone;
+        atTop = false;
     }
-    // Pages the move runs over go.
-    int end = std::numeric_limits<int>::min();
-    for (auto it = moved.begin(); it != moved.end();) {
-        if (it->start < end) {
-            it = moved.erase(it);
-            continue;
-        }
-        end = it->start + it->rows;
-        ++it;
+    lastPage_ = 0;
+}
+
+void KeptPages::prepend(Page p, int bound)
+{
+    if (p.rows == 0)
+        return;
+    anchor.reset();
+    const int n = p.rows;
+    for (int &o : offsets_)
+        o += n;
+    offsets_.push_front(0);
+    pages_.push_front(std::move(p));
+    rows_ += n;
+    start -= n;
+    while (pages_.size() > 1 && (rows_ > bound || int(pages_.size()) > kKeptPages)) {
+        rows_ -= pages_.back().rows;
+        pages_.pop_back();
+        offsets_.pop_back();
+        atEnd = false;
     }
-    QList<int> order;
-    for (int start : std::as_const(order_)) {
-        const int s = start >= from ? start + delta : start;
-        if (moved.contains(s) && !order.contains(s))
-            order << s;
-    }
-    pages_ = std::move(moved);
-    lastPage_ = nullptr;
-    order_ = std::move(order);
+    lastPage_ = 0;
+}
+
+void KeptPages::clear()
+{
+    pages_.clear();
+    offsets_.clear();
+    rows_ = 0;
+    start = 0;
+    atTop = atEnd = estimated = false;
+    anchor.reset();
+    lastPage_ = 0;
 }
 
 } // namespace ly::lookup

@@ -1,104 +1,88 @@
 #pragma once
-#include <QList>
-#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
-#include <iterator>
+#include <deque>
 #include <optional>
 
 namespace ly::lookup {
 
-// A page of a list read by pages: its rows' cells, one text per column,
-// and the keys it begins and ends with.
-struct Page {
-    QVector<QString> cells;
-    int start = 0; // the row number of the first row
-    int rows = 0;
-    bool more = false; // rows follow (as many came as were asked)
-    QVariant firstKey;
-    QVariant lastKey;
-    QVariant firstSort; // the sorted field's values there (sorted by an index)
-    QVariant lastSort;
-    QVector<QVariant> keys; // of each row
-    QVector<QString> initials; // the stored initials of each row, when the page was read with them
+// Where a row stands in the order shown: the value it is sorted by (null in
+// code order) and its key.
+struct RowKey {
+    QVariant sort;
+    QVariant key;
 };
 
-// The pages of a list kept in memory, by the row number of their first row:
-// a bounded number of them, the least recently used going first.
+// Rows read by one statement, in the order shown: one text per column each,
+// their keys, their sorted values (sorted by a column) and their stored
+// initials (read with them).
+struct Page {
+    QVector<QString> cells;
+    int rows = 0;
+    bool more = false; // the statement found more rows than it kept
+    int skipped = 0;   // rows of a key several rows share, left at the near end for the read that keeps them together
+    bool whole = false; // one key's rows, read whole: where they begin is not told by the read
+    QVector<QVariant> keys;
+    QVector<QVariant> sorts;
+    QVector<QString> initials;
+
+    RowKey at(int i) const { return {sorts.isEmpty() ? QVariant() : sorts.at(i), keys.isEmpty() ? QVariant() : keys.at(i)}; }
+};
+
+// The rows of a list read by pages that are kept: one run of rows that
+// follow each other in the list's order, each page read next to the rows
+// already kept by their keys, so that no row shows twice or out of its
+// order and none between two of them is left out. Its rows are numbered from
+// the place of its first row (`start`), which is counted from the top, from
+// the end or from a row already placed, or estimated (the scroll bar's
+// place). A bounded number of rows is kept: reading on at one end lets the
+// pages at the other go.
 class KeptPages {
 public:
-    int size() const { return int(pages_.size()); }
-    bool isEmpty() const { return pages_.isEmpty(); }
-    // The kept pages that begin first and last.
-    const Page *firstPage() const { return pages_.isEmpty() ? nullptr : &*pages_.cbegin(); }
-    const Page *lastPage() const { return pages_.isEmpty() ? nullptr : &*std::prev(pages_.cend()); }
+    int start = 0;
+    bool atTop = false;     // no row comes before the first (as read)
+    bool atEnd = false;     // no row comes after the last (as read)
+    bool estimated = false; // numbered from an estimated place
+    // No row read yet: the key its first row has (the row a search found).
+    std::optional<RowKey> anchor;
 
-    // The page that begins at `start` is the one used last.
-    void touch(int start)
+    int rows() const { return rows_; }
+    int end() const { return start + rows_; }
+    bool isEmpty() const { return rows_ == 0; }
+    bool holds(int row) const { return row >= start && row < start + rows_; }
+    int pageCount() const { return int(pages_.size()); }
+
+    // The page that holds a row and the row's index in it (the row held).
+    const Page &pageOf(int row, int &index) const;
+    const QString &cell(int row, int column, int width) const
     {
-        if (order_.isEmpty() || order_.constLast() != start) {
-            order_.removeOne(start);
-            order_.append(start);
-        }
+        int i = 0;
+        const Page &p = pageOf(row, i);
+        return p.cells.at(qsizetype(i) * width + column);
     }
-
-    const Page &keep(Page p);
-
-    // The kept page that holds a row, or nullptr. A screen's cells mostly
-    // lie on the page the last one lay on.
-    Page *keptPage(int row)
+    RowKey keyOf(int row) const
     {
-        if (lastPage_ && row >= lastPage_->start && row < lastPage_->start + lastPage_->rows)
-            return lastPage_;
-        auto it = pages_.upperBound(row);
-        if (it == pages_.begin())
-            return nullptr;
-        --it;
-        if (row >= it.key() + it->rows)
-            return nullptr;
-        lastPage_ = &*it;
-        return lastPage_;
+        int i = 0;
+        return pageOf(row, i).at(i);
     }
+    RowKey first() const { return pages_.front().at(0); }
+    RowKey last() const { return pages_.back().at(pages_.back().rows - 1); }
+    // The first row held with the key.
+    std::optional<int> rowOfKey(const QVariant &key) const;
 
-    // The kept page that begins after a row, and the one that begins at or
-    // before it.
-    const Page *nextPage(int row) const
-    {
-        const auto it = pages_.upperBound(row);
-        return it == pages_.cend() ? nullptr : &*it;
-    }
-    const Page *prevPage(int row) const
-    {
-        auto it = pages_.upperBound(row);
-        return it == pages_.cbegin() ? nullptr : &*std::prev(it);
-    }
-
-    // The row of a key that a kept page holds.
-    std::optional<int> rowOfKey(const QVariant &key) const
-    {
-        for (auto it = pages_.cbegin(); it != pages_.cend(); ++it)
-            if (const qsizetype at = it->keys.indexOf(key); at >= 0)
-                return it->start + int(at);
-        return std::nullopt;
-    }
-
-    void clear()
-    {
-        pages_.clear();
-        lastPage_ = nullptr;
-        order_.clear();
-    }
-
-    // Moves the pages from a row on by `delta` rows; pages the move runs
-    // over go.
-    void shift(int from, int delta);
+    // A page after the last row (before the first); pages at the other end go
+    // while more than `bound` rows are kept.
+    void append(Page p, int bound);
+    void prepend(Page p, int bound);
+    void clear();
 
 private:
-    QMap<int, Page> pages_; // by the row number of their first row
-    Page *lastPage_ = nullptr; // the page keptPage found last; reset whenever pages_ changes
-    QList<int> order_;      // their first rows, least recently used first
+    std::deque<Page> pages_;
+    std::deque<int> offsets_; // where each page begins, from `start`
+    int rows_ = 0;
+    mutable int lastPage_ = 0; // the page pageOf found last: a screen's rows mostly lie on one
 };
 
 } // namespace ly::lookup

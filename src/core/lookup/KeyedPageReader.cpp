@@ -2,398 +2,592 @@
 
 #include "core/lookup/FoundRows.h"
 #include "core/lookup/KeptList.h"
-#include "core/lookup/KeptPages.h"
 #include "core/lookup/ListSort.h"
 #include "core/lookup/PagedQuery.h"
 #include "core/lookup/SearchSource.h"
 #include "db/Dialect.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace ly::lookup {
+
+namespace {
+
+// A row is asked for at most this many reads: each brings it nearer (the
+// rows kept begun anew, moved, or the length mended).
+constexpr int kReadsForARow = 6;
+
+QString where(const QStringList &conditions)
+{
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+// The list's length, read with its last page.
+const QString kCountAlias = QStringLiteral("ly_count");
+
+// Keys that stand at one place of the order (a key shared by several rows):
+// texts as codes compare, without case.
+bool samePlace(const RowKey &a, const RowKey &b)
+{
+    const auto same = [](const QVariant &x, const QVariant &y) {
+        if (x.typeId() == QMetaType::QString && y.typeId() == QMetaType::QString)
+            return x.toString().compare(y.toString(), Qt::CaseInsensitive) == 0;
+        return x == y;
+    };
+    return same(a.key, b.key) && same(a.sort, b.sort);
+}
+
+} // namespace
 
 const QString &KeyedPageReader::cell(int row, int column)
 {
     static const QString none;
-    if (row < 0 || row >= len_.length || column < 0 || column >= q_.columns.size())
+    const int width = int(q_.columns.size());
+    if (column < 0 || column >= width)
         return none;
-    const Page *p = pages_.keptPage(row);
-    if (p) {
-        pages_.touch(p->start);
-    } else {
-        // Reading may mend estimated places: the row is looked for again.
-        page(row);
-        p = pages_.keptPage(row);
-        if (!p)
-            return none;
+    for (int i = 0; i < kReadsForARow && row >= 0 && row < len_.length; ++i) {
+        // The cursor's row where the grid shows it, also before the grid
+        // follows a move.
+        if (current_.read && row == current_.shown && (current_.shown != current_.row || apart()))
+            return current_.cells.at(column);
+        if (current_.read && current_.row == row && apart())
+            return current_.cells.at(column);
+        if (run_.holds(row))
+            return run_.cell(row, column, width);
+        bring(row);
     }
-    return p->cells.at(qsizetype(row - p->start) * q_.columns.size() + column);
+    return none;
 }
 
-// Reads a page for a row: after or before a kept page it adjoins, from a
-// row located lately, else at its place (code order), or, sorted by
-// another field, counted from the top.
-void KeyedPageReader::page(int row)
+// Brings a row nearer the rows kept, one read at a time: read on from them
+// when it lies near them, else anew where it stands.
+void KeyedPageReader::bring(int row)
 {
-    if ((sorting_.byKey() || sorting_.indexed()) && q_.unique && pageByKey(row))
-        return;
-    if (sorting_.estimates()) {
-        atPlace(row);
-        return;
-    }
-    const int start = row - row % q_.pageRows;
-    Page p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(search_.shownFrom(), sorting_.orderBy(), Dialect::limit(q_.pageRows)) +
-                      QStringLiteral(" OFFSET ") + QString::number(start),
-                  {}, false);
-    p.start = start;
-    p.more = p.rows == q_.pageRows;
-    if (!p.more && (sorting_.byKey() || !len_.lengthKnown))
-        len_.setLength(start + p.rows);
-    pages_.keep(std::move(p));
+    // Rows numbered from an estimate are read on only page by page: a row
+    // further off is read at its own place.
+    const int reach = run_.estimated ? q_.pageRows : q_.headRows();
+    if (run_.isEmpty() && run_.anchor && row >= run_.start - q_.pageRows && row < run_.start + q_.pageRows)
+        fromAnchor();
+    else if (!run_.isEmpty() && row >= run_.end() && run_.atEnd)
+        endsAt(run_.end());
+    else if (!run_.isEmpty() && row >= run_.end() && row - run_.end() < reach)
+        extendForward(row);
+    else if (!run_.isEmpty() && row < run_.start && run_.start - row <= reach)
+        extendBackward(row);
+    else
+        jump(row);
+    if (disagrees())
+        placeCurrent();
+    noteCurrent();
 }
 
-// A page that begins right after (or ends right before) the keys of a
-// kept page, or at a row whose key a search found: an index range
-// instead of counting rows from the top. False when none is.
-bool KeyedPageReader::pageByKey(int row)
+// The rows kept begin at a row a search found, not yet read: read from its
+// key.
+void KeyedPageReader::fromAnchor()
 {
-    const Page *prev = pages_.prevPage(row);
-    const Page *next = pages_.nextPage(row);
-    if (prev && (!prev->more || prev->start + prev->rows != row))
-        prev = nullptr;
-    if (next && (next->rows == 0 || next->start - row > q_.pageRows))
-        next = nullptr;
-    if (!sorting_.indexed()) {
-        for (const auto &[at, key] : std::as_const(found_.located))
-            if (at == row) {
-                forward(row, QStringLiteral("%1 >= ?").arg(q_.key), {key});
-                return true;
-            }
-    }
-    if (prev) {
-        const auto [c, a] = sorting_.afterPage(*prev);
-        forward(row, c, a);
-        return true;
-    }
-    if (next) {
-        backward(next->start);
-        return true;
-    }
-    return false;
-}
-
-// Reads the rows from `row` on that fit the conditions given (none:
-// the rows from the top, skipping `offset`), up to the next kept page,
-// and keeps them. Rows left over before the next page, or none left,
-// move it (and those after) to where it now begins; without a next page,
-// the end is found.
-void KeyedPageReader::forward(int row, const QString &condition, const QVariantList &args, int offset)
-{
-    QStringList conditions;
-    QVariantList more;
-    if (!condition.isEmpty()) {
-        conditions << condition;
-        more << args;
-    }
-    const Page *next = pages_.nextPage(row);
-    const int nextStart = next ? next->start : -1;
-    if (next) {
-        const auto [c, a] = sorting_.beforePage(*next);
-        conditions << c;
-        more << a;
-    }
-    const QString sql = QStringLiteral("SELECT * FROM %1%2%3%4")
-                            .arg(search_.shownFrom(), where(conditions), sorting_.orderBy(), Dialect::limit(q_.pageRows + 1)) +
-                        (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString());
-    Page p = pageOf(q_.rows(sql, more), false, q_.pageRows);
-    const bool beyond = p.more; // a row past the page came too
-    p.start = row;
-    p.more = beyond || next;
-    const int end = row + p.rows;
-    if (p.rows > 0)
-        pages_.keep(std::move(p));
-    if (next) {
-        if (!beyond)
-            shift(nextStart, end - nextStart);
-        else if (end >= nextStart)
-            shift(nextStart, end + 1 - nextStart);
-    } else if (!beyond) {
-        endsAt(end);
-    } else if (end >= len_.length && !(len_.lengthKnown && settle())) {
-        // More rows than the length holds: an estimated length grows; rows
-        // numbered from an estimate beyond a counted length are counted.
-        len_.setLength(end + 1);
-    }
-}
-
-// Reads the rows that end where a kept page begins (`end`), back to the
-// page before it or the top, and keeps them; where they are all there
-// are, the pages from them on move up to close the gap, and where more
-// are left than room, down to make it.
-void KeyedPageReader::backward(int end)
-{
-    const Page *next = pages_.nextPage(end - 1);
-    if (!next || next->start != end)
-        return;
-    const Page *prev = pages_.prevPage(end - 1);
-    const int floor = prev ? prev->start + prev->rows : 0;
-    const int limit = std::clamp(end - floor, 1, q_.pageRows);
-    QStringList conditions;
-    QVariantList more;
-    const auto [c, a] = sorting_.beforePage(*next);
-    conditions << c;
-    more << a;
-    if (prev) {
-        const auto [pc, pa] = sorting_.afterPage(*prev);
-        conditions << pc;
-        more << pa;
-    }
-    Page p = pageOf(q_.rows(QStringLiteral("SELECT * FROM %1%2%3%4")
-                                .arg(search_.shownFrom(), where(conditions), sorting_.orderBy(true), Dialect::limit(limit + 1)),
-                            more),
-                    true, limit);
-    const bool beyond = p.more;
-    // All the rows before the page up to the top: their places count from it.
-    const bool fromTop = !prev && !beyond;
+    const RowKey at = *run_.anchor;
+    const auto [c, a] = sorting_.after(at, true);
+    Page p = read(QStringList{c}, a, false, q_.pageRows);
     if (p.rows == 0) {
-        shift(end, floor - end);
-        len_.estimatedPlaces = len_.estimatedPlaces && !fromTop;
+        // Gone meanwhile, with every row after it: the rows before it end
+        // the list.
+        run_.anchor.reset();
+        len_.setLength(std::max(0, std::min(len_.length, run_.start)));
         return;
     }
-    const int start = end - p.rows;
-    if (start < floor) // no room at all: the page and those after move down
-        shift(end, floor - start);
-    const int placedAt = std::max(start, floor);
-    p.start = placedAt;
-    p.more = true;
-    pages_.keep(std::move(p));
-    if (!beyond)
-        shift(placedAt, floor - placedAt);
-    else if (placedAt == floor)
-        shift(placedAt, q_.pageRows);
-    len_.estimatedPlaces = len_.estimatedPlaces && !fromTop;
+    const bool more = p.more;
+    run_.append(std::move(p), q_.rowsKept());
+    if (!more)
+        endsAt(run_.end());
+    else if (run_.end() >= len_.length)
+        passedEnd();
 }
 
-// A row that no kept page adjoins (code order), read at its place: the
-// rows between it and the nearest place counted (the end of the kept page
-// before it or the top; the start of the kept page after it or the end of
-// a counted list) are skipped along the key's index, so that the page
-// stands where the engine counts it. The list is counted first when the
-// row lies nearer its estimated end than any place known; places
-// numbered from an estimate are counted before anything else.
-void KeyedPageReader::atPlace(int row)
+void KeyedPageReader::extendForward(int row)
 {
-    settle();
-    if (!pages_.nextPage(row) && !len_.lengthKnown) {
-        const Page *prev = pages_.prevPage(row);
-        if (row - (prev ? prev->start + prev->rows : 0) > len_.length - row) {
-            countLength();
-            if (row >= len_.length)
-                return;
-        }
-    }
-    const Page *prev = pages_.prevPage(row);
-    const Page *next = pages_.nextPage(row);
-    const int from = prev ? prev->start + prev->rows : 0;
-    const int to = next ? next->start : len_.lengthKnown ? len_.length : -1;
-    QStringList conditions;
-    QVariantList more;
-    if (prev) {
-        const auto [c, a] = sorting_.afterPage(*prev);
-        conditions << c;
-        more << a;
-    }
-    if (next) {
-        const auto [c, a] = sorting_.beforePage(*next);
-        conditions << c;
-        more << a;
-    }
-    const bool down = to < 0 || row - from <= to - row;
-    // The page [start, end) holding the row, `skip` rows from the place
-    // counted on its side.
-    const int end = down ? (to < 0 ? row + q_.pageRows : std::min(row + q_.pageRows, to)) : std::min(row + q_.pageRows, to);
-    const int start = down ? row : std::max(from, end - q_.pageRows);
-    const int skip = down ? row - from : to - end;
-    const int n = end - start;
-    Page p = pageOf(q_.rows(QStringLiteral("SELECT * FROM %1%2%3%4 OFFSET %5")
-                                .arg(search_.shownFrom(), where(conditions), sorting_.orderBy(!down), Dialect::limit(n + 1))
-                                .arg(skip),
-                            more),
-                    !down, n);
-    const bool beyond = p.more;
-    if (to >= 0 ? p.rows < n || beyond != (down ? to > end : start > from) : p.rows == 0) {
-        // Fewer rows lie there than the places counted say (rows deleted
-        // meanwhile, or a list shorter than its estimate), or more: the gap
-        // is counted, and the row is asked for again.
-        if (next)
-            mendGap(prev, next);
-        else
-            countLength();
-        return;
-    }
-    p.start = start;
-    p.more = next || (down ? beyond : end < to);
-    const int last = start + p.rows;
-    pages_.keep(std::move(p));
-    if (to < 0) {
-        if (!beyond)
-            endsAt(last);
-        else if (last >= len_.length)
-            len_.setLength(last + 1);
-    }
+    const auto [c, a] = sorting_.after(run_.last());
+    Page p = read(QStringList{c}, a, false, row - run_.end() + q_.pageRows);
+    const bool more = p.more;
+    run_.append(std::move(p), q_.rowsKept());
+    if (!more)
+        endsAt(run_.end());
+    else if (run_.end() >= len_.length)
+        passedEnd();
 }
 
-// The rows read end the list at `end`: its length, or, where the places
-// were numbered from an estimate and the length is counted, the number of
-// rows every kept place is off by.
-void KeyedPageReader::endsAt(int end)
+// Rows before the first kept: where fewer are left than their places, the
+// first kept row is the list's first and the rows kept move up; where more
+// are left than room, they move down to make it.
+void KeyedPageReader::extendBackward(int row)
 {
-    if (len_.estimatedPlaces && len_.lengthKnown) {
-        len_.estimatedPlaces = false;
-        if (const int at = firstPlaced().first; at < end)
-            shift(at, len_.length - end, false);
+    const int room = run_.start;
+    const int limit = room == 0 ? q_.pageRows : std::min(room, room - row + q_.pageRows);
+    const auto [c, a] = sorting_.before(run_.first());
+    Page p = read(QStringList{c}, a, true, limit);
+    if (p.rows == 0) {
+        topReached();
         return;
     }
-    // An end numbered from an estimate: the places are counted, and the
-    // last kept page ends the list there.
-    if (len_.estimatedPlaces && settle())
+    const bool more = p.more;
+    if (p.rows > room)
+        shift(run_.start, p.rows - room);
+    run_.prepend(std::move(p), q_.rowsKept());
+    if (!more)
+        topReached();
+    else if (run_.start == 0)
+        place();
+}
+
+// A row far from the rows kept: they begin anew there, the rows before it
+// counted from the top as the engine skips to it along the index (the last
+// page read with the list counted in the same statement), so that it stands
+// at its place in the list as the list now stands, whatever others wrote
+// since the rows kept were read. What is numbered from an estimate (a row
+// located far down) is counted first, or, for the last page, right after.
+void KeyedPageReader::jump(int row)
+{
+    if (row >= len_.length - q_.pageRows) {
+        readEnd();
+        settleCurrent();
         return;
-    len_.setLength(end);
+    }
+    const bool settled = settle();
+    if (settleCurrent() || settled)
+        return; // moved: the row is asked for again
+    fromTop(row);
+}
+
+void KeyedPageReader::fromTop(int row)
+{
+    Page p = read(QStringList{}, {}, false, q_.pageRows, row);
+    if (p.rows == 0) {
+        readEnd(); // fewer rows than places
+        return;
+    }
+    const bool more = p.more;
+    int start = row + p.skipped;
+    if (p.whole) {
+        // A key's rows begun before the row: where they begin, counted.
+        const auto [c, a] = sorting_.before(p.at(0));
+        start = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong());
+    }
+    run_.clear();
+    run_.start = start;
+    run_.atTop = run_.start == 0;
+    run_.append(std::move(p), q_.rowsKept());
+    if (!more)
+        endsAt(run_.end());
+    else if (run_.end() >= len_.length)
+        passedEnd();
+}
+
+// The list's last page, and its length counted by the same statement.
+void KeyedPageReader::readEnd()
+{
+    const QString count = QStringLiteral(", (SELECT COUNT(*) FROM %1) AS %2").arg(q_.pageFrom, kCountAlias);
+    int length = 0;
+    Page p = read(QStringList{}, q_.args, true, q_.pageRows, 0, count, &length);
+    const bool more = p.more;
+    run_.clear();
+    run_.atEnd = true;
+    run_.start = std::max(0, length - p.rows);
+    run_.append(std::move(p), q_.rowsKept());
+    if (!more)
+        topReached();
+    len_.setLength(run_.isEmpty() ? length : run_.end());
     len_.lengthKnown = true;
 }
 
-// The rows between two kept pages, counted: the later page, and those
-// after it, move to where they now begin.
-void KeyedPageReader::mendGap(const Page *prev, const Page *next)
+// The cursor's row where the rows kept, read since, show another row at its
+// place, show it elsewhere, or end the list before it: it moves to its place
+// among them, counted from them, as a cursor follows its row. A row they do
+// not hold where it would stand (deleted meanwhile, or added since they were
+// read) moves to its place counted from the top, and the rows around it are
+// read anew from it, it as it was; a paint under way reads its rows again.
+void KeyedPageReader::placeCurrent()
 {
-    QStringList conditions;
-    QVariantList more;
-    if (prev) {
-        const auto [c, a] = sorting_.afterPage(*prev);
-        conditions << c;
-        more << a;
+    const RowKey k = current_.key;
+    current_.estimated = run_.estimated;
+    if (const std::optional<int> held = run_.rowOfKey(k.key)) {
+        moveCurrent(*held);
+        return;
     }
-    const auto [c, a] = sorting_.beforePage(*next);
-    conditions << c;
-    more << a;
-    const int from = prev ? prev->start + prev->rows : 0;
-    const int between = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(q_.pageFrom, where(conditions)), more).toLongLong());
-    shift(next->start, from + between - next->start);
+    // Whether it is there, and how many rows lie from it to the first kept
+    // (it before them) or from the last kept to it (after them).
+    const auto [sc, sa] = sorting_.same(k);
+    const auto [fc, fa] = sorting_.before(run_.first());
+    const auto [lc, la] = sorting_.after(run_.last());
+    const auto [ac, aa] = sorting_.after(k, true);
+    const auto [pc, pa] = sorting_.after(k);
+    const auto [bc, ba] = sorting_.before(k);
+    const RecordSet rs =
+        q_.rows(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2), (SELECT COUNT(*) FROM %1 WHERE %3 AND %4), "
+                               "(SELECT COUNT(*) FROM %1 WHERE %5 AND NOT (%6)), (SELECT COUNT(*) FROM %1 WHERE %7)")
+                    .arg(q_.pageFrom, sc, ac, fc, lc, pc, bc),
+                sa + q_.args + aa + fa + q_.args + la + pa + q_.args + ba);
+    const qint64 there = rs.toInt64(0, 0), before = rs.toInt64(0, 1), after = rs.toInt64(0, 2);
+    if (there > 0 && before > 0) {
+        moveCurrent(run_.start - int(before));
+    } else if (there > 0 && after > 0) {
+        run_.atEnd = false;
+        moveCurrent(run_.end() - 1 + int(after));
+        if (current_.row >= len_.length)
+            len_.setLength(current_.row + 1);
+    } else {
+        current_.estimated = false;
+        moveCurrent(int(rs.toInt64(0, 3)));
+        fromCurrent();
+        len_.shift(run_.start, 0);
+    }
 }
 
-// The first row kept or located and not yet read, and its key (null:
-// none).
-std::pair<int, QVariant> KeyedPageReader::firstPlaced() const
+// Counts the place of the cursor's row, apart from the rows kept and
+// numbered from an estimate, and moves it there.
+bool KeyedPageReader::settleCurrent()
 {
-    std::pair<int, QVariant> first{std::numeric_limits<int>::max(), QVariant()};
-    if (const Page *p = pages_.firstPage(); p && p->rows > 0)
-        first = {p->start, p->firstKey};
-    for (const auto &[row, key] : std::as_const(found_.located))
-        if (row < first.first)
-            first = {row, key};
-    return first;
+    if (!current_.read || !current_.estimated || !apart())
+        return false;
+    const auto [c, a] = sorting_.before(current_.key);
+    current_.estimated = false;
+    moveCurrent(int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong()));
+    return true;
+}
+
+void KeyedPageReader::moveCurrent(int row)
+{
+    if (row == current_.row)
+        return;
+    current_.row = row;
+    if (currentMoved)
+        currentMoved(row);
+}
+
+// The rows kept begin anew at the cursor's row, as it was read.
+void KeyedPageReader::fromCurrent()
+{
+    run_.clear();
+    Page p;
+    p.rows = 1;
+    p.cells = current_.cells;
+    p.keys = {current_.key.key};
+    if (!sorting_.byKey())
+        p.sorts = {current_.key.sort};
+    run_.start = current_.row;
+    run_.estimated = current_.estimated;
+    run_.append(std::move(p), q_.rowsKept());
+}
+
+// The rows kept end the list at `end`: its length. A length counted while
+// the kept rows are numbered from an estimate tells how far off they are.
+void KeyedPageReader::endsAt(int end)
+{
+    run_.atEnd = true;
+    if (run_.estimated && len_.lengthKnown && !run_.isEmpty()) {
+        run_.estimated = false;
+        shift(run_.start, len_.length - end, false);
+        return;
+    }
+    len_.setLength(end);
+    if (!run_.estimated)
+        len_.lengthKnown = true;
+}
+
+// More rows follow the kept ones than the length holds: an estimated length
+// grows; rows numbered from an estimate beyond a counted length are counted.
+void KeyedPageReader::passedEnd()
+{
+    if (run_.estimated && len_.lengthKnown)
+        place();
+    else
+        len_.setLength(run_.end() + 1);
+}
+
+// The first kept row is the list's first: the rows kept move to the top.
+void KeyedPageReader::topReached()
+{
+    run_.atTop = true;
+    run_.estimated = false;
+    if (run_.start != 0)
+        shift(run_.start, -run_.start);
+}
+
+// Counts the rows before the first kept (or the row a search found) and
+// moves the rows kept there.
+void KeyedPageReader::place()
+{
+    const RowKey k = run_.isEmpty() ? *run_.anchor : run_.first();
+    const auto [c, a] = sorting_.before(k);
+    const int at = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong());
+    run_.estimated = false;
+    shift(run_.start, at - run_.start, false);
+    run_.atTop = at == 0 && !run_.isEmpty();
+    if (run_.atEnd) {
+        len_.setLength(run_.end());
+        len_.lengthKnown = true;
+    } else if (run_.end() >= len_.length) {
+        len_.setLength(run_.end() + 1);
+    }
 }
 
 bool KeyedPageReader::settle()
 {
-    if (!len_.estimatedPlaces)
+    if (!run_.estimated || (run_.isEmpty() && !run_.anchor))
         return false;
-    len_.estimatedPlaces = false;
-    const auto [at, key] = firstPlaced();
-    if (key.isNull())
-        return false;
-    // From the nearer end: the keys before it, or, in a counted list, those
-    // from it on.
-    const bool fromEnd = len_.lengthKnown && at > len_.length / 2;
-    const qint64 counted = q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 %3 ?")
-                                         .arg(q_.pageFrom, q_.key, fromEnd ? QStringLiteral(">=") : QStringLiteral("<")),
-                                     {key})
-                               .toLongLong();
-    const int place = int(fromEnd ? len_.length - counted : counted);
-    shift(at, place - at, false);
-    if (const Page *last = pages_.lastPage(); last && !last->more) {
-        // A kept page ends the list.
-        len_.setLength(last->start + last->rows);
-        len_.lengthKnown = true;
-    } else if (last && last->start + last->rows >= len_.length && !len_.lengthKnown) {
-        len_.setLength(last->start + last->rows + 1);
-    }
+    place();
     return true;
 }
 
 void KeyedPageReader::countLength()
 {
     settle();
-    // In code order the rows after the last kept page; sorted otherwise, all.
-    const Page *last = sorting_.estimates() ? pages_.lastPage() : nullptr;
-    if (!last) {
-        len_.setCounted(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + q_.pageFrom, {}).toLongLong());
+    readEnd();
+}
+
+void KeyedPageReader::counted(qint64 n)
+{
+    settle();
+    if (run_.atEnd && !run_.isEmpty()) {
+        len_.setLength(run_.end());
+        len_.lengthKnown = true;
         return;
     }
-    const auto [c, a] = sorting_.afterPage(*last);
-    const qint64 after = q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong();
-    len_.setCounted(last->start + last->rows + after);
+    len_.setLength(int(std::max<qint64>(n, run_.end())));
+    len_.lengthKnown = n >= run_.end();
 }
 
-QString KeyedPageReader::where(const QStringList &conditions)
+void KeyedPageReader::clear()
 {
-    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    run_.clear();
+    current_ = Current{};
 }
 
-// Moves the kept pages from a row on by `delta` rows, and an estimated
-// length with them (`lengthMoves`): places numbered from an estimate are
-// mended where the rows read meet the top, or counted (settle); rows that
-// another user added or deleted meanwhile are mended where two pages meet.
+int KeyedPageReader::anchor(const RowKey &at, std::optional<int> counted, bool fromBase, const RecordSet *page)
+{
+    if (const std::optional<int> held = run_.rowOfKey(at.key))
+        return *held;
+    if (run_.isEmpty() && run_.anchor && run_.anchor->key == at.key)
+        return run_.start;
+    if (current_.read && apart() && current_.key.key == at.key)
+        return current_.row;
+    const bool baseEstimated = fromBase && found_.base && estimatedAt(found_.base->first);
+    int row = 0;
+    bool estimated = true;
+    if (counted) {
+        row = *counted;
+        estimated = baseEstimated;
+    } else {
+        row = len_.estimatedRow(at.key);
+        if (len_.lengthKnown)
+            row = std::max(0, std::min(row, len_.length - q_.pageRows));
+    }
+    run_.clear();
+    // The cursor goes to the row found (the window puts it there).
+    current_ = Current{};
+    run_.start = row;
+    run_.estimated = estimated;
+    run_.atTop = row == 0 && !estimated;
+    Page p = page && q_.unique ? pageOf(*page, false) : Page{};
+    if (p.rows > 0 && samePlace(p.at(0), at)) {
+        run_.append(std::move(p), q_.rowsKept());
+    } else {
+        run_.anchor = at;
+    }
+    if (!len_.lengthKnown && row + q_.pageRows >= len_.length)
+        len_.setLength(row + q_.pageRows + 1);
+    else if (row >= len_.length)
+        len_.setLength(row + 1);
+    noteCurrent();
+    return row;
+}
+
+void KeyedPageReader::setCurrent(int row)
+{
+    if (row != current_.shown || row != current_.row) {
+        current_ = Current{};
+        current_.row = current_.shown = row;
+    }
+    noteCurrent();
+}
+
+void KeyedPageReader::followCurrent(int row)
+{
+    if (row == current_.row)
+        current_.shown = row;
+    else
+        setCurrent(row);
+}
+
+bool KeyedPageReader::holds(int row, const QVariant &key) const
+{
+    if (run_.holds(row))
+        return run_.keyOf(row).key == key;
+    if (run_.isEmpty() && run_.anchor && row == run_.start)
+        return run_.anchor->key == key;
+    return current_.read && current_.row == row && current_.key.key == key;
+}
+
+QVariant KeyedPageReader::keyOf(int row) const
+{
+    if (current_.read && current_.row == row && apart())
+        return current_.key.key;
+    if (run_.holds(row))
+        return run_.keyOf(row).key;
+    if (run_.isEmpty() && run_.anchor && row == run_.start)
+        return run_.anchor->key;
+    return {};
+}
+
+bool KeyedPageReader::estimatedAt(int row) const
+{
+    if (run_.holds(row) || (run_.isEmpty() && run_.anchor && row == run_.start))
+        return run_.estimated;
+    return current_.read && current_.row == row ? current_.estimated : true;
+}
+
+// Whether the cursor's row, read, is not among the rows kept.
+bool KeyedPageReader::apart() const
+{
+    return current_.read && !(run_.holds(current_.row) && run_.keyOf(current_.row).key == current_.key.key);
+}
+
+// Whether the rows kept show another row where the cursor's stands, show it
+// elsewhere, or end the list before it.
+bool KeyedPageReader::disagrees() const
+{
+    if (!current_.read || run_.isEmpty())
+        return false;
+    if (run_.holds(current_.row))
+        return run_.keyOf(current_.row).key != current_.key.key;
+    return (run_.atEnd && current_.row >= run_.end()) || run_.rowOfKey(current_.key.key).has_value();
+}
+
+// The cursor's row, once the rows kept hold it: a copy of it.
+void KeyedPageReader::noteCurrent()
+{
+    if (current_.read || current_.row < 0 || !run_.holds(current_.row))
+        return;
+    const int width = int(q_.columns.size());
+    current_.cells.resize(width);
+    for (int c = 0; c < width; ++c)
+        current_.cells[c] = run_.cell(current_.row, c, width);
+    current_.key = run_.keyOf(current_.row);
+    current_.estimated = run_.estimated;
+    current_.read = true;
+}
+
+// Moves the rows from a place on by `delta` places: the rows kept, the
+// cursor's row, what searches found, and an estimated length with them
+// unless told otherwise; the rows-moved hook is told.
 void KeyedPageReader::shift(int from, int delta, bool lengthMoves)
 {
     if (delta == 0)
         return;
-    pages_.shift(from, delta);
+    if (run_.start >= from)
+        run_.start += delta;
+    if (current_.row >= from)
+        current_.row += delta;
     found_.shift(from, delta);
     len_.shift(from, delta, lengthMoves);
 }
 
-Page KeyedPageReader::read(const QString &sql, const QVariantList &more, bool reversed) { return pageOf(q_.rows(sql, more), reversed); }
+QString KeyedPageReader::select(const QStringList &conditions, bool descending, int limit, int skip, const QString &extra) const
+{
+    return QStringLiteral("SELECT *%1%2 FROM %3%4%5%6")
+               .arg(sorting_.sortedValue(), extra, search_.shownFrom(), where(conditions), sorting_.orderBy(descending),
+                    limit >= 0 ? Dialect::limit(limit) : QString()) +
+           (skip > 0 ? QStringLiteral(" OFFSET ") + QString::number(skip) : QString());
+}
 
-// The rows of a result as a page, at most `limit` of them (-1: all);
-// `more` tells whether the result held more. Reversed: the result came
-// in the opposite order, the first rows nearest the page's end.
+// Reads up to `limit` rows that fit the conditions, in the order shown or
+// (descending) backwards from a place, `skip` rows skipped first. A list
+// whose key several rows share keeps each place's rows together: the rows
+// of a place begun before the rows skipped to, or that the limit cuts, are
+// left to the next read (`skipped` counts those at the near end); a place
+// with more rows than the limit is read whole.
+Page KeyedPageReader::read(const QStringList &conditions, const QVariantList &args, bool descending, int limit, int skip,
+                           const QString &extra, int *counted)
+{
+    const int lead = !q_.unique && skip > 0 ? 1 : 0;
+    const RecordSet rs = q_.rows(select(conditions, descending, limit + 1 + lead, skip - lead, extra), args);
+    const int n = rs.recordCount();
+    if (counted)
+        *counted = n > 0 ? int(rs.toInt64(0, rs.fieldIndex(kCountAlias))) : 0;
+    int first = std::min(lead, n);
+    int count = std::clamp(n - first, 0, limit);
+    const bool more = n - first > limit;
+    if (q_.unique || count == 0) {
+        Page p = pageOf(rs, descending, first, count);
+        p.more = more;
+        return p;
+    }
+    const int keyField = rs.fieldIndex(q_.key);
+    const int sortField = rs.fieldIndex(ListSort::kSortAlias);
+    const auto keyAt = [&](int i) { return RowKey{sortField >= 0 ? rs.at(i, sortField) : QVariant(), rs.at(i, keyField)}; };
+    int skipped = 0;
+    if (lead > 0 && n > 1 && samePlace(keyAt(0), keyAt(1)))
+        for (const RowKey k = keyAt(0); count > 0 && samePlace(keyAt(first), k); ++first, --count)
+            ++skipped;
+    if (more)
+        for (const RowKey k = keyAt(first + count); count > 0 && samePlace(keyAt(first + count - 1), k);)
+            --count;
+    if (count == 0) {
+        // One place holds every row read: all of its rows, and whether rows
+        // follow them.
+        const RowKey k = keyAt(std::min(lead, n - 1));
+        const auto [c, a] = sorting_.same(k);
+        const auto [b, ba] = descending ? sorting_.before(k) : sorting_.after(k);
+        const QString more = QStringLiteral(", (SELECT COUNT(*) FROM (SELECT 1 FROM %1%2%3) ly_m) AS %4")
+                                 .arg(q_.pageFrom, where(conditions + QStringList{b}), Dialect::limit(1), kCountAlias);
+        const RecordSet group = q_.rows(select(conditions + QStringList{c}, descending, -1, 0, more), args + ba + q_.args + args + a);
+        Page p = pageOf(group, descending, 0, -1);
+        p.more = group.recordCount() > 0 && group.toInt64(0, group.fieldIndex(kCountAlias)) > 0;
+        p.whole = true;
+        return p;
+    }
+    Page p = pageOf(rs, descending, first, count);
+    p.more = more;
+    p.skipped = skipped;
+    return p;
+}
+
 Page KeyedPageReader::pageOf(const RecordSet &rs, bool reversed, int limit)
 {
+    Page p = pageOf(rs, reversed, 0, limit < 0 ? rs.recordCount() : std::min(limit, rs.recordCount()));
+    p.more = limit >= 0 && rs.recordCount() > limit;
+    return p;
+}
+
+// Rows [first, first + count) of a result as a page (count -1: all from
+// first). Reversed: the result came in the opposite order, its first rows
+// nearest the page's end.
+Page KeyedPageReader::pageOf(const RecordSet &rs, bool reversed, int first, int count)
+{
     Page p;
-    p.rows = rs.recordCount();
-    if (limit >= 0 && p.rows > limit) {
-        p.rows = limit;
-        p.more = true;
-    }
+    p.rows = count < 0 ? rs.recordCount() - first : count;
     const qsizetype width = q_.columns.size();
     QVector<int> fieldOf;
     for (const LookupColumn &c : q_.columns)
         fieldOf << (c.field.isEmpty() ? -1 : rs.fieldIndex(unqualified(c.field)));
     const int keyField = rs.fieldIndex(q_.key);
+    const int sortField = sorting_.byKey() ? -1 : rs.fieldIndex(ListSort::kSortAlias);
+    const int initialsField = search_.initials().isEmpty() ? -1 : rs.fieldIndex(search_.initials());
     p.cells.resize(qsizetype(p.rows) * width);
     if (keyField >= 0)
         p.keys.resize(p.rows);
-    const int initialsField = search_.initials().isEmpty() ? -1 : rs.fieldIndex(search_.initials());
+    if (sortField >= 0)
+        p.sorts.resize(p.rows);
     if (initialsField >= 0)
         p.initials.resize(p.rows);
     for (int i = 0; i < p.rows; ++i) {
-        const int r = reversed ? p.rows - 1 - i : i;
+        const int r = first + (reversed ? p.rows - 1 - i : i);
         for (qsizetype c = 0; c < width; ++c)
             p.cells[qsizetype(i) * width + c] = lookupCellText(rs, r, fieldOf.at(c), q_.columns.at(c));
         if (keyField >= 0)
             p.keys[i] = rs.at(r, keyField);
+        if (sortField >= 0)
+            p.sorts[i] = rs.at(r, sortField);
         if (initialsField >= 0)
             p.initials[i] = rs.text(r, initialsField);
-    }
-    if (p.rows > 0 && keyField >= 0) {
-        p.firstKey = rs.at(reversed ? p.rows - 1 : 0, keyField);
-        p.lastKey = rs.at(reversed ? 0 : p.rows - 1, keyField);
-    }
-    if (const int sortField = sorting_.field().isEmpty() ? -1 : rs.fieldIndex(sorting_.field()); p.rows > 0 && sortField >= 0) {
-        p.firstSort = rs.at(reversed ? p.rows - 1 : 0, sortField);
-        p.lastSort = rs.at(reversed ? 0 : p.rows - 1, sortField);
     }
     return p;
 }

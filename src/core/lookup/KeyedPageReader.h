@@ -5,7 +5,8 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <utility>
+#include <functional>
+#include <optional>
 
 namespace ly {
 
@@ -19,51 +20,115 @@ class ListSort;
 struct FoundRows;
 class SearchSource;
 
-// Reads the pages of a list as rows are asked for: after or before a kept
-// page by its keys, from a row a search found, else at the row's place,
-// the rows before it counted through the index from the nearest place
-// known (code order) or from the top. Places numbered from an estimated
-// one (a row located far down) are counted when a row is read at its
-// place, when asked (settle), or where the rows read meet the top or a
-// counted end.
+// Reads the rows of a list by pages as they are asked for, each page by key
+// next to the rows kept (KeptPages): the rows after the last one kept, or
+// before the first, up to a few pages away. A row further off (a drag of the
+// scroll bar, Ctrl+End) begins the kept rows anew with the rows before it
+// counted from the top as the engine skips to it along the index, or, on the
+// last page, with the list counted in the same statement: never counted on
+// from rows read earlier, which others may have written around since. A row
+// a search found begins them at its key, at a place counted near the top or
+// near the row the search started from, else estimated; rows numbered from
+// an estimate are counted before a row far from them is read. So every row
+// shown stands between the rows next to it as one reading of the list has
+// them, and a row reached by a jump at its own place.
+//
+// The row under the cursor is kept apart (setCurrent): it shows the same
+// material while the rows around it are read anew. Where rows read since hold
+// it elsewhere (others added or deleted rows before it), it moves there, told
+// to the current-moved hook; where they no longer hold it, it keeps its place
+// as it was read and the rows around it are read anew from it. Where the rows
+// kept meet the top or the end of the list elsewhere than their places say,
+// they move there together (the rows-moved hook is told).
 class KeyedPageReader {
 public:
-    KeyedPageReader(PagedQuery &q, ListLength &len, ListSort &sorting, KeptPages &pages, FoundRows &found, SearchSource &search)
-        : q_(q), len_(len), sorting_(sorting), pages_(pages), found_(found), search_(search)
+    KeyedPageReader(PagedQuery &q, ListLength &len, ListSort &sorting, KeptPages &run, FoundRows &found, SearchSource &search)
+        : q_(q), len_(len), sorting_(sorting), run_(run), found_(found), search_(search)
     {
     }
 
-    // The text of a cell, its page read when no kept page holds it.
+    // The text of a cell, its page read when no kept row is it.
     const QString &cell(int row, int column);
 
-    Page pageOf(const RecordSet &rs, bool reversed, int limit = -1);
+    // A row a search found, by its key (and sorted value): its place in the
+    // rows kept, else the kept rows begin anew there, at the place the
+    // search counted (`counted`; from the row it started from when
+    // `fromBase`) or, not counted, an estimated one. `page`: the rows from
+    // it on, when the search brought them. Answers its row.
+    int anchor(const RowKey &at, std::optional<int> counted, bool fromBase, const RecordSet *page);
 
-    // Counts the place of the kept rows numbered from an estimated one and
-    // moves them there (the rows-moved hook is told); false when no place
-    // was estimated.
+    // The row under the cursor (-1: none).
+    void setCurrent(int row);
+    // The grid moved its cursor to follow its row (rows moved, or the
+    // cursor's row placed elsewhere).
+    void followCurrent(int row);
+    // Whether a row is held with that key: kept, or the cursor's.
+    bool holds(int row, const QVariant &key) const;
+    // The key held at a row (null: none).
+    QVariant keyOf(int row) const;
+    // Whether the rows kept (or the cursor's row, for a row of its own) are
+    // numbered from an estimate.
+    bool estimatedAt(int row) const;
+
+    // Counts the place of kept rows numbered from an estimate and moves them
+    // there; false when none was estimated.
     bool settle();
     // Counts the list's length (an estimate until then).
     void countLength();
+    // The list's length counted elsewhere (SQLite, when idle).
+    void counted(qint64 n);
+    // Forgets the rows read (another order).
+    void clear();
+
+    Page pageOf(const RecordSet &rs, bool reversed, int limit = -1);
+
+    // Told the cursor's row moved to another place (counted).
+    std::function<void(int)> currentMoved;
 
 private:
-    void page(int row);
-    bool pageByKey(int row);
-    void forward(int row, const QString &condition, const QVariantList &args, int offset = 0);
-    void backward(int end);
-    void atPlace(int row);
+    // The row under the cursor: its place and, once read, a copy of it.
+    struct Current {
+        int row = -1;
+        int shown = -1; // where the grid shows it: its place until the grid follows a move
+        bool read = false;
+        RowKey key;
+        QVector<QString> cells;
+        bool estimated = false;
+    };
+
+    void bring(int row);
+    void fromAnchor();
+    void extendForward(int row);
+    void extendBackward(int row);
+    void jump(int row);
+    void fromTop(int row);
+    void readEnd();
+    void fromCurrent();
+    void placeCurrent();
+    bool settleCurrent();
+    void moveCurrent(int row);
     void endsAt(int end);
-    void mendGap(const Page *prev, const Page *next);
-    std::pair<int, QVariant> firstPlaced() const;
+    void passedEnd();
+    void topReached();
+    void place();
+    bool apart() const;
+    bool disagrees() const;
+    void noteCurrent();
     void shift(int from, int delta, bool lengthMoves = true);
-    Page read(const QString &sql, const QVariantList &more, bool reversed);
-    static QString where(const QStringList &conditions);
+    // `extra`: more of the select list, its values first in `args`;
+    // `counted`: where the first row's count goes (0 without rows).
+    Page read(const QStringList &conditions, const QVariantList &args, bool descending, int limit, int skip = 0,
+              const QString &extra = QString(), int *counted = nullptr);
+    Page pageOf(const RecordSet &rs, bool reversed, int first, int count);
+    QString select(const QStringList &conditions, bool descending, int limit, int skip, const QString &extra = QString()) const;
 
     PagedQuery &q_;
     ListLength &len_;
     ListSort &sorting_;
-    KeptPages &pages_;
+    KeptPages &run_;
     FoundRows &found_;
     SearchSource &search_;
+    Current current_;
 };
 
 } // namespace lookup

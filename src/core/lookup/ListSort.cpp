@@ -12,9 +12,7 @@ namespace ly::lookup {
 void ListSort::sortBy(const QString &field)
 {
     const QString f = unqualified(field);
-    sortIndexed_ = !f.isEmpty() && orderedByIndex(f);
-    sortField_ = sortIndexed_ ? f : QString();
-    sort_ = f.isEmpty() ? QString() : sortIndexed_ ? f : textOf(f);
+    sort_ = f.isEmpty() ? QString() : orderedByIndex(f) ? f : textOf(f);
 }
 
 bool ListSort::estimates() const
@@ -64,21 +62,35 @@ QString ListSort::orderBy(bool descending) const
     return QStringLiteral(" ORDER BY %1%3, %2%3").arg(sort_, q_.key, dir);
 }
 
-// The condition that keeps the rows after a page's last (before its
-// first) in the order shown: by the key, or by the sorted field and then
-// the key.
-std::pair<QString, QVariantList> ListSort::afterPage(const Page &p) const
+const QString ListSort::kSortAlias = QStringLiteral("ly_sort");
+
+QString ListSort::sortedValue() const
 {
-    if (sortIndexed_)
-        return {QStringLiteral("%1 >= ? AND (%1 > ? OR %2 > ?)").arg(sort_, q_.key), {p.lastSort, p.lastSort, p.lastKey}};
-    return {QStringLiteral("%1 > ?").arg(q_.key), {p.lastKey}};
+    return sort_.isEmpty() ? QString() : QStringLiteral(", %1 AS %2").arg(sort_, kSortAlias);
 }
 
-std::pair<QString, QVariantList> ListSort::beforePage(const Page &p) const
+// In code order by the key; sorted, by the sorted value and then the key,
+// written so that an index of the sorted field finds the range.
+std::pair<QString, QVariantList> ListSort::after(const RowKey &k, bool inclusive) const
 {
-    if (sortIndexed_)
-        return {QStringLiteral("%1 <= ? AND (%1 < ? OR %2 < ?)").arg(sort_, q_.key), {p.firstSort, p.firstSort, p.firstKey}};
-    return {QStringLiteral("%1 < ?").arg(q_.key), {p.firstKey}};
+    const QString op = inclusive ? QStringLiteral(">=") : QStringLiteral(">");
+    if (sort_.isEmpty())
+        return {QStringLiteral("%1 %2 ?").arg(q_.key, op), {k.key}};
+    return {QStringLiteral("%1 >= ? AND (%1 > ? OR %2 %3 ?)").arg(sort_, q_.key, op), {k.sort, k.sort, k.key}};
+}
+
+std::pair<QString, QVariantList> ListSort::before(const RowKey &k) const
+{
+    if (sort_.isEmpty())
+        return {QStringLiteral("%1 < ?").arg(q_.key), {k.key}};
+    return {QStringLiteral("%1 <= ? AND (%1 < ? OR %2 < ?)").arg(sort_, q_.key), {k.sort, k.sort, k.key}};
+}
+
+std::pair<QString, QVariantList> ListSort::same(const RowKey &k) const
+{
+    if (sort_.isEmpty())
+        return {QStringLiteral("%1 = ?").arg(q_.key), {k.key}};
+    return {QStringLiteral("%1 = ? AND %2 = ?").arg(sort_, q_.key), {k.sort, k.key}};
 }
 
 } // namespace ly::lookup

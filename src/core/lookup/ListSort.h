@@ -6,12 +6,13 @@
 namespace ly::lookup {
 
 class PagedQuery;
-struct Page;
+struct RowKey;
 
 // The order a paged list shows its rows in: by its key, or by a column's
-// field and then the key. A text column of the list's own table with an
-// index of its own is ordered by that index, page by page; any other field
-// sorts the whole list for each page read.
+// field and then the key, and the conditions that keep the rows after or
+// before a row in it. A text column of the list's own table with an index of
+// its own is ordered by that index, page by page; any other field sorts the
+// whole list for each page read.
 class ListSort {
 public:
     explicit ListSort(PagedQuery &q) : q_(q) {}
@@ -20,16 +21,21 @@ public:
     void sortBy(const QString &field);
 
     bool byKey() const { return sort_.isEmpty(); }
-    const QString &sort() const { return sort_; }     // what the rows are sorted by besides the key
-    const QString &field() const { return sortField_; } // the field sorted by its index, else empty
-    bool indexed() const { return sortIndexed_; }       // pages follow each other along that index
+    const QString &sort() const { return sort_; } // what the rows are sorted by besides the key
     // Whether places are estimated far down (code order, one row a key);
     // otherwise they are counted.
     bool estimates() const;
 
     QString orderBy(bool descending = false) const;
-    std::pair<QString, QVariantList> afterPage(const Page &p) const;
-    std::pair<QString, QVariantList> beforePage(const Page &p) const;
+    // What a page's statement selects besides the rows: the sorted value,
+    // as kSortAlias (sorted by a column).
+    QString sortedValue() const;
+    static const QString kSortAlias;
+    // The rows after a row in the order shown (`inclusive`: from it on),
+    // the rows before it, and the rows that stand where it stands.
+    std::pair<QString, QVariantList> after(const RowKey &k, bool inclusive = false) const;
+    std::pair<QString, QVariantList> before(const RowKey &k) const;
+    std::pair<QString, QVariantList> same(const RowKey &k) const;
 
 private:
     bool orderedByIndex(const QString &field);
@@ -37,8 +43,6 @@ private:
 
     PagedQuery &q_;
     QString sort_;
-    QString sortField_;
-    bool sortIndexed_ = false;
 };
 
 } // namespace ly::lookup

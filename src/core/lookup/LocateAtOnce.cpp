@@ -1,6 +1,5 @@
 #include "core/lookup/PagedLocator.h"
 
-#include "core/lookup/KeptPages.h"
 #include "core/lookup/KeyedPageReader.h"
 #include "core/lookup/ListSort.h"
 #include "core/lookup/PagedQuery.h"
@@ -60,15 +59,8 @@ int PagedLocator::locateAtOnce(const QString &text, const QString &upper, bool w
                                        q.withArgs + q_.args);
     if (rs.recordCount() == 0)
         return remember(text, true, passes, Pass::None, -1);
-    const int keyField = rs.fieldIndex(q_.key);
-    const QVariant key = rs.at(0, keyField);
-    const int row = placed(rs.at(0, rs.fieldCount() - 1), key);
-    if (!pages_.keptPage(row)) {
-        Page p = reader_.pageOf(rs, false);
-        p.start = row;
-        p.more = p.rows == q_.pageRows;
-        pages_.keep(std::move(p));
-    }
+    const QVariant key = rs.at(0, rs.fieldIndex(q_.key));
+    const int row = placed(rs.at(0, rs.fieldCount() - 1), key, &rs);
     // Which pass found it: only the code pass finds a code that begins
     // with the text, and only a name pass a name that holds it.
     Pass pass = Pass::Initials;

@@ -11,7 +11,7 @@
 namespace ly::lookup {
 
 // A long list read from the database a page at a time as rows are asked
-// for (LookupList::open): its query, its length, the pages kept, the order
+// for (LookupList::open): its query, its length, the rows kept, the order
 // shown, what searches read and found, the page reader and the locator.
 class PagedList {
 public:
@@ -21,7 +21,7 @@ public:
 
     PagedQuery query;
     ListLength len;
-    KeptPages pages;
+    KeptPages run;
     FoundRows found;
     ListSort sorting;
     SearchSource search;

@@ -15,9 +15,9 @@
 
 namespace ly::lookup {
 
-PagedLocator::PagedLocator(PagedQuery &q, ListLength &len, ListSort &sorting, KeptPages &pages, FoundRows &found,
+PagedLocator::PagedLocator(PagedQuery &q, ListLength &len, ListSort &sorting, KeptPages &run, FoundRows &found,
                            SearchSource &search, KeyedPageReader &reader)
-    : reader_(reader), terms_(q.pg), q_(q), search_(search), sorting_(sorting), len_(len), pages_(pages), found_(found)
+    : reader_(reader), terms_(q.pg), q_(q), search_(search), sorting_(sorting), len_(len), run_(run), found_(found)
 {
 }
 
@@ -35,7 +35,9 @@ int PagedLocator::locate(const QString &text, bool fuzzy, LocatePasses passes, b
     // looks from that row on.
     Pass from = Pass::Code;
     found_.base.reset();
-    if (found_.last && fuzzy && sorting_.byKey() && found_.last->passes == passes && text.startsWith(found_.last->text)) {
+    // The row found last counts only where it is still held as it was found.
+    if (found_.last && fuzzy && sorting_.byKey() && found_.last->passes == passes && text.startsWith(found_.last->text) &&
+        (found_.last->pass == Pass::None || reader_.holds(found_.last->row, found_.last->key))) {
         from = found_.last->pass;
         if (from != Pass::None)
             found_.base = std::pair{found_.last->row, found_.last->key};
@@ -99,10 +101,7 @@ int PagedLocator::remember(const QString &text, bool fuzzy, LocatePasses passes,
     found_.last.reset();
     if (!fuzzy || !sorting_.byKey() || !q_.unique)
         return row;
-    QVariant key;
-    for (const auto &[at, k] : std::as_const(found_.located))
-        if (at == row)
-            key = k;
+    const QVariant key = row >= 0 ? reader_.keyOf(row) : QVariant();
     if (row >= 0 && key.isNull())
         return row;
     found_.last = Narrowing{text, passes, row >= 0 ? pass : Pass::None, row, key};
@@ -169,31 +168,29 @@ int PagedLocator::nearBase(const QString &column, const QString &text, int rows)
 std::optional<int> PagedLocator::firstHeldFromBase(Pass pass, const QString &text, const QString &upper)
 {
     const int baseRow = found_.base->first;
-    Page *p = pages_.keptPage(baseRow);
-    if (!p || text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+    if (!run_.holds(baseRow) || text.isEmpty() || text.front().isSpace() || text.back().isSpace())
         return std::nullopt;
-    const int from = baseRow - p->start;
-    if (from >= p->keys.size() || p->keys.at(from) != found_.base->second)
+    int from = 0;
+    const Page &p = run_.pageOf(baseRow, from);
+    if (from >= p.keys.size() || p.keys.at(from) != found_.base->second)
         return std::nullopt;
     const auto shownAsStored = [&](int col) {
         return col >= 0 && col < q_.columns.size() && !q_.columns.at(col).boolean && !q_.columns.at(col).date;
     };
     if ((pass == Pass::Name && !shownAsStored(q_.nameCol)) ||
-        (pass == Pass::Initials && p->initials.size() != p->rows) ||
+        (pass == Pass::Initials && p.initials.size() != p.rows) ||
         (pass == Pass::Code && found_.base->second.typeId() != QMetaType::QString))
         return std::nullopt;
-    for (int i = from; i < p->rows; ++i) {
+    for (int i = from; i < p.rows; ++i) {
         bool fits = false;
         if (pass == Pass::Code)
-            fits = p->keys.at(i).toString().startsWith(text);
+            fits = p.keys.at(i).toString().startsWith(text);
         else if (pass == Pass::Name)
-            fits = p->cells.at(qsizetype(i) * q_.columns.size() + q_.nameCol).contains(text);
+            fits = p.cells.at(qsizetype(i) * q_.columns.size() + q_.nameCol).contains(text);
         else
-            fits = p->initials.at(i).contains(upper);
-        if (fits) {
-            pages_.touch(p->start);
-            return located(p->start + i, p->keys.at(i));
-        }
+            fits = p.initials.at(i).contains(upper);
+        if (fits)
+            return baseRow + (i - from);
     }
     return std::nullopt;
 }
@@ -268,12 +265,10 @@ int PagedLocator::first(const QString &condition, const QVariantList &args, bool
                                   args);
     if (hit.recordCount() == 0)
         return -1;
-    const QVariant key = hit.at(0, 0);
-    const QVariant value = hit.at(0, 1);
-    return int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <= ? AND (%2 < ? OR %3 < ?)")
-                             .arg(search_.from(), sorting_.sort(), q_.key),
-                         {value, value, key})
-                   .toLongLong());
+    const RowKey at{hit.at(0, 1), hit.at(0, 0)};
+    const auto [before, beforeArgs] = sorting_.before(at);
+    const int row = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(search_.from(), before), beforeArgs).toLongLong());
+    return reader_.anchor(at, row, false, nullptr);
 }
 
 // The key that common table expressions (`with`, ending in ly_first
@@ -289,34 +284,16 @@ int PagedLocator::firstWithRow(const QString &with, const QVariantList &args)
     return placed(hit.at(0, 1), hit.at(0, 0));
 }
 
-// The row of a key the database placed: counted (`row`), or, null, far
-// down. A kept page that holds the key tells its place; else it is
-// estimated, and the kept pages, placed by another reckoning, go: the
-// rows read from it are numbered from the estimate until their place is
-// counted. A row counted from the row the last search found is numbered
-// as that one is; one counted from the top has its true place, and rows
-// numbered from an estimate go.
-int PagedLocator::placed(const QVariant &row, const QVariant &key)
+// The row of a key the database found, with the rows from it on when the
+// statement brought them: where the rows kept hold it, there; else they
+// begin anew at it, at the place the statement counted (`row`; from the row
+// the search started from, when it had one) or, null, an estimated one.
+int PagedLocator::placed(const QVariant &row, const QVariant &key, const RecordSet *page)
 {
-    if (!row.isNull()) {
-        if (len_.estimatedPlaces && !found_.base) {
-            pages_.clear();
-            found_.located.clear();
-            len_.estimatedPlaces = false;
-        }
-        return located(int(row.toLongLong()), key);
-    }
-    if (const std::optional<int> kept = pages_.rowOfKey(key))
-        return located(*kept, key);
-    int at = len_.estimatedRow(key);
-    pages_.clear();
-    found_.located.clear();
-    len_.estimatedPlaces = true;
-    if (len_.lengthKnown)
-        at = std::max(0, std::min(at, len_.length - q_.pageRows));
-    else if (at + q_.pageRows >= len_.length)
-        len_.setLength(at + q_.pageRows + 1);
-    return located(at, key);
+    std::optional<int> counted;
+    if (!row.isNull())
+        counted = int(row.toLongLong());
+    return reader_.anchor(RowKey{QVariant(), key}, counted, found_.base.has_value(), page);
 }
 
 // A whole code typed: its row from one probe of the key's index, kept as
@@ -338,15 +315,7 @@ int PagedLocator::probeCode(const QString &text)
     }
     if (rs.recordCount() == 0)
         return -1;
-    const QVariant key = rs.at(0, rs.fieldIndex(q_.key));
-    const int row = placed(rs.at(0, rs.fieldCount() - 1), key);
-    if (!pages_.keptPage(row)) {
-        Page p = reader_.pageOf(rs, false);
-        p.start = row;
-        p.more = true;
-        pages_.keep(std::move(p));
-    }
-    return row;
+    return placed(rs.at(0, rs.fieldCount() - 1), rs.at(0, rs.fieldIndex(q_.key)), &rs);
 }
 
 // The number of rows before a key (an expression): counted from the row
@@ -369,10 +338,9 @@ QString PagedLocator::rowsBefore(const QString &key, QVariantList &args)
 // The place of a key (an expression) in code order as the statement
 // counts it, bounded: from the row the last search found when the key
 // lies at or after it (a text typed on), else from the top; NULL when
-// more rows than are counted lie before it, when the key lies so far
-// down (countedBelow) that counting is not even begun, or when the row
-// found last is numbered from an estimate (a place counted from the top
-// would not fit the rows numbered so). Adds its bound values to `args`.
+// more rows than are counted lie before it, or when the key lies so far
+// down (countedBelow) that counting is not even begun. Adds its bound
+// values to `args`.
 QString PagedLocator::placeOf(const QString &key, QVariantList &args)
 {
     const QString counted = QStringLiteral("(SELECT CASE WHEN COUNT(*) < %1 THEN %2COUNT(*) END FROM "
@@ -381,10 +349,7 @@ QString PagedLocator::placeOf(const QString &key, QVariantList &args)
     const QString bound = QString::number(kCountedRows);
     QString fromTop = counted.arg(bound, QString(), q_.pageFrom, QString(), q_.key, key, limit);
     QVariantList topArgs = q_.args;
-    if (found_.base && len_.estimatedPlaces) {
-        fromTop = QStringLiteral("NULL");
-        topArgs.clear();
-    } else if (const QVariant below = len_.countedBelow(); !below.isNull()) {
+    if (const QVariant below = len_.countedBelow(); !below.isNull()) {
         fromTop = QStringLiteral("(CASE WHEN %1 < %2 THEN %3 END)").arg(key, q_.keyBound, fromTop);
         topArgs.prepend(below);
     }
@@ -414,18 +379,6 @@ int PagedLocator::firstInHead(const QString &condition, const QVariantList &args
                                   QString::number(q_.headRows() - 1));
     return first(QStringLiteral("%1%2 AND %3 <= %4").arg(fromBase ? after + QStringLiteral(" AND ") : QString(), condition, q_.key, last),
                  base + args + q_.args + base);
-}
-
-// A row that a search found in code order, with its key: the page shown
-// next begins there.
-int PagedLocator::located(int row, const QVariant &key)
-{
-    if (row >= 0 && q_.unique && sorting_.byKey() && !key.isNull()) {
-        found_.located.append({row, key});
-        if (found_.located.size() > FoundRows::kLocatedKept)
-            found_.located.removeFirst();
-    }
-    return row;
 }
 
 } // namespace ly::lookup

@@ -22,10 +22,12 @@ struct Trigram;
 // a code that begins with it, a name that holds it, initials that hold it,
 // asked of the engine by its indexes (the key's, the trigram and short-text
 // tables) and, for a text typed on, from the row the last one found. The
-// row found is counted, or placed by estimate far down.
+// row found is the row of the key found (KeyedPageReader::anchor): its place
+// is counted near the top or near the row the search started from, else
+// estimated far down.
 class PagedLocator {
 public:
-    PagedLocator(PagedQuery &q, ListLength &len, ListSort &sorting, KeptPages &pages, FoundRows &found,
+    PagedLocator(PagedQuery &q, ListLength &len, ListSort &sorting, KeptPages &run, FoundRows &found,
                  SearchSource &search, KeyedPageReader &reader);
 
     int locate(const QString &text, bool fuzzy, LocatePasses passes, bool probe = false);
@@ -43,12 +45,11 @@ private:
     int manyHolders(int rows) const;
     int first(const QString &condition, const QVariantList &args, bool scan = false);
     int firstWithRow(const QString &with, const QVariantList &args);
-    int placed(const QVariant &row, const QVariant &key);
+    int placed(const QVariant &row, const QVariant &key, const RecordSet *page = nullptr);
     int probeCode(const QString &text);
     QString rowsBefore(const QString &key, QVariantList &args);
     QString placeOf(const QString &key, QVariantList &args);
     int firstInHead(const QString &condition, const QVariantList &args, bool fromBase = false);
-    int located(int row, const QVariant &key);
 
     // PostgreSQL in code order: one statement (LocateAtOnce.cpp).
     int locateAtOnce(const QString &text, const QString &upper, bool withName, bool withInitials, Pass from, LocatePasses passes);
@@ -71,7 +72,7 @@ private:
     SearchSource &search_;
     ListSort &sorting_;
     ListLength &len_;
-    KeptPages &pages_;
+    KeptPages &run_;
     FoundRows &found_;
 };
 

@@ -17,13 +17,16 @@ PagedQuery::PagedQuery(Connection &conn, const PageableShape &shape, const QVari
     keyBound = k ? QStringLiteral("(SELECT CAST(? AS %1))").arg(SchemaDdl(Engine::PostgreSQL).columnType(*k)) : QStringLiteral("?");
 }
 
-QString PagedQuery::keptKey() const
+const QString &PagedQuery::keptKey() const
 {
+    if (!keptKey_.isEmpty())
+        return keptKey_;
     QStringList values;
     for (const QVariant &v : args)
         values << v.toString();
     const ConnectionParams &p = conn.params();
-    return QStringLiteral("%1|%2|%3|%4|%5").arg(quintptr(&conn)).arg(p.server, p.database, pageFrom, values.join(QChar(0)));
+    keptKey_ = QStringLiteral("%1|%2|%3|%4|%5").arg(quintptr(&conn)).arg(p.server, p.database, pageFrom, values.join(QChar(0)));
+    return keptKey_;
 }
 
 QVariant PagedQuery::scalar(const QString &sql, const QVariantList &more)

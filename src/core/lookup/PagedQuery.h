@@ -44,10 +44,11 @@ public:
     int reads = 0;
 
     int headRows() const { return pageRows * kHeadPages; }
+    int rowsKept() const { return pageRows * kKeptPages; }
 
     // What the connection keeps the list under: the connection, the
-    // database and the list's query with its values.
-    QString keptKey() const;
+    // database and the list's query with its values (made once).
+    const QString &keptKey() const;
 
     // The query's values first, then `more`.
     QVariant scalar(const QString &sql, const QVariantList &more);
@@ -75,6 +76,9 @@ public:
     private:
         PagedQuery &q_;
     };
+
+private:
+    mutable QString keptKey_;
 };
 
 } // namespace lookup

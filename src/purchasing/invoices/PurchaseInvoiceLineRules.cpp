@@ -146,7 +146,9 @@ BillOutcome checkPurchaseInvoiceNumberCell(PurchaseInvoiceLine &line, int invoic
         if (text.isEmpty())
             return BillOutcome::done();
         const std::optional<Decimal> r = storedNumber(text);
-        if (!r || r->sign() < 0 || *r >= Decimal(100))
+        if (!r)
+            return BillOutcome::refused(kIvNotANumber);
+        if (r->sign() < 0 || *r >= Decimal(100))
             return BillOutcome::refused(kIvBadTaxRate);
         return BillOutcome::done(); // the rate alone recomputes nothing
     }

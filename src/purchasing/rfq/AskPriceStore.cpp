@@ -275,11 +275,10 @@ BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode, co
         t.commit();
         draft.rowVersion = version;
     } catch (const std::exception &e) {
-        // A line that does not fit is named; a header value that does not
-        // fit is the save's general failure.
-        if (writingLines)
-            if (std::optional<BillOutcome> o = outOfRangeRefusal(e, lineNo))
-                return *o;
+        // A line that does not fit is named; a header value is told as the
+        // header's.
+        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
+            return *o;
         if (const auto *db = dynamic_cast<const DbError *>(&e); db && db->kind() == DbError::Conflict)
             return BillOutcome::told(kDocumentChangedMessage);
         return BillOutcome::refused(documentFailureMessage(e, kAskPriceSaveFailed));

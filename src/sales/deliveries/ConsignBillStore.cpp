@@ -48,7 +48,9 @@ BillOutcome ConsignBillStore::checkLine(int n, const std::function<QString(QStri
 {
     for (const LineColumnRule &r : rules) {
         const QString text = cell(r.code).trimmed();
-        if ((r.notAllowEmpty == 1 && text.isEmpty()) || (r.notAllowEmpty == 2 && num(text).isZero()))
+        // A text that is no number is no zero: the number test tells it.
+        const std::optional<Decimal> figure = storedNumber(text);
+        if ((r.notAllowEmpty == 1 && text.isEmpty()) || (r.notAllowEmpty == 2 && figure && figure->isZero()))
             return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
     }
     if (BillOutcome o = checkNegativeCells(n, cell, before); !o)
@@ -170,7 +172,7 @@ void ConsignBillStore::insertHeader(QVariantMap header, long long id, const QStr
     conn_.insertRow(kHeaderTable, header);
 }
 
-void ConsignBillStore::insertLineRows(const QStringList &columns, const QVariantList &values, int &lineNo)
+void ConsignBillStore::insertLineRows(const QDate &date, QStringList columns, const QVariantList &given, int &lineNo)
 {
     const QString table = QStringLiteral("Xs_ConsignBillSub");
     const TableDef *t = conn_.catalog().table(table);
@@ -178,11 +180,19 @@ void ConsignBillStore::insertLineRows(const QStringList &columns, const QVariant
     for (const QString &c : columns)
         if (!t || !t->column(c))
             throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(c, table));
-    const int width = int(columns.size());
-    const int rows = width == 0 ? 0 : int(values.size() / width);
+    const int givenWidth = int(columns.size());
+    const int rows = givenWidth == 0 ? 0 : int(given.size() / givenWidth);
     lineNo = rows;
     if (rows == 0)
         return;
+    // Each line with its document's date: a report reaches a year's lines
+    // by it, through their own index.
+    columns << QStringLiteral("ConsignDate");
+    const int width = givenWidth + 1;
+    QVariantList values;
+    values.reserve(qsizetype(rows) * width);
+    for (int i = 0; i < rows; ++i)
+        values << given.mid(qsizetype(i) * givenWidth, givenWidth) << date;
     // A column with no value on any line (most lines leave most of their
     // text cells empty, a new delivery has issued nothing) is written by the
     // statement itself, as the data layer would have written the bound

@@ -82,6 +82,13 @@ protected:
         return c;
     }
 
+    // The document's date as its header row and every line row store it.
+    template <class Header>
+    QDate documentDate(const Header &h) const
+    {
+        return parseDocumentDate(h.fieldText(fields_.date).trimmed());
+    }
+
     // The shared header fields from a row of Xs_V_ConsignBill.
     template <class Header>
     void readHeader(const RecordSet &rs, long long id, Header &h) const
@@ -120,7 +127,7 @@ protected:
             {QStringLiteral("kjyear"), year},
             {QStringLiteral("period"), period},
             {QStringLiteral("ConsignFlag"), h.credit ? 1 : 0},
-            {QStringLiteral("ConsignDate"), parseDocumentDate(text(fields_.date))},
+            {QStringLiteral("ConsignDate"), documentDate(h)},
             {QStringLiteral("SellTypeCode"), tag(fields_.sellType)},
             {QStringLiteral("cusCode"), tag(fields_.customer)},
             {QStringLiteral("deptCode"), tag(fields_.dept)},
@@ -224,10 +231,12 @@ protected:
     void insertHeader(QVariantMap header, long long id, const QString &number);
 
     // Inside the save's transaction: the lines' rows, `columns` values each
-    // one after another, written together a few statements in all. When
-    // they are refused, the first line with a value that does not fit its
-    // column is named (`lineNo`, counted from 1; the line count otherwise).
-    void insertLineRows(const QStringList &columns, const QVariantList &values, int &lineNo);
+    // one after another, written together a few statements in all, each
+    // with the document's `date` (the lines keep it beside their header).
+    // When they are refused, the first line with a value that does not fit
+    // its column is named (`lineNo`, counted from 1; the line count
+    // otherwise).
+    void insertLineRows(const QDate &date, QStringList columns, const QVariantList &values, int &lineNo);
     // Inside the transaction, its lines locked: stored lines of document `id`
     // given new values, each row its ConsignBillSubID and the same other
     // columns, a hundred to a statement; as insertLineRows, a row that does

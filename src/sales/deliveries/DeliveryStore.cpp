@@ -407,7 +407,7 @@ void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const 
         for (const int i : kTextCells)
             values << l.cells[std::size_t(i)].trimmed();
     }
-    insertLineRows(columns, values, lineNo);
+    insertLineRows(documentDate(draft.header), columns, values, lineNo);
 }
 
 BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, int year, int period, bool kdflag)

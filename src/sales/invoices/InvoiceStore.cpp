@@ -323,10 +323,12 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                             {QStringLiteral("InvoiceBillMainID"), id},
                             {QStringLiteral("InvoiceBillSubID"), lineNo},
                             {QStringLiteral("InvoiceCode"), number},
-                            // The invoice's codes kept with the line: the sales detail list orders by them.
+                            // The invoice's codes and date kept with the line: the sales detail list
+                            // orders by them and keeps to its range by the date.
                             {QStringLiteral("deptCode"), h.deptCode.trimmed()},
                             {QStringLiteral("cusCode"), h.customerCode.trimmed()},
                             {QStringLiteral("personCode"), h.personCode.trimmed()},
+                            {QStringLiteral("InvoiceDate"), h.date},
                             {QStringLiteral("wareCode"), ware},
                             {QStringLiteral("SellAccCode"), account(ware, AccountKind::Main)},
                             {QStringLiteral("SellTaxAccCode"), account(ware, AccountKind::Tax)},

@@ -52,15 +52,15 @@ BillOutcome SalesOrderActions::audit(long long id)
         if (state.audited())
             return BillOutcome::told(kStateAlreadyAudited);
 
-        // The customer, rate and quotation came with the header's lock; the
-        // lines alone here, not each beside a copy of the header.
-        RecordSet lines = conn_.query(QStringLiteral("SELECT OrderBillSubId, WareCode, Quantity, TaxUnitPrice, Cgdj "
-                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
-                                                     "ORDER BY OrderBillSubId"),
-                                      {id});
-        lines.moveFirst();
-        const bool hasLines = !lines.eof();
-        // The buyer's reply is read from the first line the order stores.
+        // The customer, rate and quotation came with the header's lock; of
+        // the lines, whether there are any, how many materials they price
+        // and the buyer's reply, read from the first line the order stores.
+        const RecordSet lines = conn_.query(QStringLiteral("SELECT COUNT(*) AS Lines, COUNT(DISTINCT WareCode) AS Materials, "
+                                                           "(SELECT f.Cgdj FROM XS_OrderBillSub f WHERE f.OrderBillMainId = ? "
+                                                           "ORDER BY f.OrderBillSubId LIMIT 1) AS Cgdj "
+                                                           "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
+                                            {id, id});
+        const bool hasLines = lines.toInt64(u"Lines") > 0;
         if (hasLines && lines.dec(u"Cgdj").isZero())
             return BillOutcome::told(kNoReply);
         const Decimal rate = state.rate;
@@ -76,10 +76,12 @@ BillOutcome SalesOrderActions::audit(long long id)
             return BillOutcome::told(kStateAlreadyAudited);
 
         // One price per customer and material: the last line of a material
-        // gives it, replacing the customer's row of that material.
+        // gives it, replacing the customer's row of that material, written
+        // from the stored lines by one statement.
         if (!customer.isEmpty() && hasLines)
-            replaceCustomerPrices(conn_, customer, lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals),
-                                  ctx_.businessDate);
+            replaceCustomerPricesFromLines(conn_, customer, {kTables.lines, kTables.idColumn, kTables.lineIdColumn, id},
+                                           int(lines.toInt64(u"Materials")), rate, flag, ctx_.priceDecimals,
+                                           ctx_.businessDate);
 
         if (!quotation.isEmpty())
             conn_.execute(QStringLiteral("UPDATE XS_QuotationSub SET youdingdan = 1 "

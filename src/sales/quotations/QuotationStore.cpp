@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <utility>
 
 namespace ly {
 
@@ -42,6 +43,11 @@ constexpr LineCellColumn kLineCells[] = {
     {u"009", u"WholeMoney", CellRead::Number},        {u"010", u"UnitPrice", CellRead::Number},
     {u"011", u"QuotationMoney", CellRead::Number},    {u"014", u"ConsultCost", CellRead::Number},
     {u"012", u"PrepareDate", CellRead::Date},
+};
+// The figures a line writes, with the captions a refusal tells them by.
+constexpr std::pair<const char16_t *, const char16_t *> kNumberCells[] = {
+    {u"005", u"数量"},     {u"006", u"含税单价"}, {u"007", u"税额"},     {u"008", u"税率"},
+    {u"009", u"价税合计"}, {u"010", u"无税单价"}, {u"011", u"无税金额"}, {u"014", u"参考价"},
 };
 
 // The buyer allocation of a stored line, kept by a save for its material.
@@ -116,6 +122,13 @@ BillOutcome QuotationStore::checkLines(const QuotationDraft &draft, const QVecto
         if (BillOutcome o = checkPrepareDate(l.cell(u"012"), n, quoted, ctx_.businessDate, kPrepareBeforeQuotation);
             !o)
             return o;
+        // What the line writes is read exactly: "12abc" is refused, never
+        // stored as 12, and told as no number before the required rules
+        // would call "abc" zero.
+        for (const auto &[code, caption] : kNumberCells)
+            if (!storedNumber(l.cell(code)))
+                return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(caption))))
+                    .atCell(n, QString::fromUtf16(code));
         if (BillOutcome o = checkLineColumnRules(rules, l, n); !o)
             return o;
         if (!known.contains(l.cell(u"001").trimmed().toLower()))

@@ -5,6 +5,8 @@
 #include "db/RecordSet.h"
 #include "sales/reports/ReportParts.h"
 
+#include <memory>
+
 namespace ly {
 
 namespace {
@@ -12,8 +14,8 @@ namespace {
 // What a dimension groups and orders by, and where it shows.
 struct DimensionShape {
     QString code;        // the view's code column: summary groups and detail orders by it
-    QStringList names;   // "<view column> AS <field>" of the summary's shown values
-    QStringList groupBy; // the view columns a summary groups by
+    QString names;       // the join that names a summary's groups (g.GroupCode their code); empty: none
+    QStringList shown;   // "<expression> AS <field>" of the summary's shown values, over that join
     QStringList front;   // keys the dimension shows in both modes
     QString twin;        // the detail column the front column stands for (hidden in detail)
 };
@@ -23,29 +25,34 @@ DimensionShape shapeOf(DeliveryDimension d)
     const auto key = [](int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); };
     if (d == DeliveryDimension::Goods) {
         // Two materials of one name, model and unit are two goods: the code
-        // groups as well.
+        // groups.
         return {QStringLiteral("a.wareCode"),
-                {QStringLiteral("a.MName AS MName"), QStringLiteral("a.Model AS Model"),
-                 QStringLiteral("a.saleUnitName AS SaleUnitName")},
-                {QStringLiteral("a.wareCode"), QStringLiteral("a.MName"), QStringLiteral("a.Model"),
-                 QStringLiteral("a.saleUnitName")},
+                QStringLiteral(" LEFT JOIN gy_material x ON x.MNumber = g.GroupCode"),
+                {QStringLiteral("x.MName AS MName"), QStringLiteral("x.model AS Model"),
+                 QStringLiteral("x.saleunitname AS SaleUnitName")},
                 {key(6), key(7), key(8)},
                 QString()};
     }
     // The dimensions of one name, in the enumeration's order: the code, the
-    // name column and the field it is read under. The delivery number is its
-    // own name. Each shows in key 001 on, its detail twin in 017 on.
-    static constexpr const char *ones[][3] = {{"a.deptCode", "a.deptname", "DeptName"},
-                                               {"a.cusCode", "a.cusname", "CusName"},
-                                               {"a.personCode", "a.personname", "PersonName"},
-                                               {"a.WhCode", "a.Whname", "WhName"},
-                                               {"a.ConsignCode", "a.ConsignCode", "ConsignCode"}};
+    // table and column of its name and the field it is read under. The
+    // delivery number is its own name. Each shows in key 001 on, its detail
+    // twin in 017 on.
+    static constexpr const char *ones[][5] = {{"a.deptCode", "Gy_Department", "DeptCode", "DeptName", "DeptName"},
+                                               {"a.cusCode", "Gy_Customer", "CusCode", "CusName", "CusName"},
+                                               {"a.personCode", "Gy_Person", "PersonCode", "PersonName", "PersonName"},
+                                               {"a.WhCode", "gy_warehouse", "WhCode", "WhName", "WhName"},
+                                               {"a.ConsignCode", nullptr, nullptr, nullptr, "ConsignCode"}};
     const int i = int(d);
-    const QString code = QString::fromLatin1(ones[i][0]), name = QString::fromLatin1(ones[i][1]);
-    QStringList groupBy{code};
-    if (name != code)
-        groupBy << name;
-    return {code, {name + QStringLiteral(" AS ") + QString::fromLatin1(ones[i][2])}, groupBy, {key(i + 1)}, key(i + 17)};
+    const auto *one = ones[i];
+    const QString field = QString::fromLatin1(one[4]);
+    DimensionShape shape{QString::fromLatin1(one[0]), {}, {QStringLiteral("g.GroupCode AS ") + field}, {key(i + 1)},
+                         key(i + 17)};
+    if (one[1]) {
+        shape.names = QStringLiteral(" LEFT JOIN %1 x ON x.%2 = g.GroupCode")
+                          .arg(QString::fromLatin1(one[1]), QString::fromLatin1(one[2]));
+        shape.shown = {QStringLiteral("COALESCE(x.%1, '') AS %2").arg(QString::fromLatin1(one[3]), field)};
+    }
+    return shape;
 }
 
 // The measures, each filling one column and blank when it is 0.
@@ -86,26 +93,6 @@ constexpr DetailText kDetailTexts[] = {
     {"007", nullptr, "a.Model AS Model", "Model"},
     {"008", nullptr, "a.saleUnitName AS SaleUnitName", "SaleUnitName"},
 };
-
-// What a summary reads: the lines with the names of its dimension alone,
-// under the delivery view's names. The detail shows every name and reads the
-// delivery view (on PostgreSQL its many joins also keep the planner's search
-// for the detail's first screen short).
-QString summaryFrom(DeliveryDimension d)
-{
-    static constexpr const char *names[] = {
-        "COALESCE(x.DeptName, '') AS deptname FROM Xs_V_ConsignLine l LEFT JOIN Gy_Department x ON x.DeptCode = l.deptCode",
-        "COALESCE(x.CusName, '') AS cusname FROM Xs_V_ConsignLine l LEFT JOIN Gy_Customer x ON x.CusCode = l.cusCode",
-        "COALESCE(x.PersonName, '') AS personname FROM Xs_V_ConsignLine l LEFT JOIN Gy_Person x "
-        "ON x.PersonCode = l.personCode",
-        "COALESCE(x.WhName, '') AS Whname FROM Xs_V_ConsignLine l LEFT JOIN gy_warehouse x ON x.WhCode = l.WhCode",
-        nullptr,
-        "x.MName, x.model AS Model, x.saleunitname AS saleUnitName FROM Xs_V_ConsignLine l "
-        "LEFT JOIN gy_material x ON x.MNumber = l.wareCode",
-    };
-    const char *n = names[int(d)];
-    return n ? QStringLiteral("(SELECT l.*, %1) a").arg(QString::fromLatin1(n)) : QStringLiteral("Xs_V_ConsignLine a");
-}
 
 QString fieldOfName(const QString &select)
 {
@@ -207,8 +194,8 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
     ReportDefinition d;
 
     if (summary) {
-        for (int i = 0; i < shape.names.size(); ++i) {
-            const QString &n = shape.names.at(i);
+        for (int i = 0; i < shape.shown.size(); ++i) {
+            const QString &n = shape.shown.at(i);
             d.columns << ReportColumn{.field = fieldOfName(n),
                                       .expression = n.section(QStringLiteral(" AS "), 0, 0),
                                       .key = shape.front.at(i)};
@@ -235,18 +222,41 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
         if (!st.shownKeys.contains(k))
             st.hiddenKeys << k;
 
-    for (int i = 0; i < int(std::size(kMeasures)); ++i)
-        d.columns << measure(i, summary);
-    d.from = {ReportPart{summary ? summaryFrom(dimension) : QStringLiteral("Xs_V_ConsignBill a")}};
-    d.dateColumn = QStringLiteral("a.ConsignDate");
-    d.conditions = this->conditions();
-    // Codes that name nothing are NULL: they come last on both engines.
     BuiltReport b;
     if (summary) {
-        d.groupBy = shape.groupBy;
-        d.orderBy = QStringList{shape.code + QStringLiteral(" NULLS LAST")} + shape.groupBy.mid(1);
+        // The year's lines summed by the code alone, and each group named
+        // after: a name carried through the grouping would have each line
+        // joined to it and sorted with it (and the code's groups are its
+        // names' groups).
+        auto grouped = std::make_shared<ReportDefinition>();
+        grouped->columns << ReportColumn{.field = QStringLiteral("GroupCode"), .expression = shape.code};
+        for (int i = 0; i < int(std::size(kMeasures)); ++i) {
+            grouped->columns << measure(i, true);
+            ReportColumn named = grouped->columns.last();
+            named.expression = QStringLiteral("g.") + named.field;
+            named.kind = ReportColumnKind::Plain;
+            named.blankZero = false;
+            d.columns << named;
+        }
+        grouped->from = {ReportPart{QStringLiteral("Xs_V_ConsignLine a")}};
+        grouped->dateColumn = QStringLiteral("a.ConsignDate");
+        // The lines' own copy of the date too: their index reaches the
+        // range's lines alone, where the deliveries' date would have every
+        // line read to find them.
+        grouped->conditions = QVector<ReportCondition>{{QStringLiteral("date"), QStringLiteral("a.LineDate"),
+                                                        ReportCompare::Range}} +
+                              this->conditions();
+        grouped->groupBy = {shape.code};
+        d.from = {ReportPart{QStringLiteral("(")}, ReportPart{{}, grouped}, ReportPart{QStringLiteral(") g") + shape.names}};
+        // Codes that name nothing are NULL: they come last on both engines.
+        d.orderBy = {QStringLiteral("g.GroupCode NULLS LAST")};
         b = builder_.build(d, valuesOf(conditions));
     } else {
+        for (int i = 0; i < int(std::size(kMeasures)); ++i)
+            d.columns << measure(i, false);
+        d.from = {ReportPart{QStringLiteral("Xs_V_ConsignBill a")}};
+        d.dateColumn = QStringLiteral("a.ConsignDate");
+        d.conditions = this->conditions();
         // A total order: lines of one code by date, number and line, which
         // the deliveries' index of the code, date and number gives; the
         // lines without a code are read after the others.

@@ -15,9 +15,10 @@ class Dialect;
 class RecordSet;
 
 // How far delivery lines were received, invoiced and paid (发货单执行情况),
-// read from the delivery lines: summed by one dimension (Xs_V_ConsignLine
-// with that dimension's names) or listed line by line in the order of that
-// dimension (Xs_V_ConsignBill).
+// read from the delivery lines: summed by one dimension's code
+// (Xs_V_ConsignLine, the range's lines by their own date) and each sum then
+// named, or listed line by line in the order of that dimension
+// (Xs_V_ConsignBill).
 
 enum class DeliveryReportMode { Summary, Detail };
 enum class DeliveryDimension { Department, Customer, Salesperson, Warehouse, Delivery, Goods };
@@ -83,8 +84,8 @@ public:
     static const QStringList &dimensionKeys();
 
     // The statement for the conditions in the mode and by the dimension:
-    // summary rows grouped by the dimension's code and name (goods by code,
-    // name, model and unit) in the order of the code; detail rows in the
+    // summary rows grouped by the dimension's code, with its name (goods:
+    // name, model and unit), in the order of the code; detail rows in the
     // order of the dimension's code, then date, number and line (a total
     // order); lines without a code come last. Measures that are 0 come back
     // as NULL.

@@ -177,6 +177,8 @@ struct LineView {
     const char *dept, *customer, *person, *warehouse, *ware;
     // The number the order goes by (none: `number`).
     const char *orderNumber = nullptr;
+    // The date the range goes by (none: `date`).
+    const char *rangeDate = nullptr;
 };
 
 constexpr LineView kConsignLines{"Xs_V_ConsignBill a", "ConsignBillMainID", "ConsignBillSubID", "ConsignDate",
@@ -187,11 +189,12 @@ constexpr LineView kInvoiceLines{"Xs_V_InvoiceBill a", "InvoiceBillMainID", "Inv
                                  "InvoiceCode",        "a.deptCode",        "a.CusCode",        "a.personCode",
                                  "a.deptCode",         "a.warecode"};
 // The same ordered by the lines' own copies of their invoice's codes and
-// number, which an index of the lines holds in the order's keys.
+// number, which an index of the lines holds in the order's keys, and kept to
+// the range by their copy of its date, which the same index ends with.
 constexpr LineView kInvoiceLinesByLineCodes{"Xs_V_InvoiceBill a", "InvoiceBillMainID", "Invoicebillsubid",
                                             "InvoiceDate",        "InvoiceCode",       "a.LineDeptCode",
                                             "a.LineCusCode",      "a.LinePersonCode",  "a.LineDeptCode",
-                                            "a.warecode",         "LineInvoiceCode"};
+                                            "a.warecode",         "LineInvoiceCode",   "LineInvoiceDate"};
 
 ReportColumn stored(int key, const QString &field, Figure figure)
 {
@@ -219,7 +222,7 @@ ReportDefinition lineList(const LineView &v, const QVector<ReportColumn> &column
     d.columns = {{.field = s(v.id), .expression = viewColumn(s(v.id))}};
     d.columns << columns;
     d.from = view(s(v.view));
-    d.dateColumn = viewColumn(s(v.date));
+    d.dateColumn = viewColumn(s(v.rangeDate ? v.rangeDate : v.date));
     d.dateCompare = ReportCompare::DayRange;
     d.conditions = conditions;
     return d;
@@ -310,7 +313,14 @@ SalesReportStatement SalesReportQuery::saleList(const SalesReportConditions &c, 
     ReportDefinition d = lineList(v, listColumns(v, "Quantity", false),
                                   lineConditions(v.customer, v.ware, nullptr, "a.checker", v.dept, v.person));
     d.orderBy = detailOrder(v, order);
-    return noneLast(d, c, true);
+    SalesReportStatement st = noneLast(d, c, true);
+    // Read whole, the list reaches its range by the invoices' date index (no
+    // index of the lines leads with their date); its pieces walk the lines'
+    // index, the range checked on each entry's copy of the date.
+    d.dateColumn = viewColumn(s(v.date));
+    d.orderBy.first() += QStringLiteral(" NULLS LAST");
+    st.query = builder_.build(d, salesReportValues(c)).query;
+    return st;
 }
 
 SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &c) const

@@ -226,7 +226,7 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
                          -cell(9).rounded(ad), num(l.cells[11].trimmed())},
                         toStd);
     }
-    insertLineRows(columns, values, lineNo);
+    insertLineRows(documentDate(draft.header), columns, values, lineNo);
 }
 
 BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag)

@@ -63,6 +63,39 @@ void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVect
                                "PriceDate = excluded.PriceDate"));
 }
 
+void replaceCustomerPricesFromLines(Connection &conn, const QString &cusCode, const PricedLines &lines, int materials,
+                                    const Decimal &rate, const QString &flag, int priceDecimals, const QDate &date)
+{
+    if (materials <= 0)
+        return;
+    // The ids first, as replaceCustomerPrices takes them.
+    const long long first = NextBillIds(conn, kPriceListIdCode, materials);
+    // ROUND(price * rate) or ROUND(price / rate) gives the program's
+    // decimals on both engines; SQLite holds a whole price as an integer,
+    // which it would divide as one.
+    const bool divide = normalizedConvertFlag(flag) == u"1";
+    const QString price = !divide                       ? QStringLiteral("p.TaxUnitPrice * ?")
+                          : conn.dialect().isPostgres() ? QStringLiteral("p.TaxUnitPrice / ?")
+                                                        : QStringLiteral("CAST(p.TaxUnitPrice AS REAL) / ?");
+    // A material's last line is the first of its lines from the end; the
+    // table's key holds one row per customer and material, rewritten whole
+    // where it stands, as replaceCustomerPrices does.
+    conn.execute(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
+                                "CapitalUnitTaxPrice, PriceDate) "
+                                "SELECT ? + ROW_NUMBER() OVER (ORDER BY p.WareCode) - 1, ?, p.WareCode, p.Quantity, "
+                                "ROUND(%1, %2), ? FROM (SELECT s.WareCode, s.Quantity, s.TaxUnitPrice, "
+                                "ROW_NUMBER() OVER (PARTITION BY s.WareCode ORDER BY s.%3 DESC) AS Later "
+                                "FROM %4 s WHERE s.%5 = ? AND s.WareCode IS NOT NULL) p WHERE p.Later = 1 "
+                                "ON CONFLICT (CusCode, WareCode) DO UPDATE SET PriceListId = excluded.PriceListId, "
+                                "CusCode = excluded.CusCode, WareCode = excluded.WareCode, "
+                                "Quantity = excluded.Quantity, CapitalUnitTaxPrice = excluded.CapitalUnitTaxPrice, "
+                                "PriceDate = excluded.PriceDate")
+                     .arg(price)
+                     .arg(priceDecimals)
+                     .arg(lines.lineColumn, lines.table, lines.idColumn),
+                 {first, cusCode, rate.toVariant(), date, lines.id});
+}
+
 PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date)
 {
     // Within a savepoint: a unique key that refuses the write spoils only it.

@@ -32,6 +32,24 @@ QVector<CustomerPrice> lastPricePerMaterial(RecordSet &lines, const Decimal &rat
 void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVector<CustomerPrice> &prices,
                            const QDate &date);
 
+// A document's stored lines (WareCode, Quantity, TaxUnitPrice) as an audit
+// prices its customer by them: those of document `id` in `table`, found by
+// `idColumn`, in the order of `lineColumn`. The names are the caller's own.
+struct PricedLines {
+    QString table, idColumn, lineColumn;
+    long long id = 0;
+};
+
+// replaceCustomerPrices(lastPricePerMaterial(...)) of the stored lines in
+// one statement, the lines never read into the program: the last line of
+// each material in line order gives its row (materials compared as their
+// column compares them), its price in the standard currency by `rate` and
+// `flag` rounded to `priceDecimals` (as toStandardCurrency gives it), its id
+// from the id service in the order of the material's code. `materials` is
+// how many materials the lines hold (the ids the rows take).
+void replaceCustomerPricesFromLines(Connection &conn, const QString &cusCode, const PricedLines &lines, int materials,
+                                    const Decimal &rate, const QString &flag, int priceDecimals, const QDate &date);
+
 // One row of the price list as its window edits it; id 0 for a row not
 // stored yet.
 struct PriceListRow {

@@ -556,15 +556,11 @@ BillOutcome NoSourceStore::remove(long long id)
 // Why an audit (or unaudit) changed no row, read after its update.
 BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT m.KFChecker, m.CheckFlag, m.ChalkitupMan, "
-                                                    "CASE WHEN %1 THEN 0 ELSE 1 END AS SystemMade "
-                                                    "FROM Gy_InOutMain m WHERE m.InOutMainID = ? AND m.BillCode = ?")
-                                             .arg(kNotSystemGenerated.arg(QStringLiteral("m"))),
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ? AND BillCode = ?"),
                                      {id, kind_.billCode});
     if (rs.eof())
         return BillOutcome::told(kWarehouseDocumentVanished);
-    if (kind_.guardsSystemGenerated && rs.toInt(u"SystemMade") != 0)
-        return BillOutcome::told(kSystemGeneratedMessage);
     const bool audited = !rs.trimmed(u"KFChecker").isEmpty();
     if (auditing)
         return BillOutcome::told(kAuditedAlready);
@@ -599,13 +595,12 @@ BillOutcome NoSourceStore::changeAudit(long long id, bool auditing, const QStrin
     return warehouseStateAction(conn_, kind_.rightCheck, ctx_.operatorCode,
                                 failed, [&](Transaction &t) -> BillOutcome {
         const GuardedBooking booked = guardStoredBooking(conn_, id);
-        // The audit's conditions read the header (and the operation kinds,
-        // which no document writes): on PostgreSQL its update takes the
-        // header's lock itself and gives back the booking it found, judged
-        // as the lock's read would be. The unaudit's read the settlements'
-        // links, which only a statement after the lock sees as committed
-        // meanwhile. An update that changed nothing goes the long way, to be
-        // told why.
+        // The audit's conditions read the header alone: on PostgreSQL its
+        // update takes the header's lock itself and gives back the booking
+        // it found, judged as the lock's read would be. The unaudit's read
+        // the settlements' links, which only a statement after the lock sees
+        // as committed meanwhile. An update that changed nothing goes the
+        // long way, to be told why.
         if (auditing && conn_.dialect().isPostgres()) {
             const RecordSet taken = conn_.query(update + QStringLiteral(" RETURNING kjYear, Period, WhCode"), args);
             if (!taken.eof()) {
@@ -627,10 +622,7 @@ BillOutcome NoSourceStore::changeAudit(long long id, bool auditing, const QStrin
 BillOutcome NoSourceStore::audit(long long id)
 {
     const QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
-                                       "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') = ''") +
-                        (kind_.guardsSystemGenerated
-                             ? QStringLiteral(" AND ") + kNotSystemGenerated.arg(QStringLiteral("Gy_InOutMain"))
-                             : QString());
+                                       "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') = ''");
     return changeAudit(id, true, sql, {ctx_.operatorName, id, kind_.billCode},
                        QStringLiteral("审核时出错，数据被恢复！"));
 }
@@ -649,8 +641,6 @@ BillOutcome NoSourceStore::unaudit(long long id)
                               "WHERE r.InOutMainId = Gy_InOutMain.InOutMainID) "
                               "AND NOT EXISTS (SELECT 1 FROM Gy_InoutSub s WHERE s.InOutMainID = "
                               "Gy_InOutMain.InOutMainID AND s.BalanceDate IS NOT NULL)");
-    if (kind_.guardsSystemGenerated)
-        sql += QStringLiteral(" AND ") + kNotSystemGenerated.arg(QStringLiteral("Gy_InOutMain"));
     return changeAudit(id, false, sql, {id, kind_.billCode}, QStringLiteral("弃审时出错，数据被恢复!"));
 }
 

@@ -66,7 +66,9 @@ struct NoSourceDocumentKind {
     QString operType;          // a new document's operation type
     bool operTypeFixed = false; // every save writes `operType` (no field for it)
     // Documents of an operation type KF_Operation marks as produced by the
-    // system refuse every hand action.
+    // system refuse edit and delete by hand. Their audit stays the
+    // storekeeper's: the transfer and the stocktake that wrote them read an
+    // audited one as confirmed.
     bool guardsSystemGenerated = false;
     NoSourceHeaderFields fields;
     int lastHeaderField = 0; // highest header field index the window lays out
@@ -132,8 +134,8 @@ struct NoSourceMaterial {
     Decimal planPrice;
 };
 
-// The guard every hand action on a warehouse document runs under the lock of
-// its header: the clause that holds while the header row (table or alias
+// The guard an edit or a delete of a warehouse document runs under the lock
+// of its header: the clause that holds while the header row (table or alias
 // `header`) is of no operation type the system produces, and the refusal
 // ("该单据由系统生成,不允许修改或删除!") of stored document `id` when it is.
 // The transfers and stocktaking write such documents themselves.

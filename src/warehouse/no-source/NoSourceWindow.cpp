@@ -210,7 +210,7 @@ template <const NoSourceDocumentKind &(*Kind)()>
 bool NoSourceDocumentWindow<Kind>::checkOperationType(EntryField &field)
 {
     // The types the system writes (transfers, stocktaking) are never typed
-    // by hand: a document of one would refuse every later hand action.
+    // by hand: a document of one would refuse every later edit and delete.
     if (!this->store().systemOperationType(field.text().trimmed()))
         return true;
     ShowMsg(kSystemOperationTypeMessage, MsgOk, IconStop);

@@ -173,7 +173,8 @@ public:
     // lifted as remove() lifts it. "记帐成功!" on success.
     BillOutcome post(long long id);
     // Undoes a posting: refused when either generated document is closed or
-    // audited, or a gained batch has been issued from; the documents'
+    // costed, or a gained batch has been issued from (an audited one goes
+    // as it is); the documents'
     // postings reversed from their stored lines and the documents deleted;
     // the stocktake back to saved. "恢复记帐成功!" on success.
     BillOutcome undo(long long id);

@@ -131,7 +131,7 @@ TEST_F(DbAskPriceStore, RequiredFieldsAndColumnsFollowTheLayoutRules)
     EXPECT_EQ(o.message, QStringLiteral("(第 2 条单据分录)-需求数量不能为零!"));
 }
 
-TEST_F(DbAskPriceStore, ALineValueOutOfRangeNamesItsLineAndAHeaderValueIsTheGeneralFailure)
+TEST_F(DbAskPriceStore, ALineValueOutOfRangeNamesItsLineAndAHeaderValueIsToldAsTheHeaders)
 {
     AskPriceDraft d = draft({QStringLiteral("P001"), QStringLiteral("P002")});
     d.lines[1].setCell(u"014", QString(41, u'x')); // batch holds 40
@@ -139,18 +139,35 @@ TEST_F(DbAskPriceStore, ALineValueOutOfRangeNamesItsLineAndAHeaderValueIsTheGene
     EXPECT_FALSE(o);
     EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
 
-    d = draft();
-    d.header.setField(ly::AFieldAddress, QString(201, u'x'));
-    o = store().save(d, AskPriceSaveMode::New, {});
-    EXPECT_FALSE(o);
-    EXPECT_EQ(o.message, QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!"));
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_AskPriceMain")).toInt(), 0);
+    // Whichever header column cannot hold its text, on a new request and on
+    // an edited one, which keeps what it stored.
+    const struct {
+        int field;
+        int length;
+    } over[] = {{ly::AFieldAddress, 201}, {ly::AFieldRemark, 256}, {ly::AFieldContact, 300}};
+    for (const auto &c : over) {
+        SCOPED_TRACE(c.field);
+        d = draft();
+        d.header.setField(c.field, QString(c.length, u'x'));
+        o = store().save(d, AskPriceSaveMode::New, {});
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message, QStringLiteral("单据表头录入数据超出允许范围!"));
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_AskPriceMain")).toInt(), 0);
+    }
 
     // The failed saves gave their number back.
     d = draft();
     const QString preview = store().previewNumber();
     ASSERT_TRUE(store().save(d, AskPriceSaveMode::New, {}));
     EXPECT_EQ(d.header.fieldText(ly::AFieldNumber), preview);
+
+    AskPriceDraft edited = d;
+    edited.header.setField(ly::AFieldRemark, QString(256, u'x'));
+    o = store().save(edited, AskPriceSaveMode::Edit, {});
+    EXPECT_EQ(o.message, QStringLiteral("单据表头录入数据超出允许范围!"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(Remark, '') FROM Cg_AskPriceMain WHERE AskPriceMainID = ?"), {d.id})
+                  .toString(),
+              d.header.fieldText(ly::AFieldRemark).trimmed());
 }
 
 TEST_F(DbAskPriceStore, AnEditKeepsIdAndNumberReplacesTheLinesAndStoresAClearedCodeAsNull)

@@ -91,6 +91,9 @@ protected:
         n["audit"] = counted(conn(), "audit", [&] { return actions.audit(d.id); });
         EXPECT_EQ(count(QStringLiteral("Xs_PriceList"), QStringLiteral("CusCode = 'C001' AND WareCode LIKE 'P%'")),
                   lines);
+        // The audit counts its lines and writes the customer's prices from
+        // them by one statement, whatever their number.
+        EXPECT_EQ(n["audit"], isPostgres() ? 10u : 9u) << lines << " lines";
         n["unaudit"] = counted(conn(), "unaudit", [&] { return actions.unaudit(d.id); });
         SalesOrderDraft edited = store.load(d.id)->draft;
         EXPECT_EQ(edited.lines.size(), lines);

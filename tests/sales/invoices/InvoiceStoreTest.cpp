@@ -163,11 +163,12 @@ TEST_F(DbInvoiceStore, AValueTooLargeForItsColumnIsToldOnItsLine)
     EXPECT_EQ(deliveryLine(a, 1, "InvQuantity"), QStringLiteral("10"));
 }
 
-// Every line keeps its invoice's number and department, customer and
+// Every line keeps its invoice's number, date and department, customer and
 // salesperson codes as the header holds them (NULL for none), through a
-// save and an edit that moves the invoice to other codes: the sales detail
-// list orders the lines by them.
-TEST_F(DbInvoiceStore, EveryLineKeepsItsInvoicesNumberAndCodes)
+// save and an edit that moves the invoice to other codes and another day:
+// the sales detail list orders the lines by them and keeps to its range by
+// the date.
+TEST_F(DbInvoiceStore, EveryLineKeepsItsInvoicesNumberDateAndCodes)
 {
     owner().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName) VALUES ('D1', '一部'), ('D2', '二部')"));
     owner().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES ('P1', '甲')"));
@@ -180,7 +181,7 @@ TEST_F(DbInvoiceStore, EveryLineKeepsItsInvoicesNumberAndCodes)
         const ly::RecordSet rs = conn().query(
             QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m "
                            "ON m.InvoiceBillMainID = s.InvoiceBillMainID WHERE m.InvoiceBillMainID = ? "
-                           "AND s.InvoiceCode = m.InvoiceCode AND s.cusCode = m.cusCode AND "
+                           "AND s.InvoiceCode = m.InvoiceCode AND s.InvoiceDate = m.InvoiceDate AND s.cusCode = m.cusCode AND "
                            "COALESCE(s.deptCode, '-') = COALESCE(m.deptCode, '-') AND "
                            "COALESCE(s.personCode, '-') = COALESCE(m.personCode, '-')"),
             {id});
@@ -196,11 +197,12 @@ TEST_F(DbInvoiceStore, EveryLineKeepsItsInvoicesNumberAndCodes)
     InvoiceDraft edit = *invoices().load(id);
     edit.header.deptCode = QStringLiteral("D2");
     edit.header.personCode.clear();
+    edit.header.date = edit.header.date.addDays(1);
     ASSERT_TRUE(invoices().save(edit));
     EXPECT_EQ(copies(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ? AND "
-                                   "deptCode = 'D2' AND personCode IS NULL"),
-                    {id})
+                                   "deptCode = 'D2' AND personCode IS NULL AND InvoiceDate = ?"),
+                    {id, edit.header.date})
                   .toLongLong(),
               2);
 }

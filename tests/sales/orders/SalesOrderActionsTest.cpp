@@ -1,5 +1,6 @@
 #include "sales/orders/SalesOrderFixture.h"
 
+#include "core/LineArithmetic.h"
 #include "db/Decimal.h"
 #include "sales/orders/SalesOrderActions.h"
 #include "sales/orders/SalesOrderTotals.h"
@@ -109,17 +110,49 @@ TEST_F(DbSalesOrderActions, AuditReplacesAPriceStoredUnderAnotherCase)
     EXPECT_EQ(prices.dec(u"Quantity").toString(), d.lines[0].Quantity);
 }
 
+// The engine converts as the program does: multiplied or divided by the
+// rate and rounded to the price decimals, a whole price divided as a
+// number, a half rounded away from zero.
 TEST_F(DbSalesOrderActions, AuditConvertsDividingOrMultiplyingByTheRate)
 {
-    for (const auto &[flag, price] : {std::pair{"0", "70"}, std::pair{"1", "1.43"}}) {
+    struct Case {
+        const char *flag, *rate, *taxPrice, *price;
+    };
+    for (const Case &c : {Case{"0", "7", "10", "70"}, Case{"1", "7", "10", "1.43"}, Case{"1", "3", "10", "3.33"},
+                          Case{"1", "6", "7", "1.17"}, Case{"1", "8", "1.02", "0.13"}, Case{"0", "6.8317", "3.33", "22.75"},
+                          Case{"0", "0.5", "0.01", "0.01"}, Case{"1", "0.1234", "5", "40.52"}}) {
+        SCOPED_TRACE(std::string(c.taxPrice) + (c.flag[0] == '1' ? " / " : " * ") + c.rate);
         SalesOrderDraft d = draft();
-        d.header.ConVertFlag = QString::fromLatin1(flag);
-        d.lines[0].TaxUnitPrice = QStringLiteral("10");
+        d.header.ConVertFlag = QString::fromLatin1(c.flag);
+        d.header.ExchRate = QString::fromLatin1(c.rate);
+        d.lines[0].TaxUnitPrice = QString::fromLatin1(c.taxPrice);
         saveNew(d);
         ASSERT_TRUE(actions().audit(d.id));
         EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT CapitalUnitTaxPrice FROM Xs_PriceList"))).toString(),
-                  QString::fromLatin1(price));
+                  QString::fromLatin1(c.price));
+        EXPECT_EQ(QString::fromLatin1(c.price),
+                  ly::toStandardCurrency(Decimal::fromString(QString::fromLatin1(c.taxPrice)),
+                                         Decimal::fromString(QString::fromLatin1(c.rate)), QString::fromLatin1(c.flag), 2)
+                      .toString());
     }
+}
+
+// One row a material, in the order of the materials' codes: their ids run
+// up in that order, whatever the order of the lines.
+TEST_F(DbSalesOrderActions, AuditNumbersThePriceRowsInTheOrderOfTheCodes)
+{
+    SalesOrderDraft d = draft({QStringLiteral("M003"), QStringLiteral("M001"), QStringLiteral("M002"), QStringLiteral("M001")});
+    saveNew(d);
+    ASSERT_TRUE(actions().audit(d.id));
+    ly::RecordSet prices = conn().query(QStringLiteral("SELECT PriceListId, WareCode FROM Xs_PriceList ORDER BY PriceListId"));
+    QStringList codes;
+    QVector<long long> steps;
+    for (prices.moveFirst(); !prices.eof(); prices.moveNext()) {
+        codes << prices.trimmed(u"WareCode");
+        steps << prices.toInt64(u"PriceListId") - prices.toInt64(0, 0);
+    }
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("M001"), QStringLiteral("M002"), QStringLiteral("M003")}));
+    EXPECT_EQ(steps, (QVector<long long>{0, 1, 2}));
 }
 
 TEST_F(DbSalesOrderActions, AuditRefusalsChangeNothing)

@@ -127,6 +127,38 @@ TEST_F(DbQuotationStore, ChecksBeforeTheTransactionRefuseWithTheirMessages)
     EXPECT_EQ(count(QStringLiteral("XS_QuotationMain")), 0);
 }
 
+// A figure that is no number as a whole is refused at its line and cell,
+// never stored as the number it starts with; "abc" in the quantity is told
+// as no number, not as the zero the required rule would read.
+TEST_F(DbQuotationStore, AFigureThatIsNoNumberIsRefusedAtItsCellNotSavedAsItsLeadingNumber)
+{
+    ly::SalesOrderSaveRules rules;
+    rules.columns = {{QStringLiteral("005"), 2, QStringLiteral("数量不能为零!")}};
+    const struct {
+        const char16_t *code;
+        const char *text, *caption;
+    } cases[] = {
+        {u"005", "12abc", "数量"},     {u"005", "abc", "数量"},       {u"006", "1.2.3", "含税单价"},
+        {u"009", "-5abc", "价税合计"}, {u"010", "1.2.3", "无税单价"}, {u"011", "12abc", "无税金额"},
+        {u"007", "abc", "税额"},       {u"008", "0.17x", "税率"},     {u"014", "12abc", "参考价"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.code).toStdString() + " " + c.text);
+        QuotationDraft d = quotation({QStringLiteral("M001"), QStringLiteral("M002")});
+        d.lines[1].setCell(c.code, QString::fromUtf8(c.text));
+        const BillOutcome o = store().save(d, SaveMode::New, rules);
+        EXPECT_EQ(o.message, QStringLiteral("(第 2 条单据分录)-%1必须为数字!").arg(QString::fromUtf8(c.caption)));
+        EXPECT_EQ(o.line, 2);
+        EXPECT_EQ(o.column, QString::fromUtf16(c.code));
+    }
+    EXPECT_EQ(count(QStringLiteral("XS_QuotationMain")), 0);
+    EXPECT_EQ(count(QStringLiteral("XS_QuotationSub")), 0);
+    // An empty figure is 0, as before.
+    QuotationDraft d = quotation();
+    d.lines[0].setCell(u"014", QString());
+    ASSERT_TRUE(store().save(d, SaveMode::New, rules));
+}
+
 // The lines are written many to a statement, those with a pre-delivery
 // date apart from the others: a value that does not fit is still refused at
 // its own line, and nothing of the quotation is stored.

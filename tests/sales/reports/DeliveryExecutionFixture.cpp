@@ -2,6 +2,9 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace ly;
 
 namespace {
@@ -74,10 +77,13 @@ void DbDeliveryExecution::SetUp()
         {13, 1, "M1", "20", "20", "10", "240.25", "100", "120.10", 2},
         {14, 1, "M3", "5", "5", "5", "100", "100", "100", 1},
     };
-    for (const Line &l : lines)
+    for (const Line &l : lines) {
+        // Each line with its delivery's date, as the stores write it.
+        const Header &h = *std::find_if(std::begin(headers), std::end(headers), [&](const Header &x) { return x.id == l.main; });
         row("Xs_ConsignBillSub", {{"ConsignBillMainID", l.main}, {"ConsignBillSubID", l.sub}, {"wareCode", s(l.ware)},
                                   {"quantity", s(l.quantity)}, {"Recquantity", s(l.received)},
                                   {"InvQuantity", s(l.invoiced)}, {"capitalWhole", s(l.whole)},
                                   {"CapReturnMoney", s(l.paid)}, {"CapInvoiceMoney", s(l.invoicedMoney)},
-                                  {"settleallflag", l.settled}});
+                                  {"settleallflag", l.settled}, {"ConsignDate", QDate::fromString(s(h.date), Qt::ISODate)}});
+    }
 }

@@ -225,7 +225,8 @@ TEST_F(DbDeliveryExecutionReport, SummaryAndDetailShowOneResultThatAddsUp)
         conn().insertRow(QStringLiteral("Xs_ConsignBillSub"),
                          {{"ConsignBillMainID", id}, {"ConsignBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "3"},
                           {"Recquantity", "1"}, {"InvQuantity", "1"}, {"capitalWhole", "30.3"},
-                          {"CapReturnMoney", "10"}, {"CapInvoiceMoney", "10.1"}, {"settleallflag", 0}});
+                          {"CapReturnMoney", "10"}, {"CapInvoiceMoney", "10.1"}, {"settleallflag", 0},
+                          {"ConsignDate", QDate(2024, 3, 25)}});
     };
     report_->setSliceRows(1);
     for (const auto &[mode, dimension, name] :

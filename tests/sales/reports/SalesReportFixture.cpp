@@ -118,12 +118,15 @@ void DbSalesReports::SetUp()
         {13, 1, "M1", "5", "0", "10", "50", "42.74", "7.26", "6"},
         {14, 1, "M1", "-5", "0", "10", "-50", "-42.74", "-7.26", "6"},
     };
-    for (const DLine &l : dlines)
+    for (const DLine &l : dlines) {
+        // Each line with its delivery's date, as the stores write it.
+        const Head &h = *std::find_if(std::begin(heads), std::end(heads), [&](const Head &x) { return x.id == l.main; });
         row("Xs_ConsignBillSub", {{"ConsignBillMainID", l.main}, {"ConsignBillSubID", l.sub}, {"wareCode", v(l.ware)},
                                   {"quantity", v(l.qty)}, {"Recquantity", v(l.rec)},
                                   {"CapitalTaxUnitPrice", v(l.price)}, {"capitalUnitPrice", v(l.price)},
                                   {"capitalWhole", v(l.whole)}, {"capitalMoney", v(l.money)},
-                                  {"capitalTax", v(l.tax)}, {"consultcost", v(l.cost)}});
+                                  {"capitalTax", v(l.tax)}, {"consultcost", v(l.cost)}, {"ConsignDate", d(h.date)}});
+    }
 
     // The issue of FH001.
     row("Gy_InOutMain", {{"InOutMainID", 21}, {"BillCode", v("1205")}, {"BillNum", v("CK001")},
@@ -164,13 +167,13 @@ void DbSalesReports::SetUp()
         {34, 1, "M1", "2", "10.26", "24", "20.51", "3.49"},
     };
     for (const ILine &l : ilines) {
-        // Each line keeps its invoice's number and codes, as the store writes them.
+        // Each line keeps its invoice's number, codes and date, as the store writes them.
         const IHead &h = *std::find_if(std::begin(iheads), std::end(iheads), [&](const IHead &x) { return x.id == l.main; });
         row("Xs_InvoiceBillSub", {{"InvoiceBillMainID", l.main}, {"InvoiceBillSubID", l.sub}, {"wareCode", v(l.ware)},
                                   {"quantity", v(l.qty)}, {"capitalUnitPrice", v(l.price)},
                                   {"capitalWhole", v(l.whole)}, {"capitalMoney", v(l.money)},
                                   {"capitalTax", v(l.tax)}, {"InvoiceCode", v(h.code)}, {"deptCode", v(h.dept)},
-                                  {"cusCode", v(h.cus)}, {"personCode", v(h.person)}});
+                                  {"cusCode", v(h.cus)}, {"personCode", v(h.person)}, {"InvoiceDate", d(h.date)}});
     }
     struct Link {
         long long invoice;

@@ -392,7 +392,8 @@ static void saveSale(Connection &c, int n)
     c.insertRow(QStringLiteral("Xs_ConsignBillSub"),
                 {{"ConsignBillMainID", 60 + n}, {"ConsignBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "7"},
                  {"Recquantity", "7"}, {"CapitalTaxUnitPrice", "10"}, {"capitalUnitPrice", "10"}, {"capitalWhole", "70"},
-                 {"capitalMoney", "59.83"}, {"capitalTax", "10.17"}, {"consultcost", "6"}});
+                 {"capitalMoney", "59.83"}, {"capitalTax", "10.17"}, {"consultcost", "6"},
+                 {"ConsignDate", QDate(2024, 3, 20)}});
     c.insertRow(QStringLiteral("Xs_InvoiceBillMain"),
                 {{"InvoiceBillMainID", 70 + n}, {"InvoiceCode", QStringLiteral("FP") + code}, {"InvoiceDate", QDate(2024, 3, 20)},
                  {"InvoiceType", 0}, {"ReturnFlag", 0}, {"kjyear", 2024}, {"period", 3}, {"deptCode", "D1"},
@@ -401,7 +402,7 @@ static void saveSale(Connection &c, int n)
                 {{"InvoiceBillMainID", 70 + n}, {"InvoiceBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "7"},
                  {"capitalUnitPrice", "8.55"}, {"capitalWhole", "70"}, {"capitalMoney", "59.83"}, {"capitalTax", "10.17"},
                  {"InvoiceCode", QStringLiteral("FP") + code}, {"deptCode", "D1"}, {"cusCode", "C1"},
-                 {"personCode", "P1"}});
+                 {"personCode", "P1"}, {"InvoiceDate", QDate(2024, 3, 20)}});
     c.insertRow(QStringLiteral("Xs_Invoice_Consign"),
                 {{"InvoiceBillMainID", 70 + n}, {"LinkNo", 1}, {"InvoiceBillSubid", 1}, {"ConsignBillMainID", 60 + n},
                  {"ConsignBillSubID", 1}, {"warecode", "M1"}, {"Quantity", "7"}});

@@ -241,3 +241,37 @@ TEST_F(DbReturn, ADeleteRemovesAnUnauditedReturnOnlyAndNeverADelivery)
     EXPECT_EQ(returns().remove(id).message, QStringLiteral("该单据可能被其他用户删除!"));
     EXPECT_TRUE(returns().editable(id));
 }
+
+// Every delivery and return line keeps its document's date as the header
+// holds it, through a save and an edit that moves the document to another
+// day: the delivery execution report reads a year's lines by it.
+TEST_F(DbReturn, EveryLineKeepsItsDocumentsDateThroughASaveAndAnEdit)
+{
+    const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")});
+    // The lines of document `id` that carry the date `day` of April 2024,
+    // and those that carry their header's.
+    const auto dated = [&](long long id, int day) {
+        const QString lines = QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillMain m "
+                                             "ON m.ConsignBillMainID = s.ConsignBillMainID WHERE s.ConsignBillMainID = ? ");
+        return std::pair{value(lines + QStringLiteral("AND s.ConsignDate = ?"), {id, QDate(2024, 4, day)}).toLongLong(),
+                         value(lines + QStringLiteral("AND s.ConsignDate = m.ConsignDate"), {id}).toLongLong()};
+    };
+    ly::DeliveryDraft delivery = filled(order);
+    const long long d = saveDelivery(delivery);
+    EXPECT_EQ(dated(d, 15), std::pair(2LL, 2LL));
+    ly::DeliveryDraft redated = *store().load(d);
+    redated.header.setField(ly::DlvDate, QStringLiteral("2024-04-20"));
+    saveDelivery(redated, ly::DeliverySaveMode::Edit);
+    EXPECT_EQ(dated(d, 20), std::pair(2LL, 2LL));
+
+    ASSERT_TRUE(store().audit(d));
+    ReturnDraft r = filledReturn(d);
+    setQuantity(r, 0, QStringLiteral("1"));
+    setQuantity(r, 1, QStringLiteral("1"));
+    const long long id = saveReturn(r);
+    EXPECT_EQ(dated(id, 15), std::pair(2LL, 2LL));
+    ReturnDraft edited = *returns().load(id);
+    edited.header.setField(ly::RetDate, QStringLiteral("2024-04-22"));
+    EXPECT_EQ(saveReturn(edited, ReturnSaveMode::Edit), id);
+    EXPECT_EQ(dated(id, 22), std::pair(2LL, 2LL));
+}

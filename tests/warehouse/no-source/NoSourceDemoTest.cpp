@@ -43,7 +43,8 @@ TEST_F(DbNoSourceDemo, TheDemoDocumentsAreMadeOnceAndAddUpToTheStock)
     ly::NoSourceStore otherIn(conn(), ly::accountSetWarehouseContext(conn(), QStringLiteral("004"), QStringLiteral("刘总")),
                               ly::otherInKind());
     EXPECT_EQ(otherIn.editable(gain).message, ly::kSystemGeneratedMessage);
-    EXPECT_EQ(otherIn.audit(gain).message, ly::kSystemGeneratedMessage);
+    EXPECT_TRUE(otherIn.audit(gain));
+    EXPECT_TRUE(otherIn.unaudit(gain));
 
     const auto stock = [&] {
         std::map<QString, QString> s;

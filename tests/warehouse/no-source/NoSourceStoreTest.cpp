@@ -357,11 +357,11 @@ TEST_F(DbNoSource, AuditAndUnauditAreDecidedByTheStoredState)
     const std::vector<Case> cases{
         {"audit", {}, true, QString(), QStringLiteral("张仓管")},
         {"audit an audited one", {"audited"}, true, QStringLiteral("该单据已审核确认,不能再审核!"), QStringLiteral("王五")},
-        {"audit a system one", {"system"}, true, ly::kSystemGeneratedMessage, QString()},
+        {"audit a system one", {"system"}, true, QString(), QStringLiteral("张仓管")},
         {"unaudit", {"audited"}, false, QString(), QString()},
         {"unaudit an unaudited one", {}, false, QStringLiteral("该单据已经弃审,不能再弃审!"), QString()},
         {"unaudit a settled one", {"audited", "settled"}, false, ly::kNoSourceSettledMessage, QStringLiteral("王五")},
-        {"unaudit a system one", {"audited", "system"}, false, ly::kSystemGeneratedMessage, QStringLiteral("王五")},
+        {"unaudit a system one", {"audited", "system"}, false, QString(), QString()},
         {"unaudit a closed one", {"audited", "closed"}, false, ly::kWarehouseDocumentClosed, QStringLiteral("王五")},
     };
     for (const Case &c : cases) {

@@ -540,9 +540,10 @@ TEST_F(DbOtherOutWindow, TheOperationTypeFieldRefusesASystemTypeTypedByHand)
     expectSystemTypesRefusedByHand(open({}), "调拨出库", "其它出库");
 }
 
-// A document the system wrote refuses edit, delete and audit by its stored
+// A document the system wrote refuses edit and delete by its stored
 // operation type, whatever its field shows; the delete asks nothing first.
-TEST_F(DbOtherInWindow, ADocumentOfASystemOperationTypeRefusesEveryHandActionBeforeAsking)
+// Its audit is the storekeeper's as any other's.
+TEST_F(DbOtherInWindow, ADocumentOfASystemOperationTypeRefusesEditAndDeleteBeforeAsking)
 {
     NoSourceDraft d = nsDraft();
     d.lines = {nsLine("M1", "2")};
@@ -553,7 +554,7 @@ TEST_F(DbOtherInWindow, ADocumentOfASystemOperationTypeRefusesEveryHandActionBef
     ASSERT_EQ(w.billId(), id);
     EXPECT_EQ(w.headerText(fields().operType), QStringLiteral("调拨入库"));
     w.setHeaderValue(fields().operType, QStringLiteral("其它入库"));
-    for (const char *key : {"xg", "sc", "shsh"}) {
+    for (const char *key : {"xg", "sc"}) {
         SCOPED_TRACE(key);
         const qsizetype told = ui->texts().size();
         ui->answer(ResultOk);
@@ -566,6 +567,12 @@ TEST_F(DbOtherInWindow, ADocumentOfASystemOperationTypeRefusesEveryHandActionBef
     EXPECT_EQ(stock("M1"), QStringLiteral("102"));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toString(),
               QString());
+    const qsizetype told = ui->texts().size();
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(ui->texts().size(), told) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toString(),
+              QStringLiteral("张仓管"));
+    EXPECT_EQ(stock("M1"), QStringLiteral("102"));
 }
 
 // The receipt's quantity takes any value, a negative one included: the minus

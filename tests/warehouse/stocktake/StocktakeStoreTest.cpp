@@ -354,7 +354,7 @@ TEST_F(DbStocktake, APostingRefusesABookQuantityTheStockNoLongerHoldsAndAClosedP
     expectDocumentsAddUp("after posting");
 }
 
-TEST_F(DbStocktake, UndoIsRefusedOnceAGeneratedDocumentIsClosedOrAuditedOrTheGainedBatchIssued)
+TEST_F(DbStocktake, UndoIsRefusedOnceAGeneratedDocumentIsClosedOrCostedOrTheGainedBatchIssued)
 {
     struct Case {
         const char *name;
@@ -363,7 +363,7 @@ TEST_F(DbStocktake, UndoIsRefusedOnceAGeneratedDocumentIsClosedOrAuditedOrTheGai
     };
     const std::vector<Case> cases{
         {"gain closed", "UPDATE Gy_InOutMain SET CheckFlag = 1 WHERE InOutMainID = ?", ly::kStocktakeUndoClosed},
-        {"loss audited", "UPDATE Gy_InOutMain SET KFChecker = '王五' WHERE InOutMainID = ?", ly::kStocktakeUndoClosed},
+        {"loss costed", "UPDATE Gy_InOutMain SET ChalkitupMan = '王五' WHERE InOutMainID = ?", ly::kStocktakeUndoClosed},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,7 +374,7 @@ TEST_F(DbStocktake, UndoIsRefusedOnceAGeneratedDocumentIsClosedOrAuditedOrTheGai
         EXPECT_EQ(st().undo(id).message, c.message);
         EXPECT_EQ(stockTotals(), before);
         EXPECT_EQ(st().load(id)->state(), StocktakeState::Posted);
-        conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET CheckFlag = 0, KFChecker = '' WHERE InOutMainID = ?"),
+        conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET CheckFlag = 0, ChalkitupMan = '' WHERE InOutMainID = ?"),
                        {doc});
         ASSERT_TRUE(st().undo(id));
         ASSERT_TRUE(st().remove(id));

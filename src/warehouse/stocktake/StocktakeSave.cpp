@@ -1,0 +1,237 @@
+// A stocktake's save: its header and lines written under its lock and the
+// period guards.
+#include "warehouse/stocktake/Stocktake.h"
+
+#include "core/DocumentFailure.h"
+#include "core/Numbering.h"
+#include "core/PeriodGuard.h"
+#include "basedata/BaseRecords.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "warehouse/stocktake/StocktakeParts.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ly {
+
+using namespace stocktake;
+
+// The period of the date a stocktake is saved with, read again under the
+// share lock a close waits for: the one written into its header.
+BillOutcome StocktakeStore::guardSavedPeriod(const StocktakeDraft &draft, QVariantMap &header)
+{
+    constexpr int kDateField = 2;
+    LockedPeriod p;
+    if (BillOutcome o = guardStockPeriod(conn_, draft.date, {draft.warehouse}, &p); !o)
+        return p.isOpen() ? o : o.atField(kDateField);
+    header.insert(QStringLiteral("kjyear"), p.year);
+    header.insert(QStringLiteral("period"), p.period);
+    return BillOutcome::done();
+}
+
+namespace {
+
+// The draft as it is stored: quantities at the column's scale, amounts
+// worked out from them.
+StocktakeDraft storedForm(const StocktakeDraft &draft)
+{
+    StocktakeDraft next = draft;
+    for (StocktakeLine &l : next.lines) {
+        l.bookQuantity = l.bookQuantity.rounded(kQuantityScale);
+        l.countedQuantity = l.countedQuantity.rounded(kQuantityScale);
+        computeAmounts(l);
+    }
+    return next;
+}
+
+QVariantMap stocktakeHeaderRow(const StocktakeDraft &next, int year, int period, const QString &maker)
+{
+    return QVariantMap{
+        {QStringLiteral("BillDate"), dateOrNull(next.date)},
+        {QStringLiteral("WhCode"), next.warehouse.trimmed()},
+        {QStringLiteral("DeptCode"), trimmedOrNull(next.dept)},
+        {QStringLiteral("InClass"), trimmedOrNull(next.inClass)},
+        {QStringLiteral("OutClass"), trimmedOrNull(next.outClass)},
+        {QStringLiteral("PersonCode"), trimmedOrNull(next.person)},
+        {QStringLiteral("kjyear"), year},
+        {QStringLiteral("period"), period},
+        {QStringLiteral("Remark"), next.remark.trimmed()},
+        {QStringLiteral("Maker"), maker},
+    };
+}
+
+const QStringList kLineColumns{QStringLiteral("InventoryMainId"), QStringLiteral("InventorySubId"),
+                               QStringLiteral("MNumber"),         QStringLiteral("MArea"),
+                               QStringLiteral("BatchNum"),        QStringLiteral("AccQuan"),
+                               QStringLiteral("QuanInve"),        QStringLiteral("PlanPrice"),
+                               QStringLiteral("Price"),           QStringLiteral("PlanMoney"),
+                               QStringLiteral("EMoney"),          QStringLiteral("Cause")};
+
+// Whether a value is what the column gets when the insert leaves it out.
+bool atColumnDefault(const ColumnDef &c, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return c.nullable && c.defaultSql.isEmpty();
+    if (c.isText())
+        return c.defaultSql == QStringLiteral("''") && v.toString().isEmpty();
+    return c.isDecimal() && c.defaultSql == QStringLiteral("0") && Decimal::fromVariant(v).isZero();
+}
+
+// The lines as their insert writes them, made before the write transaction
+// begins: the columns, without those every line leaves at their default (a
+// count without batches or causes sends none), and their values in line
+// order. The stocktake's id, the first column, is filled in under the lock,
+// where a new one is taken.
+struct LineRows {
+    QStringList columns;
+    QVariantList values;
+};
+
+LineRows lineRows(const TableDef &table, const StocktakeDraft &next)
+{
+    std::vector<QVariantList> all;
+    all.reserve(next.lines.size());
+    for (int i = 0; i < next.lines.size(); ++i) {
+        const StocktakeLine &l = next.lines.at(i);
+        all.push_back({QVariant(), i + 1, l.material.trimmed(), trimmedOrNull(l.area), l.batch.trimmed(),
+                       l.bookQuantity.toVariant(), l.countedQuantity.toVariant(), l.planPrice.toVariant(),
+                       l.price.toVariant(), l.planMoney.toVariant(), l.money.toVariant(), l.cause.trimmed()});
+    }
+    constexpr int kKeyColumns = 3; // id, line number, material
+    QVector<int> kept;
+    LineRows rows;
+    for (int c = 0; c < kLineColumns.size(); ++c) {
+        const ColumnDef *col = table.column(kLineColumns.at(c));
+        const bool defaulted = c >= kKeyColumns && col && std::all_of(all.cbegin(), all.cend(), [&](const QVariantList &v) {
+                                   return atColumnDefault(*col, v.at(c));
+                               });
+        if (!defaulted) {
+            kept << c;
+            rows.columns << kLineColumns.at(c);
+        }
+    }
+    rows.values.reserve(qsizetype(all.size()) * kept.size());
+    for (const QVariantList &v : all)
+        for (const int c : std::as_const(kept))
+            rows.values << v.at(c);
+    return rows;
+}
+
+// The first line whose values do not fit their columns (from 1); 0 when
+// every one does.
+int firstMisfit(const TableDef *table, const LineRows &rows)
+{
+    const qsizetype width = rows.columns.size();
+    QVariantMap named;
+    for (qsizetype at = 0; at < rows.values.size(); at += width) {
+        for (qsizetype c = 1; c < width; ++c)
+            named.insert(rows.columns.at(c), rows.values.at(at + c));
+        if (!rowFitsColumns(table, named))
+            return int(at / width) + 1;
+    }
+    return 0;
+}
+
+// The lines under the stocktake's id `id`, in one statement however long
+// the count. A value the data layer refuses fails them all; the refusal
+// then names the first line that does not fit (`lineNo`), else the last.
+void writeStocktakeLines(Connection &conn, long long id, LineRows &rows, int &lineNo)
+{
+    const qsizetype width = rows.columns.size();
+    for (qsizetype at = 0; at < rows.values.size(); at += width)
+        rows.values[at] = id;
+    lineNo = int(rows.values.size() / width);
+    try {
+        conn.insertRows(QStringLiteral("Kf_InventorySub"), rows.columns, rows.values);
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange)
+            if (const int n = firstMisfit(conn.catalog().table(u"Kf_InventorySub"), rows))
+                lineNo = n;
+        throw;
+    }
+}
+
+} // namespace
+
+// The stored stocktake locked and its state read there: a posted one stays
+// as it was posted, and neither leaves a closed period nor enters one.
+BillOutcome StocktakeStore::lockStoredForSave(const StocktakeDraft &next, long long rowVer, QVariantMap &header)
+{
+    // Both periods, the stored one and the new date's, and both warehouses
+    // before the header, in the order a close takes them; the guards below
+    // read what is held then.
+    const DocumentBooking stored = readDocumentBooking(conn_, kStocktakeBooking, next.id);
+    lockPeriodsFirst(conn_, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, next.date}},
+                     {stored.warehouse, next.warehouse});
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
+                                                    "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {next.id});
+    if (rs.eof())
+        return BillOutcome::told(kStocktakeVanished);
+    // What another user did while this save waited for the lock is told
+    // first, as a save after theirs tells it.
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kStocktakePostedMessage);
+    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    requireSameBooking(stored, bookingOfRow(rs, kStocktakeBooking));
+    if (BillOutcome o = guardStoredStockPeriod(conn_, rs.toInt(u"kjyear"), rs.toInt(u"period"), rs.date(u"BillDate"),
+                                               {rs.trimmed(u"WhCode")});
+        !o)
+        return o;
+    if (BillOutcome o = guardSavedPeriod(next, header); !o)
+        return o;
+    // An activated count belongs to its warehouse.
+    if (rs.toInt(u"actstate") == 1 && rs.trimmed(u"WhCode").compare(next.warehouse.trimmed(), Qt::CaseInsensitive) != 0)
+        return BillOutcome::refused(QStringLiteral("已激活的盘点单不能更换仓库!")).atField(1);
+    return BillOutcome::done();
+}
+
+BillOutcome StocktakeStore::save(StocktakeDraft &draft)
+{
+    int year = 0, period = 0;
+    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+        return o;
+    StocktakeDraft next = storedForm(draft);
+    LineRows lines = lineRows(*conn_.catalog().table(u"Kf_InventorySub"), next);
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        QVariantMap header = stocktakeHeaderRow(next, year, period, ctx_.operatorName);
+        if (next.id == 0) {
+            if (BillOutcome o = guardSavedPeriod(next, header); !o)
+                return o;
+            const NewBill bill = takeNewBill(conn_, kStocktakeBillCode);
+            next.id = bill.id;
+            next.number = bill.number;
+            header.insert(QStringLiteral("InventoryMainId"), next.id);
+            header.insert(QStringLiteral("BillCode"), kStocktakeBillCode);
+            header.insert(QStringLiteral("BillNum"), next.number);
+            conn_.insertRow(QStringLiteral("Kf_InventoryMain"), header);
+        } else {
+            if (BillOutcome o = lockStoredForSave(next, draft.rowVer, header); !o)
+                return o;
+            conn_.updateRow(QStringLiteral("Kf_InventoryMain"), {{QStringLiteral("InventoryMainId"), next.id}}, header,
+                            -1);
+            conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {next.id});
+        }
+        writingLines = true;
+        writeStocktakeLines(conn_, next.id, lines, lineNo);
+        writingLines = false;
+        next.rowVer = RecordSet::variantInt64(conn_.scalar(
+            QStringLiteral("SELECT RowVer FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {next.id}));
+        t.commit();
+    } catch (const std::exception &e) {
+        return warehouseSaveFailure(e, writingLines, lineNo, [](const std::exception &failed) {
+            return storeFailure(failed, kWarehouseSaveFailed, {});
+        });
+    }
+    next.maker = ctx_.operatorName;
+    draft = std::move(next);
+    return warehouseDocumentSaved(draft.number);
+}
+
+} // namespace ly

@@ -1,0 +1,187 @@
+#include "support/TcpRelay.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr char kCut = 'c';
+constexpr char kResume = 'r';
+constexpr char kQuit = 'q';
+
+int connectTo(const QString &host, int port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return -1;
+    int fd = -1;
+    for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (fd >= 0 && ::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+bool writeAll(int fd, const char *data, ssize_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::send(fd, data, size_t(n), MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        data += w;
+        n -= w;
+    }
+    return true;
+}
+
+} // namespace
+
+TcpRelay::TcpRelay(const QString &server)
+{
+    const qsizetype colon = server.lastIndexOf(u':');
+    host_ = colon > 0 ? server.left(colon) : server;
+    port_ = colon > 0 ? server.mid(colon + 1).toInt() : 5432;
+    if (::pipe(wake_) != 0)
+        throw std::runtime_error("TcpRelay: no pipe");
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = 0;
+    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(listen_, 64) != 0)
+        throw std::runtime_error("TcpRelay: cannot listen");
+    thread_ = std::thread([this] { run(); });
+}
+
+TcpRelay::~TcpRelay()
+{
+    command(kQuit);
+    thread_.join();
+    ::close(listen_);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+QString TcpRelay::address() const
+{
+    sockaddr_in at{};
+    socklen_t len = sizeof at;
+    ::getsockname(listen_, reinterpret_cast<sockaddr *>(&at), &len);
+    return QStringLiteral("127.0.0.1:%1").arg(ntohs(at.sin_port));
+}
+
+void TcpRelay::cut()
+{
+    command(kCut);
+}
+
+void TcpRelay::resume()
+{
+    command(kResume);
+}
+
+int TcpRelay::passed()
+{
+    std::lock_guard lock(m_);
+    return passed_;
+}
+
+void TcpRelay::command(int what)
+{
+    std::unique_lock lock(m_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    pending_ = what;
+    const char c = char(what);
+    (void)!::write(wake_[1], &c, 1);
+    done_.wait(lock, [this] { return pending_ == 0; });
+}
+
+void TcpRelay::run()
+{
+    std::vector<std::pair<int, int>> pairs; // client, server
+    const auto closeAll = [&] {
+        for (const auto &[client, server] : pairs) {
+            ::close(client);
+            ::close(server);
+        }
+        pairs.clear();
+    };
+    for (;;) {
+        std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+        for (const auto &[client, server] : pairs) {
+            fds.push_back({client, POLLIN, 0});
+            fds.push_back({server, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents & POLLIN) {
+            char c = 0;
+            if (::read(wake_[0], &c, 1) == 1) {
+                if (c == kCut || c == kQuit)
+                    closeAll();
+                std::lock_guard lock(m_);
+                down_ = c == kCut || (c != kResume && down_);
+                pending_ = 0;
+                done_.notify_all();
+                if (c == kQuit)
+                    return;
+            }
+            continue; // the pairs may have gone
+        }
+        if (fds[1].revents & POLLIN) {
+            const int client = ::accept(listen_, nullptr, nullptr);
+            if (client >= 0) {
+                std::lock_guard lock(m_);
+                const int server = down_ ? -1 : connectTo(host_, port_);
+                if (server < 0) {
+                    ::close(client);
+                } else {
+                    pairs.emplace_back(client, server);
+                    ++passed_;
+                }
+            }
+        }
+        std::vector<std::pair<int, int>> kept;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const auto [client, server] = pairs[i];
+            bool open = true;
+            for (const auto &[from, to, at] : {std::tuple{client, server, 2 + 2 * i}, std::tuple{server, client, 3 + 2 * i}}) {
+                if (!open || !(fds[at].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buffer[65536];
+                const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+                open = n > 0 && writeAll(to, buffer, n);
+            }
+            if (open) {
+                kept.emplace_back(client, server);
+            } else {
+                ::close(client);
+                ::close(server);
+            }
+        }
+        pairs = std::move(kept);
+    }
+    closeAll();
+}

@@ -1,0 +1,331 @@
+#include "app/Procedures.h"
+#include "core/Session.h"
+#include "core/lookup/KeptList.h"
+#include "db/Pinyin.h"
+#include "support/DbSessionTest.h"
+#include "support/ListReadings.h"
+#include "support/ScriptedResponder.h"
+#include "support/Waiting.h"
+#include "widgets/CodeLookupWindow.h"
+#include "widgets/Grid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+// F2 over the material lookup (Xs_CZ_Material) with more materials than a
+// list keeps whole, its length counted, estimated or kept as PostgreSQL's
+// statistics have it (none yet, analyzed, or analyzed before more rows came):
+// the row located is the first in the list's order whose code begins with the
+// text, else whose name holds it, else whose initials do, whether the text is
+// typed key by key, pasted or handed over as the start text, and OK hands it
+// back. While another workstation adds and deletes materials the rows in view
+// stand as one reading of the list has them, and the row under the cursor
+// stays the same material.
+class DbLongLookupWindow : public DbSessionTest {
+protected:
+    void SetUp() override
+    {
+        DbSessionTest::SetUp();
+        registerAllProcedures();
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("001")},
+                                                      {QStringLiteral("Explain"), QStringLiteral("管理层")}});
+    }
+
+    // Materials for sale: codes, and names whose initials are stored with them.
+    void add(const QStringList &codes, const QStringList &names)
+    {
+        QVariantList values;
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            values << codes.at(i) << names.at(i) << PinyinInitial(names.at(i)) << 1;
+        conn().insertRows(QStringLiteral("gy_material"),
+                          {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials"), QStringLiteral("issale")},
+                          values);
+    }
+    // Codes `prefix` + n, zero-padded to `width` digits, for n in [from, to],
+    // named "元件" + the code.
+    void addNumbered(const QString &prefix, int from, int to, int width)
+    {
+        const QString code = isPostgres() ? QStringLiteral("? || lpad(n::text, %1, '0')").arg(width)
+                                          : QStringLiteral("? || printf('%0") + QString::number(width) + QStringLiteral("d', n)");
+        const QString rows = isPostgres() ? QStringLiteral("generate_series(CAST(? AS integer), CAST(? AS integer)) n")
+                                          : QStringLiteral("s");
+        const QString with = isPostgres() ? QString()
+                                          : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT ? UNION ALL SELECT n + 1 FROM s WHERE n < ?) ");
+        const QString sql = QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials, issale) %1"
+                                           "SELECT %2, '元件' || %2, 'YJ' || %2, 1 FROM %3")
+                                .arg(with, code, rows);
+        conn().execute(sql, isPostgres() ? QVariantList{prefix, prefix, prefix, from, to}
+                                         : QVariantList{from, to, prefix, prefix, prefix});
+    }
+
+    // How far the server's statistics know the rows.
+    enum class Statistics { None, Analyzed, RowsAddedSince };
+    static const char *nameOf(Statistics s)
+    {
+        return s == Statistics::None ? "not analyzed since filled" : s == Statistics::Analyzed ? "analyzed" : "rows added since";
+    }
+    // Analyzes the list's table (then adds rows) as asked; what the
+    // connection kept of the list before goes.
+    void prepare(Statistics s, const std::function<void()> &addRows)
+    {
+        if (s != Statistics::None)
+            owner().executeDirect(QStringLiteral("ANALYZE gy_material"));
+        if (s == Statistics::RowsAddedSince)
+            addRows();
+        lookup::keptLists().clear();
+    }
+
+    struct Row {
+        QString code, name, initials;
+    };
+    // The lookup's rows in its order, as the database holds them now.
+    std::vector<Row> rows()
+    {
+        std::vector<Row> out;
+        const RecordSet rs = conn().query(
+            QStringLiteral("SELECT MNumber, MName, MNameInitials FROM gy_material WHERE issale = 1 ORDER BY MNumber"));
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out.push_back({rs.text(r, 0).trimmed(), rs.text(r, 1).trimmed(), rs.text(r, 2).trimmed()});
+        return out;
+    }
+    QStringList codes()
+    {
+        QStringList out;
+        for (const Row &r : rows())
+            out << r.code;
+        return out;
+    }
+    // The row the lookup's passes find for a text (模糊定位 ticked), empty
+    // when none fits.
+    static QString firstFit(const std::vector<Row> &rows, const QString &text)
+    {
+        for (const Row &r : rows)
+            if (r.code.startsWith(text))
+                return r.code;
+        for (const Row &r : rows)
+            if (r.name.contains(text))
+                return r.code;
+        for (const Row &r : rows)
+            if (r.initials.contains(text.toUpper()))
+                return r.code;
+        return {};
+    }
+
+    // Each text, typed key by key, pasted at once and handed over as the
+    // start text, finds the first row that fits it (or, typed, the row the
+    // text before it found where nothing fits), and OK hands it back: with
+    // no statistics, analyzed, and with rows added since (`addSince`: rows
+    // before those sought, none of them fitting).
+    void expectLocated(const char *what, const std::vector<const char *> &texts, const std::function<void()> &addSince)
+    {
+        for (const Statistics statistics : {Statistics::None, Statistics::Analyzed, Statistics::RowsAddedSince}) {
+            prepare(statistics, addSince);
+            const std::vector<Row> all = rows();
+            ASSERT_GT(int(all.size()), LookupList::kWholeListLimit);
+            const QStringList truth = codes();
+            for (const char *t : texts) {
+                const QString text = QString::fromUtf8(t);
+                const QString expected = firstFit(all, text);
+                ASSERT_FALSE(expected.isEmpty()) << t;
+                const std::string where = std::string(what) + ", " + nameOf(statistics) + ", " + t;
+                const LookupResult typed = lookup(QString(), [&](XT_TybmczFrm &w) {
+                    QString at = currentCode(w);
+                    for (qsizetype n = 1; n <= text.size(); ++n) {
+                        w.CodeText->setText(text.left(n));
+                        if (const QString fit = firstFit(all, text.left(n)); !fit.isEmpty())
+                            at = fit;
+                        ASSERT_EQ(currentCode(w), at) << where << ", typed " << text.left(n).toStdString();
+                    }
+                });
+                EXPECT_EQ(typed.code, expected) << where << ", typed";
+                // Pasted, with the rows in view around it.
+                const LookupResult pasted = lookup(QString(), [&](XT_TybmczFrm &w) {
+                    w.CodeText->setText(text);
+                    EXPECT_EQ(currentCode(w), expected) << where << ", pasted";
+                    const QStringList shown = codesInView(*w.CzxsGrid, w.gridLayout().ColOf(u"001"));
+                    EXPECT_TRUE(inOneReading(shown, truth, truth)) << where;
+                    EXPECT_TRUE(shown.contains(expected)) << where;
+                });
+                EXPECT_EQ(pasted.code, expected) << where << ", pasted";
+                // The start text, also once the window is idle.
+                const LookupResult started = lookup(text, [&](XT_TybmczFrm &w) {
+                    EXPECT_EQ(currentCode(w), expected) << where << ", start text";
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(currentCode(w), expected) << where << ", start text, idle";
+                });
+                EXPECT_EQ(started.code, expected) << where << ", start text";
+            }
+        }
+    }
+
+    static QString currentCode(const LookupDialogBase &w)
+    {
+        const Grid &g = *w.CzxsGrid;
+        return g.Row() >= g.FixedRows() ? g.TextMatrix(g.Row(), w.gridLayout().ColOf(u"001")) : QString();
+    }
+
+    // Opens the material lookup with a start text, runs `inside` once the
+    // start text is located, and hands back what OK (or Enter in the search
+    // box) hands back.
+    LookupResult lookup(const QString &start, const std::function<void(XT_TybmczFrm &)> &inside, bool enter = false)
+    {
+        ScriptedResponder ui;
+        ui.onDialog([&](QDialog &d) {
+            auto &w = static_cast<XT_TybmczFrm &>(d);
+            EXPECT_TRUE(waitUntil([&] { return !w.Timer1->isActive(); }));
+            EXPECT_TRUE(w.list().paged());
+            inside(w);
+            if (enter)
+                QTest::keyClick(w.CodeText, Qt::Key_Return);
+            else
+                QTest::mouseClick(w.QdCommand, Qt::LeftButton);
+            return d.result();
+        });
+        const LookupResult r = OpenFieldLookup(LookupKind::CodeLookup, QStringLiteral("Xs_CZ_Material"), start);
+        EXPECT_TRUE(ui.messages().isEmpty());
+        return r;
+    }
+};
+
+namespace {
+
+// Component codes as a library of schematic symbols names them,
+// "Library:Symbol": 17,569 of them, the field-effect transistors near the end.
+void componentCodes(QStringList &codes, QStringList &names)
+{
+    struct Family {
+        const char *library, *symbol;
+        int count;
+        const char *name;
+    };
+    const Family families[] = {
+        {"Amplifier_Operational", "OPA%1", 1800, "运算放大器"}, {"Analog_ADC", "ADS%1", 900, "模数转换器"},
+        {"Connector", "Conn_01x%1", 2600, "连接器"},           {"Device", "R_%1", 3200, "贴片电阻"},
+        {"Diode", "1N%1", 1300, "二极管"},                     {"Interface_UART", "MAX%1", 700, "串口芯片"},
+        {"LED", "LED_%1", 900, "发光二极管"},                  {"MCU_ST_STM32F1", "STM32F103%1", 1000, "单片机"},
+        {"Regulator_Linear", "AMS1117-%1", 700, "稳压器"},     {"Relay", "G5V-%1", 300, "继电器"},
+        {"Sensor_Temperature", "DS18B%1", 400, "温度传感器"},  {"Timer", "NE555_%1", 500, "定时器"},
+        {"Timer_RTC", "DS13%1", 600, "时钟芯片"},              {"Transistor_BJT", "BC%1", 1500, "三极管"},
+        {"Transistor_FET", "AO%1", 600, "场效应管"},           {"Transistor_FET", "IRF%1", 500, "场效应管"},
+        {"Transistor_Power", "TIP%1", 64, "功率管"},
+    };
+    for (const Family &f : families)
+        for (int n = 0; n < f.count; ++n) {
+            const QString symbol = QString::fromUtf8(f.symbol).arg(n, 4, 10, QChar(u'0'));
+            codes << QStringLiteral("%1:%2").arg(QString::fromUtf8(f.library), symbol);
+            names << QString::fromUtf8(f.name) + symbol;
+        }
+    for (const char *symbol : {"Timer_RTC:DS1307N+", "Transistor_FET:BSS123", "Transistor_FET:BSS123W", "Transistor_FET:BSS138",
+                               "Transistor_FET:BSS84"}) {
+        codes << QString::fromUtf8(symbol);
+        names << QStringLiteral("小信号") + QString::fromUtf8(symbol).section(u':', 1);
+    }
+}
+
+} // namespace
+
+TEST_F(DbLongLookupWindow, AmongComponentCodesTheRowLocatedIsTheFirstThatFits)
+{
+    QStringList codes, names;
+    componentCodes(codes, names);
+    ASSERT_EQ(codes.size(), 17569);
+    add(codes, names);
+    expectLocated("17,569 component codes", {"Transistor_FET:BSS", "场效应", "CXYG"},
+                  [this] { addNumbered(QStringLiteral("Connector:Extra_"), 1, 300, 4); });
+}
+
+// The list grows as the examples go: 17,000 codes A00001 to A17000, then
+// 30,000, then 100,000 codes of several shapes.
+TEST_F(DbLongLookupWindow, AsTheListGrowsTheRowLocatedIsTheFirstThatFits)
+{
+    addNumbered(QStringLiteral("A"), 1, 17000, 5);
+    expectLocated("17,000 codes A00001 to A17000", {"A165", "元件A16977"},
+                  [this] { addNumbered(QStringLiteral("A0X"), 1, 300, 4); });
+    addNumbered(QStringLiteral("A"), 17001, 30000, 5);
+    expectLocated("30,000 codes", {"A295"}, [this] { addNumbered(QStringLiteral("A0Y"), 1, 300, 4); });
+    // 17,500 codes of each further shape, the P codes from P10000 on.
+    addNumbered(QStringLiteral("K-"), 1, 17500, 5);
+    addNumbered(QStringLiteral("M"), 1, 17500, 7);
+    addNumbered(QStringLiteral("P"), 10000, 27499, 5);
+    addNumbered(QStringLiteral("X"), 1, 17500, 5);
+    ASSERT_GE(codes().size(), 100000);
+    expectLocated("100,000 mixed codes", {"P2"}, [this] { addNumbered(QStringLiteral("P1-"), 1, 300, 4); });
+    EXPECT_EQ(lookup(QStringLiteral("P2"), [](XT_TybmczFrm &) {}).name, QStringLiteral("元件P20000"));
+}
+
+TEST_F(DbLongLookupWindow, RowsAnotherWorkstationAddsAndDeletesMoveNoRowInViewNorTheCursorsRow)
+{
+    addNumbered(QStringLiteral("M"), 1, 12000, 5);
+    lookup::keptLists().clear();
+    QString chosen;
+    const LookupResult r = lookup(QStringLiteral("M06000"), [&](XT_TybmczFrm &w) {
+        Grid &g = *w.CzxsGrid;
+        const int col = w.gridLayout().ColOf(u"001");
+        ASSERT_EQ(currentCode(w), QStringLiteral("M06000"));
+        const QStringList before = codes();
+        // Another workstation adds rows before the current place and at it,
+        // and deletes rows after it and others at the end.
+        addNumbered(QStringLiteral("M02000A"), 1, 300, 3);
+        addNumbered(QStringLiteral("M06000B"), 1, 50, 2);
+        conn().execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber > 'M06100' AND MNumber < 'M06300'"));
+        conn().execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber > 'M11950'"));
+        QStringList after = codes();
+        const auto expectOneReading = [&](const char *what) {
+            EXPECT_TRUE(inOneReading(codesInView(g, col), before, after)) << what;
+            EXPECT_EQ(currentCode(w), g.TextMatrix(g.Row(), col)) << what;
+        };
+        // Keys queued while nothing is painted.
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(&g, Qt::Key_PageDown);
+        expectOneReading("twenty Page_Down queued");
+        // Drags away and back: the cursor keeps its material.
+        const QString held = currentCode(w);
+        g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 4);
+        expectOneReading("dragged to a quarter");
+        EXPECT_EQ(currentCode(w), held);
+        g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() - 3);
+        expectOneReading("dragged to the end");
+        g.setTopRow(std::max(g.FixedRows(), g.Row() - 5));
+        expectOneReading("back at the cursor");
+        EXPECT_EQ(currentCode(w), held);
+        // Its own material deleted meanwhile: it shows as it was.
+        conn().execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber = ?"), {held});
+        addNumbered(QStringLiteral("M00500C"), 1, 200, 3);
+        after = codes();
+        g.setTopRow(g.FixedRows() + 10);
+        expectOneReading("dragged to the top");
+        g.setTopRow(std::max(g.FixedRows(), g.Row() - 3));
+        codesInView(g, col);
+        EXPECT_EQ(currentCode(w), held);
+        // Ctrl+End: the last row as the list now ends; Page_Up from there.
+        QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(currentCode(w), after.last());
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(&g, Qt::Key_PageUp);
+            expectOneReading("Ctrl+End then Page_Up");
+        }
+        // Typed: the first fitting row as the list now stands; where none
+        // fits, the cursor stays.
+        QString at;
+        for (const char *text : {"M0600", "M02000A1", "M00500C", "M00500CX"}) {
+            w.CodeText->setText(QString::fromUtf8(text));
+            for (const QString &c : std::as_const(after))
+                if (c.startsWith(QString::fromUtf8(text))) {
+                    at = c;
+                    break;
+                }
+            EXPECT_EQ(currentCode(w), at) << text;
+            EXPECT_TRUE(inOneReading(codesInView(g, col), after, after)) << text;
+        }
+        chosen = currentCode(w);
+    }, true);
+    EXPECT_EQ(r.code, chosen);
+    EXPECT_EQ(r.code, QStringLiteral("M00500C001"));
+}
