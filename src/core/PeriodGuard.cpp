@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <tuple>
+#include <utility>
 
 namespace ly {
 
@@ -314,7 +315,7 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
     // Each period a derived table of one row at most, joined to every
     // warehouse row (or to one row of nothing, without warehouses).
     QStringList columns{QStringLiteral("w.WhCode"), QStringLiteral("w.EndDealFlagWh"), QStringLiteral("w.freezeflag"),
-                        QStringLiteral("w.ishqgl")};
+                        QStringLiteral("w.ishqgl"), QStringLiteral("w.pricemode")};
     QString joins;
     QVariantList args;
     for (qsizetype i = 0; i < periods.size(); ++i) {
@@ -347,7 +348,7 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
     const auto read = [&](bool withWarehouses) {
         QString from = withWarehouses ? QStringLiteral("gy_warehouse w")
                                       : QStringLiteral("(SELECT NULL AS WhCode, 0 AS EndDealFlagWh, 0 AS freezeflag, "
-                                                       "0 AS ishqgl) w");
+                                                       "0 AS ishqgl, NULL AS pricemode) w");
         QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QStringLiteral(", ")), from, joins);
         QVariantList all = args;
         if (withWarehouses) {
@@ -385,6 +386,7 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
         w.closeMark = rs.toInt(u"EndDealFlagWh") != 0;
         w.frozen = rs.toInt64(u"freezeflag") != 0;
         w.keepsAreas = rs.toInt(u"ishqgl") != 0;
+        w.priceMode = rs.trimmed(u"pricemode");
         if (w.closeMark && !rs.isNull(u"OpenKey"))
             openKey_ = rs.toInt64(u"OpenKey");
     }
@@ -403,8 +405,11 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
             warehouses << b.warehouse << b.otherWarehouse;
         return StockGuardRows(conn, periods, warehouses);
     };
+    // A new document (id 0) has no row to read: its booking is none.
+    DocumentBooking none;
+    none.read = true;
     if (!conn.dialect().isPostgres())
-        return separately(readDocumentBooking(conn, c, id));
+        return separately(id != 0 ? readDocumentBooking(conn, c, id) : none);
 
     // The calendar rows as lockDocumentBooking takes them.
     QString alsoRows;
@@ -432,7 +437,8 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
         houses << QStringLiteral("?");
         args << code;
     }
-    args << id;
+    if (id != 0)
+        args << id;
     QStringList columns{QStringLiteral("d.") + c.yearColumn, QStringLiteral("d.") + c.periodColumn};
     for (const QString &column : {c.dateColumn, c.warehouseColumn, c.otherWarehouseColumn})
         if (!column.isEmpty())
@@ -451,20 +457,29 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
                                      "CASE WHEN y.EndDealFlagWh <> 0 THEN (SELECT g.KjYear * 100 + g.Period FROM "
                                      "gy_kjrlb g WHERE NOT EXISTS (SELECT 1 FROM gy_kjrlb o WHERE o.kfjzbz <> 0 AND "
                                      "(o.KjYear > g.KjYear OR (o.KjYear = g.KjYear AND o.Period >= g.Period))) ORDER BY "
-                                     "g.KjYear, g.Period LIMIT 1) END)) FROM (SELECT w.WhCode, w.EndDealFlagWh, "
-                                     "w.freezeflag, w.ishqgl FROM gy_warehouse w WHERE w.WhCode IN (%1) ORDER BY "
+                                     "g.KjYear, g.Period LIMIT 1) END, y.pricemode)) FROM (SELECT w.WhCode, w.EndDealFlagWh, "
+                                     "w.freezeflag, w.ishqgl, w.pricemode FROM gy_warehouse w WHERE w.WhCode IN (%1) ORDER BY "
                                      "w.WhCode FOR SHARE) y) AS Houses")
                           .arg(houses.join(QStringLiteral(", "))));
     columns << kStockStartKey + QStringLiteral(" AS StartKey");
-    const RecordSet rs = conn.query(QStringLiteral("SELECT %1 FROM %2 d WHERE d.%3 = ?")
-                                        .arg(columns.join(QStringLiteral(", ")), c.table, c.idColumn),
-                                    args);
+    // A new document's row is one of nothing, so that the same statement
+    // locks and reads the rows of `also` alone.
+    QStringList nothing;
+    for (const auto &[column, type] : {std::pair{c.yearColumn, "integer"}, std::pair{c.periodColumn, "integer"},
+                                       std::pair{c.dateColumn, "date"}, std::pair{c.warehouseColumn, "citext"},
+                                       std::pair{c.otherWarehouseColumn, "citext"}})
+        if (!column.isEmpty())
+            nothing << QStringLiteral("CAST(NULL AS %1) AS %2").arg(QLatin1String(type), column);
+    const QString from = id != 0 ? QStringLiteral("%1 d WHERE d.%2 = ?").arg(c.table, c.idColumn)
+                                 : QStringLiteral("(SELECT %1) d").arg(nothing.join(QStringLiteral(", ")));
+    const RecordSet rs =
+        conn.query(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), from), args);
     if (rs.eof()) {
         // Nothing of the document's is locked: the periods asked for are.
         lockPeriodsFirst(conn, CloseModule::Stock, also);
         return separately(bookingOfRow(rs, c));
     }
-    booking = bookingOfRow(rs, c);
+    booking = id != 0 ? bookingOfRow(rs, c) : none;
     StockGuardRows g;
     const long long startKey = rs.toInt64(u"StartKey");
     struct Row {
@@ -516,6 +531,7 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
         w.keepsAreas = a.at(3).toInt() != 0;
         if (w.closeMark && !a.at(4).isNull())
             g.openKey_ = a.at(4).toInteger();
+        w.priceMode = a.at(5).toString().trimmed();
     }
     return g;
 }
@@ -536,6 +552,12 @@ bool StockGuardRows::warehouseKeepsAreas(const QString &code) const
 {
     const auto w = warehouses_.constFind(code.trimmed().toLower());
     return w != warehouses_.constEnd() && w->keepsAreas;
+}
+
+QString StockGuardRows::warehousePriceMode(const QString &code) const
+{
+    const auto w = warehouses_.constFind(code.trimmed().toLower());
+    return w != warehouses_.constEnd() ? w->priceMode : QString();
 }
 
 bool StockGuardRows::hasWarehouse(const QString &code) const

@@ -230,9 +230,9 @@ void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<Wanted
 // row of each period asked, as lockPeriod (a key) or lockPeriodOfDate (a
 // date) finds it, with the stock's start; and the warehouse rows asked,
 // share-locked in code order as shareLockWarehouses takes them, with their
-// closing, counting and area marks. An action that checks its periods and
-// its warehouses, and guards them, reads each of those rows once here
-// instead of once per check. The calendar rows are held already, so no
+// closing, counting and area marks and their price mode. An action that
+// checks its periods and its warehouses, and guards them, reads each of
+// those rows once here instead of once per check. The calendar rows are held already, so no
 // close changes them between their lock and this read.
 class StockGuardRows {
 public:
@@ -246,8 +246,9 @@ public:
     // warehouse rows of its warehouses and of `alsoWarehouses` in code
     // order, every value judged read from the rows locked. The periods are
     // its own (0, as wantedPeriodOf gives it) and then those of `also`. A
-    // document not found locks and reads those of `also` alone. On SQLite
-    // the booking is read, and then the rows, in two statements.
+    // document not found, or a new one (`id` 0, in the same one statement),
+    // locks and reads those of `also` alone. On SQLite the booking is read,
+    // and then the rows, in two statements (a new document's in one).
     static StockGuardRows lockBooked(Connection &conn, const BookingColumns &columns, long long id,
                                      const QVector<WantedPeriod> &also, const QStringList &alsoWarehouses,
                                      DocumentBooking &booking);
@@ -262,6 +263,8 @@ public:
     bool warehouseFrozen(const QString &code) const;
     // Keeping storage areas (ishqgl), as warehouseKeepsAreas reads it.
     bool warehouseKeepsAreas(const QString &code) const;
+    // How it prices its stock (pricemode, trimmed; '' for a warehouse not found).
+    QString warehousePriceMode(const QString &code) const;
     // Whether the warehouse was asked for (found or not).
     bool hasWarehouse(const QString &code) const;
 
@@ -271,6 +274,7 @@ private:
         bool closeMark = false;
         bool frozen = false;
         bool keepsAreas = false;
+        QString priceMode;
     };
     QVector<LockedPeriod> periods_;
     QHash<QString, Warehouse> warehouses_; // by lower-cased code

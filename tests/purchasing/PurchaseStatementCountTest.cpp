@@ -145,3 +145,29 @@ TEST_F(DbPurchaseStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsF
         }
     }
 }
+
+// A new goods invoice typed by hand is saved in a fixed number of
+// statements, each row it needs read once: the calendar row inside the
+// transaction, the lines' materials once for the checks, the lock, the
+// latest costs, the unit factors and the accounts, the supplier's payable
+// account with the header's insert.
+TEST_F(DbPurchaseStatementCount, ANewInvoiceTypedByHandSendsAFixedNumberOfStatements)
+{
+    const QStringList codes = materials(11);
+    PurchaseInvoiceStore store(conn(), invoiceContext());
+    // The numbering's settings are read once a session.
+    PurchaseInvoiceDraft earlier = invoice(4, {codes.last()});
+    ASSERT_TRUE(store.save(earlier, SaveMode::New, {}));
+    PurchaseInvoiceDraft d = invoice(4, codes.mid(0, 10));
+    QStringList traced;
+    conn().setStatementTrace([&](const TracedStatement &st) { traced << st.sql; });
+    const unsigned long long before = conn().statementCount();
+    const BillOutcome o = store.save(d, SaveMode::New, {});
+    const unsigned long long sent = conn().statementCount() - before;
+    conn().setStatementTrace({});
+    ASSERT_TRUE(o) << o.message.toStdString();
+    // The transaction's begin and commit, the calendar, the materials, the
+    // number, the id, the header, the lines, the costs' records, the costs.
+    EXPECT_EQ(sent, 10u) << traced.join(u'\n').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_NewInCostSet WHERE InvoiceMainID = ?"), {d.id}).toInt(), 10);
+}

@@ -320,16 +320,6 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
     return RecordSet();
 }
 
-QHash<QString, PurchaseUnitFactors> purchasableMaterialFactors(Connection &conn, const QStringList &codes)
-{
-    QHash<QString, PurchaseUnitFactors> found;
-    readPurchasableMaterials(conn, codes, QStringLiteral("MNumber, PurInvCon1, PurInvCon2"), [&](RecordSet &rs) {
-        for (int r = 0; r < rs.recordCount(); ++r)
-            found.insert(rs.text(r, 0).trimmed(), PurchaseUnitFactors{rs.dec(r, 1), rs.dec(r, 2)});
-    });
-    return found;
-}
-
 int firstLatestCostOutOfRange(const Connection &conn, const QVector<NewInCostLine> &lines,
                               const QHash<QString, PurchaseUnitFactors> &factors)
 {
@@ -372,30 +362,16 @@ void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList
                codes);
 }
 
-NewInvoiceCosts::NewInvoiceCosts(Connection &conn, int invoiceKind, const QVector<NewInCostLine> &lines)
+NewInvoiceCosts::NewInvoiceCosts(const Connection &conn, int invoiceKind, const QVector<NewInCostLine> &lines,
+                                 const std::vector<LockedCostMaterial> &locked)
 {
     if (invoiceKind != 0)
         return;
-    QStringList codes;
-    for (const NewInCostLine &l : lines)
-        if (!l.material.trimmed().isEmpty())
-            codes << l.material;
-    const QVariantList keys = distinctCodeKeys(codes);
-    if (keys.isEmpty())
-        return;
-    const RecordSet rs = conn.query(QStringLiteral("SELECT g.MNumber, g.newincost, g.PurInvCon1, g.PurInvCon2 FROM "
-                                                   "gy_material g WHERE g.MNumber IN %1 ORDER BY g.MNumber")
-                                            .arg(Dialect::inList(int(keys.size()))) +
-                                        materialLock(conn),
-                                    keys);
     const int scale = costScale(conn);
     std::map<QString, size_t> byKey;
-    std::vector<std::pair<Decimal, Decimal>> factors;
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        const QString c = rs.text(row, 0).trimmed();
-        byKey[codeKey(c)] = materials_.size();
-        materials_.push_back(Material{c, rs.dec(row, 1).rounded(scale), std::nullopt});
-        factors.emplace_back(rs.dec(row, 2), rs.dec(row, 3));
+    for (const LockedCostMaterial &m : locked) {
+        byKey[codeKey(m.code)] = materials_.size();
+        materials_.push_back(Material{m.code, m.cost.rounded(scale), std::nullopt});
     }
     // In line order: a material's last line counts, as the stored lines are read.
     for (const NewInCostLine &l : lines) {
@@ -404,8 +380,8 @@ NewInvoiceCosts::NewInvoiceCosts(Connection &conn, int invoiceKind, const QVecto
         const auto found = byKey.find(codeKey(l.material));
         if (found == byKey.end())
             continue;
-        const auto &[con1, con2] = factors[found->second];
-        if (const std::optional<Decimal> cost = unitCost(l.quantity, l.moneyBb, con1, con2, scale))
+        const PurchaseUnitFactors &f = locked[found->second].factors;
+        if (const std::optional<Decimal> cost = unitCost(l.quantity, l.moneyBb, f.con1, f.con2, scale))
             materials_[found->second].given = *cost;
     }
 }
@@ -425,6 +401,11 @@ void NewInvoiceCosts::settle(Connection &conn, long long invoice) const
         executeRows(conn, QStringLiteral("INSERT INTO Cg_NewInCostSet (MNumber, InvoiceMainID, SetCost, ReplacedCost) VALUES "),
                     QStringLiteral("(?, ?, ?, ?)"), 4, records);
     writeLatestCosts(conn, costs);
+}
+
+QString latestCostCodeKey(const QString &code)
+{
+    return codeKey(code);
 }
 
 void takeBackLatestCosts(Connection &conn, long long invoice)

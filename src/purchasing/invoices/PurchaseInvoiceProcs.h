@@ -61,13 +61,10 @@ struct NewInCostLine {
 struct PurchaseUnitFactors {
     Decimal con1, con2; // PurInvCon1, PurInvCon2
 };
-// The purchasable materials among `codes` (as purchasableMaterialCodes finds
-// them, a chunk of codes at a time) with their factors, keyed by the code as
-// the material file holds it (trimmed).
-QHash<QString, PurchaseUnitFactors> purchasableMaterialFactors(Connection &conn, const QStringList &codes);
 // The number (from 1) of the first of `lines` whose latest receipt cost, as
 // CG_Sp_ForNewInCost would set it with its material's conversion factors
-// `factors` (as read above; a material not among them sets no cost), does
+// `factors` (the purchasable materials of the lines, keyed by the code as the
+// material file holds it; a material not among them sets no cost), does
 // not fit the cost column (gy_material.newincost and the record of the
 // setting); 0 when every one fits.
 int firstLatestCostOutOfRange(const Connection &conn, const QVector<NewInCostLine> &lines,
@@ -80,16 +77,25 @@ int firstLatestCostOutOfRange(const Connection &conn, const QVector<NewInCostLin
 // materials by NewInvoiceCosts.
 void lockNewInCostMaterials(Connection &conn, int invoiceKind, const QStringList &materials, long long invoice);
 
+// A material of a new invoice's goods lines as the save read it under the
+// lock a change of its latest cost takes (InvoiceLineMaterials): its code as
+// the material file holds it, the cost it holds and its conversion factors.
+struct LockedCostMaterial {
+    QString code;
+    Decimal cost;
+    PurchaseUnitFactors factors;
+};
+
 // The latest costs of a new invoice, settled as CG_Sp_ForNewInCost settles
 // them once its lines are written, without reading back what the save has
 // just written: a new invoice has no earlier settings, and its lines give
-// what `lines` says (NewInCostLine). Made where an edit's
-// lockNewInCostMaterials locks, it locks the lines' materials (PostgreSQL)
-// in the statement that reads their costs and factors, on both engines; nothing for another kind
-// than goods (0).
+// what `lines` says (NewInCostLine). Made from the materials the save read
+// and locked before (`locked`, in key order) where an edit's
+// lockNewInCostMaterials locks; nothing for another kind than goods (0).
 class NewInvoiceCosts {
 public:
-    NewInvoiceCosts(Connection &conn, int invoiceKind, const QVector<NewInCostLine> &lines);
+    NewInvoiceCosts(const Connection &conn, int invoiceKind, const QVector<NewInCostLine> &lines,
+                    const std::vector<LockedCostMaterial> &locked);
     // Inside the save's transaction after the lines of `invoice` are written:
     // each cost the lines give recorded with the cost it replaces, and set.
     void settle(Connection &conn, long long invoice) const;
@@ -102,6 +108,9 @@ private:
     };
     std::vector<Material> materials_;
 };
+
+// Codes compare without regard to ASCII case, as the engines compare them.
+QString latestCostCodeKey(const QString &code);
 
 // The delete of a purchase invoice, inside its transaction after the
 // invoice's row lock and before its lines go: each material whose latest

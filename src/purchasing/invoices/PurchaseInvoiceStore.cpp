@@ -12,6 +12,7 @@
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/StoredFields.h"
+#include "purchasing/invoices/NewInvoiceHeader.h"
 #include "purchasing/invoices/PurchaseInvoiceProcs.h"
 #include "templates/DocumentEntryGrid.h"
 
@@ -253,7 +254,14 @@ InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
 
 // ---------------------------------------------------------------- checks
 
-BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period)
+// The period the invoice is saved into, found and judged in the save's
+// transaction on the calendar rows as their share lock reads them: for an
+// ordinary invoice every row holding its date (those `first` locked with
+// the stored invoice's booking, else read here), for an opening one the
+// starting period. The rows stay locked to the commit: no close passes the
+// save once it has judged them.
+BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, const DocumentBooking &first,
+                                             int &year, int &period)
 {
     if (isOpeningInvoice(draft.InvoiceType)) {
         RecordSet flag = conn_.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
@@ -279,41 +287,64 @@ BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, 
     const QDate date = parseDocumentDate(draft.header.t(IvFieldDate));
     if (!date.isValid())
         return BillOutcome::told(kNoPeriod).atField(IvFieldDate);
-    // Every period holding the date in one read: a closed one among them
-    // refuses the date before anything else is told, the first one is
+    // Every period holding the date, by year and period: a closed one among
+    // them refuses the date before anything else is told, the first one is
     // the invoice's.
-    RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period, cgjzbz FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
-                                              "ORDER BY KjYear, Period"),
-                               {date, date});
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        if (!rs.isNull(u"cgjzbz") && rs.toInt(u"cgjzbz") == 1)
+    struct Row {
+        int year = 0, period = 0;
+        bool closed = false;
+    };
+    QVector<Row> rows;
+    if (first.read && first.found) {
+        for (const HeldCalendarRow &r : first.held)
+            if (r.from.isValid() && r.from <= date && r.to >= date)
+                rows.append({r.year, r.period, r.purchaseClosed});
+    } else {
+        const RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period, cgjzbz FROM gy_kjrlb WHERE qsrq <= ? "
+                                                        "AND zzrq >= ? ORDER BY KjYear, Period") +
+                                             conn_.dialect().forShare(),
+                                         {date, date});
+        for (int r = 0; r < rs.recordCount(); ++r)
+            rows.append({int(rs.toInt64(r, 0)), int(rs.toInt64(r, 1)), !rs.isNull(r, 2) && rs.toInt64(r, 2) == 1});
+    }
+    for (const Row &r : rows)
+        if (r.closed)
             return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
     if (date.year() < ctx_.accYear)
         return BillOutcome::told(kYearBeforeLogin);
-    if (rs.recordCount() == 0)
+    if (rows.isEmpty())
         return BillOutcome::told(kNoPeriod);
-    rs.moveFirst();
-    year = rs.toInt(u"KjYear");
-    period = rs.toInt(u"Period");
+    year = rows.front().year;
+    period = rows.front().period;
     return BillOutcome::done();
 }
 
-// ---------------------------------------------------------------- save
-
-BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mode,
-                                       const PurchaseInvoiceSaveRules &rules,
-                                       const std::function<bool(PurchaseInvoiceDraft &)> &headerFieldChecks)
+// The first step of a save's transaction: the calendar rows its guards go
+// by share-locked in one statement, with an edit's stored booking read
+// (lockDocumentBooking, PostgreSQL), and the period it is saved into found.
+// An opening invoice's period does not follow from its date: it is found
+// first and locked with the booking by its key.
+BillOutcome PurchaseInvoiceStore::lockPeriods(const PurchaseInvoiceDraft &draft, SaveMode mode, DocumentBooking &first,
+                                              int &year, int &period)
 {
-    if (!purchaseInvoiceKind(draft.InvoiceType))
-        return BillOutcome::told(kInvoiceUnknownKindMessage);
-    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
-        return o;
-    if (headerFieldChecks && !headerFieldChecks(draft))
-        return BillOutcome::silent();
-    int year = 0, period = 0;
-    if (BillOutcome o = findPeriod(draft, year, period); !o)
-        return o;
-    const QString rateText = draft.header.t(IvFieldRate);
+    if (isOpeningInvoice(draft.InvoiceType)) {
+        if (BillOutcome o = findPeriod(draft, first, year, period); !o)
+            return o;
+        if (mode == SaveMode::Edit)
+            first = lockDocumentBooking(conn_, purchaseInvoiceBooking(), draft.id, {WantedPeriod{year, period, {}}});
+        return BillOutcome::done();
+    }
+    if (mode == SaveMode::Edit)
+        first = lockDocumentBooking(conn_, purchaseInvoiceBooking(), draft.id,
+                                    {WantedPeriod{0, 0, parseDocumentDate(draft.header.t(IvFieldDate))}});
+    return findPeriod(draft, first, year, period);
+}
+
+namespace {
+
+BillOutcome checkRate(const PurchaseInvoiceHeader &header)
+{
+    const QString rateText = header.t(IvFieldRate);
     const std::optional<Decimal> rate = rateText.isEmpty() ? std::nullopt : storedNumber(rateText);
     if (!rate)
         return BillOutcome::told(kRateNotNumber);
@@ -321,17 +352,23 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
         return BillOutcome::told(kRateZero);
     if (rate->sign() < 0)
         return BillOutcome::told(kRateNegative);
+    return BillOutcome::done();
+}
+
+} // namespace
+
+// The lines against the materials the save read (InvoiceLineMaterials), in
+// the order the operator is told, then the totals.
+BillOutcome PurchaseInvoiceStore::checkLines(PurchaseInvoiceDraft &draft, const PurchaseInvoiceSaveRules &rules,
+                                             const InvoiceLineMaterials &materials, Decimal &total,
+                                             Decimal &standardTotal)
+{
     // The latest cost a goods line sets must fit the material's cost column:
     // told at its line before anything is numbered, not by the write after
-    // the lines. The lines' purchasable materials are read with the factors
-    // that cost goes by, in one statement.
-    QSet<QString> purchasable;
-    const QHash<QString, PurchaseUnitFactors> factors =
-        purchasableMaterialFactors(conn_, distinctLineMaterials(draft.lines));
-    for (auto f = factors.cbegin(); f != factors.cend(); ++f)
-        purchasable.insert(f.key().toLower());
+    // the lines.
+    const QSet<QString> purchasable = materials.purchasable();
     const int costOutOfRange =
-        firstLatestCostOutOfRange(conn_, newInCostLines(conn_, draft, ctx_.amountDecimals), factors);
+        firstLatestCostOutOfRange(conn_, newInCostLines(conn_, draft, ctx_.amountDecimals), materials.factors());
     // Codes that differ only in blanks or case are one material.
     QHash<QString, int> lineOfMaterial;
     const auto moreLineChecks = [&](PurchaseInvoiceLine &l, int n) -> BillOutcome {
@@ -352,11 +389,28 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
     if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)
         return BillOutcome::refused(kTotalTooLong);
+    total = totals.invoiceCurrency;
+    standardTotal = totals.standard;
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mode,
+                                       const PurchaseInvoiceSaveRules &rules,
+                                       const std::function<bool(PurchaseInvoiceDraft &)> &headerFieldChecks)
+{
+    if (!purchaseInvoiceKind(draft.InvoiceType))
+        return BillOutcome::told(kInvoiceUnknownKindMessage);
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
     // A save that waited for another user's change to the stored document
     // runs again, and tells the document as that change left it.
     try {
         return againWhenMovedMeanwhile(
-            conn_, [&] { return write(draft, mode, year, period, totals.invoiceCurrency, totals.standard); });
+            conn_, [&] { return write(draft, mode, rules); });
     } catch (const DocumentMovedMeanwhile &e) {
         return purchaseSaveFailure(e, 0, kIvSaveFailed, kFailureTexts);
     }
@@ -388,22 +442,22 @@ BillOutcome PurchaseInvoiceStore::lockForChange(long long id, const DocumentBook
     return guardInvoicePeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
 }
 
-// The period the save writes into, closed since the window's check or not.
 // An opening invoice is counted in the starting period, and is refused as
-// well once the opening invoices are closed.
-BillOutcome PurchaseInvoiceStore::guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period)
+// well once the opening invoices are closed: the calendar row before the
+// opening mark, as every action takes them, the opening's refusal told
+// first. An ordinary invoice's period was judged as its rows were locked
+// (findPeriod).
+BillOutcome PurchaseInvoiceStore::guardOpening(const PurchaseInvoiceDraft &draft, int year, int period)
 {
-    // The calendar row before the opening mark, as every action takes them;
-    // the opening's refusal is told first.
+    if (!isOpeningInvoice(draft.InvoiceType))
+        return BillOutcome::done();
     const BillOutcome inPeriod = guardInvoicePeriod(conn_, year, period);
-    if (isOpeningInvoice(draft.InvoiceType)) {
-        shareLockOption(conn_, QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"));
-        if (conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? AND ItemCode = ?"),
-                         {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
-                .toString()
-                .trimmed() == u"1")
-            return BillOutcome::told(kOpeningClosed);
-    }
+    shareLockOption(conn_, QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"));
+    if (conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? AND ItemCode = ?"),
+                     {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
+            .toString()
+            .trimmed() == u"1")
+        return BillOutcome::told(kOpeningClosed);
     return inPeriod;
 }
 
@@ -448,11 +502,33 @@ QVariantMap invoiceHeaderRow(const PurchaseInvoiceDraft &draft, int year, int pe
     };
 }
 
+// The lines' rows (`width` values each, of `columns` in order) written many
+// to a statement, every value checked against its column first: a line that
+// does not fit is named (`lineNo`) and refused as its insert would refuse it,
+// before anything is sent, so the insert needs no savepoint of its own to
+// try the lines one by one after a failure.
+void insertCheckedLines(Connection &conn, const QStringList &columns, const QString &insertHead, int width,
+                        const QVariantList &rows, int &lineNo)
+{
+    const TableDef *table = conn.catalog().table(u"Cg_InvoiceSub");
+    for (qsizetype at = 0; at < rows.size(); at += width) {
+        QVariantMap row;
+        for (int c = 0; c < width; ++c)
+            row.insert(columns.at(c), rows.at(at + c));
+        if (!rowFitsColumns(table, row)) {
+            lineNo = int(at / width) + 1;
+            throw DbError(DbError::OutOfRange, QStringLiteral("a value does not fit its column of Cg_InvoiceSub"));
+        }
+    }
+    executeRows(conn, insertHead, Dialect::inList(width), width, rows);
+}
+
 // The lines in signed amounts at their columns' scales, with their standard
-// currency amounts and purchase accounts, in one multi-row insert; `lineNo`
-// names the line being written should a value not fit.
+// currency amounts and purchase accounts (as the save read them with the
+// materials), in one multi-row insert; `lineNo` names a line holding a value
+// its column cannot.
 void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, const PurchaseInvoiceContext &ctx,
-                        long long id, int &lineNo)
+                        const InvoiceLineMaterials &accounts, long long id, int &lineNo)
 {
     const PurchaseInvoiceHeader &h = draft.header;
     const bool vat = isVatInvoice(draft.InvoiceType);
@@ -484,11 +560,6 @@ void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, con
                                        [&](const PurchaseInvoiceLine &l) { return linkedToOrder(l, orderId); });
     const QString &insertHead = anyLinked ? linkedHead : unlinkedHead;
     const int width = int(columns.size()) - (anyLinked ? 0 : 2);
-    // The lines' purchase accounts, read once for the document.
-    QStringList materials;
-    for (const PurchaseInvoiceLine &l : draft.lines)
-        materials.append(l.material());
-    DocumentAccountCodes accounts(conn, AccountFamily::MaterialPurchase, materials);
     QVariantList rows;
     rows.reserve(width * int(draft.lines.size()));
     int n = 0;
@@ -503,22 +574,29 @@ void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, con
         const Decimal total = storedLineFigure(l, k.total, sign, amountScale);
         const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)).rounded(rateScale) : Decimal();
         const bool fromOrder = linkedToOrder(l, orderId);
-        rows << id << n << accounts.account(code, AccountKind::Main) << accounts.account(code, AccountKind::Tax)
+        rows << id << n << accounts.account(code, false) << accounts.account(code, true)
              << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
              << qty.toVariant() << price.toVariant() << money.toVariant() << tax.toVariant() << total.toVariant()
              << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad);
         if (anyLinked)
             rows << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
     }
-    insertLineValues(conn, insertHead, width, rows, lineNo);
+    insertCheckedLines(conn, columns.mid(0, width), insertHead, width, rows, lineNo);
 }
 
 } // namespace
 
-BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period,
-                                        const Decimal &total, const Decimal &standardTotal)
+// The save's transaction, its steps in the one order of the locks: the
+// calendar rows (with an edit's stored booking), the opening mark, the stored
+// invoice, the order it names, the materials whose latest cost it sets, the
+// order's lines. Each row is read once, under its lock, and the checks judge
+// what the locks read; a guard's verdict is kept and told where the checks
+// have always told it (the lines first, then the stored invoice, the opening
+// period, the order).
+BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode,
+                                        const PurchaseInvoiceSaveRules &rules)
 {
-    QVariantMap header = invoiceHeaderRow(draft, year, period, total, standardTotal);
+    const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
     const long long orderId = orderIdOf(draft.header);
     long long id = draft.id;
     QString number = draft.header.t(IvFieldNumber);
@@ -526,44 +604,52 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // The stored invoice first (its lock, its marks, its own period),
-        // then the period it is saved into; both periods are locked before
-        // the invoice, in one order.
-        if (mode == SaveMode::Edit) {
-            const DocumentBooking first =
-                lockDocumentBooking(conn_, purchaseInvoiceBooking(), id, {WantedPeriod{year, period, {}}});
-            if (BillOutcome o = lockForChange(id, &first); !o)
-                return o;
-        }
-        if (BillOutcome o = guardNewPeriod(draft, year, period); !o)
+        DocumentBooking first;
+        int year = 0, period = 0;
+        if (BillOutcome o = lockPeriods(draft, mode, first, year, period); !o)
             return o;
-        header.insert(QStringLiteral("ApAccCode"),
-                      SupplierApAccount(conn_, draft.header.code(IvFieldSupplier), AccountKind::Main));
-        const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
-        // The rows the save updates before the invoice is numbered: the
-        // order, the materials whose latest cost it sets, then the order's
-        // lines after the materials, as every posting locks them.
-        if (BillOutcome o = lockSourceOrder(orderId); !o)
+        if (BillOutcome o = checkRate(draft.header); !o)
             return o;
-        // A new invoice reads the costs it replaces with their lock, and
-        // settles them from its own lines: nothing of it is stored yet.
+        const BillOutcome opening = guardOpening(draft, year, period);
+        const BillOutcome stored = mode == SaveMode::Edit ? lockForChange(id, &first) : BillOutcome::done();
+        const BillOutcome order = lockSourceOrder(orderId);
+        // A new invoice of goods reads the costs it replaces with the lock
+        // its materials take, and settles them from its own lines: nothing
+        // of it is stored yet. An edit locks them with those its earlier
+        // saves set (lockNewInCostMaterials).
+        const bool setsCosts = mode == SaveMode::New && kind.InvoiceKind == 0;
+        const InvoiceLineMaterials materials(conn_, distinctLineMaterials(draft.lines), setsCosts);
+        Decimal total, standardTotal;
+        if (BillOutcome o = checkLines(draft, rules, materials, total, standardTotal); !o)
+            return o;
+        for (const BillOutcome *verdict : {&stored, &opening, &order})
+            if (!*verdict)
+                return *verdict;
         std::optional<NewInvoiceCosts> newCosts;
-        if (mode == SaveMode::Edit) {
+        if (setsCosts) {
+            newCosts.emplace(conn_, kind.InvoiceKind, newInCostLines(conn_, draft, ctx_.amountDecimals),
+                             materials.costs());
+        } else if (mode == SaveMode::Edit) {
             QStringList goods;
             for (const PurchaseInvoiceLine &l : draft.lines)
                 if (!l.IsCharge)
                     goods << l.material();
             lockNewInCostMaterials(conn_, kind.InvoiceKind, goods, id);
-        } else {
-            newCosts.emplace(conn_, kind.InvoiceKind, newInCostLines(conn_, draft, ctx_.amountDecimals));
         }
         if (BillOutcome o = checkSourceOrderLines(draft, orderId); !o)
             return o;
-        writePurchaseHeader(conn_, kInvoiceTables, QStringView(kind.numberingCode).toString(), mode, header, id,
-                            number, draft.rowVer);
+        QVariantMap header = invoiceHeaderRow(draft, year, period, total, standardTotal);
+        const QString supplier = draft.header.code(IvFieldSupplier);
+        const QString billCode = QStringView(kind.numberingCode).toString();
+        if (mode == SaveMode::New) {
+            insertNewInvoiceHeader(conn_, billCode, header, supplier, id, number);
+        } else {
+            header.insert(QStringLiteral("ApAccCode"), SupplierApAccount(conn_, supplier, AccountKind::Main));
+            writePurchaseHeader(conn_, kInvoiceTables, billCode, mode, header, id, number, draft.rowVer);
+        }
 
         writingLines = true;
-        insertInvoiceLines(conn_, draft, ctx_, id, lineNo);
+        insertInvoiceLines(conn_, draft, ctx_, materials, id, lineNo);
         writingLines = false;
         if (newCosts)
             newCosts->settle(conn_, id);
@@ -579,8 +665,8 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
 }
 
 // The order the invoice names, locked inside the save right after the
-// invoice's own row, before anything is written: it must still be audited
-// and open.
+// invoice's own row, before the materials: it must still be audited and
+// open (the verdict told after the lines' checks).
 BillOutcome PurchaseInvoiceStore::lockSourceOrder(long long orderId)
 {
     if (orderId == 0)

@@ -3,6 +3,7 @@
 #include "core/BillOutcome.h"
 #include "core/PeriodGuard.h"
 #include "purchasing/PurchaseStoreParts.h"
+#include "purchasing/invoices/InvoiceLineMaterials.h"
 #include "db/Decimal.h"
 
 #include <functional>
@@ -27,10 +28,12 @@ enum class InvoiceLoad { Loaded, Missing, UnknownKind };
 // transaction that locks the header, re-reads its audit, settlement and
 // posting marks and checks them and its stored period (guardInvoicePeriod)
 // before it writes, then the period it writes into; an edit's update is
-// conditional on the row version the window loaded. A save naming an order
-// locks the order's header next and its lines after the materials' new
-// cost, and re-checks both there. Nothing is shown from
-// here: every outcome goes back to the window.
+// conditional on the row version the window loaded. A save's checks run in
+// its transaction, on the calendar rows and the materials as its locks read
+// them, each read once. A save naming an order locks the order's header
+// after the invoice's and its lines after the materials' new cost, and
+// re-checks both there. Nothing is shown from here: every outcome goes back
+// to the window.
 class PurchaseInvoiceStore {
 public:
     PurchaseInvoiceStore(Connection &conn, PurchaseInvoiceContext ctx);
@@ -40,9 +43,9 @@ public:
     // match no kind and nothing is filled.
     InvoiceLoad load(long long id, PurchaseInvoiceDraft &out);
 
-    // Checks (required fields, the window's field checks, period, rate,
-    // lines, totals) and writes in one transaction; the new-cost procedure
-    // runs before the commit. A new invoice takes number and id of its kind's
+    // Checks (required fields and the window's field checks before the
+    // transaction; period, rate, lines, totals inside it) and writes; the
+    // latest costs are settled before the commit. A new invoice takes number and id of its kind's
     // bill code inside it.
     BillOutcome save(PurchaseInvoiceDraft &draft, SaveMode mode, const PurchaseInvoiceSaveRules &rules,
                      const std::function<bool(PurchaseInvoiceDraft &)> &headerFieldChecks = {});
@@ -63,15 +66,18 @@ public:
     void fillCurrency(PurchaseInvoiceHeader &header);
 
 private:
-    BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period);
+    BillOutcome lockPeriods(const PurchaseInvoiceDraft &draft, SaveMode mode, DocumentBooking &first, int &year,
+                            int &period);
+    BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, const DocumentBooking &first, int &year, int &period);
     BillOutcome lockForChange(long long id, const DocumentBooking *lockedFirst = nullptr);
-    BillOutcome guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period);
+    BillOutcome guardOpening(const PurchaseInvoiceDraft &draft, int year, int period);
     BillOutcome lockSourceOrder(long long orderId);
-    BillOutcome checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId);
     // `total` and `standardTotal`: the lines' totals the checks summed, in
     // the invoice's currency and in the standard one.
-    BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period, const Decimal &total,
-                      const Decimal &standardTotal);
+    BillOutcome checkLines(PurchaseInvoiceDraft &draft, const PurchaseInvoiceSaveRules &rules,
+                           const InvoiceLineMaterials &materials, Decimal &total, Decimal &standardTotal);
+    BillOutcome checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId);
+    BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, const PurchaseInvoiceSaveRules &rules);
 
     Connection &conn_;
     PurchaseInvoiceContext ctx_;

@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "basedata/BaseRecords.h"
+#include "warehouse/no-source/NoSourceLineCodes.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
@@ -243,10 +244,60 @@ bool NoSourceStore::systemOperationType(const QString &operType)
 
 // ---------------------------------------------------------------- checks
 
-BillOutcome NoSourceStore::checkBeforeSave(const NoSourceDraft &draft, int &year, int &period)
+namespace {
+
+// Before the lines' codes are looked up with them.
+QVariantMap lineTexts(const NoSourceLine &l)
 {
+    return QVariantMap{{QStringLiteral("MNumber"), l.material},     {QStringLiteral("MArea"), l.area},
+                       {QStringLiteral("BatchNum"), l.batch},       {QStringLiteral("pinpai"), l.pinpai},
+                       {QStringLiteral("fengzhuang"), l.fengzhuang}, {QStringLiteral("baozhuang"), l.baozhuang}};
+}
+
+} // namespace
+
+// What the checks look up, in one statement: the operation type, and (when
+// every line's texts fit their columns, `withLines`) the lines' materials,
+// their batches in the warehouse (of the lines' own materials, not every
+// material's batch of the same number) and their leaf areas.
+NoSourceLineCodes NoSourceStore::readLineCodes(const NoSourceDraft &draft, bool withLines)
+{
+    NoSourceCodesAsked asked;
+    if (!kind_.operTypeFixed && kind_.guardsSystemGenerated)
+        asked.operationType = draft.operType.trimmed();
+    asked.warehouse = draft.warehouse.trimmed();
+    if (withLines) {
+        std::set<QString> codes;
+        for (const NoSourceLine &l : draft.lines) {
+            codes.insert(l.material.trimmed());
+            if (!l.area.trimmed().isEmpty())
+                asked.areas << l.area.trimmed();
+        }
+        for (const QString &c : codes)
+            asked.materials << c;
+        asked.kindRequired = kind_.materialKindRequired;
+        // An issue takes a batch only from the warehouse's register of it.
+        if (kind_.checksStock() && ctx_.stockOptions[KF_Batch] == 1)
+            namedMaterialBatches(draft.lines, [](const QString &code) { return code.trimmed().toUpper(); },
+                                 asked.batchMaterials, asked.batches);
+    }
+    return readNoSourceLineCodes(conn_, asked);
+}
+
+// The checks of a save, in the order the operator is told, in its
+// transaction on the rows its locks read (saveWarehouseDocument's
+// checkUnderLocks) and what readLineCodes looks up: the operation type, the
+// header's texts, a warehouse, then as checkWarehouseDraft checks them the
+// period of the date open (its refusal told at the date, with the stop icon,
+// as the period check shows it), the warehouse not closed in it, the lines,
+// at least one line.
+BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows,
+                                           qsizetype newPeriod, int &year, int &period, bool &plan)
+{
+    const BillOutcome textsFit = warehouseLinesTextsFit(conn_, QStringLiteral("Gy_InoutSub"), draft.lines, lineTexts);
+    const NoSourceLineCodes codes = readLineCodes(draft, bool(textsFit));
     // A type the system writes is not the operator's to give a document.
-    if (!kind_.operTypeFixed && kind_.guardsSystemGenerated && systemOperationType(draft.operType))
+    if (codes.systemOperationType)
         return BillOutcome::refused(kSystemOperationTypeMessage).atField(kind_.fields.operType);
     // A header text too long for its column is told at its field before
     // anything is written.
@@ -265,77 +316,33 @@ BillOutcome NoSourceStore::checkBeforeSave(const NoSourceDraft &draft, int &year
                 return BillOutcome::refused(QString::fromUtf8(t.caption) + QStringLiteral("录入数据超出允许范围!"))
                     .atField(t.field);
     }
-    const WarehouseSaveFields fields{.warehouseField = kind_.fields.warehouse, .dateField = kind_.fields.date,
-                                     .noWarehouse = QStringLiteral("仓库不能为空!")};
-    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), fields,
-                               [&] { return checkLines(draft); }, year, period);
+    if (draft.warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(QStringLiteral("仓库不能为空!")).atField(kind_.fields.warehouse);
+    const LockedPeriod &p = rows.period(newPeriod);
+    if (BillOutcome o = stockPeriodVerdict(p); !o)
+        return o.atField(kind_.fields.date);
+    year = p.year;
+    period = p.period;
+    if (rows.warehouseClosed(draft.warehouse, year, period))
+        return BillOutcome::told(kWarehouseClosedMessage);
+    if (!textsFit)
+        return textsFit;
+    if (BillOutcome o = checkLines(draft, rows, codes); !o)
+        return o;
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kWarehouseNoLines);
+    plan = pricedByPlan(rows.warehousePriceMode(draft.warehouse));
+    return BillOutcome::done();
 }
 
-BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
+BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGuardRows &rows,
+                                      const NoSourceLineCodes &codes)
 {
-    // Before the lines' codes are looked up with them.
-    const auto texts = [](const NoSourceLine &l) {
-        return QVariantMap{{QStringLiteral("MNumber"), l.material},
-                           {QStringLiteral("MArea"), l.area},
-                           {QStringLiteral("BatchNum"), l.batch},
-                           {QStringLiteral("pinpai"), l.pinpai},
-                           {QStringLiteral("fengzhuang"), l.fengzhuang},
-                           {QStringLiteral("baozhuang"), l.baozhuang}};
-    };
-    if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("Gy_InoutSub"), draft.lines, texts); !o)
-        return o;
     const std::array<int, 8> &opt = ctx_.stockOptions;
-    const QString wh = draft.warehouse.trimmed();
-    const bool areas = warehouseKeepsAreas(conn_, wh);
-    struct Flags {
-        bool batch = false;
-        bool shelfLife = false;
-    };
-    // The lines' materials, read a chunk at a time; one of the kind that
-    // needs it marked for sale, production or the mill.
-    std::map<QString, Flags> materials;
-    std::set<QString> batchKeys; // material|batch with a source in the warehouse
-    {
-        std::set<QString> codes, batches;
-        QStringList areaCodes;
-        for (const NoSourceLine &l : draft.lines) {
-            codes.insert(l.material.trimmed());
-            if (!l.batch.trimmed().isEmpty())
-                batches.insert(l.batch.trimmed());
-        }
-        QVariantList keys;
-        for (const QString &c : codes)
-            keys << c;
-        const QString kindCondition = kind_.materialKindRequired
-                                          ? QStringLiteral("(isSale = 1 OR isproduce = 1 OR isinthemill = 1) AND ")
-                                          : QString();
-        queryInChunks(conn_,
-                      QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE ") + kindCondition +
-                          QStringLiteral("MNumber IN "),
-                      keys, QString(), [&materials](RecordSet &rs) {
-                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                              materials[rs.trimmed(u"MNumber").toUpper()] =
-                                  Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
-                      }, 300);
-        // An issue takes a batch only from the warehouse's register of it.
-        if (kind_.checksStock() && opt[KF_Batch] == 1 && !batches.empty()) {
-            QVariantList bkeys;
-            for (const QString &b : batches)
-                bkeys << b;
-            queryInChunks(conn_, QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? "
-                                                "AND BatchNum IN "),
-                          {wh}, bkeys, QString(), {}, [&batchKeys](RecordSet &rs) {
-                              for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                                  batchKeys.insert(rs.trimmed(u"MNumber").toUpper() + u'|' +
-                                                   rs.trimmed(u"BatchNum").toUpper());
-                          }, 300);
-        }
-    }
-    QStringList areaCodes;
-    for (const NoSourceLine &l : draft.lines)
-        if (!l.area.trimmed().isEmpty())
-            areaCodes << l.area.trimmed();
-    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, wh, areaCodes);
+    // A material of the kind that needs it marked for sale, production or
+    // the mill was read only so.
+    const std::map<QString, NoSourceLineCodes::Material> &materials = codes.materials;
+    const bool areas = rows.warehouseKeepsAreas(draft.warehouse);
     const bool receipt = kind_.flow == StockFlow::Receipt;
     QDate expiryFloor;
     if (kind_.expiryRule == ExpiryRule::DocumentDate)
@@ -358,10 +365,10 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
             return lineRefusal(n, QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), QStringLiteral("010"));
         if (l.invalidDate.isValid() && expiryFloor.isValid() && expiryFloor > l.invalidDate)
             return lineRefusal(n, kExpiryBeforeDateMessage, QStringLiteral("010"));
-        if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
+        if (BillOutcome o = warehouseLineAreaValid(codes.leafAreas, l, n); !o)
             return o;
         if (kind_.checksStock() && opt[KF_Batch] == 1 && m->second.batch && !l.batch.trimmed().isEmpty() &&
-            !batchKeys.count(l.material.trimmed().toUpper() + u'|' + l.batch.trimmed().toUpper()))
+            !codes.batches.count(l.material.trimmed().toUpper() + u'|' + l.batch.trimmed().toUpper()))
             return lineRefusal(n, kNoSourceBatchMissingMessage, QStringLiteral("006"));
     }
     return BillOutcome::done();
@@ -444,7 +451,7 @@ long long NoSourceStore::writeHeader(NoSourceDraft &draft, int year, int period)
 // The lines with all their columns, many to a statement. A line with a value
 // its column cannot hold is written alone first, so that its refusal names
 // it (`lineNo`).
-void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &lineNo)
+void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool plan, int &lineNo)
 {
     const bool receipt = kind_.flow == StockFlow::Receipt;
     const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"), QStringLiteral("MNumber"),
@@ -453,11 +460,10 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &li
                               receipt ? QStringLiteral("QuanReceipt") : QStringLiteral("QuanIssue"),
                               QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),  QStringLiteral("InvalidDate"),
                               QStringLiteral("pinpai"),      QStringLiteral("fengzhuang"), QStringLiteral("baozhuang")};
-    // Plan prices go with a warehouse that prices by plan: the one the
-    // document is saved in, as this save reads it. Elsewhere, and where
-    // none was given, they stay unset, as a line without batch leaves its
-    // batch.
-    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
+    // Plan prices go with a warehouse that prices by plan (`plan`): the one
+    // the document is saved in, as this save's locks read it. Elsewhere, and
+    // where none was given, they stay unset, as a line without batch leaves
+    // its batch.
     const auto planned = [plan](const Decimal &v) { return plan && !v.isZero() ? v.toVariant() : QVariant(); };
     const Decimal sign(draft.red ? -1 : 1);
     QVector<QVariantList> rows;
@@ -487,12 +493,14 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &li
 BillOutcome NoSourceStore::save(NoSourceDraft &draft)
 {
     int year = 0, period = 0;
-    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
-        return o;
-
+    bool plan = false;
     NoSourceDraft next = draft;
     StockPosting posting(conn_, PostingRule{kind_.flow, {}});
     WarehouseSaveSteps steps;
+    steps.checkUnderLocks = [&](const StockGuardRows &rows, qsizetype newPeriod) {
+        return checkUnderLocks(next, rows, newPeriod, year, period, plan);
+    };
+    steps.date = next.date;
     steps.guardStored = [&] { return guardStored(draft.id, draft.rowVer); };
     steps.guardLines = [&](long long id) { return guardLines(id); };
     steps.lockSources = [](const StoredDocument &) { return BillOutcome::done(); };
@@ -502,10 +510,18 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
         });
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, plan, lineNo); };
     steps.checkLimits = [] { return BillOutcome::done(); };
     steps.bookIn(next.warehouse, 0, year, period);
-    return saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
+    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
+        return o;
+    // A new header has its column's first version (nothing of the save
+    // writes it again); an edited one is read.
+    next.maker = ctx_.operatorName;
+    next.checker.clear();
+    next.rowVer = draft.id == 0 ? kInsertedRowVersion : storedWarehouseRowVersion(conn_, next.id);
+    draft = std::move(next);
+    return warehouseDocumentSaved(draft.number);
 }
 
 // ---------------------------------------------------------------- editable, delete

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "db/Decimal.h"
+#include "warehouse/no-source/NoSourceLineCodes.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "warehouse/posting/WarehouseLine.h"
@@ -174,8 +175,6 @@ public:
     // materials marked for sale, production or the mill, whichever matched.
     std::optional<NoSourceMaterial> findMaterial(const QString &text);
 
-    // The checks before the transaction, in the order the operator is told.
-    BillOutcome checkBeforeSave(const NoSourceDraft &draft, int &year, int &period);
     // The checks, then the save. On success the draft holds its id, number
     // and row version and the message is "单据存盘完毕! 单据号:" with the number.
     BillOutcome save(NoSourceDraft &draft);
@@ -192,11 +191,19 @@ public:
     BillOutcome unaudit(long long id);
 
 private:
-    BillOutcome checkLines(const NoSourceDraft &draft);
+    // The checks in the order the operator is told, in the save's
+    // transaction (saveWarehouseDocument's checkUnderLocks) on the calendar
+    // row and the warehouse as their locks read them and on what
+    // readLineCodes looks up; `year`, `period` and `plan` (the warehouse
+    // prices by plan) take what they found.
+    NoSourceLineCodes readLineCodes(const NoSourceDraft &draft, bool withLines);
+    BillOutcome checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows, qsizetype newPeriod, int &year,
+                                int &period, bool &plan);
+    BillOutcome checkLines(const NoSourceDraft &draft, const StockGuardRows &rows, const NoSourceLineCodes &codes);
     BillOutcome guardStored(long long id, long long rowVer);
     BillOutcome guardLines(long long id);
     long long writeHeader(NoSourceDraft &draft, int year, int period);
-    void writeLines(long long id, const NoSourceDraft &draft, int &lineNo);
+    void writeLines(long long id, const NoSourceDraft &draft, bool plan, int &lineNo);
     BillOutcome refusedState(long long id, bool auditing);
     BillOutcome guardLockedPeriod(long long id, const GuardedBooking &booked);
     BillOutcome changeAudit(long long id, bool auditing, const QString &update, const QVariantList &args,

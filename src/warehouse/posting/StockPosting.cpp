@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/posting/PostedTotals.h"
 
 #include <QMap>
 
@@ -178,60 +179,135 @@ void StockPosting::keepPlace(const QString &warehouse, const QString &area, cons
                              const QString &batch, const Decimal &onHand)
 {
     // A place already held keeps what the document has done to it.
-    if (const QString k = keyOf({warehouse, material, area, batch}); !places_.contains(k))
-        places_.insert(k, Place{warehouse, area, material, batch, onHand, Decimal()});
+    if (const QString k = keyOf({warehouse, material, area, batch}); !places().contains(k))
+        places().insert(k, Place{warehouse, area, material, batch, onHand, Decimal()});
+}
+
+namespace {
+
+// A few codes go in an IN list, which each engine takes as index lookups.
+constexpr qsizetype kListedCodes = 16;
+
+// The stock rows of the places of one warehouse among `%codes` (a few
+// neighbours besides), with what each holds, locked in key order (see
+// readPlaces).
+QString placeLockSql(const Connection &conn)
+{
+    return conn.dialect().isPostgres()
+               ? QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from LATERAL "
+                                "(SELECT p.WhCode, p.MArea, p.MNumber, p.BatchNum, p.EndQuan FROM Kf_NowQuan p "
+                                "WHERE p.MNumber %codes_match AND p.WhCode = ? AND p.MArea IN %1 AND p.BatchNum IN %2 "
+                                "ORDER BY p.MNumber, p.MArea, p.BatchNum FOR UPDATE) n")
+               : QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from "
+                                "Kf_NowQuan n WHERE n.MNumber %codes_match AND n.WhCode = ? AND n.MArea IN %1 "
+                                "AND n.BatchNum IN %2");
+}
+
+} // namespace
+
+// The stock rows of the places of `of` (warehouse by warehouse, in code
+// order), locked in key order a chunk of materials at a time, with what each
+// holds. On PostgreSQL each material's rows are a subquery of their own,
+// found through the key's index and locked there in key order, material
+// after material as the codes are sorted: joined to the codes, the planner
+// reckons a scan of every stock row of the warehouse cheaper, which compares
+// each of them case-folded (a batch the statistics have not seen yet looks
+// rare besides). Several warehouses of a few materials each (a transfer's
+// two sides) are read in one statement, their parts run (and locked) one
+// after the other in that order: the key order, whose first part is the
+// warehouse.
+void StockPosting::readPlaces(const QVector<WarehouseLines> &of)
+{
+    const QString sql = placeLockSql(conn_);
+    const auto keep = [&](RecordSet &rs) {
+        // WhCode, MArea, MNumber, BatchNum, EndQuan
+        for (int r = 0; r < rs.recordCount(); ++r)
+            keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
+    };
+    const auto partOf = [&](const WarehouseLines &w, QString &text, QVariantList &args, bool listed) {
+        const QVariantList areas = distinct(w.second, &StockLine::area), batches = distinct(w.second, &StockLine::batch);
+        text = sql.arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size())));
+        args = QVariantList{w.first.trimmed()} + areas + batches;
+        const QVariantList materials = distinct(w.second, &StockLine::material);
+        if (listed) {
+            text.replace(QStringLiteral("%codes_from "), QString())
+                .replace(QStringLiteral("%codes_match"), QStringLiteral("IN ") + Dialect::inList(int(materials.size())));
+            args = materials + args;
+        }
+        return materials;
+    };
+    const bool together = of.size() > 1 && std::all_of(of.begin(), of.end(), [](const WarehouseLines &w) {
+                              return distinct(w.second, &StockLine::material).size() <= kListedCodes;
+                          });
+    if (together) {
+        QStringList parts;
+        QVariantList all;
+        for (const WarehouseLines &w : of) {
+            QString text;
+            QVariantList args;
+            partOf(w, text, args, true);
+            parts << text;
+            all += args;
+        }
+        RecordSet rs = conn_.query(parts.join(QStringLiteral(" UNION ALL ")), all);
+        keep(rs);
+        return;
+    }
+    for (const WarehouseLines &w : of) {
+        QString text;
+        QVariantList args;
+        const QVariantList materials = partOf(w, text, args, false);
+        queryByCodes(conn_, text, materials, args, keep);
+    }
 }
 
 void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine> &lines)
 {
-    const QString wh = warehouse.trimmed();
-    // The places not yet held, in key order.
-    std::map<QString, const StockLine *> wanted;
-    for (const StockLine &l : lines) {
-        const QString k = keyOf({wh, l.material, l.area, l.batch});
-        if (!places_.contains(k))
-            wanted.emplace(k, &l);
-    }
-    if (wanted.empty())
-        return;
-    QVector<StockLine> missing;
-    for (const auto &[k, l] : wanted)
-        missing.append(*l);
-    const QVariantList areas = distinct(missing, &StockLine::area), batches = distinct(missing, &StockLine::batch);
-    // The stock rows of the places in this warehouse (a few neighbours
-    // besides), locked in key order a chunk of materials at a time, with
-    // what each holds. On PostgreSQL each material's rows are a subquery of
-    // their own, found through the key's index and locked there in key
-    // order, material after material as the codes are sorted: joined to the
-    // codes, the planner reckons a scan of every stock row of the warehouse
-    // cheaper, which compares each of them case-folded (a batch the
-    // statistics have not seen yet looks rare besides).
-    const QString lockSql =
-        conn_.dialect().isPostgres()
-            ? QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from LATERAL "
-                             "(SELECT p.WhCode, p.MArea, p.MNumber, p.BatchNum, p.EndQuan FROM Kf_NowQuan p "
-                             "WHERE p.MNumber %codes_match AND p.WhCode = ? AND p.MArea IN %1 AND p.BatchNum IN %2 "
-                             "ORDER BY p.MNumber, p.MArea, p.BatchNum FOR UPDATE) n")
-            : QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from Kf_NowQuan n "
-                             "WHERE n.MNumber %codes_match AND n.WhCode = ? AND n.MArea IN %1 AND n.BatchNum IN %2");
-    const auto lock = [&](const QVector<StockLine> &of) {
-        queryByCodes(conn_, lockSql.arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))),
-                     distinct(of, &StockLine::material), QVariantList{wh} + areas + batches, [&](RecordSet &rs) {
-                         // WhCode, MArea, MNumber, BatchNum, EndQuan
-                         for (int r = 0; r < rs.recordCount(); ++r)
-                             keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
-                     });
+    lockPlaces(QVector<WarehouseLines>{{warehouse, lines}});
+}
+
+void StockPosting::lockPlaces(const QVector<WarehouseLines> &byWarehouse)
+{
+    // Warehouse by warehouse, the places not yet held, in key order.
+    struct Wanted {
+        QString warehouse;
+        std::map<QString, const StockLine *> places;
     };
-    lock(missing);
+    QVector<Wanted> wanted;
+    for (const auto &[warehouse, lines] : byWarehouse) {
+        Wanted w{warehouse.trimmed(), {}};
+        for (const StockLine &l : lines)
+            if (const QString k = keyOf({w.warehouse, l.material, l.area, l.batch}); !places().contains(k))
+                w.places.emplace(k, &l);
+        if (!w.places.empty())
+            wanted.append(std::move(w));
+    }
+    if (wanted.isEmpty())
+        return;
+    // Those still missing once read, or all of them.
+    const auto missing = [&](bool all) {
+        QVector<WarehouseLines> out;
+        for (const Wanted &w : wanted) {
+            QVector<StockLine> lines;
+            for (const auto &[k, l] : w.places)
+                if (all || !places().contains(k))
+                    lines.append(*l);
+            if (!lines.isEmpty())
+                out.append({w.warehouse, lines});
+        }
+        return out;
+    };
+    readPlaces(missing(true));
     // The places still missing made in one statement, in key order: they are
     // this transaction's until it ends. One that another made meanwhile is
     // read and locked as it is.
+    const QVector<WarehouseLines> made = missing(false);
     QVariantList values;
-    QVector<StockLine> made;
-    for (const auto &[k, l] : wanted)
-        if (!places_.contains(k)) {
-            values << wh << l->area << l->material << l->batch;
-            made.append(*l);
+    qsizetype count = 0;
+    for (const auto &[wh, lines] : made)
+        for (const StockLine &l : lines) {
+            values << wh << l.area << l.material << l.batch;
+            ++count;
         }
     if (made.isEmpty())
         return;
@@ -239,12 +315,18 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
         executeRows(conn_, QStringLiteral("INSERT INTO Kf_NowQuan (WhCode, MArea, MNumber, BatchNum) VALUES "), {},
                     QStringLiteral("(?, ?, ?, ?)"), 4, values,
                     QStringLiteral(" ON CONFLICT (WhCode, MNumber, MArea, BatchNum) DO NOTHING"));
-    if (inserted == made.size()) {
-        for (const StockLine &l : made)
-            keepPlace(wh, l.area, l.material, l.batch, Decimal());
+    if (inserted == count) {
+        for (const auto &[wh, lines] : made)
+            for (const StockLine &l : lines)
+                keepPlace(wh, l.area, l.material, l.batch, Decimal());
         return;
     }
-    lock(made);
+    readPlaces(made);
+}
+
+void StockPosting::keepPlacesIn(StockPosting &writer)
+{
+    placesIn_ = &writer;
 }
 
 void StockPosting::lockWarehousePlaces(const QString &warehouse)
@@ -260,8 +342,8 @@ void StockPosting::lockWarehousePlaces(const QString &warehouse)
 
 std::optional<Decimal> StockPosting::onHand(const QString &warehouse, const StockLine &place) const
 {
-    const auto found = places_.constFind(keyOf({warehouse, place.material, place.area, place.batch}));
-    if (found == places_.constEnd())
+    const auto found = places().constFind(keyOf({warehouse, place.material, place.area, place.batch}));
+    if (found == places().constEnd())
         return std::nullopt;
     return found->onHand;
 }
@@ -399,11 +481,12 @@ void StockPosting::know(const QString &warehouse, const QVector<StockLine> &line
 
 bool StockPosting::negativeAllowed()
 {
-    if (!negativeAllowed_)
-        negativeAllowed_ = conn_.query(QStringLiteral("SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+    std::optional<bool> &negativeAllowed = placesIn_ ? placesIn_->negativeAllowed_ : negativeAllowed_;
+    if (!negativeAllowed)
+        negativeAllowed = conn_.query(QStringLiteral("SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
                                                       "AND ItemCode = 'KF_Allow' AND TRIM(ItemValue) = '1'"))
                                .recordCount() > 0;
-    return *negativeAllowed_;
+    return *negativeAllowed;
 }
 
 // As KF_SP_ChangeQuan changes one place: a lowering that would leave it
@@ -414,8 +497,8 @@ void StockPosting::changeStock(const QString &warehouse, const StockLine &l, con
     const Decimal c = change.rounded(kQuantityScale);
     if (c.isZero())
         return;
-    const auto found = places_.find(keyOf({warehouse, l.material, l.area, l.batch}));
-    if (found == places_.end())
+    const auto found = places().find(keyOf({warehouse, l.material, l.area, l.batch}));
+    if (found == places().end())
         throw DbError(DbError::Other, QStringLiteral("stock place not locked: ") + l.material);
     Place &p = *found;
     const Decimal after = (p.onHand + c).rounded(kQuantityScale);
@@ -529,20 +612,21 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
 // What the document changed, one relative update per table.
 void StockPosting::write()
 {
-    if (rule_.checksNetStock)
-        for (const Place &p : std::as_const(places_))
-            if (p.change.sign() < 0 && p.onHand.sign() < 0 && !(p.batch.trimmed().isEmpty() && negativeAllowed()))
-                throw StockShortage(p.material, p.onHand - p.change, p.line);
-    QVector<KeyedDelta> stock;
-    for (Place &p : places_)
-        if (!p.change.isZero()) {
-            stock.append({{p.warehouse, p.area, p.material, p.batch}, {p.change}});
-            p.change = Decimal();
-        }
-    if (!stock.isEmpty())
-        addToRows(conn_, QStringLiteral("Kf_NowQuan"),
-                  {QStringLiteral("WhCode"), QStringLiteral("MArea"), QStringLiteral("MNumber"), QStringLiteral("BatchNum")},
-                  {}, {QStringLiteral("EndQuan")}, stock);
+    // A posting whose places another keeps leaves their changes to that
+    // one's write (keepPlacesIn).
+    if (!placesIn_) {
+        if (rule_.checksNetStock)
+            for (const Place &p : std::as_const(places_))
+                if (p.change.sign() < 0 && p.onHand.sign() < 0 && !(p.batch.trimmed().isEmpty() && negativeAllowed()))
+                    throw StockShortage(p.material, p.onHand - p.change, p.line);
+        QVector<KeyedDelta> stock;
+        for (Place &p : places_)
+            if (!p.change.isZero()) {
+                stock.append({{p.warehouse, p.area, p.material, p.batch}, {p.change}});
+                p.change = Decimal();
+            }
+        addToPlaces(conn_, stock);
+    }
 
     // The reservations the counter moves, by folded code: the code as the
     // source keeps it (a material not held here is written by it), the change.
@@ -578,11 +662,10 @@ void StockPosting::write()
             continue;
         totals.append({code, reserving ? QVector<Decimal>{stock, reservation} : QVector<Decimal>{stock}});
     }
-    if (!totals.isEmpty())
-        addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
-                  reserving ? QStringList{QStringLiteral("NowStorage"), QStringLiteral("AllocateStorage")}
-                            : QStringList{QStringLiteral("NowStorage")},
-                  totals);
+    addToMaterials(conn_,
+                   reserving ? QStringList{QStringLiteral("NowStorage"), QStringLiteral("AllocateStorage")}
+                             : QStringList{QStringLiteral("NowStorage")},
+                   totals);
     materialChanges_.clear();
 
     QVector<KeyedDelta> receiptLines, openingLines;
@@ -592,14 +675,10 @@ void StockPosting::write()
                 .append({{std::get<1>(k), std::get<2>(k)}, {s.change}});
             s.change = Decimal();
         }
-    if (!receiptLines.isEmpty())
-        addToRows(conn_, QStringLiteral("Gy_InoutSub"), {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")},
-                  {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")}, {QStringLiteral("AddupIssueQuan")},
-                  receiptLines);
-    if (!openingLines.isEmpty())
-        addToRows(conn_, QStringLiteral("Kf_StartSub"), {QStringLiteral("StartMainId"), QStringLiteral("StartSubId")},
-                  {QStringLiteral("StartMainId"), QStringLiteral("StartSubId")}, {QStringLiteral("IssueQuan")},
-                  openingLines);
+    addToSourceLines(conn_, QStringLiteral("Gy_InoutSub"), QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
+                     QStringLiteral("AddupIssueQuan"), receiptLines);
+    addToSourceLines(conn_, QStringLiteral("Kf_StartSub"), QStringLiteral("StartMainId"), QStringLiteral("StartSubId"),
+                     QStringLiteral("IssueQuan"), openingLines);
 
     if (!registered_.isEmpty())
         executeRows(conn_, QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, WhCode, MNumber, BatchNum) "

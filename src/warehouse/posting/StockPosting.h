@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace ly {
@@ -133,6 +134,16 @@ public:
     // (the ones there, then the missing ones made in one statement), so that
     // two documents touching the same places queue instead of deadlocking.
     void lockPlaces(const QString &warehouse, const QVector<StockLine> &lines);
+    // The same for the places of several warehouses (each with its lines,
+    // in code order), of a few materials each in one statement.
+    using WarehouseLines = std::pair<QString, QVector<StockLine>>;
+    void lockPlaces(const QVector<WarehouseLines> &byWarehouse);
+    // For two postings of one document on places apart (a transfer's two
+    // sides), `writer` writing after this one: this posting's stock rows are
+    // kept in `writer`'s (locked together by writer.lockPlaces), and their
+    // changes are written by `writer`'s next write with its own, in one
+    // update. Called before either takes a place.
+    void keepPlacesIn(StockPosting &writer);
     // Takes every stock row of `warehouse` under lock in the same key order,
     // in one statement: a count of (nearly) the whole warehouse, which reads
     // them all. lockPlaces then only makes the places still missing.
@@ -185,6 +196,11 @@ private:
     // Whether the line moves its batch's source lines: every batch line of an
     // issue, a red (negative) batch line of a receipt.
     bool drawsOnBatch(const StockLine &l) const;
+    void readPlaces(const QVector<WarehouseLines> &of);
+    // The stock rows held: this posting's own, or those of the posting it
+    // keeps them in.
+    QHash<QString, Place> &places() { return placesIn_ ? placesIn_->places_ : places_; }
+    const QHash<QString, Place> &places() const { return placesIn_ ? placesIn_->places_ : places_; }
     void know(const QString &warehouse, const QVector<StockLine> &lines);
     void keepPlace(const QString &warehouse, const QString &area, const QString &material, const QString &batch,
                    const Decimal &onHand);
@@ -199,6 +215,7 @@ private:
     // By place (warehouse, material, area, batch) and by batch (warehouse,
     // material, batch), the codes folded as they compare.
     QHash<QString, Place> places_;
+    StockPosting *placesIn_ = nullptr; // keepPlacesIn
     QHash<QString, QString> materials_; // folded code -> as stored ('' for none)
     std::map<QString, Decimal> materialChanges_;
     QSet<QString> batchesRead_;

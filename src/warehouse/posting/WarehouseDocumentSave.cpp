@@ -3,6 +3,8 @@
 #include "core/PeriodGuard.h"
 #include "db/Connection.h"
 
+#include <optional>
+
 namespace ly {
 
 namespace {
@@ -56,6 +58,42 @@ BillOutcome guardSavedPeriods(Connection &conn, const DocumentBooking &stored, c
     return guardStockBookings(conn, bookings);
 }
 
+// The rows a store's checks in the transaction judge (checkUnderLocks),
+// locked and read once before any document, in one statement on PostgreSQL:
+// the calendar rows of an edit's stored booking (read in the same statement)
+// and of the new date, then the warehouses of both, as guardSavedPeriods
+// locks them.
+StockGuardRows lockCheckedRows(Connection &conn, long long id, const WarehouseSaveSteps &steps,
+                               DocumentBooking &booked, qsizetype &newPeriod)
+{
+    newPeriod = 1; // after the stored booking's (none for a new document)
+    return StockGuardRows::lockBooked(conn, kWarehouseBooking, id, {WantedPeriod{0, 0, steps.date}},
+                                      {steps.warehouse}, booked);
+}
+
+// guardSavedPeriods on those rows: the new date's period and warehouse the
+// checks judged already; the stored document's, which a re-dated or
+// re-housed document leaves, are guarded as it guards them.
+BillOutcome guardStoredOnRows(const StockGuardRows &rows, const DocumentBooking &stored)
+{
+    if (!stored.found)
+        return BillOutcome::done();
+    if (BillOutcome o = stockPeriodVerdict(rows.period(0)); !o)
+        return o;
+    if (!stored.warehouse.trimmed().isEmpty() && rows.warehouseClosed(stored.warehouse, stored.year, stored.period))
+        return BillOutcome::refused(kWarehouseClosedMessage);
+    return BillOutcome::done();
+}
+
+// refuseFrozenWarehouses on those rows.
+BillOutcome refuseFrozenOnRows(const StockGuardRows &rows, const QStringList &warehouses)
+{
+    for (const QString &w : warehouses)
+        if (!w.trimmed().isEmpty() && rows.warehouseFrozen(w))
+            return BillOutcome::refused(kWarehouseFrozenMessage);
+    return BillOutcome::done();
+}
+
 // The booking of the stored document as its lock read it (readStored).
 DocumentBooking lockedBooking(const StoredDocument &stored)
 {
@@ -95,8 +133,19 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         Transaction t(conn);
         // The periods before the header: a close locks them before the
         // documents it marks.
-        const DocumentBooking booked = id != 0 ? readDocumentBooking(conn, kWarehouseBooking, id) : DocumentBooking{};
-        const BillOutcome periods = guardSavedPeriods(conn, booked, steps);
+        DocumentBooking booked;
+        BillOutcome periods;
+        std::optional<StockGuardRows> rows;
+        if (steps.checkUnderLocks) {
+            qsizetype newPeriod = 0;
+            rows = lockCheckedRows(conn, id, steps, booked, newPeriod);
+            if (BillOutcome o = steps.checkUnderLocks(*rows, newPeriod); !o)
+                return o;
+            periods = guardStoredOnRows(*rows, booked);
+        } else {
+            booked = id != 0 ? readDocumentBooking(conn, kWarehouseBooking, id) : DocumentBooking{};
+            periods = guardSavedPeriods(conn, booked, steps);
+        }
         StoredDocument stored;
         if (id != 0) {
             if (BillOutcome o = steps.guardStored(); !o)
@@ -106,7 +155,9 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         }
         if (!periods)
             return periods;
-        if (BillOutcome o = refuseFrozenWarehouses(conn, {steps.warehouse, stored.warehouse}); !o)
+        if (BillOutcome o = rows ? refuseFrozenOnRows(*rows, {steps.warehouse, stored.warehouse})
+                                 : refuseFrozenWarehouses(conn, {steps.warehouse, stored.warehouse});
+            !o)
             return o;
         if (BillOutcome o = steps.lockSources(stored); !o)
             return o;

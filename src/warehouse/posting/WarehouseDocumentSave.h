@@ -3,6 +3,7 @@
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -55,6 +56,16 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     std::function<void(long long id, int &lineNo)> writeLines;
     // No source line taken beyond its quantity, read after the posting.
     std::function<BillOutcome()> checkLimits;
+    // A store whose checks run in the transaction (empty: they ran before
+    // it, and `year` and `period` hold what they found): first of all the
+    // calendar row of the document's date `date` and its warehouse (with an
+    // edit's stored booking and its rows) are locked and read once
+    // (StockGuardRows), and this judges the draft on them, the new date's
+    // period being their period `newPeriod`, and sets `year` and `period`;
+    // the guards of the stored period and of a warehouse being counted then
+    // go by the same rows.
+    std::function<BillOutcome(const StockGuardRows &rows, qsizetype newPeriod)> checkUnderLocks;
+    QDate date;
     // Where the lines are posted and the source they count against.
     QString warehouse;
     long long sourceId = 0;

@@ -649,7 +649,12 @@ bool warehousePricedByPlan(Connection &conn, const QString &warehouse)
 {
     const RecordSet rs = conn.query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ?"),
                                     {warehouse.trimmed()});
-    return !rs.eof() && rs.trimmed(u"pricemode") == QStringLiteral("计划价法");
+    return !rs.eof() && pricedByPlan(rs.trimmed(u"pricemode"));
+}
+
+bool pricedByPlan(const QString &priceMode)
+{
+    return priceMode.trimmed() == QStringLiteral("计划价法");
 }
 
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,

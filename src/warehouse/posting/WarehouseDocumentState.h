@@ -211,6 +211,8 @@ BillOutcome checkWarehouseDocumentPeriod(Connection &conn, const QString &wareho
 // prices by plan ("计划价法").
 bool warehouseKeepsAreas(Connection &conn, const QString &warehouse);
 bool warehousePricedByPlan(Connection &conn, const QString &warehouse);
+// The same of a price mode read already (pricemode).
+bool pricedByPlan(const QString &priceMode);
 
 // Inserts the header of a new document of `billCode` into Gy_InOutMain with
 // the number (per warehouse) and the record id taken in the caller's

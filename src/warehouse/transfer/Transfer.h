@@ -11,6 +11,10 @@
 
 namespace ly {
 
+namespace transfer {
+struct LineCodes; // TransferParts.h
+}
+
 class Connection;
 class RecordSet;
 
@@ -135,15 +139,20 @@ private:
     // What a save checks before it writes, in the transaction, on the rows
     // its guards read: the new date's period and each side's close (`year`
     // and `period` receive the period), the remark and the lines (those
-    // numbered in `toCheck`, or every line).
-    BillOutcome checkBeforeSave(const TransferDraft &draft, const Guards &g, const std::optional<QVector<int>> &toCheck,
-                                int &year, int &period);
-    // Every line, or those numbered in `only`.
-    BillOutcome checkLines(const TransferDraft &draft, const Guards &g, const QVector<int> *only = nullptr);
+    // numbered in `toCheck`, or every line) against the codes read for them.
+    BillOutcome checkBeforeSave(const TransferDraft &draft, const Guards &g, const transfer::LineCodes &codes,
+                                const std::optional<QVector<int>> &toCheck, int &year, int &period);
+    // The codes of the lines numbered in `only`, or of every line.
+    transfer::LineCodes readLineCodes(const TransferDraft &draft, const QVector<int> *only);
+    // Every line, or those numbered in `only`, against `codes`.
+    BillOutcome checkLines(const TransferDraft &draft, const Guards &g, const transfer::LineCodes &codes,
+                           const QVector<int> *only = nullptr);
     // `lines`: the stored lines of the generated documents to read with
     // their headers.
     Guards readGuards(long long id, const TransferDraft *next, const QVector<int> &lines = {});
-    BillOutcome lockStored(long long id, long long rowVer, Stored &stored, Guards &g, bool readLines = true);
+    void readStoredHeaders(long long id, Guards &g, bool allLines);
+    BillOutcome judgeStored(long long rowVer, Stored &stored, const Guards &g);
+    BillOutcome lockStored(long long id, Stored &stored, Guards &g);
     // The stored lines of both generated documents (those numbered in
     // `only`, or all), from `read` when they were read already.
     void readStoredLines(Stored &stored, const QVector<int> *only, const RecordSet *read = nullptr);

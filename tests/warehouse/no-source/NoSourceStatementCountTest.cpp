@@ -92,3 +92,43 @@ TEST_F(DbNoSourceStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsF
     }
     expectDocumentsAddUp("after every action");
 }
+
+// A new issue of batch lines is saved in a fixed number of statements, each
+// row it judges read once, all of it in the transaction: the calendar row
+// and the warehouse's flags by one locked read, the operation type with the
+// lines' materials and their own batches in the warehouse, the places, the
+// materials' totals and the batches' source lines locked, the number and
+// the id, the header and the lines, one update each of the places, the
+// materials and the source lines, with the transaction's begin and commit.
+TEST_F(DbNoSourceStatementCount, ANewIssueSendsAFixedNumberOfStatements)
+{
+    materials(11);
+    // Warehouse 02 keeps no areas; its stock comes by an other receipt.
+    const auto inWarehouse02 = [](NoSourceDraft d) {
+        d.warehouse = QStringLiteral("02");
+        d.operType = QStringLiteral("其它出库");
+        for (NoSourceLine &l : d.lines)
+            l.area.clear();
+        return d;
+    };
+    NoSourceDraft stock = inWarehouse02(document(11, "10"));
+    stock.operType = QStringLiteral("其它入库");
+    ASSERT_TRUE(nsStore(otherInKind()).save(stock));
+    NoSourceStore store = nsStore(otherOutKind());
+    // The numbering's settings are read once a session.
+    NoSourceDraft earlier = inWarehouse02(document(11, "1"));
+    earlier.lines = earlier.lines.mid(10);
+    ASSERT_TRUE(store.save(earlier));
+    NoSourceDraft d = inWarehouse02(document(10, "4"));
+    QStringList traced;
+    conn().setStatementTrace([&](const TracedStatement &st) { traced << st.sql; });
+    const unsigned long long before = conn().statementCount();
+    const BillOutcome o = store.save(d);
+    const unsigned long long sent = conn().statementCount() - before;
+    conn().setStatementTrace({});
+    ASSERT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(sent, 14u) << traced.join(u'\n').toStdString();
+    EXPECT_EQ(d.rowVer, conn().scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {d.id})
+                            .toLongLong());
+    expectDocumentsAddUp("saved");
+}

@@ -719,7 +719,7 @@ TEST_F(DbTransferStore, AReSaveOfOneChangedLineSendsAFixedNumberOfStatements)
     const auto [few, fewTrace] = sentBy(2);
     const auto [many, manyTrace] = sentBy(12);
     EXPECT_EQ(few, many) << manyTrace;
-    EXPECT_EQ(few, 15u) << fewTrace;
+    EXPECT_EQ(few, 13u) << fewTrace;
     expectDocumentsAddUp("re-saved");
 }
 
