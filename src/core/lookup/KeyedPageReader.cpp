@@ -95,24 +95,14 @@ void KeyedPageReader::fromAnchor()
         len_.setLength(std::max(0, std::min(len_.length, run_.start)));
         return;
     }
-    const bool more = p.more;
-    run_.append(std::move(p), q_.rowsKept());
-    if (!more)
-        endsAt(run_.end());
-    else if (run_.end() >= len_.length)
-        passedEnd();
+    appendRead(std::move(p));
 }
 
 void KeyedPageReader::extendForward(int row)
 {
     const auto [c, a] = sorting_.after(run_.last());
     Page p = read(QStringList{c}, a, false, row - run_.end() + q_.pageRows);
-    const bool more = p.more;
-    run_.append(std::move(p), q_.rowsKept());
-    if (!more)
-        endsAt(run_.end());
-    else if (run_.end() >= len_.length)
-        passedEnd();
+    appendRead(std::move(p));
 }
 
 // Rows before the first kept: where fewer are left than their places, the
@@ -164,7 +154,6 @@ void KeyedPageReader::fromTop(int row)
         readEnd(); // fewer rows than places
         return;
     }
-    const bool more = p.more;
     int start = row + p.skipped;
     if (p.whole) {
         // A key's rows begun before the row: where they begin, counted.
@@ -174,11 +163,7 @@ void KeyedPageReader::fromTop(int row)
     run_.clear();
     run_.start = start;
     run_.atTop = run_.start == 0;
-    run_.append(std::move(p), q_.rowsKept());
-    if (!more)
-        endsAt(run_.end());
-    else if (run_.end() >= len_.length)
-        passedEnd();
+    appendRead(std::move(p));
 }
 
 // The list's last page, and its length counted by the same statement.
@@ -279,6 +264,18 @@ void KeyedPageReader::fromCurrent()
 
 // The rows kept end the list at `end`: its length. A length counted while
 // the kept rows are numbered from an estimate tells how far off they are.
+// A page read after the rows kept: its end is the list's where nothing
+// follows, and a run past the length known moves that length on.
+void KeyedPageReader::appendRead(Page &&p)
+{
+    const bool more = p.more;
+    run_.append(std::move(p), q_.rowsKept());
+    if (!more)
+        endsAt(run_.end());
+    else if (run_.end() >= len_.length)
+        passedEnd();
+}
+
 void KeyedPageReader::endsAt(int end)
 {
     run_.atEnd = true;

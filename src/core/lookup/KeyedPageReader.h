@@ -107,6 +107,7 @@ private:
     void placeCurrent();
     bool settleCurrent();
     void moveCurrent(int row);
+    void appendRead(Page &&p);
     void endsAt(int end);
     void passedEnd();
     void topReached();
