@@ -153,30 +153,40 @@ void moveQuantityOnOrder(Connection &conn, const OnOrderLines &lines, long long 
     conn.execute(QStringLiteral("UPDATE %1 SET OnOrderQuan = 0 WHERE %2 = ?").arg(lines.table, lines.headerId), {id});
 }
 
-BillOutcome lockNoticeOrder(Connection &conn, long long orderId, const QVector<ReceiptNoticeLine> &lines,
-                            int orderField, bool refuseClosed)
+NoticeOrderRows lockNoticeOrderRows(Connection &conn, long long orderId)
 {
+    NoticeOrderRows o;
     RecordSet order = conn.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
                                      conn.dialect().forUpdate(),
                                  {orderId});
-    if (order.eof() || order.trimmed(u"Checker").isEmpty())
-        return BillOutcome::refused(kNoticeOrderRefused).atField(orderField);
-    if (refuseClosed && !order.trimmed(u"CloseMan").isEmpty())
-        return BillOutcome::refused(kNoticeOrderClosed).atField(orderField);
+    if (!order.eof()) {
+        o.found = true;
+        o.checker = order.trimmed(u"Checker");
+        o.closeMan = order.trimmed(u"CloseMan");
+    }
     RecordSet rs = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub WHERE OrderFormMainID = ? "
                                              "ORDER BY OrderFormSubID") +
                                   conn.dialect().forUpdate(),
                               {orderId});
-    QHash<int, QString> materialOf;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        materialOf.insert(rs.toInt(u"OrderFormSubID"), rs.trimmed(u"MNumber"));
+        o.materialOf.insert(rs.toInt(u"OrderFormSubID"), rs.trimmed(u"MNumber"));
+    return o;
+}
+
+BillOutcome judgeNoticeOrder(const NoticeOrderRows &order, const QVector<ReceiptNoticeLine> &lines, int orderField,
+                             bool refuseClosed)
+{
+    if (!order.found || order.checker.isEmpty())
+        return BillOutcome::refused(kNoticeOrderRefused).atField(orderField);
+    if (refuseClosed && !order.closeMan.isEmpty())
+        return BillOutcome::refused(kNoticeOrderClosed).atField(orderField);
     int n = 0;
     for (const ReceiptNoticeLine &l : lines) {
         ++n;
         if (l.orderSubId <= 0)
             continue;
-        const auto it = materialOf.constFind(l.orderSubId);
-        if (it == materialOf.constEnd() || it->compare(l.material(), Qt::CaseInsensitive) != 0)
+        const auto it = order.materialOf.constFind(l.orderSubId);
+        if (it == order.materialOf.constEnd() || it->compare(l.material(), Qt::CaseInsensitive) != 0)
             return BillOutcome::refused(lineMessage(n, kNoticeOrderLineChanged)).atCell(n, QStringLiteral("001"));
     }
     return BillOutcome::done();

@@ -4,6 +4,7 @@
 #include "db/RecordSet.h"
 #include "purchasing/notices/ReceiptNotice.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
@@ -43,14 +44,22 @@ struct OnOrderLines {
 void moveQuantityOnOrder(Connection &conn, const OnOrderLines &lines, long long id, bool audit, int materialSign);
 
 // The purchase order a notice is saved from, in the save's transaction: its
-// header locked and re-read (gone or not audited: kNoticeOrderRefused;
-// closed, when `refuseClosed`: kNoticeOrderClosed, both at `orderField`),
-// then its lines locked in key order, and every copied line of `lines`
-// still a line of that order with the line's material, else
-// kNoticeOrderLineChanged at that line. The order's unaudit and edit take
-// the same header lock, so they wait for the save or the save for them.
-BillOutcome lockNoticeOrder(Connection &conn, long long orderId, const QVector<ReceiptNoticeLine> &lines,
-                            int orderField, bool refuseClosed);
+// header locked and re-read, then its lines locked in key order. The order's
+// unaudit and edit take the same header lock, so they wait for the save or
+// the save for them.
+struct NoticeOrderRows {
+    bool found = false;
+    QString checker;
+    QString closeMan;
+    QHash<int, QString> materialOf; // order line -> its material (trimmed)
+};
+NoticeOrderRows lockNoticeOrderRows(Connection &conn, long long orderId);
+// What a save judges of those rows: gone or not audited, kNoticeOrderRefused;
+// closed, when `refuseClosed`, kNoticeOrderClosed (both at `orderField`);
+// then every copied line of `lines` still a line of that order with the
+// line's material, else kNoticeOrderLineChanged at that line.
+BillOutcome judgeNoticeOrder(const NoticeOrderRows &order, const QVector<ReceiptNoticeLine> &lines, int orderField,
+                             bool refuseClosed);
 
 // Registers the stored procedures of the receipt and return notices.
 void registerReceiptNoticeProcedures();

@@ -269,8 +269,35 @@ const BookingColumns &noticeBooking()
     return booking;
 }
 
-BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
-                                const BillOutcome &gone, const QVector<WantedPeriod> &newPeriod)
+namespace {
+
+// The calendar row of `period` among the rows the notice's first read locked
+// (`first` named it, as the notice's own period or in its `also`), so that
+// the guard judges the row as locked and reads it no more; read and
+// share-locked now where the first read locked nothing (SQLite, or a notice
+// not found then).
+LockedPeriod heldNoticePeriod(Connection &conn, const DocumentBooking &first, int year, int period)
+{
+    if (std::optional<LockedPeriod> own = heldPeriod(first, CloseModule::Purchase, year, period))
+        return *own;
+    if (!first.read || !first.found || year == 0)
+        return lockPeriod(conn, CloseModule::Purchase, year, period);
+    // Named in `also`: a row the calendar holds was locked with the booking.
+    LockedPeriod p;
+    for (const HeldCalendarRow &r : first.held)
+        if (r.year == year && r.period == period) {
+            p.found = true;
+            p.year = r.year;
+            p.period = r.period;
+            p.closed = r.purchaseClosed;
+        }
+    return p;
+}
+
+} // namespace
+
+StoredNoticeRows readNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
+                                     const QVector<WantedPeriod> &newPeriod)
 {
     const DocumentBooking first = lockDocumentBooking(conn, noticeBooking(), id, newPeriod);
     QString sql = QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period FROM Cg_PurReciptMain "
@@ -281,22 +308,126 @@ BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long l
         values.append(kind.billCode);
     }
     RecordSet rs = conn.query(sql + conn.dialect().forUpdate(), values);
-    if (rs.eof())
+    StoredNoticeRows stored;
+    if (!rs.eof()) {
+        requireSameBooking(first, bookingOfRow(rs, noticeBooking()));
+        stored.found = true;
+        stored.checker = rs.trimmed(u"Checker");
+        stored.posted = rs.trimmed(u"ChalkitupMan");
+        stored.usedByStock = noticeUsedByStock(conn, id);
+        stored.period = heldNoticePeriod(conn, first, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+    }
+    for (const WantedPeriod &w : newPeriod)
+        stored.newPeriods.append(heldNoticePeriod(conn, first, w.year, w.period));
+    return stored;
+}
+
+BillOutcome noticePeriodVerdict(const LockedPeriod &p, const NoticeKind &kind)
+{
+    if (p.closed)
+        return BillOutcome::told(purchasePeriodClosedMessage(kind.dateCaption));
+    return BillOutcome::done();
+}
+
+BillOutcome judgeNoticeForChange(const StoredNoticeRows &stored, const NoticeKind &kind, const BillOutcome &gone)
+{
+    if (!stored.found)
         return gone;
-    requireSameBooking(first, bookingOfRow(rs, noticeBooking()));
-    if (!rs.trimmed(u"Checker").isEmpty())
+    if (!stored.checker.isEmpty())
         return BillOutcome::told(kNoticeAuditedMessage);
-    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+    if (!stored.posted.isEmpty())
         return BillOutcome::told(kNoticePostedMessage);
-    if (noticeUsedByStock(conn, id))
+    if (stored.usedByStock)
         return BillOutcome::told(kind.usedByStockMessage);
-    return guardNoticePeriod(conn, kind, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+    return noticePeriodVerdict(stored.period, kind);
+}
+
+BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
+                                const BillOutcome &gone, const QVector<WantedPeriod> &newPeriod)
+{
+    return judgeNoticeForChange(readNoticeForChange(conn, kind, id, ofItsKind, newPeriod), kind, gone);
 }
 
 void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo)
 {
     insertValueRows(conn, QStringLiteral("Cg_PurReciptSub"), columns, rows, lineNo);
 }
+
+namespace {
+
+// Every row a receipt notice's save judges or carries over, read inside its
+// transaction in the lock order before any of it is judged.
+struct ReceiptSaveRows {
+    std::optional<StoredNoticeRows> stored; // an edit: the notice as stored
+    LockedPeriod newPeriod;                 // the period it is saved into
+    std::optional<NoticeOrderRows> order;
+    std::optional<PlanUseRow> plan;
+    QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its stored line
+};
+
+// What warehouse receipts booked on an edited notice's stored lines, per
+// material (lower-cased), for its new lines to keep. Read with the save's
+// other rows, before the header's update: the header's lock already holds
+// the lines, so nothing changes them between this read and their delete.
+QHash<QString, QVariant> readReceivedOnStoredLines(Connection &conn, long long id)
+{
+    QHash<QString, QVariant> received;
+    RecordSet old = conn.query(QStringLiteral("SELECT MNumber, factreceiptquan FROM Cg_PurReciptSub "
+                                              "WHERE PurReciptMainID = ?"),
+                               {id});
+    for (old.moveFirst(); !old.eof(); old.moveNext())
+        received.insert(old.trimmed(u"MNumber").toLower(), old.value(u"factreceiptquan"));
+    return received;
+}
+
+// The read step of the save, one pass in the lock order: the calendar rows
+// (the stored and the new period, with the notice's booking), the notice's
+// header, then its sources (the order with its lines, then the plan: its
+// recall takes the same lock and then sees this notice), then the stored
+// lines whose warehouse receipts the new lines keep.
+ReceiptSaveRows readReceiptSave(Connection &conn, const NoticeKind &kind, const ReceiptNoticeHeader &h, SaveMode mode,
+                                long long id, int year, int period)
+{
+    ReceiptSaveRows r;
+    if (mode == SaveMode::Edit) {
+        r.stored = readNoticeForChange(conn, kind, id, false, {WantedPeriod{year, period, {}}});
+        r.newPeriod = r.stored->newPeriods.constFirst();
+    } else {
+        r.newPeriod = lockPeriod(conn, CloseModule::Purchase, year, period);
+    }
+    if (const QString orderId = h.code(RnFieldOrder); !orderId.isEmpty())
+        r.order = lockNoticeOrderRows(conn, leadingDecimal(orderId).toInt64());
+    if (const QString planId = h.code(RnFieldPlan); !planId.isEmpty())
+        r.plan = lockPlanRowForUse(conn, leadingDecimal(planId).toInt64());
+    if (mode == SaveMode::Edit)
+        r.received = readReceivedOnStoredLines(conn, id);
+    return r;
+}
+
+// The decide step, on the rows read, in the order the save has always told
+// them: the notice as stored (its state, the period it is stored in), the
+// period it is saved into, which purchasing may have closed since it was
+// checked, the order it names, then the plan. A plan named on its own must
+// still be issued, open and not used up; one that came with its order was
+// checked there, and an edit keeps the plan it had.
+BillOutcome judgeReceiptSave(const ReceiptSaveRows &r, const NoticeKind &kind, const ReceiptNoticeDraft &draft,
+                             SaveMode mode)
+{
+    if (r.stored)
+        if (BillOutcome o = judgeNoticeForChange(*r.stored, kind, BillOutcome::refused(kNoticeSaveFailed)); !o)
+            return o;
+    if (BillOutcome o = noticePeriodVerdict(r.newPeriod, kind); !o)
+        return o.atField(RnFieldDate);
+    if (r.order)
+        if (BillOutcome o = judgeNoticeOrder(*r.order, draft.lines, RnFieldOrder, kind.sign > 0); !o)
+            return o;
+    if (r.plan)
+        if (auto refusal = planUseRefusal(*r.plan); refusal && !r.order && mode == SaveMode::New)
+            return refusal->atField(RnFieldPlan);
+    return BillOutcome::done();
+}
+
+} // namespace
 
 BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period)
 {
@@ -308,39 +439,13 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // The notice first (an edited one: its state and the period it is
-        // stored in), then the period it is saved into, which purchasing may
-        // have closed since it was checked, then the order it names: lock,
-        // re-read, check; only then write.
-        if (mode == SaveMode::Edit)
-            if (BillOutcome o = lockNoticeForChange(conn_, kind_, id, false, BillOutcome::refused(kNoticeSaveFailed),
-                                                    {WantedPeriod{year, period, {}}});
-                !o)
-                return o;
-        if (BillOutcome o = guardNoticePeriod(conn_, kind_, year, period); !o)
-            return o.atField(RnFieldDate);
-        const bool fromOrder = !h.code(RnFieldOrder).isEmpty();
-        if (fromOrder)
-            if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(h.code(RnFieldOrder)).toInt64(), draft.lines,
-                                                RnFieldOrder, kind_.sign > 0);
-                !o)
-                return o;
-        // The plan after the order: its recall takes the same lock and then
-        // sees this notice. A plan named on its own must still be issued,
-        // open and not used up; one that came with its order was checked there.
-        if (const QString planId = h.code(RnFieldPlan); !planId.isEmpty())
-            if (auto refusal = lockPlanForUse(conn_, leadingDecimal(planId).toInt64());
-                refusal && !fromOrder && mode == SaveMode::New)
-                return refusal->atField(RnFieldPlan);
-
-        QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its line
-        writeNoticeHeader(conn_, header, mode, kind_.billCode, draft.rowVer, id, number, [&] {
-            RecordSet old = conn_.query(QStringLiteral("SELECT MNumber, factreceiptquan FROM Cg_PurReciptSub "
-                                                       "WHERE PurReciptMainID = ?"),
-                                        {id});
-            for (old.moveFirst(); !old.eof(); old.moveNext())
-                received.insert(old.trimmed(u"MNumber").toLower(), old.value(u"factreceiptquan"));
-        });
+        // One pass down: read, decide, write.
+        const ReceiptSaveRows read = readReceiptSave(conn_, kind_, h, mode, id, year, period);
+        if (BillOutcome o = judgeReceiptSave(read, kind_, draft, mode); !o)
+            return o;
+        const bool fromOrder = read.order.has_value();
+        const QHash<QString, QVariant> &received = read.received;
+        writeNoticeHeader(conn_, header, mode, kind_.billCode, draft.rowVer, id, number);
 
         writingLines = true;
         const Decimal sign(kind_.sign);

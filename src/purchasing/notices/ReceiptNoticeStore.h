@@ -55,9 +55,10 @@ public:
     // cells' numbers and expiry dates) and writes in one transaction. A new
     // notice takes its number and id inside it; an edited one is refused
     // when it was audited, posted or received into stock, or changed since
-    // it was loaded. The order it names is locked and checked there
-    // (lockNoticeOrder). What warehouse receipts booked on the lines
-    // (factreceiptquan) is kept per material.
+    // it was loaded. Inside, every row it judges is read first (the stored
+    // notice, the periods, the order with its lines, the plan, the stored
+    // lines), then judged in that order, then written. What warehouse
+    // receipts booked on the lines (factreceiptquan) is kept per material.
     BillOutcome save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                      const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {}) override;
 
@@ -91,8 +92,6 @@ private:
     BillOutcome checkLineValues(const ReceiptNoticeDraft &draft);
     BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
-    // The message of the first thing that stops edit and delete of a locked
-    // notice (audited, posted, received into stock); empty when nothing does.
 
     Connection &conn_;
     ReceiptNoticeContext ctx_;
@@ -117,6 +116,30 @@ bool noticeUsedByStock(Connection &conn, long long id);
 // or when purchasing has closed the period it is stored in.
 BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
                                 const BillOutcome &gone, const QVector<WantedPeriod> &newPeriod = {});
+
+// What lockNoticeForChange judges, read before any of it is judged, so that
+// a save reads the stored notice once and then decides on every row it needs.
+struct StoredNoticeRows {
+    bool found = false;
+    QString checker;
+    QString posted;
+    bool usedByStock = false;
+    LockedPeriod period; // the calendar row it is stored in
+    // The calendar rows of each `newPeriod`, in the order named: taken from
+    // the rows its first read locked where it read them, else read now.
+    QVector<LockedPeriod> newPeriods;
+};
+// Its read step: the calendar rows (stored and new) share-locked with the
+// booking, the header locked, whether stock uses it, the calendar rows read
+// from those locked. A notice moved meanwhile rolls the action back
+// (requireSameBooking).
+StoredNoticeRows readNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
+                                     const QVector<WantedPeriod> &newPeriod = {});
+// Its decide step, told in the order lockNoticeForChange tells it.
+BillOutcome judgeNoticeForChange(const StoredNoticeRows &stored, const NoticeKind &kind, const BillOutcome &gone);
+// A purchasing period's refusal as guardNoticePeriod tells it, of a row read
+// already.
+BillOutcome noticePeriodVerdict(const LockedPeriod &p, const NoticeKind &kind);
 // Where Cg_PurReciptMain keeps a notice's booking (purchaseBooking).
 const BookingColumns &noticeBooking();
 

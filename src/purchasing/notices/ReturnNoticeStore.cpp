@@ -293,52 +293,94 @@ QVariantMap ReturnNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, in
     };
 }
 
-// The sources as they stand now, under their locks: the receipt notice (its
-// header, then its lines in key order) still an audited receipt notice, the
-// order still audited, the plan still issued and whole. The receipt
-// notice's unaudit takes the same header lock, so it waits for this save and
-// then finds the return notice naming it.
-BillOutcome ReturnNoticeStore::lockSources(const ReceiptNoticeDraft &draft)
+// The receipt notice a return is saved from, its header and then its lines
+// locked in key order, as its unaudit and the other returns of it lock them;
+// whether it is still an audited receipt notice, for the decide step to
+// tell (its lines are locked whatever it reads: a refused save may hold a
+// little more until it rolls back).
+bool ReturnNoticeStore::lockSourceReceipt(long long receipt)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT BillCode, Checker FROM Cg_PurReciptMain "
+                                              "WHERE PurReciptMainID = ?") +
+                                   conn_.dialect().forUpdate(),
+                               {receipt});
+    const bool usable = !rs.eof() && rs.trimmed(u"BillCode") == u"1104" && !rs.trimmed(u"Checker").isEmpty();
+    conn_.query(QStringLiteral("SELECT PurReciptSubID FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
+                               "ORDER BY PurReciptSubID") +
+                    conn_.dialect().forUpdate(),
+                {receipt});
+    return usable;
+}
+
+// The read step of the save, one pass in the lock order: the calendar rows
+// (the stored and the new period, with the notice's booking), the notice's
+// header, then its sources as they stand now, under their locks: the receipt
+// notice (its header, then its lines in key order), the order with its
+// lines, the plan; then what the receipt notice's lines may still give back.
+// The receipt notice's unaudit takes the same header lock, so it waits for
+// this save and then finds the return notice naming it; the plan's recall,
+// which takes the plan's, sees this notice.
+ReturnNoticeStore::SaveRows ReturnNoticeStore::readForSave(const ReceiptNoticeDraft &draft, SaveMode mode, long long id,
+                                                           int year, int period)
 {
     const ReceiptNoticeHeader &h = draft.header;
-    if (const QString receipt = h.code(RtFieldReceipt); !receipt.isEmpty()) {
-        RecordSet rs = conn_.query(QStringLiteral("SELECT BillCode, Checker FROM Cg_PurReciptMain "
-                                                  "WHERE PurReciptMainID = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {leadingDecimal(receipt).toInt64()});
-        if (rs.eof() || rs.trimmed(u"BillCode") != u"1104" || rs.trimmed(u"Checker").isEmpty())
-            return BillOutcome::refused(kRtReceiptRefused).atField(RtFieldReceipt);
-        conn_.query(QStringLiteral("SELECT PurReciptSubID FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
-                                   "ORDER BY PurReciptSubID") +
-                        conn_.dialect().forUpdate(),
-                    {leadingDecimal(receipt).toInt64()});
+    SaveRows r;
+    if (mode == SaveMode::Edit) {
+        r.stored = readNoticeForChange(conn_, kind(), id, true, {WantedPeriod{year, period, {}}});
+        r.newPeriod = r.stored->newPeriods.constFirst();
+    } else {
+        r.newPeriod = lockPeriod(conn_, CloseModule::Purchase, year, period);
     }
-    // Goods of a closed order may still go back.
+    if (const QString receipt = h.code(RtFieldReceipt); !receipt.isEmpty())
+        r.receiptUsable = lockSourceReceipt(leadingDecimal(receipt).toInt64());
     if (const QString order = h.code(RtFieldOrder); !order.isEmpty())
-        if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(order).toInt64(), draft.lines, RtFieldOrder, false); !o)
+        r.order = lockNoticeOrderRows(conn_, leadingDecimal(order).toInt64());
+    if (const QString plan = h.code(RtFieldPlan); !plan.isEmpty())
+        r.plan = lockPlanRowForUse(conn_, leadingDecimal(plan).toInt64());
+    r.left = readReturnableQuantities(draft, mode == SaveMode::New ? 0 : id);
+    return r;
+}
+
+// The decide step, on the rows read, in the order the save has always told
+// them: the notice as stored (its state, the period it is stored in), the
+// period it is saved into, which purchasing may have closed since it was
+// checked, the sources (the receipt notice still an audited receipt notice,
+// the order still audited, the plan still issued and whole), then the
+// quantities each line gives back.
+BillOutcome ReturnNoticeStore::judgeSave(const SaveRows &r, const ReceiptNoticeDraft &draft)
+{
+    const ReceiptNoticeHeader &h = draft.header;
+    if (r.stored)
+        if (BillOutcome o = judgeNoticeForChange(*r.stored, kind(), BillOutcome::told(kind().goneMessage)); !o)
             return o;
-    if (const QString plan = h.code(RtFieldPlan); !plan.isEmpty()) {
-        // Locked, so that the plan's recall, which takes the same lock, sees
-        // this notice. A plan that arrived with a receipt notice or an order
-        // was checked with that source; only a plan named on its own must be issued.
-        RecordSet named = conn_.query(QStringLiteral("SELECT SplitUniteFlag, transmitter FROM Cg_PurPlanMain "
-                                                     "WHERE PurPlanMainID = ?") +
-                                          conn_.dialect().forUpdate(),
-                                      {leadingDecimal(plan).toInt64()});
-        const bool usable = !named.eof() && named.toInt(u"SplitUniteFlag") == 0 && !named.trimmed(u"transmitter").isEmpty();
+    if (BillOutcome o = noticePeriodVerdict(r.newPeriod, kind()); !o)
+        return o.atField(RtFieldDate);
+    if (!h.code(RtFieldReceipt).isEmpty() && !r.receiptUsable)
+        return BillOutcome::refused(kRtReceiptRefused).atField(RtFieldReceipt);
+    // Goods of a closed order may still go back.
+    if (r.order)
+        if (BillOutcome o = judgeNoticeOrder(*r.order, draft.lines, RtFieldOrder, false); !o)
+            return o;
+    if (r.plan) {
+        // A plan that arrived with a receipt notice or an order was checked
+        // with that source; only a plan named on its own must be issued.
+        const bool usable = r.plan->found && r.plan->splitUniteFlag == 0 && !r.plan->transmitter.isEmpty();
         if (!usable && h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty())
             return BillOutcome::refused(kRtPlanRefused).atField(RtFieldPlan);
     }
-    return BillOutcome::done();
+    return judgeReturnedQuantities(draft, r.left);
 }
 
-// A receipt notice line gives back at most what it brought less what the
-// other return notices (audited or not) already hold against it.
-BillOutcome ReturnNoticeStore::checkReturnedQuantities(const ReceiptNoticeDraft &draft, long long ownId)
+// What each line of the receipt notice the draft names may still give back:
+// what it brought less what the other return notices (audited or not)
+// already hold against it. Read in one statement, with the line's material.
+std::map<int, std::pair<QString, Decimal>> ReturnNoticeStore::readReturnableQuantities(const ReceiptNoticeDraft &draft,
+                                                                                        long long ownId)
 {
+    std::map<int, std::pair<QString, Decimal>> left;
     const long long receipt = leadingDecimal(draft.header.code(RtFieldReceipt)).toInt64();
     if (receipt == 0)
-        return BillOutcome::done();
+        return left;
     RecordSet rs = conn_.query(
         QStringLiteral("SELECT s.PurReciptSubID, s.MNumber, s.Quantity, "
                        "(SELECT COALESCE(SUM(r.Quantity), 0) FROM Cg_PurReciptSub r "
@@ -346,10 +388,20 @@ BillOutcome ReturnNoticeStore::checkReturnedQuantities(const ReceiptNoticeDraft 
                        "AND r.PurReciptMainID <> ?) AS Returned "
                        "FROM Cg_PurReciptSub s WHERE s.PurReciptMainID = ?"),
         {ownId, receipt});
-    std::map<int, std::pair<QString, Decimal>> left; // the line's material and what it may still give back
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         left[rs.toInt(u"PurReciptSubID")] = {rs.trimmed(u"MNumber"),
                                              rs.dec(u"Quantity") + rs.dec(u"Returned")}; // returns are stored negative
+    return left;
+}
+
+// A receipt notice line gives back at most what it brought less what the
+// other return notices (audited or not) already hold against it.
+BillOutcome ReturnNoticeStore::judgeReturnedQuantities(const ReceiptNoticeDraft &draft,
+                                                       const std::map<int, std::pair<QString, Decimal>> &left)
+{
+    const long long receipt = leadingDecimal(draft.header.code(RtFieldReceipt)).toInt64();
+    if (receipt == 0)
+        return BillOutcome::done();
     int n = 0;
     for (const ReceiptNoticeLine &l : draft.lines) {
         ++n;
@@ -373,21 +425,9 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
     int lineNo = 0;
     try {
         Transaction t(conn_);
-        if (mode == SaveMode::Edit) {
-            // The notice first (its state and the period it is stored in,
-            // locked with the one it is saved into), then the period it is
-            // saved into, then its sources: lock, re-read, check.
-            if (BillOutcome o = lockNoticeForChange(conn_, kind(), id, true, BillOutcome::told(kind().goneMessage),
-                                                    {WantedPeriod{year, period, {}}});
-                !o)
-                return o;
-        }
-        // Purchasing may have closed the period since it was checked.
-        if (BillOutcome o = guardNoticePeriod(conn_, kind(), year, period); !o)
-            return o.atField(RtFieldDate);
-        if (BillOutcome o = lockSources(draft); !o)
-            return o;
-        if (BillOutcome o = checkReturnedQuantities(draft, mode == SaveMode::New ? 0 : id); !o)
+        // One pass down: read, decide, write.
+        const SaveRows read = readForSave(draft, mode, id, year, period);
+        if (BillOutcome o = judgeSave(read, draft); !o)
             return o;
 
         writeNoticeHeader(conn_, header, mode, kind().billCode, draft.rowVer, id, number);

@@ -1,8 +1,11 @@
 #pragma once
 #include "db/StoredQuery.h"
+#include "purchasing/notices/ReceiptNoticeProc.h"
 #include "purchasing/notices/ReceiptNoticeStore.h"
+#include "purchasing/plans/PurchasePlan.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace ly {
@@ -77,8 +80,24 @@ public:
 private:
     BillOutcome checkLines(const ReceiptNoticeDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
-    BillOutcome lockSources(const ReceiptNoticeDraft &draft);
-    BillOutcome checkReturnedQuantities(const ReceiptNoticeDraft &draft, long long ownId);
+    // Every row the save judges, read inside its transaction in the lock
+    // order before any of it is judged.
+    struct SaveRows {
+        std::optional<StoredNoticeRows> stored; // an edit: the notice as stored
+        LockedPeriod newPeriod;                 // the period it is saved into
+        bool receiptUsable = false;             // the receipt notice named: an audited receipt notice
+        std::optional<NoticeOrderRows> order;
+        std::optional<PlanUseRow> plan;
+        // Per line of the receipt notice named: its material and what it may still give back.
+        std::map<int, std::pair<QString, Decimal>> left;
+    };
+    bool lockSourceReceipt(long long receipt);
+    SaveRows readForSave(const ReceiptNoticeDraft &draft, SaveMode mode, long long id, int year, int period);
+    BillOutcome judgeSave(const SaveRows &r, const ReceiptNoticeDraft &draft);
+    std::map<int, std::pair<QString, Decimal>> readReturnableQuantities(const ReceiptNoticeDraft &draft,
+                                                                       long long ownId);
+    static BillOutcome judgeReturnedQuantities(const ReceiptNoticeDraft &draft,
+                                               const std::map<int, std::pair<QString, Decimal>> &left);
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
     ReceiptNoticeStore shared() const;
 

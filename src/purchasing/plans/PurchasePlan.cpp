@@ -98,19 +98,37 @@ BillOutcome guardPlanPeriod(Connection &conn, int year, int period)
     return BillOutcome::done();
 }
 
-std::optional<BillOutcome> lockPlanForUse(Connection &conn, long long planId)
+PlanUseRow lockPlanRowForUse(Connection &conn, long long planId)
 {
     RecordSet rs = conn.query(QStringLiteral("SELECT Checker, transmitter, FinishFlag, SplitUniteFlag "
                                              "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
                                   conn.dialect().forUpdate(),
                               {planId});
+    PlanUseRow row;
     if (rs.eof())
+        return row;
+    row.found = true;
+    row.checker = rs.trimmed(u"Checker");
+    row.transmitter = rs.trimmed(u"transmitter");
+    row.finishFlag = rs.toInt(u"FinishFlag");
+    row.splitUniteFlag = rs.toInt(u"SplitUniteFlag");
+    return row;
+}
+
+std::optional<BillOutcome> planUseRefusal(const PlanUseRow &row)
+{
+    if (!row.found)
         return BillOutcome::told(kPlanVanishedMessage);
-    if (rs.toInt(u"SplitUniteFlag") != 0)
+    if (row.splitUniteFlag != 0)
         return BillOutcome::told(kPlanSplitMergedMessage);
-    if (rs.trimmed(u"Checker").isEmpty() || rs.trimmed(u"transmitter").isEmpty() || rs.toInt(u"FinishFlag") != 0)
+    if (row.checker.isEmpty() || row.transmitter.isEmpty() || row.finishFlag != 0)
         return BillOutcome::told(kPlanNotIssuedMessage);
     return std::nullopt;
+}
+
+std::optional<BillOutcome> lockPlanForUse(Connection &conn, long long planId)
+{
+    return planUseRefusal(lockPlanRowForUse(conn, planId));
 }
 
 } // namespace ly

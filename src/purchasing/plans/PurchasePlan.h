@@ -143,6 +143,21 @@ BillOutcome guardPlanPeriod(Connection &conn, int year, int period);
 // stored plan locks it first (lockDocumentBooking), then the plan.
 const BookingColumns &planBooking();
 
+// A plan's header as a document made from it judges it, read under its lock.
+struct PlanUseRow {
+    bool found = false;
+    QString checker;
+    QString transmitter;
+    int finishFlag = 0;
+    int splitUniteFlag = 0;
+};
+// The read step of lockPlanForUse, for a save that reads every row it judges
+// before it judges any: the plan header locked and read.
+PlanUseRow lockPlanRowForUse(Connection &conn, long long planId);
+// Its decide step: empty while the plan is still issued, open and unused by
+// a split or merge, otherwise the refusal to tell.
+std::optional<BillOutcome> planUseRefusal(const PlanUseRow &row);
+
 // A document made from a plan (purchase order, receipt or return notice)
 // calls this inside its save's transaction: the plan header is locked and
 // re-read; an empty result means it is still issued, open and unused by a
