@@ -455,10 +455,24 @@ BillOutcome lockContractForOrder(Connection &conn, long long contractId, long lo
         orderId != 0 &&
         conn.scalar(QStringLiteral("SELECT ConTractMainID FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {orderId})
                 .toLongLong() == contractId;
+    return judgeContractForOrder(lockContractStateForOrder(conn, contractId), alreadyNamed);
+}
+
+ContractForOrder lockContractStateForOrder(Connection &conn, long long contractId)
+{
+    if (!conn.inTransaction())
+        throw std::logic_error("lockContractStateForOrder: runs inside the caller's transaction");
     const std::optional<OpenState> state = lockState(conn, kHeaderTable, kIdColumn, contractId);
     if (!state)
+        return {};
+    return ContractForOrder{true, state->usable()};
+}
+
+BillOutcome judgeContractForOrder(const ContractForOrder &contract, bool alreadyNamed)
+{
+    if (!contract.found)
         return BillOutcome::told(QStringLiteral("此合同号不存在!"));
-    if (!alreadyNamed && !state->usable())
+    if (!alreadyNamed && !contract.open)
         return BillOutcome::told(kContractNotOpen);
     return BillOutcome::done();
 }

@@ -102,4 +102,17 @@ BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotation
 // the lock.
 BillOutcome lockContractForOrder(Connection &conn, long long contractId, long long orderId = 0);
 
+// The same in two steps, for a save that reads everything it judges before
+// it judges any of it and knows already which contract its stored order
+// named. The read: the contract's header locked and its state read (found,
+// and audited and open).
+struct ContractForOrder {
+    bool found = false;
+    bool open = false;
+};
+ContractForOrder lockContractStateForOrder(Connection &conn, long long contractId);
+// The verdict on that state: the refusals of lockContractForOrder, where
+// `alreadyNamed` says the stored order named this contract already.
+BillOutcome judgeContractForOrder(const ContractForOrder &contract, bool alreadyNamed);
+
 } // namespace ly

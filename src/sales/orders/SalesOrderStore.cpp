@@ -367,59 +367,205 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     return BillOutcome::done(salesDocumentSavedMessage(key.number));
 }
 
-// The sales period of the order date may have been closed since it was
-// checked; an edit guards the stored order's period first, under its lock.
-BillOutcome SalesOrderStore::guardOrderPeriod(int year, int period)
+namespace {
+
+// What the save judges inside its transaction, read before any of it is
+// judged, each row once and in the lock order: the calendar rows, the
+// stored order's header, its lines, then its sources. A guard or a check
+// then decides on a row read already instead of reading it again.
+struct OrderSaveRows {
+    // An edit's stored order: its header under its lock (nullopt: gone), the
+    // calendar row of the period it is booked in, whether a line of it is
+    // delivered or invoiced.
+    std::optional<SalesOrderState> stored;
+    LockedPeriod storedPeriod;
+    bool linesPosted = false;
+    // The calendar row of the period the order date books into now.
+    LockedPeriod newPeriod;
+    // The quotation and the contract the draft names (0: none), locked.
+    long long quotationId = 0, contractId = 0;
+    QuotationForOrder quotation;
+    ContractForOrder contract;
+};
+
+// The stored order's calendar row. On PostgreSQL the edit's first statement
+// locked it with the order's booking and read its flag as locked, so it is
+// taken from there; elsewhere it is read under its lock as the stored
+// period's guard reads it (by its key, or by the date of an order stored
+// without one).
+LockedPeriod storedPeriodRow(Connection &conn, const DocumentBooking &first, const StoredSalesPeriod &booked)
 {
-    return guardSalesPeriod(conn_, year, period).atField(FieldOrderDate);
+    if (const std::optional<LockedPeriod> held =
+            heldPeriod(first, CloseModule::Sales, booked.year, booked.period, booked.date))
+        return *held;
+    return booked.year != 0 ? lockPeriod(conn, CloseModule::Sales, booked.year, booked.period)
+                            : lockPeriodOfDate(conn, CloseModule::Sales, booked.date);
 }
 
+// The calendar row of the period the save books into (`year`, `period`, as
+// the check before the transaction found it). An edit's first statement on
+// PostgreSQL (`first`) locked it by its key beside the stored one, so a row
+// that statement did not lock is none the calendar holds; a new order, and
+// any save on SQLite, reads it under its lock as the sales period guard does.
+LockedPeriod newPeriodRow(Connection &conn, const DocumentBooking *first, int year, int period)
+{
+    if (first && first->read && first->found && year != 0) {
+        LockedPeriod p;
+        for (const HeldCalendarRow &r : first->held)
+            if (r.year == year && r.period == period) {
+                p.found = true;
+                p.year = year;
+                p.period = period;
+                p.closed = r.salesClosed;
+            }
+        return p;
+    }
+    return lockPeriod(conn, CloseModule::Sales, year, period);
+}
+
+// Whether a stored line is delivered or invoiced, the lines locked in key
+// order under the header's lock. A delivery or invoice posts to the order
+// under that same header lock, so no total can rise between this read and
+// the rewrite of the lines.
+bool lockPostedLines(Connection &conn, long long id)
+{
+    RecordSet lines = conn.query(QStringLiteral("SELECT OrderBillSubId, ConsignQuantity, InvoiceQuantity "
+                                                "FROM XS_OrderBillSub WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
+                                     conn.dialect().forUpdate(),
+                                 {id});
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
+        if (!lines.dec(u"ConsignQuantity").isZero() || !lines.dec(u"InvoiceQuantity").isZero())
+            return true;
+    return false;
+}
+
+// The stored order, after the calendar rows its first statement locked and
+// the claim of its version: its header under its lock, which must still
+// show the booking locked first (else the save rolls back), the header's
+// sources with it, so that whether the order named them already is not
+// read again; then its period's row and its lines. False when it is gone.
+bool lockStoredOrder(Connection &conn, const DocumentBooking &first, long long id, OrderSaveRows &rows)
+{
+    rows.stored = lockSalesOrder(conn, id);
+    if (!rows.stored)
+        return false;
+    requireSameBooking(first, rows.stored->booked.booking());
+    rows.storedPeriod = storedPeriodRow(conn, first, rows.stored->booked);
+    rows.linesPosted = lockPostedLines(conn, id);
+    return true;
+}
+
+// The quotation and then the contract the draft names, each header locked
+// after the order's (an unaudit of either waits for this commit and then
+// finds the order) and its state read under the lock.
+void lockSources(Connection &conn, const SalesOrderHeader &h, OrderSaveRows &rows)
+{
+    rows.quotationId = leadingDecimal(h.QuotationMainId.trimmed()).toInt64();
+    rows.contractId = leadingDecimal(h.ContractMainId.trimmed()).toInt64();
+    if (rows.quotationId != 0)
+        rows.quotation = lockQuotationStateForOrder(conn, rows.quotationId);
+    if (rows.contractId != 0)
+        rows.contract = lockContractStateForOrder(conn, rows.contractId);
+}
+
+// The stored order as the edit found it, in the order it has always been
+// told: gone, booked in a closed sales period, audited, delivered or
+// invoiced. A period the calendar does not hold is no closed one.
+BillOutcome judgeStoredOrder(const OrderSaveRows &rows)
+{
+    if (!rows.stored)
+        return BillOutcome::refused(kOrderVanishedMessage);
+    if (rows.storedPeriod.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage);
+    if (rows.stored->audited() || rows.linesPosted)
+        return BillOutcome::refused(kOrderAuditedEditMessage);
+    return BillOutcome::done();
+}
+
+// The sales period of the order date may have been closed since it was
+// checked before the transaction; its refusal points at the date.
+BillOutcome judgeNewPeriod(const LockedPeriod &p)
+{
+    if (!p.found)
+        return BillOutcome::refused(kSalesPeriodMissingMessage).atField(FieldOrderDate);
+    if (p.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage).atField(FieldOrderDate);
+    return BillOutcome::done();
+}
+
+// The sources still audited and open, unless the stored order named them
+// already (closing a quotation "转订单" after its order is made is the
+// normal course).
+BillOutcome judgeSources(const OrderSaveRows &rows)
+{
+    const SalesOrderState *stored = rows.stored ? &*rows.stored : nullptr;
+    if (rows.quotationId != 0)
+        if (BillOutcome o =
+                judgeQuotationForOrder(rows.quotation, stored && stored->quotationId == rows.quotationId);
+            !o)
+            return o;
+    if (rows.contractId != 0)
+        if (BillOutcome o = judgeContractForOrder(rows.contract, stored && stored->contractId == rows.contractId); !o)
+            return o;
+    return BillOutcome::done();
+}
+
+} // namespace
+
+// One pass down: the period's row and the sources read, then judged, then
+// the header written. The sources and the customer come before the number,
+// which every new order waits for.
 BillOutcome SalesOrderStore::insertHeader(const SalesOrderHeader &h, int year, int period, QVariantMap &header,
                                           SalesDocumentKey &key)
 {
-    if (BillOutcome o = guardOrderPeriod(year, period); !o)
+    OrderSaveRows rows;
+    rows.newPeriod = newPeriodRow(conn_, nullptr, year, period);
+    lockSources(conn_, h, rows);
+
+    if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
         return o;
+    if (BillOutcome o = judgeSources(rows); !o)
+        return o;
+
     header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
-    // The sources and the customer first, then the number, which every new
-    // order waits for.
-    if (BillOutcome o = lockSources(h, 0); !o)
-        return o;
     if (!h.CusCode.trimmed().isEmpty())
         conn_.execute(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"), {h.CusCode.trimmed()});
     insertNewSalesHeader(conn_, kTables, kSalesOrderBillCode, ctx_.operatorName, header, key);
     return BillOutcome::done();
 }
 
+// One pass down. Read, in the lock order: the calendar rows of the order's
+// stored period and of its new one (`year`, `period`) with its booking, in
+// one statement on PostgreSQL; the claim of the version the editor loaded
+// (an update that locks the header, and refuses a copy saved over since);
+// the header, its period's row and its lines; the sources. Then every check
+// on what was read, in the order the operator has always been told them;
+// then the writes.
 BillOutcome SalesOrderStore::rewriteHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header)
 {
-    if (BillOutcome o = lockForEdit(draft.id, draft.rowVersion, year, period); !o)
+    const DocumentBooking first =
+        lockDocumentBooking(conn_, kOrderBooking, draft.id, {WantedPeriod{year, period, {}}});
+    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, draft.id, draft.rowVersion))
+        return BillOutcome::refused(kOrderVanishedMessage);
+    OrderSaveRows rows;
+    if (!lockStoredOrder(conn_, first, draft.id, rows))
+        return judgeStoredOrder(rows);
+    rows.newPeriod = newPeriodRow(conn_, &first, year, period);
+    lockSources(conn_, draft.header, rows);
+
+    if (BillOutcome o = judgeStoredOrder(rows); !o)
         return o;
-    if (BillOutcome o = guardOrderPeriod(year, period); !o)
+    if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
         return o;
-    if (BillOutcome o = lockSources(draft.header, draft.id); !o)
+    if (BillOutcome o = judgeSources(rows); !o)
         return o;
+
     header.insert(QStringLiteral("OrderCode"), draft.header.OrderCode.trimmed());
     header.insert(QStringLiteral("Xs_ck"), 0);
     header.insert(QStringLiteral("Cg_ck"), 0);
     if (ctx_.isBuyer())
         header.insert(QStringLiteral("caigouhuifu"), 1);
     rewriteSalesHeader(conn_, kTables, draft.id, header);
-    return BillOutcome::done();
-}
-
-// The quotation and the contract the order is made from: locked after the
-// order and before its header is rewritten (an edit compares them with what
-// the stored order named), and still audited and open unless the stored order
-// already named them. Their unaudits wait for this commit and then find the
-// order.
-BillOutcome SalesOrderStore::lockSources(const SalesOrderHeader &h, long long storedOrder)
-{
-    if (const long long q = leadingDecimal(h.QuotationMainId.trimmed()).toInt64(); q != 0)
-        if (BillOutcome o = lockQuotationForOrder(conn_, q, storedOrder); !o)
-            return o;
-    if (const long long c = leadingDecimal(h.ContractMainId.trimmed()).toInt64(); c != 0)
-        if (BillOutcome o = lockContractForOrder(conn_, c, storedOrder); !o)
-            return o;
     return BillOutcome::done();
 }
 
@@ -469,35 +615,6 @@ QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, l
             l.CusPN.trimmed()};
     }
     return rows;
-}
-
-// Lock, re-read, check: the order's stored period and its new one
-// (`year`, `period`) first, then the order's header (with the version its
-// editor loaded), then its lines in key order, whose delivered and invoiced
-// totals are read under the lock. A delivery or invoice posts to the order
-// under the same header lock, so none can raise a total between this check
-// and the rewrite of the lines.
-BillOutcome SalesOrderStore::lockForEdit(long long id, long long loadedVersion, int year, int period)
-{
-    const DocumentBooking first = lockDocumentBooking(conn_, kOrderBooking, id, {WantedPeriod{year, period, {}}});
-    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, loadedVersion))
-        return BillOutcome::refused(kOrderVanishedMessage);
-    const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
-    if (!state)
-        return BillOutcome::refused(kOrderVanishedMessage);
-    requireSameBooking(first, state->booked.booking());
-    if (BillOutcome o = guardStoredSalesPeriod(conn_, state->booked); !o)
-        return o;
-    if (state->audited())
-        return BillOutcome::refused(kOrderAuditedEditMessage);
-    RecordSet lines = conn_.query(QStringLiteral("SELECT OrderBillSubId, ConsignQuantity, InvoiceQuantity "
-                                                 "FROM XS_OrderBillSub WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
-                                      conn_.dialect().forUpdate(),
-                                  {id});
-    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
-        if (!lines.dec(u"ConsignQuantity").isZero() || !lines.dec(u"InvoiceQuantity").isZero())
-            return BillOutcome::refused(kOrderAuditedEditMessage);
-    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- delete

@@ -83,9 +83,6 @@ private:
     BillOutcome insertHeader(const SalesOrderHeader &h, int year, int period, QVariantMap &header,
                              SalesDocumentKey &key);
     BillOutcome rewriteHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header);
-    BillOutcome guardOrderPeriod(int year, int period);
-    BillOutcome lockForEdit(long long id, long long loadedVersion, int year, int period);
-    BillOutcome lockSources(const SalesOrderHeader &h, long long storedOrder);
     QVariantList lineValues(const QVector<SalesOrderLine> &lines, long long id, const QString &number,
                             const Decimal &rate, const QString &flag) const;
 

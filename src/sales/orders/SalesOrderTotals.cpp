@@ -88,7 +88,7 @@ std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderI
 {
     requireTransaction(conn, "lockSalesOrder");
     RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer, OrderDate, CusCode, exchrate, "
-                                             "ConVertFlag, QuotationCode, ") +
+                                             "ConVertFlag, QuotationCode, QuotationMainID, ConTractMainID, ") +
                                   kStoredPeriodColumns +
                                   QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
                                   conn.dialect().forUpdate(),
@@ -102,6 +102,8 @@ std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderI
     s.booked = StoredSalesPeriod::of(rs, u"OrderDate");
     s.customer = rs.trimmed(u"CusCode");
     s.quotation = rs.trimmed(u"QuotationCode");
+    s.quotationId = rs.toInt64(u"QuotationMainID");
+    s.contractId = rs.toInt64(u"ConTractMainID");
     s.rate = rs.dec(u"exchrate");
     s.convertFlag = QString::number(rs.toInt(u"ConVertFlag"));
     return s;

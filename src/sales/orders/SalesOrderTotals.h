@@ -24,6 +24,9 @@ struct SalesOrderState {
     StoredSalesPeriod booked; // the period and date the order is booked in
     // What the audit prices the customer's rows by, read with the lock.
     QString customer, quotation; // trimmed
+    // The quotation and contract records it draws on (0: none), for a save
+    // that tells whether it named them already.
+    long long quotationId = 0, contractId = 0;
     Decimal rate;
     QString convertFlag;
     bool audited() const { return !checker.isEmpty(); }

@@ -177,10 +177,24 @@ BillOutcome lockQuotationForOrder(Connection &conn, long long quotationId, long 
         orderId != 0 &&
         conn.scalar(QStringLiteral("SELECT QuotationMainID FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {orderId})
                 .toLongLong() == quotationId;
+    return judgeQuotationForOrder(lockQuotationStateForOrder(conn, quotationId), alreadyNamed);
+}
+
+QuotationForOrder lockQuotationStateForOrder(Connection &conn, long long quotationId)
+{
+    if (!conn.inTransaction())
+        throw std::logic_error("lockQuotationStateForOrder: runs inside the caller's transaction");
     const std::optional<QuotationState> state = readState(conn, quotationId, true);
     if (!state)
+        return {};
+    return QuotationForOrder{true, state->audited() && !state->closed()};
+}
+
+BillOutcome judgeQuotationForOrder(const QuotationForOrder &quotation, bool alreadyNamed)
+{
+    if (!quotation.found)
         return BillOutcome::refused(QStringLiteral("此报价单号不存在!"), IconInformation);
-    if (!alreadyNamed && (!state->audited() || state->closed()))
+    if (!alreadyNamed && !quotation.open)
         return BillOutcome::refused(QStringLiteral("此报价单已经被关闭或未被审核!"), IconInformation);
     return BillOutcome::done();
 }

@@ -48,4 +48,17 @@ public:
 // quotation "转订单" after its order is made is the normal course.
 BillOutcome lockQuotationForOrder(Connection &conn, long long quotationId, long long orderId = 0);
 
+// The same in two steps, for a save that reads everything it judges before
+// it judges any of it and knows already which quotation its stored order
+// named. The read: the quotation's header locked and its state read (found,
+// and audited and open).
+struct QuotationForOrder {
+    bool found = false;
+    bool open = false;
+};
+QuotationForOrder lockQuotationStateForOrder(Connection &conn, long long quotationId);
+// The verdict on that state: the refusals of lockQuotationForOrder, where
+// `alreadyNamed` says the stored order named this quotation already.
+BillOutcome judgeQuotationForOrder(const QuotationForOrder &quotation, bool alreadyNamed);
+
 } // namespace ly
