@@ -400,23 +400,44 @@ BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
 
 // ---------------------------------------------------------------- save
 
-BillOutcome MaterialIssueStore::guardStored(long long id, const MaterialIssueDraft *draft)
+// The header's state checked on its locked row; with `draft` (a save) also
+// the row version it was loaded with and the fields a saved issue keeps.
+BillOutcome MaterialIssueStore::judgeStored(const RecordSet &header, const MaterialIssueDraft *draft)
 {
-    return guardSourcedDraft(conn_, id, kMaterialIssueBillCode, QStringLiteral("IssueID"), kMaterialIssueVanished,
-                             draft, &MaterialIssueDraft::issueId, kMaterialIssueKeyFieldsChanged);
+    return judgeSourcedDraft(header, kMaterialIssueVanished, draft, &MaterialIssueDraft::issueId,
+                             kMaterialIssueKeyFieldsChanged);
 }
 
-// The requisition locked (header, then lines in line order) and checked:
-// there and audited; every copied line still a line of it with the line's
-// material. Each draft line gets the requisition line it counts against.
-BillOutcome MaterialIssueStore::lockRequisition(const MaterialIssueDraft &draft, const StoredDocument &stored,
-                                                RequisitionIssueCounter &counter, QVector<long long> &lineIds)
+namespace {
+
+// The requisition the draft counts against, else the stored issue's.
+long long requisitionOf(const MaterialIssueDraft &draft, const StoredDocument &stored)
+{
+    return draft.issueId != 0 ? draft.issueId : stored.sourceId;
+}
+
+} // namespace
+
+// The requisition read before the save's checks decide: locked (header,
+// then lines in line order) and read into `counter`; whether it is there.
+bool MaterialIssueStore::readRequisition(const MaterialIssueDraft &draft, const StoredDocument &stored,
+                                         RequisitionIssueCounter &counter)
+{
+    const long long issueId = requisitionOf(draft, stored);
+    return issueId != 0 && counter.lock(conn_, issueId);
+}
+
+// The requisition as readRequisition read it (`found`) checked: there and
+// audited; every copied line still a line of it with the line's material.
+// Each draft line gets the requisition line it counts against.
+BillOutcome MaterialIssueStore::checkRequisition(const MaterialIssueDraft &draft, const StoredDocument &stored,
+                                                 const RequisitionIssueCounter &counter, bool found,
+                                                 QVector<long long> &lineIds)
 {
     lineIds.fill(0, draft.lines.size());
-    const long long issueId = draft.issueId != 0 ? draft.issueId : stored.sourceId;
-    if (issueId == 0)
+    if (requisitionOf(draft, stored) == 0)
         return BillOutcome::done();
-    if (!counter.lock(conn_, issueId) || !counter.audited())
+    if (!found || !counter.audited())
         return BillOutcome::told(kMaterialIssueRequisitionNotOpen).atField(MaterialIssueFields::requisition);
     if (draft.issueId == 0)
         return BillOutcome::done();
@@ -481,9 +502,14 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
     QVector<long long> lineIds;
     WarehouseSaveSteps steps;
     steps.sourceColumn = QStringLiteral("IssueID");
-    steps.guardStored = [&] { return guardStored(draft.id, &draft); };
-    steps.lockSources = [&](const StoredDocument &stored) {
-        return lockRequisition(draft, stored, counter, lineIds);
+    bool requisitionFound = false;
+    steps.billCode = kMaterialIssueBillCode;
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(header, &draft); };
+    steps.readSources = [&](const StoredDocument &stored) {
+        requisitionFound = readRequisition(draft, stored, counter);
+    };
+    steps.checkSources = [&](const StoredDocument &stored) {
+        return checkRequisition(draft, stored, counter, requisitionFound, lineIds);
     };
     steps.stockLines = [&] {
         return warehouseStockLines(draft.lines, [&](const MaterialIssueLine &l, int lineNo) {
@@ -518,7 +544,8 @@ BillOutcome MaterialIssueStore::remove(long long id)
     StockPosting posting(conn_, counter.rule());
     WarehouseRemoveSteps steps;
     steps.sourceColumn = QStringLiteral("IssueID");
-    steps.guardStored = [&] { return guardStored(id, nullptr); };
+    steps.billCode = kMaterialIssueBillCode;
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(header, nullptr); };
     // What the stored lines added to their requisition lines is taken back
     // by the counter with the reversal; the requisition is locked first.
     steps.lockSource = [&](long long issueId) { counter.lock(conn_, issueId); };

@@ -183,9 +183,11 @@ public:
 
 private:
     BillOutcome checkLines(const MaterialIssueDraft &draft);
-    BillOutcome guardStored(long long id, const MaterialIssueDraft *draft);
-    BillOutcome lockRequisition(const MaterialIssueDraft &draft, const StoredDocument &stored,
-                                RequisitionIssueCounter &counter, QVector<long long> &lineIds);
+    BillOutcome judgeStored(const RecordSet &header, const MaterialIssueDraft *draft);
+    bool readRequisition(const MaterialIssueDraft &draft, const StoredDocument &stored,
+                         RequisitionIssueCounter &counter);
+    BillOutcome checkRequisition(const MaterialIssueDraft &draft, const StoredDocument &stored,
+                                 const RequisitionIssueCounter &counter, bool found, QVector<long long> &lineIds);
     long long writeHeader(MaterialIssueDraft &draft, int year, int period);
     void writeLines(long long id, const MaterialIssueDraft &draft, const QVector<long long> &lineIds, int &lineNo);
     WarehouseAuditRules auditRules() const;

@@ -383,18 +383,25 @@ QDate NoSourceStore::businessDate() const
 
 // ---------------------------------------------------------------- guards under the lock
 
-// The header locked and its state checked, in the order the operator is
-// told: audited, closed, posted by costing, settled, of a system operation
-// type (the stored one, whatever the screen shows), then changed since it
-// was loaded (`rowVer` -1: not checked).
-BillOutcome NoSourceStore::guardStored(long long id, long long rowVer)
+namespace {
+
+// What the state checks read of the header beyond the shared columns
+// (StockPosting::lockStoredHeader): whether the system wrote it.
+const QString &storedSystemMadeColumn()
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT m.KFChecker, m.CheckFlag, m.ChalkitupMan, m.RowVer, "
-                                                    "CASE WHEN %1 THEN 0 ELSE 1 END AS SystemMade "
-                                                    "FROM Gy_InOutMain m WHERE m.InOutMainID = ? AND m.BillCode = ?")
-                                             .arg(kNotSystemGenerated.arg(QStringLiteral("m"))) +
-                                         conn_.dialect().forUpdate(),
-                                     {id, kind_.billCode});
+    static const QString column =
+        QStringLiteral("CASE WHEN %1 THEN 0 ELSE 1 END AS SystemMade").arg(kNotSystemGenerated.arg(QStringLiteral("m")));
+    return column;
+}
+
+} // namespace
+
+// The header's state checked on its locked row, in the order the operator
+// is told: gone, audited, closed, posted by costing, settled, of a system
+// operation type (the stored one, whatever the screen shows), then changed
+// since it was loaded (`rowVer` -1: not checked).
+BillOutcome NoSourceStore::judgeStored(long long id, long long rowVer, const RecordSet &rs)
+{
     if (rs.eof())
         return BillOutcome::told(kWarehouseDocumentVanished);
     if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
@@ -501,9 +508,10 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
         return checkUnderLocks(next, rows, newPeriod, year, period, plan);
     };
     steps.date = next.date;
-    steps.guardStored = [&] { return guardStored(draft.id, draft.rowVer); };
+    steps.billCode = kind_.billCode;
+    steps.storedColumns = storedSystemMadeColumn();
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(draft.id, draft.rowVer, header); };
     steps.guardLines = [&](long long id) { return guardLines(id); };
-    steps.lockSources = [](const StoredDocument &) { return BillOutcome::done(); };
     steps.stockLines = [&] {
         return warehouseStockLines(next.lines, [&](const WarehouseLine &l, int lineNo) {
             return warehouseStockLine(l, lineNo, next.red, 0);
@@ -545,7 +553,9 @@ BillOutcome NoSourceStore::remove(long long id)
 {
     StockPosting posting(conn_, PostingRule{kind_.flow, {}});
     WarehouseRemoveSteps steps;
-    steps.guardStored = [&] { return guardStored(id, -1); };
+    steps.billCode = kind_.billCode;
+    steps.storedColumns = storedSystemMadeColumn();
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(id, -1, header); };
     steps.guardLines = [&](long long storedId) { return guardLines(storedId); };
     steps.lockSource = [](long long) {};
     return removeWarehouseDocument(conn_, posting, id, steps);

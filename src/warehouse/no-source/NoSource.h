@@ -200,7 +200,7 @@ private:
     BillOutcome checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows, qsizetype newPeriod, int &year,
                                 int &period, bool &plan);
     BillOutcome checkLines(const NoSourceDraft &draft, const StockGuardRows &rows, const NoSourceLineCodes &codes);
-    BillOutcome guardStored(long long id, long long rowVer);
+    BillOutcome judgeStored(long long id, long long rowVer, const RecordSet &header);
     BillOutcome guardLines(long long id);
     long long writeHeader(NoSourceDraft &draft, int year, int period);
     void writeLines(long long id, const NoSourceDraft &draft, bool plan, int &lineNo);

@@ -96,26 +96,54 @@ void registerStockPostingProcedures()
 
 StockPosting::StockPosting(Connection &conn, PostingRule rule) : conn_(conn), rule_(std::move(rule)) {}
 
-StoredDocument StockPosting::readStored(long long documentId, const QString &sourceColumn)
+namespace {
+
+// The lines' column naming the source line of the header's source column
+// `sourceColumn` ('0': the lines keep none); a column of no caller is refused.
+QString sourceLineColumn(const QString &sourceColumn)
 {
-    // The header's source column and the lines' column naming the source line
-    // ('0': the lines keep none).
     static const QMap<QString, QString> sourceColumns{{QStringLiteral("ConsignBillID"), QStringLiteral("ConsignBillSubID")},
                                                       {QStringLiteral("ReceiptID"), QStringLiteral("ReceiptSubID")},
                                                       {QStringLiteral("IssueID"), QStringLiteral("IssueSubID")},
                                                       {QStringLiteral("InvoiceID"), QStringLiteral("0")}};
-    // The lines' column keeping what each moved on its source line, in the
-    // source's units (NULL: not kept).
-    static const QMap<QString, QString> sourceQuantityColumns{{QStringLiteral("ReceiptID"), QStringLiteral("NoticeQuan")}};
     // A document without a source names no column.
     if (!sourceColumn.isEmpty() && !sourceColumns.contains(sourceColumn))
         throw DbError(DbError::Other, QStringLiteral("unknown source column ") + sourceColumn);
+    return sourceColumns.value(sourceColumn, QStringLiteral("0"));
+}
+
+} // namespace
+
+RecordSet StockPosting::lockStoredHeader(long long documentId, const QString &billCode, const QString &sourceColumn,
+                                         const QString &extraColumns)
+{
+    sourceLineColumn(sourceColumn);
+    return conn_.query(QStringLiteral("SELECT m.KFChecker, m.CheckFlag, m.ChalkitupMan, m.RowVer, m.BillNum, m.WhCode, "
+                                      "%1 AS SourceId, m.kjYear, m.Period%2 FROM Gy_InOutMain m "
+                                      "WHERE m.InOutMainID = ? AND m.BillCode = ?")
+                               .arg(sourceColumn.isEmpty() ? QStringLiteral("0") : QStringLiteral("m.") + sourceColumn,
+                                    extraColumns.isEmpty() ? QString() : QStringLiteral(", ") + extraColumns) +
+                           conn_.dialect().forUpdate(),
+                       {documentId, billCode});
+}
+
+StoredDocument StockPosting::readStored(long long documentId, const QString &sourceColumn)
+{
+    sourceLineColumn(sourceColumn);
+    return readStored(documentId, sourceColumn,
+                      conn_.query(QStringLiteral("SELECT WhCode, %1 AS SourceId, kjYear, Period FROM Gy_InOutMain "
+                                                 "WHERE InOutMainID = ?")
+                                          .arg(sourceColumn.isEmpty() ? QStringLiteral("0") : sourceColumn) +
+                                      conn_.dialect().forUpdate(),
+                                  {documentId}));
+}
+
+StoredDocument StockPosting::readStored(long long documentId, const QString &sourceColumn, const RecordSet &head)
+{
+    // The lines' column keeping what each moved on its source line, in the
+    // source's units (NULL: not kept).
+    static const QMap<QString, QString> sourceQuantityColumns{{QStringLiteral("ReceiptID"), QStringLiteral("NoticeQuan")}};
     StoredDocument d;
-    const RecordSet head = conn_.query(QStringLiteral("SELECT WhCode, %1 AS SourceId, kjYear, Period FROM Gy_InOutMain "
-                                                      "WHERE InOutMainID = ?")
-                                               .arg(sourceColumn.isEmpty() ? QStringLiteral("0") : sourceColumn) +
-                                           conn_.dialect().forUpdate(),
-                                       {documentId});
     if (head.eof())
         return d;
     d.found = true;
@@ -128,7 +156,7 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "
                                               "%2 AS SourceLine, %3 AS SourceQuan FROM Gy_InoutSub "
                                               "WHERE InOutMainID = ? ORDER BY InOutSubID")
-                                   .arg(qty, sourceColumns.value(sourceColumn, QStringLiteral("0")),
+                                   .arg(qty, sourceLineColumn(sourceColumn),
                                         sourceQuantityColumns.value(sourceColumn, QStringLiteral("NULL"))),
                                {documentId});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {

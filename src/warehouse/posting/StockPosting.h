@@ -126,9 +126,20 @@ class StockPosting {
 public:
     StockPosting(Connection &conn, PostingRule rule);
 
-    // The header of the stored document locked and read with its stored
-    // lines (`sourceColumn` names the header's source id column, from a fixed
-    // list of the callers).
+    // The header of stored document `documentId` of bill code `billCode`
+    // locked and read once, for the action's checks and for its posting
+    // alike: its state (KFChecker, CheckFlag, ChalkitupMan, RowVer,
+    // BillNum), its booking (WhCode, kjYear, Period), its source
+    // (`sourceColumn`, from a fixed list of the callers, AS SourceId) and
+    // `extraColumns` (a caller's fixed expression on the header `m`, or
+    // empty). No row: no such document of the bill code.
+    RecordSet lockStoredHeader(long long documentId, const QString &billCode, const QString &sourceColumn,
+                               const QString &extraColumns);
+    // The stored document of that header row, with its stored lines read
+    // (none found for an empty row).
+    StoredDocument readStored(long long documentId, const QString &sourceColumn, const RecordSet &head);
+    // The same with the header locked and read for it alone, of whatever
+    // bill code.
     StoredDocument readStored(long long documentId, const QString &sourceColumn);
     // Takes the stock rows of every place of `lines` under lock in key order
     // (the ones there, then the missing ones made in one statement), so that

@@ -3,7 +3,8 @@
 #include "core/PeriodGuard.h"
 #include "db/Connection.h"
 
-#include <optional>
+#include <algorithm>
+#include <tuple>
 
 namespace ly {
 
@@ -46,41 +47,72 @@ BillOutcome reverseStoredLines(StockPosting &posting, long long id, const Stored
     return BillOutcome::done();
 }
 
-// The stock periods the save books into: the stored document's (a re-dated
-// or re-housed document leaves it), as read before its lock, and the one it
-// is saved in, guarded together in period order.
-BillOutcome guardSavedPeriods(Connection &conn, const DocumentBooking &stored, const WarehouseSaveSteps &steps)
+// The rows every guard of the save judges, locked and read once before any
+// document (StockGuardRows, in one statement on PostgreSQL): the calendar
+// rows of an edit's stored booking (read in the same statement) and of the
+// period the save books into, then the warehouses of both, in code order,
+// as a close locks them. The period booked into is the date's for a store
+// whose checks run in the transaction, else the one its checks before it
+// found. Read once here, the warehouses' marks serve the closing guard and
+// the counting one alike, with no read of gy_warehouse more.
+struct SaveGuards {
+    static constexpr qsizetype storedPeriod = 0;
+    static constexpr qsizetype newPeriod = 1;
+    StockGuardRows rows;
+    DocumentBooking booked;
+};
+
+SaveGuards readSaveGuards(Connection &conn, long long id, const WarehouseSaveSteps &steps)
 {
-    QVector<StockBooking> bookings{{steps.year, steps.period, steps.warehouse.trimmed()}};
+    SaveGuards g;
+    const WantedPeriod booked =
+        steps.checkUnderLocks ? WantedPeriod{0, 0, steps.date} : WantedPeriod{steps.year, steps.period, {}};
+    g.rows = StockGuardRows::lockBooked(conn, kWarehouseBooking, id, {booked}, {steps.warehouse}, g.booked);
+    return g;
+}
+
+// guardStockBookings' verdict on those rows, for a store whose checks ran
+// before the transaction: the periods the save books into (the stored
+// document's, which a re-dated or re-housed document leaves, and the one it
+// is saved in) judged in period order, then the warehouses closed in them.
+BillOutcome guardBookingsOnRows(const SaveGuards &g, const WarehouseSaveSteps &steps)
+{
+    struct Booked {
+        int year = 0;
+        int period = 0;
+        QString warehouse;
+        qsizetype row = 0;
+    };
+    const QString wh = steps.warehouse.trimmed();
+    QVector<Booked> bookings{{steps.year, steps.period, wh, SaveGuards::newPeriod}};
+    const DocumentBooking &stored = g.booked;
     if (stored.found && (stored.year != steps.year || stored.period != steps.period ||
-                         stored.warehouse.compare(steps.warehouse.trimmed(), Qt::CaseInsensitive) != 0))
-        bookings.append(stockBookingOf(stored));
-    return guardStockBookings(conn, bookings);
+                         stored.warehouse.compare(wh, Qt::CaseInsensitive) != 0))
+        bookings.append({stored.year, stored.period, stored.warehouse, SaveGuards::storedPeriod});
+    std::stable_sort(bookings.begin(), bookings.end(), [](const Booked &a, const Booked &b) {
+        return std::tie(a.year, a.period) < std::tie(b.year, b.period);
+    });
+    for (const Booked &b : bookings)
+        if (BillOutcome o = stockPeriodVerdict(g.rows.period(b.row)); !o)
+            return o;
+    for (const Booked &b : bookings)
+        if (!b.warehouse.trimmed().isEmpty() && g.rows.warehouseClosed(b.warehouse, b.year, b.period))
+            return BillOutcome::refused(kWarehouseClosedMessage);
+    return BillOutcome::done();
 }
 
-// The rows a store's checks in the transaction judge (checkUnderLocks),
-// locked and read once before any document, in one statement on PostgreSQL:
-// the calendar rows of an edit's stored booking (read in the same statement)
-// and of the new date, then the warehouses of both, as guardSavedPeriods
-// locks them.
-StockGuardRows lockCheckedRows(Connection &conn, long long id, const WarehouseSaveSteps &steps,
-                               DocumentBooking &booked, qsizetype &newPeriod)
+// guardBookingsOnRows for a store whose checks run in the transaction: the
+// new date's period and warehouse the checks judged already; the stored
+// document's, which a re-dated or re-housed document leaves, are guarded as
+// it guards them.
+BillOutcome guardStoredOnRows(const SaveGuards &g)
 {
-    newPeriod = 1; // after the stored booking's (none for a new document)
-    return StockGuardRows::lockBooked(conn, kWarehouseBooking, id, {WantedPeriod{0, 0, steps.date}},
-                                      {steps.warehouse}, booked);
-}
-
-// guardSavedPeriods on those rows: the new date's period and warehouse the
-// checks judged already; the stored document's, which a re-dated or
-// re-housed document leaves, are guarded as it guards them.
-BillOutcome guardStoredOnRows(const StockGuardRows &rows, const DocumentBooking &stored)
-{
+    const DocumentBooking &stored = g.booked;
     if (!stored.found)
         return BillOutcome::done();
-    if (BillOutcome o = stockPeriodVerdict(rows.period(0)); !o)
+    if (BillOutcome o = stockPeriodVerdict(g.rows.period(SaveGuards::storedPeriod)); !o)
         return o;
-    if (!stored.warehouse.trimmed().isEmpty() && rows.warehouseClosed(stored.warehouse, stored.year, stored.period))
+    if (!stored.warehouse.trimmed().isEmpty() && g.rows.warehouseClosed(stored.warehouse, stored.year, stored.period))
         return BillOutcome::refused(kWarehouseClosedMessage);
     return BillOutcome::done();
 }
@@ -98,6 +130,48 @@ BillOutcome refuseFrozenOnRows(const StockGuardRows &rows, const QStringList &wa
 DocumentBooking lockedBooking(const StoredDocument &stored)
 {
     return DocumentBooking{stored.found, stored.year, stored.period, {}, stored.warehouse};
+}
+
+// The stored document as the save reads it, once: its header locked in one
+// read for the checks of its state and for the posting (where the store's
+// guard and the posting each locked and read it before), then its lines.
+struct StoredRead {
+    RecordSet header;
+    StoredDocument document;
+};
+
+StoredRead readStoredDocument(StockPosting &posting, long long id, const WarehouseWriteSteps &steps)
+{
+    StoredRead r;
+    if (id == 0)
+        return r;
+    r.header = posting.lockStoredHeader(id, steps.billCode, steps.sourceColumn, steps.storedColumns);
+    r.document = posting.readStored(id, steps.sourceColumn, r.header);
+    return r;
+}
+
+// Every check of the save on what was read, in the order the operator has
+// always been told them: the draft's own under the locks (a store whose
+// checks run in the transaction), the stored header's state (and, that
+// passed, its booking still the one the guards locked), the periods, a
+// warehouse being counted, then the draft against its sources.
+BillOutcome checkSave(long long id, const SaveGuards &g, const StoredRead &stored, const WarehouseSaveSteps &steps)
+{
+    if (steps.checkUnderLocks)
+        if (BillOutcome o = steps.checkUnderLocks(g.rows, SaveGuards::newPeriod); !o)
+            return o;
+    if (id != 0) {
+        if (BillOutcome o = steps.judgeStored(stored.header); !o)
+            return o;
+        requireSameBooking(g.booked, lockedBooking(stored.document));
+    }
+    if (BillOutcome o = steps.checkUnderLocks ? guardStoredOnRows(g) : guardBookingsOnRows(g, steps); !o)
+        return o;
+    if (BillOutcome o = refuseFrozenOnRows(g.rows, {steps.warehouse, stored.document.warehouse}); !o)
+        return o;
+    if (steps.checkSources)
+        return steps.checkSources(stored.document);
+    return BillOutcome::done();
 }
 
 } // namespace
@@ -131,36 +205,17 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
     bool writingLines = false;
     try {
         Transaction t(conn);
-        // The periods before the header: a close locks them before the
-        // documents it marks.
-        DocumentBooking booked;
-        BillOutcome periods;
-        std::optional<StockGuardRows> rows;
-        if (steps.checkUnderLocks) {
-            qsizetype newPeriod = 0;
-            rows = lockCheckedRows(conn, id, steps, booked, newPeriod);
-            if (BillOutcome o = steps.checkUnderLocks(*rows, newPeriod); !o)
-                return o;
-            periods = guardStoredOnRows(*rows, booked);
-        } else {
-            booked = id != 0 ? readDocumentBooking(conn, kWarehouseBooking, id) : DocumentBooking{};
-            periods = guardSavedPeriods(conn, booked, steps);
-        }
-        StoredDocument stored;
-        if (id != 0) {
-            if (BillOutcome o = steps.guardStored(); !o)
-                return o;
-            stored = posting.readStored(id, steps.sourceColumn);
-            requireSameBooking(booked, lockedBooking(stored));
-        }
-        if (!periods)
-            return periods;
-        if (BillOutcome o = rows ? refuseFrozenOnRows(*rows, {steps.warehouse, stored.warehouse})
-                                 : refuseFrozenWarehouses(conn, {steps.warehouse, stored.warehouse});
-            !o)
+        // Read first, each row once, in the lock order (core/PeriodGuard.h):
+        // the guards' rows, the stored document, its sources.
+        const SaveGuards g = readSaveGuards(conn, id, steps);
+        const StoredRead read = readStoredDocument(posting, id, steps);
+        if (steps.readSources)
+            steps.readSources(read.document);
+        // Then every check on what was read.
+        if (BillOutcome o = checkSave(id, g, read, steps); !o)
             return o;
-        if (BillOutcome o = steps.lockSources(stored); !o)
-            return o;
+        // Then the writes, with the rows they lock after the checks.
+        const StoredDocument &stored = read.document;
         const QVector<StockLine> lines = steps.stockLines();
         lockPostedRows(posting, steps.warehouse, lines, stored, steps);
         if (stored.found) {
@@ -200,9 +255,10 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
             const DocumentBooking booked = readDocumentBooking(conn, kWarehouseBooking, id);
             const BillOutcome period =
                 booked.found ? guardStockBookings(conn, {stockBookingOf(booked)}) : BillOutcome::done();
-            if (BillOutcome o = steps.guardStored(); !o)
+            const StoredRead read = readStoredDocument(posting, id, steps);
+            if (BillOutcome o = steps.judgeStored(read.header); !o)
                 return o;
-            const StoredDocument stored = posting.readStored(id, steps.sourceColumn);
+            const StoredDocument &stored = read.document;
             requireSameBooking(booked, lockedBooking(stored));
             if (!period)
                 return period;

@@ -32,8 +32,15 @@ BillOutcome refuseFrozenWarehouses(Connection &conn, const QStringList &warehous
 struct WarehouseWriteSteps {
     // The header column naming the document's source (a notice, a delivery).
     QString sourceColumn;
-    // The stored header locked and its state checked.
-    std::function<BillOutcome()> guardStored;
+    // The document's bill code: a stored header of another is none of its.
+    QString billCode;
+    // What judgeStored reads of the stored header beyond what
+    // StockPosting::lockStoredHeader reads for every store: a fixed
+    // expression of the store's own on the header `m`; may be empty.
+    QString storedColumns;
+    // The stored header's state checked on its row as the one locked read
+    // of it left it (no row: the document is gone).
+    std::function<BillOutcome(const RecordSet &header)> judgeStored;
     // The stored lines checked under their locks, before they are reversed;
     // may be empty.
     std::function<BillOutcome(long long id)> guardLines;
@@ -45,10 +52,15 @@ struct WarehouseWriteSteps {
 
 struct WarehouseSaveSteps : WarehouseWriteSteps {
     // The sources the stored document and the draft count against locked
-    // (in id order) and the draft's checked.
-    std::function<BillOutcome(const StoredDocument &)> lockSources;
+    // (in id order) and read, right after the stored document, before any
+    // check decides; may be empty (a document without a source).
+    std::function<void(const StoredDocument &)> readSources;
+    // The draft checked against its sources as readSources read them, once
+    // the stored document, its periods and its warehouses have passed; may
+    // be empty.
+    std::function<BillOutcome(const StoredDocument &)> checkSources;
     // The draft's lines as the posting moves them, read once the sources
-    // are locked (locking may complete a line's source line).
+    // are checked (the check may complete a line's source line).
     std::function<QVector<StockLine>()> stockLines;
     // The header written (inserted for a new document); its id.
     std::function<long long()> writeHeader;
@@ -57,13 +69,14 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     // No source line taken beyond its quantity, read after the posting.
     std::function<BillOutcome()> checkLimits;
     // A store whose checks run in the transaction (empty: they ran before
-    // it, and `year` and `period` hold what they found): first of all the
-    // calendar row of the document's date `date` and its warehouse (with an
-    // edit's stored booking and its rows) are locked and read once
-    // (StockGuardRows), and this judges the draft on them, the new date's
-    // period being their period `newPeriod`, and sets `year` and `period`;
-    // the guards of the stored period and of a warehouse being counted then
-    // go by the same rows.
+    // it, and `year` and `period` hold what they found): the calendar row
+    // of the document's date `date` and its warehouse (with an edit's
+    // stored booking and its rows) are locked and read once
+    // (StockGuardRows) before anything else, and this judges the draft on
+    // them, the new date's period being their period `newPeriod`, and sets
+    // `year` and `period`, first of the save's checks. The guards of the
+    // periods and of a warehouse being counted go by the same rows, for
+    // every store.
     std::function<BillOutcome(const StockGuardRows &rows, qsizetype newPeriod)> checkUnderLocks;
     QDate date;
     // Where the lines are posted and the source they count against.
@@ -89,14 +102,18 @@ struct WarehouseRemoveSteps : WarehouseWriteSteps {
     std::function<void(long long sourceId)> lockSource;
 };
 
-// The save's transaction of document `id` (0: a new one): on success `savedId`
-// holds the id written. The period guard (guardStockBookings) share-locks
-// the stored document's period and the one it is saved into before the
-// header's lock, and refuses, once the header's checks have passed, a stored
-// document booked in a closed period and a save into one. A stock shortage
-// is told at the line it was posting (none while the stored lines were
-// reversed), a value out of range at the line being written, any other
-// failure by warehouseActionFailure.
+// The save's transaction of document `id` (0: a new one), one pass down: what
+// its checks judge read first, each row once and in the lock order (the
+// calendar rows of the stored document's period and of the one it is saved
+// into, and the warehouses of both, in one read, StockGuardRows; the stored
+// header with its lines; the sources), then every check on what was read,
+// in the order the operator has always been told them (the draft's checks
+// under the locks, the stored header's, the periods as guardStockBookings
+// judges them, a warehouse being counted, the sources), then the writes
+// with the rows they lock. On success `savedId` holds the id written. A
+// stock shortage is told at the line it was posting (none while the stored
+// lines were reversed), a value out of range at the line being written, any
+// other failure by warehouseActionFailure.
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
                                   const WarehouseSaveSteps &steps, long long &savedId);
 // The same for `draft`, whose copy `next` the steps write: on success `next`
@@ -122,8 +139,9 @@ QVector<StockLine> warehouseStockLines(const QVector<Line> &lines, Of of)
 }
 
 // The delete's transaction of document `id`: its stock period guarded
-// before the header's lock (and told after the header's checks), its stored
-// lines reversed, then its lines and header deleted.
+// before the header's lock (and told after the header's checks), its header
+// locked and read once for its checks and its reversal, its stored lines
+// reversed, then its lines and header deleted.
 BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
                                     const WarehouseRemoveSteps &steps);
 

@@ -73,28 +73,14 @@ RecordSet lockStateHeader(Connection &conn, long long id, const QString &billCod
                       {id, billCode});
 }
 
-// The same, with the frozen state among `columns`, checked: `vanished` when
-// gone, then frozen.
-BillOutcome lockUnfrozenHeader(Connection &conn, long long id, const QString &billCode, const QString &columns,
-                               const QString &vanished, RecordSet &rs)
-{
-    rs = lockStateHeader(conn, id, billCode, columns);
-    if (rs.eof())
-        return BillOutcome::told(vanished);
-    return warehouseDocumentFrozen(rs);
-}
-
 } // namespace
 
-BillOutcome guardSourcedHeader(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
-                               const QString &vanished, const SourcedHeaderKeys *keys, const QString &keysChanged)
+BillOutcome judgeSourcedHeader(const RecordSet &rs, const QString &vanished, const SourcedHeaderKeys *keys,
+                               const QString &keysChanged)
 {
-    RecordSet rs;
-    if (BillOutcome o = lockUnfrozenHeader(
-            conn, id, billCode,
-            QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, %1 AS SourceId, BillNum").arg(sourceColumn),
-            vanished, rs);
-        !o)
+    if (rs.eof())
+        return BillOutcome::told(vanished);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
         return o;
     if (!keys)
         return BillOutcome::done();
@@ -140,14 +126,21 @@ bool receiptBatchIssued(Connection &conn, long long id)
 BillOutcome guardStoredReceipt(Connection &conn, long long id, long long rowVer, const QString &billCode,
                                const QString &vanished, const QString &settled)
 {
-    RecordSet rs;
-    if (BillOutcome o = lockUnfrozenHeader(conn, id, billCode, QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, RowVer"),
-                                           vanished, rs);
-        !o)
+    return judgeStoredReceipt(conn, id,
+                              lockStateHeader(conn, id, billCode, QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, RowVer")),
+                              rowVer, vanished, settled);
+}
+
+BillOutcome judgeStoredReceipt(Connection &conn, long long id, const RecordSet &header, long long rowVer,
+                               const QString &vanished, const QString &settled)
+{
+    if (header.eof())
+        return BillOutcome::told(vanished);
+    if (BillOutcome o = warehouseDocumentFrozen(header); !o)
         return o;
     if (receiptInSettlement(conn, id))
         return BillOutcome::told(settled);
-    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
+    if (rowVer >= 0 && header.toInt64(u"RowVer") != rowVer)
         return BillOutcome::told(kDocumentChangedMessage);
     return BillOutcome::done();
 }

@@ -54,30 +54,29 @@ inline const QString kWarehousePlanPriceMode = QStringLiteral("计划价法");
 // accounting (ChalkitupMan) that `header` (a row holding those columns)
 // shows, as the refusal of an edit or delete; done when none.
 BillOutcome warehouseDocumentFrozen(const RecordSet &header);
-// The stored header of a document filled from a source (its bill code's
-// `sourceColumn`, this file's callers' fixed column names), locked and
-// checked: `vanished` when gone, then frozen; with `keys` (a save) also the
-// row version it was loaded with and the fields a saved document keeps
-// (warehouse, source, number), `keysChanged` when one differs.
+// The stored header of a document filled from a source, as its action
+// locked it (StockPosting::lockStoredHeader), checked: `vanished` when gone
+// (no row), then frozen; with `keys` (a save) also the row version it was
+// loaded with and the fields a saved document keeps (warehouse, source,
+// number), `keysChanged` when one differs.
 struct SourcedHeaderKeys {
     long long rowVer = -1;
     QString warehouse;
     long long sourceId = 0;
     QString number;
 };
-BillOutcome guardSourcedHeader(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
-                               const QString &vanished, const SourcedHeaderKeys *keys, const QString &keysChanged);
+BillOutcome judgeSourcedHeader(const RecordSet &header, const QString &vanished, const SourcedHeaderKeys *keys,
+                               const QString &keysChanged);
 // The same with the keys of `draft` (a save; null for none), whose source
 // is its member `sourceId`.
 template <class Draft>
-BillOutcome guardSourcedDraft(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
-                              const QString &vanished, const Draft *draft, long long Draft::*sourceId,
-                              const QString &keysChanged)
+BillOutcome judgeSourcedDraft(const RecordSet &header, const QString &vanished, const Draft *draft,
+                              long long Draft::*sourceId, const QString &keysChanged)
 {
     if (!draft)
-        return guardSourcedHeader(conn, id, billCode, sourceColumn, vanished, nullptr, keysChanged);
+        return judgeSourcedHeader(header, vanished, nullptr, keysChanged);
     const SourcedHeaderKeys keys{draft->rowVer, draft->warehouse, draft->*sourceId, draft->number};
-    return guardSourcedHeader(conn, id, billCode, sourceColumn, vanished, &keys, keysChanged);
+    return judgeSourcedHeader(header, vanished, &keys, keysChanged);
 }
 // The same read from the stored header of document `id` (no lock: the
 // window's early check); done when there is no such document.
@@ -95,6 +94,12 @@ bool receiptBatchIssued(Connection &conn, long long id);
 // settlement (`settled`), then (`rowVer` not -1) changed since the window
 // loaded it.
 BillOutcome guardStoredReceipt(Connection &conn, long long id, long long rowVer, const QString &billCode,
+                               const QString &vanished, const QString &settled);
+// The same judged on receipt `id`'s header row as its action locked it
+// (holding KFChecker, CheckFlag, ChalkitupMan and RowVer; no row: gone);
+// the settlement is asked here, after the lock, so that a link made while
+// the lock waited is seen.
+BillOutcome judgeStoredReceipt(Connection &conn, long long id, const RecordSet &header, long long rowVer,
                                const QString &vanished, const QString &settled);
 // A receipt's stored lines locked (after the stock places, in the order the
 // issues take them) and checked: none settled (`settled`), none whose batch

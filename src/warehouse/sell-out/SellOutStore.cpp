@@ -308,36 +308,48 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
 
 // ---------------------------------------------------------------- save
 
-// The header locked and its state checked; with `draft` (a save) also the
-// row version it was loaded with and the fields a saved issue keeps.
-BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft *draft)
+// The header's state checked on its locked row; with `draft` (a save) also
+// the row version it was loaded with and the fields a saved issue keeps.
+BillOutcome SellOutStore::judgeStored(const RecordSet &header, const SellOutDraft *draft)
 {
-    return guardSourcedDraft(conn_, id, kSellOutBillCode, QStringLiteral("ConsignBillID"), kWarehouseDocumentVanished,
-                             draft, &SellOutDraft::consignBillId, kKeyFieldsChanged);
+    return judgeSourcedDraft(header, kWarehouseDocumentVanished, draft, &SellOutDraft::consignBillId,
+                             kKeyFieldsChanged);
 }
 
-// The source locked (its header, the row its unaudit locks, then its lines
-// in key order) and checked under the lock: audited and of the issue's
-// colour, and every copied line still a line of it with the line's
-// material. Then what the stored lines took is given back and what the
-// draft's lines take is worked out, within what is open.
-BillOutcome SellOutStore::lockSource(const SellOutDraft &draft, const StoredDocument &stored,
-                                     DeliveryPosting &posting)
+// The source read before the save's checks decide: its header (the row its
+// unaudit locks) and then its lines in key order locked and read, and what
+// the stored lines took there given back (into `posting`).
+SellOutStore::DeliverySource SellOutStore::readSource(const SellOutDraft &draft, const StoredDocument &stored,
+                                                      DeliveryPosting &posting)
 {
     posting.lineIds.fill(0, draft.lines.size());
     posting.moved.fill(Decimal(), draft.lines.size());
+    DeliverySource source;
     if (draft.consignBillId == 0)
-        return BillOutcome::done();
+        return source;
     const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
                                                       "WHERE ConsignBillMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {draft.consignBillId});
-    if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.toInt(u"BillType") != (draft.red ? 1 : 0))
-        return BillOutcome::told(kSourceNotOpen).atField(0);
-    const QVector<DeliveryLine> lines = lockDeliveryLines(draft.consignBillId);
+    source.open = !head.eof() && !head.trimmed(u"Checker").isEmpty() && head.toInt(u"BillType") == (draft.red ? 1 : 0);
+    source.lines = lockDeliveryLines(draft.consignBillId);
     if (stored.found)
-        takeBackStored(draft.id, lines, posting);
-    return postDraftLines(draft, lines, posting);
+        takeBackStored(draft.id, source.lines, posting);
+    return source;
+}
+
+// The draft checked against its source as readSource read it: audited and
+// of the issue's colour, and every copied line still a line of it with the
+// line's material; then what the draft's lines take is worked out, within
+// what is open.
+BillOutcome SellOutStore::checkSource(const SellOutDraft &draft, const DeliverySource &source,
+                                      DeliveryPosting &posting)
+{
+    if (draft.consignBillId == 0)
+        return BillOutcome::done();
+    if (!source.open)
+        return BillOutcome::told(kSourceNotOpen).atField(0);
+    return postDraftLines(draft, source.lines, posting);
 }
 
 QVector<SellOutStore::DeliveryLine> SellOutStore::lockDeliveryLines(long long consignBillId)
@@ -498,8 +510,11 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     DeliveryPosting delivery;
     WarehouseSaveSteps steps;
     steps.sourceColumn = QStringLiteral("ConsignBillID");
-    steps.guardStored = [&] { return guardStored(draft.id, &draft); };
-    steps.lockSources = [&](const StoredDocument &stored) { return lockSource(draft, stored, delivery); };
+    DeliverySource source;
+    steps.billCode = kSellOutBillCode;
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(header, &draft); };
+    steps.readSources = [&](const StoredDocument &stored) { source = readSource(draft, stored, delivery); };
+    steps.checkSources = [&](const StoredDocument &) { return checkSource(draft, source, delivery); };
     steps.stockLines = [&] {
         return warehouseStockLines(draft.lines,
                                    [&](const SellOutLine &l, int lineNo) { return stockLineOf(l, lineNo, draft.red); });
@@ -526,7 +541,8 @@ BillOutcome SellOutStore::remove(long long id)
     StockPosting posting(conn_, sellOutRule());
     WarehouseRemoveSteps steps;
     steps.sourceColumn = QStringLiteral("ConsignBillID");
-    steps.guardStored = [&] { return guardStored(id, nullptr); };
+    steps.billCode = kSellOutBillCode;
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(header, nullptr); };
     // The delivery's header and lines locked as a save locks them, and what
     // the issue's lines added there taken back as they kept it.
     steps.lockSource = [&](long long consignBillId) {

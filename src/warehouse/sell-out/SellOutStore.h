@@ -111,8 +111,16 @@ public:
 
 private:
     BillOutcome checkLines(const SellOutDraft &draft);
-    BillOutcome guardStored(long long id, const SellOutDraft *draft);
-    BillOutcome lockSource(const SellOutDraft &draft, const StoredDocument &stored, DeliveryPosting &posting);
+    // A save's delivery as read under its locks: open (audited, of the
+    // issue's colour) and its lines.
+    struct DeliverySource {
+        bool open = false;
+        QVector<DeliveryLine> lines;
+    };
+
+    BillOutcome judgeStored(const RecordSet &header, const SellOutDraft *draft);
+    DeliverySource readSource(const SellOutDraft &draft, const StoredDocument &stored, DeliveryPosting &posting);
+    BillOutcome checkSource(const SellOutDraft &draft, const DeliverySource &source, DeliveryPosting &posting);
     QVector<DeliveryLine> lockDeliveryLines(long long consignBillId);
     void takeBackStored(long long id, const QVector<DeliveryLine> &lines, DeliveryPosting &posting);
     BillOutcome postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,

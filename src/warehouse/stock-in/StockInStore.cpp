@@ -301,12 +301,11 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
 
 // ---------------------------------------------------------------- guards under the locks
 
-// The header locked and its state checked; `rowVer` -1 skips the check of
-// what the window loaded.
-BillOutcome StockInStore::guardStored(long long id, long long rowVer)
+// The header's state checked on its locked row; `rowVer` -1 skips the
+// check of what the window loaded.
+BillOutcome StockInStore::judgeStored(long long id, long long rowVer, const RecordSet &header)
 {
-    return guardStoredReceipt(conn_, id, rowVer, kStockInBillCode, kWarehouseDocumentVanished,
-                              kStockInSettledMessage);
+    return judgeStoredReceipt(conn_, id, header, rowVer, kWarehouseDocumentVanished, kStockInSettledMessage);
 }
 
 // The stored lines locked (after the stock places, in the order the issues
@@ -345,35 +344,63 @@ StockInStore::NoticeLines StockInStore::readNoticeLines(long long noticeId)
 }
 
 // The notice's header locked (the row its unaudit and its save lock before
-// they touch its lines) and checked: audited, of the receipt's colour, and
-// holding every material of `draft` on the line each line names (none: a
-// reversal only locks it); a line of `draft` typed by hand gets its notice
-// line. The lines are read here under the header's lock, into `lines`; their
-// own row locks are taken with the posting's (lockNoticeLines).
-BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft *draft, NoticeLines *lines)
+// they touch its lines) and read; none for no notice.
+StockInStore::NoticeHeader StockInStore::lockNotice(long long noticeId)
 {
+    NoticeHeader h;
     if (noticeId == 0)
-        return BillOutcome::done();
+        return h;
     const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillCode, PurReciptNum FROM Cg_PurReciptMain "
                                                       "WHERE PurReciptMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {noticeId});
-    if (!draft)
+    if (head.eof())
+        return h;
+    h.found = true;
+    h.audited = !head.trimmed(u"Checker").isEmpty();
+    h.billCode = head.trimmed(u"BillCode");
+    h.number = head.trimmed(u"PurReciptNum");
+    return h;
+}
+
+// What the save checks the draft against, read before its checks decide:
+// the notices the stored receipt and the draft count against locked in id
+// order (the stored one is reversed), with the draft's header and lines
+// (into `lines`) read under its header's lock; their lines' own row locks
+// are taken with the posting's (lockNoticeLines).
+StockInStore::NoticeHeader StockInStore::readNotices(const StoredDocument &stored, long long noticeId,
+                                                     NoticeLines &lines)
+{
+    if (stored.sourceId != 0 && stored.sourceId < noticeId)
+        lockNotice(stored.sourceId);
+    const NoticeHeader head = lockNotice(noticeId);
+    if (head.found)
+        lines = readNoticeLines(noticeId);
+    if (stored.sourceId != 0 && stored.sourceId > noticeId)
+        lockNotice(stored.sourceId);
+    return head;
+}
+
+// The draft checked against its notice as readNotices read it: audited, of
+// the receipt's colour, and holding every material of the draft on the line
+// each line names; a line typed by hand gets its notice line.
+BillOutcome StockInStore::checkNotice(const NoticeHeader &head, const NoticeLines &lines, StockInDraft &draft)
+{
+    if (draft.noticeId == 0)
         return BillOutcome::done();
-    if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(red))
+    if (!head.found || !head.audited || head.billCode != noticeCodeFor(draft.red))
         return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
-    draft->noticeNum = head.trimmed(u"PurReciptNum"); // the number stored is the notice's own
-    *lines = readNoticeLines(noticeId);
-    const std::map<long long, QString> &materialOf = lines->materialOf;
-    for (int i = 0; i < draft->lines.size(); ++i) {
-        StockInLine &l = draft->lines[i];
+    draft.noticeNum = head.number; // the number stored is the notice's own
+    const std::map<long long, QString> &materialOf = lines.materialOf;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        StockInLine &l = draft.lines[i];
         const QString material = l.material.trimmed().toUpper();
         const auto own = materialOf.find(l.noticeSubId);
         bool onNotice = own != materialOf.end() && own->second == material;
         // A line typed by hand counts on the notice's first line of its
         // material, and keeps that line so that its reversal finds it.
         if (l.noticeSubId == 0) {
-            l.noticeSubId = lines->lineFor(0, material);
+            l.noticeSubId = lines.lineFor(0, material);
             onNotice = l.noticeSubId != 0;
         }
         if (!onNotice)
@@ -531,18 +558,12 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     NoticeLines noticeLines; // the draft's notice, read once under its header's lock
     StoredDocument stored;   // as the transaction read it
     steps.sourceColumn = QStringLiteral("ReceiptID");
-    steps.guardStored = [&] { return guardStored(draft.id, draft.rowVer); };
+    NoticeHeader notice;     // the draft's notice's header, as read with its lines
+    steps.billCode = kStockInBillCode;
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(draft.id, draft.rowVer, header); };
     steps.guardLines = [&](long long id) { return guardLines(id); };
-    steps.lockSources = [&](const StoredDocument &s) {
-        // Notices in id order: the stored one (reversed) and the draft's.
-        if (s.sourceId != 0 && s.sourceId < draft.noticeId)
-            lockNotice(s.sourceId, draft.red, nullptr, nullptr);
-        if (BillOutcome o = lockNotice(next.noticeId, next.red, &next, &noticeLines); !o)
-            return o;
-        if (s.sourceId != 0 && s.sourceId > draft.noticeId)
-            lockNotice(s.sourceId, draft.red, nullptr, nullptr);
-        return BillOutcome::done();
-    };
+    steps.readSources = [&](const StoredDocument &s) { notice = readNotices(s, next.noticeId, noticeLines); };
+    steps.checkSources = [&](const StoredDocument &) { return checkNotice(notice, noticeLines, next); };
     QVector<StockLine> posted;
     steps.stockLines = [&] {
         // What each line adds to its notice line is converted once, here,
@@ -588,7 +609,8 @@ BillOutcome StockInStore::remove(long long id)
     WarehouseRemoveSteps steps;
     StoredDocument stored; // as the transaction read it
     steps.sourceColumn = QStringLiteral("ReceiptID");
-    steps.guardStored = [&] { return guardStored(id, -1); };
+    steps.billCode = kStockInBillCode;
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(id, -1, header); };
     steps.guardLines = [&](long long storedId) {
         if (BillOutcome o = guardLines(storedId); !o)
             return o;
@@ -596,7 +618,7 @@ BillOutcome StockInStore::remove(long long id)
         moveNoticeLines(stored, storedNoticeLines(stored, 0, {}), 0, {});
         return BillOutcome::done();
     };
-    steps.lockSource = [&](long long noticeId) { lockNotice(noticeId, false, nullptr, nullptr); };
+    steps.lockSource = [&](long long noticeId) { lockNotice(noticeId); };
     steps.lockSourceLines = [&](const StoredDocument &s) {
         stored = s;
         lockNoticeLines(s, StockInDraft{});

@@ -154,11 +154,21 @@ private:
         long long lineFor(long long line, const QString &material) const;
     };
 
+    // A notice's header as its lock read it.
+    struct NoticeHeader {
+        bool found = false;
+        bool audited = false;
+        QString billCode;
+        QString number;
+    };
+
     BillOutcome checkLines(const StockInDraft &draft);
-    BillOutcome guardStored(long long id, long long rowVer);
+    BillOutcome judgeStored(long long id, long long rowVer, const RecordSet &header);
     BillOutcome guardLines(long long id);
     NoticeLines readNoticeLines(long long noticeId);
-    BillOutcome lockNotice(long long noticeId, bool red, StockInDraft *draft, NoticeLines *lines);
+    NoticeHeader lockNotice(long long noticeId);
+    NoticeHeader readNotices(const StoredDocument &stored, long long noticeId, NoticeLines &lines);
+    BillOutcome checkNotice(const NoticeHeader &head, const NoticeLines &lines, StockInDraft &draft);
     void lockNoticeLines(const StoredDocument &stored, const StockInDraft &next);
     Decimal onNotice(const StockLine &l, const NoticeLines &lines);
     NoticeLines storedNoticeLines(const StoredDocument &stored, long long noticeId, const NoticeLines &lines);
