@@ -256,11 +256,16 @@ BillOutcome invoiceFailure(const std::exception &e, const QString &otherwise)
     return BillOutcome::refused(otherwise, IconStop);
 }
 
-std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
-                                           const QVector<InvoiceSource> &sources)
-{
+// The links a save's sources stand for, and the rows they lock.
+struct LockedInvoiceSources {
     QVector<Link> links;
-    links.reserve(sources.size());
+    LockedSources locked;
+};
+
+std::shared_ptr<const LockedInvoiceSources> lockInvoiceSources(Connection &conn, const QVector<InvoiceSource> &sources)
+{
+    auto rows = std::make_shared<LockedInvoiceSources>();
+    rows->links.reserve(sources.size());
     for (const InvoiceSource &s : sources) {
         Link l;
         l.consignId = s.consignId;
@@ -268,17 +273,30 @@ std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &
         l.consignCode = s.consignCode;
         l.wareCode = s.wareCode.trimmed();
         l.quantity = s.quantity;
-        links.append(l);
+        rows->links.append(l);
     }
-    const std::optional<SourceRefusal> r = refusalOfSources(links, lockSources(conn, links), kind.red());
+    rows->locked = lockSources(conn, rows->links);
+    return rows;
+}
+
+std::optional<QString> judgeInvoiceSources(Connection &conn, const InvoiceKind &kind,
+                                           const LockedInvoiceSources &sources)
+{
+    const std::optional<SourceRefusal> r = refusalOfSources(sources.links, sources.locked, kind.red());
     if (!r)
         return std::nullopt;
     // Only a refusal names its material.
-    Link &l = links[r->link];
+    Link l = sources.links.at(r->link);
     l.wareName = conn.scalar(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = ?"), {l.wareCode})
                      .toString()
                      .trimmed();
     return refusalText(l, *r, kind.red());
+}
+
+std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
+                                           const QVector<InvoiceSource> &sources)
+{
+    return judgeInvoiceSources(conn, kind, *lockInvoiceSources(conn, sources));
 }
 
 InvoicePosting::InvoicePosting(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)

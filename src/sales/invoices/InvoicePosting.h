@@ -2,6 +2,7 @@
 #include "sales/invoices/Invoice.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace ly {
@@ -36,6 +37,14 @@ class Connection;
 // pass, else the refusal.
 std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
                                            const QVector<InvoiceSource> &sources);
+
+// The same in two steps, for a save that reads everything it judges before
+// it judges any of it: the sources locked and read (nothing when there are
+// none), then judged on what was read.
+struct LockedInvoiceSources;
+std::shared_ptr<const LockedInvoiceSources> lockInvoiceSources(Connection &conn, const QVector<InvoiceSource> &sources);
+std::optional<QString> judgeInvoiceSources(Connection &conn, const InvoiceKind &kind,
+                                           const LockedInvoiceSources &sources);
 
 // What an invoice's save, delete, audit, unaudit or void that failed with
 // `e` (its transaction rolled back) tells: try again when the database was

@@ -109,23 +109,6 @@ BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
     return BillOutcome::done();
 }
 
-// The delivery (return) headers and lines the invoice's lines were picked
-// from, locked in key order inside the save and checked there: still
-// audited, each line still of its material (a red kind's returns also with
-// what the invoice takes left), so that no invoice is stored against a
-// source whose unaudit or edit went on meanwhile.
-BillOutcome InvoiceStore::checkSources(const InvoiceDraft &draft)
-{
-    QVector<InvoiceSource> sources;
-    for (const InvoiceLine &l : draft.lines)
-        sources += l.sources;
-    if (sources.isEmpty())
-        return BillOutcome::done();
-    if (const std::optional<QString> refusal = lockAndCheckSources(conn_, kind_, sources))
-        return BillOutcome::told(*refusal);
-    return BillOutcome::done();
-}
-
 // ---------------------------------------------------------------- save
 
 namespace {
@@ -197,11 +180,126 @@ void dropLines(Connection &conn, long long id)
     conn.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
 }
 
-// The sales period of the date may have been closed since it was checked;
-// an edit guards the stored invoice's period first, under its lock.
-BillOutcome guardInvoicePeriod(Connection &conn, const PeriodResult &period)
+// What a save judges inside its transaction, read before any of it is
+// judged, each row once and in the lock order: the calendar rows, the stored
+// invoice's header, the customer's account, then the sources. The checks
+// then decide on rows read already instead of reading them again.
+struct InvoiceSaveRows {
+    // An edit's stored invoice under its lock (false: gone), whether it is
+    // audited or voided, and the calendar row of the period it is booked in.
+    bool stored = false;
+    bool storedAudited = false;
+    LockedPeriod storedPeriod;
+    // The calendar row of the period the invoice date books into now.
+    LockedPeriod newPeriod;
+    QString arAccount;
+    // The delivery (return) rows the lines were picked from, locked; null
+    // when no line names one.
+    std::shared_ptr<const LockedInvoiceSources> sources;
+};
+
+// The stored invoice's calendar row. On PostgreSQL the edit's first
+// statement locked it with the invoice's booking and read its flag as
+// locked, so it is taken from there; elsewhere it is read under its lock as
+// the stored period's guard reads it (by its key, or by the date of an
+// invoice stored without one).
+LockedPeriod storedPeriodRow(Connection &conn, const DocumentBooking &first, const StoredSalesPeriod &booked)
 {
-    return guardSalesPeriod(conn, period.year, period.period).atField(0);
+    if (const std::optional<LockedPeriod> held =
+            heldPeriod(first, CloseModule::Sales, booked.year, booked.period, booked.date))
+        return *held;
+    return booked.year != 0 ? lockPeriod(conn, CloseModule::Sales, booked.year, booked.period)
+                            : lockPeriodOfDate(conn, CloseModule::Sales, booked.date);
+}
+
+// The calendar row of the period the save books into, as the check before
+// the transaction found it. An edit's first statement on PostgreSQL
+// (`first`) locked it by its key beside the stored one, so a row that
+// statement did not lock is none the calendar holds; a new invoice, and any
+// save on SQLite, reads it under its lock as the sales period guard does.
+LockedPeriod newPeriodRow(Connection &conn, const DocumentBooking *first, const PeriodResult &period)
+{
+    if (first && first->read && first->found && period.year != 0) {
+        LockedPeriod p;
+        for (const HeldCalendarRow &r : first->held)
+            if (r.year == period.year && r.period == period.period) {
+                p.found = true;
+                p.year = period.year;
+                p.period = period.period;
+                p.closed = r.salesClosed;
+            }
+        return p;
+    }
+    return lockPeriod(conn, CloseModule::Sales, period.year, period.period);
+}
+
+// The stored invoice, after the calendar rows its first statement locked:
+// its header under its lock, which must still show the booking locked first
+// (else the save rolls back), then its period's row. False when it is gone.
+bool lockStoredInvoice(Connection &conn, const DocumentBooking &first, long long id, InvoiceSaveRows &rows)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return false;
+    rows.stored = true;
+    const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"InvoiceDate");
+    requireSameBooking(first, booked.booking());
+    rows.storedPeriod = storedPeriodRow(conn, first, booked);
+    rows.storedAudited = !rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty();
+    return true;
+}
+
+// The customer's receivable account, which the header keeps, then the
+// sources of every line locked in key order after the invoice's header (an
+// unaudit of a delivery waits for this commit and then finds the invoice).
+void readCustomerAndSources(Connection &conn, const InvoiceDraft &draft, InvoiceSaveRows &rows)
+{
+    rows.arAccount = CustomerArAccount(conn, draft.header.customerCode.trimmed(), AccountKind::Main);
+    QVector<InvoiceSource> sources;
+    for (const InvoiceLine &l : draft.lines)
+        sources += l.sources;
+    if (!sources.isEmpty())
+        rows.sources = lockInvoiceSources(conn, sources);
+}
+
+// The stored invoice as the edit found it, in the order it has always been
+// told: gone, booked in a closed sales period, audited or voided. A period
+// the calendar does not hold is no closed one.
+BillOutcome judgeStoredInvoice(const InvoiceSaveRows &rows)
+{
+    if (!rows.stored)
+        return BillOutcome::told(kInvoiceVanished);
+    if (rows.storedPeriod.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage);
+    if (rows.storedAudited)
+        return BillOutcome::told(kInvoiceAuditedNoChange);
+    return BillOutcome::done();
+}
+
+// The sales period of the date may have been closed since it was checked
+// before the transaction; its refusal points at the date.
+BillOutcome judgeNewPeriod(const LockedPeriod &p)
+{
+    if (!p.found)
+        return BillOutcome::refused(kSalesPeriodMissingMessage).atField(0);
+    if (p.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage).atField(0);
+    return BillOutcome::done();
+}
+
+// The sources still audited and of their lines' materials (a red kind's
+// returns also with what the invoice takes left), so that no invoice is
+// stored against a source whose unaudit or edit went on meanwhile.
+BillOutcome judgeSources(Connection &conn, const InvoiceKind &kind, const InvoiceSaveRows &rows)
+{
+    if (!rows.sources)
+        return BillOutcome::done();
+    if (const std::optional<QString> refusal = judgeInvoiceSources(conn, kind, *rows.sources))
+        return BillOutcome::told(*refusal);
+    return BillOutcome::done();
 }
 
 } // namespace
@@ -250,42 +348,56 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
     return BillOutcome::done(kind_.savedText + number);
 }
 
-// An edit: the stored invoice locked and still unaudited, then its header
+// One pass down. Read, in the lock order: the calendar rows of the
+// invoice's stored period and of its new one with its booking, in one
+// statement on PostgreSQL; the header under its lock and its period's row;
+// the customer's account; the sources. Then every check on what was read, in
+// the order the operator has always been told them; then the header
 // rewritten (with the row version its editor loaded) and its lines and
 // links dropped.
 BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header)
 {
     const long long id = draft.id;
-    // The stored period and the new one before the invoice, in one order.
     const DocumentBooking first =
         lockDocumentBooking(conn_, kInvoiceBooking, id, {WantedPeriod{period.year, period.period, {}}});
-    if (BillOutcome o = lockUnaudited(conn_, id, &first); !o)
+    InvoiceSaveRows rows;
+    if (!lockStoredInvoice(conn_, first, id, rows))
+        return judgeStoredInvoice(rows);
+    rows.newPeriod = newPeriodRow(conn_, &first, period);
+    readCustomerAndSources(conn_, draft, rows);
+
+    if (BillOutcome o = judgeStoredInvoice(rows); !o)
         return o;
-    if (BillOutcome o = guardInvoicePeriod(conn_, period); !o)
+    if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
         return o;
-    header.insert(QStringLiteral("ArAccCode"),
-                  CustomerArAccount(conn_, draft.header.customerCode.trimmed(), AccountKind::Main));
+    if (BillOutcome o = judgeSources(conn_, kind_, rows); !o)
+        return o;
+
+    header.insert(QStringLiteral("ArAccCode"), rows.arAccount);
     // The VAT invoice number is the printed one's: fixed once saved.
     header.remove(QStringLiteral("InvoiceCodeZy"));
-    if (BillOutcome o = checkSources(draft); !o)
-        return o;
     conn_.updateRow(QStringLiteral("Xs_InvoiceBillMain"), {{QStringLiteral("InvoiceBillMainID"), id}}, header,
                     draft.rowVer);
     dropLines(conn_, id);
     return BillOutcome::done();
 }
 
-// A new invoice takes its number and id, into `id` and `number`, once its
-// sources are locked.
+// One pass down: the period's row, the customer's account and the sources
+// read, then judged, then the header written. A new invoice takes its number
+// and id, into `id` and `number`, once its sources are locked.
 BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header,
                                        long long &id, QString &number)
 {
-    if (BillOutcome o = guardInvoicePeriod(conn_, period); !o)
+    InvoiceSaveRows rows;
+    rows.newPeriod = newPeriodRow(conn_, nullptr, period);
+    readCustomerAndSources(conn_, draft, rows);
+
+    if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
         return o;
-    header.insert(QStringLiteral("ArAccCode"),
-                  CustomerArAccount(conn_, draft.header.customerCode.trimmed(), AccountKind::Main));
-    if (BillOutcome o = checkSources(draft); !o)
+    if (BillOutcome o = judgeSources(conn_, kind_, rows); !o)
         return o;
+
+    header.insert(QStringLiteral("ArAccCode"), rows.arAccount);
     // A typed value the header cannot hold fails before the counters.
     requireRowFits(conn_, QStringLiteral("Xs_InvoiceBillMain"), header);
     const NewBill taken = takeNewBill(conn_, kind_.billCode);

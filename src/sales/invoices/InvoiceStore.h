@@ -40,7 +40,6 @@ public:
 private:
     BillOutcome check(const InvoiceDraft &draft) const;
     QHash<QString, QStringList> materialRows(const InvoiceDraft &draft, const QString &select) const;
-    BillOutcome checkSources(const InvoiceDraft &draft);
     BillOutcome rewriteHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header);
     BillOutcome insertHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header, long long &id,
                              QString &number);
