@@ -86,8 +86,47 @@ BillOutcome ConsignBillStore::checkSalesDate(const QString &dateText, PeriodResu
 
 // ---------------------------------------------------------------- save
 
+namespace {
+
+// The calendar row of the period the save books into (`year`, `period`, as
+// the check before the transaction found it). An edit's first statement on
+// PostgreSQL (`first`) locked it by its key beside the stored one and read
+// its flag as locked, so a row that statement did not lock is none the
+// calendar holds; a new document, and any save on SQLite, reads it under
+// its lock as the sales period guard does.
+LockedPeriod readNewPeriod(Connection &conn, const DocumentBooking &first, int year, int period)
+{
+    if (first.read && first.found && year != 0) {
+        LockedPeriod p;
+        for (const HeldCalendarRow &r : first.held)
+            if (r.year == year && r.period == period) {
+                p.found = true;
+                p.year = year;
+                p.period = period;
+                p.closed = r.salesClosed;
+            }
+        return p;
+    }
+    return lockPeriod(conn, CloseModule::Sales, year, period);
+}
+
+// The calendar row a stored header's booking goes by: taken from the rows
+// the edit's first statement locked (PostgreSQL), else read under its lock
+// as the stored period's guard reads it (by its key, or by the date of a
+// document stored without one).
+LockedPeriod storedPeriodRow(Connection &conn, const DocumentBooking &first, const StoredSalesPeriod &booked)
+{
+    if (const std::optional<LockedPeriod> held =
+            heldPeriod(first, CloseModule::Sales, booked.year, booked.period, booked.date))
+        return *held;
+    return booked.year != 0 ? lockPeriod(conn, CloseModule::Sales, booked.year, booked.period)
+                            : lockPeriodOfDate(conn, CloseModule::Sales, booked.date);
+}
+
+} // namespace
+
 BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long &id, long long &version,
-                                                const std::function<BillOutcome()> &writeHeader,
+                                                const std::function<BillOutcome(const LockedPeriod &)> &writeHeader,
                                                 const std::function<void(int &)> &writeLines)
 {
     int lineNo = 0;
@@ -95,14 +134,11 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
     try {
         Transaction t(conn_);
         // An edit's stored period and the new one before the header, in one
-        // order; the stored one is guarded under the header's lock.
+        // order; the stored one is judged once the header is read.
         lockedFirst_ = id != 0 ? lockDocumentBooking(conn_, consignBooking(), id, {WantedPeriod{year, period, {}}})
                                : DocumentBooking{};
-        // The sales period of the date may have been closed since it was
-        // checked.
-        if (BillOutcome o = guardSalesPeriod(conn_, year, period); !o)
-            return o.atField(fields_.date);
-        if (BillOutcome o = writeHeader(); !o)
+        const LockedPeriod newPeriod = readNewPeriod(conn_, lockedFirst_, year, period);
+        if (BillOutcome o = writeHeader(newPeriod); !o)
             return o;
         writingLines = true;
         writeLines(lineNo);
@@ -112,6 +148,15 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
     } catch (const std::exception &e) {
         return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
     }
+    return BillOutcome::done();
+}
+
+BillOutcome ConsignBillStore::judgeNewPeriod(const LockedPeriod &p) const
+{
+    if (!p.found)
+        return BillOutcome::refused(kSalesPeriodMissingMessage).atField(fields_.date);
+    if (p.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage).atField(fields_.date);
     return BillOutcome::done();
 }
 
@@ -128,22 +173,33 @@ BillOutcome ConsignBillStore::guardStoredPeriod(const RecordSet &header) const
     return guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(header, u"ConsignDate"));
 }
 
-BillOutcome ConsignBillStore::lockUnauditedForEdit(long long id, long long rowVersion, int billType,
-                                                   const QString &columns, const QString &vanished,
-                                                   const QString &audited, RecordSet &row)
+bool ConsignBillStore::lockStoredForEdit(long long id, long long rowVersion, int billType, const QString &columns,
+                                         StoredForEdit &stored)
 {
-    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, rowVersion))
+    stored.claimed = claimRowVersion(conn_, kHeaderTable, kIdColumn, id, rowVersion);
+    if (!stored.claimed)
+        return false;
+    stored.row = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, ") + kStoredPeriodColumns +
+                                 columns + QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                                 conn_.dialect().forUpdate(),
+                             {id});
+    stored.found = stored.row.recordCount() > 0 && (billType < 0 || stored.row.toInt(u"BillType") == billType);
+    if (!stored.found)
+        return false;
+    const StoredSalesPeriod booked = StoredSalesPeriod::of(stored.row, u"ConsignDate");
+    requireSameBooking(lockedFirst_, booked.booking());
+    stored.period = storedPeriodRow(conn_, lockedFirst_, booked);
+    return true;
+}
+
+BillOutcome ConsignBillStore::judgeStoredForEdit(const StoredForEdit &stored, const QString &vanished,
+                                                 const QString &audited)
+{
+    if (!stored.claimed || !stored.found)
         return BillOutcome::told(vanished);
-    row = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, ") + kStoredPeriodColumns + columns +
-                          QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
-                          conn_.dialect().forUpdate(),
-                      {id});
-    if (row.recordCount() == 0 || (billType >= 0 && row.toInt(u"BillType") != billType))
-        return BillOutcome::told(vanished);
-    requireSameBooking(lockedFirst_, StoredSalesPeriod::of(row, u"ConsignDate").booking());
-    if (BillOutcome o = guardStoredPeriod(row); !o)
-        return o;
-    if (!row.trimmed(u"Checker").isEmpty())
+    if (stored.period.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage);
+    if (!stored.row.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(audited);
     return BillOutcome::done();
 }

@@ -204,23 +204,42 @@ protected:
 
     // The writing steps of a save in one transaction: the sales periods
     // locked first (a stored document's and the new one, `year`/`period`,
-    // in one statement), the new one still open, `writeHeader` (locks, reads
-    // again, checks and writes the header row; sets `id`), `writeLines`
-    // (counts the lines it writes in its argument), then the row version
-    // the save leaves. A failure rolls back and names the line being
-    // written.
+    // in one statement), the new one's calendar row read (readNewPeriod),
+    // `writeHeader` given that row (reads the header and its sources under
+    // their locks, judges them and the new period, and writes the header
+    // row; sets `id`), `writeLines` (counts the lines it writes in its
+    // argument), then the row version the save leaves. A failure rolls back
+    // and names the line being written.
     BillOutcome saveInTransaction(int year, int period, long long &id, long long &version,
-                                  const std::function<BillOutcome()> &writeHeader,
+                                  const std::function<BillOutcome(const LockedPeriod &)> &writeHeader,
                                   const std::function<void(int &)> &writeLines);
 
+    // The sales period of the date may have been closed since it was checked
+    // before the transaction: its refusal, pointing at the date. Told before
+    // anything about the stored header, as it always was.
+    BillOutcome judgeNewPeriod(const LockedPeriod &p) const;
+
+    // What an edit reads of its stored header inside the save's transaction.
+    struct StoredForEdit {
+        bool claimed = false; // the version its editor loaded was still the stored one
+        bool found = false;   // the row is there, of the bill type asked
+        RecordSet row;        // Checker, BillType, its booking and the columns asked
+        LockedPeriod period;  // the calendar row the stored booking goes by
+    };
     // Inside the save's transaction: claims the header row with the version
     // its editor loaded, locks it and reads it again (`columns` besides
     // Checker and BillType), its booking still the one saveInTransaction
-    // locked first; refuses with `vanished` when it is gone or not of
-    // `billType` (-1: of any type), with the sales period guard's message
-    // when it is booked in a closed period, with `audited` when it is audited.
-    BillOutcome lockUnauditedForEdit(long long id, long long rowVersion, int billType, const QString &columns,
-                                     const QString &vanished, const QString &audited, RecordSet &row);
+    // locked first, and the calendar row of that booking. Nothing is judged;
+    // true when the claim held and the row is there, of `billType` (-1: of
+    // any type), so that its sources may be read.
+    bool lockStoredForEdit(long long id, long long rowVersion, int billType, const QString &columns,
+                           StoredForEdit &stored);
+    // The stored header as lockStoredForEdit found it, in the order it has
+    // always been told: `vanished` when gone or not of the type, the sales
+    // period guard's message when booked in a closed period, `audited` when
+    // audited.
+    static BillOutcome judgeStoredForEdit(const StoredForEdit &stored, const QString &vanished,
+                                          const QString &audited);
     // Inside the save's transaction: the edited header written, its lines gone.
     void rewriteHeader(long long id, const QVariantMap &header);
     // Inside the save's transaction: the number and the record id of a new

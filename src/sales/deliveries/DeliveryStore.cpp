@@ -267,32 +267,42 @@ BillOutcome DeliveryStore::checkSourceOrder(const DeliveryDraft &draft) const
     return BillOutcome::done();
 }
 
-BillOutcome DeliveryStore::lockSourceOrder(long long orderId, bool newDelivery, const DeliveryDraft &draft)
+// The source order read under its locks for the save to judge: the header
+// first (the order's unaudit, edit and close take the same lock, so none of
+// them can pass between this read and the commit), then, when a line was
+// filled from it, its lines in key order.
+void DeliveryStore::readSourceOrder(long long orderId, const DeliveryDraft &draft, SourceOrderRows &rows)
 {
-    bool linked = false;
-    for (const DeliveryLine &l : draft.lines)
-        linked = linked || l.orderSubId != 0;
-    if (orderId == 0) {
-        if (linked)
-            return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
-        return BillOutcome::done();
-    }
-    // The header first: the order's unaudit, edit and close take the same
-    // lock, so none of them can pass between this check and the commit.
-    const std::optional<SalesOrderState> state = lockSalesOrder(conn_, orderId);
-    if (!state)
-        return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
-    if (newDelivery && !state->auditedAndOpen())
-        return BillOutcome::told(kDeliveryOrderClosed).atField(DlvOrder);
-    if (!linked)
-        return BillOutcome::done();
+    rows.orderId = orderId;
+    rows.linked = std::any_of(draft.lines.cbegin(), draft.lines.cend(),
+                              [](const DeliveryLine &l) { return l.orderSubId != 0; });
+    if (orderId == 0)
+        return;
+    rows.order = lockSalesOrder(conn_, orderId);
+    if (!rows.order || !rows.linked)
+        return;
     RecordSet rs = conn_.query(QStringLiteral("SELECT OrderBillSubId, WareCode FROM XS_OrderBillSub "
                                               "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
                                    conn_.dialect().forUpdate(),
                                {orderId});
-    QHash<long long, QString> materialOf;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        materialOf.insert(rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"WareCode"));
+        rows.materialOf.insert(rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"WareCode"));
+}
+
+BillOutcome DeliveryStore::judgeSourceOrder(const SourceOrderRows &rows, bool newDelivery,
+                                            const DeliveryDraft &draft) const
+{
+    if (rows.orderId == 0) {
+        if (rows.linked)
+            return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
+        return BillOutcome::done();
+    }
+    if (!rows.order)
+        return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
+    if (newDelivery && !rows.order->auditedAndOpen())
+        return BillOutcome::told(kDeliveryOrderClosed).atField(DlvOrder);
+    if (!rows.linked)
+        return BillOutcome::done();
     // An order edited and audited again since the fill has renumbered its
     // lines: a line that no longer finds its material there is refused
     // rather than posted onto another material.
@@ -301,8 +311,9 @@ BillOutcome DeliveryStore::lockSourceOrder(long long orderId, bool newDelivery, 
         ++n;
         if (l.orderSubId == 0)
             continue;
-        const auto found = materialOf.constFind(l.orderSubId);
-        if (found == materialOf.constEnd() || found->compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
+        const auto found = rows.materialOf.constFind(l.orderSubId);
+        if (found == rows.materialOf.constEnd() ||
+            found->compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
             return BillOutcome::refused(lineMessage(n, kOrderLineChanged)).atCell(n, QStringLiteral("001"));
     }
     return BillOutcome::done();
@@ -430,24 +441,35 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
     long long id = draft.id;
     QString number = text(DlvCode);
     long long version = -1;
-    const auto writeHeader = [&]() -> BillOutcome {
+    // One pass down: read under the locks (the stored header, then its
+    // source order), judge in the order the operator has always been told
+    // (the new period first), then write.
+    const auto writeHeader = [&](const LockedPeriod &newPeriod) -> BillOutcome {
         if (mode == DeliverySaveMode::Edit) {
-            RecordSet rs;
-            if (BillOutcome o = lockUnauditedForEdit(id, draft.rowVersion, kAnyBillType,
-                                                     QStringLiteral(", OrderBillMainID"), kDeliveryVanished,
-                                                     kDeliveryAuditedNoChange, rs);
-                !o)
+            StoredForEdit stored;
+            SourceOrderRows source;
+            if (lockStoredForEdit(id, draft.rowVersion, kAnyBillType, QStringLiteral(", OrderBillMainID"), stored))
+                readSourceOrder(stored.row.toInt64(u"OrderBillMainID"), draft, source);
+            if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
                 return o;
-            if (BillOutcome o = lockSourceOrder(rs.toInt64(u"OrderBillMainID"), false, draft); !o)
+            if (BillOutcome o = judgeStoredForEdit(stored, kDeliveryVanished, kDeliveryAuditedNoChange); !o)
+                return o;
+            if (BillOutcome o = judgeSourceOrder(source, false, draft); !o)
                 return o;
             rewriteHeader(id, header);
             return BillOutcome::done();
         }
-        if (BillOutcome o = lockSourceOrder(sourceOrderId(draft), true, draft); !o)
+        // The order's id read once: the judging and the header both take it.
+        const long long orderId = sourceOrderId(draft);
+        SourceOrderRows source;
+        readSourceOrder(orderId, draft, source);
+        if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
+            return o;
+        if (BillOutcome o = judgeSourceOrder(source, true, draft); !o)
             return o;
         takeNumberAndId(kDeliveryBillCode, header, number, id);
         header.insert(QStringLiteral("returnsource"), id);
-        header.insert(QStringLiteral("OrderBillMainID"), sourceOrderId(draft));
+        header.insert(QStringLiteral("OrderBillMainID"), orderId);
         header.insert(QStringLiteral("OrderCode"), text(DlvOrder));
         header.insert(QStringLiteral("PreFlag"), mode == DeliverySaveMode::Opening ? 1 : 0);
         insertHeader(header, id, number);

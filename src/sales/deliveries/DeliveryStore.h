@@ -2,7 +2,9 @@
 #include "sales/deliveries/ConsignBillStore.h"
 #include "sales/deliveries/Delivery.h"
 #include "sales/orders/SalesOrderStore.h"
+#include "sales/orders/SalesOrderTotals.h"
 
+#include <QHash>
 #include <functional>
 #include <optional>
 
@@ -77,10 +79,19 @@ private:
     BillOutcome checkAndWrite(DeliveryDraft &draft, DeliverySaveMode mode, const SalesOrderSaveRules &rules,
                               const std::function<bool(DeliveryDraft &)> &headerFieldChecks);
     BillOutcome checkSourceOrder(const DeliveryDraft &draft) const;
-    // Inside the save's transaction: the source order's header and lines
-    // locked, the order of a new delivery still audited and open, and every
-    // line filled from an order line still finding its material there.
-    BillOutcome lockSourceOrder(long long orderId, bool newDelivery, const DeliveryDraft &draft);
+    // What the save judges of its source order, read inside its
+    // transaction after the delivery's header.
+    struct SourceOrderRows {
+        long long orderId = 0;
+        bool linked = false; // a line was filled from an order line
+        std::optional<SalesOrderState> order; // its header under its lock; nullopt: gone
+        QHash<long long, QString> materialOf; // its lines' materials by line id, when linked
+    };
+    // Inside the save's transaction: the source order's header and lines locked and read.
+    void readSourceOrder(long long orderId, const DeliveryDraft &draft, SourceOrderRows &rows);
+    // The order there, the order of a new delivery still audited and open,
+    // and every line filled from an order line still finding its material there.
+    BillOutcome judgeSourceOrder(const SourceOrderRows &rows, bool newDelivery, const DeliveryDraft &draft) const;
     long long sourceOrderId(const DeliveryDraft &draft) const;
     BillOutcome checkHeader(const DeliveryDraft &draft, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome write(DeliveryDraft &draft, DeliverySaveMode mode, int year, int period, bool kdflag);

@@ -137,38 +137,32 @@ BillOutcome ReturnStore::checkAndWrite(ReturnDraft &draft, ReturnSaveMode mode, 
     return write(draft, mode, period.year, period.period, kdflag);
 }
 
-// Locks the source delivery and its lines (key order), checks it is still an
-// audited delivery, and holds each keyed line to what is left of its
-// delivery line after the other saved returns. A key into another delivery
-// is dropped: the line is then a typed one.
-BillOutcome ReturnStore::lockSourceAndCheck(long long deliveryId, long long returnId, QVector<ReturnLine> &lines,
-                                            QHash<long long, long long> &orderLineOf)
+// The source delivery read under its locks for the save to judge: its
+// header, then, when it is a delivery, its lines in key order with what the
+// other saved returns took back of each.
+void ReturnStore::readSourceDelivery(long long deliveryId, long long returnId, SourceDeliveryRows &rows)
 {
-    if (deliveryId == 0) {
-        for (ReturnLine &l : lines)
-            l.source = {};
-        return BillOutcome::done();
-    }
+    rows.deliveryId = deliveryId;
+    if (deliveryId == 0)
+        return;
     RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
                                                 "WHERE ConsignBillMainID = ?") +
                                      conn_.dialect().forUpdate(),
                                  {deliveryId});
-    if (head.recordCount() == 0 || head.toInt(u"BillType") != 0)
-        return BillOutcome::told(kReturnNoDelivery).atField(RetSource);
-    if (head.trimmed(u"Checker").isEmpty())
-        return BillOutcome::told(kReturnDeliveryUnaudited).atField(RetSource);
+    rows.isDelivery = head.recordCount() > 0 && head.toInt(u"BillType") == 0;
+    if (!rows.isDelivery)
+        return;
+    rows.audited = !head.trimmed(u"Checker").isEmpty();
     RecordSet src = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, Recquantity "
                                                "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
                                                "ORDER BY ConsignBillSubID") +
                                     conn_.dialect().forUpdate(),
                                 {deliveryId});
-    QHash<long long, Decimal> left;
-    QHash<long long, QString> materialOf;
     for (src.moveFirst(); !src.eof(); src.moveNext()) {
         const long long sub = src.toInt64(u"ConsignBillSubID");
-        left.insert(sub, src.dec(u"Recquantity"));
-        materialOf.insert(sub, src.trimmed(u"wareCode"));
-        orderLineOf.insert(sub, src.toInt64(u"OrderBillSubId"));
+        rows.left.insert(sub, src.dec(u"Recquantity"));
+        rows.materialOf.insert(sub, src.trimmed(u"wareCode"));
+        rows.orderLineOf.insert(sub, src.toInt64(u"OrderBillSubId"));
     }
     RecordSet taken = conn_.query(QStringLiteral("SELECT SourceConsignSubID, SUM(quantity) AS Returned "
                                                  "FROM Xs_ConsignBillSub WHERE SourceConsignMainID = ? "
@@ -176,18 +170,35 @@ BillOutcome ReturnStore::lockSourceAndCheck(long long deliveryId, long long retu
                                   {deliveryId, returnId});
     for (taken.moveFirst(); !taken.eof(); taken.moveNext()) {
         const long long sub = taken.toInt64(u"SourceConsignSubID");
-        left[sub] = left.value(sub) + taken.dec(u"Returned");
+        rows.left[sub] = rows.left.value(sub) + taken.dec(u"Returned");
     }
+}
+
+// The source delivery still an audited delivery, and each keyed line held
+// to what is left of its delivery line after the other saved returns. A key
+// into another delivery is dropped: the line is then a typed one.
+BillOutcome ReturnStore::judgeSourceDelivery(const SourceDeliveryRows &rows, QVector<ReturnLine> &lines) const
+{
+    if (rows.deliveryId == 0) {
+        for (ReturnLine &l : lines)
+            l.source = {};
+        return BillOutcome::done();
+    }
+    if (!rows.isDelivery)
+        return BillOutcome::told(kReturnNoDelivery).atField(RetSource);
+    if (!rows.audited)
+        return BillOutcome::told(kReturnDeliveryUnaudited).atField(RetSource);
+    QHash<long long, Decimal> left = rows.left;
     const int qd = ctx_.quantityDecimals;
     int n = 0;
     for (ReturnLine &l : lines) {
         ++n;
-        if (!l.source.isSet() || l.source.mainId != deliveryId || !left.contains(sourceKey(l.source))) {
+        if (!l.source.isSet() || l.source.mainId != rows.deliveryId || !left.contains(sourceKey(l.source))) {
             l.source = {};
             continue;
         }
         // A keyed line takes back its own delivery line's material only.
-        if (materialOf.value(sourceKey(l.source)).compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
+        if (rows.materialOf.value(sourceKey(l.source)).compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
             return BillOutcome::refused(lineMessage(n, kSourceLineChanged)).atCell(n, QStringLiteral("001"));
         Decimal &rest = left[sourceKey(l.source)];
         rest -= num(l.cell(u"006")).rounded(qd);
@@ -239,27 +250,36 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
     ReturnSource source = draft.source;
     QVector<ReturnLine> lines = draft.lines;
     long long version = -1;
-    QHash<long long, long long> orderLineOf;
-    const auto writeHeader = [&]() -> BillOutcome {
+    SourceDeliveryRows delivery;
+    // One pass down: read under the locks (the stored header, then its
+    // source delivery), judge in the order the operator has always been
+    // told (the new period first), then write.
+    const auto writeHeader = [&](const LockedPeriod &newPeriod) -> BillOutcome {
         if (mode == ReturnSaveMode::Edit) {
-            RecordSet rs;
-            if (BillOutcome o = lockUnauditedForEdit(
-                    id, draft.rowVersion, kReturnBillType,
-                    QStringLiteral(", returnsource, returnsourceCode, OrderBillMainID, OrderCode"), kReturnVanished,
-                    kReturnAuditedNoChange, rs);
-                !o)
+            StoredForEdit stored;
+            if (lockStoredForEdit(id, draft.rowVersion, kReturnBillType,
+                                  QStringLiteral(", returnsource, returnsourceCode, OrderBillMainID, OrderCode"),
+                                  stored)) {
+                // The source is fixed once saved, whatever the draft says.
+                source.deliveryId = stored.row.toInt64(u"returnsource");
+                source.deliveryCode = stored.row.trimmed(u"returnsourceCode");
+                source.orderId = stored.row.toInt64(u"OrderBillMainID");
+                source.orderCode = stored.row.trimmed(u"OrderCode");
+                readSourceDelivery(source.deliveryId, id, delivery);
+            }
+            if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
                 return o;
-            // The source is fixed once saved, whatever the draft says.
-            source.deliveryId = rs.toInt64(u"returnsource");
-            source.deliveryCode = rs.trimmed(u"returnsourceCode");
-            source.orderId = rs.toInt64(u"OrderBillMainID");
-            source.orderCode = rs.trimmed(u"OrderCode");
-            if (BillOutcome o = lockSourceAndCheck(source.deliveryId, id, lines, orderLineOf); !o)
+            if (BillOutcome o = judgeStoredForEdit(stored, kReturnVanished, kReturnAuditedNoChange); !o)
+                return o;
+            if (BillOutcome o = judgeSourceDelivery(delivery, lines); !o)
                 return o;
             rewriteHeader(id, header);
             return BillOutcome::done();
         }
-        if (BillOutcome o = lockSourceAndCheck(source.deliveryId, 0, lines, orderLineOf); !o)
+        readSourceDelivery(source.deliveryId, 0, delivery);
+        if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
+            return o;
+        if (BillOutcome o = judgeSourceDelivery(delivery, lines); !o)
             return o;
         takeNumberAndId(kReturnBillCode, header, number, id);
         header.insert(QStringLiteral("OrderBillMainID"), source.isSet() ? source.orderId : 0);
@@ -269,7 +289,9 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
         insertHeader(header, id, number);
         return BillOutcome::done();
     };
-    const auto writeLines = [&](int &lineNo) { insertLines(draft, lines, orderLineOf, id, number, lineNo); };
+    const auto writeLines = [&](int &lineNo) {
+        insertLines(draft, lines, delivery.orderLineOf, id, number, lineNo);
+    };
     if (BillOutcome o = saveInTransaction(year, period, id, version, writeHeader, writeLines); !o)
         return o;
     draft.id = id;

@@ -3,6 +3,7 @@
 #include "sales/orders/SalesOrderStore.h"
 #include "sales/returns/SalesReturn.h"
 
+#include <QHash>
 #include <functional>
 #include <optional>
 
@@ -50,8 +51,20 @@ private:
     BillOutcome checkAndWrite(ReturnDraft &draft, ReturnSaveMode mode, const SalesOrderSaveRules &rules,
                               const std::function<bool(ReturnDraft &)> &headerFieldChecks);
     BillOutcome checkHeader(const ReturnDraft &draft, const QVector<HeaderFieldRule> &rules) const;
-    BillOutcome lockSourceAndCheck(long long deliveryId, long long returnId, QVector<ReturnLine> &lines,
-                                   QHash<long long, long long> &orderLineOf);
+    // What the save judges of its source delivery, read inside its
+    // transaction after the return's header.
+    struct SourceDeliveryRows {
+        long long deliveryId = 0;
+        bool isDelivery = false; // there, and a delivery
+        bool audited = false;
+        QHash<long long, Decimal> left;             // by line id: received plus what other returns took (negative)
+        QHash<long long, QString> materialOf;       // by line id
+        QHash<long long, long long> orderLineOf;    // by line id: the order line it was filled from
+    };
+    // Inside the save's transaction: the source delivery's header and lines
+    // locked in key order, and the other returns' sums of each line, read.
+    void readSourceDelivery(long long deliveryId, long long returnId, SourceDeliveryRows &rows);
+    BillOutcome judgeSourceDelivery(const SourceDeliveryRows &rows, QVector<ReturnLine> &lines) const;
     BillOutcome write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag);
     void insertLines(const ReturnDraft &draft, const QVector<ReturnLine> &lines,
                      const QHash<long long, long long> &orderLineOf, long long id, const QString &number,
