@@ -165,18 +165,43 @@ BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, 
     return BillOutcome::done();
 }
 
+namespace {
+
+// The new date's calendar row and the warehouse's, locked and judged where
+// the save reads them; the verdict is told once the header's checks passed.
+struct NewPeriodRows {
+    LockedPeriod period;
+    BillOutcome verdict;
+};
+
+NewPeriodRows readNewPeriod(Connection &conn, const QDate &date, const QString &warehouse)
+{
+    NewPeriodRows r;
+    r.verdict = guardStockPeriod(conn, date, {warehouse}, &r.period);
+    return r;
+}
+
+BillOutcome newPeriodVerdict(const NewPeriodRows &r, int dateField, int warehouseField)
+{
+    if (!r.verdict) {
+        // The warehouse's own close is told, the period's refused.
+        if (r.period.isOpen())
+            return BillOutcome::told(r.verdict.message).atField(warehouseField);
+        return BillOutcome(r.verdict).atField(dateField);
+    }
+    return BillOutcome::done();
+}
+
+} // namespace
+
 BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, const QString &warehouse, int dateField,
                                        int warehouseField, int &year, int &period)
 {
-    LockedPeriod p;
-    if (BillOutcome o = guardStockPeriod(conn, date, {warehouse}, &p); !o) {
-        // The warehouse's own close is told, the period's refused.
-        if (p.isOpen())
-            return BillOutcome::told(o.message).atField(warehouseField);
-        return o.atField(dateField);
-    }
-    year = p.year;
-    period = p.period;
+    const NewPeriodRows r = readNewPeriod(conn, date, warehouse);
+    if (BillOutcome o = newPeriodVerdict(r, dateField, warehouseField); !o)
+        return o;
+    year = r.period.year;
+    period = r.period.period;
     return BillOutcome::done();
 }
 
@@ -252,18 +277,42 @@ std::optional<MaterialReceiptDraft> MaterialReceiptStore::load(long long id)
 BillOutcome MaterialReceiptStore::lockInvoice(long long invoiceId, const QString &invoiceNum, long long receiptId,
                                               bool stampAllowed)
 {
+    return invoiceVerdict(readInvoice(invoiceId, receiptId), invoiceNum, stampAllowed);
+}
+
+// Everything the invoice's checks judge, read under its row lock before any
+// of them decides: the other receipt and the settlement that name it are
+// read after that lock, so that a save or a settlement that committed while
+// this one waited for it is seen.
+MaterialReceiptStore::InvoiceRows MaterialReceiptStore::readInvoice(long long invoiceId, long long receiptId)
+{
+    InvoiceRows r;
     const RecordSet inv = conn_.query(QStringLiteral("SELECT InvoiceNum, Checker, BanlanceDate FROM Cg_InvoiceMain "
                                                      "WHERE InvoiceMainID = ?") +
                                           conn_.dialect().forUpdate(),
                                       {invoiceId});
-    if (inv.eof() || inv.trimmed(u"InvoiceNum") != invoiceNum.trimmed())
-        return BillOutcome::refused(kMaterialReceiptNoInvoiceLines).atField(0);
-    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE BillCode = ? AND InvoiceID = ? AND InOutMainID <> ?"),
+    if (inv.eof())
+        return r;
+    r.found = true;
+    r.number = inv.trimmed(u"InvoiceNum");
+    r.audited = !inv.trimmed(u"Checker").isEmpty();
+    r.stamped = !inv.isNull(u"BanlanceDate");
+    r.takenByOther =
+        conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE BillCode = ? AND InvoiceID = ? AND InOutMainID <> ?"),
                      {kMaterialReceiptBillCode, invoiceId, receiptId})
-            .isValid())
+            .isValid();
+    r.inSettlement =
+        conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {invoiceId}).isValid();
+    return r;
+}
+
+BillOutcome MaterialReceiptStore::invoiceVerdict(const InvoiceRows &r, const QString &invoiceNum, bool stampAllowed)
+{
+    if (!r.found || r.number != invoiceNum.trimmed())
+        return BillOutcome::refused(kMaterialReceiptNoInvoiceLines).atField(0);
+    if (r.takenByOther)
         return BillOutcome::refused(kMaterialReceiptInvoiceTaken).atField(0);
-    if (inv.trimmed(u"Checker").isEmpty() || (!stampAllowed && !inv.isNull(u"BanlanceDate")) ||
-        conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {invoiceId}).isValid())
+    if (!r.audited || (!stampAllowed && r.stamped) || r.inSettlement)
         return BillOutcome::refused(kMaterialReceiptInvoiceNotOpen).atField(0);
     return BillOutcome::done();
 }
@@ -316,33 +365,45 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
+            // Everything the checks judge is read first, in the order the
+            // locks go: both periods and both warehouses (the stored one and
+            // the new date's, in the order a close takes them), then the
+            // header, then the invoice it names.
+            GuardedBooking booked;
             if (!isNew) {
-                // Both periods, the stored one and the new date's, and both
-                // warehouses locked before the header, in the order a close
-                // takes them.
                 const DocumentBooking stored = readDocumentBooking(conn_, kWarehouseDatedBooking, draft.id);
                 lockPeriodsFirst(conn_, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, draft.date}},
                                  {stored.warehouse, draft.warehouse});
-                const GuardedBooking booked = guardStoredStockBooking(conn_, stored);
-                const LockedHeader h = lockHeader(conn_, draft.id);
-                if (BillOutcome o = guardHeader(h); !o)
-                    return o;
-                requireGuardedBooking(booked, h);
-                if (!booked.verdict)
-                    return booked.verdict;
+                booked = guardStoredStockBooking(conn_, stored);
+            }
+            const NewPeriodRows newPeriod = readNewPeriod(conn_, draft.date, draft.warehouse);
+            LockedHeader h;
+            if (!isNew) {
+                h = lockHeader(conn_, draft.id);
                 // An edit keeps its invoice and its number whatever the screen holds.
                 invoiceId = h.invoiceId;
                 invoiceNum = h.invoiceNum;
                 number = h.number;
             }
-            int year = 0, period = 0;
-            if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 1, 3, year, period); !o)
-                return o;
             const bool stamps = namesInvoice(invoiceId, invoiceNum);
+            InvoiceRows invoice;
+            if (stamps)
+                invoice = readInvoice(invoiceId, isNew ? 0 : draft.id);
+            // Then decided, in the order the refusals are told.
+            if (!isNew) {
+                if (BillOutcome o = guardHeader(h); !o)
+                    return o;
+                requireGuardedBooking(booked, h);
+                if (!booked.verdict)
+                    return booked.verdict;
+            }
+            if (BillOutcome o = newPeriodVerdict(newPeriod, 1, 3); !o)
+                return o;
             if (stamps) {
-                if (BillOutcome o = lockInvoice(invoiceId, invoiceNum, isNew ? 0 : draft.id, !isNew); !o)
+                if (BillOutcome o = invoiceVerdict(invoice, invoiceNum, !isNew); !o)
                     return o;
             }
+            const int year = newPeriod.period.year, period = newPeriod.period.period;
             const QVariantList values{invoiceNum, invoiceId, draft.warehouse, draft.date, year, period, draft.department,
                                       draft.supplier, draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
             long long id = draft.id;

@@ -150,7 +150,16 @@ public:
     BillOutcome unaudit(long long id);
 
 private:
+    // The invoice's row as locked, and whether another receipt or a
+    // settlement names it.
+    struct InvoiceRows {
+        bool found = false;
+        QString number; // trimmed
+        bool audited = false, stamped = false, takenByOther = false, inSettlement = false;
+    };
     BillOutcome lockInvoice(long long invoiceId, const QString &invoiceNum, long long receiptId, bool stampAllowed);
+    InvoiceRows readInvoice(long long invoiceId, long long receiptId);
+    static BillOutcome invoiceVerdict(const InvoiceRows &r, const QString &invoiceNum, bool stampAllowed);
 
     Connection &conn_;
     WarehouseContext ctx_;

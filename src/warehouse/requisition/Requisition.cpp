@@ -352,24 +352,28 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
         // that a close waits for the save under way or the save for it).
         // Both periods and both warehouses are locked before the header, in
         // the order a close takes them.
-        RequisitionState state;
+        const QDate date = parseDocumentDate(h.fieldText(ReqFieldDate).trimmed());
+        const QString warehouse = h.fieldTag(ReqFieldWarehouse).trimmed();
+        GuardedBooking booked;
         if (mode != SaveMode::New) {
             const DocumentBooking stored = readDocumentBooking(conn_, kRequisitionBooking, id);
-            lockPeriodsFirst(conn_, CloseModule::Stock,
-                             {wantedPeriodOf(stored),
-                              WantedPeriod{0, 0, parseDocumentDate(h.fieldText(ReqFieldDate).trimmed())}},
-                             {stored.warehouse, h.fieldTag(ReqFieldWarehouse).trimmed()});
-            const GuardedBooking booked = guardStoredStockBooking(conn_, stored);
+            lockPeriodsFirst(conn_, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, date}},
+                             {stored.warehouse, warehouse});
+            booked = guardStoredStockBooking(conn_, stored);
+        }
+        // The new date's rows are read with the stored one's, before the
+        // header (the order a close takes its locks); their verdict is told
+        // after the header's.
+        LockedPeriod p;
+        const BillOutcome newPeriod = guardStockPeriod(conn_, date, {warehouse}, &p);
+        if (mode != SaveMode::New) {
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
                 return BillOutcome::told(kRequisitionVanishedMessage);
-            if (BillOutcome o = lockEditable(id, booked, state); !o)
+            if (BillOutcome o = editableVerdict(readEditable(id), booked); !o)
                 return o;
         }
-        LockedPeriod p;
-        if (BillOutcome o = guardStockPeriod(conn_, parseDocumentDate(h.fieldText(ReqFieldDate).trimmed()),
-                                             {h.fieldTag(ReqFieldWarehouse).trimmed()}, &p);
-            !o)
-            return p.isOpen() ? o : o.atField(ReqFieldDate);
+        if (!newPeriod)
+            return p.isOpen() ? newPeriod : BillOutcome(newPeriod).atField(ReqFieldDate);
         header.insert(QStringLiteral("Kjyear"), p.year);
         header.insert(QStringLiteral("Period"), p.period);
         if (mode == SaveMode::New) {
@@ -449,12 +453,37 @@ BillOutcome RequisitionStore::checkEditable(long long id)
 // before the lock) still open.
 BillOutcome RequisitionStore::lockEditable(long long id, const GuardedBooking &booked, RequisitionState &state)
 {
-    state = lockRequisition(conn_, id);
+    const EditableRows rows = readEditable(id);
+    state = rows.state;
+    return editableVerdict(rows, booked);
+}
+
+// What the edit lock judges, read before it decides. Whether an issue draws
+// on the requisition is asked after the header's lock, so that an issue
+// committed while this action waited for it is seen.
+RequisitionStore::EditableRows RequisitionStore::readEditable(long long id)
+{
+    EditableRows rows;
+    rows.state = lockRequisition(conn_, id);
+    if (rows.state.exists)
+        rows.used = requisitionUsed(conn_, id);
+    return rows;
+}
+
+// editableUnderLock's refusals, in its order, on those rows; then the
+// period's.
+BillOutcome RequisitionStore::editableVerdict(const EditableRows &rows, const GuardedBooking &booked)
+{
+    const RequisitionState &state = rows.state;
     if (!state.exists)
         return BillOutcome::told(kRequisitionVanishedMessage);
     requireGuardedRequisition(booked, state);
-    if (BillOutcome o = editableUnderLock(id, state); !o)
-        return o;
+    if (state.passedIn)
+        return BillOutcome::told(kRequisitionPassedEditMessage);
+    if (state.audited() || !state.posted.isEmpty())
+        return BillOutcome::told(kRequisitionAuditedEditMessage);
+    if (rows.used)
+        return BillOutcome::told(kRequisitionUsedMessage);
     return booked.verdict;
 }
 

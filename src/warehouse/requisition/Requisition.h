@@ -188,6 +188,13 @@ private:
     BillOutcome write(RequisitionDraft &draft, SaveMode mode, int year, int period);
     BillOutcome editableUnderLock(long long id, const RequisitionState &state);
     BillOutcome lockEditable(long long id, const GuardedBooking &booked, RequisitionState &state);
+    // The locked header and whether a material issue draws on it.
+    struct EditableRows {
+        RequisitionState state;
+        bool used = false;
+    };
+    EditableRows readEditable(long long id);
+    static BillOutcome editableVerdict(const EditableRows &rows, const GuardedBooking &booked);
     BillOutcome moveReservation(long long id, bool audit);
     BillOutcome changeAudit(long long id, bool audit, const std::function<BillOutcome()> &takeRow);
 
