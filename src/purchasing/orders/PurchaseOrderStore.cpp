@@ -265,6 +265,136 @@ QVariantMap PurchaseOrderStore::headerColumns(const PurchaseOrderDraft &draft, i
     };
 }
 
+namespace {
+
+// The order as stored, under its lock: gone (the claim found no row at the
+// version loaded, or the row went), else its checker and stored period.
+struct StoredOrderState {
+    bool vanished = false;
+    QString checker;
+    int year = 0;
+    int period = 0;
+};
+
+// What the order's save judges, read before any of it is judged.
+struct OrderSaveRows {
+    std::optional<StoredOrderState> stored; // an edit only
+    bool storedPeriodClosed = false;
+    bool newPeriodClosed = false;
+    std::optional<int> convertFlag; // empty: the currency is not there
+    std::optional<PlanUseRow> plan;
+};
+
+// Whether (year, period) is closed for the warehouse or for purchasing, as
+// guardOrderPeriod judges it, with both flags of each calendar row read in
+// one statement: the stored and the new period's rows are read once each
+// instead of once per flag and per guard. They are share-locked to the
+// commit, in period order; an edit's booking lock holds them already.
+QHash<long long, bool> readOrderPeriodsClosed(Connection &conn, const QVector<std::pair<int, int>> &periods)
+{
+    QString where;
+    QVariantList args;
+    for (const auto &[year, period] : periods) {
+        where += where.isEmpty() ? QStringLiteral("(KjYear = ? AND Period = ?)")
+                                 : QStringLiteral(" OR (KjYear = ? AND Period = ?)");
+        args << year << period;
+    }
+    RecordSet rs = conn.query(QStringLiteral("SELECT KjYear, Period, kfjzbz, cgjzbz FROM gy_kjrlb WHERE ") + where +
+                                  QStringLiteral(" ORDER BY KjYear, Period") + conn.dialect().forShare(),
+                              args);
+    QHash<long long, bool> closed;
+    // A NULL flag reads as open, as the guards read it; a row not found is open too.
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        closed.insert(rs.toInt(u"KjYear") * 100LL + rs.toInt(u"Period"),
+                      rs.toInt(u"kfjzbz") != 0 || rs.toInt(u"cgjzbz") != 0);
+    return closed;
+}
+
+// The currency's conversion flag, which the lines' standard-currency figures
+// go by, read before the checks so that its absence is judged with them.
+std::optional<int> readConvertFlag(Connection &conn, const QString &currency)
+{
+    RecordSet rs =
+        conn.query(QStringLiteral("SELECT ConvertFlag FROM Gy_ForeignCurrency WHERE ForeignCurrCode = ?"), {currency});
+    if (rs.eof())
+        return std::nullopt;
+    return rs.toInt(u"ConvertFlag");
+}
+
+// The read step of an edit's stored order: its booking read with the
+// calendar rows of its stored and its new period locked, then the order
+// claimed with the version the window loaded, its state and stored period
+// re-read under that lock. Judged by judgeOrderSave.
+StoredOrderState lockStoredOrder(Connection &conn, long long id, long long rowVersion, int year, int period)
+{
+    const DocumentBooking first = lockDocumentBooking(conn, purchaseOrderBooking(), id, {WantedPeriod{year, period, {}}});
+    if (!claimRowVersion(conn, kHeaderTable, kIdColumn, id, rowVersion))
+        return StoredOrderState{true, {}, 0, 0};
+    RecordSet state = conn.query(QStringLiteral("SELECT Checker, KjYear, Period FROM Cg_OrderFormMain "
+                                                "WHERE OrderFormMainID = ?") +
+                                     conn.dialect().forUpdate(),
+                                 {id});
+    if (state.eof())
+        return StoredOrderState{true, {}, 0, 0};
+    requireSameBooking(first, bookingOfRow(state, purchaseOrderBooking()));
+    return StoredOrderState{false, state.trimmed(u"Checker"), state.toInt(u"KjYear"), state.toInt(u"Period")};
+}
+
+// The read step of the save, one pass in the lock order: an edited order's
+// booking with its calendar rows, the order claimed at the version the
+// window loaded and its row locked, the calendar rows of the stored and the
+// new period, the currency, then the plan the order is filled from (locked
+// after the order itself, so that its recall, which takes the same lock,
+// sees this order). A vanished order stops the reads: nothing else is told.
+OrderSaveRows readOrderSave(Connection &conn, const PurchaseOrderHeader &h, SaveMode mode, long long id,
+                            long long rowVersion, int year, int period)
+{
+    OrderSaveRows r;
+    QVector<std::pair<int, int>> periods;
+    if (mode == SaveMode::Edit) {
+        r.stored = lockStoredOrder(conn, id, rowVersion, year, period);
+        if (r.stored->vanished)
+            return r;
+        periods.append({r.stored->year, r.stored->period});
+    }
+    periods.append({year, period});
+    const QHash<long long, bool> closed = readOrderPeriodsClosed(conn, periods);
+    if (r.stored)
+        r.storedPeriodClosed = closed.value(r.stored->year * 100LL + r.stored->period);
+    r.newPeriodClosed = closed.value(year * 100LL + period);
+    r.convertFlag = readConvertFlag(conn, h.code(PoFieldCurrency));
+    if (const QString planId = h.code(PoFieldPlan); !planId.isEmpty())
+        r.plan = lockPlanRowForUse(conn, leadingDecimal(planId).toInt64());
+    return r;
+}
+
+// The decide step, on the rows read, in the order the save has always told
+// them: the order as stored (gone, audited, its stored period closed), the
+// period it is saved into, which the warehouse or purchasing may have closed
+// since it was checked, the currency, then the plan, which refuses only a
+// new order.
+BillOutcome judgeOrderSave(const OrderSaveRows &r, SaveMode mode)
+{
+    if (r.stored) {
+        if (r.stored->vanished)
+            return BillOutcome::told(kPurchaseOrderVanishedMessage);
+        if (!r.stored->checker.isEmpty())
+            return BillOutcome::told(kPurchaseOrderAuditedMessage);
+        if (r.storedPeriodClosed)
+            return BillOutcome::refused(kStockPeriodClosedMessage);
+    }
+    if (r.newPeriodClosed)
+        return BillOutcome::refused(kStockPeriodClosedMessage).atField(PoFieldDate);
+    if (!r.convertFlag)
+        return BillOutcome::refused(kCurrencyMissing).atField(PoFieldCurrency);
+    if (r.plan && mode == SaveMode::New)
+        if (auto refusal = planUseRefusal(*r.plan))
+            return refusal->atField(PoFieldPlan);
+    return BillOutcome::done();
+}
+
+} // namespace
+
 BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, int year, int period)
 {
     PurchaseOrderHeader &h = draft.header;
@@ -277,38 +407,11 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
     long long version = -1;
     try {
         Transaction t(conn_);
-        // An edited order first: its stored period and the new one locked,
-        // then the order claimed with the version the window loaded, its
-        // state and stored period re-read under that lock and checked.
-        if (mode == SaveMode::Edit)
-            if (BillOutcome o = lockStoredOrder(id, draft.rowVersion, year, period); !o)
-                return o;
-        // The warehouse or purchasing may have closed the period since it was
-        // checked.
-        if (BillOutcome o = guardOrderPeriod(conn_, year, period); !o)
-            return o.atField(PoFieldDate);
-        RecordSet currency = conn_.query(QStringLiteral("SELECT ConvertFlag FROM Gy_ForeignCurrency "
-                                                        "WHERE ForeignCurrCode = ?"),
-                                         {h.code(PoFieldCurrency)});
-        if (currency.eof())
-            return BillOutcome::refused(kCurrencyMissing).atField(PoFieldCurrency);
-        const QString flag = QString::number(currency.toInt(u"ConvertFlag"));
-
-        // The plan the order is filled from is locked after the order itself,
-        // so that its recall, which takes the same lock, sees this order; a
-        // new order needs the plan still issued, open and not used up.
-        const QString planId = h.code(PoFieldPlan);
-        const auto lockPlan = [&]() -> std::optional<BillOutcome> {
-            if (planId.isEmpty())
-                return std::nullopt;
-            auto refusal = lockPlanForUse(conn_, leadingDecimal(planId).toInt64());
-            if (refusal && mode == SaveMode::New)
-                return refusal->atField(PoFieldPlan);
-            return std::nullopt;
-        };
-        // Only a new order is refused by its plan.
-        if (auto refusal = lockPlan())
-            return *refusal;
+        // One pass down: read, decide, write.
+        const OrderSaveRows read = readOrderSave(conn_, h, mode, id, draft.rowVersion, year, period);
+        if (BillOutcome o = judgeOrderSave(read, mode); !o)
+            return o;
+        const QString flag = QString::number(*read.convertFlag);
         writePurchaseHeader(conn_, kOrderTables, kPurchaseOrderBillCode, mode, header, id, number);
 
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
@@ -366,25 +469,6 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
     h.set(PoFieldCloseMan, QString());
     draft.rowVersion = version;
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
-}
-
-// The stored order under its lock: still there, still at the version the
-// window loaded, unaudited, and of a period still open.
-BillOutcome PurchaseOrderStore::lockStoredOrder(long long id, long long rowVersion, int year, int period)
-{
-    const DocumentBooking first = lockDocumentBooking(conn_, purchaseOrderBooking(), id, {WantedPeriod{year, period, {}}});
-    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, rowVersion))
-        return BillOutcome::told(kPurchaseOrderVanishedMessage);
-    RecordSet state = conn_.query(QStringLiteral("SELECT Checker, KjYear, Period FROM Cg_OrderFormMain "
-                                                 "WHERE OrderFormMainID = ?") +
-                                      conn_.dialect().forUpdate(),
-                                  {id});
-    if (state.eof())
-        return BillOutcome::told(kPurchaseOrderVanishedMessage);
-    requireSameBooking(first, bookingOfRow(state, purchaseOrderBooking()));
-    if (!state.trimmed(u"Checker").isEmpty())
-        return BillOutcome::told(kPurchaseOrderAuditedMessage);
-    return guardOrderPeriod(conn_, state.toInt(u"KjYear"), state.toInt(u"Period"));
 }
 
 // ---------------------------------------------------------------- delete and guards

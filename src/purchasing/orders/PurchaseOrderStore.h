@@ -64,7 +64,6 @@ private:
     BillOutcome checkNumbers(const PurchaseOrderDraft &draft);
     BillOutcome checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(PurchaseOrderDraft &draft, SaveMode mode, int year, int period);
-    BillOutcome lockStoredOrder(long long id, long long rowVersion, int year, int period);
     QVariantMap headerColumns(const PurchaseOrderDraft &draft, int year, int period) const;
     bool referenced(long long id, const QString &table);
 
