@@ -33,4 +33,29 @@ bool isSalesPeriodRefusal(const BillOutcome &o)
     return !o.ok && (o.message == kSalesPeriodClosedMessage || o.message == kSalesPeriodMissingMessage);
 }
 
+LockedPeriod salesStoredPeriodRow(Connection &conn, const DocumentBooking &first, const StoredSalesPeriod &booked)
+{
+    if (const std::optional<LockedPeriod> held =
+            heldPeriod(first, CloseModule::Sales, booked.year, booked.period, booked.date))
+        return *held;
+    return booked.year != 0 ? lockPeriod(conn, CloseModule::Sales, booked.year, booked.period)
+                            : lockPeriodOfDate(conn, CloseModule::Sales, booked.date);
+}
+
+LockedPeriod salesNewPeriodRow(Connection &conn, const DocumentBooking *first, int year, int period)
+{
+    if (first && first->read && first->found && year != 0) {
+        LockedPeriod p;
+        for (const HeldCalendarRow &r : first->held)
+            if (r.year == year && r.period == period) {
+                p.found = true;
+                p.year = year;
+                p.period = period;
+                p.closed = r.salesClosed;
+            }
+        return p;
+    }
+    return lockPeriod(conn, CloseModule::Sales, year, period);
+}
+
 } // namespace ly

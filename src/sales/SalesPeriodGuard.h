@@ -51,4 +51,19 @@ BillOutcome guardStoredSalesPeriod(Connection &conn, const StoredSalesPeriod &st
 // passes on as it is, where it words its other refusals its own way).
 bool isSalesPeriodRefusal(const BillOutcome &o);
 
+// A stored document's calendar row in a save that read first. On PostgreSQL
+// the edit's first statement (`first`, lockDocumentBooking) locked it with
+// the document's booking and read its flag as locked, so it is taken from
+// there; elsewhere it is read under its lock as the stored period's guard
+// reads it (by its key, or by the date of a document stored without one).
+LockedPeriod salesStoredPeriodRow(Connection &conn, const DocumentBooking &first, const StoredSalesPeriod &booked);
+
+// The calendar row of the period a save books into (`year`, `period`, as
+// the check before the transaction found it). An edit's first statement on
+// PostgreSQL (`first`) locked it by its key beside the stored one, so a row
+// that statement did not lock is none the calendar holds; a new document
+// (`first` null or not read), and any save on SQLite, reads it under its
+// lock as the sales period guard does.
+LockedPeriod salesNewPeriodRow(Connection &conn, const DocumentBooking *first, int year, int period);
+
 } // namespace ly

@@ -88,41 +88,6 @@ BillOutcome ConsignBillStore::checkSalesDate(const QString &dateText, PeriodResu
 
 namespace {
 
-// The calendar row of the period the save books into (`year`, `period`, as
-// the check before the transaction found it). An edit's first statement on
-// PostgreSQL (`first`) locked it by its key beside the stored one and read
-// its flag as locked, so a row that statement did not lock is none the
-// calendar holds; a new document, and any save on SQLite, reads it under
-// its lock as the sales period guard does.
-LockedPeriod readNewPeriod(Connection &conn, const DocumentBooking &first, int year, int period)
-{
-    if (first.read && first.found && year != 0) {
-        LockedPeriod p;
-        for (const HeldCalendarRow &r : first.held)
-            if (r.year == year && r.period == period) {
-                p.found = true;
-                p.year = year;
-                p.period = period;
-                p.closed = r.salesClosed;
-            }
-        return p;
-    }
-    return lockPeriod(conn, CloseModule::Sales, year, period);
-}
-
-// The calendar row a stored header's booking goes by: taken from the rows
-// the edit's first statement locked (PostgreSQL), else read under its lock
-// as the stored period's guard reads it (by its key, or by the date of a
-// document stored without one).
-LockedPeriod storedPeriodRow(Connection &conn, const DocumentBooking &first, const StoredSalesPeriod &booked)
-{
-    if (const std::optional<LockedPeriod> held =
-            heldPeriod(first, CloseModule::Sales, booked.year, booked.period, booked.date))
-        return *held;
-    return booked.year != 0 ? lockPeriod(conn, CloseModule::Sales, booked.year, booked.period)
-                            : lockPeriodOfDate(conn, CloseModule::Sales, booked.date);
-}
-
 } // namespace
 
 BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long &id, long long &version,
@@ -137,7 +102,7 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
         // order; the stored one is judged once the header is read.
         lockedFirst_ = id != 0 ? lockDocumentBooking(conn_, consignBooking(), id, {WantedPeriod{year, period, {}}})
                                : DocumentBooking{};
-        const LockedPeriod newPeriod = readNewPeriod(conn_, lockedFirst_, year, period);
+        const LockedPeriod newPeriod = salesNewPeriodRow(conn_, &lockedFirst_, year, period);
         if (BillOutcome o = writeHeader(newPeriod); !o)
             return o;
         writingLines = true;
@@ -188,7 +153,7 @@ bool ConsignBillStore::lockStoredForEdit(long long id, long long rowVersion, int
         return false;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(stored.row, u"ConsignDate");
     requireSameBooking(lockedFirst_, booked.booking());
-    stored.period = storedPeriodRow(conn_, lockedFirst_, booked);
+    stored.period = salesStoredPeriodRow(conn_, lockedFirst_, booked);
     return true;
 }
 

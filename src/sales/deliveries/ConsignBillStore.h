@@ -204,7 +204,7 @@ protected:
 
     // The writing steps of a save in one transaction: the sales periods
     // locked first (a stored document's and the new one, `year`/`period`,
-    // in one statement), the new one's calendar row read (readNewPeriod),
+    // in one statement), the new one's calendar row read (salesNewPeriodRow),
     // `writeHeader` given that row (reads the header and its sources under
     // their locks, judges them and the new period, and writes the header
     // row; sets `id`), `writeLines` (counts the lines it writes in its

@@ -198,41 +198,6 @@ struct InvoiceSaveRows {
     std::shared_ptr<const LockedInvoiceSources> sources;
 };
 
-// The stored invoice's calendar row. On PostgreSQL the edit's first
-// statement locked it with the invoice's booking and read its flag as
-// locked, so it is taken from there; elsewhere it is read under its lock as
-// the stored period's guard reads it (by its key, or by the date of an
-// invoice stored without one).
-LockedPeriod storedPeriodRow(Connection &conn, const DocumentBooking &first, const StoredSalesPeriod &booked)
-{
-    if (const std::optional<LockedPeriod> held =
-            heldPeriod(first, CloseModule::Sales, booked.year, booked.period, booked.date))
-        return *held;
-    return booked.year != 0 ? lockPeriod(conn, CloseModule::Sales, booked.year, booked.period)
-                            : lockPeriodOfDate(conn, CloseModule::Sales, booked.date);
-}
-
-// The calendar row of the period the save books into, as the check before
-// the transaction found it. An edit's first statement on PostgreSQL
-// (`first`) locked it by its key beside the stored one, so a row that
-// statement did not lock is none the calendar holds; a new invoice, and any
-// save on SQLite, reads it under its lock as the sales period guard does.
-LockedPeriod newPeriodRow(Connection &conn, const DocumentBooking *first, const PeriodResult &period)
-{
-    if (first && first->read && first->found && period.year != 0) {
-        LockedPeriod p;
-        for (const HeldCalendarRow &r : first->held)
-            if (r.year == period.year && r.period == period.period) {
-                p.found = true;
-                p.year = period.year;
-                p.period = period.period;
-                p.closed = r.salesClosed;
-            }
-        return p;
-    }
-    return lockPeriod(conn, CloseModule::Sales, period.year, period.period);
-}
-
 // The stored invoice, after the calendar rows its first statement locked:
 // its header under its lock, which must still show the booking locked first
 // (else the save rolls back), then its period's row. False when it is gone.
@@ -247,7 +212,7 @@ bool lockStoredInvoice(Connection &conn, const DocumentBooking &first, long long
     rows.stored = true;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"InvoiceDate");
     requireSameBooking(first, booked.booking());
-    rows.storedPeriod = storedPeriodRow(conn, first, booked);
+    rows.storedPeriod = salesStoredPeriodRow(conn, first, booked);
     rows.storedAudited = !rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty();
     return true;
 }
@@ -363,7 +328,7 @@ BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodR
     InvoiceSaveRows rows;
     if (!lockStoredInvoice(conn_, first, id, rows))
         return judgeStoredInvoice(rows);
-    rows.newPeriod = newPeriodRow(conn_, &first, period);
+    rows.newPeriod = salesNewPeriodRow(conn_, &first, period.year, period.period);
     readCustomerAndSources(conn_, draft, rows);
 
     if (BillOutcome o = judgeStoredInvoice(rows); !o)
@@ -389,7 +354,7 @@ BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodRe
                                        long long &id, QString &number)
 {
     InvoiceSaveRows rows;
-    rows.newPeriod = newPeriodRow(conn_, nullptr, period);
+    rows.newPeriod = salesNewPeriodRow(conn_, nullptr, period.year, period.period);
     readCustomerAndSources(conn_, draft, rows);
 
     if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)

@@ -388,41 +388,6 @@ struct OrderSaveRows {
     ContractForOrder contract;
 };
 
-// The stored order's calendar row. On PostgreSQL the edit's first statement
-// locked it with the order's booking and read its flag as locked, so it is
-// taken from there; elsewhere it is read under its lock as the stored
-// period's guard reads it (by its key, or by the date of an order stored
-// without one).
-LockedPeriod storedPeriodRow(Connection &conn, const DocumentBooking &first, const StoredSalesPeriod &booked)
-{
-    if (const std::optional<LockedPeriod> held =
-            heldPeriod(first, CloseModule::Sales, booked.year, booked.period, booked.date))
-        return *held;
-    return booked.year != 0 ? lockPeriod(conn, CloseModule::Sales, booked.year, booked.period)
-                            : lockPeriodOfDate(conn, CloseModule::Sales, booked.date);
-}
-
-// The calendar row of the period the save books into (`year`, `period`, as
-// the check before the transaction found it). An edit's first statement on
-// PostgreSQL (`first`) locked it by its key beside the stored one, so a row
-// that statement did not lock is none the calendar holds; a new order, and
-// any save on SQLite, reads it under its lock as the sales period guard does.
-LockedPeriod newPeriodRow(Connection &conn, const DocumentBooking *first, int year, int period)
-{
-    if (first && first->read && first->found && year != 0) {
-        LockedPeriod p;
-        for (const HeldCalendarRow &r : first->held)
-            if (r.year == year && r.period == period) {
-                p.found = true;
-                p.year = year;
-                p.period = period;
-                p.closed = r.salesClosed;
-            }
-        return p;
-    }
-    return lockPeriod(conn, CloseModule::Sales, year, period);
-}
-
 // Whether a stored line is delivered or invoiced, the lines locked in key
 // order under the header's lock. A delivery or invoice posts to the order
 // under that same header lock, so no total can rise between this read and
@@ -450,7 +415,7 @@ bool lockStoredOrder(Connection &conn, const DocumentBooking &first, long long i
     if (!rows.stored)
         return false;
     requireSameBooking(first, rows.stored->booked.booking());
-    rows.storedPeriod = storedPeriodRow(conn, first, rows.stored->booked);
+    rows.storedPeriod = salesStoredPeriodRow(conn, first, rows.stored->booked);
     rows.linesPosted = lockPostedLines(conn, id);
     return true;
 }
@@ -519,7 +484,7 @@ BillOutcome SalesOrderStore::insertHeader(const SalesOrderHeader &h, int year, i
                                           SalesDocumentKey &key)
 {
     OrderSaveRows rows;
-    rows.newPeriod = newPeriodRow(conn_, nullptr, year, period);
+    rows.newPeriod = salesNewPeriodRow(conn_, nullptr, year, period);
     lockSources(conn_, h, rows);
 
     if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
@@ -550,7 +515,7 @@ BillOutcome SalesOrderStore::rewriteHeader(const SalesOrderDraft &draft, int yea
     OrderSaveRows rows;
     if (!lockStoredOrder(conn_, first, draft.id, rows))
         return judgeStoredOrder(rows);
-    rows.newPeriod = newPeriodRow(conn_, &first, year, period);
+    rows.newPeriod = salesNewPeriodRow(conn_, &first, year, period);
     lockSources(conn_, draft.header, rows);
 
     if (BillOutcome o = judgeStoredOrder(rows); !o)
