@@ -293,12 +293,6 @@ std::optional<QString> judgeInvoiceSources(Connection &conn, const InvoiceKind &
     return refusalText(l, *r, kind.red());
 }
 
-std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
-                                           const QVector<InvoiceSource> &sources)
-{
-    return judgeInvoiceSources(conn, kind, *lockInvoiceSources(conn, sources));
-}
-
 InvoicePosting::InvoicePosting(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)
     : conn_(conn), kind_(kind), ctx_(std::move(ctx))
 {

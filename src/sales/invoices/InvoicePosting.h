@@ -28,19 +28,15 @@ class Connection;
 // in a closed sales period under the invoice's lock (the sales period
 // guard's message), before it locks or moves anything else.
 //
-// Locks the delivery (return) headers and lines that `sources` were picked
-// from, in key order, and checks each: still there, audited, of its
-// material. A red kind also checks that what the sources take of each line
-// (quantities as typed) is left to invoice, and counts a return line that is
-// gone or no longer audited as having nothing left; a blue kind leaves the
-// quantities to its audit, as a pick reserves nothing. Nothing when they
-// pass, else the refusal.
-std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
-                                           const QVector<InvoiceSource> &sources);
-
-// The same in two steps, for a save that reads everything it judges before
-// it judges any of it: the sources locked and read (nothing when there are
-// none), then judged on what was read.
+// The sources an invoice was picked from, in two steps, for a save that reads
+// everything it judges before it judges any of it. lockInvoiceSources locks
+// the delivery (return) headers and lines that `sources` were picked from, in
+// key order (nothing when there are none); judgeInvoiceSources checks each on
+// what was read: still there, audited, of its material. A red kind also
+// checks that what the sources take of each line (quantities as typed) is left
+// to invoice, and counts a return line that is gone or no longer audited as
+// having nothing left; a blue kind leaves the quantities to its audit, as a
+// pick reserves nothing. Nothing when they pass, else the refusal.
 struct LockedInvoiceSources;
 std::shared_ptr<const LockedInvoiceSources> lockInvoiceSources(Connection &conn, const QVector<InvoiceSource> &sources);
 std::optional<QString> judgeInvoiceSources(Connection &conn, const InvoiceKind &kind,

@@ -184,11 +184,12 @@ BillOutcome lineTextsFit(Connection &conn, const TransferDraft &draft, const QVe
 
 // The codes the lines checked (`only`, or every line) name, read once for
 // the document; none while a text does not fit its column (the checks
-// refuse it before they look its code up).
+// refuse that first, from the verdict kept with the codes).
 LineCodes TransferStore::readLineCodes(const TransferDraft &draft, const QVector<int> *only)
 {
     LineCodes codes;
-    if (!lineTextsFit(conn_, draft, only))
+    codes.textsFit = lineTextsFit(conn_, draft, only);
+    if (!codes.textsFit)
         return codes;
     QStringList materials, areas1, areas2;
     for (int i = 0; i < draft.lines.size(); ++i) {
@@ -209,8 +210,8 @@ LineCodes TransferStore::readLineCodes(const TransferDraft &draft, const QVector
 BillOutcome TransferStore::checkLines(const TransferDraft &draft, const Guards &g, const LineCodes &codes,
                                       const QVector<int> *only)
 {
-    if (BillOutcome o = lineTextsFit(conn_, draft, only); !o)
-        return o;
+    if (!codes.textsFit)
+        return codes.textsFit;
     const int *opt = ctx_.stockOptions.data();
     const bool keeps1 = opt[KF_Area] != 0 && g.rows.warehouseKeepsAreas(draft.warehouse1);
     const bool keeps2 = opt[KF_Area] != 0 && g.rows.warehouseKeepsAreas(draft.warehouse2);

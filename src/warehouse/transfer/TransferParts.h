@@ -65,6 +65,9 @@ struct Headers {
 // marks (folded code -> ispcgl) and each side's leaf areas among the lines'
 // (folded codes).
 struct LineCodes {
+    // The first line whose texts its columns cannot hold (then nothing was
+    // looked up), as readLineCodes found it.
+    BillOutcome textsFit = BillOutcome::done();
     std::map<QString, bool> batchManaged;
     QSet<QString> leaves1, leaves2;
 };
