@@ -4,6 +4,8 @@
 #include "core/Numbering.h"
 #include "db/DbError.h"
 
+#include <stdexcept>
+
 namespace ly {
 
 BillOutcome lineOutOfRangeRefusal(int line)
@@ -41,6 +43,12 @@ BillOutcome storeFailure(const std::exception &e, const QString &fallback, const
         return BillOutcome::refused(n->message());
     }
     return BillOutcome::refused(fallback, icon);
+}
+
+void requireDemoOutcome(const char *demo, const BillOutcome &o)
+{
+    if (!o)
+        throw std::runtime_error((QString::fromLatin1(demo) + QStringLiteral(": ") + o.message).toStdString());
 }
 
 } // namespace ly

@@ -112,4 +112,8 @@ struct StoreFailureTexts {
 BillOutcome storeFailure(const std::exception &e, const QString &fallback, const StoreFailureTexts &texts,
                          int icon = IconStop);
 
+// A demo step's outcome: a refusal ends the building of the demo account
+// set, named by `demo`.
+void requireDemoOutcome(const char *demo, const BillOutcome &o);
+
 } // namespace ly

@@ -3,17 +3,12 @@
 #include "db/Connection.h"
 #include "sales/deliveries/RoadLading.h"
 
-#include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("road lading demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("road lading demo", o); }
 
 } // namespace
 

@@ -6,9 +6,6 @@ namespace ly {
 
 // What every demo step of the sales documents uses, whichever step runs it.
 
-// A demo step's outcome: a refusal ends the demo, named by `demo`.
-void requireDemoOutcome(const char *demo, const BillOutcome &o);
-
 // The context of another document kind a demo step works in: who works and
 // the digits of `c`, the rest as the kind's defaults.
 template <class Context>

@@ -5,17 +5,12 @@
 #include "sales/orders/SalesOrder.h"
 #include "sales/receipts/WriteOff.h"
 
-#include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("receipt demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("receipt demo", o); }
 
 ReceiptContext receiptContext(const SalesOrderContext &c)
 {

@@ -9,17 +9,12 @@
 #include "sales/returns/ReturnSourceReader.h"
 #include "sales/returns/ReturnStore.h"
 
-#include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("return demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("return demo", o); }
 
 long long enterReturn(Connection &conn, long long deliveryId, const DeliveryContext &ctx, int quantity)
 {

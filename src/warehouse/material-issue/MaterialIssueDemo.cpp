@@ -3,17 +3,12 @@
 #include "db/Connection.h"
 #include "warehouse/material-issue/MaterialIssue.h"
 
-#include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("material issue demo documents: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("material issue demo documents", o); }
 
 // What can be issued of `wanted` of a line's material in its warehouse: the
 // line takes its fullest place (area and batch) and at most what it holds.

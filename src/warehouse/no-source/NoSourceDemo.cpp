@@ -3,17 +3,12 @@
 #include "db/Connection.h"
 #include "warehouse/no-source/NoSource.h"
 
-#include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("warehouse demo documents: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("warehouse demo documents", o); }
 
 } // namespace
 

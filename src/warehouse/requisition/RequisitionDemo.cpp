@@ -3,17 +3,12 @@
 #include "db/Connection.h"
 #include "warehouse/requisition/Requisition.h"
 
-#include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("requisition demo documents: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("requisition demo documents", o); }
 
 // The first code and name of a small code table (fixed names of the program).
 std::pair<QString, QString> first(Connection &conn, const QString &select)

@@ -8,17 +8,12 @@
 #include "warehouse/sell-out/SellOutStore.h"
 #include "warehouse/posting/StockPosting.h"
 
-#include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("sales issue demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("sales issue demo", o); }
 
 const QString kReceiptBillCode = QStringLiteral("1201");
 

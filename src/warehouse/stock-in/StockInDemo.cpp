@@ -4,17 +4,12 @@
 #include "db/Connection.h"
 #include "warehouse/stock-in/StockInStore.h"
 
-#include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("purchase receipt demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("purchase receipt demo", o); }
 
 } // namespace
 

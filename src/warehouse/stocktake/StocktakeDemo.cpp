@@ -3,17 +3,12 @@
 #include "db/Connection.h"
 #include "warehouse/stocktake/Stocktake.h"
 
-#include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-void require(const BillOutcome &o)
-{
-    if (!o)
-        throw std::runtime_error(("stocktake demo: " + o.message).toStdString());
-}
+void require(const BillOutcome &o) { requireDemoOutcome("stocktake demo", o); }
 
 } // namespace
 
