@@ -382,3 +382,31 @@ TEST_F(DbLookupWindow, ALongLookupShowsEveryRowAtItsPlaceAndKeepsTheRowUnderTheC
     EXPECT_EQ(r.code, chosen);
     EXPECT_TRUE(ui.messages().isEmpty());
 }
+
+// Every lookup an installed field or cell names opens on a fresh account set:
+// a help row whose grid layout is missing leaves the operator with nothing but
+// "此字段编码参照调入时出现错误!" on F2.
+TEST_F(DbLookupWindow, EveryInstalledLookupOpens)
+{
+    QStringList helpCodes;
+    for (RecordSet rs = conn().query(QStringLiteral("SELECT help_code FROM Xt_tyhelp ORDER BY help_code")); !rs.eof();
+         rs.moveNext())
+        helpCodes << rs.trimmed(u"help_code");
+    ASSERT_FALSE(helpCodes.isEmpty());
+    for (const QString &code : helpCodes) {
+        ScriptedResponder ui;
+        bool opened = false;
+        ui.onDialog([&](QDialog &d) {
+            opened = true;
+            firstTick(d);
+            QTest::keyClick(&d, Qt::Key_Escape);
+            return d.result();
+        });
+        OpenFieldLookup(LookupKind::CodeLookup, code, QString());
+        EXPECT_TRUE(opened) << code.toStdString();
+        QStringList told;
+        for (const MessageRequest &m : ui.messages())
+            told << m.text;
+        EXPECT_TRUE(told.isEmpty()) << code.toStdString() << ": " << told.join(u' ').toStdString();
+    }
+}
