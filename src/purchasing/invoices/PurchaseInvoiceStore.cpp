@@ -252,92 +252,163 @@ InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
     return InvoiceLoad::Loaded;
 }
 
-// ---------------------------------------------------------------- checks
+// ---------------------------------------------------------------- the save's reads
 
-// The period the invoice is saved into, found and judged in the save's
-// transaction on the calendar rows as their share lock reads them: for an
-// ordinary invoice every row holding its date (those `first` locked with
-// the stored invoice's booking, else read here), for an opening one the
-// starting period. The rows stay locked to the commit: no close passes the
-// save once it has judged them.
-BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, const DocumentBooking &first,
-                                             int &year, int &period)
+namespace {
+
+// A calendar row as the edit's first read locked it, judged for purchasing.
+LockedPeriod purchasePeriodOf(const HeldCalendarRow &r)
 {
-    if (isOpeningInvoice(draft.InvoiceType)) {
-        RecordSet flag = conn_.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
-                                                    "WHERE SystemCode = ? AND ItemCode = ?"),
-                                     {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")});
-        if (flag.eof()) {
-            year = ctx_.accYear;
-            period = ctx_.accPeriod;
-            return BillOutcome::done();
-        }
-        flag.moveFirst();
-        if (flag.trimmed(u"ItemValue") == u"1")
+    LockedPeriod p;
+    p.found = true;
+    p.year = r.year;
+    p.period = r.period;
+    p.closed = r.purchaseClosed;
+    return p;
+}
+
+// The calendar row of year/period as the save holds it: among the rows
+// `first` locked, as the stored invoice's own period or one named with it
+// (an opening invoice's), so that its guard reads the row no more; read and
+// share-locked now where the first read locked nothing (SQLite, a new
+// invoice, or one not found then).
+LockedPeriod heldInvoicePeriod(Connection &conn, const DocumentBooking &first, int year, int period)
+{
+    if (const std::optional<LockedPeriod> own = heldPeriod(first, CloseModule::Purchase, year, period))
+        return *own;
+    if (!first.read || !first.found || year == 0)
+        return lockPeriod(conn, CloseModule::Purchase, year, period);
+    // Named with the booking: locked with it, if the calendar holds it.
+    for (const HeldCalendarRow &r : first.held)
+        if (r.year == year && r.period == period)
+            return purchasePeriodOf(r);
+    return {};
+}
+
+} // namespace
+
+// An opening invoice's start, read before any lock: the period it names
+// decides which calendar row the save locks first. The mark is read again
+// under its lock once that row is held (readOpening).
+PurchaseInvoiceStore::OpeningStart PurchaseInvoiceStore::readOpeningStart()
+{
+    OpeningStart s;
+    RecordSet flag = conn_.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
+                                                "WHERE SystemCode = ? AND ItemCode = ?"),
+                                 {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")});
+    if (flag.eof())
+        return s;
+    flag.moveFirst();
+    s.markFound = true;
+    s.markClosed = flag.trimmed(u"ItemValue") == u"1";
+    if (s.markClosed)
+        return s;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE BeginFlag = 1 "
+                                              "ORDER BY KjYear, Period"));
+    if (rs.eof())
+        return s;
+    rs.moveFirst();
+    s.beginFound = true;
+    s.year = rs.toInt(u"KjYear");
+    s.period = rs.toInt(u"Period");
+    return s;
+}
+
+// The period an opening invoice is counted in, as its start names it: the
+// login's while purchasing keeps no opening mark, else the first starting
+// period; none once the opening is closed or no starting period is set.
+std::optional<WantedPeriod> PurchaseInvoiceStore::openingPeriod(const OpeningStart &s) const
+{
+    if (!s.markFound)
+        return WantedPeriod{ctx_.accYear, ctx_.accPeriod, {}};
+    if (s.markClosed || !s.beginFound)
+        return std::nullopt;
+    return WantedPeriod{s.year, s.period, {}};
+}
+
+// Every period holding `date`, by year and period, as their share lock reads
+// them: those `first` locked with the stored invoice's booking, else read
+// and locked here. The rows stay locked to the commit: no close passes the
+// save once it has judged them.
+QVector<LockedPeriod> PurchaseInvoiceStore::readDateRows(const QDate &date, const DocumentBooking &first)
+{
+    QVector<LockedPeriod> rows;
+    if (!date.isValid())
+        return rows;
+    if (first.read && first.found) {
+        for (const HeldCalendarRow &r : first.held)
+            if (r.from.isValid() && r.from <= date && r.to >= date)
+                rows.append(purchasePeriodOf(r));
+        return rows;
+    }
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period, cgjzbz FROM gy_kjrlb WHERE qsrq <= ? "
+                                                    "AND zzrq >= ? ORDER BY KjYear, Period") +
+                                         conn_.dialect().forShare(),
+                                     {date, date});
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        LockedPeriod p;
+        p.found = true;
+        p.year = int(rs.toInt64(r, 0));
+        p.period = int(rs.toInt64(r, 1));
+        p.closed = !rs.isNull(r, 2) && rs.toInt64(r, 2) == 1;
+        rows.append(p);
+    }
+    return rows;
+}
+
+// The first step of the save's reads: the calendar rows its guards go by,
+// share-locked in one statement with an edit's stored booking
+// (lockDocumentBooking, PostgreSQL): the stored period and the new one,
+// by the invoice's date, or an opening invoice's by the key its start
+// (read first, without a lock) names.
+void PurchaseInvoiceStore::readSavePeriods(const PurchaseInvoiceDraft &draft, SaveMode mode, SaveRows &r)
+{
+    const bool opening = isOpeningInvoice(draft.InvoiceType);
+    const QDate date = parseDocumentDate(draft.header.t(IvFieldDate));
+    QVector<WantedPeriod> wanted;
+    if (opening) {
+        r.start = readOpeningStart();
+        if (const std::optional<WantedPeriod> p = openingPeriod(*r.start))
+            wanted.append(*p);
+    } else {
+        wanted.append(WantedPeriod{0, 0, date});
+    }
+    if (mode == SaveMode::Edit)
+        r.first = lockDocumentBooking(conn_, purchaseInvoiceBooking(), draft.id, wanted);
+    if (!opening)
+        r.dateRows = readDateRows(date, r.first);
+}
+
+// The period the invoice is saved into, judged on the rows read: for an
+// ordinary invoice every row holding its date (a closed one among them
+// refuses the date before anything else is told, the first one is the
+// invoice's), for an opening one the period its start names.
+BillOutcome PurchaseInvoiceStore::judgeSavePeriod(const PurchaseInvoiceDraft &draft, const SaveRows &r, int &year,
+                                                  int &period) const
+{
+    if (r.start) {
+        if (r.start->markFound && r.start->markClosed)
             return BillOutcome::told(kOpeningClosed);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE BeginFlag = 1 "
-                                                  "ORDER BY KjYear, Period"));
-        if (rs.eof())
+        const std::optional<WantedPeriod> p = openingPeriod(*r.start);
+        if (!p)
             return BillOutcome::told(kNoOpeningPeriod);
-        rs.moveFirst();
-        year = rs.toInt(u"KjYear");
-        period = rs.toInt(u"Period");
+        year = p->year;
+        period = p->period;
         return BillOutcome::done();
     }
     const QDate date = parseDocumentDate(draft.header.t(IvFieldDate));
     if (!date.isValid())
         return BillOutcome::told(kNoPeriod).atField(IvFieldDate);
-    // Every period holding the date, by year and period: a closed one among
-    // them refuses the date before anything else is told, the first one is
-    // the invoice's.
-    struct Row {
-        int year = 0, period = 0;
-        bool closed = false;
-    };
-    QVector<Row> rows;
-    if (first.read && first.found) {
-        for (const HeldCalendarRow &r : first.held)
-            if (r.from.isValid() && r.from <= date && r.to >= date)
-                rows.append({r.year, r.period, r.purchaseClosed});
-    } else {
-        const RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period, cgjzbz FROM gy_kjrlb WHERE qsrq <= ? "
-                                                        "AND zzrq >= ? ORDER BY KjYear, Period") +
-                                             conn_.dialect().forShare(),
-                                         {date, date});
-        for (int r = 0; r < rs.recordCount(); ++r)
-            rows.append({int(rs.toInt64(r, 0)), int(rs.toInt64(r, 1)), !rs.isNull(r, 2) && rs.toInt64(r, 2) == 1});
-    }
-    for (const Row &r : rows)
-        if (r.closed)
+    for (const LockedPeriod &p : r.dateRows)
+        if (p.closed)
             return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
     if (date.year() < ctx_.accYear)
         return BillOutcome::told(kYearBeforeLogin);
-    if (rows.isEmpty())
+    if (r.dateRows.isEmpty())
         return BillOutcome::told(kNoPeriod);
-    year = rows.front().year;
-    period = rows.front().period;
+    year = r.dateRows.front().year;
+    period = r.dateRows.front().period;
     return BillOutcome::done();
-}
-
-// The first step of a save's transaction: the calendar rows its guards go
-// by share-locked in one statement, with an edit's stored booking read
-// (lockDocumentBooking, PostgreSQL), and the period it is saved into found.
-// An opening invoice's period does not follow from its date: it is found
-// first and locked with the booking by its key.
-BillOutcome PurchaseInvoiceStore::lockPeriods(const PurchaseInvoiceDraft &draft, SaveMode mode, DocumentBooking &first,
-                                              int &year, int &period)
-{
-    if (isOpeningInvoice(draft.InvoiceType)) {
-        if (BillOutcome o = findPeriod(draft, first, year, period); !o)
-            return o;
-        if (mode == SaveMode::Edit)
-            first = lockDocumentBooking(conn_, purchaseInvoiceBooking(), draft.id, {WantedPeriod{year, period, {}}});
-        return BillOutcome::done();
-    }
-    if (mode == SaveMode::Edit)
-        first = lockDocumentBooking(conn_, purchaseInvoiceBooking(), draft.id,
-                                    {WantedPeriod{0, 0, parseDocumentDate(draft.header.t(IvFieldDate))}});
-    return findPeriod(draft, first, year, period);
 }
 
 namespace {
@@ -416,49 +487,202 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
     }
 }
 
-// The stored invoice's period locked first (unless the caller did with the
-// new one: `lockedFirst`), then the invoice.
-BillOutcome PurchaseInvoiceStore::lockForChange(long long id, const DocumentBooking *lockedFirst)
+// The stored invoice locked for update, once the calendar rows are held
+// (`first`, the booking read with them, which its row must still show),
+// with what an edit and a delete judge: its marks, whether a settlement
+// names it (in a statement of its own after the lock, so that a settlement
+// that committed while this waited is seen), and the calendar row of the
+// period it is counted in as stored, whatever the window now holds.
+PurchaseInvoiceStore::StoredRows PurchaseInvoiceStore::readForChange(long long id, const DocumentBooking &first)
 {
-    const DocumentBooking first =
-        lockedFirst ? *lockedFirst : lockDocumentBooking(conn_, purchaseInvoiceBooking(), id);
+    StoredRows stored;
     RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, KjYear, Period "
                                               "FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
                                    conn_.dialect().forUpdate(),
                                {id});
     if (rs.eof())
-        return BillOutcome::told(kInvoiceGoneMessage);
+        return stored;
     rs.moveFirst();
     requireSameBooking(first, bookingOfRow(rs, purchaseInvoiceBooking()));
-    // After the lock, in a statement of its own: a settlement that committed
-    // while this waited is seen.
-    if (BillOutcome o = purchaseInvoiceEditable(rs.trimmed(u"Checker"),
-                                                !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id),
-                                                rs.trimmed(u"ChalkitupMan"));
-        !o)
-        return o;
-    // The period the invoice is counted in as stored, whatever the window
-    // now holds: an invoice of a closed period neither goes nor moves out.
-    return guardInvoicePeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+    stored.found = true;
+    stored.checker = rs.trimmed(u"Checker");
+    stored.chalkitupMan = rs.trimmed(u"ChalkitupMan");
+    stored.settled = !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id);
+    stored.period = heldInvoicePeriod(conn_, first, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+    return stored;
 }
 
-// An opening invoice is counted in the starting period, and is refused as
-// well once the opening invoices are closed: the calendar row before the
-// opening mark, as every action takes them, the opening's refusal told
-// first. An ordinary invoice's period was judged as its rows were locked
-// (findPeriod).
-BillOutcome PurchaseInvoiceStore::guardOpening(const PurchaseInvoiceDraft &draft, int year, int period)
+// An invoice gone, audited, settled or posted neither goes nor changes, nor
+// one of a closed period moves out.
+BillOutcome PurchaseInvoiceStore::judgeForChange(const StoredRows &stored)
 {
-    if (!isOpeningInvoice(draft.InvoiceType))
+    if (!stored.found)
+        return BillOutcome::told(kInvoiceGoneMessage);
+    if (BillOutcome o = purchaseInvoiceEditable(stored.checker, stored.settled, stored.chalkitupMan); !o)
+        return o;
+    if (stored.period.closed)
+        return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
+    return BillOutcome::done();
+}
+
+// A delete's guard: the stored invoice's period locked first, then the invoice.
+BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
+{
+    return judgeForChange(readForChange(id, lockDocumentBooking(conn_, purchaseInvoiceBooking(), id)));
+}
+
+// An opening invoice is counted in the period its start names, and is
+// refused as well once the opening invoices are closed: the calendar row
+// (held already where the edit's first read locked it) before the opening
+// mark, and the mark before the invoice's own row, as every action takes
+// them, the mark share-locked as it is read so that no opening close passes
+// the save once it has judged it.
+void PurchaseInvoiceStore::readOpening(const DocumentBooking &first, const WantedPeriod &period, SaveRows &r)
+{
+    r.openingPeriod = heldInvoicePeriod(conn_, first, period.year, period.period);
+    r.openingClosed = conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
+                                                  "WHERE SystemCode = ? AND ItemCode = ?") +
+                                       conn_.dialect().forShare(),
+                                   {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
+                          .toString()
+                          .trimmed() == u"1";
+}
+
+// The opening's refusal is told before its period's. An ordinary invoice's
+// period was judged with its date (judgeSavePeriod).
+BillOutcome PurchaseInvoiceStore::judgeOpening(const SaveRows &r)
+{
+    if (!r.openingPeriod)
         return BillOutcome::done();
-    const BillOutcome inPeriod = guardInvoicePeriod(conn_, year, period);
-    shareLockOption(conn_, QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"));
-    if (conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? AND ItemCode = ?"),
-                     {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
-            .toString()
-            .trimmed() == u"1")
+    if (r.openingClosed)
         return BillOutcome::told(kOpeningClosed);
-    return inPeriod;
+    if (r.openingPeriod->closed)
+        return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
+    return BillOutcome::done();
+}
+
+// The order the invoice names, locked right after the invoice's own row,
+// before the materials.
+std::optional<PurchaseInvoiceStore::OrderHead> PurchaseInvoiceStore::readSourceOrder(long long orderId)
+{
+    if (orderId == 0)
+        return std::nullopt;
+    RecordSet head = conn_.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain "
+                                                "WHERE OrderFormMainID = ?") +
+                                     conn_.dialect().forUpdate(),
+                                 {orderId});
+    OrderHead order;
+    if (head.eof())
+        return order;
+    head.moveFirst();
+    order.found = true;
+    order.checker = head.trimmed(u"Checker");
+    order.closeMan = head.trimmed(u"CloseMan");
+    return order;
+}
+
+// The order must still be there, audited and open.
+BillOutcome PurchaseInvoiceStore::judgeSourceOrder(const std::optional<OrderHead> &order)
+{
+    if (!order)
+        return BillOutcome::done();
+    if (!order->found)
+        return BillOutcome::told(kPurchaseOrderVanishedMessage);
+    if (order->checker.isEmpty())
+        return BillOutcome::told(kIvOrderNotAuditedMessage);
+    if (!order->closeMan.isEmpty())
+        return BillOutcome::told(kIvOrderClosedMessage);
+    return BillOutcome::done();
+}
+
+// All the order's lines, locked in key order in one statement after the
+// materials: the material of each, by its line.
+QHash<int, QString> PurchaseInvoiceStore::readSourceOrderLines(long long orderId)
+{
+    QHash<int, QString> materialOfLine;
+    if (orderId == 0)
+        return materialOfLine;
+    RecordSet lines = conn_.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub "
+                                                 "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
+                                      conn_.dialect().forUpdate(),
+                                  {orderId});
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
+        materialOfLine.insert(lines.toInt(u"OrderFormSubID"), lines.trimmed(u"MNumber"));
+    return materialOfLine;
+}
+
+// Every line linked to one of the order's lines must still hold that line's
+// material (an order edited and audited again since the fill may have
+// renumbered its lines).
+BillOutcome PurchaseInvoiceStore::judgeSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId,
+                                                        const QHash<int, QString> &materialOfLine)
+{
+    if (orderId == 0)
+        return BillOutcome::done();
+    for (int n = 1; n <= draft.lines.size(); ++n) {
+        const PurchaseInvoiceLine &l = draft.lines.at(n - 1);
+        if (!linkedToOrder(l, orderId))
+            continue;
+        const auto source = materialOfLine.constFind(l.orderSubId);
+        if (source == materialOfLine.cend() || source->compare(l.material(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kIvOrderChangedMessage)).atCell(n, QStringLiteral("001"));
+    }
+    return BillOutcome::done();
+}
+
+// The read step of the save, one pass in the one order of the locks: the
+// calendar rows (with an edit's stored booking), the opening mark, the
+// stored invoice, the order it names, the materials of its lines, the
+// order's lines. A new invoice of goods reads the costs it replaces with
+// the lock its materials take, and settles them from its own lines: nothing
+// of it is stored yet. An edit locks them with those its earlier saves set
+// (lockNewInCostMaterials). A refused save has locked them too: the locks
+// end with its rollback.
+PurchaseInvoiceStore::SaveRows PurchaseInvoiceStore::readSave(const PurchaseInvoiceDraft &draft, SaveMode mode)
+{
+    const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
+    const long long orderId = orderIdOf(draft.header);
+    SaveRows r;
+    readSavePeriods(draft, mode, r);
+    if (r.start)
+        if (const std::optional<WantedPeriod> p = openingPeriod(*r.start))
+            readOpening(r.first, *p, r);
+    if (mode == SaveMode::Edit)
+        r.stored = readForChange(draft.id, r.first);
+    r.order = readSourceOrder(orderId);
+    r.materials.emplace(conn_, distinctLineMaterials(draft.lines), mode == SaveMode::New && kind.InvoiceKind == 0);
+    if (mode == SaveMode::Edit) {
+        QStringList goods;
+        for (const PurchaseInvoiceLine &l : draft.lines)
+            if (!l.IsCharge)
+                goods << l.material();
+        lockNewInCostMaterials(conn_, kind.InvoiceKind, goods, draft.id);
+    }
+    r.orderLines = readSourceOrderLines(orderId);
+    return r;
+}
+
+// The decide step, on the rows read, in the order the save has always told
+// them: the period it is saved into, the rate, the lines, the stored
+// invoice, the opening, the order, then the order's lines.
+BillOutcome PurchaseInvoiceStore::judgeSave(PurchaseInvoiceDraft &draft, const PurchaseInvoiceSaveRules &rules,
+                                            const SaveRows &r, int &year, int &period, Decimal &total,
+                                            Decimal &standardTotal)
+{
+    if (BillOutcome o = judgeSavePeriod(draft, r, year, period); !o)
+        return o;
+    if (BillOutcome o = checkRate(draft.header); !o)
+        return o;
+    if (BillOutcome o = checkLines(draft, rules, *r.materials, total, standardTotal); !o)
+        return o;
+    if (r.stored)
+        if (BillOutcome o = judgeForChange(*r.stored); !o)
+            return o;
+    if (BillOutcome o = judgeOpening(r); !o)
+        return o;
+    if (BillOutcome o = judgeSourceOrder(r.order); !o)
+        return o;
+    return judgeSourceOrderLines(draft, orderIdOf(draft.header), r.orderLines);
 }
 
 namespace {
@@ -586,58 +810,30 @@ void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, con
 
 } // namespace
 
-// The save's transaction, its steps in the one order of the locks: the
-// calendar rows (with an edit's stored booking), the opening mark, the stored
-// invoice, the order it names, the materials whose latest cost it sets, the
-// order's lines. Each row is read once, under its lock, and the checks judge
-// what the locks read; a guard's verdict is kept and told where the checks
-// have always told it (the lines first, then the stored invoice, the opening
-// period, the order).
+// The save's transaction, one pass down: every row it judges read in the
+// one order of the locks (readSave), then every check decided on what was
+// read in the order the operator has always been told (judgeSave), then
+// the writes.
 BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode,
                                         const PurchaseInvoiceSaveRules &rules)
 {
     const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
-    const long long orderId = orderIdOf(draft.header);
     long long id = draft.id;
     QString number = draft.header.t(IvFieldNumber);
     int lineNo = 0;
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        DocumentBooking first;
+        const SaveRows read = readSave(draft, mode);
         int year = 0, period = 0;
-        if (BillOutcome o = lockPeriods(draft, mode, first, year, period); !o)
-            return o;
-        if (BillOutcome o = checkRate(draft.header); !o)
-            return o;
-        const BillOutcome opening = guardOpening(draft, year, period);
-        const BillOutcome stored = mode == SaveMode::Edit ? lockForChange(id, &first) : BillOutcome::done();
-        const BillOutcome order = lockSourceOrder(orderId);
-        // A new invoice of goods reads the costs it replaces with the lock
-        // its materials take, and settles them from its own lines: nothing
-        // of it is stored yet. An edit locks them with those its earlier
-        // saves set (lockNewInCostMaterials).
-        const bool setsCosts = mode == SaveMode::New && kind.InvoiceKind == 0;
-        const InvoiceLineMaterials materials(conn_, distinctLineMaterials(draft.lines), setsCosts);
         Decimal total, standardTotal;
-        if (BillOutcome o = checkLines(draft, rules, materials, total, standardTotal); !o)
+        if (BillOutcome o = judgeSave(draft, rules, read, year, period, total, standardTotal); !o)
             return o;
-        for (const BillOutcome *verdict : {&stored, &opening, &order})
-            if (!*verdict)
-                return *verdict;
+        const InvoiceLineMaterials &materials = *read.materials;
         std::optional<NewInvoiceCosts> newCosts;
-        if (setsCosts) {
+        if (mode == SaveMode::New && kind.InvoiceKind == 0)
             newCosts.emplace(conn_, kind.InvoiceKind, newInCostLines(conn_, draft, ctx_.amountDecimals),
                              materials.costs());
-        } else if (mode == SaveMode::Edit) {
-            QStringList goods;
-            for (const PurchaseInvoiceLine &l : draft.lines)
-                if (!l.IsCharge)
-                    goods << l.material();
-            lockNewInCostMaterials(conn_, kind.InvoiceKind, goods, id);
-        }
-        if (BillOutcome o = checkSourceOrderLines(draft, orderId); !o)
-            return o;
         QVariantMap header = invoiceHeaderRow(draft, year, period, total, standardTotal);
         const QString supplier = draft.header.code(IvFieldSupplier);
         const QString billCode = QStringView(kind.numberingCode).toString();
@@ -662,52 +858,6 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         return purchaseSaveFailure(e, writingLines ? lineNo : 0, kIvSaveFailed, kFailureTexts);
     }
     return finishPurchaseSave(draft, mode, id, number, IvFieldNumber, IvFieldChecker);
-}
-
-// The order the invoice names, locked inside the save right after the
-// invoice's own row, before the materials: it must still be audited and
-// open (the verdict told after the lines' checks).
-BillOutcome PurchaseInvoiceStore::lockSourceOrder(long long orderId)
-{
-    if (orderId == 0)
-        return BillOutcome::done();
-    RecordSet head = conn_.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain "
-                                                "WHERE OrderFormMainID = ?") +
-                                     conn_.dialect().forUpdate(),
-                                 {orderId});
-    if (head.eof())
-        return BillOutcome::told(kPurchaseOrderVanishedMessage);
-    head.moveFirst();
-    if (head.trimmed(u"Checker").isEmpty())
-        return BillOutcome::told(kIvOrderNotAuditedMessage);
-    if (!head.trimmed(u"CloseMan").isEmpty())
-        return BillOutcome::told(kIvOrderClosedMessage);
-    return BillOutcome::done();
-}
-
-// All the order's lines, locked in key order in one statement: every line
-// linked to one of them must still hold that line's material (an order
-// edited and audited again since the fill may have renumbered its lines).
-BillOutcome PurchaseInvoiceStore::checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId)
-{
-    if (orderId == 0)
-        return BillOutcome::done();
-    RecordSet lines = conn_.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub "
-                                                 "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
-                                      conn_.dialect().forUpdate(),
-                                  {orderId});
-    QHash<int, QString> materialOfLine;
-    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
-        materialOfLine.insert(lines.toInt(u"OrderFormSubID"), lines.trimmed(u"MNumber"));
-    for (int n = 1; n <= draft.lines.size(); ++n) {
-        const PurchaseInvoiceLine &l = draft.lines.at(n - 1);
-        if (!linkedToOrder(l, orderId))
-            continue;
-        const auto source = materialOfLine.constFind(l.orderSubId);
-        if (source == materialOfLine.cend() || source->compare(l.material(), Qt::CaseInsensitive) != 0)
-            return BillOutcome::refused(lineMessage(n, kIvOrderChangedMessage)).atCell(n, QStringLiteral("001"));
-    }
-    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- delete and guard

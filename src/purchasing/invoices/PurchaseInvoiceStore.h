@@ -6,6 +6,8 @@
 #include "purchasing/invoices/InvoiceLineMaterials.h"
 #include "db/Decimal.h"
 
+#include <QHash>
+#include <QVector>
 #include <functional>
 #include <optional>
 
@@ -26,14 +28,13 @@ enum class InvoiceLoad { Loaded, Missing, UnknownKind };
 // Loading, checking, saving, deleting and filling purchase invoices of all
 // six kinds in Cg_InvoiceMain and Cg_InvoiceSub. Each writing action is one
 // transaction that locks the header, re-reads its audit, settlement and
-// posting marks and checks them and its stored period (guardInvoicePeriod)
-// before it writes, then the period it writes into; an edit's update is
-// conditional on the row version the window loaded. A save's checks run in
-// its transaction, on the calendar rows and the materials as its locks read
-// them, each read once. A save naming an order locks the order's header
-// after the invoice's and its lines after the materials' new cost, and
-// re-checks both there. Nothing is shown from here: every outcome goes back
-// to the window.
+// posting marks and checks them and its stored period before it writes,
+// then the period it writes into; an edit's update is conditional on the
+// row version the window loaded. A save reads every row it judges first,
+// in the one order of the locks and each once (the calendar rows, the
+// opening mark, the stored header, the order's header, the materials, the
+// order's lines), then decides every check on what it read, then writes.
+// Nothing is shown from here: every outcome goes back to the window.
 class PurchaseInvoiceStore {
 public:
     PurchaseInvoiceStore(Connection &conn, PurchaseInvoiceContext ctx);
@@ -66,17 +67,67 @@ public:
     void fillCurrency(PurchaseInvoiceHeader &header);
 
 private:
-    BillOutcome lockPeriods(const PurchaseInvoiceDraft &draft, SaveMode mode, DocumentBooking &first, int &year,
-                            int &period);
-    BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, const DocumentBooking &first, int &year, int &period);
-    BillOutcome lockForChange(long long id, const DocumentBooking *lockedFirst = nullptr);
-    BillOutcome guardOpening(const PurchaseInvoiceDraft &draft, int year, int period);
-    BillOutcome lockSourceOrder(long long orderId);
+    // The stored invoice as an edit or a delete reads it under its row lock.
+    struct StoredRows {
+        bool found = false;
+        QString checker;
+        QString chalkitupMan;
+        bool settled = false; // a settlement date, or a settlement naming it
+        LockedPeriod period;  // the calendar row of its stored period
+    };
+    // An opening invoice's start as the save first reads it, without a lock:
+    // the purchasing opening mark and the starting period.
+    struct OpeningStart {
+        bool markFound = false;
+        bool markClosed = false;
+        bool beginFound = false;
+        int year = 0;
+        int period = 0;
+    };
+    // The order the invoice names, as the save reads it under its row lock.
+    struct OrderHead {
+        bool found = false;
+        QString checker;
+        QString closeMan;
+    };
+    // Every row the save judges, read in its transaction in the lock order
+    // before any of it is judged.
+    struct SaveRows {
+        DocumentBooking first;                 // an edit's stored booking, with the calendar rows it locked
+        std::optional<OpeningStart> start;     // an opening invoice
+        QVector<LockedPeriod> dateRows;        // an ordinary one: every period holding its date
+        std::optional<StoredRows> stored;      // an edit
+        std::optional<LockedPeriod> openingPeriod; // an opening one whose period was found
+        bool openingClosed = false;            // its mark, read under its lock
+        std::optional<OrderHead> order;        // the order it names
+        std::optional<InvoiceLineMaterials> materials;
+        QHash<int, QString> orderLines;        // the order's lines' materials, by line
+    };
+
+    OpeningStart readOpeningStart();
+    std::optional<WantedPeriod> openingPeriod(const OpeningStart &s) const;
+    QVector<LockedPeriod> readDateRows(const QDate &date, const DocumentBooking &first);
+    void readSavePeriods(const PurchaseInvoiceDraft &draft, SaveMode mode, SaveRows &r);
+    BillOutcome judgeSavePeriod(const PurchaseInvoiceDraft &draft, const SaveRows &r, int &year, int &period) const;
+    StoredRows readForChange(long long id, const DocumentBooking &first);
+    static BillOutcome judgeForChange(const StoredRows &stored);
+    BillOutcome lockForChange(long long id);
+    void readOpening(const DocumentBooking &first, const WantedPeriod &period, SaveRows &r);
+    static BillOutcome judgeOpening(const SaveRows &r);
+    std::optional<OrderHead> readSourceOrder(long long orderId);
+    static BillOutcome judgeSourceOrder(const std::optional<OrderHead> &order);
+    QHash<int, QString> readSourceOrderLines(long long orderId);
+    static BillOutcome judgeSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId,
+                                             const QHash<int, QString> &materialOfLine);
+    SaveRows readSave(const PurchaseInvoiceDraft &draft, SaveMode mode);
+    // `year` and `period`: where the invoice is saved; `total` and
+    // `standardTotal` as checkLines sums them.
+    BillOutcome judgeSave(PurchaseInvoiceDraft &draft, const PurchaseInvoiceSaveRules &rules, const SaveRows &r,
+                          int &year, int &period, Decimal &total, Decimal &standardTotal);
     // `total` and `standardTotal`: the lines' totals the checks summed, in
     // the invoice's currency and in the standard one.
     BillOutcome checkLines(PurchaseInvoiceDraft &draft, const PurchaseInvoiceSaveRules &rules,
                            const InvoiceLineMaterials &materials, Decimal &total, Decimal &standardTotal);
-    BillOutcome checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId);
     BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, const PurchaseInvoiceSaveRules &rules);
 
     Connection &conn_;

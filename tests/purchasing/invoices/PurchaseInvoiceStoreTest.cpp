@@ -359,6 +359,67 @@ TEST_F(DbPurchaseInvoice, SaveChecksTellTheOperatorWhatIsWrong)
     EXPECT_EQ(store().save(late, SaveMode::New, {}).message.toStdString(), "期初发票已经结帐!");
 }
 
+// An opening invoice is edited in the opening period until the opening is
+// closed; each refusal is told where it was, the opening's own first, the
+// rate before its period's, the stored invoice's marks before the period.
+TEST_F(DbPurchaseInvoice, AnOpeningInvoiceIsEditedInTheOpeningPeriodUntilTheOpeningIsClosed)
+{
+    PurchaseInvoiceDraft fresh = invoice(2);
+    const long long id = saveInvoice(fresh);
+    const auto edit = [&](const QString &rate) {
+        PurchaseInvoiceDraft d;
+        EXPECT_EQ(store().load(id, d), ly::InvoiceLoad::Loaded);
+        d.header.set(ly::IvFieldRemark, QStringLiteral("改过"));
+        if (!rate.isEmpty())
+            d.header.set(ly::IvFieldRate, rate, QStringLiteral("0"));
+        return store().save(d, SaveMode::Edit, {});
+    };
+    const QString janClosed = QStringLiteral("UPDATE gy_kjrlb SET cgjzbz = %1 WHERE KjYear = 2024 AND Period = 1");
+    const struct {
+        const char *what;
+        QString change, undo;
+        const char *rate;
+        const char *message;
+    } cases[] = {
+        {"the opening closed, the rate wrong too",
+         QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE ItemCode = 'Cg_StartAccount'"),
+         QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '0' WHERE ItemCode = 'Cg_StartAccount'"), "x",
+         "期初发票已经结帐!"},
+        {"no starting period", QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = 0 WHERE KjYear = 2024 AND Period = 1"),
+         QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = 1 WHERE KjYear = 2024 AND Period = 1"), "",
+         "会计期间表中未设开账月份!"},
+        {"its period closed, the rate wrong too", janClosed.arg(1), janClosed.arg(0), "x", "汇率必须为数字!"},
+        {"its period closed", janClosed.arg(1), janClosed.arg(0), "", "发票日期所在的会计期间已经结帐!"},
+        {"audited, its period closed",
+         janClosed.arg(1) + QStringLiteral("; UPDATE Cg_InvoiceMain SET Checker = '李四' WHERE InvoiceMainID = %1").arg(id),
+         janClosed.arg(0) + QStringLiteral("; UPDATE Cg_InvoiceMain SET Checker = '' WHERE InvoiceMainID = %1").arg(id),
+         "", "该单据已审核确认,不能修改或删除!"},
+        // Stored in an open February, the opening period it is saved into is judged on its own.
+        {"stored elsewhere, the opening period closed",
+         janClosed.arg(1) + QStringLiteral("; UPDATE Cg_InvoiceMain SET Period = 2 WHERE InvoiceMainID = %1").arg(id),
+         janClosed.arg(0) + QStringLiteral("; UPDATE Cg_InvoiceMain SET Period = 1 WHERE InvoiceMainID = %1").arg(id),
+         "", "发票日期所在的会计期间已经结帐!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &sql : c.change.split(QStringLiteral("; ")))
+            conn().execute(sql);
+        EXPECT_EQ(edit(QString::fromLatin1(c.rate)).message.toStdString(), c.message);
+        for (const QString &sql : c.undo.split(QStringLiteral("; ")))
+            conn().execute(sql);
+        EXPECT_EQ(value(QStringLiteral("SELECT Remark FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id})
+                      .toString()
+                      .trimmed()
+                      .toStdString(),
+                  "");
+    }
+    const BillOutcome o = edit(QString());
+    ASSERT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT Remark FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id}).toString().trimmed(),
+              QStringLiteral("改过"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Period FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id}).toInt(), 1);
+}
+
 // Edit, delete, audit and unaudit each re-check the marks under the lock.
 TEST_F(DbPurchaseInvoice, MarksLockTheInvoiceInsideEveryWritingAction)
 {
