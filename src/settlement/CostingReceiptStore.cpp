@@ -2,6 +2,7 @@
 
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
@@ -24,33 +25,109 @@ QVariant dec(const Decimal &d)
 
 namespace {
 
-// The stored receipt, locked: still neither made by a settlement or an
-// invoice nor audited or posted, nor out of a closed period (the new date's
-// is guarded after it). Both periods, the stored one and the new date's, and
-// both warehouses are locked before the receipt, in the order a close takes
-// them; the guards read what is held then.
-BillOutcome lockStoredReceipt(Connection &conn, const CostingReceiptDraft &draft)
+// The rows every guard of the save judges, locked and read once before the
+// receipt (in one statement on PostgreSQL): the calendar rows of an edit's
+// stored booking (read in the same statement) and of the new date, then the
+// stored and the new warehouse in code order, as a close takes them. Read
+// once here, a row both guards go by (an edit that keeps its period) serves
+// them both.
+struct SaveGuards {
+    static constexpr qsizetype storedPeriod = 0;
+    static constexpr qsizetype newPeriod = 1;
+    StockGuardRows rows;
+    DocumentBooking booked;
+};
+
+SaveGuards readSaveGuards(Connection &conn, const CostingReceiptDraft &draft)
 {
-    const long long id = draft.id;
-    const DocumentBooking stored = readDocumentBooking(conn, kWarehouseDatedBooking, id);
-    lockPeriodsFirst(conn, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, draft.date}},
-                     {stored.warehouse, draft.warehouse});
-    const GuardedBooking booked = guardStoredStockBooking(conn, stored);
+    SaveGuards g;
+    g.rows = StockGuardRows::lockBooked(conn, kWarehouseDatedBooking, draft.id, {WantedPeriod{0, 0, draft.date}},
+                                        {draft.warehouse}, g.booked);
+    return g;
+}
+
+// What an edit judges of the stored receipt, and the plan price and money of
+// each stored line by its line number, which the new lines keep while the
+// plan columns are hidden.
+struct StoredReceipt {
+    bool found = false;
+    bool fromBill = false;
+    bool fromInvoice = false;
+    bool auditedOrPosted = false;
+    QHash<int, std::pair<QVariant, QVariant>> plan;
+};
+
+// The stored receipt locked, after the guards' rows, and read with its lines'
+// plan values before anything of it is judged; a receipt moved meanwhile to
+// another period rolls the save back to run again.
+StoredReceipt readStoredReceipt(Connection &conn, long long id, const DocumentBooking &booked)
+{
+    StoredReceipt r;
     const RecordSet head = conn.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, "
                                                      "Period, BillDate, WhCode FROM Gy_InOutMain WHERE InOutMainID = ? "
                                                      "AND BillCode = '1212'") +
                                           conn.dialect().forUpdate(),
                                       {id});
     if (head.eof())
+        return r;
+    requireSameBooking(booked, bookingOfRow(head, kWarehouseDatedBooking));
+    r.found = true;
+    r.fromBill = head.toInt64(u"BanlanceId") != 0;
+    r.fromInvoice = head.toInt64(u"InvoiceID") != 0;
+    r.auditedOrPosted = !head.trimmed(u"KFChecker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty();
+    const RecordSet old = conn.query(QStringLiteral("SELECT InOutSubID, PlanPrice, PlanMoney FROM Gy_InoutSub "
+                                                    "WHERE InOutMainID = ?"),
+                                     {id});
+    for (int i = 0; i < old.recordCount(); ++i)
+        r.plan.insert(int(old.toInt64(i, 0)), {old.at(i, 1), old.at(i, 2)});
+    return r;
+}
+
+// The stored period's guard on the rows read, as guardStoredStockBooking
+// gives it: the period of its year and period (or, stored without them, of
+// its date) open for stock, and its warehouse not closed in it.
+BillOutcome storedPeriodVerdict(const SaveGuards &g)
+{
+    const DocumentBooking &b = g.booked;
+    if (!b.found || (b.year == 0 && !b.date.isValid()))
+        return BillOutcome::done();
+    const LockedPeriod &p = g.rows.period(SaveGuards::storedPeriod);
+    if (BillOutcome o = stockPeriodVerdict(p); !o)
+        return o;
+    if (!b.warehouse.trimmed().isEmpty() && g.rows.warehouseClosed(b.warehouse, p.year, p.period))
+        return BillOutcome::refused(kWarehouseClosedMessage);
+    return BillOutcome::done();
+}
+
+// The stored receipt still neither made by a settlement or an invoice nor
+// audited or posted, nor out of a closed period (the new date's is judged
+// after it).
+BillOutcome storedReceiptVerdict(const StoredReceipt &r, const SaveGuards &g)
+{
+    if (!r.found)
         return BillOutcome::told(kCostedGone);
-    requireSameBooking(stored, bookingOfRow(head, kWarehouseDatedBooking));
-    if (head.toInt64(u"BanlanceId") != 0)
+    if (r.fromBill)
         return BillOutcome::told(kCostedFromBill);
-    if (head.toInt64(u"InvoiceID") != 0)
+    if (r.fromInvoice)
         return BillOutcome::told(kCostedFromInvoice);
-    if (!head.trimmed(u"KFChecker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
+    if (r.auditedOrPosted)
         return BillOutcome::told(kCostedAuditedOrPosted);
-    return booked.verdict;
+    return storedPeriodVerdict(g);
+}
+
+// The new date's period on the rows read, as checkMaterialReceiptPeriod
+// tells it: a period not found or closed at the date (field 0), the
+// warehouse's own close at the warehouse (field 2); its year and period.
+BillOutcome newPeriodVerdict(const SaveGuards &g, const QString &warehouse, int &year, int &period)
+{
+    const LockedPeriod &p = g.rows.period(SaveGuards::newPeriod);
+    if (BillOutcome o = stockPeriodVerdict(p); !o)
+        return o.atField(0);
+    if (!warehouse.trimmed().isEmpty() && g.rows.warehouseClosed(warehouse, p.year, p.period))
+        return BillOutcome::told(kWarehouseClosedMessage).atField(2);
+    year = p.year;
+    period = p.period;
+    return BillOutcome::done();
 }
 
 // A new receipt takes its id and number into `draft`.
@@ -78,23 +155,14 @@ void insertReceiptHeader(Connection &conn, CostingReceiptDraft &draft, const QVa
     draft.number = number.number;
 }
 
-// An edit drops the stored lines and rewrites the header; the plan price and
-// money of each dropped line, by its line number, stay for the new lines.
-QHash<int, std::pair<QVariant, QVariant>> rewriteReceiptHeader(Connection &conn, const CostingReceiptDraft &draft,
-                                                               const QVariantList &values)
+// An edit drops the stored lines and rewrites the header.
+void rewriteReceiptHeader(Connection &conn, const CostingReceiptDraft &draft, const QVariantList &values)
 {
-    QHash<int, std::pair<QVariant, QVariant>> storedPlan;
-    const RecordSet old = conn.query(QStringLiteral("SELECT InOutSubID, PlanPrice, PlanMoney FROM Gy_InoutSub "
-                                                    "WHERE InOutMainID = ?"),
-                                     {draft.id});
-    for (int i = 0; i < old.recordCount(); ++i)
-        storedPlan.insert(int(old.toInt64(i, 0)), {old.at(i, 1), old.at(i, 2)});
     conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
     conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET BillNum = ?, WhCode = ?, BillDate = ?, kjYear = ?, "
                                 "Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, Remark = ?, "
                                 "PersonCode = ?, Maker = ?, RowVer = RowVer + 1 WHERE InOutMainID = ?"),
                  QVariantList{draft.number} + values + QVariantList{draft.id});
-    return storedPlan;
 }
 
 // The lines go many to a statement; one whose values do not fit their
@@ -151,20 +219,26 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
+            // Read first, each row once and in the lock order: the guards'
+            // rows, then the stored receipt with its lines' plan values.
+            const SaveGuards g = readSaveGuards(conn_, draft);
+            StoredReceipt stored;
             if (!isNew)
-                if (BillOutcome o = lockStoredReceipt(conn_, draft); !o)
+                stored = readStoredReceipt(conn_, draft.id, g.booked);
+            // Then decided, in the order the refusals are told.
+            if (!isNew)
+                if (BillOutcome o = storedReceiptVerdict(stored, g); !o)
                     return o;
             int year = 0, period = 0;
-            if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 0, 2, year, period); !o)
+            if (BillOutcome o = newPeriodVerdict(g, draft.warehouse, year, period); !o)
                 return o;
             const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
                                       draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
-            QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
             if (isNew)
                 insertReceiptHeader(conn_, draft, values);
             else
-                storedPlan = rewriteReceiptHeader(conn_, draft, values);
-            insertReceiptLines(conn_, draft, numbers, storedPlan, line);
+                rewriteReceiptHeader(conn_, draft, values);
+            insertReceiptLines(conn_, draft, numbers, stored.plan, line);
             t.commit();
             return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
         });

@@ -31,9 +31,11 @@ struct CostingReceiptDraft {
 // and no invoice. The period (year and period of the calendar row that holds
 // the date, open for the warehouse) and the warehouse's own close are
 // checked inside the transaction, the latter against the calendar's last
-// closed (year, period). An edit locks the header first and re-checks that
-// the receipt is still neither made by a settlement or an invoice nor
-// audited or posted, nor stored in a closed period. A new receipt takes its number and id inside the
+// closed (year, period). Everything the checks judge is read first (the
+// calendar and warehouse rows of both periods once, then, for an edit, the
+// locked header and its lines), then checked: an edit's receipt still neither
+// made by a settlement or an invoice nor audited or posted, nor stored in a
+// closed period, then the new date's period. A new receipt takes its number and id inside the
 // transaction. Numbers are written with the account set's decimals; a number
 // cell that cannot be read exactly ("1e15", "abc", more digits than a decimal
 // holds) is refused with its column's caption + "必须为数字!" before anything

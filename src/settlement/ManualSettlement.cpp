@@ -4,6 +4,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace ly {
 
@@ -151,26 +153,46 @@ PickedSources pickSources(const HandSettlement &s)
     return p;
 }
 
-// Each invoice's supplier, department and buyer (the fields a bill header
-// copies); refused unless every one is still audited and open.
-QHash<long long, SettlementHeadSource> readOpenInvoices(Connection &conn, const std::set<long long> &invoices)
+// An invoice's head as read under the locks: whether it is still open
+// (audited, not dated by a settlement and linked by none) and the fields a
+// bill header copies.
+struct InvoiceHead {
+    bool open = false;
+    SettlementHeadSource head;
+};
+using InvoiceHeads = std::map<long long, InvoiceHead>;
+
+// The invoices' heads in one read, which the goods bill's checks and those
+// of every charge settled alone judge, and the bills' headers copy.
+InvoiceHeads readInvoiceHeads(Connection &conn, const std::set<long long> &invoices)
 {
-    QHash<long long, SettlementHeadSource> headOf;
+    InvoiceHeads heads;
     queryByIds(conn,
                QStringLiteral("SELECT m.InvoiceMainID, m.Checker, m.BanlanceDate, m.SupplierCode, m.DeptCode, m.PersonCode, "
                               "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links "
                               "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID IN %1"),
                invoices, [&](const RecordSet &rs, int i) {
-                   if (RecordSet::variantText(rs.at(i, u"Checker")).trimmed().isEmpty() ||
-                       !rs.isNull(i, rs.fieldIndex(u"BanlanceDate")) || rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
-                       return;
-                   headOf.insert(rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID")),
-                                 SettlementHeadSource{RecordSet::variantText(rs.at(i, u"SupplierCode")).trimmed(),
-                                                      RecordSet::variantText(rs.at(i, u"DeptCode")).trimmed(),
-                                                      RecordSet::variantText(rs.at(i, u"PersonCode")).trimmed()});
+                   InvoiceHead &h = heads[rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID"))];
+                   h.open = !RecordSet::variantText(rs.at(i, u"Checker")).trimmed().isEmpty() &&
+                            rs.isNull(i, rs.fieldIndex(u"BanlanceDate")) && rs.toInt64(i, rs.fieldIndex(u"Links")) == 0;
+                   h.head = SettlementHeadSource{RecordSet::variantText(rs.at(i, u"SupplierCode")).trimmed(),
+                                                 RecordSet::variantText(rs.at(i, u"DeptCode")).trimmed(),
+                                                 RecordSet::variantText(rs.at(i, u"PersonCode")).trimmed()};
                });
-    if (headOf.size() != qsizetype(invoices.size()))
-        throw SettlementRefused(kSettleChanged);
+    return heads;
+}
+
+// Each invoice's supplier, department and buyer; refused unless every one is
+// still audited and open.
+QHash<long long, SettlementHeadSource> openInvoices(const InvoiceHeads &heads, const std::set<long long> &invoices)
+{
+    QHash<long long, SettlementHeadSource> headOf;
+    for (long long id : invoices) {
+        const auto it = heads.find(id);
+        if (it == heads.end() || !it->second.open)
+            throw SettlementRefused(kSettleChanged);
+        headOf.insert(id, it->second.head);
+    }
     return headOf;
 }
 
@@ -178,60 +200,101 @@ struct ReceiptHeads {
     std::set<QString> suppliers, warehouses;
 };
 
-// The receipts' suppliers and warehouses; refused unless every one is still
-// an audited purchase receipt.
-ReceiptHeads readOpenReceipts(Connection &conn, const std::set<long long> &receipts)
+// A receipt's head as read under the locks.
+struct ReceiptHead {
+    bool open = false; // an audited purchase receipt
+    QString supplier;  // as compared: trimmed, lower case
+    QString warehouse;
+};
+using ReceiptHeadRows = std::map<long long, ReceiptHead>;
+
+// The receipts' heads in one read, before any of them is judged: their
+// warehouses name the rows the costed receipts' guard reads with them.
+ReceiptHeadRows readReceiptHeads(Connection &conn, const std::set<long long> &receipts)
 {
-    ReceiptHeads heads;
-    qsizetype found = 0;
+    ReceiptHeadRows rows;
     queryByIds(conn,
                QStringLiteral("SELECT InOutMainID, KFChecker, BillCode, SupplierCode, WhCode FROM Gy_InOutMain "
                               "WHERE InOutMainID IN %1"),
                receipts, [&](const RecordSet &rs, int i) {
                    const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
-                   if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
-                       (code != u"1201" && code != u"1211"))
-                       return;
-                   ++found;
-                   heads.suppliers.insert(key(RecordSet::variantText(rs.at(i, u"SupplierCode"))));
-                   heads.warehouses.insert(RecordSet::variantText(rs.at(i, u"WhCode")).trimmed());
+                   rows[rs.toInt64(i, rs.fieldIndex(u"InOutMainID"))] = ReceiptHead{
+                       !RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() &&
+                           (code == u"1201" || code == u"1211"),
+                       key(RecordSet::variantText(rs.at(i, u"SupplierCode"))),
+                       RecordSet::variantText(rs.at(i, u"WhCode")).trimmed()};
                });
-    if (found != qsizetype(receipts.size()))
-        throw SettlementRefused(kSettleChanged);
+    return rows;
+}
+
+// The receipts' suppliers and warehouses; refused unless every one is still
+// an audited purchase receipt.
+ReceiptHeads openReceipts(const ReceiptHeadRows &rows, const std::set<long long> &receipts)
+{
+    ReceiptHeads heads;
+    for (long long id : receipts) {
+        const auto it = rows.find(id);
+        if (it == rows.end() || !it->second.open)
+            throw SettlementRefused(kSettleChanged);
+        heads.suppliers.insert(it->second.supplier);
+        heads.warehouses.insert(it->second.warehouse);
+    }
     return heads;
 }
 
 // Each picked receipt line's price and money as stored (none: NULL).
 using StoredPrices = std::map<ReceiptLineId, std::pair<QVariant, QVariant>>;
 
-// Adds the picked lines' received quantities to `totals`; refused unless
-// every picked line is still there, open and of the material it was picked with.
-StoredPrices readPickedLines(Connection &conn, const PickedSources &p, MaterialTotals &totals,
-                             QVector<std::pair<QString, Decimal>> &received)
+// A line of the picked receipts as read under the locks, in the order the
+// engine gives them (the bill's received quantities keep it).
+struct ReceiptLineRow {
+    ReceiptLineId id;
+    QString material; // as stored
+    Decimal quantity;
+    bool open = false; // neither dated nor linked by a settlement
+    QVariant price, money; // none: NULL
+};
+
+// Every line of the picked receipts in one read.
+QVector<ReceiptLineRow> readReceiptLines(Connection &conn, const std::set<long long> &receipts)
 {
-    size_t openLines = 0;
-    StoredPrices before;
+    QVector<ReceiptLineRow> rows;
     queryByIds(conn,
                QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.BalanceDate, "
                               "s.Price, s.EMoney, "
                               "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID "
                               "AND r.InOutSubId = s.InOutSubID) AS Links FROM Gy_InoutSub s WHERE s.InOutMainID IN %1"),
-               p.receipts, [&](const RecordSet &rs, int i) {
-                   const ReceiptLineId id{rs.toInt64(i, rs.fieldIndex(u"InOutMainID")),
-                                          int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))};
-                   const auto it = p.lines.find(id);
-                   const QString material = key(RecordSet::variantText(rs.at(i, u"MNumber")));
-                   if (it == p.lines.end() || it->second != material || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
-                       rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
-                       return;
-                   ++openLines;
-                   const Decimal quantity = rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
-                   totals[material].first += quantity;
-                   received.append({RecordSet::variantText(rs.at(i, u"MNumber")), quantity});
+               receipts, [&](const RecordSet &rs, int i) {
+                   ReceiptLineRow r;
+                   r.id = {rs.toInt64(i, rs.fieldIndex(u"InOutMainID")), int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))};
+                   r.material = RecordSet::variantText(rs.at(i, u"MNumber"));
+                   r.quantity = rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
+                   r.open = rs.isNull(i, rs.fieldIndex(u"BalanceDate")) && rs.toInt64(i, rs.fieldIndex(u"Links")) == 0;
                    const int price = rs.fieldIndex(u"Price"), money = rs.fieldIndex(u"EMoney");
-                   before[id] = {rs.isNull(i, price) ? QVariant() : dec(rs.dec(i, price)),
-                                 rs.isNull(i, money) ? QVariant() : dec(rs.dec(i, money))};
+                   r.price = rs.isNull(i, price) ? QVariant() : dec(rs.dec(i, price));
+                   r.money = rs.isNull(i, money) ? QVariant() : dec(rs.dec(i, money));
+                   rows.append(r);
                });
+    return rows;
+}
+
+// Adds the picked lines' received quantities to `totals`; refused unless
+// every picked line is still there, open and of the material it was picked with.
+StoredPrices pickedLines(const QVector<ReceiptLineRow> &rows, const PickedSources &p, MaterialTotals &totals,
+                         QVector<std::pair<QString, Decimal>> &received)
+{
+    size_t openLines = 0;
+    StoredPrices before;
+    for (const ReceiptLineRow &r : rows) {
+        const auto it = p.lines.find(r.id);
+        const QString material = key(r.material);
+        if (it == p.lines.end() || it->second != material || !r.open)
+            continue;
+        ++openLines;
+        totals[material].first += r.quantity;
+        received.append({r.material, r.quantity});
+        before[r.id] = {r.price, r.money};
+    }
     if (openLines != p.lines.size())
         throw SettlementRefused(kSettleChanged);
     return before;
@@ -249,9 +312,9 @@ void checkOneSupplier(std::set<QString> suppliers, const std::set<long long> &go
 // By (InvoiceMainID, InvoiceSubID).
 using StoredInvoiceLines = std::map<std::pair<long long, int>, StoredInvoiceLine>;
 
-// The invoices' stored lines; refused unless the goods invoices hold as many
-// goods lines as the grid shows.
-StoredInvoiceLines readInvoiceLines(Connection &conn, const PickedSources &p, qsizetype goodsLines)
+// The invoices' stored lines in one read: the goods lines the grid names and
+// the charge lines, general or settled alone.
+StoredInvoiceLines readInvoiceLines(Connection &conn, const std::set<long long> &invoices)
 {
     StoredInvoiceLines stored;
     queryByIds(conn,
@@ -259,7 +322,7 @@ StoredInvoiceLines readInvoiceLines(Connection &conn, const PickedSources &p, qs
                               "s.TaxMoneyBb, s.InreasonWasteQuan, s.NotinreasonWasteQuan, s.NotinreasonWasteMoney, s.DistributeCharge, "
                               "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 FROM Cg_InvoiceSub s "
                               "LEFT JOIN gy_material g ON g.MNumber = s.Mnumber WHERE s.InvoiceMainID IN %1"),
-               p.invoices, [&](const RecordSet &rs, int i) {
+               invoices, [&](const RecordSet &rs, int i) {
                    StoredInvoiceLine l;
                    l.material = RecordSet::variantText(rs.at(i, u"Mnumber")).trimmed();
                    l.charge = rs.toInt64(i, rs.fieldIndex(u"IsCharge")) == 1;
@@ -278,13 +341,18 @@ StoredInvoiceLines readInvoiceLines(Connection &conn, const PickedSources &p, qs
                                             int(rs.toInt64(i, rs.fieldIndex(u"InvoiceSubID")))},
                                   l);
                });
+    return stored;
+}
+
+// Refused unless the goods invoices hold as many goods lines as the grid shows.
+void requireGridGoodsLines(const StoredInvoiceLines &stored, const PickedSources &p, qsizetype goodsLines)
+{
     size_t storedGoods = 0;
     for (const auto &[id, l] : stored)
         if (!l.charge && p.goodsInvoices.count(id.first))
             ++storedGoods;
     if (storedGoods != size_t(goodsLines))
         throw SettlementRefused(kSettleChanged);
-    return stored;
 }
 
 // What the goods lines write, in grid order, with the weights the general
@@ -445,6 +513,111 @@ QStringList chargeWarehouses(const QVector<HandChargeLine> &charges)
     return warehouses;
 }
 
+using BusinessPeriod = std::optional<std::pair<int, int>>;
+
+// The stock period of the business date, which the costed receipts are
+// written into: read once, before the locks that take its calendar row, for
+// those locks, the guards and the writes alike. None when the calendar holds
+// no period of the date, which the action tells where it always has: on
+// locking where the locks ask for it, else at the costed receipts' guard.
+BusinessPeriod readBusinessPeriod(Connection &conn, const SettlementContext &ctx)
+{
+    if (ctx.businessYear != 0)
+        return std::pair{ctx.businessYear, ctx.businessPeriod};
+    try {
+        return periodOfDate(conn, ctx.businessDate);
+    } catch (const SettlementRefused &) {
+        return std::nullopt;
+    }
+}
+
+// The action's context with the business period found, so that nothing
+// after it looks the period up again (without one, a look-up refuses).
+SettlementContext withBusinessPeriod(SettlementContext ctx, const BusinessPeriod &business)
+{
+    if (business)
+        std::tie(ctx.businessYear, ctx.businessPeriod) = *business;
+    return ctx;
+}
+
+// What the costed receipts' guards judge, read once under the locks: the
+// calendar row of the business period and the rows of every warehouse a
+// costed receipt of the action goes to (the goods bill's receipts' and each
+// charge's settled alone), share-locked as the guards always locked them.
+struct CostedGuardRows {
+    BusinessPeriod period;
+    StockGuardRows rows;
+};
+
+CostedGuardRows readCostedGuardRows(Connection &conn, const BusinessPeriod &business, const QStringList &warehouses)
+{
+    if (!business)
+        return {};
+    return {business, StockGuardRows(conn, {WantedPeriod{business->first, business->second, {}}}, warehouses)};
+}
+
+// guardCostedReceiptPeriod's verdict on those rows for the costed receipts
+// of `warehouses`: the period found and open for stock, then none of the
+// warehouses closed in it.
+void judgeCostedPeriod(const CostedGuardRows &g, const QStringList &warehouses)
+{
+    if (!g.period)
+        throw SettlementRefused(kNoPeriodOfDate);
+    if (const BillOutcome o = stockPeriodVerdict(g.rows.period(0)); !o)
+        throw SettlementRefused(o.message);
+    for (const QString &w : warehouses)
+        if (!w.trimmed().isEmpty() && g.rows.warehouseClosed(w, g.period->first, g.period->second))
+            throw SettlementRefused(kWarehouseClosedMessage);
+}
+
+// Before the action takes a number or an id, on what was read under the
+// locks: the charge still an audited charge line of its invoice, which no
+// settlement links or has dated, in an open period of its warehouse, which a
+// costed receipt needs.
+void judgeChargeAlone(const HandChargeLine &c, const InvoiceHeads &heads, const StoredInvoiceLines &lines,
+                      bool makeCosted, const CostedGuardRows &guard)
+{
+    const auto head = heads.find(c.invoiceId);
+    const auto line = lines.find({c.invoiceId, c.invoiceSub});
+    // Nothing of this action is written yet: any settlement linking the
+    // invoice, or having dated it, is another's.
+    if (head == heads.end() || !head->second.open || line == lines.end() || !line->second.charge)
+        throw SettlementRefused(kHandChargeChanged);
+    if (!makeCosted)
+        return;
+    judgeCostedPeriod(guard, {c.whCode.trimmed()});
+    if (c.whCode.trimmed().isEmpty())
+        throw SettlementRefused(QStringLiteral("单独结算的费用发票仓库不能为空!"));
+}
+
+// What a goods settlement's checks judge, read once under its locks: the
+// invoices' heads, the receipts' heads, the costed receipts' guard rows (when
+// it writes them), the receipts' lines and the invoices' lines.
+struct GoodsSourceRows {
+    InvoiceHeads invoices;
+    ReceiptHeadRows receipts;
+    CostedGuardRows guard;
+    QVector<ReceiptLineRow> receiptLines;
+    StoredInvoiceLines invoiceLines;
+};
+
+GoodsSourceRows readGoodsSources(Connection &conn, const PickedSources &p, bool makeCosted,
+                                 const BusinessPeriod &business, const QStringList &alone)
+{
+    GoodsSourceRows r;
+    r.invoices = readInvoiceHeads(conn, p.invoices);
+    r.receipts = readReceiptHeads(conn, p.receipts);
+    if (makeCosted) {
+        QStringList warehouses;
+        for (const auto &[id, head] : r.receipts)
+            warehouses << head.warehouse;
+        r.guard = readCostedGuardRows(conn, business, warehouses + alone);
+    }
+    r.receiptLines = readReceiptLines(conn, p.receipts);
+    r.invoiceLines = readInvoiceLines(conn, p.invoices);
+    return r;
+}
+
 } // namespace
 
 bool readHandWastes(const HandGoodsLine &line, HandWastes &wastes, QString &refusal)
@@ -517,25 +690,10 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
             Transaction t(conn_);
             lockSettlementActions(conn_);
             const bool makeCosted = ClrkdKfscOptionAny(conn_);
-            if (s.type.trimmed().left(1) == u"3") {
-                std::set<long long> ids;
-                QStringList warehouses;
-                for (const HandChargeLine &c : s.charges) {
-                    ids.insert(c.invoiceId);
-                    warehouses << c.whCode.trimmed();
-                }
-                if (makeCosted)
-                    lockSettlementPeriods(conn_, ctx_, {}, true, warehouses);
-                lockSettledSources(conn_, ids, {}, nullptr);
-                for (const HandChargeLine &c : s.charges)
-                    checkChargeAlone(c, makeCosted);
-                SettlementIdentities taken = SettlementIdentities::take(conn_, ctx_, int(s.charges.size()),
-                                                                        makeCosted ? chargeWarehouses(s.charges) : QStringList());
-                for (const HandChargeLine &c : s.charges)
-                    settleChargeAlone(c, makeCosted, taken);
-            } else {
+            if (s.type.trimmed().left(1) == u"3")
+                settleCharges(s, makeCosted);
+            else
                 settleGoods(s, makeCosted);
-            }
             t.commit();
             return BillOutcome::done(kHandSettleDone);
         });
@@ -548,84 +706,96 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
     }
 }
 
+// One pass down: the locks, then what the checks judge read once, then the
+// checks in the order they have always been told, then the writes.
 void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
 {
     if (s.goods.isEmpty() || s.receipts.isEmpty())
         throw SettlementRefused(kHandNeedBoth);
     const PickedSources picked = pickSources(s);
+    const BusinessPeriod business = makeCosted ? readBusinessPeriod(conn_, ctx_) : std::nullopt;
+    const SettlementContext ctx = withBusinessPeriod(ctx_, business);
     // The periods and warehouses first (those of the charges settled alone
     // with them), then the documents.
     const ReceiptBookings booked = readReceiptBookings(conn_, picked.receipts);
     const QStringList alone = chargeWarehouses(s.charges);
-    lockSettlementPeriods(conn_, ctx_, booked, makeCosted, makeCosted ? alone : QStringList());
+    lockSettlementPeriods(conn_, ctx, booked, makeCosted, makeCosted ? alone : QStringList());
     // Everything read below is read under these locks, in statements of its own.
     lockSettledSources(conn_, picked.invoices, picked.receipts, &booked.periods);
-    const QHash<long long, SettlementHeadSource> headOf = readOpenInvoices(conn_, picked.invoices);
-    const ReceiptHeads heads = readOpenReceipts(conn_, picked.receipts);
+    const GoodsSourceRows read = readGoodsSources(conn_, picked, makeCosted, business, alone);
+
+    const QHash<long long, SettlementHeadSource> headOf = openInvoices(read.invoices, picked.invoices);
+    const ReceiptHeads heads = openReceipts(read.receipts, picked.receipts);
     if (makeCosted)
-        guardCostedReceiptPeriod(conn_, ctx_, QStringList(heads.warehouses.begin(), heads.warehouses.end()));
+        judgeCostedPeriod(read.guard, QStringList(heads.warehouses.begin(), heads.warehouses.end()));
     MaterialTotals totals;
     QVector<std::pair<QString, Decimal>> received;
-    const StoredPrices before = readPickedLines(conn_, picked, totals, received);
+    const StoredPrices before = pickedLines(read.receiptLines, picked, totals, received);
     checkOneSupplier(heads.suppliers, picked.goodsInvoices, headOf);
-
     // The goods lines must be those of the grid; their wastes are written
     // with the allocated charges.
-    const StoredInvoiceLines stored = readInvoiceLines(conn_, picked, s.goods.size());
-    GoodsWrites goods = wasteWrites(s.goods, stored, ctx_.digits.amount, totals);
-    if (!quantitiesMatch(totals, ctx_.digits.quantity))
+    requireGridGoodsLines(read.invoiceLines, picked, s.goods.size());
+    GoodsWrites goods = wasteWrites(s.goods, read.invoiceLines, ctx.digits.amount, totals);
+    if (!quantitiesMatch(totals, ctx.digits.quantity))
         throw SettlementRefused(kSettleChanged);
-    const std::set<long long> chargeInvoices = spreadGeneralCharges(s, stored, ctx_.digits.amount, goods);
-
-    // Checked under the locks: the numbers and ids of every bill and costed
-    // receipt of the action, the goods bill's and its receipts' first.
+    const std::set<long long> chargeInvoices = spreadGeneralCharges(s, read.invoiceLines, ctx.digits.amount, goods);
     for (const HandChargeLine &c : s.charges)
         if (c.settledAlone())
-            checkChargeAlone(c, makeCosted);
+            judgeChargeAlone(c, read.invoices, read.invoiceLines, makeCosted, read.guard);
+
+    // The numbers and ids of every bill and costed receipt of the action,
+    // the goods bill's and its receipts' first.
     QStringList costed;
     if (makeCosted)
         costed = QStringList(heads.warehouses.begin(), heads.warehouses.end()) + alone;
-    SettlementIdentities taken = SettlementIdentities::take(conn_, ctx_, 1 + int(alone.size()), costed);
+    SettlementIdentities taken = SettlementIdentities::take(conn_, ctx, 1 + int(alone.size()), costed);
     const WrittenGoodsLines written = writeGoodsLines(conn_, goods.lines);
 
-    const long long billId = writeGoodsBill(conn_, ctx_, taken.nextBill(), picked, chargeInvoices, before, headOf,
-                                            BillSources{stored, written, received});
+    const long long billId = writeGoodsBill(conn_, ctx, taken.nextBill(), picked, chargeInvoices, before, headOf,
+                                            BillSources{read.invoiceLines, written, received});
     bills_.append(billId);
     if (makeCosted)
-        writeCostedReceipts(conn_, ctx_, billId, heads.warehouses, taken);
+        writeCostedReceipts(conn_, ctx, billId, heads.warehouses, taken);
     for (const HandChargeLine &c : s.charges)
         if (c.settledAlone())
-            settleChargeAlone(c, makeCosted, taken);
+            settleChargeAlone(c, read.invoices.at(c.invoiceId).head, makeCosted, taken);
 }
 
-void HandSettlementStore::checkChargeAlone(const HandChargeLine &c, bool makeCosted)
+// The same pass for charges settled by themselves: their invoices' heads and
+// lines read once for every charge's checks, with the costed receipts'
+// guard rows.
+void HandSettlementStore::settleCharges(const HandSettlement &s, bool makeCosted)
 {
-    const RecordSet head = conn_.query(
-        QStringLiteral("SELECT m.Checker, m.BanlanceDate, (SELECT COUNT(*) FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = "
-                       "m.InvoiceMainID AND s.InvoiceSubID = ? AND s.IsCharge = 1) AS Charges "
-                       "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ?"),
-        {c.invoiceSub, c.invoiceId});
-    if (head.eof() || head.toInt64(u"Charges") != 1 || head.trimmed(u"Checker").isEmpty())
-        throw SettlementRefused(kHandChargeChanged);
-    // Nothing of this action is written yet: any settlement linking the
-    // invoice, or having dated it, is another's.
-    if (!head.isNull(u"BanlanceDate") ||
-        conn_.query(QStringLiteral("SELECT BalanceMainId FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"),
-                    {c.invoiceId})
-                .recordCount() > 0)
-        throw SettlementRefused(kHandChargeChanged);
-    if (!makeCosted)
-        return;
-    guardCostedReceiptPeriod(conn_, ctx_, {c.whCode.trimmed()});
-    if (c.whCode.trimmed().isEmpty())
-        throw SettlementRefused(QStringLiteral("单独结算的费用发票仓库不能为空!"));
+    std::set<long long> ids;
+    QStringList warehouses;
+    for (const HandChargeLine &c : s.charges) {
+        ids.insert(c.invoiceId);
+        warehouses << c.whCode.trimmed();
+    }
+    const BusinessPeriod business = makeCosted ? readBusinessPeriod(conn_, ctx_) : std::nullopt;
+    const SettlementContext ctx = withBusinessPeriod(ctx_, business);
+    if (makeCosted)
+        lockSettlementPeriods(conn_, ctx, {}, true, warehouses);
+    lockSettledSources(conn_, ids, {}, nullptr);
+    const InvoiceHeads heads = readInvoiceHeads(conn_, ids);
+    const StoredInvoiceLines lines = readInvoiceLines(conn_, ids);
+    const CostedGuardRows guard = makeCosted ? readCostedGuardRows(conn_, business, warehouses) : CostedGuardRows{};
+
+    for (const HandChargeLine &c : s.charges)
+        judgeChargeAlone(c, heads, lines, makeCosted, guard);
+
+    SettlementIdentities taken = SettlementIdentities::take(conn_, ctx, int(s.charges.size()),
+                                                            makeCosted ? chargeWarehouses(s.charges) : QStringList());
+    for (const HandChargeLine &c : s.charges)
+        settleChargeAlone(c, heads.at(c.invoiceId).head, makeCosted, taken);
 }
 
-void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCosted, SettlementIdentities &taken)
+void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, const SettlementHeadSource &head, bool makeCosted,
+                                            SettlementIdentities &taken)
 {
     const QString wh = c.whCode.trimmed();
     const QString material = c.material.trimmed();
-    const long long billId = writeSettlementHeader(conn_, ctx_, c.invoiceId, taken.nextBill());
+    const long long billId = writeSettlementHeader(conn_, ctx_, c.invoiceId, taken.nextBill(), &head);
     conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) "
                                  "VALUES (?, ?, 0, 0)"),
                   {billId, c.invoiceId});

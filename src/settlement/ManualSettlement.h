@@ -93,11 +93,15 @@ struct HandSettlement {
 // silent refusal: types "4" and "5", which do nothing.
 BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals);
 
-// Settling by hand in one transaction: locks the settlement numbering, then
-// the invoices with their lines and the receipts with their lines, each in
-// key order, and re-reads them in statements of their own (still audited,
-// still open, one supplier for the goods, the picked lines still there); writes the wastes, compares the
-// stored quantities per material again, spreads the general charges (their
+// Settling by hand in one transaction, one pass down: locks the settlement
+// numbering, the periods and warehouses, then the invoices with their lines
+// and the receipts with their lines, each in key order; reads once, in
+// statements of their own, what every check judges (the heads, the lines,
+// the costed receipts' period and warehouses, the charges settled alone);
+// then checks (still audited, still open, one supplier for the goods, the
+// picked lines still there, the stored quantities per material compared
+// again, the periods open), in the order they have always been told; then
+// writes the wastes, spreads the general charges (their
 // stored cost) over the goods lines by quantity or by amount, rounded with
 // the remainder on the first goods line; writes the settlement bill, its
 // links and lines, completes it with Kf_Sp_BalanceRelation (which reprices
@@ -114,12 +118,10 @@ public:
 
 private:
     void settleGoods(const HandSettlement &s, bool makeCosted);
-    // Under the locks, before the action takes a number or an id: the charge
-    // still an audited charge line of its invoice, which no settlement links
-    // or has dated, in an open period of its warehouse, which a costed
-    // receipt needs.
-    void checkChargeAlone(const HandChargeLine &c, bool makeCosted);
-    void settleChargeAlone(const HandChargeLine &c, bool makeCosted, SettlementIdentities &taken);
+    void settleCharges(const HandSettlement &s, bool makeCosted);
+    // `head`: the invoice's header fields as read under the locks.
+    void settleChargeAlone(const HandChargeLine &c, const SettlementHeadSource &head, bool makeCosted,
+                           SettlementIdentities &taken);
 
     Connection &conn_;
     SettlementContext ctx_;
