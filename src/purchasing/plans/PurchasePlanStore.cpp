@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "db/Connection.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/StoredFields.h"
@@ -259,13 +260,7 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
     try {
         const BillOutcome written = againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
-            // A stored plan first (its lock, its state, the month it is stored
-            // in), then the month it is saved into, which may have been closed
-            // since it was checked.
-            if (mode == SaveMode::Edit)
-                if (BillOutcome o = guardStored(id, false, {WantedPeriod{p.year, p.month, {}}}); !o)
-                    return o;
-            if (BillOutcome o = guardPlanPeriod(conn_, p.year, p.month); !o)
+            if (BillOutcome o = guardSave(id, mode, p.year, p.month); !o)
                 return o;
             writePurchaseHeader(conn_, kPlanTables, kPurchasePlanBillCode, mode, header, id, number);
             writingLines = true;
@@ -285,23 +280,90 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
 }
 
-// The stored month's lock (with `newMonth`, the one a save writes it into),
-// the header's lock, then its state re-read: still there, unaudited, entered
-// by hand and of a month purchasing has not closed.
-BillOutcome PurchasePlanStore::guardStored(long long id, bool fromList, const QVector<WantedPeriod> &newMonth)
+namespace {
+
+// What an action on a stored plan judges, read before any of it is judged.
+struct StoredPlanRows {
+    RecordSet header; // Checker, PurPlanType, SplitUniteNum, KjYear, Period under the lock; none: gone
+    bool storedMonthClosed = false;
+    bool newMonthClosed = false; // a save's month, when it names one
+};
+
+// Whether purchasing has closed month year/period, as guardPlanPeriod judges
+// it. On PostgreSQL the action's first statement locked the rows of the
+// plan's months with its booking and read their flags as locked, so a month
+// among them is judged without a read more (a month it did not lock is none
+// the calendar holds); elsewhere the row is read under its lock.
+bool planMonthClosed(Connection &conn, const DocumentBooking &first, int year, int period)
 {
-    const DocumentBooking first = lockDocumentBooking(conn_, planBooking(), id, newMonth);
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, PurPlanType, SplitUniteNum, KjYear, Period "
-                                              "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
-                                   conn_.dialect().forUpdate(),
-                               {id});
+    if (!first.read || !first.found)
+        return lockPeriod(conn, CloseModule::Purchase, year, period).closed;
+    for (const HeldCalendarRow &r : first.held)
+        if (r.year == year && r.period == period)
+            return r.purchaseClosed;
+    return false;
+}
+
+// The read step of an action on stored plan `id`: the stored month's row
+// (with `newMonth`, the one a save writes it into) locked, the header locked
+// and read again, held to the booking locked first, then whether each month
+// is closed. Judged by judgeStoredPlan.
+StoredPlanRows readStoredPlan(Connection &conn, long long id, const std::optional<WantedPeriod> &newMonth)
+{
+    QVector<WantedPeriod> also;
+    if (newMonth)
+        also.append(*newMonth);
+    const DocumentBooking first = lockDocumentBooking(conn, planBooking(), id, also);
+    StoredPlanRows rows;
+    rows.header = conn.query(QStringLiteral("SELECT Checker, PurPlanType, SplitUniteNum, KjYear, Period "
+                                            "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
+                                 conn.dialect().forUpdate(),
+                             {id});
+    if (rows.header.eof())
+        return rows;
+    requireSameBooking(first, bookingOfRow(rows.header, planBooking()));
+    rows.storedMonthClosed = planMonthClosed(conn, first, rows.header.toInt(u"KjYear"), rows.header.toInt(u"Period"));
+    if (newMonth)
+        rows.newMonthClosed = planMonthClosed(conn, first, newMonth->year, newMonth->period);
+    return rows;
+}
+
+// The decide step on the stored plan, in the order always told: still
+// there, unaudited, entered by hand and of a month purchasing has not closed.
+BillOutcome judgeStoredPlan(const StoredPlanRows &rows, bool fromList)
+{
+    const RecordSet &rs = rows.header;
     if (rs.eof())
         return BillOutcome::told(kPlanVanishedMessage);
-    requireSameBooking(first, bookingOfRow(rs, planBooking()));
     if (auto why = notEditable(rs.trimmed(u"Checker"), rs.toInt(u"SplitUniteNum") != 0 ? QString() : rs.trimmed(u"PurPlanType"),
                                fromList))
         return BillOutcome::told(*why);
-    return guardPlanPeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+    if (rows.storedMonthClosed)
+        return BillOutcome::told(kPlanPeriodClosedMessage);
+    return BillOutcome::done();
+}
+
+} // namespace
+
+BillOutcome PurchasePlanStore::guardStored(long long id, bool fromList)
+{
+    return judgeStoredPlan(readStoredPlan(conn_, id, std::nullopt), fromList);
+}
+
+// One pass down inside the save's transaction: a stored plan with its month
+// and the one it is saved into read first, or a new plan's month alone; then
+// judged, the stored plan first, then the month it is saved into, which may
+// have been closed since it was checked.
+BillOutcome PurchasePlanStore::guardSave(long long id, SaveMode mode, int year, int month)
+{
+    if (mode != SaveMode::Edit)
+        return guardPlanPeriod(conn_, year, month);
+    const StoredPlanRows rows = readStoredPlan(conn_, id, WantedPeriod{year, month, {}});
+    if (BillOutcome o = judgeStoredPlan(rows, false); !o)
+        return o;
+    if (rows.newMonthClosed)
+        return BillOutcome::told(kPlanPeriodClosedMessage);
+    return BillOutcome::done();
 }
 
 BillOutcome PurchasePlanStore::remove(long long id, bool fromList)

@@ -46,7 +46,9 @@ public:
 
 private:
     BillOutcome checkLines(PurchasePlanDraft &draft, const QVector<LineColumnRule> &rules);
-    BillOutcome guardStored(long long id, bool fromList, const QVector<WantedPeriod> &newMonth = {});
+    // A delete's guard: the stored plan locked and read, then judged.
+    BillOutcome guardStored(long long id, bool fromList);
+    BillOutcome guardSave(long long id, SaveMode mode, int year, int month);
 
     Connection &conn_;
     PurchasePlanContext ctx_;

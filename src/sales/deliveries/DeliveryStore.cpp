@@ -484,82 +484,103 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 发货单号:") + number);
 }
 
+// The read step of a receipt, in the lock order: the delivery's period
+// locked with its booking, the header claimed at the version loaded and
+// locked (its calendar row taken from the first statement where it locked
+// it), then its stored lines under the header's lock.
+void DeliveryStore::readReceipt(const DeliveryDraft &draft, ReceiptRows &rows)
+{
+    lockedFirst_ = lockDocumentBooking(conn_, consignBooking(), draft.id);
+    if (!lockStoredForEdit(draft.id, draft.rowVersion, kAnyBillType, QStringLiteral(", OrderBillMainID"), rows.header))
+        return;
+    rows.lines = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, quantity, "
+                                            "wholeMoney, capitalWhole, EmergeQuantity, InvQuantity "
+                                            "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                            "ORDER BY ConsignBillSubID") +
+                                 conn_.dialect().forUpdate(),
+                             {draft.id});
+}
+
+// The decide step, in the order always told: the delivery gone, booked in a
+// closed period, not audited; then invoiced, its lines not the ones the
+// window shows, and line by line a quantity below what was issued. Each
+// stored line's new values and the change it makes to its order line are
+// gathered as they are judged.
+BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows &rows, QVector<QVariantMap> &changed,
+                                        QVector<DeliveredPosting> &moved) const
+{
+    if (!rows.header.claimed || !rows.header.found)
+        return BillOutcome::told(kDeliveryVanished);
+    if (rows.header.period.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage);
+    if (rows.header.row.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kReceiptUnaudited);
+    RecordSet &stored = rows.lines;
+    Decimal invoiced;
+    for (stored.moveFirst(); !stored.eof(); stored.moveNext())
+        invoiced += stored.dec(u"InvQuantity");
+    if (invoiced.sign() > 0)
+        return BillOutcome::told(kReceiptInvoiced);
+    if (stored.recordCount() != draft.lines.size())
+        return BillOutcome::told(kDocumentChangedMessage);
+    const int ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+    const StandardConversion toStd = conversionOf(draft.header);
+    changed.reserve(stored.recordCount());
+    // Each stored line is changed in place: the columns other documents
+    // keep (issued, invoiced, written off) stay as they are.
+    int n = 0;
+    for (stored.moveFirst(); !stored.eof(); stored.moveNext(), ++n) {
+        const DeliveryLine &l = draft.lines.at(n);
+        if (stored.trimmed(u"wareCode").compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::told(kDocumentChangedMessage);
+        const Decimal quantity = num(l.cell(u"005")).rounded(qd);
+        const Decimal received = num(l.cell(u"007")).rounded(qd);
+        // The issued quantity as stored, read under the lines' lock: an
+        // issue's audit cannot raise it between this check and the commit.
+        const Decimal issued = stored.dec(u"EmergeQuantity");
+        if (quantity < issued)
+            return BillOutcome::refused(lineMessage(n + 1, kDeliveredBelowIssued)).atCell(n + 1, QStringLiteral("005"));
+        if (received < issued)
+            return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowIssued)).atCell(n + 1, QStringLiteral("007"));
+        const Decimal tax = num(l.cell(u"009")).rounded(ad);
+        const Decimal whole = num(l.cell(u"010")).rounded(ad);
+        const Decimal net = num(l.cell(u"011")).rounded(ad);
+        const Decimal capitalWhole = toStd(whole, ad);
+        changed.append({{QStringLiteral("ConsignBillSubID"), stored.toInt64(u"ConsignBillSubID")},
+                        {QStringLiteral("quantity"), quantity.toVariant()},
+                        {QStringLiteral("Recquantity"), received.toVariant()},
+                        {QStringLiteral("losecause"), l.cell(u"014").trimmed()},
+                        {QStringLiteral("taxMoney"), tax.toVariant()},
+                        {QStringLiteral("wholeMoney"), whole.toVariant()},
+                        {QStringLiteral("consignMoney"), net.toVariant()},
+                        {QStringLiteral("capitalTax"), toStd(tax, ad).toVariant()},
+                        {QStringLiteral("capitalWhole"), capitalWhole.toVariant()},
+                        {QStringLiteral("capitalMoney"), toStd(net, ad).toVariant()}});
+        const Decimal dq = quantity - stored.dec(u"quantity");
+        const Decimal dm = whole - stored.dec(u"wholeMoney");
+        const Decimal dc = capitalWhole - stored.dec(u"capitalWhole");
+        if (!(dq.isZero() && dm.isZero() && dc.isZero()))
+            moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc});
+    }
+    return BillOutcome::done();
+}
+
 BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
 {
     const long long id = draft.id;
-    const int ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
-    const StandardConversion toStd = conversionOf(draft.header);
     long long version = -1;
     try {
         Transaction t(conn_);
-        const DocumentBooking first = lockDocumentBooking(conn_, consignBooking(), id);
-        if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-            return BillOutcome::told(kDeliveryVanished);
-        const std::optional<RecordSet> locked = lockStoredHeader(conn_, id, QStringLiteral("Checker, OrderBillMainID, "));
-        if (!locked)
-            return BillOutcome::told(kDeliveryVanished);
-        const RecordSet &head = *locked;
-        requireSameBooking(first, StoredSalesPeriod::of(head, u"ConsignDate").booking());
-        if (BillOutcome o = guardStoredPeriod(head); !o)
-            return o;
-        if (head.trimmed(u"Checker").isEmpty())
-            return BillOutcome::told(kReceiptUnaudited);
-        const long long orderId = head.toInt64(u"OrderBillMainID");
-        RecordSet stored = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, quantity, "
-                                                      "wholeMoney, capitalWhole, EmergeQuantity, InvQuantity "
-                                                      "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
-                                                      "ORDER BY ConsignBillSubID") +
-                                           conn_.dialect().forUpdate(),
-                                       {id});
-        Decimal invoiced;
-        for (stored.moveFirst(); !stored.eof(); stored.moveNext())
-            invoiced += stored.dec(u"InvQuantity");
-        if (invoiced.sign() > 0)
-            return BillOutcome::told(kReceiptInvoiced);
-        if (stored.recordCount() != draft.lines.size())
-            return BillOutcome::told(kDocumentChangedMessage);
-        QVector<DeliveredPosting> moved;
+        // One pass down: read, decide, write.
+        ReceiptRows rows;
+        readReceipt(draft, rows);
         QVector<QVariantMap> changed;
-        changed.reserve(stored.recordCount());
-        // Each stored line is changed in place: the columns other documents
-        // keep (issued, invoiced, written off) stay as they are.
-        int n = 0;
-        for (stored.moveFirst(); !stored.eof(); stored.moveNext(), ++n) {
-            const DeliveryLine &l = draft.lines.at(n);
-            if (stored.trimmed(u"wareCode").compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
-                return BillOutcome::told(kDocumentChangedMessage);
-            const Decimal quantity = num(l.cell(u"005")).rounded(qd);
-            const Decimal received = num(l.cell(u"007")).rounded(qd);
-            // The issued quantity as stored, read under the lines' lock: an
-            // issue's audit cannot raise it between this check and the commit.
-            const Decimal issued = stored.dec(u"EmergeQuantity");
-            if (quantity < issued)
-                return BillOutcome::refused(lineMessage(n + 1, kDeliveredBelowIssued)).atCell(n + 1, QStringLiteral("005"));
-            if (received < issued)
-                return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowIssued)).atCell(n + 1, QStringLiteral("007"));
-            const Decimal tax = num(l.cell(u"009")).rounded(ad);
-            const Decimal whole = num(l.cell(u"010")).rounded(ad);
-            const Decimal net = num(l.cell(u"011")).rounded(ad);
-            const Decimal capitalWhole = toStd(whole, ad);
-            changed.append({{QStringLiteral("ConsignBillSubID"), stored.toInt64(u"ConsignBillSubID")},
-                            {QStringLiteral("quantity"), quantity.toVariant()},
-                            {QStringLiteral("Recquantity"), received.toVariant()},
-                            {QStringLiteral("losecause"), l.cell(u"014").trimmed()},
-                            {QStringLiteral("taxMoney"), tax.toVariant()},
-                            {QStringLiteral("wholeMoney"), whole.toVariant()},
-                            {QStringLiteral("consignMoney"), net.toVariant()},
-                            {QStringLiteral("capitalTax"), toStd(tax, ad).toVariant()},
-                            {QStringLiteral("capitalWhole"), capitalWhole.toVariant()},
-                            {QStringLiteral("capitalMoney"), toStd(net, ad).toVariant()}});
-            const Decimal dq = quantity - stored.dec(u"quantity");
-            const Decimal dm = whole - stored.dec(u"wholeMoney");
-            const Decimal dc = capitalWhole - stored.dec(u"capitalWhole");
-            if (!(dq.isZero() && dm.isZero() && dc.isZero()))
-                moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc});
-        }
+        QVector<DeliveredPosting> moved;
+        if (BillOutcome o = judgeReceipt(draft, rows, changed, moved); !o)
+            return o;
         rewriteLineRows(id, changed);
         sortBySourceLine(moved);
-        if (orderId != 0)
+        if (const long long orderId = rows.header.row.toInt64(u"OrderBillMainID"); orderId != 0)
             addSalesOrderLinesDelivered(conn_, orderId, moved);
         conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, {{QStringLiteral("ReceiveFlag"), 1}});
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);

@@ -97,6 +97,14 @@ private:
     BillOutcome write(DeliveryDraft &draft, DeliverySaveMode mode, int year, int period, bool kdflag);
     void insertLines(const DeliveryDraft &draft, long long id, const QString &number, int &lineNo);
     BillOutcome writeReceipt(DeliveryDraft &draft);
+    // What a receipt judges, read under its locks before any of it is judged.
+    struct ReceiptRows {
+        StoredForEdit header; // Checker and OrderBillMainID besides its booking
+        RecordSet lines;      // the stored lines, locked
+    };
+    void readReceipt(const DeliveryDraft &draft, ReceiptRows &rows);
+    BillOutcome judgeReceipt(const DeliveryDraft &draft, ReceiptRows &rows, QVector<QVariantMap> &changed,
+                             QVector<DeliveredPosting> &moved) const;
     // Moves the source order's delivered totals by the stored lines of the delivery, times `sign`.
     void postStoredLines(long long id, long long orderId, int sign);
 };

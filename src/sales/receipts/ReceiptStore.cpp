@@ -70,15 +70,13 @@ namespace {
 const BookingColumns kReceiptBooking =
     salesBooking(QStringLiteral("Xs_ReturnMoney"), QStringLiteral("ReturnMoneyID"), QStringLiteral("ReturnDate"));
 
-// Inside the action's transaction: the receipt's period locked (unless the
-// caller did with its new one: `lockedFirst`), then the receipt's row locked
-// and read into `rs` with what its actions check (`columns` besides its
-// period and date). Refused when it is gone or booked in a closed sales
-// period.
-BillOutcome lockReceipt(Connection &conn, long long id, const QString &columns, RecordSet &rs,
-                        const DocumentBooking *lockedFirst = nullptr)
+// Inside a state action's transaction: the receipt's period locked, then
+// the receipt's row locked and read into `rs` with what its actions check
+// (`columns` besides its period and date). Refused when it is gone or booked
+// in a closed sales period.
+BillOutcome lockReceipt(Connection &conn, long long id, const QString &columns, RecordSet &rs)
 {
-    const DocumentBooking first = lockedFirst ? *lockedFirst : lockDocumentBooking(conn, kReceiptBooking, id);
+    const DocumentBooking first = lockDocumentBooking(conn, kReceiptBooking, id);
     rs = conn.query(QStringLiteral("SELECT ReturnDate, ") + kStoredPeriodColumns + columns +
                         QStringLiteral(" FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?") + conn.dialect().forUpdate(),
                     {id});
@@ -140,25 +138,77 @@ BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, int amountDecimal
     return BillOutcome::done();
 }
 
-// Lock, then re-read the state the edit began from: unchanged since it was
-// loaded, booked in an open period, unaudited and nothing written off.
-BillOutcome lockForEdit(Connection &conn, const ReceiptDraft &d, const PeriodResult &period)
+// What the save judges inside its transaction, read before any of it is
+// judged, in the lock order: the calendar rows, then an edit's stored row.
+struct ReceiptSaveRows {
+    bool edit = false;
+    // The edit's claim held at the version loaded and its row is there.
+    bool found = false;
+    RecordSet stored; // Checker, the money columns and usedflag, under the lock
+    LockedPeriod storedPeriod;
+    LockedPeriod newPeriod; // the period the date books into now
+};
+
+// The read step of an edit: the stored period and the new one locked before
+// the receipt, in one order (one statement on PostgreSQL, whose flags serve
+// both guards below without a read more), the receipt claimed at the
+// version loaded, its row locked and read with what the checks judge, then
+// the calendar row its booking goes by. Judged by judgeReceiptSave.
+void readStoredReceipt(Connection &conn, const ReceiptDraft &d, const PeriodResult &period, ReceiptSaveRows &rows)
 {
-    // The stored period and the new one before the receipt, in one order.
+    rows.edit = true;
     const DocumentBooking first =
         lockDocumentBooking(conn, kReceiptBooking, d.id, {WantedPeriod{period.year, period.period, {}}});
     if (!claimRowVersion(conn, kTable, kIdColumn, d.id, d.rowVersion))
-        return BillOutcome::told(kReceiptGone);
-    const QString columns = QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, "
-                                           "CASE WHEN %1 THEN 1 ELSE 0 END AS usedflag")
-                                .arg(kWrittenOff);
-    RecordSet rs;
-    if (BillOutcome o = lockReceipt(conn, d.id, columns, rs, &first); !o)
-        return o;
-    if (!rs.trimmed(u"Checker").isEmpty())
-        return BillOutcome::told(kReceiptAuditedNoEdit);
-    if (rs.toInt(u"usedflag") != 0 || rs.dec(u"CapitalReturnMoney") != rs.dec(u"CapitalRemainMoney"))
-        return BillOutcome::told(kReceiptWrittenOffNoEdit);
+        return;
+    rows.stored = conn.query(QStringLiteral("SELECT ReturnDate, ") + kStoredPeriodColumns +
+                                 QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, "
+                                                "CASE WHEN %1 THEN 1 ELSE 0 END AS usedflag "
+                                                "FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?")
+                                     .arg(kWrittenOff) +
+                                 conn.dialect().forUpdate(),
+                             {d.id});
+    if (rows.stored.recordCount() == 0)
+        return;
+    rows.found = true;
+    const StoredSalesPeriod booked = StoredSalesPeriod::of(rows.stored, u"ReturnDate");
+    requireSameBooking(first, booked.booking());
+    rows.storedPeriod = salesStoredPeriodRow(conn, first, booked);
+    rows.newPeriod = salesNewPeriodRow(conn, &first, period.year, period.period);
+}
+
+// The read step of the save: an edit's stored receipt with both calendar
+// rows, or a new receipt's period row alone, read under its lock.
+ReceiptSaveRows readReceiptSave(Connection &conn, const ReceiptDraft &d, const PeriodResult &period)
+{
+    ReceiptSaveRows rows;
+    if (d.id != 0)
+        readStoredReceipt(conn, d, period, rows);
+    else
+        rows.newPeriod = salesNewPeriodRow(conn, nullptr, period.year, period.period);
+    return rows;
+}
+
+// The decide step, in the order the save has always told them: an edit's
+// receipt gone, booked in a closed period, audited or written off; then the
+// period of the date, which may have been closed since it was checked.
+BillOutcome judgeReceiptSave(const ReceiptSaveRows &rows)
+{
+    if (rows.edit) {
+        if (!rows.found)
+            return BillOutcome::told(kReceiptGone);
+        if (rows.storedPeriod.closed)
+            return BillOutcome::refused(kSalesPeriodClosedMessage);
+        if (!rows.stored.trimmed(u"Checker").isEmpty())
+            return BillOutcome::told(kReceiptAuditedNoEdit);
+        if (rows.stored.toInt(u"usedflag") != 0 ||
+            rows.stored.dec(u"CapitalReturnMoney") != rows.stored.dec(u"CapitalRemainMoney"))
+            return BillOutcome::told(kReceiptWrittenOffNoEdit);
+    }
+    if (!rows.newPeriod.found)
+        return BillOutcome::refused(kSalesPeriodMissingMessage);
+    if (rows.newPeriod.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage);
     return BillOutcome::done();
 }
 
@@ -211,13 +261,8 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
     ReceiptDraft saved = d;
     try {
         Transaction t(conn_);
-        // The sales period of the date may have been closed since it was
-        // checked; an edit guards the stored receipt's period first, under
-        // its lock.
-        if (!isNew)
-            if (BillOutcome o = lockForEdit(conn_, d, period); !o)
-                return o;
-        if (BillOutcome o = guardSalesPeriod(conn_, period.year, period.period); !o)
+        // One pass down: read, decide, write.
+        if (BillOutcome o = judgeReceiptSave(readReceiptSave(conn_, d, period)); !o)
             return o;
         // A new receipt's number is the one it takes below.
         QVariantMap row = receiptValues(d, isNew ? QString() : saved.number, m, period, date);

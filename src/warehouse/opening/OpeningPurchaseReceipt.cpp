@@ -195,22 +195,77 @@ BillOutcome OpeningPurchaseReceiptStore::refuseSettled(long long id)
     return BillOutcome::done();
 }
 
-// A new receipt names an audited notice of its colour, as the notice field
-// found it; the number stored is the notice's own. Nothing of the notice
-// changes, so it is share-locked only, against an unaudit under way.
-BillOutcome OpeningPurchaseReceiptStore::checkNotice(OpeningReceiptDraft &draft)
+namespace {
+
+// What the save judges before its writes, read in the lock order: the
+// initialisation flag, then an edit's stored header or the notice a new
+// receipt names.
+struct OpeningReceiptSaveRows {
+    bool initDone = false;
+    // An edit: the header (KFChecker, CheckFlag, ChalkitupMan, RowVer) under
+    // its lock, none when gone; whether a settlement links it, read under
+    // that lock so that a link made while the lock waited is seen.
+    RecordSet stored;
+    bool settled = false;
+    // A new receipt naming a notice: its number, colour and checker.
+    RecordSet notice;
+};
+
+// The read step: the initialisation flag share-locked (the completion
+// updates it under its own lock) and read; then an edit's header locked and
+// read with its settlement link, or the notice a new receipt names
+// share-locked (nothing of it changes; an unaudit under way waits).
+OpeningReceiptSaveRows readOpeningReceiptSave(Connection &conn, const OpeningReceiptDraft &draft)
 {
+    OpeningReceiptSaveRows rows;
+    shareLockOption(conn, QStringLiteral("KF"), QStringLiteral("KFInit"));
+    rows.initDone = IsStockInitDone(conn);
+    if (draft.id != 0) {
+        rows.stored = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer FROM Gy_InOutMain "
+                                                "WHERE InOutMainID = ? AND BillCode = ?") +
+                                     conn.dialect().forUpdate(),
+                                 {draft.id, kOpeningReceiptBillCode});
+        if (!rows.stored.eof())
+            rows.settled = receiptInSettlement(conn, draft.id);
+    } else if (draft.noticeId != 0) {
+        rows.notice = conn.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker FROM Cg_PurReciptMain "
+                                                "WHERE PurReciptMainID = ?") +
+                                     conn.dialect().forShare(),
+                                 {draft.noticeId});
+    }
+    return rows;
+}
+
+// The decide step, in the order always told: the opening data closed by the
+// initialisation; an edit's receipt gone, frozen (guardStoredReceipt's
+// order), settled or changed since the window loaded it; a new receipt's
+// notice audited and of its colour, whose own number the receipt then keeps.
+BillOutcome judgeOpeningReceiptSave(const OpeningReceiptSaveRows &rows, OpeningReceiptDraft &draft)
+{
+    if (rows.initDone)
+        return BillOutcome::refused(kOpeningEntryClosedMessage);
+    if (draft.id != 0) {
+        const RecordSet &head = rows.stored;
+        if (head.eof())
+            return BillOutcome::told(kOpeningReceiptVanished);
+        if (BillOutcome o = warehouseDocumentFrozen(head); !o)
+            return o;
+        if (rows.settled)
+            return BillOutcome::told(kStockInSettledMessage);
+        if (draft.rowVer >= 0 && head.toInt64(u"RowVer") != draft.rowVer)
+            return BillOutcome::told(kDocumentChangedMessage);
+        return BillOutcome::done();
+    }
     if (draft.noticeId == 0)
         return BillOutcome::done();
-    const RecordSet head = conn_.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker FROM Cg_PurReciptMain "
-                                                      "WHERE PurReciptMainID = ?") +
-                                           conn_.dialect().forShare(),
-                                       {draft.noticeId});
-    if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(draft.red))
+    const RecordSet &notice = rows.notice;
+    if (notice.eof() || notice.trimmed(u"Checker").isEmpty() || notice.trimmed(u"BillCode") != noticeCodeFor(draft.red))
         return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
-    draft.noticeNum = head.trimmed(u"PurReciptNum");
+    draft.noticeNum = notice.trimmed(u"PurReciptNum");
     return BillOutcome::done();
 }
+
+} // namespace
 
 // ---------------------------------------------------------------- save
 
@@ -267,15 +322,11 @@ BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        if (BillOutcome o = refuseAfterInitialisation(); !o)
+        // One pass down: read, decide, write.
+        if (BillOutcome o = judgeOpeningReceiptSave(readOpeningReceiptSave(conn_, next), next); !o)
             return o;
-        if (next.id != 0) {
-            if (BillOutcome o = guardStored(next.id, next.rowVer); !o)
-                return o;
+        if (next.id != 0)
             conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {next.id});
-        } else if (BillOutcome o = checkNotice(next); !o) {
-            return o;
-        }
         if (BillOutcome o = writeHeader(next, year, period); !o)
             return o;
         writingLines = true;

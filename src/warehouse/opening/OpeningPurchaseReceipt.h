@@ -74,7 +74,6 @@ private:
     BillOutcome refuseAfterInitialisation();
     BillOutcome guardStored(long long id, long long rowVer);
     BillOutcome refuseSettled(long long id);
-    BillOutcome checkNotice(OpeningReceiptDraft &draft);
     void openingPeriod(int &year, int &period);
     BillOutcome writeHeader(OpeningReceiptDraft &draft, int year, int period);
     void writeLines(const OpeningReceiptDraft &draft, int &lineNo);

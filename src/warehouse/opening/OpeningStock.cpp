@@ -56,21 +56,58 @@ OpeningWarehouse readWarehouse(Connection &conn, const QString &warehouse)
     return w;
 }
 
-// KFInit and then the warehouse, share-locked in that order (saves of
-// several workstations pass each other, a close or a completion waits for
-// them); the warehouse row as it stands once held.
-BillOutcome lockOpening(Connection &conn, const QString &warehouse, OpeningWarehouse &w)
+// The warehouse row share-locked and read in one statement: its closing
+// mark, which a close moves under its own lock, is judged as held.
+OpeningWarehouse lockAndReadWarehouse(Connection &conn, const QString &warehouse)
 {
+    OpeningWarehouse w;
+    const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh, ishqgl FROM gy_warehouse WHERE WhCode = ?") +
+                                        conn.dialect().forShare(),
+                                    {warehouse.trimmed()});
+    if (rs.eof())
+        return w;
+    w.exists = true;
+    w.closed = rs.toInt64(u"EndDealFlagWh") != 0;
+    w.areas = rs.toInt(u"ishqgl") != 0;
+    return w;
+}
+
+// What an opening action judges before its writes.
+struct OpeningRows {
+    bool initDone = false;
+    OpeningWarehouse warehouse;
+};
+
+// The read step: KFInit and then the warehouse, share-locked in that order
+// (saves of several workstations pass each other, a close or a completion
+// waits for them) and read as they stand once held.
+OpeningRows readOpening(Connection &conn, const QString &warehouse)
+{
+    OpeningRows rows;
     shareLockOption(conn, QStringLiteral("KF"), QStringLiteral("KFInit"));
-    if (IsStockInitDone(conn))
+    rows.initDone = IsStockInitDone(conn);
+    rows.warehouse = lockAndReadWarehouse(conn, warehouse);
+    return rows;
+}
+
+// The decide step: the initialisation not complete, the warehouse there and
+// its opening not closed.
+BillOutcome judgeOpening(const OpeningRows &rows)
+{
+    if (rows.initDone)
         return BillOutcome::refused(kOpeningStockInitDoneMessage);
-    shareLockWarehouses(conn, {warehouse});
-    w = readWarehouse(conn, warehouse);
-    if (!w.exists)
+    if (!rows.warehouse.exists)
         return BillOutcome::refused(kUnknownWarehouse).atField(OpeningWarehouseField);
-    if (w.closed)
+    if (rows.warehouse.closed)
         return BillOutcome::refused(kOpeningStockWarehouseClosedMessage).atField(OpeningWarehouseField);
     return BillOutcome::done();
+}
+
+BillOutcome lockOpening(Connection &conn, const QString &warehouse, OpeningWarehouse &w)
+{
+    const OpeningRows rows = readOpening(conn, warehouse);
+    w = rows.warehouse;
+    return judgeOpening(rows);
 }
 
 } // namespace
@@ -89,8 +126,9 @@ BillOutcome lockOpeningWarehouse(Connection &conn, const QString &warehouse)
 // ---------------------------------------------------------------- the store
 
 struct OpeningStockStore::Stored {
-    QString warehouse;
-    bool areas = false;
+    QString warehouse; // the one its warehouse lock was taken for
+    RecordSet head;    // WhCode, ChalkitupMan and RowVer under the lock; none: gone
+    bool issued = false;
 };
 
 OpeningStockStore::OpeningStockStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
@@ -181,16 +219,29 @@ BillOutcome OpeningStockStore::checkLines(const OpeningStockDraft &draft)
     return BillOutcome::done();
 }
 
-// The stored bill locked and checked: still there, not posted, not saved by
-// another user since it was loaded (rowVer -1: not asked), in the warehouse
-// it was locked for, and no batch of it issued yet (its lines are replaced
-// as a whole, which would lose what the issues drew out of them).
-BillOutcome OpeningStockStore::lockStored(long long id, long long rowVer, Stored &stored)
+// The read step of a stored bill: its header locked and read, and (when it
+// is there) whether a batch line of it has been issued from, read under that
+// lock.
+void OpeningStockStore::readStored(long long id, Stored &stored)
 {
-    const RecordSet head = conn_.query(
+    stored.head = conn_.query(
         QStringLiteral("SELECT WhCode, ChalkitupMan, RowVer FROM Kf_StartMain WHERE StartMainId = ?") +
             conn_.dialect().forUpdate(),
         {id});
+    if (stored.head.eof())
+        return;
+    const QVariant issued = conn_.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM Kf_StartSub WHERE StartMainId = ? AND IssueQuan <> 0"), {id});
+    stored.issued = RecordSet::variantInt64(issued) != 0;
+}
+
+// The decide step: still there, not posted, not saved by another user since
+// it was loaded (rowVer -1: not asked), in the warehouse it was locked for,
+// and no batch of it issued yet (its lines are replaced as a whole, which
+// would lose what the issues drew out of them).
+BillOutcome OpeningStockStore::judgeStored(const Stored &stored, long long rowVer)
+{
+    const RecordSet &head = stored.head;
     if (head.eof())
         return BillOutcome::told(kOpeningStockVanishedMessage);
     if (!head.trimmed(u"ChalkitupMan").isEmpty())
@@ -199,9 +250,7 @@ BillOutcome OpeningStockStore::lockStored(long long id, long long rowVer, Stored
         return BillOutcome::told(kDocumentChangedMessage);
     if (folded(head.trimmed(u"WhCode")) != folded(stored.warehouse))
         return BillOutcome::told(kDocumentChangedMessage);
-    const QVariant issued = conn_.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM Kf_StartSub WHERE StartMainId = ? AND IssueQuan <> 0"), {id});
-    if (RecordSet::variantInt64(issued) != 0)
+    if (stored.issued)
         return BillOutcome::told(kOpeningStockBatchIssuedMessage);
     return BillOutcome::done();
 }
@@ -365,14 +414,18 @@ BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
     lineNo_ = 0;
     try {
         Transaction t(conn_);
-        OpeningWarehouse w;
-        if (BillOutcome o = lockOpening(conn_, next.warehouse, w); !o)
+        // One pass down: KFInit, the warehouse and a stored bill read under
+        // their locks in that order, then judged in the order always told.
+        const OpeningRows opening = readOpening(conn_, next.warehouse);
+        Stored stored{next.warehouse, {}, false};
+        if (next.id != 0)
+            readStored(next.id, stored);
+        if (BillOutcome o = judgeOpening(opening); !o)
             return o;
-        if (next.id != 0) {
-            Stored stored{next.warehouse, w.areas};
-            if (BillOutcome o = lockStored(next.id, next.rowVer, stored); !o)
+        if (next.id != 0)
+            if (BillOutcome o = judgeStored(stored, next.rowVer); !o)
                 return o;
-        }
+        const OpeningWarehouse &w = opening.warehouse;
         const bool areasManaged = ctx_.stockOptions[KF_Area] != 0 && w.areas;
         writeHeader(next);
         if (BillOutcome o = writeLinesOfKnownMaterials(next, areasManaged); !o)
@@ -407,11 +460,12 @@ BillOutcome OpeningStockStore::remove(long long id)
             conn_.scalar(QStringLiteral("SELECT WhCode FROM Kf_StartMain WHERE StartMainId = ?"), {id});
         if (!warehouse.isValid())
             return BillOutcome::told(kOpeningStockVanishedMessage);
-        OpeningWarehouse w;
-        if (BillOutcome o = lockOpening(conn_, RecordSet::variantText(warehouse), w); !o)
+        const OpeningRows opening = readOpening(conn_, RecordSet::variantText(warehouse));
+        Stored stored{RecordSet::variantText(warehouse), {}, false};
+        readStored(id, stored);
+        if (BillOutcome o = judgeOpening(opening); !o)
             return o;
-        Stored stored{RecordSet::variantText(warehouse), w.areas};
-        if (BillOutcome o = lockStored(id, -1, stored); !o)
+        if (BillOutcome o = judgeStored(stored, -1); !o)
             return o;
         deleteLines(id);
         conn_.execute(QStringLiteral("DELETE FROM Kf_StartMain WHERE StartMainId = ?"), {id});

@@ -110,7 +110,8 @@ public:
 
 private:
     struct Stored;
-    BillOutcome lockStored(long long id, long long rowVer, Stored &stored);
+    void readStored(long long id, Stored &stored);
+    static BillOutcome judgeStored(const Stored &stored, long long rowVer);
     BillOutcome recheckLines(long long id, const QString &warehouse, bool areasManaged);
     void writeHeader(OpeningStockDraft &draft);
     void writeLines(const OpeningStockDraft &draft, bool areasManaged);
