@@ -43,26 +43,13 @@ struct OpeningWarehouse {
     bool areas = false;
 };
 
-OpeningWarehouse readWarehouse(Connection &conn, const QString &warehouse)
-{
-    OpeningWarehouse w;
-    const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh, ishqgl FROM gy_warehouse WHERE WhCode = ?"),
-                                    {warehouse.trimmed()});
-    if (rs.eof())
-        return w;
-    w.exists = true;
-    w.closed = rs.toInt64(u"EndDealFlagWh") != 0;
-    w.areas = rs.toInt(u"ishqgl") != 0;
-    return w;
-}
-
-// The warehouse row share-locked and read in one statement: its closing
-// mark, which a close moves under its own lock, is judged as held.
-OpeningWarehouse lockAndReadWarehouse(Connection &conn, const QString &warehouse)
+// The warehouse row; `held` share-locks it in the same statement, so that
+// its closing mark, which a close moves under its own lock, is judged as held.
+OpeningWarehouse readWarehouse(Connection &conn, const QString &warehouse, bool held = false)
 {
     OpeningWarehouse w;
     const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh, ishqgl FROM gy_warehouse WHERE WhCode = ?") +
-                                        conn.dialect().forShare(),
+                                        (held ? conn.dialect().forShare() : QString()),
                                     {warehouse.trimmed()});
     if (rs.eof())
         return w;
@@ -86,7 +73,7 @@ OpeningRows readOpening(Connection &conn, const QString &warehouse)
     OpeningRows rows;
     shareLockOption(conn, QStringLiteral("KF"), QStringLiteral("KFInit"));
     rows.initDone = IsStockInitDone(conn);
-    rows.warehouse = lockAndReadWarehouse(conn, warehouse);
+    rows.warehouse = readWarehouse(conn, warehouse, true);
     return rows;
 }
 
