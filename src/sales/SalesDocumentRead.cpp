@@ -36,26 +36,75 @@ BookingColumns salesDocumentBooking(const SalesDocumentTables &tables, const Sal
     return salesBooking(tables.header, tables.idColumn, view.dateColumn);
 }
 
-BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTables &tables,
-                                       const SalesDocumentView &view, long long id,
-                                       const std::function<BillOutcome(const QString &)> &refuse,
-                                       const QString &vanished, const QString &audited,
-                                       const DocumentBooking *lockedFirst)
+LockedSalesDocument lockStoredSalesDocument(Connection &conn, const SalesDocumentTables &tables,
+                                            const SalesDocumentView &view, long long id,
+                                            const DocumentBooking &first, const QString &sourceColumn)
 {
-    const DocumentBooking first =
-        lockedFirst ? *lockedFirst : lockDocumentBooking(conn, salesDocumentBooking(tables, view), id);
+    const QString source = sourceColumn.isEmpty() ? QString() : QStringLiteral(", ") + sourceColumn;
     RecordSet rs = conn.query(QStringLiteral("SELECT Checker, %1, ").arg(view.dateColumn) + kStoredPeriodColumns +
+                                  source +
                                   QStringLiteral(" FROM %1 WHERE %2 = ?").arg(tables.header, tables.idColumn) +
                                   conn.dialect().forUpdate(),
                               {id});
+    LockedSalesDocument doc;
     if (rs.recordCount() == 0)
-        return refuse(vanished);
+        return doc;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, view.dateColumn);
     requireSameBooking(first, booked.booking());
-    if (BillOutcome o = guardStoredSalesPeriod(conn, booked); !o)
-        return o;
-    if (!rs.trimmed(u"Checker").isEmpty())
+    doc.found = true;
+    doc.checker = rs.trimmed(u"Checker");
+    if (!sourceColumn.isEmpty())
+        doc.sourceId = rs.toInt64(sourceColumn);
+    doc.period = salesStoredPeriodRow(conn, first, booked);
+    return doc;
+}
+
+BillOutcome judgeStoredSalesDocument(const LockedSalesDocument &doc,
+                                     const std::function<BillOutcome(const QString &)> &refuse,
+                                     const QString &vanished, const QString &audited)
+{
+    if (!doc.found)
+        return refuse(vanished);
+    if (doc.period.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage);
+    if (!doc.checker.isEmpty())
         return refuse(audited);
+    return BillOutcome::done();
+}
+
+BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTables &tables,
+                                       const SalesDocumentView &view, long long id,
+                                       const std::function<BillOutcome(const QString &)> &refuse,
+                                       const QString &vanished, const QString &audited)
+{
+    const DocumentBooking first = lockDocumentBooking(conn, salesDocumentBooking(tables, view), id);
+    return judgeStoredSalesDocument(lockStoredSalesDocument(conn, tables, view, id, first), refuse, vanished,
+                                    audited);
+}
+
+SalesEditRows lockSalesDocumentForEdit(Connection &conn, const SalesDocumentTables &tables,
+                                       const SalesDocumentView &view, long long id, long long loadedVersion,
+                                       int year, int period, const QString &sourceColumn)
+{
+    const DocumentBooking first =
+        lockDocumentBooking(conn, salesDocumentBooking(tables, view), id, {WantedPeriod{year, period, {}}});
+    SalesEditRows rows;
+    if (!claimRowVersion(conn, tables.header, tables.idColumn, id, loadedVersion))
+        return rows;
+    rows.stored = lockStoredSalesDocument(conn, tables, view, id, first, sourceColumn);
+    if (!rows.stored.found)
+        return rows;
+    rows.newPeriod = salesNewPeriodRow(conn, &first, year, period);
+    return rows;
+}
+
+BillOutcome judgeSalesEditRows(const SalesEditRows &rows, const std::function<BillOutcome(const QString &)> &refuse,
+                               const QString &vanished, const QString &audited, int dateField)
+{
+    if (BillOutcome o = judgeStoredSalesDocument(rows.stored, refuse, vanished, audited); !o)
+        return o;
+    if (BillOutcome o = salesNewPeriodVerdict(rows.newPeriod); !o)
+        return o.atField(dateField);
     return BillOutcome::done();
 }
 

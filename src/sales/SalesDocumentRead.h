@@ -38,16 +38,67 @@ std::optional<RecordSet> readStoredSalesDocument(Connection &conn, const SalesDo
 // Where the header keeps its booking (salesBooking).
 BookingColumns salesDocumentBooking(const SalesDocumentTables &tables, const SalesDocumentView &view);
 
-// Locks the stored header's period (lockDocumentBooking, unless the caller
-// did with its new one: `lockedFirst`), then the header, and reads it again:
-// done while it is there, unaudited and booked in an open sales period, else
-// the period guard's refusal or one `refuse` makes of the vanished or
-// audited message.
+// A stored quotation's or contract's header as a save or a delete finds it
+// under its lock, with the calendar row of the period it is booked in.
+struct LockedSalesDocument {
+    bool found = false; // gone (also when an edit's claim found no row)
+    QString checker;    // trimmed; "" = not audited
+    // The source the header names in the column the caller asked (0: none).
+    long long sourceId = 0;
+    LockedPeriod period;
+};
+
+// The read step, once the calendar rows are locked (`first`,
+// lockDocumentBooking): the header locked and read, `sourceColumn` with it
+// when one is named (a fixed name of the store: a save then need not read
+// the header again to know whether it named its source already); its
+// booking held to the one read first (requireSameBooking); then its period's
+// row (salesStoredPeriodRow), which on PostgreSQL `first` holds already.
+LockedSalesDocument lockStoredSalesDocument(Connection &conn, const SalesDocumentTables &tables,
+                                            const SalesDocumentView &view, long long id,
+                                            const DocumentBooking &first, const QString &sourceColumn = {});
+
+// The verdict step on what that read, in the order the operator has always
+// been told: gone (`refuse` of `vanished`), booked in a closed sales period
+// (kSalesPeriodClosedMessage; a period the calendar does not hold is no
+// closed one), audited (`refuse` of `audited`).
+BillOutcome judgeStoredSalesDocument(const LockedSalesDocument &doc,
+                                     const std::function<BillOutcome(const QString &)> &refuse,
+                                     const QString &vanished, const QString &audited);
+
+// The two steps together for an action that locks nothing else first (a
+// delete): the stored header's period locked (lockDocumentBooking), then the
+// header read and judged.
 BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTables &tables,
                                        const SalesDocumentView &view, long long id,
                                        const std::function<BillOutcome(const QString &)> &refuse,
-                                       const QString &vanished, const QString &audited,
-                                       const DocumentBooking *lockedFirst = nullptr);
+                                       const QString &vanished, const QString &audited);
+
+// What an edit save of a quotation or contract judges of its own rows, read
+// before any of it is judged: the stored header and its period's row, and the
+// row of the period it books into now.
+struct SalesEditRows {
+    LockedSalesDocument stored;
+    LockedPeriod newPeriod;
+};
+
+// The edit's reads, in the lock order: the calendar rows of the stored
+// period and of the new one (`year`, `period`) with the booking, in one
+// statement on PostgreSQL; the claim of the version the editor loaded (an
+// update that locks the header before it is read, so an audit or another
+// save waits for this one and this one sees what they committed; a copy
+// saved over since throws kDocumentChangedMessage); the header
+// (lockStoredSalesDocument); the new period's row (salesNewPeriodRow). A
+// header gone reads nothing further.
+SalesEditRows lockSalesDocumentForEdit(Connection &conn, const SalesDocumentTables &tables,
+                                       const SalesDocumentView &view, long long id, long long loadedVersion,
+                                       int year, int period, const QString &sourceColumn = {});
+
+// The verdicts on those rows in their old order: the stored document's
+// (judgeStoredSalesDocument), then the new period's (salesNewPeriodVerdict),
+// told at the date field `dateField`.
+BillOutcome judgeSalesEditRows(const SalesEditRows &rows, const std::function<BillOutcome(const QString &)> &refuse,
+                               const QString &vanished, const QString &audited, int dateField);
 
 // Under the header's lock, inside the caller's transaction: lines first,
 // then the header.

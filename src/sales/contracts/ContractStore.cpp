@@ -15,6 +15,7 @@
 #include "sales/SalesDocumentSave.h"
 #include "sales/SalesPeriodGuard.h"
 #include "sales/orders/SalesOrderLineRules.h"
+#include "sales/quotations/QuotationActions.h"
 
 #include <QSet>
 #include <array>
@@ -72,11 +73,10 @@ struct OpenState {
     bool usable() const { return !checker.isEmpty() && closer.isEmpty(); }
 };
 
-// The state of a header row under its lock; nullopt when it is gone. The
-// table and key are this file's own fixed names.
-std::optional<OpenState> lockState(Connection &conn, const QString &table, const QString &key, long long id)
+// The state of a contract's header under its lock; nullopt when it is gone.
+std::optional<OpenState> lockState(Connection &conn, long long id)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer FROM %1 WHERE %2 = ?").arg(table, key) +
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer FROM XS_ContractMain WHERE ContractMainId = ?") +
                                   conn.dialect().forUpdate(),
                               {id});
     if (rs.recordCount() == 0)
@@ -215,40 +215,23 @@ BillOutcome ContractStore::save(ContractDraft &draft, SaveMode mode, const Contr
     }
 }
 
-BillOutcome ContractStore::lockForEdit(long long id, long long loadedVersion, int year, int period)
+// The quotation a contract is filled from, locked after the contract (its
+// unaudit then waits for this save and finds the contract) and its state
+// read under the lock; none read for a contract made from no quotation.
+static QuotationForOrder lockQuotationSource(Connection &conn, long long quotationId)
 {
-    // The stored period and the new one (`year`, `period`) before the header,
-    // in one order.
-    const DocumentBooking first =
-        lockDocumentBooking(conn_, salesDocumentBooking(kTables, kView), id, {WantedPeriod{year, period, {}}});
-    // Claimed with the version its editor loaded before it is read: an audit
-    // or another save waits for this one, and this one sees what they committed.
-    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, loadedVersion))
-        return BillOutcome::told(kContractVanishedMessage);
-    return lockUnaudited(id, &first);
+    return quotationId != 0 ? lockQuotationStateForOrder(conn, quotationId) : QuotationForOrder{};
 }
 
-BillOutcome ContractStore::lockUnaudited(long long id, const DocumentBooking *lockedFirst)
+// That quotation still audited and open, unless the stored contract already
+// named it (closing a quotation "转合同" after its contract is made is the
+// normal course).
+static BillOutcome judgeQuotationSource(long long quotationId, const QuotationForOrder &quotation, bool alreadyNamed)
 {
-    return lockUnauditedSalesDocument(conn_, kTables, kView, id, BillOutcome::told, kContractVanishedMessage,
-                                      kContractAuditedEditMessage, lockedFirst);
-}
-
-// The quotation a contract is filled from, locked after the contract: still
-// audited and open, unless the stored contract already named it (closing a
-// quotation "转合同" after its contract is made is the normal course).
-static BillOutcome lockQuotationForContract(Connection &conn, long long quotationId, long long contractId)
-{
-    const bool alreadyNamed =
-        contractId != 0 &&
-        conn.scalar(QStringLiteral("SELECT QuotationMainID FROM XS_ContractMain WHERE ContractMainId = ?"), {contractId})
-                .toLongLong() == quotationId;
-    const std::optional<OpenState> state =
-        lockState(conn, QStringLiteral("XS_QuotationMain"), QStringLiteral("QuotationMainId"), quotationId);
-    if (!state)
-        return BillOutcome::told(kQuotationMissingMessage).atField(CFieldQuotation);
-    if (!alreadyNamed && !state->usable())
-        return BillOutcome::told(kQuotationNotOpenMessage).atField(CFieldQuotation);
+    if (quotationId == 0)
+        return BillOutcome::done();
+    if (BillOutcome o = judgeQuotationForOrder(quotation, alreadyNamed); !o)
+        return o.atField(CFieldQuotation);
     return BillOutcome::done();
 }
 
@@ -354,35 +337,43 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
     return BillOutcome::done(salesDocumentSavedMessage(key.number));
 }
 
-// The sales period of the date may have been closed since it was checked; an
-// edit guards the stored contract's period first, under its lock.
-BillOutcome ContractStore::guardContractPeriod(int year, int period)
-{
-    return guardSalesPeriod(conn_, year, period).atField(CFieldDate);
-}
-
+// One pass down for a new contract: the calendar row of its period and its
+// quotation read, judged, then the header written. The source comes before
+// the counters, which every new contract waits for.
 BillOutcome ContractStore::insertHeader(const ContractHeader &h, int year, int period, QVariantMap &header,
                                         SalesDocumentKey &key)
 {
-    if (BillOutcome o = guardContractPeriod(year, period); !o)
+    const LockedPeriod newPeriod = salesNewPeriodRow(conn_, nullptr, year, period);
+    const long long quotation = quotationOf(h);
+    const QuotationForOrder source = lockQuotationSource(conn_, quotation);
+
+    if (BillOutcome o = salesNewPeriodVerdict(newPeriod); !o)
+        return o.atField(CFieldDate);
+    if (BillOutcome o = judgeQuotationSource(quotation, source, false); !o)
         return o;
-    // The source first, then the counters, which every new contract waits for.
-    if (const long long quotation = quotationOf(h); quotation != 0)
-        if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
-            return o;
+
     insertNewSalesHeader(conn_, kTables, kContractBillCode, ctx_.operatorName, header, key);
     return BillOutcome::done();
 }
 
+// One pass down for an edit: its own rows read in the lock order
+// (lockSalesDocumentForEdit, with the quotation the stored header names),
+// then the quotation it is filled from; every check then on what was read,
+// in the order the operator has always been told them; then the writes.
 BillOutcome ContractStore::rewriteHeader(const ContractDraft &draft, int year, int period, const QVariantMap &header)
 {
-    if (BillOutcome o = lockForEdit(draft.id, draft.rowVersion, year, period); !o)
+    const SalesEditRows rows = lockSalesDocumentForEdit(conn_, kTables, kView, draft.id, draft.rowVersion, year,
+                                                        period, QStringLiteral("QuotationMainID"));
+    const long long quotation = quotationOf(draft.header);
+    const QuotationForOrder source = rows.stored.found ? lockQuotationSource(conn_, quotation) : QuotationForOrder{};
+
+    if (BillOutcome o = judgeSalesEditRows(rows, BillOutcome::told, kContractVanishedMessage,
+                                           kContractAuditedEditMessage, CFieldDate);
+        !o)
         return o;
-    if (BillOutcome o = guardContractPeriod(year, period); !o)
+    if (BillOutcome o = judgeQuotationSource(quotation, source, rows.stored.sourceId == quotation); !o)
         return o;
-    if (const long long quotation = quotationOf(draft.header); quotation != 0)
-        if (BillOutcome o = lockQuotationForContract(conn_, quotation, draft.id); !o)
-            return o;
+
     rewriteSalesHeader(conn_, kTables, draft.id, header);
     return BillOutcome::done();
 }
@@ -405,7 +396,9 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
-            if (BillOutcome o = lockUnaudited(id); !o)
+            if (BillOutcome o = lockUnauditedSalesDocument(conn_, kTables, kView, id, BillOutcome::told,
+                                                           kContractVanishedMessage, kContractAuditedEditMessage);
+                !o)
                 return o;
             // Under the header's lock: lines first, then the header.
             deleteSalesDocumentRows(conn_, kTables, id);
@@ -462,7 +455,7 @@ ContractForOrder lockContractStateForOrder(Connection &conn, long long contractI
 {
     if (!conn.inTransaction())
         throw std::logic_error("lockContractStateForOrder: runs inside the caller's transaction");
-    const std::optional<OpenState> state = lockState(conn, kHeaderTable, kIdColumn, contractId);
+    const std::optional<OpenState> state = lockState(conn, contractId);
     if (!state)
         return {};
     return ContractForOrder{true, state->usable()};

@@ -73,11 +73,6 @@ private:
     BillOutcome insertHeader(const ContractHeader &h, int year, int period, QVariantMap &header,
                              SalesDocumentKey &key);
     BillOutcome rewriteHeader(const ContractDraft &draft, int year, int period, const QVariantMap &header);
-    BillOutcome guardContractPeriod(int year, int period);
-    BillOutcome lockForEdit(long long id, long long loadedVersion, int year, int period);
-    // Inside a transaction: the contract's header locked and read again,
-    // refused when gone, booked in a closed sales period or audited.
-    BillOutcome lockUnaudited(long long id, const DocumentBooking *lockedFirst = nullptr);
 
     Connection &conn_;
     SalesOrderContext ctx_;

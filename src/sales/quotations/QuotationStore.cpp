@@ -95,21 +95,6 @@ std::optional<QuotationDraft> QuotationStore::load(long long id)
 
 // ---------------------------------------------------------------- checks
 
-BillOutcome QuotationStore::checkHeader(const QuotationDraft &draft, const QVector<HeaderFieldRule> &rules) const
-{
-    QVector<HeaderFieldRule> ordered = rules;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
-    for (const HeaderFieldRule &r : ordered) {
-        const QString text = draft.header.fieldText(r.index).trimmed();
-        if (r.notAllowEmpty == 1 && text.isEmpty())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
-        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
-    }
-    return BillOutcome::done();
-}
-
 BillOutcome QuotationStore::checkLines(const QuotationDraft &draft, const QVector<LineColumnRule> &rules)
 {
     // The materials of all lines in one read; codes compare as the database compares them.
@@ -147,7 +132,8 @@ BillOutcome QuotationStore::checkLines(const QuotationDraft &draft, const QVecto
 BillOutcome QuotationStore::save(QuotationDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
                                  const std::function<bool(QuotationDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.fieldText(i); });
+        !o)
         return o;
     // The salesperson is staff: a code no staff member has would break its reference.
     if (const QString person = draft.header.fieldCode(QFieldSalesperson).trimmed();
@@ -196,21 +182,6 @@ QVariantMap headerValues(const QuotationHeader &h, int year, int period, const D
     };
 }
 
-// Locks the stored quotation and re-reads it: done while it is there,
-// unaudited and booked in an open sales period, else the period guard's
-// refusal or one `refuse` makes of the message.
-BillOutcome lockUnaudited(Connection &conn, long long id, const std::function<BillOutcome(const QString &)> &refuse,
-                          const DocumentBooking *lockedFirst = nullptr)
-{
-    return lockUnauditedSalesDocument(conn, kTables, kView, id, refuse, kQuotationVanishedMessage,
-                                      kQuotationAuditedEditMessage, lockedFirst);
-}
-
-BillOutcome refusedToEdit(const QString &message)
-{
-    return BillOutcome::refused(message, IconInformation);
-}
-
 // The buyer allocation of each material of the stored lines, from its first line.
 QHash<QString, Allocation> storedAllocations(Connection &conn, long long id)
 {
@@ -228,39 +199,35 @@ QHash<QString, Allocation> storedAllocations(Connection &conn, long long id)
     return allocations;
 }
 
-// The sales period of the date may have been closed since it was checked; an
-// edit guards the stored quotation's period first, under its lock.
-BillOutcome guardQuotationPeriod(Connection &conn, int year, int period)
-{
-    return guardSalesPeriod(conn, year, period).atField(QFieldDate);
-}
-
-// A new quotation takes its number and id into `key`.
+// One pass down for a new quotation: the calendar row of its period read,
+// judged, then the header written with the number and id it takes into `key`.
 BillOutcome insertHeader(Connection &conn, const SalesOrderContext &ctx, int year, int period, QVariantMap &header,
                          SalesDocumentKey &key)
 {
-    if (BillOutcome o = guardQuotationPeriod(conn, year, period); !o)
-        return o;
+    const LockedPeriod newPeriod = salesNewPeriodRow(conn, nullptr, year, period);
+    if (BillOutcome o = salesNewPeriodVerdict(newPeriod); !o)
+        return o.atField(QFieldDate);
     insertNewSalesHeader(conn, kTables, kQuotationBillCode, ctx.operatorName, header, key);
     return BillOutcome::done();
 }
 
+// One pass down for an edit: its own rows read in the lock order
+// (lockSalesDocumentForEdit), then the stored lines' buyer allocations the
+// new lines keep; every check then on what was read, in the order the
+// operator has always been told them; then the writes.
 BillOutcome rewriteHeader(Connection &conn, const QuotationDraft &draft, int year, int period, QVariantMap &header,
                           QHash<QString, Allocation> &allocations)
 {
-    // The stored period and the new one before the header, in one order.
-    const DocumentBooking first =
-        lockDocumentBooking(conn, salesDocumentBooking(kTables, kView), draft.id, {WantedPeriod{year, period, {}}});
-    // Claimed with the version its editor loaded before it is read: an audit
-    // or another save waits for this one, and this one sees what they
-    // committed.
-    if (!claimRowVersion(conn, kHeaderTable, kIdColumn, draft.id, draft.rowVersion))
-        return refusedToEdit(kQuotationVanishedMessage);
-    if (BillOutcome o = lockUnaudited(conn, draft.id, refusedToEdit, &first); !o)
+    const SalesEditRows rows =
+        lockSalesDocumentForEdit(conn, kTables, kView, draft.id, draft.rowVersion, year, period);
+    if (rows.stored.found)
+        allocations = storedAllocations(conn, draft.id);
+
+    if (BillOutcome o = judgeSalesEditRows(rows, BillOutcome::told, kQuotationVanishedMessage,
+                                           kQuotationAuditedEditMessage, QFieldDate);
+        !o)
         return o;
-    if (BillOutcome o = guardQuotationPeriod(conn, year, period); !o)
-        return o;
-    allocations = storedAllocations(conn, draft.id);
+
     header.insert(QStringLiteral("QuotationCode"), draft.header.fieldText(QFieldCode).trimmed());
     rewriteSalesHeader(conn, kTables, draft.id, header);
     return BillOutcome::done();
@@ -353,7 +320,9 @@ BillOutcome deleteUnauditedQuotation(Connection &conn, long long id)
 {
     return againWhenMovedMeanwhile(conn, [&] {
         Transaction t(conn);
-        if (BillOutcome o = lockUnaudited(conn, id, BillOutcome::told); !o)
+        if (BillOutcome o = lockUnauditedSalesDocument(conn, kTables, kView, id, BillOutcome::told,
+                                                       kQuotationVanishedMessage, kQuotationAuditedEditMessage);
+            !o)
             return o;
         deleteSalesDocumentRows(conn, kTables, id);
         t.commit();

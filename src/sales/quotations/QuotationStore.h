@@ -51,7 +51,6 @@ public:
     bool exists(long long id);
 
 private:
-    BillOutcome checkHeader(const QuotationDraft &draft, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome checkLines(const QuotationDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(QuotationDraft &draft, SaveMode mode, int year, int period);
 
