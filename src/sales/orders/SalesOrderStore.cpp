@@ -451,11 +451,8 @@ BillOutcome judgeStoredOrder(const OrderSaveRows &rows)
 // checked before the transaction; its refusal points at the date.
 BillOutcome judgeNewPeriod(const LockedPeriod &p)
 {
-    if (!p.found)
-        return BillOutcome::refused(kSalesPeriodMissingMessage).atField(FieldOrderDate);
-    if (p.closed)
-        return BillOutcome::refused(kSalesPeriodClosedMessage).atField(FieldOrderDate);
-    return BillOutcome::done();
+    BillOutcome o = salesNewPeriodVerdict(p);
+    return o ? o : o.atField(FieldOrderDate);
 }
 
 // The sources still audited and open, unless the stored order named them
