@@ -18,6 +18,16 @@ void refuse(const QString &message, QWidget *focus)
         focus->setFocus();
 }
 
+// The period a check found open: the calendar row at the cursor of `rs`.
+PeriodResult openPeriod(const RecordSet &rs)
+{
+    PeriodResult r;
+    r.check = PeriodCheck::Open;
+    r.year = rs.toInt(u"KjYear");
+    r.period = rs.toInt(u"Period");
+    return r;
+}
+
 } // namespace
 
 QDate parseDocumentDate(const QString &text)
@@ -45,10 +55,7 @@ PeriodResult CheckStockPeriod(Connection &conn, const QDate &date, QWidget *date
         refuse(kStockPeriodClosedMessage, dateBox);
         return r;
     }
-    r.check = PeriodCheck::Open;
-    r.year = rs.toInt(u"KjYear");
-    r.period = rs.toInt(u"Period");
-    return r;
+    return openPeriod(rs);
 }
 
 PeriodResult CheckStockPeriod(const QDate &date, QWidget *dateBox)
@@ -72,10 +79,7 @@ PeriodResult CheckSalesPeriod(Connection &conn, const QDate &date)
         ShowMsg(QStringLiteral("当前单据日期所在的会计期间已经结帐!"), MsgOk, IconStop);
         return r;
     }
-    r.check = PeriodCheck::Open;
-    r.year = rs.toInt(u"KjYear");
-    r.period = rs.toInt(u"Period");
-    return r;
+    return openPeriod(rs);
 }
 
 PeriodResult CheckSalesPeriod(const QDate &date)
@@ -103,10 +107,7 @@ PeriodResult CheckPurchasePeriod(Connection &conn, const QDate &date, int accYea
         return tell("中的年份不能小于当前会计年!");
     if (rs.eof())
         return tell("不在会计年月内!");
-    r.check = PeriodCheck::Open;
-    r.year = rs.toInt(u"KjYear");
-    r.period = rs.toInt(u"Period");
-    return r;
+    return openPeriod(rs);
 }
 
 bool CheckLoginPeriod(Connection &conn, int accYear, int accPeriod)

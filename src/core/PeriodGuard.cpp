@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QSet>
 
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -69,20 +70,80 @@ LockedPeriod lockedRow(const RecordSet &rs)
 
 BillOutcome stockPeriodRefusal(const LockedPeriod &p) { return stockPeriodVerdict(p); }
 
+// The warehouses' verdict in an open period: each asked once whether it has
+// closed the period (`closed`), in the order given, the first closed one
+// refused. Each once: a run that writes many documents names its
+// warehouses once per document.
+BillOutcome warehousesVerdict(const QStringList &warehouses, const std::function<bool(const QString &)> &closed)
+{
+    QSet<QString> asked;
+    for (const QString &w : warehouses)
+        if (const QString code = w.trimmed(); !code.isEmpty() && !asked.contains(code.toLower())) {
+            asked.insert(code.toLower());
+            if (closed(w))
+                return BillOutcome::refused(kWarehouseClosedMessage);
+        }
+    return BillOutcome::done();
+}
+
 BillOutcome warehousesOpen(Connection &conn, const QStringList &warehouses, int year, int period)
 {
     if (warehouses.isEmpty())
         return BillOutcome::done();
     shareLockWarehouses(conn, warehouses);
-    // Each warehouse once: a run that writes many documents names its
-    // warehouses once per document.
-    QSet<QString> asked;
-    for (const QString &w : warehouses)
-        if (const QString code = w.trimmed(); !code.isEmpty() && !asked.contains(code.toLower())) {
-            asked.insert(code.toLower());
-            if (WarehouseClosedInPeriod(conn, w, year, period))
-                return BillOutcome::refused(kWarehouseClosedMessage);
+    return warehousesVerdict(warehouses,
+                             [&](const QString &w) { return WarehouseClosedInPeriod(conn, w, year, period); });
+}
+
+// The calendar rows a document's action also books into, as a condition on
+// gy_kjrlb k ORed after its own: a key's row, or every row holding a date.
+// Their values are appended to `args`.
+QString alsoCalendarRows(const QVector<WantedPeriod> &also, QVariantList &args)
+{
+    QString rows;
+    for (const WantedPeriod &w : also) {
+        if (w.date.isValid()) {
+            rows += QStringLiteral(" OR (k.qsrq <= ? AND k.zzrq >= ?)");
+            args << w.date << w.date;
+        } else if (w.year != 0) {
+            rows += QStringLiteral(" OR (k.KjYear = ? AND k.Period = ?)");
+            args << w.year << w.period;
         }
+    }
+    return rows;
+}
+
+// Of the calendar rows held that `matches` accepts, the first by year and
+// period, as the locks pick it; none when none does.
+template <class Row, class Match>
+const Row *firstHeldRow(const QVector<Row> &rows, Match matches)
+{
+    const Row *found = nullptr;
+    for (const Row &r : rows)
+        if (matches(r) && (!found || std::tie(r.year, r.period) < std::tie(found->year, found->period)))
+            found = &r;
+    return found;
+}
+
+// A held calendar row as its guard reads it: found, its key and its
+// module's flag.
+LockedPeriod heldAsLocked(int year, int period, bool closed)
+{
+    LockedPeriod p;
+    p.found = true;
+    p.year = year;
+    p.period = period;
+    p.closed = closed;
+    return p;
+}
+
+// The sales refusal of a calendar row read.
+BillOutcome salesPeriodVerdict(const LockedPeriod &p)
+{
+    if (!p.found)
+        return BillOutcome::refused(kSalesPeriodMissingMessage);
+    if (p.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage);
     return BillOutcome::done();
 }
 
@@ -133,17 +194,8 @@ DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &c, l
 {
     if (!conn.dialect().isPostgres())
         return {};
-    QString alsoRows;
     QVariantList args;
-    for (const WantedPeriod &w : also) {
-        if (w.date.isValid()) {
-            alsoRows += QStringLiteral(" OR (k.qsrq <= ? AND k.zzrq >= ?)");
-            args << w.date << w.date;
-        } else if (w.year != 0) {
-            alsoRows += QStringLiteral(" OR (k.KjYear = ? AND k.Period = ?)");
-            args << w.year << w.period;
-        }
-    }
+    const QString alsoRows = alsoCalendarRows(also, args);
     args << id;
     QStringList columns{QStringLiteral("d.") + c.yearColumn, QStringLiteral("d.") + c.periodColumn};
     if (!c.dateColumn.isEmpty())
@@ -192,22 +244,13 @@ std::optional<LockedPeriod> heldPeriod(const DocumentBooking &first, CloseModule
                                : first.year == 0 && date.isValid() && date == first.date;
     if (!first.read || !first.found || module == CloseModule::Stock || !own)
         return std::nullopt;
-    // Of the rows that match, the first by year and period, as the locks pick it.
-    const HeldCalendarRow *found = nullptr;
-    for (const HeldCalendarRow &r : first.held) {
-        const bool match = year != 0 ? r.year == year && r.period == period
-                                     : r.from.isValid() && r.from <= date && r.to >= date;
-        if (match && (!found || std::tie(r.year, r.period) < std::tie(found->year, found->period)))
-            found = &r;
-    }
-    LockedPeriod p;
-    if (found) {
-        p.found = true;
-        p.year = found->year;
-        p.period = found->period;
-        p.closed = module == CloseModule::Sales ? found->salesClosed : found->purchaseClosed;
-    }
-    return p;
+    const HeldCalendarRow *found = firstHeldRow(first.held, [&](const HeldCalendarRow &r) {
+        return year != 0 ? r.year == year && r.period == period : r.from.isValid() && r.from <= date && r.to >= date;
+    });
+    if (!found)
+        return LockedPeriod{};
+    return heldAsLocked(found->year, found->period,
+                        module == CloseModule::Sales ? found->salesClosed : found->purchaseClosed);
 }
 
 DocumentBooking bookingOfRow(const RecordSet &row, const BookingColumns &c)
@@ -412,17 +455,8 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
         return separately(id != 0 ? readDocumentBooking(conn, c, id) : none);
 
     // The calendar rows as lockDocumentBooking takes them.
-    QString alsoRows;
     QVariantList args;
-    for (const WantedPeriod &w : also) {
-        if (w.date.isValid()) {
-            alsoRows += QStringLiteral(" OR (k.qsrq <= ? AND k.zzrq >= ?)");
-            args << w.date << w.date;
-        } else if (w.year != 0) {
-            alsoRows += QStringLiteral(" OR (k.KjYear = ? AND k.Period = ?)");
-            args << w.year << w.period;
-        }
-    }
+    const QString alsoRows = alsoCalendarRows(also, args);
     const QString byDate = c.dateColumn.isEmpty()
                                ? QString()
                                : QStringLiteral(" OR (COALESCE(d.%1, 0) = 0 AND k.qsrq <= d.%2 AND k.zzrq >= d.%2)")
@@ -498,21 +532,16 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
     // own year, the first by period) finds it among the rows locked.
     QVector<WantedPeriod> periods{wantedPeriodOf(booking)};
     periods += also;
+    // (A date's rows all lie in its year, so the first by year and period is
+    // the first by period.)
     for (const WantedPeriod &w : periods) {
-        const Row *found = nullptr;
-        for (const Row &r : std::as_const(rows)) {
-            const bool match = w.date.isValid()
-                                   ? r.year == w.date.year() && r.from.isValid() && r.from <= w.date && r.to >= w.date
-                                   : w.year != 0 && r.year == w.year && r.period == w.period;
-            if (match && (!found || r.period < found->period))
-                found = &r;
-        }
+        const Row *found = firstHeldRow(rows, [&](const Row &r) {
+            return w.date.isValid() ? r.year == w.date.year() && r.from.isValid() && r.from <= w.date && r.to >= w.date
+                                    : w.year != 0 && r.year == w.year && r.period == w.period;
+        });
         LockedPeriod p;
         if (found) {
-            p.found = true;
-            p.year = found->year;
-            p.period = found->period;
-            p.closed = found->closed;
+            p = heldAsLocked(found->year, found->period, found->closed);
             p.beforeStart = beforeStartKey(startKey, p.year, p.period);
         }
         g.periods_.append(p);
@@ -563,6 +592,22 @@ QString StockGuardRows::warehousePriceMode(const QString &code) const
 bool StockGuardRows::hasWarehouse(const QString &code) const
 {
     return code.trimmed().isEmpty() || warehouses_.contains(code.trimmed().toLower());
+}
+
+BillOutcome StockGuardRows::stockVerdict(qsizetype i, const QStringList &warehouses) const
+{
+    const LockedPeriod &p = period(i);
+    if (BillOutcome o = stockPeriodVerdict(p); !o)
+        return o;
+    return warehousesVerdict(warehouses, [&](const QString &w) { return warehouseClosed(w, p.year, p.period); });
+}
+
+BillOutcome StockGuardRows::storedStockVerdict(qsizetype i, const DocumentBooking &b,
+                                               const QStringList &warehouses) const
+{
+    if (b.year == 0 && !b.date.isValid())
+        return BillOutcome::done();
+    return stockVerdict(i, warehouses);
 }
 
 void shareLockWarehouses(Connection &conn, const QStringList &codes)
@@ -639,21 +684,12 @@ BillOutcome guardSalesPeriod(Connection &conn, const QDate &date, LockedPeriod *
     const LockedPeriod p = lockPeriodOfDate(conn, CloseModule::Sales, date);
     if (found)
         *found = p;
-    if (!p.found)
-        return BillOutcome::refused(kSalesPeriodMissingMessage);
-    if (p.closed)
-        return BillOutcome::refused(kSalesPeriodClosedMessage);
-    return BillOutcome::done();
+    return salesPeriodVerdict(p);
 }
 
 BillOutcome guardSalesPeriod(Connection &conn, int year, int period)
 {
-    const LockedPeriod p = lockPeriod(conn, CloseModule::Sales, year, period);
-    if (!p.found)
-        return BillOutcome::refused(kSalesPeriodMissingMessage);
-    if (p.closed)
-        return BillOutcome::refused(kSalesPeriodClosedMessage);
-    return BillOutcome::done();
+    return salesPeriodVerdict(lockPeriod(conn, CloseModule::Sales, year, period));
 }
 
 BillOutcome guardPurchasePeriod(Connection &conn, const QDate &date, const QString &dateCaption, LockedPeriod *found)

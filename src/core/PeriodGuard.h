@@ -268,6 +268,16 @@ public:
     // Whether the warehouse was asked for (found or not).
     bool hasWarehouse(const QString &code) const;
 
+    // The decide steps of the stock guards on these rows, for an action that
+    // read them first: guardStockPeriod's verdict on the i-th period asked
+    // (stockPeriodVerdict), then, that open, each of `warehouses` (asked
+    // with the rows) that has closed it, as that guard tells them.
+    BillOutcome stockVerdict(qsizetype i, const QStringList &warehouses = {}) const;
+    // guardStoredStockPeriod's on the i-th period asked for stored booking
+    // `b` (as wantedPeriodOf gives it): one kept with neither a period nor a
+    // date belongs to none and passes.
+    BillOutcome storedStockVerdict(qsizetype i, const DocumentBooking &b, const QStringList &warehouses = {}) const;
+
 private:
     struct Warehouse {
         bool found = false;

@@ -180,9 +180,6 @@ public:
     BillOutcome undo(long long id);
 
 private:
-    BillOutcome guardSavedPeriod(const StocktakeDraft &draft, QVariantMap &header);
-    BillOutcome lockStoredForSave(const StocktakeDraft &next, long long rowVer, QVariantMap &header);
-
     Connection &conn_;
     WarehouseContext ctx_;
     QDate businessDate() const;

@@ -1,5 +1,5 @@
-// A stocktake's save: its header and lines written under its lock and the
-// period guards.
+// A stocktake's save: what its guards judge read first under their locks,
+// then judged, then its header and lines written.
 #include "warehouse/stocktake/Stocktake.h"
 
 #include "core/DocumentFailure.h"
@@ -16,19 +16,6 @@
 namespace ly {
 
 using namespace stocktake;
-
-// The period of the date a stocktake is saved with, read again under the
-// share lock a close waits for: the one written into its header.
-BillOutcome StocktakeStore::guardSavedPeriod(const StocktakeDraft &draft, QVariantMap &header)
-{
-    constexpr int kDateField = 2;
-    LockedPeriod p;
-    if (BillOutcome o = guardStockPeriod(conn_, draft.date, {draft.warehouse}, &p); !o)
-        return p.isOpen() ? o : o.atField(kDateField);
-    header.insert(QStringLiteral("kjyear"), p.year);
-    header.insert(QStringLiteral("period"), p.period);
-    return BillOutcome::done();
-}
 
 namespace {
 
@@ -154,34 +141,66 @@ void writeStocktakeLines(Connection &conn, long long id, LineRows &rows, int &li
 
 } // namespace
 
-// The stored stocktake locked and its state read there: a posted one stays
-// as it was posted, and neither leaves a closed period nor enters one.
-BillOutcome StocktakeStore::lockStoredForSave(const StocktakeDraft &next, long long rowVer, QVariantMap &header)
+namespace {
+
+// The rows the save's checks and guards judge, read first, each once, in
+// the lock order (core/PeriodGuard.h): the calendar rows of the stored
+// period and of the new date's, and the warehouse rows of both (one
+// statement on PostgreSQL, which also reads the stored booking), then the
+// stored header under its lock. The guards once read the calendar and the
+// warehouses again for each period they judged.
+struct SaveRead {
+    static constexpr qsizetype storedPeriod = 0; // as wantedPeriodOf gives the stored booking's
+    static constexpr qsizetype savedPeriod = 1;  // the period of the date it is saved with
+    DocumentBooking booked; // read before any lock
+    StockGuardRows rows;
+    RecordSet header; // the stored header, locked; none for a new stocktake
+};
+
+SaveRead readForSave(Connection &conn, const StocktakeDraft &next)
 {
-    // Both periods, the stored one and the new date's, and both warehouses
-    // before the header, in the order a close takes them; the guards below
-    // read what is held then.
-    const DocumentBooking stored = readDocumentBooking(conn_, kStocktakeBooking, next.id);
-    lockPeriodsFirst(conn_, CloseModule::Stock, {wantedPeriodOf(stored), WantedPeriod{0, 0, next.date}},
-                     {stored.warehouse, next.warehouse});
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
-                                                    "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
-                                         conn_.dialect().forUpdate(),
-                                     {next.id});
+    SaveRead r;
+    r.rows = StockGuardRows::lockBooked(conn, kStocktakeBooking, next.id, {WantedPeriod{0, 0, next.date}},
+                                        {next.warehouse}, r.booked);
+    if (next.id != 0)
+        r.header = conn.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
+                                             "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
+                                  conn.dialect().forUpdate(),
+                              {next.id});
+    return r;
+}
+
+// The period of the date the stocktake is saved with, judged on the rows
+// read under the share lock a close waits for: the one written into its
+// header.
+BillOutcome judgeSavedPeriod(const SaveRead &read, const StocktakeDraft &next, QVariantMap &header)
+{
+    constexpr int kDateField = 2;
+    const LockedPeriod &p = read.rows.period(SaveRead::savedPeriod);
+    if (BillOutcome o = read.rows.stockVerdict(SaveRead::savedPeriod, {next.warehouse}); !o)
+        return p.isOpen() ? o : o.atField(kDateField);
+    header.insert(QStringLiteral("kjyear"), p.year);
+    header.insert(QStringLiteral("period"), p.period);
+    return BillOutcome::done();
+}
+
+// The stored stocktake judged on its locked header: a posted one stays as
+// it was posted, and neither leaves a closed period nor enters one. What
+// another user did while this save waited for the lock is told first, as a
+// save after theirs tells it.
+BillOutcome judgeStored(const SaveRead &read, const StocktakeDraft &next, long long rowVer, QVariantMap &header)
+{
+    const RecordSet &rs = read.header;
     if (rs.eof())
         return BillOutcome::told(kStocktakeVanished);
-    // What another user did while this save waited for the lock is told
-    // first, as a save after theirs tells it.
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kStocktakePostedMessage);
     if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
         return BillOutcome::told(kDocumentChangedMessage);
-    requireSameBooking(stored, bookingOfRow(rs, kStocktakeBooking));
-    if (BillOutcome o = guardStoredStockPeriod(conn_, rs.toInt(u"kjyear"), rs.toInt(u"period"), rs.date(u"BillDate"),
-                                               {rs.trimmed(u"WhCode")});
-        !o)
+    requireSameBooking(read.booked, bookingOfRow(rs, kStocktakeBooking));
+    if (BillOutcome o = read.rows.storedStockVerdict(SaveRead::storedPeriod, read.booked, {read.booked.warehouse}); !o)
         return o;
-    if (BillOutcome o = guardSavedPeriod(next, header); !o)
+    if (BillOutcome o = judgeSavedPeriod(read, next, header); !o)
         return o;
     // An activated count belongs to its warehouse.
     if (rs.toInt(u"actstate") == 1 && rs.trimmed(u"WhCode").compare(next.warehouse.trimmed(), Qt::CaseInsensitive) != 0)
@@ -189,6 +208,11 @@ BillOutcome StocktakeStore::lockStoredForSave(const StocktakeDraft &next, long l
     return BillOutcome::done();
 }
 
+} // namespace
+
+// One pass down, in one transaction: what the guards judge read first
+// (readForSave), then every check on it in the order the operator has
+// always been told them, then the writes.
 BillOutcome StocktakeStore::save(StocktakeDraft &draft)
 {
     int year = 0, period = 0;
@@ -201,9 +225,12 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
     try {
         Transaction t(conn_);
         QVariantMap header = stocktakeHeaderRow(next, year, period, ctx_.operatorName);
+        const SaveRead read = readForSave(conn_, next);
+        if (BillOutcome o = next.id == 0 ? judgeSavedPeriod(read, next, header)
+                                         : judgeStored(read, next, draft.rowVer, header);
+            !o)
+            return o;
         if (next.id == 0) {
-            if (BillOutcome o = guardSavedPeriod(next, header); !o)
-                return o;
             const NewBill bill = takeNewBill(conn_, kStocktakeBillCode);
             next.id = bill.id;
             next.number = bill.number;
@@ -212,8 +239,6 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
             header.insert(QStringLiteral("BillNum"), next.number);
             conn_.insertRow(QStringLiteral("Kf_InventoryMain"), header);
         } else {
-            if (BillOutcome o = lockStoredForSave(next, draft.rowVer, header); !o)
-                return o;
             conn_.updateRow(QStringLiteral("Kf_InventoryMain"), {{QStringLiteral("InventoryMainId"), next.id}}, header,
                             -1);
             conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {next.id});
@@ -221,8 +246,9 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
         writingLines = true;
         writeStocktakeLines(conn_, next.id, lines, lineNo);
         writingLines = false;
-        next.rowVer = RecordSet::variantInt64(conn_.scalar(
-            QStringLiteral("SELECT RowVer FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {next.id}));
+        // A new stocktake starts at the inserted version; the update moved
+        // the one read under the lock by one.
+        next.rowVer = draft.id == 0 ? kInsertedRowVersion : read.header.toInt64(u"RowVer") + 1;
         t.commit();
     } catch (const std::exception &e) {
         return warehouseSaveFailure(e, writingLines, lineNo, [](const std::exception &failed) {
