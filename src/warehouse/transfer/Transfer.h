@@ -159,6 +159,8 @@ private:
     BillOutcome guardPeriods(const Guards &g);
     BillOutcome changeState(long long id, bool auditing, const QString &update, const QVariantList &args);
     BillOutcome guardReceiptLines(long long receiptId, const std::optional<QVector<int>> &only);
+    // The same for every line of the receipt, all of them read with `stored`.
+    BillOutcome guardAllReceiptLines(const Stored &stored);
     void writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period);
     void updateGenerated(const QVariantMap &in, const QVariantMap &out, const Stored &stored);
     std::optional<QVector<int>> changedLines(const TransferDraft &next, const Stored &stored);

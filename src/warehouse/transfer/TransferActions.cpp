@@ -63,7 +63,7 @@ BillOutcome TransferStore::remove(long long id)
             lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
             issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
             if (stored.receipt.found)
-                if (BillOutcome o = guardReceiptLines(stored.inId, std::nullopt); !o)
+                if (BillOutcome o = guardAllReceiptLines(stored); !o)
                     return o;
             if (stored.issue.found)
                 issue.reverse(stored.outId, stored.issue, StockPosting::Write::Now);

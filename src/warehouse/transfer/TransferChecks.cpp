@@ -338,4 +338,14 @@ BillOutcome TransferStore::guardReceiptLines(long long receiptId, const std::opt
     return BillOutcome::done();
 }
 
+// On SQLite the writing transaction has held the whole file since the lines
+// were read with the headers, so what they said of their onward issues still
+// stands; PostgreSQL locks them now, after the places and batch sources.
+BillOutcome TransferStore::guardAllReceiptLines(const Stored &stored)
+{
+    if (conn_.dialect().isPostgres())
+        return guardReceiptLines(stored.inId, std::nullopt);
+    return stored.receiptIssuedOnward ? BillOutcome::told(kTransferBatchIssuedMessage) : BillOutcome::done();
+}
+
 } // namespace ly

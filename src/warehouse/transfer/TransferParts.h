@@ -53,7 +53,7 @@ inline const BookingColumns kTransferBooking{QStringLiteral("KF_MoveMain"), QStr
 inline const QStringList kLineColumns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
                                QStringLiteral("MNumber"),     QStringLiteral("MArea"),
                                QStringLiteral("BatchNum"),    QStringLiteral("FactReceiptQuan"),
-                               QStringLiteral("FactIssueQuan")};
+                               QStringLiteral("FactIssueQuan"), QStringLiteral("AddupIssueQuan")};
 
 // What readHeaders reads: the transfer's header, its generated documents'
 // headers (in id order) and of their stored lines those asked for.
@@ -143,6 +143,9 @@ struct TransferStore::Stored {
     // The three headers as locked, with every column a re-save writes.
     QVariantMap head, receiptHead, issueHead;
     long long rowVer = 0; // the transfer's, as locked
+    // Of the receipt's lines read: one of them issued onward from the
+    // receiving warehouse.
+    bool receiptIssuedOnward = false;
 };
 
 // What an action reads before its documents, each row once: the stored

@@ -200,6 +200,7 @@ void TransferStore::readStoredLines(Stored &stored, const QVector<int> *only, co
 {
     stored.receipt.lines.clear();
     stored.issue.lines.clear();
+    stored.receiptIssuedOnward = false;
     if (only && only->isEmpty())
         return;
     RecordSet rs;
@@ -221,6 +222,8 @@ void TransferStore::readStoredLines(Stored &stored, const QVector<int> *only, co
         StoredDocument &doc = receipt ? stored.receipt : stored.issue;
         if (!doc.found)
             continue;
+        if (receipt && !rs.dec(u"AddupIssueQuan").isZero())
+            stored.receiptIssuedOnward = true;
         doc.lines.append(StockLine{rs.toInt(u"InOutSubID"), rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
                                    rs.trimmed(u"BatchNum"),
                                    receipt ? rs.dec(u"FactReceiptQuan") : rs.dec(u"FactIssueQuan"), 0});
