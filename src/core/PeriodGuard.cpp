@@ -137,16 +137,6 @@ LockedPeriod heldAsLocked(int year, int period, bool closed)
     return p;
 }
 
-// The sales refusal of a calendar row read.
-BillOutcome salesPeriodVerdict(const LockedPeriod &p)
-{
-    if (!p.found)
-        return BillOutcome::refused(kSalesPeriodMissingMessage);
-    if (p.closed)
-        return BillOutcome::refused(kSalesPeriodClosedMessage);
-    return BillOutcome::done();
-}
-
 } // namespace
 
 LockedPeriod lockPeriodOfDate(Connection &conn, CloseModule module, const QDate &date)
@@ -342,6 +332,15 @@ void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<Wanted
                        conn.dialect().forShare(),
                    args);
     shareLockWarehouses(conn, warehouses);
+}
+
+BillOutcome salesPeriodVerdict(const LockedPeriod &p)
+{
+    if (!p.found)
+        return BillOutcome::refused(kSalesPeriodMissingMessage);
+    if (p.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage);
+    return BillOutcome::done();
 }
 
 BillOutcome stockPeriodVerdict(const LockedPeriod &p)

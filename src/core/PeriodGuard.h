@@ -297,6 +297,11 @@ private:
 // for no period, kStockPeriodClosedMessage for a closed one or one before
 // the start.
 BillOutcome stockPeriodVerdict(const LockedPeriod &p);
+// A sales period's refusal, as guardSalesPeriod tells it: no such period
+// (kSalesPeriodMissingMessage), closed (kSalesPeriodClosedMessage). A save
+// judges with it the row of the period it books into, which may have been
+// closed since the check before the transaction found it open.
+BillOutcome salesPeriodVerdict(const LockedPeriod &p);
 
 // Share-locks the warehouse rows `codes` (trimmed, without the empty one, in
 // code order, as a close locks them), whose closing and freezing marks a

@@ -103,7 +103,7 @@ BillOutcome judgeSalesEditRows(const SalesEditRows &rows, const std::function<Bi
 {
     if (BillOutcome o = judgeStoredSalesDocument(rows.stored, refuse, vanished, audited); !o)
         return o;
-    if (BillOutcome o = salesNewPeriodVerdict(rows.newPeriod); !o)
+    if (BillOutcome o = salesPeriodVerdict(rows.newPeriod); !o)
         return o.atField(dateField);
     return BillOutcome::done();
 }

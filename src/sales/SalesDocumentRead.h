@@ -95,7 +95,7 @@ SalesEditRows lockSalesDocumentForEdit(Connection &conn, const SalesDocumentTabl
                                        int year, int period, const QString &sourceColumn = {});
 
 // The verdicts on those rows in their old order: the stored document's
-// (judgeStoredSalesDocument), then the new period's (salesNewPeriodVerdict),
+// (judgeStoredSalesDocument), then the new period's (salesPeriodVerdict),
 // told at the date field `dateField`.
 BillOutcome judgeSalesEditRows(const SalesEditRows &rows, const std::function<BillOutcome(const QString &)> &refuse,
                                const QString &vanished, const QString &audited, int dateField);

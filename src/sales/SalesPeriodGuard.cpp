@@ -58,13 +58,4 @@ LockedPeriod salesNewPeriodRow(Connection &conn, const DocumentBooking *first, i
     return lockPeriod(conn, CloseModule::Sales, year, period);
 }
 
-BillOutcome salesNewPeriodVerdict(const LockedPeriod &p)
-{
-    if (!p.found)
-        return BillOutcome::refused(kSalesPeriodMissingMessage);
-    if (p.closed)
-        return BillOutcome::refused(kSalesPeriodClosedMessage);
-    return BillOutcome::done();
-}
-
 } // namespace ly

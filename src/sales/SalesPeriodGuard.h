@@ -66,10 +66,4 @@ LockedPeriod salesStoredPeriodRow(Connection &conn, const DocumentBooking &first
 // lock as the sales period guard does.
 LockedPeriod salesNewPeriodRow(Connection &conn, const DocumentBooking *first, int year, int period);
 
-// The verdict on that row, as guardSalesPeriod tells it: no such period
-// (kSalesPeriodMissingMessage), closed (kSalesPeriodClosedMessage). The sales
-// period of the date may have been closed since the check before the
-// transaction found it open.
-BillOutcome salesNewPeriodVerdict(const LockedPeriod &p);
-
 } // namespace ly

@@ -89,14 +89,9 @@ StoredReceipt readStoredReceipt(Connection &conn, long long id, const DocumentBo
 BillOutcome storedPeriodVerdict(const SaveGuards &g)
 {
     const DocumentBooking &b = g.booked;
-    if (!b.found || (b.year == 0 && !b.date.isValid()))
+    if (!b.found)
         return BillOutcome::done();
-    const LockedPeriod &p = g.rows.period(SaveGuards::storedPeriod);
-    if (BillOutcome o = stockPeriodVerdict(p); !o)
-        return o;
-    if (!b.warehouse.trimmed().isEmpty() && g.rows.warehouseClosed(b.warehouse, p.year, p.period))
-        return BillOutcome::refused(kWarehouseClosedMessage);
-    return BillOutcome::done();
+    return g.rows.storedStockVerdict(SaveGuards::storedPeriod, b, {b.warehouse});
 }
 
 // The stored receipt still neither made by a settlement or an invoice nor

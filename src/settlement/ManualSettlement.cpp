@@ -563,11 +563,8 @@ void judgeCostedPeriod(const CostedGuardRows &g, const QStringList &warehouses)
 {
     if (!g.period)
         throw SettlementRefused(kNoPeriodOfDate);
-    if (const BillOutcome o = stockPeriodVerdict(g.rows.period(0)); !o)
+    if (const BillOutcome o = g.rows.stockVerdict(0, warehouses); !o)
         throw SettlementRefused(o.message);
-    for (const QString &w : warehouses)
-        if (!w.trimmed().isEmpty() && g.rows.warehouseClosed(w, g.period->first, g.period->second))
-            throw SettlementRefused(kWarehouseClosedMessage);
 }
 
 // Before the action takes a number or an id, on what was read under the

@@ -347,7 +347,7 @@ BillOutcome ContractStore::insertHeader(const ContractHeader &h, int year, int p
     const long long quotation = quotationOf(h);
     const QuotationForOrder source = lockQuotationSource(conn_, quotation);
 
-    if (BillOutcome o = salesNewPeriodVerdict(newPeriod); !o)
+    if (BillOutcome o = salesPeriodVerdict(newPeriod); !o)
         return o.atField(CFieldDate);
     if (BillOutcome o = judgeQuotationSource(quotation, source, false); !o)
         return o;

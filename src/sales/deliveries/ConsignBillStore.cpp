@@ -118,11 +118,8 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
 
 BillOutcome ConsignBillStore::judgeNewPeriod(const LockedPeriod &p) const
 {
-    if (!p.found)
-        return BillOutcome::refused(kSalesPeriodMissingMessage).atField(fields_.date);
-    if (p.closed)
-        return BillOutcome::refused(kSalesPeriodClosedMessage).atField(fields_.date);
-    return BillOutcome::done();
+    BillOutcome o = salesPeriodVerdict(p);
+    return o ? o : o.atField(fields_.date);
 }
 
 // Where Xs_ConsignBillMain keeps a delivery's or a return's booking.

@@ -248,11 +248,8 @@ BillOutcome judgeStoredInvoice(const InvoiceSaveRows &rows)
 // before the transaction; its refusal points at the date.
 BillOutcome judgeNewPeriod(const LockedPeriod &p)
 {
-    if (!p.found)
-        return BillOutcome::refused(kSalesPeriodMissingMessage).atField(0);
-    if (p.closed)
-        return BillOutcome::refused(kSalesPeriodClosedMessage).atField(0);
-    return BillOutcome::done();
+    BillOutcome o = salesPeriodVerdict(p);
+    return o ? o : o.atField(0);
 }
 
 // The sources still audited and of their lines' materials (a red kind's

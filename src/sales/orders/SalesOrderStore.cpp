@@ -451,7 +451,7 @@ BillOutcome judgeStoredOrder(const OrderSaveRows &rows)
 // checked before the transaction; its refusal points at the date.
 BillOutcome judgeNewPeriod(const LockedPeriod &p)
 {
-    BillOutcome o = salesNewPeriodVerdict(p);
+    BillOutcome o = salesPeriodVerdict(p);
     return o ? o : o.atField(FieldOrderDate);
 }
 

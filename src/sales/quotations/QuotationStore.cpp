@@ -205,7 +205,7 @@ BillOutcome insertHeader(Connection &conn, const SalesOrderContext &ctx, int yea
                          SalesDocumentKey &key)
 {
     const LockedPeriod newPeriod = salesNewPeriodRow(conn, nullptr, year, period);
-    if (BillOutcome o = salesNewPeriodVerdict(newPeriod); !o)
+    if (BillOutcome o = salesPeriodVerdict(newPeriod); !o)
         return o.atField(QFieldDate);
     insertNewSalesHeader(conn, kTables, kQuotationBillCode, ctx.operatorName, header, key);
     return BillOutcome::done();

@@ -205,11 +205,7 @@ BillOutcome judgeReceiptSave(const ReceiptSaveRows &rows)
             rows.stored.dec(u"CapitalReturnMoney") != rows.stored.dec(u"CapitalRemainMoney"))
             return BillOutcome::told(kReceiptWrittenOffNoEdit);
     }
-    if (!rows.newPeriod.found)
-        return BillOutcome::refused(kSalesPeriodMissingMessage);
-    if (rows.newPeriod.closed)
-        return BillOutcome::refused(kSalesPeriodClosedMessage);
-    return BillOutcome::done();
+    return salesPeriodVerdict(rows.newPeriod);
 }
 
 // The columns a save writes, new or edited.
