@@ -34,9 +34,10 @@ constexpr int kSweepRows = 100;
 const char *const kLetInNoted = "1 day";
 
 // Every function runs with search_path = pg_catalog, pg_temp and names what
-// is not the catalog's by its schema, operators included: nothing another
-// role may have put in public stands in for what these mean while they run
-// with the owner's rights.
+// is not the catalog's by its schema, operators included (mark_key, which
+// the planner folds into its callers, names the catalog's too): nothing
+// another role may have put in public stands in for what these mean while
+// they run with the owner's rights.
 QStringList functionStatements()
 {
     // A nonce lives a minute: the client derives its key in well under a
@@ -125,6 +126,14 @@ $ly$)sql"),
                        "ON CONFLICT (only_row) DO NOTHING")
             .arg(kFreeTries)
             .arg(QLatin1String(kFirstDelay), QLatin1String(kLongestDelay)),
+        // The key of the marks that tries in flight hold (mark_try): made once,
+        // read by the owner's functions alone, so that no other session can
+        // make a mark that counts, nor know one before it is taken.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ly_login.mark_secret ("
+                       "only_row boolean PRIMARY KEY DEFAULT true CHECK (only_row), secret bytea NOT NULL)"),
+        QStringLiteral("REVOKE ALL ON ly_login.mark_secret FROM PUBLIC"),
+        QStringLiteral("INSERT INTO ly_login.mark_secret (secret) "
+                       "VALUES (uuid_send(gen_random_uuid()) || uuid_send(gen_random_uuid())) ON CONFLICT (only_row) DO NOTHING"),
         // Older versions recorded every right password: of those that ended
         // no refusals, one a day at each place is enough to show where the
         // operator gets in, and the rest go; so does what is past the
@@ -250,14 +259,18 @@ $ly$)sql"),
         // Where an operator's refusals stand for a try from `addr` at `moment`,
         // counted from the record: those at this place since the last right
         // password there, and those from every place, each within
-        // counted_for. A place where his right password got in within the
-        // retention and that has no refusal of its own counted is one he is
-        // known at: nothing from elsewhere slows him there. Elsewhere the
-        // next try may come once both waits have passed since the last
-        // refusal each counts (not_before; NULL: at once); over_ceiling, when
-        // the ceiling's is among them. let_in_lately: his right password here
-        // is recorded within the last kLetInNoted.
+        // counted_for; and as refusals of this moment, the tries other
+        // transactions hold in flight here (flight_here) and everywhere
+        // (flight_all), whose outcome nobody may learn before they end. At a
+        // place where his right password got in within the retention (one he
+        // is known at) only the place's own count and wait apply, his own
+        // refusals there included: nothing from elsewhere slows him there.
+        // Elsewhere the next try may come once both waits have passed since
+        // the last refusal each counts (not_before; NULL: at once);
+        // over_ceiling, when the ceiling's is among them. let_in_lately: his
+        // right password here is recorded within the last kLetInNoted.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.standing(op text, addr inet, moment timestamptz,
+    flight_here integer, flight_all integer,
     OUT refused_here integer, OUT waited interval, OUT not_before timestamptz, OUT over_ceiling boolean,
     OUT let_in_lately boolean)
 LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $ly$
@@ -268,27 +281,116 @@ tries AS (
     WHERE t.operator = op AND t.tried_at > moment - f.counted_for),
 ended AS (SELECT coalesce(max(tried_at), '-infinity') AS since FROM tries WHERE here AND NOT refused),
 counted AS (
-    SELECT count(*) FILTER (WHERE here AND tried_at > ended.since)::integer AS here_n,
-           max(tried_at) FILTER (WHERE here AND tried_at > ended.since) AS here_last,
-           count(*)::integer AS all_n, max(tried_at) AS all_last
+    SELECT count(*) FILTER (WHERE here AND tried_at > ended.since)::integer + flight_here AS here_n,
+           greatest(max(tried_at) FILTER (WHERE here AND tried_at > ended.since),
+                    CASE WHEN flight_here > 0 THEN moment END) AS here_last,
+           count(*)::integer + flight_all AS all_n,
+           greatest(max(tried_at), CASE WHEN flight_all > 0 THEN moment END) AS all_last
     FROM tries, ended WHERE refused),
 let_in AS (
     SELECT max(t.tried_at) AS last_in FROM ly_login.password_try t, f
     WHERE t.operator = op AND NOT t.refused AND t.client_addr IS NOT DISTINCT FROM addr
       AND t.tried_at > moment - greatest(f.kept_for, f.counted_for)),
 waits AS (
-    SELECT c.*, l.last_in, c.here_n = 0 AND l.last_in IS NOT NULL AS known,
+    SELECT c.*, l.last_in, l.last_in IS NOT NULL AS known,
            ly_login.wait_for(c.here_n, f.free_tries, f.first_delay, f.longest_delay) AS here_wait,
            ly_login.wait_for(c.all_n, f.operator_ceiling, f.first_delay, f.longest_delay) AS all_wait
     FROM counted c, let_in l, f)
 SELECT here_n,
-       CASE WHEN known THEN interval '0' ELSE greatest(here_wait, all_wait) END,
-       CASE WHEN known THEN NULL ELSE greatest(here_last + here_wait, all_last + all_wait) END,
+       CASE WHEN known THEN here_wait ELSE greatest(here_wait, all_wait) END,
+       CASE WHEN known THEN here_last + here_wait ELSE greatest(here_last + here_wait, all_last + all_wait) END,
        NOT known AND all_wait > interval '0',
        coalesce(last_in > moment - interval '%1', false)
 FROM waits
 $ly$)sql")
             .arg(QLatin1String(kLetInNoted)),
+
+        // The mark of a try in flight, as a lock's first key (see mark_try):
+        // the first 32 bits of a digest of the secret, the kind ('o' for the
+        // operator, 'p' for the operator at a place), the transaction that
+        // holds it, the lock's second key and what the kind names (the
+        // operator last, so that no two of them read alike). It names all it
+        // uses by its schema rather than set a search path, so that the
+        // planner folds it into the statement that counts the marks instead
+        // of calling it for each lock.
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.mark_key(secret bytea, kind text, holder text, r bigint,
+    place text, op text) RETURNS bigint
+LANGUAGE sql STABLE AS $ly$
+SELECT CAST(CAST('x' OPERATOR(pg_catalog.||) pg_catalog.encode(pg_catalog.substr(pg_catalog.sha256(
+        secret OPERATOR(pg_catalog.||) pg_catalog.convert_to(kind OPERATOR(pg_catalog.||) '|'
+        OPERATOR(pg_catalog.||) holder OPERATOR(pg_catalog.||) '|' OPERATOR(pg_catalog.||) CAST(r AS pg_catalog.text)
+        OPERATOR(pg_catalog.||) '|' OPERATOR(pg_catalog.||) CASE WHEN kind OPERATOR(pg_catalog.=) 'p'
+        THEN place OPERATOR(pg_catalog.||) '|' ELSE '' END OPERATOR(pg_catalog.||) op, 'UTF8')), 1, 4), 'hex')
+    AS bit(32)) AS bigint)
+$ly$)sql"),
+
+        // Marks this try as in flight until its transaction ends, for the
+        // operator and for the operator at this place: a shared advisory
+        // lock each, its second key drawn at random and its first the
+        // mark_key of it. Such a lock is only tried, never waited for: no
+        // other session knows its keys before it stands, and should one hold
+        // them in a mode that stands in the way, another draw is taken. A
+        // session cannot let it go before its transaction ends, and the same
+        // keys held by another transaction are no mark (the holder is in the
+        // digest). False: no mark could be had.
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.mark_try(op text, addr inet) RETURNS boolean
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
+DECLARE
+    secret bytea := (SELECT s.secret FROM ly_login.mark_secret s);
+    holder text := pg_current_xact_id()::xid::text;
+    place text := coalesce(host(addr), '');
+    kind text;
+    r bigint;
+    k bigint;
+    marked integer := 0;
+BEGIN
+    IF secret IS NULL THEN
+        RETURN false;
+    END IF;
+    FOREACH kind IN ARRAY ARRAY['o', 'p'] LOOP
+        FOR attempt IN 1..3 LOOP
+            r := ('x' || encode(substr(uuid_send(gen_random_uuid()), 1, 4), 'hex'))::bit(32)::bigint;
+            k := ly_login.mark_key(secret, kind, holder, r, place, op);
+            IF pg_try_advisory_xact_lock_shared((k - CASE WHEN k >= 2147483648 THEN 4294967296 ELSE 0 END)::integer,
+                                                (r - CASE WHEN r >= 2147483648 THEN 4294967296 ELSE 0 END)::integer) THEN
+                marked := marked + 1;
+                EXIT;
+            END IF;
+        END LOOP;
+    END LOOP;
+    RETURN marked = 2;
+END
+$ly$)sql"),
+
+        // The tries of the operator that other transactions hold in flight
+        // (their marks, as the server's lock table shows them): at this
+        // place, and at every place. This transaction's own are not among
+        // them: what it tried before is in the record it sees.
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.tries_in_flight(op text, addr inet,
+    OUT here integer, OUT everywhere integer)
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
+DECLARE
+    secret bytea := (SELECT s.secret FROM ly_login.mark_secret s);
+    mine xid := pg_current_xact_id()::xid;
+    place text := coalesce(host(addr), '');
+BEGIN
+    -- The lock table read once: one moment's view of it.
+    WITH locks AS MATERIALIZED (
+        SELECT l.locktype, l.database, l.classid, l.objid, l.objsubid, l.transactionid, l.virtualtransaction, l.mode
+        FROM pg_locks l WHERE l.granted AND l.locktype IN ('advisory', 'transactionid')),
+    held AS (
+        SELECT DISTINCT a.virtualtransaction, a.classid::bigint AS k, a.objid::bigint AS r,
+               x.transactionid::text AS holder
+        FROM locks a JOIN locks x ON x.virtualtransaction = a.virtualtransaction
+        WHERE a.locktype = 'advisory' AND a.objsubid = 2 AND a.mode = 'ShareLock'
+          AND a.database = (SELECT d.oid FROM pg_database d WHERE d.datname = current_database())
+          AND x.locktype = 'transactionid' AND x.mode = 'ExclusiveLock' AND x.transactionid <> mine)
+    SELECT count(*) FILTER (WHERE h.k = ly_login.mark_key(secret, 'p', h.holder, h.r, place, op))::integer,
+           count(*) FILTER (WHERE h.k = ly_login.mark_key(secret, 'o', h.holder, h.r, place, op))::integer
+    INTO here, everywhere
+    FROM held h;
+END
+$ly$)sql"),
 
         // The whole seconds from `moment` until `due`, at least one.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.seconds_until(due timestamptz, moment timestamptz) RETURNS integer
@@ -358,12 +460,19 @@ $ly$)sql"),
         // checked: valid, for this operator, and his password still the one
         // the challenge read. A try before the time his refusals set
         // (standing) is refused at once with the seconds left, its proof not
-        // compared and nothing recorded. Nothing here waits, nor holds what
-        // another try could wait for: tries of one operator from one place at
-        // the same moment are each counted from the record as it stands, and
-        // a right one is never held back by another try. A compared try is
-        // recorded when it is refused, or when it is right and ends refusals
-        // at its place or is his first there for a while.
+        // compared and nothing recorded. From its nonce on a try is marked in
+        // flight until its transaction ends (mark_try), and it counts the
+        // marks of the others as refusals of this moment: tries at once, or
+        // held in transactions kept open, are compared no faster than one
+        // after the other would be, whatever their number. The marks are read
+        // before the record, in a statement of their own: a try that ends
+        // meanwhile is in the record by then (a transaction is seen committed
+        // before its locks go). Under a snapshot older than the statement the
+        // record would miss the refusals of tries that have ended: a try
+        // runs under read committed only. Nothing here waits, nor holds what
+        // another try could wait for. A compared try is recorded when it is
+        // refused, or when it is right and ends refusals at its place or is
+        // his first there for a while.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.take_challenge(code text, proof text,
     OUT stored text, OUT key bytea, OUT nonce bytea, OUT operator text, OUT wait_seconds integer)
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
@@ -372,10 +481,14 @@ DECLARE
     pending ly_login.challenge%ROWTYPE;
     addr inet := inet_client_addr();
     moment timestamptz := clock_timestamp();
+    flight record;
     standing record;
     parts record;
     matched boolean;
 BEGIN
+    IF current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION 'a password is checked only under read committed';
+    END IF;
     WITH taken AS (
         DELETE FROM ly_login.challenge c WHERE c.id IN (
             SELECT o.id FROM ly_login.challenge o WHERE o.session = me FOR UPDATE SKIP LOCKED)
@@ -386,7 +499,12 @@ BEGIN
        OR pending.operator::public.citext OPERATOR(public.<>) code::public.citext THEN
         RETURN;
     END IF;
-    SELECT * INTO standing FROM ly_login.standing(pending.operator, addr, moment);
+    IF NOT ly_login.mark_try(pending.operator, addr) THEN
+        wait_seconds := 1;
+        RETURN;
+    END IF;
+    SELECT * INTO flight FROM ly_login.tries_in_flight(pending.operator, addr);
+    SELECT * INTO standing FROM ly_login.standing(pending.operator, addr, moment, flight.here, flight.everywhere);
     IF standing.not_before > moment THEN
         wait_seconds := ly_login.seconds_until(standing.not_before, moment);
         RETURN;
@@ -524,7 +642,10 @@ const char *const kInternal[] = {
     "ly_login.stored_parts(text)",
     "ly_login.wait_for(integer, integer, interval, interval)",
     "ly_login.figures()",
-    "ly_login.standing(text, inet, timestamp with time zone)",
+    "ly_login.standing(text, inet, timestamp with time zone, integer, integer)",
+    "ly_login.mark_key(bytea, text, text, bigint, text, text)",
+    "ly_login.mark_try(text, inet)",
+    "ly_login.tries_in_flight(text, inet)",
     "ly_login.session_key(boolean)",
     "ly_login.seconds_until(timestamp with time zone, timestamp with time zone)",
     "ly_login.sweep()",
@@ -532,7 +653,7 @@ const char *const kInternal[] = {
     "ly_login.give_answer(text)",
 };
 const char *const kTables[] = {
-    "ly_login.challenge", "ly_login.answer", "ly_login.password_try", "ly_login.throttle",
+    "ly_login.challenge", "ly_login.answer", "ly_login.password_try", "ly_login.throttle", "ly_login.mark_secret",
 };
 
 QString hex(const QByteArray &bytes)

@@ -41,20 +41,25 @@ class Connection;
 // further try from there must come a while after the last refusal, longer
 // after each, until a right password there ends them; and past a ceiling of
 // refusals from all places together every place of that operator is slowed
-// so, but those where his right password got in within the retention and that
-// have no refusal of their own counted (the places he is known at). No other
-// operator is ever slowed. A refusal counts for a while, then no longer (all
-// figures in ly_login.throttle). Every refused password, the right one that
+// so, but those where his right password got in within the retention (the
+// places he is known at), where only the place's own count and wait apply,
+// his own refusals there included. No other operator is ever slowed. A
+// refusal counts for a while, then no longer (all figures in
+// ly_login.throttle). Every refused password, the right one that
 // ends refusals at its place and the first right one there in a day are
 // recorded in the owner's table ly_login.password_try (operator, time, client
-// address, refused or not, the refusals before it at its place, the wait it
-// came after and whether the ceiling set it), which is also what the refusals
-// are counted from; rows past the retention go, a few at each challenge. What
-// a login function writes in its tables only its own session ever adds or
-// takes, and a cleanup skips what another holds, so whatever transaction a caller keeps
-// open nothing of it is waited for; tries of one operator from one place at
-// the same moment are each counted from the record as it stands (so a few at
-// once may each be compared). The answer of a verify or change is read in a
+// address, refused or not, the refusals before it at its place, those in
+// flight included, the wait it came after and whether the ceiling set it),
+// which is also what the refusals are counted from; rows past the retention
+// go, a few at each challenge. A
+// try counts as a refusal until its transaction ends: it holds a mark (a
+// shared advisory lock under keys only the owner's functions can make) that
+// every other try counts, so that tries at once, or held in transactions
+// kept open, are compared no faster than one after the other, whatever their
+// number. What a login function writes in its tables only its own session
+// ever adds or takes, a cleanup skips what another holds, and a mark is only
+// ever counted, never waited for: whatever transaction a caller keeps open,
+// nothing of it is waited for. The answer of a verify or change is read in a
 // statement of its own, and only once the statement that checked the proof
 // has been committed, so that a session cannot roll its try back, with the
 // refusal it recorded, and still learn the answer: both must run outside a

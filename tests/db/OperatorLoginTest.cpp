@@ -310,9 +310,10 @@ TEST_F(DbLoginThrottle, CleanupsSkipRowsAnotherSessionHolds)
 // his ceiling. What its cleanups, challenges, refusals and answers took stays
 // taken until it ends, and no try waits for any of it (each comes from a
 // workstation that gives up on a lock after 200 ms): not another operator's,
-// nor the named operator's from the place of those proofs or from another,
-// nor another's password change, nor the login of a workstation whose aged
-// challenge that cleanup took.
+// nor the named operator's from the place of those proofs (where he is
+// known) or from another (where the two tries in flight count towards his
+// ceiling and he is told so at once), nor another's password change, nor the
+// login of a workstation whose aged challenge that cleanup took.
 TEST_F(DbLoginThrottle, ATransactionTheLoginKeepsOpenHoldsUpNoTry)
 {
     // The guessed operator got in here before; from elsewhere he was refused
@@ -356,7 +357,10 @@ TEST_F(DbLoginThrottle, ATransactionTheLoginKeepsOpenHoldsUpNoTry)
         socket->lockTimeoutMs = 200;
         Connection elsewhere;
         elsewhere.open(*socket);
-        EXPECT_EQ(tryPassword(elsewhere, kGuessed, kRight).check, PasswordCheck::Matches) << "from another place";
+        const Tried t = tryPassword(elsewhere, kGuessed, kRight);
+        EXPECT_EQ(t.check, PasswordCheck::TooEarly) << "from another place";
+        EXPECT_LE(t.wait, 4); // 52 refusals, two of them in flight: 4 s from now
+        EXPECT_GE(t.wait, 3);
     }
     EXPECT_EQ(CheckOperatorPassword(*waiting, kGuessed, kRight), PasswordCheck::Matches)
         << "the workstation whose aged challenge was taken";
@@ -365,29 +369,140 @@ TEST_F(DbLoginThrottle, ATransactionTheLoginKeepsOpenHoldsUpNoTry)
     kept.rollback();
 }
 
+namespace {
+
+// A wrong proof sent for `op` on `c` inside the transaction the caller keeps
+// open (its answer only comes once that transaction has been committed).
+void holdWrongTry(Connection &c, const QString &op)
+{
+    ASSERT_TRUE(OperatorLogin::challenge(c, op));
+    c.scalar(QStringLiteral("SELECT public.ly_password_check(CAST(? AS text), CAST(? AS text))"), {op, QString(64, u'0')});
+}
+
+} // namespace
+
+// Ten sessions each keep a try of one operator in a transaction of their own,
+// one after the other, and then commit together. Each try counts as a
+// refusal from its start until its transaction ends, so only those the
+// record and the others still in flight leave due are compared: once the
+// free ones are spent (here, or past the ceiling from everywhere) one of ten,
+// else the free ones. None of them waits (they give up on a lock after
+// 200 ms), nor does another operator's login meanwhile; what the record
+// keeps is what was compared. A try under an older snapshot is refused.
+TEST_F(DbLoginThrottle, TriesHeldInOpenTransactionsCountUntilTheyEnd)
+{
+    struct Case {
+        const char *what;
+        QString place; // of the refusals before, two minutes ago
+        int before;
+        int compared;
+    };
+    const Case cases[] = {
+        {"five refusals here before", QStringLiteral("here"), 5, 1},
+        {"none before", QStringLiteral("here"), 0, 5},
+        {"fifty from elsewhere before", QStringLiteral("192.0.2.7"), 50, 1},
+    };
+    const auto guessed = [&] { return int(record().filter(QStringLiteral("H01 refused")).size()); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        owner().execute(QStringLiteral("DELETE FROM ly_login.password_try"));
+        plant(kGuessed, c.place, c.before, 120);
+        std::vector<std::unique_ptr<Connection>> sessions;
+        std::vector<std::unique_ptr<Transaction>> held;
+        for (int i = 0; i < 10; ++i) {
+            sessions.push_back(openImpatient());
+            held.push_back(std::make_unique<Transaction>(*sessions.back()));
+            holdWrongTry(*sessions.back(), kGuessed);
+        }
+        EXPECT_EQ(tryPassword(*openImpatient(), kBystander, kBystanderPassword).check, PasswordCheck::Matches);
+        EXPECT_EQ(guessed(), c.before) << "nothing of the ten is seen before they end";
+        for (const auto &t : held)
+            t->commit();
+        int refused = 0, early = 0;
+        for (const auto &session : sessions) {
+            const QString said = session->scalar(QStringLiteral("SELECT public.ly_password_answer()")).toString();
+            if (said == u"refused")
+                ++refused;
+            else if (said.startsWith(u"wait "))
+                ++early;
+            else
+                ADD_FAILURE() << "answered " << s(said);
+        }
+        EXPECT_EQ(refused, c.compared);
+        EXPECT_EQ(early, 10 - c.compared);
+        EXPECT_EQ(guessed(), c.before + c.compared);
+    }
+    // Under a snapshot older than its statement a try would not see the
+    // refusals of tries that ended meanwhile: it is not taken at all.
+    const auto late = openImpatient();
+    Transaction older(*late);
+    late->executeDirect(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+    EXPECT_EQ(failureOf([&] { holdWrongTry(*late, kGuessed); }), DbError::Other);
+    older.rollback();
+}
+
+// What marks a try in flight only the owner's functions can make: the shared
+// login holding locks of its own (any keys, or the very keys of a try it saw
+// in flight, once that try has ended) counts as no try, and slows nobody.
+TEST_F(DbLoginThrottle, MarksOfTriesInFlightCannotBeMadeOrCopied)
+{
+    // Due, but past the free tries: one try in flight would make the next wait.
+    plant(kGuessed, QStringLiteral("here"), 5, 120);
+    const auto seen = openSecond();
+    {
+        Transaction t(*seen);
+        holdWrongTry(*seen, kGuessed);
+        const auto copier = openSecond();
+        Transaction copying(*copier);
+        const QString pid = seen->scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+        const RecordSet marks = copier->query(
+            QStringLiteral("SELECT CAST(classid AS bigint) - CASE WHEN CAST(classid AS bigint) >= 2147483648 THEN 4294967296 "
+                           "ELSE 0 END AS k, CAST(objid AS bigint) - CASE WHEN CAST(objid AS bigint) >= 2147483648 THEN "
+                           "4294967296 ELSE 0 END AS r FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 "
+                           "AND pid = CAST(? AS integer)"),
+            {pid});
+        ASSERT_EQ(marks.recordCount(), 2) << "one for the operator, one for the operator here";
+        t.rollback(); // the try ends without a refusal on record
+        copier->scalar(QStringLiteral("SELECT pg_current_xact_id()")); // a transaction of its own, as a try's
+        for (int i = 0; i < marks.recordCount(); ++i)
+            copier->scalar(QStringLiteral("SELECT pg_advisory_xact_lock_shared(CAST(? AS integer), CAST(? AS integer))"),
+                           {marks.at(i, u"k"), marks.at(i, u"r")});
+        copier->query(QStringLiteral("SELECT pg_advisory_xact_lock_shared(CAST(k AS integer), CAST(k * 7 AS integer)) "
+                                     "FROM generate_series(-100, 100) k"));
+        const Tried t1 = tryPassword(*openImpatient(), kGuessed, QStringLiteral("wrong"));
+        EXPECT_EQ(t1.check, PasswordCheck::Refused) << "counted in flight: wait " << t1.wait;
+        copying.rollback();
+    }
+    EXPECT_EQ(record().filter(QStringLiteral("H01 refused")).size(), 6);
+}
+
 // A guesser elsewhere never slows an operator where his right password got
-// in within the record's retention and no refusal of that place's own
-// counts; the ceiling still slows the places he is not known at, and the
-// owner's record says when it did. 55 refusals from another address in the
-// hour, then the operator here.
+// in within the record's retention: there only that place's own count and
+// wait apply, his own typos there included; the ceiling still slows the
+// places he is not known at, and the owner's record says when it did. 55
+// refusals from another address in the hour, then the operator here.
 TEST_F(DbLoginThrottle, GuessesElsewhereNeverSlowAnOperatorWhereHeIsKnown)
 {
     struct Case {
         const char *what;
         double letInAgo;      // his right password here, seconds ago (< 0: never)
-        int typosHere;        // refusals here since, 10 seconds ago
+        int typosHere;        // refusals here since, typosAgo seconds ago
+        double typosAgo;
         double guessedAgo;    // the 55 refusals from elsewhere, seconds ago
         PasswordCheck expected;
         int wait;             // TooEarly: the ceiling's wait (55 refusals: 32 s; 56: 60 s)
         const char *recorded; // the record's last line after the try, nullptr: the try is not recorded
     };
     const Case cases[] = {
-        {"known here for 10 days", 10 * 86400.0, 0, 0, PasswordCheck::Matches, 0, "H01 let in after 0 waited 0 from here"},
-        {"known here, in an hour ago", 3600, 0, 0, PasswordCheck::Matches, 0, nullptr},
-        {"in here 91 days ago, past the retention", 91 * 86400.0, 0, 0, PasswordCheck::TooEarly, 32, nullptr},
-        {"known here but a refusal here since", 10 * 86400.0, 1, 0, PasswordCheck::TooEarly, 60, nullptr},
-        {"never here", -1, 0, 0, PasswordCheck::TooEarly, 32, nullptr},
-        {"never here, the guesses two minutes ago", -1, 0, 120, PasswordCheck::Matches, 0,
+        {"known here for 10 days", 10 * 86400.0, 0, 0, 0, PasswordCheck::Matches, 0, "H01 let in after 0 waited 0 from here"},
+        {"known here, in an hour ago", 3600, 0, 0, 0, PasswordCheck::Matches, 0, nullptr},
+        {"in here 91 days ago, past the retention", 91 * 86400.0, 0, 0, 0, PasswordCheck::TooEarly, 32, nullptr},
+        {"known here, one typo here since", 10 * 86400.0, 1, 10, 0, PasswordCheck::Matches, 0,
+         "H01 let in after 1 waited 0 from here"},
+        // 7 typos: 4 s after the last, never the ceiling's minute.
+        {"known here, seven typos here just now", 10 * 86400.0, 7, 0, 0, PasswordCheck::TooEarly, 4, nullptr},
+        {"never here", -1, 0, 0, 0, PasswordCheck::TooEarly, 32, nullptr},
+        {"never here, the guesses two minutes ago", -1, 0, 0, 120, PasswordCheck::Matches, 0,
          "H01 let in after 0 waited 32 from here over the ceiling"},
     };
     for (const Case &c : cases) {
@@ -396,7 +511,7 @@ TEST_F(DbLoginThrottle, GuessesElsewhereNeverSlowAnOperatorWhereHeIsKnown)
         if (c.letInAgo >= 0)
             plant(kGuessed, QStringLiteral("here"), 1, c.letInAgo, false);
         plant(kGuessed, QStringLiteral("192.0.2.7"), 55, c.guessedAgo);
-        plant(kGuessed, QStringLiteral("here"), c.typosHere, 10);
+        plant(kGuessed, QStringLiteral("here"), c.typosHere, c.typosAgo);
         const QStringList before = record();
         const Tried t = tryPassword(conn(), kGuessed, kRight);
         EXPECT_EQ(t.check, c.expected);
@@ -415,27 +530,37 @@ TEST_F(DbLoginThrottle, GuessesElsewhereNeverSlowAnOperatorWhereHeIsKnown)
     }
 }
 
-// Right passwords of one operator from one place at the same moment all get
-// in, as one after the other would, whether wrong ones (fewer than the free
-// ones) came before them or none: a right password is never told that too
-// many wrong ones came.
-TEST_F(DbLoginThrottle, RightLoginsAtOnceFromOnePlaceAllGetIn)
+// Right passwords of one operator from one place at the same moment: each
+// counts as a refusal for the others while it is in flight. While the free
+// tries cover them all, all get in, as one after the other would, whether
+// wrong ones came before them or none; past them a right password may be
+// told to wait, never that it is wrong, and gets in when it comes again.
+TEST_F(DbLoginThrottle, RightLoginsAtOnceFromOnePlaceAreNeverRefused)
 {
-    for (const int refusedBefore : {0, 4}) {
-        SCOPED_TRACE(refusedBefore);
+    struct Case {
+        int freeTries, refusedBefore;
+        bool allIn;
+    };
+    for (const Case c : {Case{12, 0, true}, Case{12, 4, true}, Case{5, 0, false}, Case{5, 4, false}}) {
+        SCOPED_TRACE(testing::Message() << c.freeTries << " free, " << c.refusedBefore << " refused before");
+        owner().execute(QStringLiteral("UPDATE ly_login.throttle SET free_tries = CAST(? AS integer)"), {c.freeTries});
         owner().execute(QStringLiteral("DELETE FROM ly_login.password_try"));
-        plant(kGuessed, QStringLiteral("here"), refusedBefore, 30);
+        plant(kGuessed, QStringLiteral("here"), c.refusedBefore, 30);
         for (int round = 0; round < 5; ++round) {
-            std::atomic<int> matched{0};
-            const QStringList errors = runOnWorkstations(params(), 8, [&](Connection &c, int) {
-                const Tried t = tryPassword(c, kGuessed, kRight);
+            std::atomic<int> matched{0}, early{0};
+            const QStringList errors = runOnWorkstations(params(), 8, [&](Connection &w, int) {
+                const Tried t = tryPassword(w, kGuessed, kRight);
                 if (t.check == PasswordCheck::Matches)
                     ++matched;
+                else if (t.check == PasswordCheck::TooEarly && !c.allIn)
+                    ++early;
                 else
                     ADD_FAILURE() << "answered " << int(t.check) << " (wait " << t.wait << ")";
             });
             EXPECT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
-            EXPECT_EQ(matched.load(), 8);
+            EXPECT_EQ(matched.load() + early.load(), 8);
+            for (int again = 0; again < early.load(); ++again)
+                EXPECT_EQ(tryPassword(conn(), kGuessed, kRight).check, PasswordCheck::Matches);
         }
     }
 }
@@ -552,9 +677,10 @@ TEST_F(DbLoginThrottle, AKilledGuessingClientLeavesNoSessionWorking)
 // Five connections guess one operator for more than a minute. Meanwhile
 // another operator logs in, and so does the guessed one from another place,
 // each time at once (on a workstation that gives up on a lock after 200 ms);
-// the guesses stay as slow as from one place alone, but for those that came
-// at the same moment as another, each counted from the record as it stood:
-// never more than the five guessers on one count.
+// the guesses stay as slow as from one place alone, those that came at the
+// same moment as another included, since a try in flight counts as a
+// refusal for the others: past the free ones, never two compared on one
+// count (within them, tries at once may each count the others).
 TEST_F(DbLoginThrottle, FiveGuessersForOverAMinuteHoldUpNoOtherLogin)
 {
     // The guesses come over the server's own socket where the test reaches
@@ -603,12 +729,12 @@ TEST_F(DbLoginThrottle, FiveGuessersForOverAMinuteHoldUpNoOtherLogin)
 
     // Each refusal at the guessers' place that had counted every one before
     // it came only after the wait they set, whichever of the five sent it
-    // (the server's own times); one that came sooner was counted before the
-    // one ahead of it was in the record, and no count served more than the
-    // five at once.
+    // (the server's own times); no count served more than the five at once,
+    // and past the free ones none served two.
     const RecordSet spacing = owner().query(
         QStringLiteral("SELECT count(*) AS refusals, count(*) FILTER (WHERE gap < waited AND refused_before = n - 1) AS too_soon,"
-                       " max(on_count) AS most_on_one_count FROM ("
+                       " max(on_count) AS most_on_one_count,"
+                       " max(on_count) FILTER (WHERE refused_before >= 5) AS most_past_the_free FROM ("
                        " SELECT tried_at - lag(tried_at) OVER w AS gap, waited, refused_before, row_number() OVER w AS n,"
                        " count(*) OVER (PARTITION BY refused_before) AS on_count"
                        " FROM ly_login.password_try WHERE operator = 'H01' AND refused"
@@ -618,6 +744,7 @@ TEST_F(DbLoginThrottle, FiveGuessersForOverAMinuteHoldUpNoOtherLogin)
     EXPECT_GE(compared.load(), 6);
     EXPECT_EQ(spacing.toInt(u"too_soon"), 0);
     EXPECT_LE(spacing.toInt(u"most_on_one_count"), 5);
+    EXPECT_EQ(spacing.toInt(u"most_past_the_free"), 1) << s(record().join(u'\n'));
     EXPECT_EQ(owner().scalar(QStringLiteral("SELECT count(*) FROM ly_login.password_try WHERE (operator = 'K01' AND refused) "
                                             "OR (NOT refused AND refused_before > 0)")).toInt(), 0)
         << "no honest login was refused, nor did one end refusals";
@@ -626,7 +753,8 @@ TEST_F(DbLoginThrottle, FiveGuessersForOverAMinuteHoldUpNoOtherLogin)
 // An account set as older versions left it: refusals in a row per operator
 // in a table of their own, the owner's figures without the newer ones, every
 // right password recorded, challenges and answers under the server's process
-// id, turns in rows of their own, and the functions of then. The upgrade
+// id, turns in rows of their own, no marks for tries in flight, and the
+// functions of then. The upgrade
 // brings it to this form and keeps the owner's figures and the refusals of
 // the record.
 TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
@@ -641,7 +769,11 @@ TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
              "CREATE TABLE ly_login.try_turn (operator text NOT NULL, place text NOT NULL, made timestamptz NOT NULL, "
              "PRIMARY KEY (operator, place))",
              "CREATE FUNCTION ly_login.take_turn(op text, at_place text) RETURNS boolean LANGUAGE sql AS 'SELECT true'",
-             "DROP FUNCTION ly_login.standing(text, inet, timestamptz)",
+             "DROP FUNCTION ly_login.standing(text, inet, timestamptz, integer, integer)",
+             "DROP FUNCTION ly_login.tries_in_flight(text, inet)",
+             "DROP FUNCTION ly_login.mark_try(text, inet)",
+             "DROP FUNCTION ly_login.mark_key(bytea, text, text, bigint, text, text)",
+             "DROP TABLE ly_login.mark_secret",
              "CREATE FUNCTION ly_login.standing(op text, addr inet, moment timestamptz, OUT refused_here integer, "
              "OUT waited interval, OUT not_before timestamptz, OUT over_ceiling boolean) LANGUAGE sql "
              "AS 'SELECT 0, interval ''0'', NULL::timestamptz, false'",
