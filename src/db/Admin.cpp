@@ -187,6 +187,8 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
         } catch (const DbError &e) {
             failDb(e, server_, name);
         }
+        if (!grantee.isEmpty())
+            restoreWorkstationRole(name);
     }
     Connection c;
     openOwner(c, name);

@@ -121,6 +121,13 @@ private:
     UpgradeResult ensureMasterUpToDate(bool announceCurrent = false);
     void openMaster(Connection &c);
     void limitWorkstationConnections(Connection &server, const QString &role);
+    // PostgreSQL: the settings' password for the workstation login, through
+    // its verifier (exists false: the role is made with it).
+    void giveWorkstationPassword(Connection &server, const QString &role, bool exists);
+    // PostgreSQL, once a run: undoes what the workstation login may have
+    // done to its own role, its defaults in every database and its password
+    // (tried on `database`, which it may connect to by then).
+    void restoreWorkstationRole(const QString &database);
     // PostgreSQL: only the owner and the workstation login may connect, and
     // nobody but the owner make temporary tables or schemas.
     void narrowDatabaseRights(const QString &database, const QString &grantee);
@@ -133,6 +140,7 @@ private:
     std::function<void(const QString &)> progress_;
     std::unique_ptr<Connection> serverConn_;
     bool roleChecked_ = false;
+    bool roleRestored_ = false;
 };
 
 // The lanyue-admin command: parses the arguments, runs one subcommand and

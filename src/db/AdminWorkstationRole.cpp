@@ -33,28 +33,89 @@ void Admin::ensureWorkstationRole(bool resetPassword)
         const bool exists =
             s.scalar(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) ?"), {role})
                 .isValid();
-        if (!exists || resetPassword) {
-            if (settings_.password.isEmpty())
-                throw SchemaError(QStringLiteral("工作站用户 %1 的密码为空，请先执行 init-settings。").arg(role));
-            // Neither the name nor the password can be bound in CREATE ROLE:
-            // both travel as bound values into settings of this session and the
-            // server quotes them itself. Only the verifier is sent, never the password.
-            s.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_name', ?, false), "
-                                   "pg_catalog.set_config('lanyue.role_secret', ?, false)"),
-                    {role, scramVerifier(settings_.password)});
-            s.executeDirect(exists
-                                ? QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('ALTER ROLE %I LOGIN PASSWORD %L', "
-                                                 "pg_catalog.current_setting('lanyue.role_name'), "
-                                                 "pg_catalog.current_setting('lanyue.role_secret')); END $$")
-                                : QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('CREATE ROLE %I LOGIN PASSWORD %L', "
-                                                 "pg_catalog.current_setting('lanyue.role_name'), "
-                                                 "pg_catalog.current_setting('lanyue.role_secret')); END $$"));
-            s.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_secret', '', false)"));
-            say(exists ? QStringLiteral("已重设数据库用户 %1 的密码。").arg(role)
-                       : QStringLiteral("已建立数据库用户 %1。").arg(role));
-        }
+        if (!exists || resetPassword)
+            giveWorkstationPassword(s, role, exists);
         limitWorkstationConnections(s, role);
         roleChecked_ = true;
+    } catch (const DbError &e) {
+        failDb(e, server_, QStringLiteral("postgres"));
+    }
+}
+
+void Admin::giveWorkstationPassword(Connection &server, const QString &role, bool exists)
+{
+    if (settings_.password.isEmpty())
+        throw SchemaError(QStringLiteral("工作站用户 %1 的密码为空，请先执行 init-settings。").arg(role));
+    // Neither the name nor the password can be bound in CREATE ROLE:
+    // both travel as bound values into settings of this session and the
+    // server quotes them itself. Only the verifier is sent, never the password.
+    server.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_name', ?, false), "
+                                "pg_catalog.set_config('lanyue.role_secret', ?, false)"),
+                 {role, scramVerifier(settings_.password)});
+    server.executeDirect(exists
+                             ? QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('ALTER ROLE %I LOGIN PASSWORD %L', "
+                                              "pg_catalog.current_setting('lanyue.role_name'), "
+                                              "pg_catalog.current_setting('lanyue.role_secret')); END $$")
+                             : QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('CREATE ROLE %I LOGIN PASSWORD %L', "
+                                              "pg_catalog.current_setting('lanyue.role_name'), "
+                                              "pg_catalog.current_setting('lanyue.role_secret')); END $$"));
+    server.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_secret', '', false)"));
+    say(exists ? QStringLiteral("已重设数据库用户 %1 的密码。").arg(role) : QStringLiteral("已建立数据库用户 %1。").arg(role));
+}
+
+void Admin::restoreWorkstationRole(const QString &database)
+{
+    const QString role = settings_.user.trimmed();
+    if (settings_.engine != Engine::PostgreSQL || roleRestored_ || role == settings_.ownerUser.trimmed().toLower())
+        return;
+    if (!isValidRoleName(role))
+        throw SchemaError(QStringLiteral("数据库用户名 %1 不合法（只能用小写字母、数字和下划线）。").arg(role));
+    try {
+        Connection &s = serverConnection();
+        // The login may set defaults on its own role, for every database or
+        // for one (ALTER ROLE ... SET): the program names what it relies on
+        // as it connects, but what else they change is undone here, all of
+        // them, wherever they stand.
+        const RecordSet set = s.query(
+            QStringLiteral("SELECT d.datname AS name FROM pg_catalog.pg_db_role_setting x "
+                           "JOIN pg_catalog.pg_roles r ON r.oid OPERATOR(pg_catalog.=) x.setrole "
+                           "LEFT JOIN pg_catalog.pg_database d ON d.oid OPERATOR(pg_catalog.=) x.setdatabase "
+                           "WHERE r.rolname OPERATOR(pg_catalog.=) ? ORDER BY x.setdatabase"),
+            {role});
+        if (!set.eof()) {
+            QStringList where;
+            for (int i = 0; i < set.recordCount(); ++i)
+                where << (set.isNull(i, 0) ? QStringLiteral("所有数据库") : set.text(i, 0));
+            // As in CREATE ROLE, the role's name goes in as a bound value, the
+            // databases' names as the catalog holds them.
+            s.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_name', ?, false)"), {role});
+            s.executeDirect(QStringLiteral(
+                "DO $$ DECLARE d record; BEGIN "
+                "FOR d IN SELECT x.setdatabase AS db, n.datname AS name FROM pg_catalog.pg_db_role_setting x "
+                "JOIN pg_catalog.pg_roles r ON r.oid OPERATOR(pg_catalog.=) x.setrole "
+                "LEFT JOIN pg_catalog.pg_database n ON n.oid OPERATOR(pg_catalog.=) x.setdatabase "
+                "WHERE r.rolname OPERATOR(pg_catalog.=) pg_catalog.current_setting('lanyue.role_name') LOOP "
+                "IF d.db OPERATOR(pg_catalog.=) CAST(0 AS pg_catalog.oid) THEN "
+                "EXECUTE pg_catalog.format('ALTER ROLE %I RESET ALL', pg_catalog.current_setting('lanyue.role_name')); "
+                "ELSIF d.name IS NOT NULL THEN EXECUTE pg_catalog.format('ALTER ROLE %I IN DATABASE %I RESET ALL', "
+                "pg_catalog.current_setting('lanyue.role_name'), d.name); END IF; "
+                "END LOOP; END $$"));
+            say(QStringLiteral("已清除数据库用户 %1 自设的会话默认值（%2）。").arg(role, where.join(QStringLiteral("，"))));
+        }
+        // The login may also give its role another password, which keeps
+        // every workstation out: the settings' one is set again whenever it
+        // no longer lets the login in (only then, so that admin runs on two
+        // machines at once do not both rewrite the role's row).
+        bool letIn = false;
+        try {
+            Connection probe;
+            probe.open(params(database, false));
+            letIn = true;
+        } catch (const DbError &) {
+        }
+        if (!letIn)
+            giveWorkstationPassword(s, role, true);
+        roleRestored_ = true;
     } catch (const DbError &e) {
         failDb(e, server_, QStringLiteral("postgres"));
     }

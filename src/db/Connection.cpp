@@ -4,6 +4,7 @@
 
 #include "Catalog.h"
 #include "DriverSession.h"
+#include "SessionSettings.h"
 #include "Settings.h"
 
 #include <QDir>
@@ -218,8 +219,10 @@ void Connection::doOpen()
         // log to reach the disk: whatever uses what it wrote commits later on
         // the connection, and that commit's flush carries the log past it, so
         // a crash can lose it only together with everything that used it.
-        // Set as the session starts, so that it costs no statement.
-        const QString beside = besideCommit_ ? QStringLiteral(" -c synchronous_commit=off") : QString();
+        // Set as the session starts, so that it costs no statement; so is
+        // every other setting the program relies on (SessionSettings.h),
+        // which the login's own role defaults then never decide.
+        const QString beside = sessionSettingFlags(besideCommit_);
         db_.setConnectOptions(
             QStringLiteral("connect_timeout=%1;application_name=lanyue;"
                            "keepalives=1;keepalives_idle=60;keepalives_interval=10;keepalives_count=3;"

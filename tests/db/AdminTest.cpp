@@ -416,6 +416,78 @@ TEST_F(DbAdmin, TheWorkstationLoginLeavesTheOwnerItsSlots)
     owner().executeDirect(QStringLiteral("DROP ROLE %1").arg(s.user));
 }
 
+// The workstation login gives its own role defaults (for every database
+// and for one) and another password, which keeps every workstation out.
+// `lanyue-admin upgrade` puts the role back: no default of its own is left
+// anywhere and the settings' password lets it in again; an upgrade that
+// finds nothing to undo changes nothing and says nothing of it. (A login
+// of the test's own: the others' sessions never meet what it does.)
+TEST_F(DbAdmin, AnUpgradePutsBackWhatTheLoginDidToItsOwnRole)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite has no roles";
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("admin.ini"));
+    InstallSettings s = ownSettings();
+    s.user = QStringLiteral("lyt_own_%1").arg(QCoreApplication::applicationPid());
+    s.password = QStringLiteral("own-secret-%1").arg(QCoreApplication::applicationPid());
+    {
+        const QString keep = InstallSettings::path();
+        InstallSettings::setOverridePath(ini);
+        s.save();
+        InstallSettings::setOverridePath(keep);
+    }
+    Admin a(s);
+    a.createMaster();
+    const QString master = a.masterDatabase();
+    const auto defaultsOfTheRole = [&] {
+        return owner()
+            .scalar(QStringLiteral("SELECT count(*) FROM pg_db_role_setting x JOIN pg_roles r ON r.oid = x.setrole "
+                                   "WHERE r.rolname = ?"),
+                    {s.user})
+            .toInt();
+    };
+    const auto letIn = [&] {
+        try {
+            Connection c;
+            c.open(a.params(master, false));
+            return true;
+        } catch (const ly::DbError &) {
+            return false;
+        }
+    };
+    {
+        Connection login;
+        login.open(a.params(master, false));
+        for (const QString &sql : {QStringLiteral("ALTER ROLE CURRENT_USER SET statement_timeout = '1ms'"),
+                                   QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE %1 SET default_transaction_read_only = on"),
+                                   QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE %1 SET search_path = pg_catalog")})
+            login.executeDirect(sql.arg(master));
+        // A verifier of another password, as a client would send it.
+        login.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD '%1'")
+                                .arg(Admin::scramVerifier(QStringLiteral("taken-over"))));
+    }
+    EXPECT_EQ(defaultsOfTheRole(), 2);
+    EXPECT_FALSE(letIn());
+
+    const QStringList base{QStringLiteral("--settings"), ini};
+    CommandRun r = runCommand(base + QStringList{QStringLiteral("upgrade"), s.masterName});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("已清除数据库用户 %1 自设的会话默认值（所有数据库，%2）。\n已重设数据库用户 %1 的密码。\n"
+                                    "数据库 %2：结构版本 %3，已是最新。\n")
+                         .arg(s.user, master)
+                         .arg(ly::Catalog::master().version()));
+    EXPECT_EQ(defaultsOfTheRole(), 0);
+    EXPECT_TRUE(letIn());
+
+    r = runCommand(base + QStringList{QStringLiteral("upgrade"), s.masterName});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("数据库 %1：结构版本 %2，已是最新。\n").arg(master).arg(ly::Catalog::master().version()));
+
+    a.dropDatabase(master);
+    owner().executeDirect(QStringLiteral("DROP ROLE %1").arg(s.user));
+}
+
 // The TLS keys are written when given, checked, and read back into every
 // connection the settings make; without them the file holds none.
 TEST(AdminCommand, TlsSettingsAreWrittenWhenGiven)

@@ -3,11 +3,16 @@
 #include "db/Admin.h"
 #include "db/Catalog.h"
 #include "db/OperatorLogin.h"
+#include "db/SessionSettings.h"
 #include "db/Upgrade.h"
 #include "support/DbTest.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using ly::Catalog;
 using ly::Connection;
@@ -269,4 +274,92 @@ TEST_F(DbWorkstationAccess, WhatTheLoginPlantsInPublicNeverRunsAsTheOwner)
     owner().executeDirect(QStringLiteral("DROP TABLE public.t_planted"));
     EXPECT_NO_THROW(admin().upgradeDatabase(db, Catalog::accountSet(), false));
     EXPECT_EQ(ly::CheckLoginPassword(conn(), QStringLiteral("T01"), QStringLiteral("n3w")), ly::PasswordCheck::Matches);
+}
+
+// The login sets defaults on its own role, for every database and for this
+// one, that would cut every statement short, make sessions read-only or end
+// them when idle, hide the tables and change the forms values come in. The
+// program names each setting it relies on as it connects, so none of them
+// reaches it: the login's check, a write and the values it reads are as
+// ever. (A login of the test's own, so that its role reaches no other test.)
+TEST_F(DbWorkstationAccess, DefaultsTheLoginSetsOnItsOwnRoleChangeNothingForTheProgram)
+{
+    ly::InstallSettings own = settings();
+    own.user = QStringLiteral("lyt_role_%1").arg(QCoreApplication::applicationPid());
+    own.password = QStringLiteral("role-secret-%1").arg(QCoreApplication::applicationPid());
+    ly::Admin a(own);
+    a.upgradeDatabase(params().database, Catalog::accountSet(), false);
+    // The role goes once nothing of this account set names it any more.
+    const auto dropRole = qScopeGuard([&] {
+        a.dropDatabase(params().database);
+        Connection server;
+        server.open(a.params(QStringLiteral("postgres"), true));
+        server.executeDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(own.user));
+    });
+    ly::ConnectionParams p = params();
+    p.user = own.user;
+    p.password = own.password;
+
+    struct Setting {
+        const char *name, *roleDefault, *named;
+    };
+    const QString zone = ly::sessionTimeZone();
+    const Setting settings[] = {
+        {"statement_timeout", "'1ms'", "0"},
+        {"idle_session_timeout", "'1ms'", "0"},
+        {"lock_timeout", "'1ms'", "5s"},
+        {"idle_in_transaction_session_timeout", "'1ms'", "5min"},
+        {"default_transaction_read_only", "on", "off"},
+        {"default_transaction_isolation", "'serializable'", "read committed"},
+        {"search_path", "pg_catalog", "public"},
+        {"DateStyle", "'SQL, DMY'", "ISO, YMD"},
+        {"IntervalStyle", "'sql_standard'", "postgres"},
+        {"TimeZone", "'Pacific/Kiritimati'", nullptr},
+        {"extra_float_digits", "-15", "1"},
+        {"bytea_output", "'hex'", "escape"},
+        {"client_encoding", "'LATIN1'", "UTF8"},
+        {"standard_conforming_strings", "off", "on"},
+    };
+    {
+        Connection login;
+        login.open(p);
+        for (int i = 0; i < int(std::size(settings)); ++i)
+            login.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER %1 SET %2 = %3")
+                                    .arg(i % 2 ? QStringLiteral("IN DATABASE %1").arg(params().database) : QString(),
+                                         QLatin1String(settings[i].name), QLatin1String(settings[i].roleDefault)));
+    }
+    EXPECT_EQ(owner()
+                  .scalar(QStringLiteral("SELECT count(*) FROM pg_db_role_setting s JOIN pg_roles r ON r.oid = s.setrole "
+                                         "WHERE r.rolname = ?"),
+                          {own.user})
+                  .toInt(),
+              2);
+
+    Connection c;
+    c.open(p);
+    for (const Setting &s : settings) {
+        SCOPED_TRACE(s.name);
+        // The encoding by its own name, whatever alias set it.
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT CASE WHEN CAST(? AS text) = 'client_encoding' THEN pg_client_encoding() "
+                                          "ELSE current_setting(?) END"),
+                           {QString::fromLatin1(s.name), QString::fromLatin1(s.name)})
+                      .toString(),
+                  s.named ? QString::fromLatin1(s.named) : zone);
+    }
+    EXPECT_EQ(ly::CheckOperatorPassword(c, QStringLiteral("T01"), QStringLiteral("abc")), ly::PasswordCheck::Matches);
+    {
+        ly::Transaction t(c);
+        c.execute(QStringLiteral("INSERT INTO System_Log (GeginDate, userid, WorkstationName, WorkList, SystemName, "
+                                 "NetUserName, State) VALUES (CAST(? AS date), 'T01', 'ws', ?, 'rozidu', 'me', '进入')"),
+                  {QDate(2024, 5, 6), QStringLiteral("a\\b '引号'")});
+        t.commit();
+    }
+    const ly::RecordSet read = c.query(QStringLiteral(
+        "SELECT CAST(GeginDate AS date) AS day, WorkList AS what, CAST(0.1 AS double precision) + CAST(0.2 AS double precision) "
+        "AS sum, decode('00ff', 'hex') AS raw FROM System_Log WHERE userid = 'T01'"));
+    ASSERT_EQ(read.recordCount(), 1);
+    EXPECT_EQ(read.at(0, u"day").toDate(), QDate(2024, 5, 6));
+    EXPECT_EQ(read.text(u"what"), QStringLiteral("a\\b '引号'"));
+    EXPECT_EQ(read.at(0, u"sum").toDouble(), 0.1 + 0.2);
+    EXPECT_EQ(read.at(0, u"raw").toByteArray(), QByteArray::fromHex("00ff"));
 }

@@ -1,0 +1,65 @@
+#include "SessionSettings.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <cstdlib>
+
+namespace ly {
+
+QString sessionTimeZone()
+{
+    // Only what the driver's options can carry unquoted, and the server read
+    // as a zone: a name such as Asia/Shanghai, or a POSIX rule such as CST-8.
+    static const QRegularExpression usable(QStringLiteral("^[A-Za-z][A-Za-z0-9_+-]*(/[A-Za-z0-9_+-]+)*$"));
+    const QString id = QString::fromLatin1(QTimeZone::systemTimeZoneId());
+    if (usable.match(id).hasMatch())
+        return id;
+    // A POSIX rule gives the offset west of Greenwich: UTC+8 reads LYT-08:00.
+    const int east = QDateTime::currentDateTime().offsetFromUtc();
+    const int west = std::abs(east) / 60;
+    return QStringLiteral("LYT%1%2:%3")
+        .arg(east > 0 ? u'-' : u'+')
+        .arg(west / 60, 2, 10, QLatin1Char('0'))
+        .arg(west % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString sessionSettingFlags(bool besideCommit)
+{
+    const QStringList settings{
+        // No statement is cut short, and a session kept idle between two
+        // actions (a workstation's all day) stays open.
+        QStringLiteral("statement_timeout=0"),
+        QStringLiteral("idle_session_timeout=0"),
+        // Every action writes, and its locks and re-checks are written for
+        // read committed (a snapshot read begins its own transaction).
+        QStringLiteral("default_transaction_read_only=off"),
+        // The space is escaped for the server's reading of the options, the
+        // backslash for the driver's reading of their quoted value.
+        QStringLiteral("default_transaction_isolation=read\\\\ committed"),
+        // Tables are named without their schema.
+        QStringLiteral("search_path=public"),
+        // The forms the driver reads and writes values in (bytea and the
+        // encoding as the driver itself sets them once connected).
+        QStringLiteral("DateStyle=ISO,YMD"),
+        QStringLiteral("IntervalStyle=postgres"),
+        QStringLiteral("TimeZone=") + sessionTimeZone(),
+        QStringLiteral("extra_float_digits=1"),
+        QStringLiteral("bytea_output=escape"),
+        QStringLiteral("client_encoding=UTF8"),
+        QStringLiteral("standard_conforming_strings=on"),
+    };
+    QString flags;
+    for (const QString &s : settings)
+        flags += QStringLiteral(" -c ") + s;
+    // How durable a commit is stays the server's to say (its configuration
+    // is the company's choice; an upgrade resets what the login's role says
+    // of it), but for the session beside a connection, which never waits.
+    if (besideCommit)
+        flags += QStringLiteral(" -c synchronous_commit=off");
+    return flags;
+}
+
+} // namespace ly

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+
+namespace ly {
+
+// PostgreSQL: the session settings every connection of the program names as
+// it starts (the `-c` flags of the driver's `options`), besides its lock and
+// idle-transaction waits: the statement and idle-session timeouts, the
+// read-only and isolation defaults, the search path, and the date, time,
+// number, bytea and text forms the driver parses and sends. What a connection names outranks the defaults of its role and of
+// its database, so that whatever the shared login sets on its own role
+// (ALTER ROLE ... SET) never reaches the program.
+//
+// `besideCommit`: the session beside a connection, which commits without
+// waiting for the log to reach the disk (Connection.cpp says why).
+QString sessionSettingFlags(bool besideCommit);
+
+// The time zone the server's date and time are read in: the workstation's
+// own, as SQLite's 'localtime' reads them, so that both engines date alike.
+// An IANA name, or a POSIX offset when the system gives no usable name.
+QString sessionTimeZone();
+
+} // namespace ly
