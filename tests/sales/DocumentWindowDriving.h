@@ -1,9 +1,15 @@
 #pragma once
+#include "support/ScriptedResponder.h"
+#include "support/Waiting.h"
 #include "templates/DocumentWindow.h"
+#include "widgets/CodeLookupWindow.h"
 #include "widgets/Grid.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -69,4 +75,27 @@ inline void pasteCell(ly::DocumentWindow &w, int line, const QString &code, cons
 inline QString cell(const ly::DocumentWindow &w, int line, const QString &code)
 {
     return w.entry->cell(w.entry->rowOfLine(line), code);
+}
+
+// F2 in header field `index`: in the general code lookup that opens, `search`
+// is typed into its search box and the row it locates chosen with 确定. The
+// codes the lookup listed come back, in its order. The window is made
+// active again afterwards, as closing the lookup leaves no active window
+// offscreen.
+inline QStringList pickInLookup(ly::ScriptedResponder &ui, ly::DocumentWindow &w, int index, const QString &search)
+{
+    QStringList listed;
+    ui.onDialog([&listed, search](QDialog &d) {
+        auto &lookup = dynamic_cast<ly::XT_TybmczFrm &>(d);
+        EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+        for (int r = 0; r < lookup.list().rowCount(); ++r)
+            listed << lookup.list().code(r);
+        lookup.CodeText->setText(search);
+        QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+        return d.result();
+    });
+    w.LrText(index)->setFocus();
+    QTest::keyClick(w.LrText(index), Qt::Key_F2);
+    QApplication::setActiveWindow(&w);
+    return listed;
 }

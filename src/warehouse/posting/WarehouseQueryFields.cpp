@@ -57,12 +57,14 @@ namespace {
 
 bool checkArea(EntryField &f, const QString &warehouse)
 {
-    const QString text = f.text().trimmed();
+    // An area picked by its lookup is checked by its code, a typed one by
+    // its code or its name.
+    const QString text = f.keptCode().value_or(f.text().trimmed());
     const RecordSet rs = Session::current().DataConnect().query(
         QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE endflag = 1 AND WhCode = ? "
-                       "AND (MArea = ? OR MAreaName = ?) ORDER BY MArea") +
+                       "AND (MArea = ? OR MAreaName = ?) ORDER BY CASE WHEN MArea = ? THEN 0 ELSE 1 END, MArea") +
             Dialect::limit(1),
-        {warehouse, text, text});
+        {warehouse, text, text, text});
     if (rs.eof()) {
         ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
         f.setFocus(Qt::OtherFocusReason);
