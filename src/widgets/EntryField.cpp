@@ -48,12 +48,12 @@ void EntryField::setValue(const QString &text, const QString &tag)
     setText(text);
     tag_ = tag;
     checked_ = true;
-    tagKept_ = !tag.trimmed().isEmpty();
+    keepTag();
 }
 
 std::optional<QString> EntryField::keptCode() const
 {
-    if (layout_.shows != FieldShows::Name || !tagKept_ || tag_.trimmed().isEmpty())
+    if (layout_.shows != FieldShows::Name || !tagKept_ || tag_.trimmed().isEmpty() || text().trimmed() != keptText_)
         return std::nullopt;
     return tag_.trimmed();
 }
@@ -85,7 +85,7 @@ bool EntryField::openLookup(const FieldLookupOptions &options)
             setText(result.code);
             tag_ = result.name;
         }
-        tagKept_ = true;
+        keepTag();
         // The row chosen is confirmed when the field is left or saved: still
         // there, and still one the field's check admits.
         checked_ = false;
@@ -145,10 +145,10 @@ bool EntryField::checkContent()
     }
     if (outcome.text)
         setText(*outcome.text);
-    if (outcome.tag) {
+    if (outcome.tag)
         tag_ = *outcome.tag;
-        tagKept_ = !tag_.trimmed().isEmpty();
-    }
+    if (outcome.tag || outcome.text)
+        keepTag();
     checked_ = true;
     emit contentAccepted(this);
     return true;

@@ -54,9 +54,10 @@ public:
     // shows names keeps the tag's row from then on (keptCode).
     void setValue(const QString &text, const QString &tag = QString());
     // The code of the row a name field shows: its tag, while the text is the
-    // one a lookup, the program or a passed check wrote with it (nothing once
-    // the operator edits the text, or for a field that shows codes). The
-    // check confirms that row by it; a name typed by hand is looked up.
+    // one a lookup, setValue or a passed check wrote with it (nothing once the
+    // operator edits the text or the program writes another, nor for a field
+    // that shows codes). The check confirms that row by it; a name typed by
+    // hand is looked up.
     std::optional<QString> keptCode() const;
     // Empties text and tag (checked).
     void clearValue() { setValue(QString(), QString()); }
@@ -113,7 +114,11 @@ private:
     FieldLayout layout_;
     QString tag_;
     bool checked_ = true;
-    bool tagKept_ = false; // the tag names the row the text shows (keptCode)
+    // The tag names the row the text shows (keptCode), while the text is
+    // still keptText_, the one written with it.
+    bool tagKept_ = false;
+    QString keptText_;
+    void keepTag() { tagKept_ = !tag_.trimmed().isEmpty(); keptText_ = text().trimmed(); }
     bool lookupOpen_ = false;
     bool checking_ = false;
     std::function<void(EntryField &)> lookupHandler_;

@@ -251,5 +251,16 @@ TEST_F(DbRoadLadingWindow, TheMaterialPickedIsTheOneSaved)
     type(w2, F::FMaterial, QStringLiteral("NE555"), F::FQuantity);
     EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此物料不存在!")});
     EXPECT_EQ(QApplication::focusWidget(), w2.LrText(F::FMaterial));
+
+    // M01 picked, then stopped on another workstation before the field is
+    // left: refused once, and the other LM358 not taken in its place.
+    pickInLookup(*ui, w2, F::FMaterial, QStringLiteral("M01"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M01'"));
+    const qsizetype before = ui->texts().size();
+    ui->answer(ResultOk);
+    w2.LrText(F::FQuantity)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(ui->texts().mid(before), QStringList{QStringLiteral("此物料不存在!")});
+    EXPECT_EQ(w2.headerTag(F::FMaterial), QStringLiteral("M01"));
+    EXPECT_EQ(QApplication::focusWidget(), w2.LrText(F::FMaterial));
     w2.LrText(F::FMaterial)->clearValue();
 }
