@@ -21,7 +21,7 @@ protected:
     {
         DbTest::SetUp();
         Connection &c = conn();
-        addDemoReferenceData(c, QDate(2024, 4, 15));
+        addDemoReferenceData(owner(), QDate(2024, 4, 15));
         for (const auto &[code, stop, charge] : {std::tuple("ZZ01", 1, 0), std::tuple("ZZ02", 0, 1)})
             c.insertRow(QStringLiteral("gy_material"),
                         {{QStringLiteral("MNumber"), QString::fromUtf8(code)}, {QStringLiteral("MName"), QStringLiteral("停用件") + QString::fromUtf8(code)},

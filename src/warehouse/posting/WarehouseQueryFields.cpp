@@ -79,33 +79,17 @@ bool checkArea(EntryField &f, const QString &warehouse)
 void narrowWarehouseQueryFields(QueryDialog &dialog, int warehouseField, int areaField, bool narrowEveryLookup)
 {
     QueryDialog *d = &dialog;
-    for (int i = 0; i < dialog.LrText.size(); ++i) {
-        EntryField *f = dialog.LrText.at(i);
-        if (!f)
-            continue;
+    if (EntryField *f = dialog.LrText.value(warehouseField))
+        limitToOperatorWarehouses(*f);
+    if (EntryField *f = dialog.LrText.value(areaField)) {
         FieldLayout row = f->fieldLayout();
-        if (i == warehouseField) {
-            limitToOperatorWarehouses(*f);
-        } else if (i == areaField) {
-            if (row.check == ContentCheck::Exists) {
-                row.check = ContentCheck::WindowAction;
-                f->applyFieldLayout(row);
-                f->setOwnCheck([d, warehouseField](EntryField &e) { return checkArea(e, d->tag(warehouseField)); });
-            }
-        } else if (!narrowEveryLookup || !row.hasLookup || row.lookupKind != LookupKind::CodeLookup) {
-            continue;
+        if (row.check == ContentCheck::Exists) {
+            row.check = ContentCheck::WindowAction;
+            f->applyFieldLayout(row);
+            f->setOwnCheck([d, warehouseField](EntryField &e) { return checkArea(e, d->tag(warehouseField)); });
         }
-        f->setLookupHandler([d, i, warehouseField](EntryField &e) {
-            Connection &conn = Session::current().DataConnect();
-            const QString help = e.fieldLayout().helpCode;
-            FieldLookupOptions options;
-            options.oneUseQuery = i == warehouseField ? GetHelpFilter(conn, help, QStringLiteral("czybm"),
-                                                                      Session::current().ctx.Str_OperatorCode)
-                                                      : GetHelpFilter(conn, help, QStringLiteral("whcode"),
-                                                                      d->tag(warehouseField));
-            e.openLookup(options);
-        });
     }
+    narrowWarehouseLookups(dialog, warehouseField, areaField, narrowEveryLookup);
 }
 
 void clearAreaOnWarehouseChange(QueryDialog &dialog, int warehouseField, int areaField)

@@ -183,7 +183,9 @@ TEST_F(DbPurchaseOrderWindow, APlanOrASalesOrderNamedInTheHeaderFillsTheOrder)
                                                         {QStringLiteral("PurPlanNum"), QStringLiteral("JH031")},
                                                         {QStringLiteral("PurPlanDate"), QDate(2024, 4, 1)},
                                                         {QStringLiteral("SupplierCode"), QStringLiteral("S001")},
-                                                        {QStringLiteral("PersonCode"), QStringLiteral("B01")}});
+                                                        {QStringLiteral("PersonCode"), QStringLiteral("B01")},
+                                                        {QStringLiteral("Checker"), QStringLiteral("张经理")},
+                                                        {QStringLiteral("transmitter"), QStringLiteral("王采购")}});
     for (int n = 1; n <= 2; ++n)
         conn().insertRow(QStringLiteral("Cg_PurPlanSub"), {{QStringLiteral("PurPlanMainID"), 31},
                                                            {QStringLiteral("PurPlanSubID"), n},
