@@ -314,6 +314,7 @@ MaterialPanelValues Gy_Material::panelValues() const
         v.text[i] = LrText[i]->text();
         v.tag[i] = LrText[i]->tag();
         v.checked[i] = LrText[i]->isChecked();
+        v.kept[i] = LrText[i]->keptCode().has_value();
     }
     for (int k = 0; k < MaterialPanelValues::kLists; ++k)
         v.list[k] = Lrcomb[k]->currentText();
@@ -339,8 +340,7 @@ void Gy_Material::showPanelValues(const MaterialPanelValues &v, bool asEdits)
         // checked again on saving.
         if (f->text() == v.text[i] && f->tag() == v.tag[i])
             continue;
-        f->setTag(v.tag[i]);
-        f->setText(v.text[i]);
+        f->setValue(v.text[i], v.tag[i]);
         f->markUnchecked();
         if (i == 3)
             passOnPrimaryUnit();

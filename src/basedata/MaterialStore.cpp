@@ -130,6 +130,7 @@ MaterialPanelValues MaterialPanelValues::fromView(const RecordSet &rs)
         v.text[i] = cell(rs, kFieldSpecs[i].column);
         if (kFieldSpecs[i].tagColumn)
             v.tag[i] = cell(rs, kFieldSpecs[i].tagColumn);
+        v.kept[i] = !v.tag[i].isEmpty();
     }
     for (int b = 0; b < kChecks; ++b)
         v.check[b] = rs.hasField(kCheckColumns[b]) && rs.toBool(kCheckColumns[b]);
@@ -151,20 +152,25 @@ std::optional<MaterialRefusal> MaterialStore::checkPanel(MaterialPanelValues &v)
         const int i = f.index;
         if (i >= MaterialPanelValues::kFields || !f.checksOnSave() || v.checked[i])
             continue;
-        const FieldCheckOutcome out = checkFieldContent(conn_, f, v.text[i]);
+        const FieldCheckOutcome out =
+            checkFieldContent(conn_, f, v.text[i], QDate::currentDate(), std::nullopt,
+                              v.kept[i] ? std::optional<QString>(v.tag[i]) : std::nullopt);
         if (!out.passed)
             return MaterialRefusal{.message = out.message, .field = i};
         const QString before = v.text[i] + u'\x1f' + v.tag[i];
         if (out.text)
             v.text[i] = *out.text;
-        if (out.tag)
+        if (out.tag) {
             v.tag[i] = *out.tag;
+            v.kept[i] = !v.tag[i].isEmpty();
+        }
         v.checked[i] = true;
         // A new primary unit is also the purchase and the sales unit.
         if (i == 3 && before != v.text[i] + u'\x1f' + v.tag[i]) {
             for (int to : {4, 7}) {
                 v.text[to] = v.text[3];
                 v.tag[to] = v.tag[3];
+                v.kept[to] = v.kept[3];
             }
         }
     }

@@ -24,6 +24,9 @@ struct MaterialPanelValues {
     std::array<QString, kFields> text{};
     std::array<QString, kFields> tag{};
     std::array<bool, kFields> checked{};
+    // The tag still names the row the field shows (a name field filled by its
+    // lookup or loaded): its check confirms that row, whatever else bears the name.
+    std::array<bool, kFields> kept{};
     std::array<QString, kLists> list{};
     std::array<bool, kChecks> check{};
 

@@ -33,8 +33,11 @@ void limitToOperatorWarehouses(EntryField &field)
 bool takeOperatorWarehouse(EntryField &field)
 {
     Session &session = Session::current();
-    const std::optional<WarehouseRef> permitted =
-        WarehouseAccess(session.DataConnect()).operatorWarehouse(session.ctx.Str_OperatorCode, field.text());
+    // The warehouse picked or loaded by its code (a code wins there over a
+    // name), one typed by its code or its name.
+    const std::optional<WarehouseRef> permitted = WarehouseAccess(session.DataConnect())
+                                                      .operatorWarehouse(session.ctx.Str_OperatorCode,
+                                                                         field.keptCode().value_or(field.text()));
     if (!permitted)
         return refuse(field);
     if (field.fieldLayout().shows == FieldShows::Name)

@@ -196,8 +196,28 @@ std::optional<QString> requiredFieldMessage(const FieldLayout &field, const QStr
     return std::nullopt;
 }
 
+namespace {
+
+// Puts the record set on the row whose `column` holds `code`: the same text
+// first, else the same without regard to case (code columns compare so).
+bool moveToCode(RecordSet &rs, const QString &column, const QString &code)
+{
+    if (!rs.hasField(column))
+        return false;
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
+        for (int row = 0; row < rs.recordCount(); ++row) {
+            rs.moveTo(row);
+            if (rs.trimmed(column).compare(code, cs) == 0)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
 FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, const QString &text,
-                                    const QDate &today, const std::optional<QString> &atValue)
+                                    const QDate &today, const std::optional<QString> &atValue,
+                                    const std::optional<QString> &keptCode)
 {
     FieldCheckOutcome out;
     const QString value = trimBlanks(text);
@@ -207,28 +227,37 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
     }
     switch (field.check) {
     case ContentCheck::Exists: {
-        const BoundQuery q =
-            atValue ? bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, atValue->trimmed(),
-                                      AtPlaceholder::Text, value)
-                    : bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, value, AtPlaceholder::Text);
-        RecordSet rs = conn.query(q.sql, q.args);
-        if (rs.recordCount() == 0) {
-            out.passed = false;
-            out.message = field.errorMessage;
-            return out;
-        }
-        // A typed code names its own row even when it is also another row's name.
-        if (!field.codeColumn.isEmpty() && rs.hasField(field.codeColumn)) {
-            bool found = false;
-            for (int row = 0; row < rs.recordCount() && !found; ++row) {
-                rs.moveTo(row);
-                found = rs.trimmed(field.codeColumn).compare(value, Qt::CaseInsensitive) == 0; // as code columns compare
+        const auto run = [&](const QString &own) {
+            const BoundQuery q =
+                atValue ? bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, atValue->trimmed(),
+                                          AtPlaceholder::Text, own)
+                        : bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, own, AtPlaceholder::Text);
+            return conn.query(q.sql, q.args);
+        };
+        const bool showsName = field.shows == FieldShows::Name;
+        const QString kept = keptCode ? keptCode->trimmed() : QString();
+        RecordSet rs = run(value);
+        if (showsName && !kept.isEmpty() && !field.codeColumn.isEmpty()) {
+            // The row the field was filled with, and no other of its name.
+            if (!moveToCode(rs, field.codeColumn, kept)) {
+                rs = run(kept);
+                if (!moveToCode(rs, field.codeColumn, kept)) {
+                    out.passed = false;
+                    out.message = field.errorMessage;
+                    return out;
+                }
             }
-            // Otherwise the query's first row, in its own order.
-            if (!found)
+        } else {
+            if (rs.recordCount() == 0) {
+                out.passed = false;
+                out.message = field.errorMessage;
+                return out;
+            }
+            // A typed code names its own row even when it is also another
+            // row's name; otherwise the query's first row, in its own order.
+            if (field.codeColumn.isEmpty() || !moveToCode(rs, field.codeColumn, value))
                 rs.moveFirst();
         }
-        const bool showsName = field.shows == FieldShows::Name;
         const QString shownColumn = showsName ? field.nameColumn : field.codeColumn;
         const QString keptColumn = showsName ? field.codeColumn : field.nameColumn;
         if (!shownColumn.isEmpty())

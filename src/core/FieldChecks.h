@@ -27,16 +27,25 @@ struct FieldCheckOutcome {
 //    text_field_code and text_field_name name, as the field shows them (an
 //    empty column name leaves that side alone). When the query finds several
 //    rows ("code = @ OR name = @" where the text is one row's code and another
-//    row's name), the row whose code is the text wins;
+//    row's name), the row whose code is the text wins, else the first (a name
+//    typed by hand takes the first row of that name);
 //  - Date: see normalizedDateText; a text that is no date fails with
 //    invalidDateMessage(today);
 //  - None and WindowAction pass unchanged (the window runs its own action).
 // With `atValue` (a field checked against another one, such as a contact
 // against its supplier), "@" binds that value and "#" the field's own text.
+// With `keptCode` (a field that shows a name and keeps the code of the row it
+// was filled with, by a lookup or by the program), the check confirms that
+// row rather than look the shown name up again: the row whose code column
+// holds the kept code among the rows the check finds for the text, else for
+// the kept code itself. Neither finding it (the row is gone, renamed away or
+// no longer admitted) fails with error_message; another row of the same name
+// never takes its place.
 // Database errors reach the caller.
 FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, const QString &text,
                                     const QDate &today = QDate::currentDate(),
-                                    const std::optional<QString> &atValue = std::nullopt);
+                                    const std::optional<QString> &atValue = std::nullopt,
+                                    const std::optional<QString> &keptCode = std::nullopt);
 
 // "非法公历日期!(格式:" + today as yyyy-mm-dd + ")".
 QString invalidDateMessage(const QDate &today);

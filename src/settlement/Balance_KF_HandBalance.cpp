@@ -513,7 +513,8 @@ void Balance_KF_HandBalance::afterTopEdit()
 CellCheck Balance_KF_HandBalance::checkChargeCell(int row, int col)
 {
     Grid &g = *BanlGrid2;
-    const QString text = g.TextMatrix(row, col).trimmed();
+    // A cell filled by its lookup is checked by the code of the row picked.
+    const QString text = charges->pickedCode(row, col).value_or(g.TextMatrix(row, col).trimmed());
     const bool warehouse = col == charges->colOf(u"009");
     if (!warehouse && col != charges->colOf(u"010"))
         return CellCheck::passed();
@@ -525,11 +526,13 @@ CellCheck Balance_KF_HandBalance::checkChargeCell(int row, int col)
     }
     const RecordSet rs =
         warehouse ? conn().query(QStringLiteral("SELECT WhCode, WhName FROM KF_V_WhLimit WHERE TRIM(czybm) = ? "
-                                                "AND (WhCode = ? OR WhName = ?) ORDER BY WhCode"),
-                                 {Session::current().ctx.Str_OperatorCode.trimmed(), text, text})
+                                                "AND (WhCode = ? OR WhName = ?) "
+                                                "ORDER BY CASE WHEN WhCode = ? THEN 0 ELSE 1 END, WhCode"),
+                                 {Session::current().ctx.Str_OperatorCode.trimmed(), text, text, text})
                   : conn().query(QStringLiteral("SELECT MNumber, MName FROM Gy_Material WHERE IsCharge = 0 "
-                                                "AND (MNumber = ? OR MName = ?) ORDER BY MNumber"),
-                                 {text, text});
+                                                "AND (MNumber = ? OR MName = ?) "
+                                                "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                                 {text, text, text});
     if (rs.recordCount() == 0)
         return CellCheck::refused(warehouse ? QStringLiteral("此仓库不存在或权限不够!") : QStringLiteral("此物料(实物)不存在!"));
     g.setTextMatrix(row, keyPos, rs.text(0, 0).trimmed());

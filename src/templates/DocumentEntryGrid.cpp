@@ -94,7 +94,10 @@ EntryGrid::EntryGrid(Grid *grid, QObject *parent) : QObject(parent), WglrGrid(gr
     WglrGrid->viewport()->installEventFilter(this);
 
     // An edit is told before the change it makes.
-    connect(Ydtext, &QLineEdit::textEdited, this, [this] { editorEdited_ = true; });
+    connect(Ydtext, &QLineEdit::textEdited, this, [this] {
+        editorEdited_ = true;
+        forgetPick();
+    });
     connect(Ydtext, &QLineEdit::textChanged, this, guarded([this] { onTextChanged(); }));
     connect(Ydcommand, &QToolButton::pressed, this, guarded([this] { LookupCell(); }));
     connect(WglrGrid, &Grid::BeforeRowColChange, this,
@@ -222,7 +225,11 @@ void EntryGrid::setCell(int row, QStringView code, const QString &text)
         WglrGrid->setTextMatrix(row, c, text);
 }
 
-void EntryGrid::clearRows() { WglrGrid->setRows(WglrGrid->FixedRows()); }
+void EntryGrid::clearRows()
+{
+    forgetPick();
+    WglrGrid->setRows(WglrGrid->FixedRows());
+}
 
 void EntryGrid::sizeRow(int row)
 {
@@ -238,6 +245,8 @@ void EntryGrid::sizeDataRows()
 
 int EntryGrid::addRow(int before)
 {
+    if (before >= 0)
+        forgetPick();
     const int r = WglrGrid->AddItem(QString(), before);
     sizeRow(r);
     return r;
@@ -415,11 +424,27 @@ void EntryGrid::LookupCell()
                                  lookupText ? lookupText(Lng_EditRow, Lng_EditCol) : Ydtext->text().trimmed(),
                                  lookupQuery ? lookupQuery(Lng_EditCol) : StoredQuery{});
     }
-    if (!result.code.isEmpty())
+    if (!result.code.isEmpty()) {
         Ydtext->setText(gc.Specs.HelpReturnValue != 0 ? result.name : result.code);
+        picked_ = {Lng_EditRow, Lng_EditCol, result.code.trimmed(), Ydtext->text().trimmed()};
+    }
     Bl_EditorGuard = false;
     if (!Ydtext->isHidden())
         Ydtext->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QString> EntryGrid::pickedCode(int row, int col) const
+{
+    if (picked_.row != row || picked_.col != col || picked_.code.isEmpty() || row < 0 || row >= WglrGrid->Rows() ||
+        WglrGrid->TextMatrix(row, col).trimmed() != picked_.text)
+        return std::nullopt;
+    return picked_.code;
+}
+
+void EntryGrid::takePickedCode(QMap<QString, QString> &cells, int row, int col) const
+{
+    if (const std::optional<QString> code = pickedCode(row, col))
+        cells.insert(layout.col(col).Texts.ColIndex.trimmed(), *code);
 }
 
 bool EntryGrid::CheckGridCell(int row, int col)
@@ -428,6 +453,8 @@ bool EntryGrid::CheckGridCell(int row, int col)
         return true;
     const CellCheck outcome = checkCell ? checkCell(row, col) : CellCheck::passed();
     if (outcome.ok) {
+        if (picked_.row == row && picked_.col == col)
+            forgetPick();
         if (recalcRow)
             recalcRow(row, col);
         BlankZeroCell(row, col);
@@ -453,6 +480,7 @@ bool EntryGrid::CheckCellRequired(int row)
         // The emptied last line goes.
         {
             const QScopedValueRollback<bool> g(Bl_GridGuard, true);
+            forgetPick();
             WglrGrid->RemoveItem(row);
         }
         if (WglrGrid->Rows() < minimumRows())
@@ -665,6 +693,7 @@ void EntryGrid::DeleteRow()
             return;
         }
     }
+    forgetPick();
     g.RemoveItem(row);
     if (g.Rows() < minimumRows())
         addRow();

@@ -4,6 +4,7 @@
 #include "db/Decimal.h"
 #include "db/StoredQuery.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -158,6 +159,16 @@ public:
     void StoreCellEditor();
     void HideCellEditors();
     void LookupCell();
+    // The code of the row a lookup handed the cell (row, col), while the cell
+    // still shows what that lookup gave it and its check has not yet passed;
+    // nothing for a cell typed by hand. A cell that shows a name is checked
+    // by it, so that another row of that name, or one whose code is that
+    // name, never takes the place of the row picked.
+    std::optional<QString> pickedCode(int row, int col) const;
+    // The cells of a row as its rule reads them (key to text): the checked
+    // cell (row, col) holds the code of the row picked in place of what it
+    // shows, when a lookup filled it (pickedCode).
+    void takePickedCode(QMap<QString, QString> &cells, int row, int col) const;
     // The cell check of (row, col): passes at once while Bl_CellChecked is
     // set; otherwise runs checkCell. A pass blanks a zero of a blank-when-zero
     // column and recomputes the totals; a refusal shows the message, puts the
@@ -224,6 +235,15 @@ private:
     // way is the operator's (typed, pasted, dropped) rather than the program's.
     QString editorText_;
     bool editorEdited_ = false;
+    // The row the last lookup handed a cell: where, its code and what the
+    // cell shows of it. Forgotten when the operator edits the editor, rows
+    // move or the cell's check passes.
+    struct Picked {
+        int row = -1, col = -1;
+        QString code, text;
+    };
+    Picked picked_;
+    void forgetPick() { picked_ = {}; }
 };
 
 // A number as a total shows it: plain digits, no grouping, at most 15

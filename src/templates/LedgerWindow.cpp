@@ -628,6 +628,9 @@ LedgerQueryDialog::LedgerQueryDialog(LedgerQueryDesign design, QWidget *parent)
             if (!area->text().isEmpty() || !area->tag().isEmpty())
                 area->setValue(QString());
         });
+    // Only the operator's warehouses count (checkRanges): the lookups list
+    // those, and the chosen warehouse's areas.
+    narrowWarehouseLookups(*this, Warehouse, Area);
     EntryField *material = LrText.value(Material);
     if (material) {
         const auto showName = [this, material] { Label2->setText(material->tag().trimmed()); };

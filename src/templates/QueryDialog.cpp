@@ -1,6 +1,7 @@
 #include "templates/QueryDialog.h"
 
 #include "widgets/ActionGuard.h"
+#include "core/CodeLookup.h"
 #include "widgets/ComboLists.h"
 #include "widgets/EnterToTab.h"
 #include "core/MessageSeam.h"
@@ -815,6 +816,30 @@ void unloadQueryDialog(const QString &kind)
         return;
     q->UnloadCheck->setChecked(true);
     reg.release(kind);
+}
+
+void narrowWarehouseLookups(QueryDialog &dialog, int warehouseField, int areaField, bool everyLookup)
+{
+    QueryDialog *d = &dialog;
+    for (int i = 0; i < dialog.LrText.size(); ++i) {
+        EntryField *f = dialog.LrText.at(i);
+        if (!f)
+            continue;
+        const FieldLayout &row = f->fieldLayout();
+        if (i != warehouseField && i != areaField &&
+            (!everyLookup || !row.hasLookup || row.lookupKind != LookupKind::CodeLookup))
+            continue;
+        f->setLookupHandler([d, i, warehouseField](EntryField &e) {
+            Connection &conn = Session::current().DataConnect();
+            const QString help = e.fieldLayout().helpCode;
+            FieldLookupOptions options;
+            options.oneUseQuery = i == warehouseField ? GetHelpFilter(conn, help, QStringLiteral("czybm"),
+                                                                      Session::current().ctx.Str_OperatorCode)
+                                                      : GetHelpFilter(conn, help, QStringLiteral("whcode"),
+                                                                      d->tag(warehouseField));
+            e.openLookup(options);
+        });
+    }
 }
 
 } // namespace ly

@@ -348,4 +348,10 @@ private:
 // and unloads it (the opener's unload); nothing when it is not loaded.
 void unloadQueryDialog(const QString &kind);
 
+// Makes the lookups of a warehouse query's fields list what the query takes
+// (GetHelpFilter): the warehouse field's the operator's warehouses, the
+// area field's (and with `everyLookup` every other code lookup's) what the
+// chosen warehouse holds. A negative index names no field.
+void narrowWarehouseLookups(QueryDialog &dialog, int warehouseField, int areaField, bool everyLookup = false);
+
 } // namespace ly

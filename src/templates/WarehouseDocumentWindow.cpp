@@ -499,8 +499,9 @@ CellCheck MaterialReceiptDocumentWindow::checkGridCell(int row, int col)
     }
     const RecordSet rs = Session::current().DataConnect().query(
         QStringLiteral("SELECT MNumber, MName, model, primaryunitname, planprice FROM gy_material "
-                       "WHERE COALESCE(stopflag, 0) = 0 AND (MNumber = ? OR MName = ?) ORDER BY MNumber"),
-        {text, text});
+                       "WHERE COALESCE(stopflag, 0) = 0 AND (MNumber = ? OR MName = ?) "
+                       "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+        {text, text, text});
     if (rs.eof())
         return CellCheck::refused(QStringLiteral("此物料编码不存在!"));
     entry->setCell(row, u"001", rs.trimmed(u"MNumber"));

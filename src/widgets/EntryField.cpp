@@ -24,7 +24,10 @@ EntryField::EntryField(QWidget *parent) : QLineEdit(parent)
 {
     // Only the operator's edits ask for a new check: what the program writes
     // (a loaded record, a check's result) stays checked.
-    connect(this, &QLineEdit::textEdited, this, [this] { checked_ = false; });
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        checked_ = false;
+        tagKept_ = false;
+    });
 }
 
 EntryField::EntryField(const FieldLayout &layout, QWidget *parent) : EntryField(parent)
@@ -45,6 +48,14 @@ void EntryField::setValue(const QString &text, const QString &tag)
     setText(text);
     tag_ = tag;
     checked_ = true;
+    keepTag();
+}
+
+std::optional<QString> EntryField::keptCode() const
+{
+    if (layout_.shows != FieldShows::Name || !tagKept_ || tag_.trimmed().isEmpty() || text().trimmed() != keptText_)
+        return std::nullopt;
+    return tag_.trimmed();
 }
 
 void EntryField::requestLookup()
@@ -74,7 +85,9 @@ bool EntryField::openLookup(const FieldLookupOptions &options)
             setText(result.code);
             tag_ = result.name;
         }
-        // A chosen value is checked again when the field is left or saved.
+        keepTag();
+        // The row chosen is confirmed when the field is left or saved: still
+        // there, and still one the field's check admits.
         checked_ = false;
     }
     setFocus(Qt::OtherFocusReason);
@@ -116,7 +129,8 @@ bool EntryField::checkContent()
     FieldCheckOutcome outcome;
     try {
         outcome = checkFieldContent(Session::current().DataConnect(), layout_, text(), QDate::currentDate(),
-                                    checkValueSource_ ? std::optional<QString>(checkValueSource_()) : std::nullopt);
+                                    checkValueSource_ ? std::optional<QString>(checkValueSource_()) : std::nullopt,
+                                    keptCode());
     } catch (const std::exception &e) {
         // A lost connection reads as everywhere else; a check query that
         // fails by itself names the field whose row holds it.
@@ -133,6 +147,8 @@ bool EntryField::checkContent()
         setText(*outcome.text);
     if (outcome.tag)
         tag_ = *outcome.tag;
+    if (outcome.tag || outcome.text)
+        keepTag();
     checked_ = true;
     emit contentAccepted(this);
     return true;

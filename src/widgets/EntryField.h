@@ -50,8 +50,15 @@ public:
     QString tag() const { return tag_; }
     void setTag(const QString &tag) { tag_ = tag; }
     // Writes text and tag as the program does (loading a record, a check's
-    // result): no change handling, the field counts as checked.
+    // result): no change handling, the field counts as checked. A field that
+    // shows names keeps the tag's row from then on (keptCode).
     void setValue(const QString &text, const QString &tag = QString());
+    // The code of the row a name field shows: its tag, while the text is the
+    // one a lookup, setValue or a passed check wrote with it (nothing once the
+    // operator edits the text or the program writes another, nor for a field
+    // that shows codes). The check confirms that row by it; a name typed by
+    // hand is looked up.
+    std::optional<QString> keptCode() const;
     // Empties text and tag (checked).
     void clearValue() { setValue(QString(), QString()); }
 
@@ -66,8 +73,9 @@ public:
     void setLookupHandler(std::function<void(EntryField &)> handler) { lookupHandler_ = std::move(handler); }
     // Opens the lookup of the field's row. A value that comes back becomes the
     // text and the tag as the field shows them (a Name field shows the name
-    // and keeps the code), and the field is marked unchecked; the focus
-    // returns to the field either way. Returns whether a value came back.
+    // and keeps the code of the row picked), and the field is marked
+    // unchecked: leaving or saving confirms that row. The focus returns to
+    // the field either way. Returns whether a value came back.
     bool openLookup(const FieldLookupOptions &options = {});
     // Makes a press of the button open the field's lookup.
     void attachLookupButton(QAbstractButton *button);
@@ -106,6 +114,11 @@ private:
     FieldLayout layout_;
     QString tag_;
     bool checked_ = true;
+    // The tag names the row the text shows (keptCode), while the text is
+    // still keptText_, the one written with it.
+    bool tagKept_ = false;
+    QString keptText_;
+    void keepTag() { tagKept_ = !tag_.trimmed().isEmpty(); keptText_ = text().trimmed(); }
     bool lookupOpen_ = false;
     bool checking_ = false;
     std::function<void(EntryField &)> lookupHandler_;

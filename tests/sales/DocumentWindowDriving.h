@@ -1,9 +1,15 @@
 #pragma once
+#include "support/ScriptedResponder.h"
+#include "support/Waiting.h"
 #include "templates/DocumentWindow.h"
+#include "widgets/CodeLookupWindow.h"
 #include "widgets/Grid.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,13 +38,17 @@ Window &showNewWindow(std::unique_ptr<Window> &window, const Params &params)
 }
 
 // Types `text` into header field `index`, then moves on to field `next`
-// (which checks the field as leaving it does).
+// (which checks the field as leaving it does). Keys exist for ASCII only:
+// other text is inserted, an edit of the operator's too.
 inline void type(ly::DocumentWindow &w, int index, const QString &text, int next)
 {
     ly::EntryField *f = w.LrText(index);
     f->setFocus();
     f->selectAll();
-    QTest::keyClicks(f, text);
+    if (text.toLatin1() == text.toUtf8())
+        QTest::keyClicks(f, text);
+    else
+        f->insert(text);
     w.LrText(next)->setFocus(Qt::MouseFocusReason);
 }
 
@@ -69,4 +79,51 @@ inline void pasteCell(ly::DocumentWindow &w, int line, const QString &code, cons
 inline QString cell(const ly::DocumentWindow &w, int line, const QString &code)
 {
     return w.entry->cell(w.entry->rowOfLine(line), code);
+}
+
+// Queues the answer to the next general code lookup: `search` is typed into
+// its search box and the row it locates chosen with 确定; `listed` gets the
+// codes the lookup listed, in its order.
+inline void chooseInNextLookup(ly::ScriptedResponder &ui, const QString &search, QStringList &listed)
+{
+    ui.onDialog([&listed, search](QDialog &d) {
+        auto &lookup = dynamic_cast<ly::XT_TybmczFrm &>(d);
+        EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+        for (int r = 0; r < lookup.list().rowCount(); ++r)
+            listed << lookup.list().code(r);
+        lookup.CodeText->setText(search);
+        QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+        return d.result();
+    });
+}
+
+// F2 in header field `index`, the lookup answered as chooseInNextLookup
+// says; the codes it listed come back. The window is made active again
+// afterwards, as closing the lookup leaves no active window offscreen.
+inline QStringList pickInLookup(ly::ScriptedResponder &ui, ly::DocumentWindow &w, int index, const QString &search)
+{
+    QStringList listed;
+    chooseInNextLookup(ui, search, listed);
+    w.LrText(index)->setFocus();
+    QTest::keyClick(w.LrText(index), Qt::Key_F2);
+    QApplication::setActiveWindow(&w);
+    return listed;
+}
+
+// The same in the cell `code` of line `line` (from 1), its editor emptied
+// first (a lookup starts from its text), then Enter.
+inline QStringList pickInCellLookup(ly::ScriptedResponder &ui, ly::DocumentWindow &w, int line, const QString &code,
+                                    const QString &search)
+{
+    QStringList listed;
+    chooseInNextLookup(ui, search, listed);
+    w.WglrGrid->setFocus();
+    w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
+    w.entry->ShowCellEditor();
+    w.entry->Ydtext->selectAll();
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_Delete);
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_F2);
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+    return listed;
 }

@@ -213,6 +213,87 @@ TEST_F(DbFieldLayout, ExistenceCheckPrefersTheRowWhoseCodeIsTheText)
               QStringLiteral("001"));
 }
 
+// A field that shows a name and keeps the code of the row it was filled
+// with (by its lookup, or loaded) confirms that row: another row of the
+// name, or one whose code the name is, never takes its place; a name typed
+// by hand takes the first row the check finds, a code first.
+TEST_F(DbFieldLayout, AKeptCodeConfirmsItsOwnRowWhateverElseBearsTheName)
+{
+    for (const auto &[code, name] : {std::pair{"002", "王五"}, std::pair{"003", "001"}, std::pair{"S02", "Amy"},
+                                     std::pair{"AMY", "王艾米"}})
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
+                                                       {QStringLiteral("czymc"), QString::fromUtf8(name)}});
+    FieldLayout notTwo = existsCheck(FieldShows::Name);
+    notTwo.judgeBase = QStringLiteral("SELECT czybm, czymc FROM Gy_Czygl WHERE (czybm = @ OR czymc = @) AND czybm <> '002'");
+    const FieldLayout plain = existsCheck(FieldShows::Name);
+    struct Case {
+        const FieldLayout *field;
+        const char *shown, *kept;
+        const char *tag, *text; // nullptr: refused with the field's message
+    };
+    const Case cases[] = {
+        {&plain, "王五", "002", "002", "王五"},        // two of one name: the one kept
+        {&plain, "王五", nullptr, "001", "王五"},      // typed by hand: the first of the name
+        {&plain, "001", "003", "003", "001"},         // a name that is another row's code
+        {&plain, "001", nullptr, "001", "王五"},       // typed: the code's own row
+        {&plain, "Amy", "S02", "S02", "Amy"},          // not AMY, whose code it is but for case
+        {&plain, "Amy", nullptr, "AMY", "王艾米"},      // typed: a code first, as codes compare
+        {&plain, "旧名", "002", "002", "王五"},         // renamed since: found by its code, shown anew
+        {&plain, "王五", "009", nullptr, nullptr},      // gone: refused, no other 王五 taken
+        {&notTwo, "王五", "002", nullptr, nullptr},     // no longer admitted by the check
+        {&notTwo, "王五", nullptr, "001", "王五"},
+    };
+    for (const Case &c : cases) {
+        const QString label = QString::fromUtf8(c.shown) + u'/' + QString::fromUtf8(c.kept ? c.kept : "-");
+        const FieldCheckOutcome o =
+            checkFieldContent(conn(), *c.field, QString::fromUtf8(c.shown), QDate::currentDate(), std::nullopt,
+                              c.kept ? std::optional(QString::fromUtf8(c.kept)) : std::nullopt);
+        ASSERT_EQ(o.passed, c.tag != nullptr) << label.toStdString();
+        if (!c.tag) {
+            EXPECT_EQ(o.message, QStringLiteral("无此操作员!")) << label.toStdString();
+            continue;
+        }
+        EXPECT_EQ(o.tag, QString::fromUtf8(c.tag)) << label.toStdString();
+        EXPECT_EQ(o.text, QString::fromUtf8(c.text)) << label.toStdString();
+    }
+    // A field that shows codes checks its text, whatever it keeps.
+    EXPECT_EQ(checkFieldContent(conn(), existsCheck(FieldShows::Code), QStringLiteral("001"), QDate::currentDate(),
+                                std::nullopt, QStringLiteral("王五"))
+                  .tag,
+              QStringLiteral("王五"));
+}
+
+// The field keeps the row it shows while its text is the one written with
+// the code: a load, a lookup's pick or a passed check; an edit of the
+// operator's makes the text a typed one again.
+TEST_F(DbFieldLayout, EntryFieldKeepsTheTagsRowUntilTheOperatorEdits)
+{
+    owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("002")},
+                                                   {QStringLiteral("czymc"), QStringLiteral("王五")}});
+    EntryField field(existsCheck(FieldShows::Name));
+    field.setValue(QStringLiteral("王五"), QStringLiteral("002"));
+    EXPECT_EQ(field.keptCode(), QStringLiteral("002"));
+    field.markUnchecked();
+    EXPECT_TRUE(field.checkContent());
+    EXPECT_EQ(field.tag(), QStringLiteral("002"));
+
+    field.setFocus();
+    field.selectAll();
+    QTest::keyClicks(&field, QStringLiteral("x"));
+    EXPECT_EQ(field.keptCode(), std::nullopt);
+    field.selectAll();
+    field.insert(QStringLiteral("王五"));
+    EXPECT_TRUE(field.checkContent());
+    EXPECT_EQ(field.tag(), QStringLiteral("001")); // typed: the first of the name
+    EXPECT_EQ(field.keptCode(), QStringLiteral("001"));
+    // Emptied, it keeps nothing; a field that shows codes never does.
+    field.clearValue();
+    EXPECT_EQ(field.keptCode(), std::nullopt);
+    EntryField codes(existsCheck(FieldShows::Code));
+    codes.setValue(QStringLiteral("002"), QStringLiteral("王五"));
+    EXPECT_EQ(codes.keptCode(), std::nullopt);
+}
+
 // A check query the database refuses names the field; a lost connection
 // reads as every other lost connection.
 TEST_F(DbFieldLayout, FailingCheckQueryNamesItsFieldOrTheLostConnection)

@@ -96,8 +96,9 @@ BillOutcome ReceiptNoticeLineRules::checkCell(QVector<ReceiptNoticeLine> &lines,
             return BillOutcome::done();
         }
         RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, model, purunitname, ischeck FROM gy_material "
-                                                  "WHERE (MNumber = ? OR MName = ?) AND ispurchase = 1 ORDER BY MNumber"),
-                                   {text, text});
+                                                  "WHERE (MNumber = ? OR MName = ?) AND ispurchase = 1 "
+                                                  "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                                   {text, text, text});
         if (rs.eof())
             return refuse(kRnMaterialNotPurchasable);
         const QString found = rs.trimmed(u"MNumber");
@@ -146,8 +147,9 @@ BillOutcome checkReturnNoticeCell(Connection &conn, const ReceiptNoticeContext &
             return BillOutcome::done();
         }
         RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, model, purunitname, ispcgl FROM gy_material "
-                                                 "WHERE (MNumber = ? OR MName = ?) AND ispurchase = 1 ORDER BY MNumber"),
-                                  {text, text});
+                                                 "WHERE (MNumber = ? OR MName = ?) AND ispurchase = 1 "
+                                                 "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                                  {text, text, text});
         if (rs.eof())
             return BillOutcome::refused(kRnMaterialNotPurchasable).atCell(n, QStringLiteral("001"));
         const QString found = rs.trimmed(u"MNumber");

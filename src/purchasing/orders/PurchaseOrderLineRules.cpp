@@ -117,8 +117,8 @@ std::optional<PurchaseMaterial> PurchaseOrderLineRules::findMaterial(const QStri
 {
     RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, model, purunitname, cess, fengzhuang, baozhuang "
                                               "FROM gy_material WHERE (MNumber = ? OR MName = ?) AND ispurchase = 1 "
-                                              "ORDER BY MNumber"),
-                               {text, text});
+                                              "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                               {text, text, text});
     if (rs.eof())
         return std::nullopt;
     PurchaseMaterial m;

@@ -359,6 +359,15 @@ Cg_FrmPlanSplit::Cg_FrmPlanSplit(long long planId, QWidget *parent)
     // Unsigned amounts and quantities keep the account set's digits here,
     // as the signed ones do.
     entry->plainNumbersTakeAccountWidths = true;
+    // The material cell takes only the plan's own lines that may be split:
+    // its lookup lists those, for this window only.
+    entry->lookupQuery = [this](int col) {
+        if (entry->layout.col(col).Texts.ColIndex.trimmed() != u"001")
+            return StoredQuery{};
+        return StoredQuery{QStringLiteral("SELECT DISTINCT MNumber, MName, Model, PurUnitName FROM Cg_V_PlanBill "
+                                          "WHERE PurPlanMainID = ? AND ProcFactory = '' ORDER BY MNumber"),
+                           {planId_}};
+    };
 }
 
 Cg_FrmPlanSplit::~Cg_FrmPlanSplit() = default;
@@ -431,8 +440,9 @@ CellCheck Cg_FrmPlanSplit::checkGridCell(int row, int col)
             return CellCheck::passed();
         }
         RecordSet rs = c.query(QStringLiteral("SELECT SupplierCode, SupplierName FROM Gy_Supplier WHERE "
-                                              "(SupplierCode = ? OR SupplierName = ?) AND StopFlag = 0"),
-                               {s, s});
+                                              "(SupplierCode = ? OR SupplierName = ?) AND StopFlag = 0 "
+                                              "ORDER BY CASE WHEN SupplierCode = ? THEN 0 ELSE 1 END, SupplierCode"),
+                               {s, s, s});
         if (rs.eof())
             return CellCheck::refused(kSplitSupplierMessage);
         WglrGrid->setTextMatrix(row, 1, rs.trimmed(u"SupplierCode"));

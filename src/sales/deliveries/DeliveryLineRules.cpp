@@ -52,8 +52,8 @@ DeliveryLineRules::DeliveryLineRules(Connection &conn, const DeliveryContext &ct
 std::optional<DeliveryMaterial> DeliveryLineRules::findMaterial(const QString &text)
 {
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_material WHERE MNumber = ? OR MName = ? "
-                                              "ORDER BY MNumber"),
-                               {text, text});
+                                              "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                               {text, text, text});
     if (rs.recordCount() == 0)
         return std::nullopt;
     DeliveryMaterial m;

@@ -317,8 +317,9 @@ CellCheck SalesInvoiceWindow::checkGridCell(int row, int col)
     const QString text = WglrGrid->TextMatrix(row, col).trimmed();
     if (column == C::Material) {
         RecordSet m = conn().query(QStringLiteral("SELECT MNumber, cess FROM Xs_V_material "
-                                                  "WHERE MNumber = ? OR MName = ? ORDER BY MNumber"),
-                                   {text, text});
+                                                  "WHERE MNumber = ? OR MName = ? "
+                                                  "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                                   {text, text, text});
         if (m.recordCount() == 0)
             return CellCheck::refused(QStringLiteral("此货物不存在!"));
         const QString code = m.trimmed(u"MNumber");

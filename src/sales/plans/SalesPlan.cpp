@@ -208,22 +208,25 @@ namespace PlanRowRules {
 std::optional<Found> department(Connection &conn, const QString &text)
 {
     return firstFound(conn.query(QStringLiteral("SELECT DeptCode, DeptName FROM Gy_Department "
-                                                "WHERE XsFlag = 1 AND (DeptCode = ? OR DeptName = ?) ORDER BY DeptCode"),
-                                 {text, text}));
+                                                "WHERE XsFlag = 1 AND (DeptCode = ? OR DeptName = ?) "
+                                                "ORDER BY CASE WHEN DeptCode = ? THEN 0 ELSE 1 END, DeptCode"),
+                                 {text, text, text}));
 }
 
 std::optional<Found> customer(Connection &conn, const QString &text)
 {
     return firstFound(conn.query(
-        QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE CusCode = ? OR CusName = ? ORDER BY CusCode"),
-        {text, text}));
+        QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE CusCode = ? OR CusName = ? "
+                       "ORDER BY CASE WHEN CusCode = ? THEN 0 ELSE 1 END, CusCode"),
+        {text, text, text}));
 }
 
 std::optional<Found> material(Connection &conn, const QString &text)
 {
     return firstFound(conn.query(QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material "
-                                                "WHERE (MNumber = ? OR MName = ?) AND issale = 1 ORDER BY MNumber"),
-                                 {text, text}));
+                                                "WHERE (MNumber = ? OR MName = ?) AND issale = 1 "
+                                                "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                                 {text, text, text}));
 }
 
 std::optional<Found> salesperson(Connection &conn, const QString &text, const QString &dept)
@@ -231,10 +234,11 @@ std::optional<Found> salesperson(Connection &conn, const QString &text, const QS
     const QString head = QStringLiteral("SELECT p.PersonCode, p.PersonName, p.DeptCode, d.DeptName FROM Gy_Person p "
                                         "JOIN Gy_Department d ON d.DeptCode = p.DeptCode "
                                         "WHERE (p.PersonCode = ? OR p.PersonName = ?) AND ");
+    const QString byCode = QStringLiteral("ORDER BY CASE WHEN p.PersonCode = ? THEN 0 ELSE 1 END, p.PersonCode");
     if (!dept.trimmed().isEmpty())
-        return firstFound(conn.query(head + QStringLiteral("p.DeptCode = ? ORDER BY p.PersonCode"),
-                                     {text, text, dept.trimmed()}));
-    return firstFound(conn.query(head + QStringLiteral("d.XsFlag = 1 ORDER BY p.PersonCode"), {text, text}));
+        return firstFound(conn.query(head + QStringLiteral("p.DeptCode = ? ") + byCode,
+                                     {text, text, dept.trimmed(), text}));
+    return firstFound(conn.query(head + QStringLiteral("d.XsFlag = 1 ") + byCode, {text, text, text}));
 }
 
 bool hasOtherPlan(Connection &conn, PlanKind::Id kind, const QString &key, int year, const QString &ownKey)

@@ -124,8 +124,8 @@ std::optional<QuotationLine> QuotationLineRules::prefilledLine(const QString &ma
         return std::nullopt;
     RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, Model, SaleUnitName, fengzhuang, baozhuang, "
                                               "ConsultPrice FROM gy_material WHERE MNumber = ? OR MName = ? "
-                                              "ORDER BY MNumber"),
-                               {text, text});
+                                              "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                               {text, text, text});
     if (rs.recordCount() == 0)
         return std::nullopt;
     rs.moveFirst();

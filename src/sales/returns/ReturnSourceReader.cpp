@@ -94,8 +94,9 @@ std::optional<ReturnFillLine> ReturnSourceReader::findLine(const QString &delive
                                                            long long returnId)
 {
     RecordSet rs = conn_.query(kSourceLines + QStringLiteral("AND (v.wareCode = ? OR v.MName = ?) "
-                                                             "ORDER BY v.ConsignBillMainID, v.ConsignBillSubID"),
-                               {returnId, deliveryCode.trimmed(), text.trimmed(), text.trimmed()});
+                                                             "ORDER BY CASE WHEN v.wareCode = ? THEN 0 ELSE 1 END, "
+                                                             "v.ConsignBillMainID, v.ConsignBillSubID"),
+                               {returnId, deliveryCode.trimmed(), text.trimmed(), text.trimmed(), text.trimmed()});
     if (rs.recordCount() == 0)
         return std::nullopt;
     rs.moveFirst();

@@ -120,11 +120,12 @@ std::optional<QString> XS_B_PriceList::cellRule(int row, int col)
     Connection &conn = Session::current().DataConnect();
     const RecordSet found =
         customer ? conn.query(QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE CusCode = ? OR CusName = ? "
-                                             "ORDER BY CusCode"),
-                              {text, text})
+                                             "ORDER BY CASE WHEN CusCode = ? THEN 0 ELSE 1 END, CusCode"),
+                              {text, text, text})
                  : conn.query(QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material "
-                                             "WHERE MNumber = ? OR MName = ? ORDER BY MNumber"),
-                              {text, text});
+                                             "WHERE MNumber = ? OR MName = ? "
+                                             "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                              {text, text, text});
     if (found.recordCount() == 0)
         return customer ? QStringLiteral("此客户编码不存在!") : QStringLiteral("此存货编码不存在!");
     WglrGrid->setTextMatrix(row, col, found.text(0, 0).trimmed());

@@ -109,6 +109,8 @@ BatchSummaryQuery::BatchSummaryQuery(Variant variant, QWidget *parent)
     : SummaryQueryDialog(queryDesign(variant), parent)
 {
     Label2 = addMaterialNameRow(*this);
+    // Only the operator's warehouses count (checkRanges): the lookup lists those.
+    narrowWarehouseLookups(*this, Warehouse, -1);
     EntryField *material = LrText.at(Material);
     const auto showName = [this, material] { Label2->setText(material->tag().trimmed()); };
     connect(material, &EntryField::lookupChosen, Label2, showName);

@@ -46,9 +46,10 @@ BillOutcome checkMaterial(Connection &conn, const MaterialIssueContext &ctx, con
         // A purchasable material, typed by its code or by its name.
         const RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, "
                                                        "PlanPrice FROM gy_material WHERE isPurchase = 1 "
-                                                       "AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
+                                                       "AND (MNumber = ? OR MName = ?) "
+                                                       "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
                                             Dialect::limit(1),
-                                        {text, text});
+                                        {text, text, text});
         if (rs.eof())
             return cellRefusal(QStringLiteral("此物料编码不存在!"), "001");
         fillMaterialCells(c,
@@ -70,10 +71,12 @@ BillOutcome checkCharge(Connection &conn, MaterialIssueCells &c, const QString &
         return BillOutcome::done();
     const bool cost = key == u"014";
     const QString sql = cost ? QStringLiteral("SELECT CostObjectCode AS Code, CostObjectName AS Name FROM KF_CostObject "
-                                              "WHERE CostObjectCode = ? OR CostObjectName = ?")
+                                              "WHERE CostObjectCode = ? OR CostObjectName = ? "
+                                              "ORDER BY CASE WHEN CostObjectCode = ? THEN 0 ELSE 1 END, CostObjectCode")
                              : QStringLiteral("SELECT ProjectCode AS Code, ProjectName AS Name FROM KF_Project "
-                                              "WHERE ProjectCode = ? OR ProjectName = ?");
-    const RecordSet rs = conn.query(sql + Dialect::limit(1), {text, text});
+                                              "WHERE ProjectCode = ? OR ProjectName = ? "
+                                              "ORDER BY CASE WHEN ProjectCode = ? THEN 0 ELSE 1 END, ProjectCode");
+    const RecordSet rs = conn.query(sql + Dialect::limit(1), {text, text, text});
     if (rs.eof())
         return cellRefusal(cost ? QStringLiteral("此成本对象不存在!") : QStringLiteral("此工程不存在!"),
                            cost ? "014" : "015");

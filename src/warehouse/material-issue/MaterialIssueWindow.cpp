@@ -261,6 +261,7 @@ void KF_FrmMateOut::FillFromSource()
 CellCheck KF_FrmMateOut::checkGridCell(int row, int col)
 {
     MaterialIssueCells cells = lineCells(row);
+    entry->takePickedCode(cells, row, col);
     MaterialIssueLineContext where;
     where.warehouse = warehouseCode();
     const int area = entry->colOf(u"005");

@@ -39,9 +39,9 @@ BillOutcome checkMaterial(Connection &conn, const OpeningStockLineContext &w, Op
     }
     const RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl "
                                                    "FROM gy_material WHERE stopflag = 0 AND (MNumber = ? OR MName = ?) "
-                                                   "ORDER BY MNumber") +
+                                                   "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
                                         Dialect::limit(1),
-                                    {text, text});
+                                    {text, text, text});
     if (rs.eof())
         return refuse(QStringLiteral("此物料编码不存在!"), "001");
     c[k("006")].clear();

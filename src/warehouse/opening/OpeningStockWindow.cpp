@@ -314,6 +314,7 @@ bool KF_StartInput::documentEditable(qint64 id) { return tellOutcome(store().edi
 CellCheck KF_StartInput::checkGridCell(int row, int col)
 {
     OpeningStockCells cells = warehouseLineCells(*entry, row);
+    entry->takePickedCode(cells, row, col);
     OpeningStockLineContext where;
     where.warehouse = warehouseCode();
     where.businessDate = Session::current().ctx.Dat_BusinessDate;

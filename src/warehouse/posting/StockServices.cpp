@@ -58,7 +58,7 @@ std::optional<StorageArea> CheckStorageArea(Connection &conn, const QString &war
     const QString text = areaText.trimmed();
     const RecordSet rs = conn.query(QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? "
                                                    "AND (MArea = ? OR MAreaName = ?) AND endflag = 1 "
-                                                   "ORDER BY CASE WHEN MArea = ? THEN 0 ELSE 1 END") +
+                                                   "ORDER BY CASE WHEN MArea = ? THEN 0 ELSE 1 END, MArea") +
                                         Dialect::limit(1),
                                     {warehouseCode.trimmed(), text, text, text});
     if (rs.eof())

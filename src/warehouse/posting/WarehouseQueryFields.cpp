@@ -57,12 +57,14 @@ namespace {
 
 bool checkArea(EntryField &f, const QString &warehouse)
 {
-    const QString text = f.text().trimmed();
+    // An area picked by its lookup is checked by its code, a typed one by
+    // its code or its name.
+    const QString text = f.keptCode().value_or(f.text().trimmed());
     const RecordSet rs = Session::current().DataConnect().query(
         QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE endflag = 1 AND WhCode = ? "
-                       "AND (MArea = ? OR MAreaName = ?) ORDER BY MArea") +
+                       "AND (MArea = ? OR MAreaName = ?) ORDER BY CASE WHEN MArea = ? THEN 0 ELSE 1 END, MArea") +
             Dialect::limit(1),
-        {warehouse, text, text});
+        {warehouse, text, text, text});
     if (rs.eof()) {
         ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
         f.setFocus(Qt::OtherFocusReason);
@@ -77,33 +79,17 @@ bool checkArea(EntryField &f, const QString &warehouse)
 void narrowWarehouseQueryFields(QueryDialog &dialog, int warehouseField, int areaField, bool narrowEveryLookup)
 {
     QueryDialog *d = &dialog;
-    for (int i = 0; i < dialog.LrText.size(); ++i) {
-        EntryField *f = dialog.LrText.at(i);
-        if (!f)
-            continue;
+    if (EntryField *f = dialog.LrText.value(warehouseField))
+        limitToOperatorWarehouses(*f);
+    if (EntryField *f = dialog.LrText.value(areaField)) {
         FieldLayout row = f->fieldLayout();
-        if (i == warehouseField) {
-            limitToOperatorWarehouses(*f);
-        } else if (i == areaField) {
-            if (row.check == ContentCheck::Exists) {
-                row.check = ContentCheck::WindowAction;
-                f->applyFieldLayout(row);
-                f->setOwnCheck([d, warehouseField](EntryField &e) { return checkArea(e, d->tag(warehouseField)); });
-            }
-        } else if (!narrowEveryLookup || !row.hasLookup || row.lookupKind != LookupKind::CodeLookup) {
-            continue;
+        if (row.check == ContentCheck::Exists) {
+            row.check = ContentCheck::WindowAction;
+            f->applyFieldLayout(row);
+            f->setOwnCheck([d, warehouseField](EntryField &e) { return checkArea(e, d->tag(warehouseField)); });
         }
-        f->setLookupHandler([d, i, warehouseField](EntryField &e) {
-            Connection &conn = Session::current().DataConnect();
-            const QString help = e.fieldLayout().helpCode;
-            FieldLookupOptions options;
-            options.oneUseQuery = i == warehouseField ? GetHelpFilter(conn, help, QStringLiteral("czybm"),
-                                                                      Session::current().ctx.Str_OperatorCode)
-                                                      : GetHelpFilter(conn, help, QStringLiteral("whcode"),
-                                                                      d->tag(warehouseField));
-            e.openLookup(options);
-        });
     }
+    narrowWarehouseLookups(dialog, warehouseField, areaField, narrowEveryLookup);
 }
 
 void clearAreaOnWarehouseChange(QueryDialog &dialog, int warehouseField, int areaField)

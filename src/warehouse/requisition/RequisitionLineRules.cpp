@@ -21,9 +21,10 @@ BillOutcome RequisitionLineRules::checkCell(RequisitionLine &line, QStringView c
             return BillOutcome::done();
         }
         RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, model, primaryunitname FROM gy_material "
-                                                  "WHERE stopflag = 0 AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
+                                                  "WHERE stopflag = 0 AND (MNumber = ? OR MName = ?) "
+                                                  "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
                                        Dialect::limit(1),
-                                   {text, text});
+                                   {text, text, text});
         if (rs.recordCount() == 0)
             return BillOutcome::refused(QStringLiteral("此物料编码不存在!"));
         rs.moveFirst();
@@ -68,10 +69,12 @@ BillOutcome RequisitionLineRules::checkCell(RequisitionLine &line, QStringView c
         }
         const QString sql = costObject
             ? QStringLiteral("SELECT CostObjectCode AS Code, CostObjectName AS Name FROM KF_CostObject "
-                             "WHERE CostObjectCode = ? OR CostObjectName = ? ORDER BY CostObjectCode")
+                             "WHERE CostObjectCode = ? OR CostObjectName = ? "
+                             "ORDER BY CASE WHEN CostObjectCode = ? THEN 0 ELSE 1 END, CostObjectCode")
             : QStringLiteral("SELECT ProjectCode AS Code, ProjectName AS Name FROM KF_Project "
-                             "WHERE ProjectCode = ? OR ProjectName = ? ORDER BY ProjectCode");
-        RecordSet rs = conn_.query(sql + Dialect::limit(1), {text, text});
+                             "WHERE ProjectCode = ? OR ProjectName = ? "
+                             "ORDER BY CASE WHEN ProjectCode = ? THEN 0 ELSE 1 END, ProjectCode");
+        RecordSet rs = conn_.query(sql + Dialect::limit(1), {text, text, text});
         if (rs.recordCount() == 0)
             return BillOutcome::refused(costObject ? QStringLiteral("此成本对象不存在!") : QStringLiteral("此工程不存在!"));
         rs.moveFirst();

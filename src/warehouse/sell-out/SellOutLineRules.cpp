@@ -71,9 +71,10 @@ BillOutcome checkSellOutCell(Connection &conn, const SellOutContext &ctx, const 
         }
         const RecordSet m = conn.query(QStringLiteral("SELECT MNumber, MName, model, primaryunitname, ispcgl, isbzqgl, "
                                                       "planprice FROM gy_material WHERE (issale = 1 OR isinthemill = 1) "
-                                                      "AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
+                                                      "AND (MNumber = ? OR MName = ?) "
+                                                      "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
                                            Dialect::limit(1),
-                                       {text, text});
+                                       {text, text, text});
         if (m.eof())
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
         c[QStringLiteral("001")] = m.trimmed(u"MNumber");

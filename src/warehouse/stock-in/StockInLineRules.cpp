@@ -82,9 +82,10 @@ BillOutcome checkStockInCell(Connection &conn, const StockInContext &ctx, const 
             // The purchase attribute is required for a name as for a code.
             const RecordSet m = conn.query(QStringLiteral("SELECT MNumber, MName, model, primaryunitname, ispcgl, "
                                                           "isbzqgl, planprice FROM gy_material WHERE (ispurchase = 1 "
-                                                          "OR ? = 0) AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
+                                                          "OR ? = 0) AND (MNumber = ? OR MName = ?) "
+                                                          "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
                                                Dialect::limit(1),
-                                           {where.purchasableOnly ? 1 : 0, text, text});
+                                           {where.purchasableOnly ? 1 : 0, text, text, text});
             if (m.eof())
                 return refuse(QStringLiteral("此物料编码不存在!"), "001");
             c[k("901")] = flag(m.toInt(u"ispcgl") != 0);

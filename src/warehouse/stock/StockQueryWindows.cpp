@@ -50,8 +50,9 @@ std::optional<std::pair<QString, QString>> warehouseByCodeOrName(const QString &
     if (t.isEmpty())
         return std::nullopt;
     const RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT WhCode, WhName FROM gy_warehouse WHERE WhCode = ? OR WhName = ? ORDER BY WhCode"),
-        {t, t});
+        QStringLiteral("SELECT WhCode, WhName FROM gy_warehouse WHERE WhCode = ? OR WhName = ? "
+                       "ORDER BY CASE WHEN WhCode = ? THEN 0 ELSE 1 END, WhCode"),
+        {t, t, t});
     if (rs.eof())
         return std::nullopt;
     return std::make_pair(rs.trimmed(u"WhCode"), rs.trimmed(u"WhName"));

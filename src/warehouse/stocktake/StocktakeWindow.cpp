@@ -552,9 +552,10 @@ CellCheck KF_FrmPDD::checkMaterialCell(int row, const QString &t)
     }
     const RecordSet m = Session::current().DataConnect().query(
         QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, PlanPrice FROM "
-                       "gy_material WHERE stopflag = 0 AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
+                       "gy_material WHERE stopflag = 0 AND (MNumber = ? OR MName = ?) "
+                       "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
             Dialect::limit(1),
-        {t, t});
+        {t, t, t});
     if (m.eof())
         return CellCheck::refused(QStringLiteral("此物料编码不存在!"), e.colOf(u"001"));
     e.setCell(row, u"001", m.trimmed(u"MNumber"));
@@ -579,15 +580,11 @@ CellCheck KF_FrmPDD::checkAreaCell(int row, const QString &t)
 {
     EntryGrid &e = *entry;
     if (!t.isEmpty()) {
-        const RecordSet a = Session::current().DataConnect().query(
-            QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? AND "
-                           "EndFlag = 1 AND (MArea = ? OR MAreaName = ?)") +
-                Dialect::limit(1),
-            {warehouseCode(), t, t});
-        if (a.eof())
+        const std::optional<StorageArea> a = CheckStorageArea(Session::current().DataConnect(), warehouseCode(), t);
+        if (!a)
             return CellCheck::refused(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), e.colOf(u"005"));
-        e.setCell(row, u"005", a.trimmed(u"MAreaName"));
-        e.setCell(row, kLineAreaCode, a.trimmed(u"MArea"));
+        e.setCell(row, u"005", a->name);
+        e.setCell(row, kLineAreaCode, a->code);
     } else {
         e.setCell(row, kLineAreaCode, QString());
     }
@@ -621,11 +618,13 @@ CellCheck KF_FrmPDD::checkGridCell(int row, int col)
     const QString key = e.layout.col(col).Texts.ColIndex.trimmed();
     const QString t = e.cell(row, key).trimmed();
     const QString quantity = QStringLiteral("数量"), amount = QStringLiteral("金额");
+    // A cell filled by its lookup is checked by the code of the row picked.
+    const QString picked = e.pickedCode(row, col).value_or(t);
 
     if (key == u"001")
-        return checkMaterialCell(row, t);
+        return checkMaterialCell(row, picked);
     if (key == u"005")
-        return checkAreaCell(row, t);
+        return checkAreaCell(row, picked);
     if (key == u"006")
         return checkBatchCell(row);
     if (key == u"008") {

@@ -70,9 +70,10 @@ BillOutcome checkMaterial(Connection &conn, const TransferLineContext &w, Transf
     }
     const RecordSet m = conn.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, ispcgl, isbzqgl, "
                                                   "planprice FROM gy_material WHERE COALESCE(stopflag, 0) = 0 "
-                                                  "AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
+                                                  "AND (MNumber = ? OR MName = ?) "
+                                                  "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
                                        Dialect::limit(1),
-                                   {typed, typed});
+                                   {typed, typed, typed});
     if (m.eof())
         return refuse(QStringLiteral("此物料编码不存在!"), "001");
     c[k("001")] = m.trimmed(u"MNumber");

@@ -382,3 +382,22 @@ TEST_F(DbReceiptNoticeWindow, EnterMovesOnFromHeaderFieldsBelowTabIndexFifteen)
         EXPECT_EQ(!remark->hasFocus(), movesOn);
     }
 }
+
+// The notice's plan field lists, and takes, only the plans a notice can be
+// made from, as the order's does.
+TEST_F(DbReceiptNoticeWindow, ThePlanLookupListsOnlyPlansTheNoticeTakes)
+{
+    addPlansOfEveryUse();
+    Cg_GoodsInput &w = open();
+    EXPECT_EQ(pickInLookup(*ui, w, RnFieldPlan, QStringLiteral("JH01")), QStringList{QStringLiteral("1")});
+    w.LrText(RnFieldSupplier)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(w.headerText(RnFieldPlan), QStringLiteral("JH01"));
+    EXPECT_EQ(w.headerTag(RnFieldPlan), QStringLiteral("1"));
+    for (const char *number : {"JH02", "JH03", "JH04", "JH05", "JH06"}) {
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk);
+        type(w, RnFieldPlan, QString::fromUtf8(number), RnFieldSupplier);
+        EXPECT_EQ(ui->texts().mid(told), QStringList{planRefusal()}) << number;
+    }
+    w.LrText(RnFieldPlan)->clearValue();
+}

@@ -109,6 +109,25 @@ long long PurchaseOrderDbTest::saveNew(const QStringList &materials)
     return saveNew(d);
 }
 
+void PurchaseOrderDbTest::addPlansOfEveryUse()
+{
+    struct Plan {
+        int id;
+        const char *number, *checker, *transmitter;
+        int split, finish;
+    };
+    for (const Plan &p : {Plan{1, "JH01", "张经理", "王采购", 0, 0}, Plan{2, "JH02", "", "", 0, 0},
+                          Plan{3, "JH03", "张经理", "", 0, 0}, Plan{4, "JH04", "张经理", "王采购", 2, 0},
+                          Plan{5, "JH05", "张经理", "王采购", 0, 1}, Plan{6, "JH06", "张经理", "王采购", 1, 0}})
+        conn().insertRow(QStringLiteral("Cg_PurPlanMain"),
+                         {{QStringLiteral("PurPlanMainID"), p.id}, {QStringLiteral("PurPlanNum"), QString::fromUtf8(p.number)},
+                          {QStringLiteral("PurPlanDate"), QStringLiteral("2024-04-01")},
+                          {QStringLiteral("Checker"), QString::fromUtf8(p.checker)},
+                          {QStringLiteral("transmitter"), QString::fromUtf8(p.transmitter)},
+                          {QStringLiteral("SplitUniteFlag"), p.split}, {QStringLiteral("FinishFlag"), p.finish},
+                          {QStringLiteral("KjYear"), 2024}, {QStringLiteral("Period"), 4}});
+}
+
 QVariant PurchaseOrderDbTest::value(const QString &sql, const QVariantList &args)
 {
     return conn().scalar(sql, args);

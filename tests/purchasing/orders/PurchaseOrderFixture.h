@@ -25,6 +25,13 @@ protected:
     long long saveNew(ly::PurchaseOrderDraft &d);
     long long saveNew(const QStringList &materials = {QStringLiteral("P001")});
 
+    // Purchase plans in every state of their use, ids 1 to 6: JH01 audited
+    // and issued (the one an order or a notice may take), JH02 not audited,
+    // JH03 audited only, JH04 split, JH05 closed, JH06 merged.
+    void addPlansOfEveryUse();
+    // What a plan field says of any but JH01.
+    static QString planRefusal() { return QStringLiteral("此采购计划不存在、未下达或已关闭!"); }
+
     QVariant value(const QString &sql, const QVariantList &args = {});
     ly::Decimal onOrder(const QString &material);
 

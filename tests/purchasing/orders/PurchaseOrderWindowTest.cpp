@@ -183,7 +183,9 @@ TEST_F(DbPurchaseOrderWindow, APlanOrASalesOrderNamedInTheHeaderFillsTheOrder)
                                                         {QStringLiteral("PurPlanNum"), QStringLiteral("JH031")},
                                                         {QStringLiteral("PurPlanDate"), QDate(2024, 4, 1)},
                                                         {QStringLiteral("SupplierCode"), QStringLiteral("S001")},
-                                                        {QStringLiteral("PersonCode"), QStringLiteral("B01")}});
+                                                        {QStringLiteral("PersonCode"), QStringLiteral("B01")},
+                                                        {QStringLiteral("Checker"), QStringLiteral("张经理")},
+                                                        {QStringLiteral("transmitter"), QStringLiteral("王采购")}});
     for (int n = 1; n <= 2; ++n)
         conn().insertRow(QStringLiteral("Cg_PurPlanSub"), {{QStringLiteral("PurPlanMainID"), 31},
                                                            {QStringLiteral("PurPlanSubID"), n},
@@ -219,4 +221,55 @@ TEST_F(DbPurchaseOrderWindow, APlanOrASalesOrderNamedInTheHeaderFillsTheOrder)
     EXPECT_EQ(cell(w, 1, QStringLiteral("007")), QStringLiteral("1000.00"));
     EXPECT_EQ(w.headerTag(PoFieldCurrency), QStringLiteral("RMB"));
     EXPECT_EQ(w.headerText(PoFieldRate), QStringLiteral("1"));
+}
+
+// Two suppliers of one name: the one picked by F2 is the one the order keeps
+// when the field is left, saves and shows again. A name typed by hand
+// takes the first of the name.
+TEST_F(DbPurchaseOrderWindow, TheSupplierPickedIsTheOneSaved)
+{
+    conn().insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QStringLiteral("S002")},
+                                                    {QStringLiteral("SupplierName"), QStringLiteral("艾睿电子")}});
+    Cg_orderinput &w = open({});
+    type(w, PoFieldSupplier, QStringLiteral("艾睿电子"), PoFieldElseSupplier);
+    EXPECT_EQ(w.headerTag(PoFieldSupplier), QStringLiteral("S001"));
+    const QStringList listed = pickInLookup(*ui, w, PoFieldSupplier, QStringLiteral("S002"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("S001"), QStringLiteral("S002")}));
+    w.LrText(PoFieldElseSupplier)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(w.headerText(PoFieldSupplier), QStringLiteral("艾睿电子"));
+    EXPECT_EQ(w.headerTag(PoFieldSupplier), QStringLiteral("S002"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P001"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("10"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("11.3"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT SupplierCode FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {id})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("S002"));
+    w.close();
+    Cg_orderinput &shown = open({OpenMode::View, id});
+    EXPECT_EQ(shown.headerText(PoFieldSupplier), QStringLiteral("艾睿电子"));
+    EXPECT_EQ(shown.headerTag(PoFieldSupplier), QStringLiteral("S002"));
+}
+
+// The plan field lists, and takes, only the plans an order can be made
+// from: audited, issued, neither split nor merged, not closed.
+TEST_F(DbPurchaseOrderWindow, ThePlanLookupListsOnlyPlansTheOrderTakes)
+{
+    addPlansOfEveryUse();
+    Cg_orderinput &w = open({});
+    EXPECT_EQ(pickInLookup(*ui, w, PoFieldPlan, QStringLiteral("JH01")), QStringList{QStringLiteral("1")});
+    w.LrText(PoFieldSupplier)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(w.headerText(PoFieldPlan), QStringLiteral("JH01"));
+    EXPECT_EQ(w.headerTag(PoFieldPlan), QStringLiteral("1"));
+    for (const char *number : {"JH02", "JH03", "JH04", "JH05", "JH06"}) {
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk);
+        type(w, PoFieldPlan, QString::fromUtf8(number), PoFieldSupplier);
+        EXPECT_EQ(ui->texts().mid(told), QStringList{planRefusal()}) << number;
+    }
+    w.LrText(PoFieldPlan)->clearValue();
 }

@@ -193,3 +193,74 @@ TEST_F(DbRoadLadingWindow, ClosingDropsTheInputWithoutAQuestion)
     EXPECT_EQ(row(id).dec(u"quantity"), Decimal(9));
     EXPECT_FALSE(ui->texts().contains(QStringLiteral("单据尚未保存,是否退出?")));
 }
+
+// Two materials of one name, and one whose name is another's code: the one
+// picked by F2 is the one the lading keeps when the field is left, saves
+// and shows again, with its own model. The lookup lists no stopped
+// material, and one typed by name is refused once.
+TEST_F(DbRoadLadingWindow, TheMaterialPickedIsTheOneSaved)
+{
+    conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M05")},
+                                                    {QStringLiteral("MName"), QStringLiteral("M02")},
+                                                    {QStringLiteral("model"), QStringLiteral("SOT23")}});
+    Tr_RoadLading &w = open();
+    type(w, F::FSource, QStringLiteral("深圳艾睿"), F::FMaterial);
+    struct Pick {
+        const char *search, *shown, *kept, *model;
+    };
+    for (const Pick &p : {Pick{"M02", "LM358", "M02", "DIP8"}, Pick{"M05", "M02", "M05", "SOT23"},
+                          Pick{"M02", "LM358", "M02", "DIP8"}}) {
+        const QStringList listed = pickInLookup(*ui, w, F::FMaterial, QString::fromUtf8(p.search));
+        EXPECT_EQ(listed, (QStringList{QStringLiteral("M01"), QStringLiteral("M02"), QStringLiteral("M05")}));
+        EXPECT_EQ(w.headerText(F::FMaterial), QString::fromUtf8(p.shown));
+        w.LrText(F::FQuantity)->setFocus(Qt::MouseFocusReason); // left: checked
+        EXPECT_EQ(w.headerTag(F::FMaterial), QString::fromUtf8(p.kept)) << p.search;
+        EXPECT_EQ(w.headerText(F::FMaterial), QString::fromUtf8(p.shown)) << p.search;
+        EXPECT_EQ(w.headerText(F::FModel), QString::fromUtf8(p.model)) << p.search;
+    }
+    type(w, F::FQuantity, QStringLiteral("20"), F::FCarrier);
+    type(w, F::FCarrier, QStringLiteral("01"), F::FTruck);
+    ui->answer(ResultOk);
+    press(w, "bc");
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(row(id).trimmed(u"mnumber"), QStringLiteral("M02"));
+    w.close();
+
+    // Reopened, edited and saved again untouched, it stays M02.
+    Tr_RoadLading &again = open({OpenMode::View, id});
+    ASSERT_EQ(again.billId(), id);
+    EXPECT_EQ(again.headerText(F::FMaterial), QStringLiteral("LM358"));
+    EXPECT_EQ(again.headerTag(F::FMaterial), QStringLiteral("M02"));
+    EXPECT_EQ(again.headerText(F::FModel), QStringLiteral("DIP8"));
+    again.close();
+    Tr_RoadLading &w2 = open({OpenMode::New});
+    press(w2, "last");
+    ASSERT_EQ(w2.billId(), id);
+    press(w2, "xg");
+    w2.LrText(F::FMaterial)->setFocus();
+    w2.LrText(F::FQuantity)->setFocus(Qt::MouseFocusReason);
+    ui->answer(ResultOk);
+    press(w2, "bc");
+    EXPECT_EQ(row(id).trimmed(u"mnumber"), QStringLiteral("M02")) << ui->texts().join(u'|').toStdString();
+
+    // The stopped NE555, typed by its name: refused once, the focus back on it.
+    press(w2, "xg");
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk);
+    type(w2, F::FMaterial, QStringLiteral("NE555"), F::FQuantity);
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此物料不存在!")});
+    EXPECT_EQ(QApplication::focusWidget(), w2.LrText(F::FMaterial));
+
+    // M01 picked, then stopped on another workstation before the field is
+    // left: refused once, and the other LM358 not taken in its place.
+    pickInLookup(*ui, w2, F::FMaterial, QStringLiteral("M01"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M01'"));
+    const qsizetype before = ui->texts().size();
+    ui->answer(ResultOk);
+    w2.LrText(F::FQuantity)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(ui->texts().mid(before), QStringList{QStringLiteral("此物料不存在!")});
+    EXPECT_EQ(w2.headerTag(F::FMaterial), QStringLiteral("M01"));
+    EXPECT_EQ(QApplication::focusWidget(), w2.LrText(F::FMaterial));
+    w2.LrText(F::FMaterial)->clearValue();
+}

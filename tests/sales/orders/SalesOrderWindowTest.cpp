@@ -594,3 +594,34 @@ TEST_F(DbSalesOrderWindow, TheDesktopOpensANewOrderModallyAndHearsWhetherItWrote
     EXPECT_TRUE(r.changed);
     registry.release(Xs_O_OrderBillKind.id());
 }
+
+// Salesperson S02 is named "Amy", and AMY (codes compare without case) is
+// 王艾米: S02 picked by F2 is the one the order keeps when the field is
+// left, saves and shows again; "Amy" typed by hand is AMY's code.
+TEST_F(DbSalesOrderWindow, TheSalespersonPickedIsTheOneSaved)
+{
+    for (const auto &[code, name] : {std::pair("S02", "Amy"), std::pair("AMY", "王艾米")})
+        conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName, DeptCode) VALUES (?, ?, '01')"),
+                       {QString::fromUtf8(code), QString::fromUtf8(name)});
+    Xs_O_OrderBill &w = open({});
+    type(w, FieldCustomer, QStringLiteral("C001"), FieldSellType);
+    type(w, FieldSalesperson, QStringLiteral("Amy"), FieldSellType);
+    EXPECT_EQ(std::pair(w.headerText(FieldSalesperson), w.headerTag(FieldSalesperson)),
+              std::pair(QStringLiteral("王艾米"), QStringLiteral("AMY")));
+    pickInLookup(*ui, w, FieldSalesperson, QStringLiteral("S02"));
+    w.LrText(FieldSellType)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(std::pair(w.headerText(FieldSalesperson), w.headerTag(FieldSalesperson)),
+              std::pair(QStringLiteral("Amy"), QStringLiteral("S02")));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M001"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT PersonCode FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("S02"));
+    Xs_O_OrderBill &shown = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}});
+    EXPECT_EQ(std::pair(shown.headerText(FieldSalesperson), shown.headerTag(FieldSalesperson)),
+              std::pair(QStringLiteral("Amy"), QStringLiteral("S02")));
+}

@@ -1,5 +1,6 @@
 #include "warehouse/sell-out/SellOutFixture.h"
 #include "support/DocumentLayoutCheck.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "core/AccountOptions.h"
 #include "core/CodeLookup.h"
@@ -569,4 +570,38 @@ TEST_F(DbSellOutWindow, ANumberTheStoreCannotReadExactlyIsRefusedNotCoerced)
     }
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205'")).toInt(), 0);
     EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
+}
+
+// An area cell shows the area's name and keeps its code: the area picked
+// by F2 is the one the line keeps, never the one whose code its name is; a
+// text typed by hand is a code first. (Area names are unique.)
+TEST_F(DbSellOutWindow, TheAreaPickedIsTheOneTheLineKeeps)
+{
+    conn().insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("01")},
+                                                 {QStringLiteral("MArea"), QStringLiteral("A4")},
+                                                 {QStringLiteral("MAreaName"), QStringLiteral("A1")},
+                                                 {QStringLiteral("endflag"), 1}});
+    receipt({{"M1", "100", "A1"}, {"M1", "100", "A2"}, {"M1", "100", "A4"}});
+    const long long dlv = delivery({{"M1", "30"}});
+    KF_FrmSellOut &w = open({});
+    w.setHeaderValue(0, conn().scalar(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                                      {dlv})
+                            .toString());
+    w.FillFromSource();
+    ASSERT_EQ(w.entry->lineCount(), 1);
+    const int row = w.entry->rowOfLine(1);
+    struct Pick {
+        const char *search, *shown, *kept;
+    };
+    for (const Pick &p : {Pick{"A4", "A1", "A4"}, Pick{"A1", "货区A1", "A1"}, Pick{"A4", "A1", "A4"}}) {
+        const QStringList listed = pickInCellLookup(*ui, w, 1, QStringLiteral("005"), QString::fromLatin1(p.search));
+        EXPECT_TRUE(listed.contains(QString::fromLatin1(p.kept))) << listed.join(u',').toStdString();
+        EXPECT_EQ(w.entry->cell(row, u"005"), QString::fromUtf8(p.shown)) << p.search;
+        EXPECT_EQ(w.entry->cell(row, u"900"), QString::fromLatin1(p.kept)) << p.search;
+    }
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A2"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    EXPECT_EQ(w.entry->cell(row, u"900"), QStringLiteral("A1")); // typed: the code's own area
+    EXPECT_EQ(w.entry->cell(row, u"005"), QStringLiteral("货区A1"));
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
 }
