@@ -93,6 +93,42 @@ TEST_P(DbLostServer, EveryConnectionOfAWorkstationOpensAgainWhenTheServerIsBack)
     EXPECT_EQ(outcome(onData), kOk);
 }
 
+// A server that ends a session while the driver is still setting it up (a
+// stop that meets a reconnect): the driver calls such an open a success,
+// with nothing behind it. The save that reconnected so is told the loss, and
+// the next one opens the connection again, reaching the server; it never
+// stays refused without a try. The relay reads a plain session's statements
+// to end the session at the driver's own, which TLS hides.
+TEST_P(DbLostServer, ASessionEndedWhileTheDriverSetsItUpIsLostNotRefusedForGood)
+{
+    if (GetParam() == Channel::Tls)
+        GTEST_SKIP() << "the relay reads the driver's statements on a plain session only";
+    TcpRelay relay(params().server);
+    ConnectionParams through = params();
+    through.server = relay.address();
+    Connection data;
+    data.open(*overChannel(through, Channel::Plain, {}));
+    executeAsOwner(QStringLiteral("CREATE TABLE ly_saved (n integer PRIMARY KEY)"));
+    int saves = 0;
+    const auto save = [&] {
+        Transaction t(data);
+        data.execute(QStringLiteral("INSERT INTO ly_saved (n) VALUES (?)"), {++saves});
+        t.commit();
+    };
+    ASSERT_EQ(outcome(save), kOk);
+
+    relay.cut();
+    relay.resume();
+    EXPECT_EQ(outcome(save), kLost) << "the save that finds the session gone";
+    const int tries = relay.passed();
+    relay.cutWhenClientSends(QByteArrayLiteral("SET DATESTYLE"));
+    EXPECT_EQ(outcome(save), kLost) << "the save whose reconnect the server ended";
+    ASSERT_EQ(relay.faults(), 1) << "the driver set its session up without the statement the relay waits for";
+    EXPECT_EQ(outcome(save), kOk);
+    EXPECT_EQ(relay.passed(), tries + 2) << "each save after the loss tried the server";
+    EXPECT_EQ(data.scalar(QStringLiteral("SELECT COUNT(*) FROM ly_saved")).toInt(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Channels, DbLostServer, ::testing::Values(Channel::Plain, Channel::Tls), channelName);
 
 // A real immediate stop and start of a server of the test's own, under a
