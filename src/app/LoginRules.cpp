@@ -40,6 +40,7 @@ ConnectionParams accountSetConnectionParams(const InstallSettings &settings, con
     p.user = settings.user;
     p.password = settings.password;
     p.connectTimeoutSec = settings.connectTimeoutSec;
+    p.serverWaitSec = settings.serverWaitSec;
     p.sslMode = settings.sslMode;
     p.sslRootCert = settings.sslRootCert;
     return p;

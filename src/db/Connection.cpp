@@ -14,6 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace ly {
 
 std::atomic<unsigned long long> Connection::total_{0};
@@ -80,6 +82,24 @@ QString ConnectionParams::tlsOptions() const
     if (mode == u"require" || mode == u"verify-ca" || mode == u"verify-full")
         tls += QStringLiteral(";channel_binding=require");
     return tls;
+}
+
+int ConnectionParams::serverWait() const
+{
+    return serverWaitSec >= 1 && serverWaitSec <= kLongestServerWaitSec ? serverWaitSec : kDefaultServerWaitSec;
+}
+
+QString ConnectionParams::waitOptions() const
+{
+    // Idle half the bound before the first probe, then three probes in the
+    // other half: a reply that never comes is given up at the bound, as is
+    // data that stays unacknowledged (the kernel's own retries would last
+    // about a quarter of an hour).
+    const int wait = serverWait();
+    return QStringLiteral(";keepalives=1;keepalives_idle=%1;keepalives_interval=%2;keepalives_count=3;tcp_user_timeout=%3")
+        .arg(std::max(1, (wait + 1) / 2))
+        .arg(std::max(1, wait / 6))
+        .arg(wait * 1000);
 }
 
 void narrowSqliteFiles(const QString &folder, const QString &file)
@@ -153,6 +173,12 @@ bool Connection::isOpen() const
 
 void Connection::close()
 {
+    wanted_ = false;
+    closeSession();
+}
+
+void Connection::closeSession()
+{
     closeAutonomous();
     if (stream_) {
         closeAfterStream();
@@ -170,11 +196,12 @@ void Connection::open(const ConnectionParams &params)
     params_.database = params.database.trimmed();
     dialect_ = Dialect(params_.engine);
     doOpen();
+    wanted_ = true;
 }
 
-void Connection::doOpen()
+void Connection::doOpen(int connectTimeoutSec)
 {
-    close();
+    closeSession();
     if (!ConnectionParams::isValidDatabaseName(params_.database))
         throw DbError(DbError::Other, QStringLiteral("invalid database name"));
     if (params_.server.isEmpty())
@@ -225,13 +252,13 @@ void Connection::doOpen()
         const QString beside = sessionSettingFlags(besideCommit_);
         db_.setConnectOptions(
             QStringLiteral("connect_timeout=%1;application_name=lanyue;"
-                           "keepalives=1;keepalives_idle=60;keepalives_interval=10;keepalives_count=3;"
                            "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3%4'")
-                .arg(params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10)
+                .arg(connectTimeoutSec > 0 ? connectTimeoutSec
+                                           : params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10)
                 .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kPgLockTimeoutMs)
                 .arg(kPgIdleInTransactionMs)
                 .arg(beside) +
-            tls);
+            params_.waitOptions() + tls);
     }
     if (!db_.open(params_.user, params_.password)) {
         const QSqlError e = db_.lastError();
@@ -241,6 +268,16 @@ void Connection::doOpen()
         if (const QString reason = connectionLimitReason(text, e.nativeErrorCode()); !reason.isEmpty())
             throw DbError::connectionLimit(text, reason);
         throw DbError(DbError::ConnectionLost, text, e.nativeErrorCode());
+    }
+    // The driver sets its session up with statements of its own after the
+    // login and calls the open a success whatever became of them: a server
+    // that ends the session meanwhile (a stop, a crash, a cut) leaves an open
+    // that holds nothing.
+    if (driverSessionLost(params_.engine, db_)) {
+        const QString text = db_.lastError().text().trimmed();
+        closeDriver();
+        throw DbError(DbError::ConnectionLost,
+                      text.isEmpty() ? QStringLiteral("the server ended the session as it was being opened") : text);
     }
     if (params_.engine == Engine::SQLite) {
         executeDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -259,6 +296,7 @@ void Connection::doOpen()
 void Connection::closeDriver()
 {
     depth_ = 0;
+    mark_ = {};
     lost_ = false;
     broken_ = false;
     snapshot_ = false;
@@ -290,11 +328,27 @@ void Connection::closeAfterStream()
     end.reset();
 }
 
+bool Connection::sessionGoneUnmarked() const
+{
+    return wanted_ && !lost_ && (!db_.isValid() || !db_.isOpen());
+}
+
 void Connection::ensureOpen()
 {
     if (broken_)
         throw DbError(DbError::ConnectionLost,
                       QStringLiteral("the connection was lost inside a transaction; it must be rolled back first"));
+    if (sessionGoneUnmarked()) {
+        // Gone without a statement of ours finding it: the driver found it
+        // on its own, or a stream's end closed it. Lost all the same, and
+        // inside a transaction the transaction with it.
+        lost_ = true;
+        dropStatements();
+        if (depth_ > 0) {
+            broken_ = true;
+            throw DbError(DbError::ConnectionLost, QStringLiteral("the connection was lost inside the transaction"));
+        }
+    }
     if (lost_) {
         // The server went away since the last action: reconnect. Nothing is
         // replayed; the action that found the loss has already failed. A

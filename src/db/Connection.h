@@ -43,6 +43,13 @@ struct ConnectionParams {
     // it fails as Busy; 0 is the engine's default (PostgreSQL 5 s for a row
     // lock; SQLite 10 s, where one writer holds the whole file).
     int lockTimeoutMs = 0;
+    // PostgreSQL: the longest a statement waits on a server that does not
+    // answer at all (a pulled cable, a dead switch, a host gone without a
+    // reset), in seconds, before its connection counts as lost; 1 to
+    // kLongestServerWaitSec, anything else is the default. See waitOptions().
+    int serverWaitSec = kDefaultServerWaitSec;
+    static constexpr int kDefaultServerWaitSec = 30;
+    static constexpr int kLongestServerWaitSec = 60;
     // PostgreSQL: libpq's sslmode (disable, allow, prefer, require,
     // verify-ca, verify-full) and the file of the certificates that sign the
     // server's; empty: the driver's default. See tlsOptions().
@@ -74,6 +81,17 @@ struct ConnectionParams {
     // password exchange is bound to the TLS channel (channel_binding). Throws
     // DbError (ConnectionLost) for a mode or file name the driver cannot be given.
     QString tlsOptions() const;
+
+    // serverWaitSec as it counts: the default for a value out of its range.
+    int serverWait() const;
+    // The part of the driver's connect options (";key=value" pairs) that
+    // bounds every wait on the server by serverWait(): tcp_user_timeout ends
+    // the connection when what it sent (a statement, a commit) stays
+    // unacknowledged that long, and the keepalives, which probe a connection
+    // with nothing in flight (a statement sent and acknowledged whose reply
+    // never comes, a row stream that stops), give up within the same time.
+    // A server that answers is never cut short, however long it works.
+    QString waitOptions() const;
 };
 
 // SQLite: narrows an account set's file, its -wal, -shm and -journal files
@@ -98,10 +116,30 @@ void narrowSqliteFiles(const QString &folder, const QString &file);
 // server is still away) is tried again by the action after it, so a server
 // that comes back is reached without reopening the program.
 //
+// A session the driver finds gone outside any statement of ours (the server
+// ended it while the driver was opening it, or between two statements) is
+// lost like one found by a statement: opened again at depth 0, broken inside
+// a transaction. Only a connection never opened, or closed by its owner,
+// refuses as "not connected".
+//
+// A commit whose reply is lost (PostgreSQL): the transaction may have landed
+// or not. Every transaction learns its id with its BEGIN (in the same round
+// trip), and a commit that loses its connection reconnects, within
+// ConnectionParams::serverWait(), and asks the server what became of that id:
+// committed, and commitTrans() returns as if the reply had come; aborted, or
+// not to be known in that time, and it throws ConnectionLost. A server that
+// started again since the BEGIN may have given an id it never wrote to its
+// log to another transaction: only an id below the first it gave since is
+// the transaction's own. A session that
+// still holds the transaction (the commit never reached it over a broken
+// network) is ended first, so that what the server says is final. Nothing is
+// sent twice. (SQLite commits in the process: no reply to lose.)
+//
 // PostgreSQL sessions wait at most a few seconds for a row lock (Busy: the
 // transaction is rolled back and the operator tries again), are ended by the
-// server when a transaction sits idle for minutes (its locks freed), and send
-// TCP keepalives so that a dead peer is noticed.
+// server when a transaction sits idle for minutes (its locks freed), and give
+// up on a server that does not answer within ConnectionParams::serverWait()
+// (waitOptions()): the statement fails as ConnectionLost.
 //
 // Column rules on every write. A value bound where an INSERT or UPDATE of a
 // catalog table fills a column follows that column's rules, whichever call
@@ -248,6 +286,9 @@ public:
     // executeDirect nor the transaction's own). An empty trace turns it off,
     // which costs one test of it per statement.
     void setStatementTrace(StatementTrace trace);
+    // Tests only: called just before the outermost COMMIT is sent (what a
+    // test does to the network there, the commit meets).
+    void setCommitHook(std::function<void()> hook) { commitHook_ = std::move(hook); }
 
     // Classifies a failed Qt SQL error the same way on both engines.
     static DbError classify(Engine engine, const class QSqlError &error);
@@ -278,6 +319,32 @@ private:
     void dropStatements();
     QSqlQuery &run(const QString &sql, const QVariantList &args);
     void ensureOpen();
+    // Whether a session the caller wants open is gone under the driver
+    // without a statement of ours finding it (so not marked lost).
+    bool sessionGoneUnmarked() const;
+    // BEGIN on PostgreSQL, learning the transaction's mark in the same round
+    // trip (mark_).
+    void beginWithId();
+    // After a COMMIT that failed: rolls back what the server may still hold
+    // and ends the transaction on our side.
+    void endFailedCommit();
+    // PostgreSQL: a transaction as its BEGIN learned it: its id and when the
+    // server it ran on started (after a crash the server may give an id that
+    // never reached its log to a transaction begun since).
+    struct TransactionMark {
+        QString id;
+        QString serverStarted;
+    };
+    // What became of the transaction `mark` whose COMMIT lost its
+    // connection: asked of the server, reconnecting within
+    // params_.serverWait(). Leaves the connection open when the server was
+    // reached, else marked lost.
+    enum class CommitFate { Committed, Aborted, Unknown };
+    CommitFate settleLostCommit(const TransactionMark &mark);
+    CommitFate askCommitFate(const TransactionMark &mark, int waitMs);
+    // After a restart: whether the id was below the first one the server
+    // gave since (Unknown when its log no longer tells).
+    CommitFate keptThroughRestart(const TransactionMark &mark);
     void refuseWhileStreaming() const;
     // A stream left before its end: SQLite stops the statement; PostgreSQL
     // would read every remaining row to discard it, so the session is closed.
@@ -285,7 +352,12 @@ private:
     void closeAfterStream();
     // Forgets the transaction state and closes the driver's connection.
     void closeDriver();
-    void doOpen();
+    // Closes the session (the beside one, the statements, the driver's)
+    // without changing whether the owner wants the connection open.
+    void closeSession();
+    // Opens the session with params_; a connect timeout other than the
+    // parameters' when `connectTimeoutSec` is positive.
+    void doOpen(int connectTimeoutSec = 0);
     [[noreturn]] void fail(const class QSqlError &error);
     // The SQLite part of insertRows: `bound` holds the values after the
     // column rules, `width` to a row.
@@ -322,9 +394,12 @@ private:
     std::unique_ptr<QSqlQuery> snapshotBegin_;
     std::unique_ptr<QSqlQuery> snapshotEnd_;
     int depth_ = 0;
+    bool wanted_ = false; // opened by open() and not closed by close() since
     bool lost_ = false;
     bool broken_ = false; // lost inside a transaction: refused until the outermost rollback
     bool snapshot_ = false;
+    TransactionMark mark_; // PostgreSQL: the open transaction's, empty outside one
+    std::function<void()> commitHook_;
     RowStream *stream_ = nullptr; // the stream with rows left, reading on this connection
     unsigned long long statements_ = 0;
     StatementTrace trace_;

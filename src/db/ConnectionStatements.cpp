@@ -195,9 +195,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &args)
 void Connection::readyToSend()
 {
     refuseWhileStreaming();
-    if (!lost_ && (!db_.isValid() || !db_.isOpen()))
-        throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
-    if (lost_)
+    if (lost_ || !db_.isValid() || !db_.isOpen())
         ensureOpen();
 }
 

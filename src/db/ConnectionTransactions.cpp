@@ -1,7 +1,12 @@
 // Transactions, savepoints and read snapshots of a Connection.
 #include "Connection.h"
 
+#include "DriverSession.h"
+
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <utility>
 
 namespace ly {
 
@@ -9,8 +14,10 @@ void Connection::beginTrans()
 {
     if (depth_ == 0) {
         ensureOpen();
-        executeDirect(params_.engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                       : QStringLiteral("BEGIN"));
+        if (params_.engine == Engine::SQLite)
+            executeDirect(QStringLiteral("BEGIN IMMEDIATE"));
+        else
+            beginWithId();
     } else {
         executeDirect(QStringLiteral("SAVEPOINT ly_sp%1").arg(depth_));
     }
@@ -25,23 +32,26 @@ void Connection::commitTrans()
         if (depth_ == 1) {
             depth_ = 0;
             broken_ = false;
+            mark_ = {};
         }
         throw DbError(DbError::ConnectionLost, QStringLiteral("the connection was lost inside the transaction; nothing was committed"));
     }
     if (depth_ == 1) {
+        const TransactionMark mark = std::exchange(mark_, TransactionMark{});
+        if (commitHook_)
+            commitHook_();
         try {
             executeDirect(QStringLiteral("COMMIT"));
+        } catch (const DbError &e) {
+            // The connection went with the commit's reply: whether the
+            // transaction landed is the server's to say.
+            const bool inDoubt = e.kind() == DbError::ConnectionLost && lost_ && !mark.id.isEmpty();
+            endFailedCommit();
+            if (inDoubt && settleLostCommit(mark) == CommitFate::Committed)
+                return;
+            throw;
         } catch (...) {
-            // A failed commit must not leave a half-open transaction behind.
-            try {
-                if (!lost_)
-                    executeDirect(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-            // Nothing of the transaction is left on either side: a connection
-            // lost at the commit reconnects on the next action.
-            depth_ = 0;
-            broken_ = false;
+            endFailedCommit();
             throw;
         }
         depth_ = 0;
@@ -51,6 +61,48 @@ void Connection::commitTrans()
     --depth_;
 }
 
+void Connection::endFailedCommit()
+{
+    // A failed commit must not leave a half-open transaction behind.
+    try {
+        if (!lost_)
+            executeDirect(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+    }
+    // Nothing of the transaction is left on our side: a connection lost at
+    // the commit reconnects on the next action.
+    depth_ = 0;
+    broken_ = false;
+}
+
+void Connection::beginWithId()
+{
+    // The id (and when the server started) come with the BEGIN's own reply,
+    // in the same round trip, so that a commit whose reply is lost can be
+    // looked up (settleLostCommit). The id is given at once: a transaction
+    // that writes nothing commits with a record of its own.
+    readyToSend();
+    QSqlQuery q(db_);
+    ++statements_;
+    ++total_;
+    if (!q.exec(QStringLiteral("BEGIN; SELECT CAST(pg_current_xact_id() AS text), "
+                               "CAST(extract(epoch FROM pg_postmaster_start_time()) AS text)")))
+        fail(q.lastError());
+    if (q.nextResult() && q.next()) {
+        mark_ = {q.value(0).toString(), q.value(1).toString()};
+        return;
+    }
+    // BEGIN went through and the id did not: the block the server holds
+    // open goes before the failure is told.
+    const QSqlError e = q.lastError();
+    q.finish();
+    if (!driverSessionLost(params_.engine, db_)) {
+        QSqlQuery rollback(db_);
+        rollback.exec(QStringLiteral("ROLLBACK"));
+    }
+    fail(e);
+}
+
 void Connection::rollbackTrans()
 {
     if (depth_ <= 0)
@@ -58,12 +110,15 @@ void Connection::rollbackTrans()
     if (broken_) {
         // The server has discarded everything already; the next statement
         // after the outermost level reconnects.
-        if (--depth_ == 0)
+        if (--depth_ == 0) {
             broken_ = false;
+            mark_ = {};
+        }
         return;
     }
     if (depth_ == 1) {
         depth_ = 0;
+        mark_ = {};
         if (!lost_)
             executeDirect(QStringLiteral("ROLLBACK"));
         return;

@@ -1,5 +1,7 @@
 #include "DriverSession.h"
 
+#include "Platform.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -19,7 +21,11 @@ bool driverSessionLost(Engine engine, const QSqlDatabase &db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
         return false;
     PGconn *session = *static_cast<PGconn *const *>(handle.constData());
-    return session == nullptr || PQstatus(session) == CONNECTION_BAD;
+    // libpq leaves its state good after some failures of the socket it reads
+    // (a read refused with EINVAL when the kernel has given the connection
+    // up): the kernel's state of that socket tells then.
+    return session == nullptr || PQstatus(session) == CONNECTION_BAD ||
+           platform::tcpConnectionEnded(PQsocket(session));
 }
 
 } // namespace ly

@@ -7,7 +7,10 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -99,6 +102,20 @@ QString systemUserName()
         return QString::fromLocal8Bit(pw->pw_name);
 #endif
     return {};
+}
+
+bool tcpConnectionEnded(int fd)
+{
+#ifdef Q_OS_LINUX
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return false;
+    return info.tcpi_state != TCP_ESTABLISHED;
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 } // namespace ly::platform

@@ -34,4 +34,10 @@ bool narrowToOwnFolder(const QString &absolute, QString *why);
 // environment does not say (a service or a cron job); empty if unknown.
 QString systemUserName();
 
+// Whether the TCP connection of socket `fd` has ended on our side (reset,
+// given up for its timeouts, or closed by the peer): any state but
+// established. False for a socket that is no TCP one (a Unix socket) or
+// where the system does not tell (Windows would ask getsockopt(SO_ERROR)).
+bool tcpConnectionEnded(int fd);
+
 } // namespace ly::platform

@@ -100,6 +100,9 @@ InstallSettings InstallSettings::load(bool *narrowed)
     s.connectTimeoutSec = ini.value(QStringLiteral("database/connect_timeout"), s.connectTimeoutSec).toInt();
     if (s.connectTimeoutSec <= 0)
         s.connectTimeoutSec = 10;
+    s.serverWaitSec = ini.value(QStringLiteral("database/server_wait"), s.serverWaitSec).toInt();
+    if (s.serverWaitSec < 1 || s.serverWaitSec > 60)
+        s.serverWaitSec = InstallSettings().serverWaitSec;
     s.ownerConnections = ini.value(QStringLiteral("database/owner_connections"), s.ownerConnections).toInt();
     if (s.ownerConnections <= 0)
         s.ownerConnections = InstallSettings().ownerConnections;
@@ -146,6 +149,7 @@ bool InstallSettings::save() const
     }
     ini.setValue(QStringLiteral("database/master"), masterName);
     ini.setValue(QStringLiteral("database/connect_timeout"), connectTimeoutSec);
+    ini.setValue(QStringLiteral("database/server_wait"), serverWaitSec);
     // Only the admin command uses it, on the machine that holds the owner.
     if (ownerUser.isEmpty())
         ini.remove(QStringLiteral("database/owner_connections"));

@@ -17,6 +17,10 @@ struct InstallSettings {
     QString masterName = QStringLiteral("Master");
     QString defaultServer; // server text when the client file has none (SQLite: data folder)
     int connectTimeoutSec = 10;
+    // PostgreSQL: the longest any statement waits on a server that does not
+    // answer (ConnectionParams::serverWaitSec, whose default and range it
+    // has), 1 to 60 seconds.
+    int serverWaitSec = 30;
     // PostgreSQL: connections the server keeps for the owner beyond those
     // the workstation login may hold (lanyue-admin gives that login a
     // CONNECTION LIMIT of max_connections less the superusers' reserve less

@@ -928,6 +928,54 @@ TEST(ConnectionParams, ARootCertificateAlwaysChecksTheServer)
     }
 }
 
+// The bound of every wait on a server that does not answer: what the driver
+// is told (data unacknowledged no longer than the bound, probes of a
+// connection waiting for a reply that end within it), the default for a
+// value out of range, and the settings file's key that sets it.
+TEST(ConnectionParams, EveryWaitOnAServerThatDoesNotAnswerIsBounded)
+{
+    const auto option = [](const QString &options, const char *key) {
+        for (const QString &pair : options.split(u';', Qt::SkipEmptyParts))
+            if (pair.section(u'=', 0, 0) == QLatin1String(key))
+                return pair.section(u'=', 1).toInt();
+        return -1;
+    };
+    const struct {
+        int set, counted;
+    } cases[] = {{0, 30}, {-5, 30}, {61, 30}, {1, 1}, {2, 2}, {6, 6}, {30, 30}, {60, 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        ly::ConnectionParams p;
+        p.serverWaitSec = c.set;
+        EXPECT_EQ(p.serverWait(), c.counted);
+        const QString options = p.waitOptions();
+        EXPECT_EQ(option(options, "tcp_user_timeout"), c.counted * 1000);
+        EXPECT_EQ(option(options, "keepalives"), 1);
+        const int idle = option(options, "keepalives_idle"), interval = option(options, "keepalives_interval");
+        EXPECT_GE(idle, 1);
+        EXPECT_LE(idle, (c.counted + 1) / 2) << "the first probe leaves time for the others";
+        if (c.counted >= 6) {
+            EXPECT_LE(idle + option(options, "keepalives_count") * interval, c.counted);
+        }
+    }
+    EXPECT_EQ(ly::ConnectionParams().serverWait(), 30);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lanyue.ini"));
+    const QString kept = ly::InstallSettings::path();
+    for (const auto &[written, read] : {std::pair{"5", 5}, std::pair{"600", 30}, std::pair{"", 30}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[database]\nengine=postgresql\n") +
+                (*written ? QByteArray("server_wait=") + written + '\n' : QByteArray()));
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ly::InstallSettings::setOverridePath(file);
+        EXPECT_EQ(ly::InstallSettings::load().serverWaitSec, read) << written;
+    }
+    ly::InstallSettings::setOverridePath(kept);
+}
+
 // A settings file that names the authority's certificate, with no mode or
 // a weak one, connects only to the server that authority certified, under
 // the name it certified it for, its password exchange bound to the channel.

@@ -2,89 +2,24 @@
 #include "core/Session.h"
 #include "db/BesideSession.h"
 #include "db/Connection.h"
+#include "db/LostConnection.h"
 #include "db/SnapshotRead.h"
 #include "support/DbTest.h"
+#include "support/OwnServer.h"
 #include "support/TcpRelay.h"
 
-#include <QDir>
-#include <QProcess>
-
 #include <functional>
-
 #include <optional>
 
 using namespace ly;
-
-namespace {
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-// How a workstation reaches the server: over TLS, or plain.
-enum class Channel { Plain, Tls };
-
-std::string channelName(const ::testing::TestParamInfo<Channel> &info)
-{
-    return info.param == Channel::Tls ? "Tls" : "Plain";
-}
-
-// `p` over that channel: TLS checked against the test server's authority
-// (LANYUE_TEST_PG_ROOTCERT), plain with TLS refused. Nothing when the
-// server speaks no TLS.
-std::optional<ConnectionParams> overChannel(ConnectionParams p, Channel channel, const QString &rootCert)
-{
-    if (channel == Channel::Plain) {
-        p.sslMode = QStringLiteral("disable");
-        return p;
-    }
-    if (rootCert.isEmpty())
-        return std::nullopt;
-    p.sslMode = QStringLiteral("verify-full");
-    p.sslRootCert = rootCert;
-    return p;
-}
-
-bool speaksTls(Connection &c)
-{
-    return c.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool();
-}
-
-// What an action on `c` ends with: "ok", or what the operator is told of its
-// failure (the documents' shared mapping, as every window's guard tells a
-// lost connection).
-QString outcome(const std::function<void()> &action)
-{
-    try {
-        action();
-        return QStringLiteral("ok");
-    } catch (const std::exception &e) {
-        return documentFailureMessage(e, QStringLiteral("unmapped: ") + QString::fromUtf8(e.what()));
-    }
-}
-
-const QString kLost = QStringLiteral("帐套数据库连接失败!");
-const QString kOk = QStringLiteral("ok");
-
-} // namespace
+using namespace lost;
 
 // A server gone at once under a workstation, without a word to its clients
 // (a crash, an immediate stop, a cut network), then back. Every connection
 // of the workstation finds its session lost by the driver's state of it,
 // whatever the failure's words, over TLS or not: the action that finds it
 // is told "帐套数据库连接失败!", and the next one opens it again.
-class DbLostServer : public DbTest, public ::testing::WithParamInterface<Channel> {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        if (!isPostgres())
-            GTEST_SKIP() << "a server connection can only be lost on PostgreSQL";
-    }
-};
+class DbLostServer : public OverEachChannel<DbTest> {};
 
 // The workstation's every connection passes a relay that the test cuts, as
 // a server that dies leaves them, and then lets through again: the account
@@ -158,74 +93,43 @@ TEST_P(DbLostServer, EveryConnectionOfAWorkstationOpensAgainWhenTheServerIsBack)
     EXPECT_EQ(outcome(onData), kOk);
 }
 
+// A server that ends a session while the driver is still setting it up (a
+// stop that meets a reconnect): the driver calls such an open a success,
+// with nothing behind it. The save that reconnected so is told the loss, and
+// the next one opens the connection again, reaching the server; it never
+// stays refused without a try. The relay reads a plain session's statements
+// to end the session at the driver's own, which TLS hides.
+TEST_P(DbLostServer, ASessionEndedWhileTheDriverSetsItUpIsLostNotRefusedForGood)
+{
+    if (GetParam() == Channel::Tls)
+        GTEST_SKIP() << "the relay reads the driver's statements on a plain session only";
+    TcpRelay relay(params().server);
+    ConnectionParams through = params();
+    through.server = relay.address();
+    Connection data;
+    data.open(*overChannel(through, Channel::Plain, {}));
+    executeAsOwner(QStringLiteral("CREATE TABLE ly_saved (n integer PRIMARY KEY)"));
+    int saves = 0;
+    const auto save = [&] {
+        Transaction t(data);
+        data.execute(QStringLiteral("INSERT INTO ly_saved (n) VALUES (?)"), {++saves});
+        t.commit();
+    };
+    ASSERT_EQ(outcome(save), kOk);
+
+    relay.cut();
+    relay.resume();
+    EXPECT_EQ(outcome(save), kLost) << "the save that finds the session gone";
+    const int tries = relay.passed();
+    relay.cutWhenClientSends(QByteArrayLiteral("SET DATESTYLE"));
+    EXPECT_EQ(outcome(save), kLost) << "the save whose reconnect the server ended";
+    ASSERT_EQ(relay.faults(), 1) << "the driver set its session up without the statement the relay waits for";
+    EXPECT_EQ(outcome(save), kOk);
+    EXPECT_EQ(relay.passed(), tries + 2) << "each save after the loss tried the server";
+    EXPECT_EQ(data.scalar(QStringLiteral("SELECT COUNT(*) FROM ly_saved")).toInt(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Channels, DbLostServer, ::testing::Values(Channel::Plain, Channel::Tls), channelName);
-
-namespace {
-
-// A server of the test's own (scripts/pgserver.sh), which it may stop at
-// once and start again without touching the server other tests share.
-class OwnServer {
-public:
-    OwnServer()
-    {
-        // Its own authority's certificate, not the shared server's.
-        const QStringList said = run(QStringLiteral("unset LANYUE_TEST_PG_ROOTCERT; ly_pg_start >&2 && printf '%s\\n' \"$LY_PG_DIR\" \"$LY_PG_PORT\" "
-                                                    "\"$LY_PG_OWNER\" \"$LY_PG_OWNER_PASSWORD\" "
-                                                    "\"${LANYUE_TEST_PG_ROOTCERT:-}\""));
-        if (said.size() >= 4) {
-            dir_ = said.at(0);
-            params_.engine = Engine::PostgreSQL;
-            params_.server = QStringLiteral("127.0.0.1:") + said.at(1);
-            params_.database = QStringLiteral("postgres");
-            params_.user = said.at(2);
-            params_.password = said.at(3);
-            rootCert_ = said.value(4);
-        }
-    }
-    ~OwnServer()
-    {
-        if (!dir_.isEmpty())
-            run(asServer() + QStringLiteral("ly_pg_stop_dir \"$D\""));
-    }
-    bool running() const { return !dir_.isEmpty(); }
-    const ConnectionParams &params() const { return params_; }
-    const QString &rootCert() const { return rootCert_; }
-    // Stopped at once (every session ended without a word, as a crash does)
-    // and started again on the same port.
-    bool stopAtOnceAndStart()
-    {
-        run(asServer() + QStringLiteral("(cd \"$D\" && \"${LY_PG_AS[@]}\" \"$LY_PG_BINDIR/pg_ctl\" -D \"$D/data\" "
-                                        "-l \"$D/server.log\" -m immediate -w -t 60 -s restart) >&2 && echo restarted"));
-        return ok_;
-    }
-
-private:
-    // The server's own user, as ly_pg_start chose it (as root it runs as another).
-    static QString asServer()
-    {
-        return QStringLiteral("if [[ $(id -u) -eq 0 ]]; then LY_PG_AS=(runuser -u \"$(stat -c %U \"$D/data\")\" --); fi; ");
-    }
-    QStringList run(const QString &script)
-    {
-        QProcess shell;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("D"), dir_);
-        shell.setProcessEnvironment(env);
-        const QString scripts = QDir(QStringLiteral(LANYUE_TESTS_DIR)).filePath(QStringLiteral("../scripts/pgserver.sh"));
-        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"%1\" && %2").arg(scripts, script)});
-        ok_ = shell.waitForFinished(180000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
-        if (!ok_)
-            ADD_FAILURE() << "the test's own server: " << shell.readAllStandardError().constData();
-        return QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    QString dir_;
-    ConnectionParams params_;
-    QString rootCert_;
-    bool ok_ = false;
-};
-
-} // namespace
 
 // A real immediate stop and start of a server of the test's own, under a
 // connection over TLS and one without: each finds its session lost at its

@@ -53,22 +53,30 @@ bool writeAll(int fd, const char *data, ssize_t n)
     return true;
 }
 
+// A socket listening on 127.0.0.1, on a port the system picks.
+int listenOnLoopback()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = 0;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(fd, 64) != 0)
+        throw std::runtime_error("TcpRelay: cannot listen");
+    return fd;
+}
+
 } // namespace
 
-TcpRelay::TcpRelay(const QString &server)
+TcpRelay::TcpRelay(const QString &server) : TcpRelay(server, listenOnLoopback()) {}
+
+TcpRelay::TcpRelay(const QString &server, int listening) : listen_(listening)
 {
     const qsizetype colon = server.lastIndexOf(u':');
     host_ = colon > 0 ? server.left(colon) : server;
     port_ = colon > 0 ? server.mid(colon + 1).toInt() : 5432;
     if (::pipe(wake_) != 0)
         throw std::runtime_error("TcpRelay: no pipe");
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    at.sin_port = 0;
-    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(listen_, 64) != 0)
-        throw std::runtime_error("TcpRelay: cannot listen");
     thread_ = std::thread([this] { run(); });
 }
 
@@ -86,7 +94,9 @@ QString TcpRelay::address() const
     sockaddr_in at{};
     socklen_t len = sizeof at;
     ::getsockname(listen_, reinterpret_cast<sockaddr *>(&at), &len);
-    return QStringLiteral("127.0.0.1:%1").arg(ntohs(at.sin_port));
+    char host[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &at.sin_addr, host, sizeof host);
+    return QStringLiteral("%1:%2").arg(QString::fromLatin1(host)).arg(ntohs(at.sin_port));
 }
 
 void TcpRelay::cut()
@@ -105,6 +115,36 @@ int TcpRelay::passed()
     return passed_;
 }
 
+void TcpRelay::loseNextReply()
+{
+    std::lock_guard lock(m_);
+    loseReply_ = true;
+}
+
+void TcpRelay::dropNextRequest()
+{
+    std::lock_guard lock(m_);
+    dropRequest_ = true;
+}
+
+void TcpRelay::refuseNext(int count)
+{
+    std::lock_guard lock(m_);
+    refuse_ = count;
+}
+
+void TcpRelay::cutWhenClientSends(const QByteArray &bytes)
+{
+    std::lock_guard lock(m_);
+    needle_ = bytes;
+}
+
+int TcpRelay::faults()
+{
+    std::lock_guard lock(m_);
+    return faults_;
+}
+
 void TcpRelay::command(int what)
 {
     std::unique_lock lock(m_);
@@ -117,19 +157,49 @@ void TcpRelay::command(int what)
 
 void TcpRelay::run()
 {
-    std::vector<std::pair<int, int>> pairs; // client, server
+    struct Pair {
+        int client;
+        int server;
+        bool replyLost; // what the server sends next ends the connection
+    };
+    std::vector<Pair> pairs;
+    // Whether data on its way passes; false: an armed fault ends its connection.
+    const auto passes = [this](Pair &p, bool fromClient, const QByteArray &data) {
+        std::lock_guard lock(m_);
+        if (!fromClient) {
+            if (!p.replyLost)
+                return true;
+            ++faults_;
+            return false;
+        }
+        if (!needle_.isEmpty() && data.contains(needle_)) {
+            needle_.clear();
+            ++faults_;
+            return false;
+        }
+        if (dropRequest_) {
+            dropRequest_ = false;
+            ++faults_;
+            return false;
+        }
+        if (loseReply_) {
+            loseReply_ = false;
+            p.replyLost = true;
+        }
+        return true;
+    };
     const auto closeAll = [&] {
-        for (const auto &[client, server] : pairs) {
-            ::close(client);
-            ::close(server);
+        for (const Pair &p : pairs) {
+            ::close(p.client);
+            ::close(p.server);
         }
         pairs.clear();
     };
     for (;;) {
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
-        for (const auto &[client, server] : pairs) {
-            fds.push_back({client, POLLIN, 0});
-            fds.push_back({server, POLLIN, 0});
+        for (const Pair &p : pairs) {
+            fds.push_back({p.client, POLLIN, 0});
+            fds.push_back({p.server, POLLIN, 0});
         }
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
@@ -154,31 +224,40 @@ void TcpRelay::run()
             const int client = ::accept(listen_, nullptr, nullptr);
             if (client >= 0) {
                 std::lock_guard lock(m_);
-                const int server = down_ ? -1 : connectTo(host_, port_);
+                const bool refused = !down_ && refuse_ > 0;
+                if (refused) {
+                    --refuse_;
+                    ++faults_;
+                }
+                const int server = down_ || refused ? -1 : connectTo(host_, port_);
                 if (server < 0) {
                     ::close(client);
                 } else {
-                    pairs.emplace_back(client, server);
+                    pairs.push_back({client, server, false});
                     ++passed_;
                 }
             }
         }
-        std::vector<std::pair<int, int>> kept;
+        std::vector<Pair> kept;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
-            const auto [client, server] = pairs[i];
+            Pair p = pairs[i];
             bool open = true;
-            for (const auto &[from, to, at] : {std::tuple{client, server, 2 + 2 * i}, std::tuple{server, client, 3 + 2 * i}}) {
+            for (const auto &[from, to, at] : {std::tuple{p.client, p.server, 2 + 2 * i}, std::tuple{p.server, p.client, 3 + 2 * i}}) {
                 if (!open || !(fds[at].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 char buffer[65536];
                 const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+                if (n > 0 && !passes(p, from == p.client, QByteArray::fromRawData(buffer, n))) {
+                    open = false;
+                    break;
+                }
                 open = n > 0 && writeAll(to, buffer, n);
             }
             if (open) {
-                kept.emplace_back(client, server);
+                kept.push_back(p);
             } else {
-                ::close(client);
-                ::close(server);
+                ::close(p.client);
+                ::close(p.server);
             }
         }
         pairs = std::move(kept);

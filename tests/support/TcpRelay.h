@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 #include <condition_variable>
@@ -15,6 +16,9 @@ class TcpRelay {
 public:
     // Relays to host:port (a server's address, e.g. "127.0.0.1:5432").
     explicit TcpRelay(const QString &server);
+    // The same, taking connections on `listening`, a socket already bound and
+    // listening (one made in another network namespace); the relay closes it.
+    TcpRelay(const QString &server, int listening);
     ~TcpRelay();
     TcpRelay(const TcpRelay &) = delete;
     TcpRelay &operator=(const TcpRelay &) = delete;
@@ -26,6 +30,23 @@ public:
     void resume();
     // Connections that have passed to the server since the relay began.
     int passed();
+
+    // Faults that strike once, each armed until it has (see faults()):
+    // The next request a client sends reaches the server, and its reply is
+    // lost: that connection ends as the server answers (a commit carried
+    // out, its reply never come).
+    void loseNextReply();
+    // The next request a client sends never reaches the server: that
+    // connection ends instead.
+    void dropNextRequest();
+    // The next `count` new connections are closed as they come, as a server
+    // not back yet refuses them.
+    void refuseNext(int count);
+    // A plain connection whose client sends `bytes` (a statement's text) ends
+    // there instead, the first one only.
+    void cutWhenClientSends(const QByteArray &bytes);
+    // How many of those faults have struck (refusals counted one by one).
+    int faults();
 
 private:
     void run();
@@ -41,4 +62,9 @@ private:
     int pending_ = 0; // a command the relay's thread has not carried out yet
     bool down_ = false;
     int passed_ = 0;
+    bool loseReply_ = false;
+    bool dropRequest_ = false;
+    int refuse_ = 0;
+    QByteArray needle_;
+    int faults_ = 0;
 };

@@ -1,0 +1,139 @@
+#include "support/CutPath.h"
+
+#include <QProcess>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::atomic<int> g_paths{0};
+
+// A socket listening on `address` inside the network namespace `name`:
+// made on a thread of its own that enters the namespace (a thread's
+// namespace is its own), so that nothing else of the process moves. -1 on
+// failure.
+int listenInNamespace(const QString &name, const QString &address)
+{
+    int listening = -1;
+    std::thread([&] {
+        const int ns = ::open(QStringLiteral("/var/run/netns/%1").arg(name).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        if (ns < 0)
+            return;
+        const bool entered = ::setns(ns, CLONE_NEWNET) == 0;
+        ::close(ns);
+        if (!entered)
+            return;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = 0;
+        ::inet_pton(AF_INET, address.toLatin1().constData(), &at.sin_addr);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0 && ::listen(fd, 64) == 0)
+            listening = fd;
+        else if (fd >= 0)
+            ::close(fd);
+    }).join();
+    return listening;
+}
+
+} // namespace
+
+CutPath::CutPath(const QString &server)
+{
+    if (::geteuid() != 0) {
+        why_ = QStringLiteral("making a network namespace needs root");
+        return;
+    }
+    // A /30 of 10.160.0.0/11 and names of their own for each path of each
+    // process, so that tests running at once never meet.
+    const unsigned n = (unsigned(::getpid()) * 16u + unsigned(g_paths++)) & 0x7ffffu;
+    const unsigned base = (10u << 24) | (160u << 16) | (n << 2);
+    const auto dotted = [](unsigned a) {
+        return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
+    };
+    namespace_ = QStringLiteral("lanyue-cut-%1").arg(n, 5, 16, QLatin1Char('0'));
+    link_ = QStringLiteral("lyc%1a").arg(n, 5, 16, QLatin1Char('0'));
+    const QString peer = QStringLiteral("lyc%1b").arg(n, 5, 16, QLatin1Char('0'));
+    near_ = dotted(base + 1);
+    far_ = dotted(base + 2);
+
+    // What a run that died left behind under these names goes first.
+    ip({QStringLiteral("link"), QStringLiteral("del"), link_});
+    ip({QStringLiteral("netns"), QStringLiteral("del"), namespace_});
+    if (!ip({QStringLiteral("netns"), QStringLiteral("add"), namespace_})) {
+        why_ = QStringLiteral("cannot make a network namespace (ip netns add)");
+        return;
+    }
+    made_ = true;
+    if (!ip({QStringLiteral("link"), QStringLiteral("add"), link_, QStringLiteral("type"), QStringLiteral("veth"),
+             QStringLiteral("peer"), QStringLiteral("name"), peer}) ||
+        !ip({QStringLiteral("link"), QStringLiteral("set"), peer, QStringLiteral("netns"), namespace_}) ||
+        !ip({QStringLiteral("addr"), QStringLiteral("add"), near_ + QStringLiteral("/30"), QStringLiteral("dev"), link_}) ||
+        !ip({QStringLiteral("link"), QStringLiteral("set"), link_, QStringLiteral("up")}) ||
+        !ip({QStringLiteral("-n"), namespace_, QStringLiteral("addr"), QStringLiteral("add"), far_ + QStringLiteral("/30"),
+             QStringLiteral("dev"), peer}) ||
+        !ip({QStringLiteral("-n"), namespace_, QStringLiteral("link"), QStringLiteral("set"), peer, QStringLiteral("up")})) {
+        why_ = QStringLiteral("cannot link a network namespace (ip link add ... type veth)");
+        return;
+    }
+    const int listening = listenInNamespace(namespace_, far_);
+    if (listening < 0) {
+        why_ = QStringLiteral("cannot listen inside the network namespace");
+        return;
+    }
+    relay_ = std::make_unique<TcpRelay>(server, listening);
+}
+
+CutPath::~CutPath()
+{
+    relay_.reset();
+    if (!made_)
+        return;
+    if (cut_)
+        mend();
+    ip({QStringLiteral("link"), QStringLiteral("del"), link_});
+    ip({QStringLiteral("netns"), QStringLiteral("del"), namespace_});
+}
+
+QString CutPath::address() const
+{
+    return relay_ ? relay_->address() : QString();
+}
+
+bool CutPath::ip(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("ip"), args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        why_ = QString::fromLocal8Bit(p.readAll()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+void CutPath::cut()
+{
+    // A route more specific than the link's, each way, on which packets
+    // vanish without a word to their sender.
+    ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("blackhole"), far_ + QStringLiteral("/32")});
+    ip({QStringLiteral("-n"), namespace_, QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("blackhole"),
+        near_ + QStringLiteral("/32")});
+    cut_ = true;
+}
+
+void CutPath::mend()
+{
+    ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("blackhole"), far_ + QStringLiteral("/32")});
+    ip({QStringLiteral("-n"), namespace_, QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("blackhole"),
+        near_ + QStringLiteral("/32")});
+    cut_ = false;
+}
