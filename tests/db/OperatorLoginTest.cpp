@@ -434,9 +434,10 @@ TEST_F(DbLoginThrottle, TriesHeldInOpenTransactionsCountUntilTheyEnd)
     }
     // Under a snapshot older than its statement a try would not see the
     // refusals of tries that ended meanwhile: it is not taken at all.
+    // (Set for the session: a transaction's first statement already reads.)
     const auto late = openImpatient();
+    late->executeDirect(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     Transaction older(*late);
-    late->executeDirect(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     EXPECT_EQ(failureOf([&] { holdWrongTry(*late, kGuessed); }), DbError::Other);
     older.rollback();
 }
