@@ -53,6 +53,12 @@ QString Dialect::fewRows(const QString &comparison) const
     return QStringLiteral("likelihood(%1, 0.001)").arg(comparison);
 }
 
+QString Dialect::readingMark() const
+{
+    return isPostgres() ? QStringLiteral("CAST(pg_current_snapshot() AS text)")
+                        : QStringLiteral("((SELECT data_version FROM pragma_data_version) || '.' || total_changes())");
+}
+
 QString Dialect::concat(const QStringList &exprs) const
 {
     return exprs.join(QStringLiteral(" || "));
