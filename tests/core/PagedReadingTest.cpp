@@ -141,3 +141,25 @@ TEST_F(DbPagedReading, PagesReadOnAfterAnotherWorkstationWroteStandAtTheirPlaces
         }
     }
 }
+
+// A code located near the top, where its place is counted, after another
+// workstation deleted rows before it among the rows kept: the row stands at
+// its counted place with the rows around it as the list now holds them, not
+// where the rows kept from before held it.
+TEST_F(DbPagedReading, ARowLocatedAfterAnotherWorkstationWroteStandsAtItsCountedPlace)
+{
+    fill();
+    const QStringList before = truth(false);
+    LookupList list;
+    ASSERT_TRUE(list.openPaged(conn(), BoundQuery{QStringLiteral("SELECT MNumber, MName FROM gy_material ORDER BY MNumber"), {}},
+                               {{QStringLiteral("001"), QStringLiteral("MNumber")}, {QStringLiteral("002"), QStringLiteral("MName")}},
+                               QStringLiteral("001"), QStringLiteral("002"), 0, kPage, true, kRows));
+    for (int r = 0; r < 200; ++r)
+        ASSERT_EQ(list.code(r), before.at(r)) << r;
+    remove(before.mid(20, 10));
+    const QStringList after = truth(false);
+    const int at = list.locateCode(before.at(150), true);
+    EXPECT_EQ(at, after.indexOf(before.at(150)));
+    for (int r = at - 5; r <= at + 5; ++r)
+        ASSERT_EQ(list.code(r), after.at(r)) << r;
+}
