@@ -190,6 +190,12 @@ void LookupList::countRows()
         pager_->reader.countLength();
 }
 
+void LookupList::reachRow(int row)
+{
+    if (pager_)
+        pager_->reader.reach(row);
+}
+
 int LookupList::rowCount() const
 {
     return pager_ ? pager_->len.length : rows_;

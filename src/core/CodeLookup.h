@@ -154,6 +154,10 @@ public:
     // row): its length may be an estimate, or others added or deleted rows
     // since it was counted.
     void countRows();
+    // Reads a paged list on until it holds a row at `row` or is read to its
+    // end before it (before a move that would pass the length, which may be
+    // an estimate or counted before others added rows).
+    void reachRow(int row);
     // The row under the grid's cursor (-1: none): a paged list keeps it as it
     // was read while the rows around it are read anew.
     void setCurrentRow(int row);

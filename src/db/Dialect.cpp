@@ -53,6 +53,14 @@ QString Dialect::fewRows(const QString &comparison) const
     return QStringLiteral("likelihood(%1, 0.001)").arg(comparison);
 }
 
+// A subquery of its own, so that it is worked out once a statement, not for
+// each row a scan passes (an OFFSET skips along the rows it computes).
+QString Dialect::readingMark() const
+{
+    return isPostgres() ? QStringLiteral("(SELECT CAST(pg_current_snapshot() AS text))")
+                        : QStringLiteral("(SELECT (SELECT data_version FROM pragma_data_version) || '.' || total_changes())");
+}
+
 QString Dialect::concat(const QStringList &exprs) const
 {
     return exprs.join(QStringLiteral(" || "));

@@ -34,6 +34,14 @@ public:
     // told the comparison is narrow, it takes the number's index. PostgreSQL
     // plans from the bound values: there it stays as written.
     QString fewRows(const QString &comparison) const;
+    // A text that the connection reads the same in two statements only when
+    // nothing was written in between that the second could see: on SQLite
+    // the count of commits by other connections and of rows this one
+    // changed, on PostgreSQL the statement's snapshot (it moves with every
+    // writing transaction on the server, so it tells more changes than
+    // there were, never fewer; a transaction of the connection's own that
+    // writes on does not move it after its first write).
+    QString readingMark() const;
 
     QString concat(const QStringList &exprs) const;           // a || b || c
     QString now() const;                                      // server date and time

@@ -361,7 +361,7 @@ void Grid::keyPressEvent(QKeyEvent *event)
                 return i;
         return from;
     };
-    const int page = std::max(1, int(d->rowSpans(false).size()) - 1);
+    const int page = PageRows();
     switch (event->key()) {
     case Qt::Key_Up: r = nextVisibleRow(r, -1); break;
     case Qt::Key_Down: r = nextVisibleRow(r, +1); break;

@@ -73,6 +73,10 @@ public:
     int LeftCol() const;      // first scrollable column shown
     void setLeftCol(int col);
     int BottomRow() const;    // last row shown, even partly
+    // Rows Page_Down and Page_Up move: one less than the rows the view shows
+    // from the top row, rows past the last counted at the default height
+    // (rows a list read by pages has yet to bring).
+    int PageRows() const;
     int RightCol() const;     // last column shown, even partly
     // Scrolls so that the cell is shown.
     void ShowCell(int row, int col);

@@ -119,6 +119,17 @@ int Grid::BottomRow() const
     return spans.isEmpty() ? std::max(d->topRow, 0) : spans.last().index;
 }
 
+int Grid::PageRows() const
+{
+    const auto spans = d->rowSpans(false);
+    int rows = int(spans.size());
+    const int bottom = spans.isEmpty() ? d->fixedHeight() : spans.last().pos + spans.last().size;
+    const int height = twipsToPixels(d->defaultRowHeight, d->dpi);
+    if (height > 0 && bottom < d->viewHeight())
+        rows += (d->viewHeight() - bottom + height - 1) / height;
+    return std::max(1, rows - 1);
+}
+
 int Grid::RightCol() const
 {
     const auto spans = d->colSpans(false);

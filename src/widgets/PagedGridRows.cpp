@@ -144,6 +144,38 @@ void PagedGridRows::readShown()
     }
 }
 
+// Ctrl+End lands on the last row as the list now ends: the cursor lets go
+// of its row before the count, which reads the last page, and the row it
+// lands on is the one the cursor keeps.
+void PagedGridRows::toEnd()
+{
+    list_->setCurrentRow(-1);
+    try {
+        list_->countRows();
+    } catch (const std::exception &) {
+        // the length stays: the key lands on its last row
+    }
+    follow();
+    list_->setCurrentRow(list_->rowCount() - 1);
+}
+
+// A key that moves the cursor on by `step` rows moves it so far wherever the
+// list's length stands: the rows up to there are read first (the length may
+// be an estimate, or others added rows since it was counted), and the grid
+// holds them before it takes the key.
+void PagedGridRows::reachFrom(int gridRow, int step)
+{
+    const int row = std::max(gridRow, grid_.FixedRows() - 1) - grid_.FixedRows() + step;
+    if (row < list_->rowCount())
+        return;
+    try {
+        list_->reachRow(row);
+    } catch (const std::exception &) {
+        // the length stays: the key stops at its last row
+    }
+    follow();
+}
+
 bool PagedGridRows::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -163,14 +195,12 @@ bool PagedGridRows::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         follow();
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
-            try {
-                list_->countRows();
-            } catch (const std::exception &) {
-                // the length stays: the key lands on its last row
-            }
-            follow();
-        }
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        if (key->key() == Qt::Key_End && ctrl)
+            toEnd();
+        else if ((key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Down) && !ctrl)
+            reachFrom(key->modifiers() & Qt::ShiftModifier ? grid_.RowSel() : grid_.Row(),
+                      key->key() == Qt::Key_PageDown ? grid_.PageRows() : 1);
         break;
     }
     case QEvent::MouseButtonPress:

@@ -23,7 +23,8 @@ class LookupList;
 // to show are read before it paints, so that no paint shows a row at a place
 // it then leaves. Ctrl+End counts the list first (its length may be an
 // estimate, or others added or deleted rows since), so that the key lands on
-// the last row.
+// the last row; Page_Down and Down read on first where they would pass the
+// length, so that they move as far as they do in a list held whole.
 class PagedGridRows : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +44,8 @@ private:
     void currentMoved(int row);
     void note();
     void readShown();
+    void toEnd();
+    void reachFrom(int gridRow, int step);
 
     Grid &grid_;
     std::shared_ptr<LookupList> list_;

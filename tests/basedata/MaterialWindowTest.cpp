@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace ly;
 
 namespace {
@@ -679,4 +681,89 @@ TEST_F(DbMaterialWindow, ALongListShowsOneReadingWhileAnotherWorkstationAddsAndD
     QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(cursorCode(), after.last());
     EXPECT_TRUE(inOneReading(codesInView(g, col), after, after)) << "Ctrl+End";
+}
+
+// A long list paged on after another workstation wrote: materials deleted
+// and added before the rows read, right beside the cursor and after the last
+// row. Paged to the end screen by screen, every screen shows the rows at their
+// places in one reading, every Page_Down moves a full page, and the list ends
+// where it now ends; Ctrl+End and Page_Up then show each material where paging
+// showed it. Materials added after the end meanwhile are reached by Page_Down
+// queued while nothing is painted, a full page each.
+TEST_F(DbMaterialWindow, ALongListPagedOnAfterAnotherWorkstationWroteShowsOneReadingAndMovesFullPages)
+{
+    // Codes `prefix` + n, zero-padded to `width` digits.
+    const auto add = [&](const QString &prefix, int n, int width = 3) {
+        QVariantList values;
+        for (int i = 0; i < n; ++i)
+            values << QStringLiteral("%1%2").arg(prefix).arg(i, width, 10, QChar(u'0')) << QStringLiteral("贴片%1%2").arg(prefix).arg(i)
+                   << QStringLiteral("TP%1").arg(i);
+        conn().insertRows(QStringLiteral("gy_material"), {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")},
+                          values);
+    };
+    conn().execute(QStringLiteral("DELETE FROM gy_material"));
+    add(QStringLiteral("M"), 3000, 4);
+    const auto truth = [&] {
+        QStringList out;
+        const RecordSet all = conn().query(QStringLiteral("SELECT MNumber FROM gy_material ORDER BY MNumber"));
+        for (int r = 0; r < all.recordCount(); ++r)
+            out << all.text(r, 0).trimmed();
+        return out;
+    };
+    Gy_Material &w = openWindow();
+    w.pagedListFrom = 100;
+    w.listPageRows = 40;
+    w.LoadRecords();
+    Grid &g = *w.CzxsGrid;
+    const int first = g.FixedRows();
+    const int col = w.gridLayout().ColOf(u"001");
+    const auto cursorCode = [&] { return g.TextMatrix(g.Row(), col); };
+    const QStringList before = truth();
+    g.setTopRow(first + 1995);
+    g.setRow(first + 2000);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(&g, Qt::Key_PageDown);
+        ASSERT_TRUE(atPlacesOfOneReading(g, col, before, before));
+    }
+    const int page = g.BottomRow() - g.TopRow();
+    const QString held = cursorCode();
+    conn().execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber >= 'M0100' AND MNumber < 'M0140'"));
+    add(QStringLiteral("M0500A"), 30);
+    conn().execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber = ?"), {before.at(before.indexOf(held) + 1)});
+    add(held + u'B', 1);
+    add(QStringLiteral("M2999A"), 50);
+    const QStringList after = truth();
+    std::map<QString, int> placeShown;
+    for (int i = 0; i < 200 && g.Row() < g.Rows() - 1; ++i) {
+        const QString from = cursorCode();
+        QTest::keyClick(&g, Qt::Key_PageDown);
+        ASSERT_TRUE(atPlacesOfOneReading(g, col, before, after)) << "Page_Down " << i;
+        const QString to = cursorCode();
+        const bool full = after.indexOf(to) - after.indexOf(from) == page || before.indexOf(to) - before.indexOf(from) == page;
+        ASSERT_TRUE(full || to == after.last()) << "Page_Down " << i << " from " << from.toStdString() << " to " << to.toStdString();
+        for (int r = g.TopRow(); r <= g.BottomRow() && r < g.Rows(); ++r)
+            placeShown[g.TextMatrix(r, col)] = r - first;
+    }
+    EXPECT_EQ(g.Rows() - first, after.size());
+    EXPECT_EQ(cursorCode(), after.last());
+    QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(g.Rows() - first, after.size());
+    int moved = 0;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(&g, Qt::Key_PageUp);
+        ASSERT_TRUE(atPlacesOfOneReading(g, col, after, after)) << "Ctrl+End then Page_Up";
+        for (int r = g.TopRow(); r <= g.BottomRow() && r < g.Rows(); ++r)
+            if (const auto it = placeShown.find(g.TextMatrix(r, col)); it != placeShown.end() && it->second != r - first)
+                ++moved;
+    }
+    EXPECT_EQ(moved, 0) << "materials Ctrl+End found elsewhere than paging showed them";
+
+    QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+    add(QStringLiteral("M2999B"), 200);
+    const QStringList grown = truth();
+    const qsizetype from = grown.indexOf(cursorCode());
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&g, Qt::Key_PageDown);
+    EXPECT_EQ(grown.indexOf(cursorCode()), from + 5 * page);
+    EXPECT_TRUE(atPlacesOfOneReading(g, col, grown, grown)) << "Page_Down queued past the end";
 }

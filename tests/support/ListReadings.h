@@ -29,3 +29,23 @@ inline ::testing::AssertionResult inOneReading(const QStringList &shown, const Q
             return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "rows in view are no run of either reading: " << shown.join(u' ').toStdString();
 }
+
+// Whether every row in view, as painted, stands at its own place in one of
+// the readings: the row at list place r is the reading's r-th code.
+inline ::testing::AssertionResult atPlacesOfOneReading(ly::Grid &g, int col, const QStringList &before, const QStringList &after)
+{
+    g.viewport()->repaint();
+    const int first = g.FixedRows();
+    const int top = std::max(first, g.TopRow());
+    QStringList shown;
+    for (int r = top; r <= g.BottomRow() && r < g.Rows(); ++r)
+        shown << g.TextMatrix(r, col);
+    if (shown.isEmpty())
+        return ::testing::AssertionFailure() << "no rows in view";
+    for (const QStringList *truth : {&before, &after})
+        if (truth->mid(top - first, shown.size()) == shown)
+            return ::testing::AssertionSuccess();
+    const qsizetype at = after.indexOf(shown.first());
+    return ::testing::AssertionFailure() << "rows in view from place " << top - first << " (the first stands at " << at
+                                         << " now): " << shown.join(u' ').toStdString();
+}

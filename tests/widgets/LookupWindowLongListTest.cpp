@@ -9,12 +9,15 @@
 #include "widgets/CodeLookupWindow.h"
 #include "widgets/Grid.h"
 
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace ly;
 
@@ -328,4 +331,198 @@ TEST_F(DbLongLookupWindow, RowsAnotherWorkstationAddsAndDeletesMoveNoRowInViewNo
     }, true);
     EXPECT_EQ(r.code, chosen);
     EXPECT_EQ(r.code, QStringLiteral("M00500C001"));
+}
+
+// The lookup counted (Ctrl+End, Ctrl+Home), the cursor far down on rows read
+// around it; another workstation deletes and adds materials before the rows
+// read and adds some after the last row. Paging on to the end, every screen
+// shows the rows at their places in one reading of the list, the list ends
+// where it now ends, and Ctrl+End and Page_Up from there show each material
+// at the place paging showed it.
+TEST_F(DbLongLookupWindow, PagingOnAfterAnotherWorkstationWroteShowsEveryRowAtItsPlaceInOneReading)
+{
+    addNumbered(QStringLiteral("M"), 1, 12000, 5);
+    lookup::keptLists().clear();
+    lookup(QString(), [&](XT_TybmczFrm &w) {
+        Grid &g = *w.CzxsGrid;
+        const int first = g.FixedRows();
+        const int col = w.gridLayout().ColOf(u"001");
+        const QStringList before = codes();
+        QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier);
+        g.setTopRow(first + 8995);
+        g.setRow(first + 9000);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(&g, Qt::Key_PageDown);
+            ASSERT_TRUE(atPlacesOfOneReading(g, col, before, before));
+        }
+        conn().execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber >= 'M01001' AND MNumber <= 'M01400'"));
+        addNumbered(QStringLiteral("M02000A"), 1, 300, 3);
+        addNumbered(QStringLiteral("M12000A"), 1, 50, 2);
+        const QStringList after = codes();
+        ASSERT_EQ(after.size(), before.size() - 50);
+        std::map<QString, int> placeShown;
+        for (int i = 0; i < 1000 && g.Row() < g.Rows() - 1; ++i) {
+            QTest::keyClick(&g, Qt::Key_PageDown);
+            ASSERT_TRUE(atPlacesOfOneReading(g, col, before, after)) << "Page_Down to the end";
+            ASSERT_EQ(currentCode(w), g.TextMatrix(g.Row(), col));
+            for (int r = g.TopRow(); r <= g.BottomRow() && r < g.Rows(); ++r)
+                placeShown[g.TextMatrix(r, col)] = r - first;
+        }
+        EXPECT_EQ(g.Rows() - first, after.size());
+        EXPECT_EQ(currentCode(w), after.last());
+        QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(g.Rows() - first, after.size());
+        EXPECT_EQ(currentCode(w), after.last());
+        int moved = 0;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(&g, Qt::Key_PageUp);
+            ASSERT_TRUE(atPlacesOfOneReading(g, col, after, after)) << "Ctrl+End then Page_Up";
+            for (int r = g.TopRow(); r <= g.BottomRow() && r < g.Rows(); ++r)
+                if (const auto it = placeShown.find(g.TextMatrix(r, col)); it != placeShown.end() && it->second != r - first)
+                    ++moved;
+        }
+        EXPECT_EQ(moved, 0) << "materials Ctrl+End found elsewhere than paging showed them";
+    });
+}
+
+// The row under the cursor with a material added right after it and its
+// neighbours deleted by another workstation, in the middle of the list and on
+// its last row: paged around, counted again by Ctrl+End and found again by
+// its code, it shows once, at its place, with the material added beside it,
+// and Ctrl+End lands on the list's last row.
+TEST_F(DbLongLookupWindow, ARowWrittenBesideTheCursorsShowsAtItsPlaceAndTheCursorsRowOnce)
+{
+    addNumbered(QStringLiteral("M"), 1, 12000, 5);
+    for (const char *held : {"M06000", "M12000"}) {
+        const QString code = QString::fromLatin1(held), beside = code + QStringLiteral("A1");
+        lookup::keptLists().clear();
+        lookup(QString(), [&](XT_TybmczFrm &w) {
+            Grid &g = *w.CzxsGrid;
+            const int first = g.FixedRows();
+            const int col = w.gridLayout().ColOf(u"001");
+            const QStringList before = codes();
+            QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier);
+            g.setTopRow(first + int(before.indexOf(code)) - 9);
+            g.setRow(first + int(before.indexOf(code)));
+            ASSERT_TRUE(atPlacesOfOneReading(g, col, before, before));
+            ASSERT_EQ(currentCode(w), code);
+            const qsizetype at = before.indexOf(code);
+            conn().execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber IN (?, ?)"),
+                           {before.value(at - 1), before.value(at + 1, QStringLiteral("-"))});
+            conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", beside}, {"MName", beside}, {"issale", 1}});
+            const QStringList after = codes();
+            const auto expectOnceAtItsPlace = [&](const std::string &what) {
+                ASSERT_TRUE(atPlacesOfOneReading(g, col, before, after)) << held << ", " << what;
+                const QStringList shown = codesInView(g, col);
+                EXPECT_LE(shown.count(code), 1) << held << ", " << what << ": " << shown.join(u' ').toStdString();
+                EXPECT_EQ(currentCode(w), g.TextMatrix(g.Row(), col)) << held << ", " << what;
+                // Read since: beside it the material added.
+                if (atPlacesOfOneReading(g, col, after, after) && shown.contains(code) && shown.indexOf(code) + 1 < shown.size()) {
+                    EXPECT_EQ(shown.at(shown.indexOf(code) + 1), beside) << held << ", " << what;
+                }
+            };
+            const std::pair<const char *, std::function<void()>> moves[] = {
+                {"Ctrl+End", [&] { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier); }},
+                {"Page_Up", [&] { QTest::keyClick(&g, Qt::Key_PageUp); }},
+                {"Page_Down", [&] { QTest::keyClick(&g, Qt::Key_PageDown); }},
+                {"found by its code",
+                 [&] {
+                     w.CodeText->setText(code);
+                     // Its place, estimated far down, is counted once the window is idle.
+                     QCoreApplication::processEvents();
+                     EXPECT_EQ(currentCode(w), code);
+                     EXPECT_EQ(g.Row() - first, after.indexOf(code));
+                 }},
+                {"Page_Up", [&] { QTest::keyClick(&g, Qt::Key_PageUp); }},
+                {"Page_Down", [&] { QTest::keyClick(&g, Qt::Key_PageDown); }},
+            };
+            for (const auto &[what, move] : moves) {
+                move();
+                expectOnceAtItsPlace(what);
+                if (std::string_view(what) == "Ctrl+End") {
+                    EXPECT_EQ(currentCode(w), after.last()) << held;
+                    EXPECT_EQ(g.Rows() - first, after.size()) << held;
+                }
+            }
+        });
+    }
+}
+
+// Page_Down moves a full page, pressed with the rows painted in between,
+// with the window idle in between, or queued while nothing is painted,
+// wherever the list's length stands: estimated as the lookup opens, kept
+// shorter than the list by the connection (an estimate taken before others
+// added materials), or counted before another workstation added materials
+// after the last row. Every press moves the cursor a page on in the list's
+// order until the last row, and the rows in view follow each other as the
+// list holds them.
+TEST_F(DbLongLookupWindow, PageDownMovesAFullPageWhereverTheLengthStands)
+{
+    addNumbered(QStringLiteral("M"), 1, 12000, 5);
+    enum class Keys { Painted, Idle, Queued };
+    struct Opening {
+        const char *what;
+        std::function<void(XT_TybmczFrm &)> prepare; // before the start text is located
+        QString start;
+    };
+    const auto shortEstimate = [] {
+        for (lookup::KeptList &k : lookup::keptLists()) {
+            k.rows = 9000;
+            k.counted = k.longer = false;
+            k.at = QDateTime::currentMSecsSinceEpoch();
+        }
+    };
+    int added = 0;
+    for (const Keys keys : {Keys::Painted, Keys::Idle, Keys::Queued}) {
+        const char *how = keys == Keys::Painted ? "painted" : keys == Keys::Idle ? "idle" : "queued";
+        for (const char *opening : {"estimated", "estimate kept short", "counted, rows added since"}) {
+            const std::string where = std::string(opening) + ", " + how;
+            lookup::keptLists().clear();
+            const bool counted = std::string_view(opening) == "counted, rows added since";
+            if (std::string_view(opening) == "estimate kept short") {
+                lookup(QString(), [](XT_TybmczFrm &) {});
+                shortEstimate();
+            }
+            lookup(counted ? QString() : QStringLiteral("M09500"), [&](XT_TybmczFrm &w) {
+                Grid &g = *w.CzxsGrid;
+                const int first = g.FixedRows();
+                const int col = w.gridLayout().ColOf(u"001");
+                if (counted) {
+                    QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+                    QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier);
+                    const int at = int(codes().indexOf(QStringLiteral("M11500")));
+                    g.setTopRow(first + at - 5);
+                    g.setRow(first + at);
+                    codesInView(g, col);
+                    ++added;
+                    addNumbered(QStringLiteral("M12000B%1").arg(added), 1, 400, 3);
+                }
+                const QStringList truth = codes();
+                codesInView(g, col);
+                const int page = g.BottomRow() - g.TopRow();
+                ASSERT_GT(page, 5) << where;
+                qsizetype at = truth.indexOf(currentCode(w));
+                ASSERT_GE(at, 0) << where;
+                const qsizetype from = at;
+                const int presses = int(truth.size() - at) / page + 2;
+                for (int i = 0; i < presses; ++i) {
+                    QTest::keyClick(&g, Qt::Key_PageDown);
+                    if (keys == Keys::Queued)
+                        continue;
+                    if (keys == Keys::Painted)
+                        codesInView(g, col);
+                    else
+                        QCoreApplication::processEvents();
+                    const qsizetype now = truth.indexOf(currentCode(w));
+                    ASSERT_EQ(now, std::min<qsizetype>(at + page, truth.size() - 1)) << where << ", press " << i;
+                    at = now;
+                }
+                // As painted: the grid follows what counting the places moved.
+                EXPECT_TRUE(inOneReading(codesInView(g, col), truth, truth)) << where;
+                EXPECT_EQ(truth.indexOf(currentCode(w)), truth.size() - 1) << where << ", from " << from;
+            });
+        }
+    }
 }

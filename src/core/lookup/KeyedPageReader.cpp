@@ -24,6 +24,11 @@ QString where(const QStringList &conditions)
 
 // The list's length, read with its last page.
 const QString kCountAlias = QStringLiteral("ly_count");
+// The rows before the first kept and from it to the last, read with a page
+// next to them, and the reading a statement read in (Dialect::readingMark).
+const QString kBeforeAlias = QStringLiteral("ly_before");
+const QString kKeptAlias = QStringLiteral("ly_kept");
+const QString kMarkAlias = QStringLiteral("ly_mark");
 
 // Keys that stand at one place of the order (a key shared by several rows):
 // texts as codes compare, without case.
@@ -98,21 +103,69 @@ void KeyedPageReader::fromAnchor()
     appendRead(std::move(p));
 }
 
+// Rows after the last kept. Counted rows are counted again with them (see
+// renumber and beginAt); where none follow, the rows kept end the list.
 void KeyedPageReader::extendForward(int row)
 {
     const auto [c, a] = sorting_.after(run_.last());
-    Page p = read(QStringList{c}, a, false, row - run_.end() + q_.pageRows);
+    const int limit = row - run_.end() + q_.pageRows;
+    if (run_.estimated) {
+        mark_.clear();
+        appendRead(read(QStringList{c}, a, false, limit));
+        return;
+    }
+    QVariantList n;
+    Page p = read(QStringList{c}, a, false, limit, 0, keptCount(), &n);
+    if (p.rows == 0)
+        n = countKept();
+    mark_ = n.at(0);
+    const qint64 before = n.at(1).toLongLong(), kept = n.at(2).toLongLong();
+    if (before >= 0 && kept != run_.rows()) {
+        if (p.rows > 0)
+            beginAt(int(before + kept), std::move(p), true);
+        else
+            readEnd(); // the rows kept ended the list: it is read anew from its end
+        return;
+    }
+    if (before >= 0)
+        renumber(before);
     appendRead(std::move(p));
 }
 
-// Rows before the first kept: where fewer are left than their places, the
-// first kept row is the list's first and the rows kept move up; where more
-// are left than room, they move down to make it.
+// Rows before the first kept. Counted rows are counted again with them, as
+// forwards. Numbered from an estimate: where fewer are left than their
+// places, the first kept row is the list's first and the rows kept move up;
+// where more are left than room, they move down to make it.
 void KeyedPageReader::extendBackward(int row)
 {
     const int room = run_.start;
     const int limit = room == 0 ? q_.pageRows : std::min(room, room - row + q_.pageRows);
     const auto [c, a] = sorting_.before(run_.first());
+    if (!run_.estimated) {
+        QVariantList n;
+        Page p = read(QStringList{c}, a, true, limit, 0, keptCount(), &n);
+        if (p.rows == 0)
+            n = countKept();
+        mark_ = n.at(0);
+        const qint64 before = n.at(1).toLongLong(), kept = n.at(2).toLongLong();
+        if (before >= 0 && kept != run_.rows()) {
+            if (p.rows > 0) {
+                beginAt(std::max(0, int(before) - p.rows), std::move(p), false);
+            } else {
+                run_.clear(); // the rows kept began the list: it is read anew from its top
+                fromTop(0);
+            }
+            return;
+        }
+        if (before >= 0)
+            renumber(before);
+        const bool more = p.more;
+        run_.prepend(std::move(p), q_.rowsKept());
+        if (!more)
+            topReached();
+        return;
+    }
+    mark_.clear();
     Page p = read(QStringList{c}, a, true, limit);
     if (p.rows == 0) {
         topReached();
@@ -126,6 +179,76 @@ void KeyedPageReader::extendBackward(int row)
         topReached();
     else if (run_.start == 0)
         place();
+}
+
+// What a page read next to the rows kept reads besides: the reading it
+// reads in and, where that is not the one the rows kept were counted in
+// (others may have written since), the rows before the first kept and
+// those from it to the last as the list then stands (-1 each otherwise:
+// nothing was written since, and the places stand).
+KeyedPageReader::Extra KeyedPageReader::keptCount() const
+{
+    const QString &mark = q_.readingMark;
+    const auto [bc, ba] = sorting_.before(run_.first());
+    const auto [fc, fa] = sorting_.after(run_.first(), true);
+    const auto [lc, la] = sorting_.through(run_.last());
+    const QString seen = mark_.isNull() ? QString() : mark_.toString();
+    return {QStringLiteral(", %1 AS %2, CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %4) END AS %5, "
+                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %6 AND %7) END AS %8")
+                .arg(mark, kMarkAlias, q_.pageFrom, bc, kBeforeAlias, fc, lc, kKeptAlias),
+            QVariantList{seen} + q_.args + ba + QVariantList{seen} + q_.args + fa + la,
+            {kMarkAlias, kBeforeAlias, kKeptAlias}};
+}
+
+// The same, where no page came back to carry them.
+QVariantList KeyedPageReader::countKept()
+{
+    const Extra e = keptCount();
+    const RecordSet rs = q_.rowsBinding(QStringLiteral("SELECT ") + e.select.mid(2), e.args);
+    return {rs.at(0, 0), rs.at(0, 1), rs.at(0, 2)};
+}
+
+// The rows kept are the rows the list now holds from their first to their
+// last, and `before` rows stand before them: where others added or deleted
+// rows there, they move to their places as the list now stands, and with
+// them the cursor's row, what searches found and the rows shown from them
+// on (the rows-moved hook is told); the length moves with them and is no
+// longer counted.
+void KeyedPageReader::renumber(qint64 before)
+{
+    if (before == run_.start)
+        return;
+    len_.lengthKnown = false;
+    shift(run_.start, int(before) - run_.start);
+    run_.atTop = before == 0;
+}
+
+// Others added or deleted rows among the rows kept: the rows kept begin
+// anew with the page read next to them, at its place counted (`start`).
+// What stood from the rows kept on moves as the rows next to the page did,
+// and the rows shown are read again; the cursor's row, no longer among the
+// rows kept, is counted to its place. The length moves with them and is no
+// longer counted.
+void KeyedPageReader::beginAt(int start, Page &&p, bool forward)
+{
+    const int from = run_.start;
+    const int delta = forward ? start - run_.end() : start + p.rows - run_.start;
+    const bool more = p.more;
+    run_.clear();
+    len_.lengthKnown = false;
+    shift(from, delta);
+    run_.start = start;
+    run_.atTop = start == 0;
+    if (forward) {
+        appendRead(std::move(p));
+    } else {
+        run_.append(std::move(p), q_.rowsKept());
+        if (!more)
+            topReached();
+    }
+    len_.shift(run_.start, 0, false);
+    if (current_.read && apart())
+        placeCurrent();
 }
 
 // A row far from the rows kept: they begin anew there, the rows before it
@@ -149,7 +272,8 @@ void KeyedPageReader::jump(int row)
 
 void KeyedPageReader::fromTop(int row)
 {
-    Page p = read(QStringList{}, {}, false, q_.pageRows, row);
+    QVariantList n;
+    Page p = read(QStringList{}, {}, false, q_.pageRows, row, Extra{QStringLiteral(", %1 AS %2").arg(q_.readingMark, kMarkAlias), {}, {kMarkAlias}}, &n);
     if (p.rows == 0) {
         readEnd(); // fewer rows than places
         return;
@@ -161,6 +285,7 @@ void KeyedPageReader::fromTop(int row)
         start = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong());
     }
     run_.clear();
+    mark_ = n.at(0);
     run_.start = start;
     run_.atTop = run_.start == 0;
     appendRead(std::move(p));
@@ -169,11 +294,16 @@ void KeyedPageReader::fromTop(int row)
 // The list's last page, and its length counted by the same statement.
 void KeyedPageReader::readEnd()
 {
-    const QString count = QStringLiteral(", (SELECT COUNT(*) FROM %1) AS %2").arg(q_.pageFrom, kCountAlias);
-    int length = 0;
-    Page p = read(QStringList{}, q_.args, true, q_.pageRows, 0, count, &length);
+    const Extra count{QStringLiteral(", (SELECT COUNT(*) FROM %1) AS %2, %3 AS %4")
+                          .arg(q_.pageFrom, kCountAlias, q_.readingMark, kMarkAlias),
+                      q_.args,
+                      {kCountAlias, kMarkAlias}};
+    QVariantList n;
+    Page p = read(QStringList{}, {}, true, q_.pageRows, 0, count, &n);
+    const int length = int(std::max<qint64>(0, n.at(0).toLongLong()));
     const bool more = p.more;
     run_.clear();
+    mark_ = n.at(1);
     run_.atEnd = true;
     run_.start = std::max(0, length - p.rows);
     run_.append(std::move(p), q_.rowsKept());
@@ -251,6 +381,7 @@ void KeyedPageReader::moveCurrent(int row)
 void KeyedPageReader::fromCurrent()
 {
     run_.clear();
+    mark_.clear();
     Page p;
     p.rows = 1;
     p.cells = current_.cells;
@@ -316,6 +447,7 @@ void KeyedPageReader::place()
     const auto [c, a] = sorting_.before(k);
     const int at = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong());
     run_.estimated = false;
+    mark_.clear();
     shift(run_.start, at - run_.start, false);
     run_.atTop = at == 0 && !run_.isEmpty();
     if (run_.atEnd) {
@@ -334,10 +466,16 @@ bool KeyedPageReader::settle()
     return true;
 }
 
+// The cursor's row, where the last page shows it elsewhere or another row
+// at its place, moves to its place among them, as after a jump.
 void KeyedPageReader::countLength()
 {
     settle();
     readEnd();
+    settleCurrent();
+    if (disagrees())
+        placeCurrent();
+    noteCurrent();
 }
 
 void KeyedPageReader::counted(qint64 n)
@@ -355,18 +493,23 @@ void KeyedPageReader::counted(qint64 n)
 void KeyedPageReader::clear()
 {
     run_.clear();
+    mark_.clear();
     current_ = Current{};
 }
 
 int KeyedPageReader::anchor(const RowKey &at, std::optional<int> counted, bool fromBase, const RecordSet *page)
 {
-    if (const std::optional<int> held = run_.rowOfKey(at.key))
-        return *held;
-    if (run_.isEmpty() && run_.anchor && run_.anchor->key == at.key)
-        return run_.start;
-    if (current_.read && apart() && current_.key.key == at.key)
-        return current_.row;
     const bool baseEstimated = fromBase && found_.base && estimatedAt(found_.base->first);
+    // Held where the search counted it, or where its count cannot tell: the
+    // row held. Counted elsewhere (others wrote before it since the rows
+    // kept were read), the rows kept begin anew at its place.
+    const auto there = [&](int row) { return !counted || baseEstimated || run_.estimated || *counted == row; };
+    if (const std::optional<int> held = run_.rowOfKey(at.key); held && there(*held))
+        return *held;
+    if (run_.isEmpty() && run_.anchor && run_.anchor->key == at.key && there(run_.start))
+        return run_.start;
+    if (current_.read && apart() && current_.key.key == at.key && (!counted || baseEstimated || current_.estimated || *counted == current_.row))
+        return current_.row;
     int row = 0;
     bool estimated = true;
     if (counted) {
@@ -378,6 +521,7 @@ int KeyedPageReader::anchor(const RowKey &at, std::optional<int> counted, bool f
             row = std::max(0, std::min(row, len_.length - q_.pageRows));
     }
     run_.clear();
+    mark_.clear();
     // The cursor goes to the row found (the window puts it there).
     current_ = Current{};
     run_.start = row;
@@ -412,6 +556,21 @@ void KeyedPageReader::followCurrent(int row)
         current_.shown = row;
     else
         setCurrent(row);
+}
+
+// Rows kept that end the list as they were read are read on once: others
+// may have added rows after them since.
+void KeyedPageReader::reach(int row)
+{
+    if (row >= len_.length && run_.atEnd && !run_.isEmpty() && row >= run_.end()) {
+        run_.atEnd = false;
+        extendForward(row);
+        if (disagrees())
+            placeCurrent();
+        noteCurrent();
+    }
+    for (int i = 0; i < kReadsForARow && row >= len_.length && !run_.atEnd; ++i)
+        bring(row);
 }
 
 bool KeyedPageReader::holds(int row, const QVariant &key) const
@@ -502,13 +661,17 @@ QString KeyedPageReader::select(const QStringList &conditions, bool descending, 
 // left to the next read (`skipped` counts those at the near end); a place
 // with more rows than the limit is read whole.
 Page KeyedPageReader::read(const QStringList &conditions, const QVariantList &args, bool descending, int limit, int skip,
-                           const QString &extra, int *counted)
+                           const Extra &extra, QVariantList *values)
 {
     const int lead = !q_.unique && skip > 0 ? 1 : 0;
-    const RecordSet rs = q_.rows(select(conditions, descending, limit + 1 + lead, skip - lead, extra), args);
+    const RecordSet rs =
+        q_.rowsBinding(select(conditions, descending, limit + 1 + lead, skip - lead, extra.select), extra.args + q_.args + args);
     const int n = rs.recordCount();
-    if (counted)
-        *counted = n > 0 ? int(rs.toInt64(0, rs.fieldIndex(kCountAlias))) : 0;
+    if (values) {
+        values->clear();
+        for (const QString &name : extra.names)
+            *values << (n > 0 ? rs.at(0, rs.fieldIndex(name)) : QVariant());
+    }
     int first = std::min(lead, n);
     int count = std::clamp(n - first, 0, limit);
     const bool more = n - first > limit;

@@ -33,6 +33,13 @@ class SearchSource;
 // shown stands between the rows next to it as one reading of the list has
 // them, and a row reached by a jump at its own place.
 //
+// A page read next to counted rows counts, in the statement that reads it,
+// the rows before the first kept and those from it to the last: where others
+// wrote before them, the rows kept move to their places as the list now
+// stands (the rows-moved hook is told); where others wrote among them, they
+// begin anew with the page, at its counted place. So the places shown, the
+// length and where a jump later finds a row agree with one reading.
+//
 // The row under the cursor is kept apart (setCurrent): it shows the same
 // material while the rows around it are read anew. Where rows read since hold
 // it elsewhere (others added or deleted rows before it), it moves there, told
@@ -62,6 +69,10 @@ public:
     // The grid moved its cursor to follow its row (rows moved, or the
     // cursor's row placed elsewhere).
     void followCurrent(int row);
+    // Reads on until a row stands at `row` or the list is read to its end
+    // before it: the length may be an estimate, or others added rows since
+    // it was counted.
+    void reach(int row);
     // Whether a row is held with that key: kept, or the cursor's.
     bool holds(int row, const QVariant &key) const;
     // The key held at a row (null: none).
@@ -96,10 +107,22 @@ private:
         bool estimated = false;
     };
 
+    // More of a page's select list, read back from its first row by name,
+    // and the values it binds.
+    struct Extra {
+        QString select;
+        QVariantList args;
+        QStringList names;
+    };
+
     void bring(int row);
     void fromAnchor();
     void extendForward(int row);
     void extendBackward(int row);
+    Extra keptCount() const;
+    QVariantList countKept();
+    void renumber(qint64 before);
+    void beginAt(int start, Page &&p, bool forward);
     void jump(int row);
     void fromTop(int row);
     void readEnd();
@@ -116,10 +139,10 @@ private:
     bool disagrees() const;
     void noteCurrent();
     void shift(int from, int delta, bool lengthMoves = true);
-    // `extra`: more of the select list, its values first in `args`;
-    // `counted`: where the first row's count goes (0 without rows).
+    // `extra`: more of the select list, its values read into `values` (null
+    // each without rows).
     Page read(const QStringList &conditions, const QVariantList &args, bool descending, int limit, int skip = 0,
-              const QString &extra = QString(), int *counted = nullptr);
+              const Extra &extra = {}, QVariantList *values = nullptr);
     Page pageOf(const RecordSet &rs, bool reversed, int first, int count);
     QString select(const QStringList &conditions, bool descending, int limit, int skip, const QString &extra = QString()) const;
 
@@ -130,6 +153,9 @@ private:
     FoundRows &found_;
     SearchSource &search_;
     Current current_;
+    // The reading the rows kept were read or last counted in (null: not
+    // known, they are counted with the next page read next to them).
+    QVariant mark_;
 };
 
 } // namespace lookup

@@ -86,6 +86,13 @@ std::pair<QString, QVariantList> ListSort::before(const RowKey &k) const
     return {QStringLiteral("%1 <= ? AND (%1 < ? OR %2 < ?)").arg(sort_, q_.key), {k.sort, k.sort, k.key}};
 }
 
+std::pair<QString, QVariantList> ListSort::through(const RowKey &k) const
+{
+    if (sort_.isEmpty())
+        return {QStringLiteral("%1 <= ?").arg(q_.key), {k.key}};
+    return {QStringLiteral("%1 <= ? AND (%1 < ? OR %2 <= ?)").arg(sort_, q_.key), {k.sort, k.sort, k.key}};
+}
+
 std::pair<QString, QVariantList> ListSort::same(const RowKey &k) const
 {
     if (sort_.isEmpty())

@@ -36,6 +36,8 @@ public:
     std::pair<QString, QVariantList> after(const RowKey &k, bool inclusive = false) const;
     std::pair<QString, QVariantList> before(const RowKey &k) const;
     std::pair<QString, QVariantList> same(const RowKey &k) const;
+    // The rows up to a row, it included.
+    std::pair<QString, QVariantList> through(const RowKey &k) const;
 
 private:
     bool orderedByIndex(const QString &field);

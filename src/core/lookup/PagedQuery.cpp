@@ -15,6 +15,7 @@ PagedQuery::PagedQuery(Connection &conn, const PageableShape &shape, const QVari
     const TableDef *table = sourceTableOf(conn.catalog(), sourceName(shape.from));
     const ColumnDef *k = pg && table ? table->column(key) : nullptr;
     keyBound = k ? QStringLiteral("(SELECT CAST(? AS %1))").arg(SchemaDdl(Engine::PostgreSQL).columnType(*k)) : QStringLiteral("?");
+    readingMark = conn.dialect().readingMark();
 }
 
 const QString &PagedQuery::keptKey() const
@@ -39,6 +40,12 @@ RecordSet PagedQuery::rows(const QString &sql, const QVariantList &more)
 {
     Busy busy(*this);
     return conn.query(sql, args + more);
+}
+
+RecordSet PagedQuery::rowsBinding(const QString &sql, const QVariantList &values)
+{
+    Busy busy(*this);
+    return conn.query(sql, values);
 }
 
 int PagedQuery::countOf(const QString &sql, const QVariantList &args, int bound)

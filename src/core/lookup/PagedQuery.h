@@ -31,6 +31,8 @@ public:
     // through a subquery (one plan, see SearchTerms::textHas); untyped when
     // the catalog does not tell the type.
     QString keyBound;
+    // What tells whether others wrote between two reads (Dialect::readingMark).
+    QString readingMark;
 
     QVector<LookupColumn> columns;
     int codeCol = -1;
@@ -53,6 +55,8 @@ public:
     // The query's values first, then `more`.
     QVariant scalar(const QString &sql, const QVariantList &more);
     RecordSet rows(const QString &sql, const QVariantList &more);
+    // Every value given, in the order the statement binds them.
+    RecordSet rowsBinding(const QString &sql, const QVariantList &values);
     // How many rows a query gives, counted up to `bound`.
     int countOf(const QString &sql, const QVariantList &args, int bound);
 
