@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QToolButton>
 #include <utility>
 
@@ -411,42 +412,6 @@ void EntryGrid::HideCellEditors()
     Ydcommand->hide();
 }
 
-void EntryGrid::LookupCell()
-{
-    if (Ydcommand->isHidden())
-        return;
-    const GridColumn &gc = layout.col(Lng_EditCol);
-    Bl_EditorGuard = true;
-    LookupResult result;
-    {
-        const QScopedValueRollback<bool> g(Bl_GridGuard, true);
-        result = OpenFieldLookup(lookupKindOf(gc.Specs.Help_Type), gc.Texts.Help_Code,
-                                 lookupText ? lookupText(Lng_EditRow, Lng_EditCol) : Ydtext->text().trimmed(),
-                                 lookupQuery ? lookupQuery(Lng_EditCol) : StoredQuery{});
-    }
-    if (!result.code.isEmpty()) {
-        Ydtext->setText(gc.Specs.HelpReturnValue != 0 ? result.name : result.code);
-        picked_ = {Lng_EditRow, Lng_EditCol, result.code.trimmed(), Ydtext->text().trimmed()};
-    }
-    Bl_EditorGuard = false;
-    if (!Ydtext->isHidden())
-        Ydtext->setFocus(Qt::OtherFocusReason);
-}
-
-std::optional<QString> EntryGrid::pickedCode(int row, int col) const
-{
-    if (picked_.row != row || picked_.col != col || picked_.code.isEmpty() || row < 0 || row >= WglrGrid->Rows() ||
-        WglrGrid->TextMatrix(row, col).trimmed() != picked_.text)
-        return std::nullopt;
-    return picked_.code;
-}
-
-void EntryGrid::takePickedCode(QMap<QString, QString> &cells, int row, int col) const
-{
-    if (const std::optional<QString> code = pickedCode(row, col))
-        cells.insert(layout.col(col).Texts.ColIndex.trimmed(), *code);
-}
-
 bool EntryGrid::CheckGridCell(int row, int col)
 {
     if (Bl_CellChecked || WglrGrid->Row() < WglrGrid->FixedRows())
@@ -733,10 +698,15 @@ void EntryGrid::BlankZeroCell(int row, int col)
 
 // --------------------------------------------------------------- events
 
-void EntryGrid::onBeforeRowColChange(int, int, int, int, bool &)
+void EntryGrid::onBeforeRowColChange(int, int, int, int, bool &cancel)
 {
     if (Bl_GridGuard)
         return;
+    if (std::exchange(refusedByClick_, false)) {
+        // The refusal was told as the click took the focus; the cursor stays.
+        cancel = true;
+        return;
+    }
     Lng_PrevRow = WglrGrid->Row();
     Lng_PrevCol = WglrGrid->Col();
     if (editorVisible())
@@ -944,18 +914,15 @@ bool EntryGrid::onComboKey(QKeyEvent *event)
     }
 }
 
-void EntryGrid::onEditorFocusOut(bool combo)
+void EntryGrid::onEditorFocusOut(bool combo, bool byClick)
 {
+    refusedByClick_ = false;
     if (Bl_EditorGuard)
         return;
     const int row = Lng_EditRow, col = Lng_EditCol;
     StoreCellEditor();
-    if (combo) {
-        CheckCellRequired(row);
-        return;
-    }
-    if (CheckGridCell(row, col))
-        CheckCellRequired(row);
+    const bool passed = combo ? CheckCellRequired(row) : CheckGridCell(row, col) && CheckCellRequired(row);
+    refusedByClick_ = byClick && !passed;
 }
 
 bool EntryGrid::eventFilter(QObject *watched, QEvent *event)
@@ -970,12 +937,19 @@ bool EntryGrid::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::FocusIn && watched == WglrGrid) {
         runGuarded([this] { onGridFocusIn(); });
     } else if (type == QEvent::FocusOut && !isPassingFocus(static_cast<QFocusEvent *>(event))) {
+        const QWidget *to = QApplication::focusWidget();
+        const bool byClick = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason &&
+                             (to == WglrGrid || to == WglrGrid->viewport());
         if (watched == WglrGrid)
             runGuarded([this] { onGridFocusOut(); });
         else if (watched == Ydtext)
-            runGuarded([this] { onEditorFocusOut(false); });
+            runGuarded([this, byClick] { onEditorFocusOut(false, byClick); });
         else if (watched == YdCombo)
-            runGuarded([this] { onEditorFocusOut(true); });
+            runGuarded([this, byClick] { onEditorFocusOut(true, byClick); });
+    } else if (type == QEvent::MouseButtonPress && watched == WglrGrid->viewport() && refusedByClick_) {
+        // The press that took the focus is the one to hold back; once it is
+        // handled, later moves are the operator's own again.
+        QTimer::singleShot(0, this, [this] { refusedByClick_ = false; });
     } else if (type == QEvent::KeyPress && (watched == Ydtext || watched == YdCombo)) {
         auto *ke = static_cast<QKeyEvent *>(event);
         runGuarded([&] { swallow = watched == Ydtext ? onTextKey(ke) : onComboKey(ke); });

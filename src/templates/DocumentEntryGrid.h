@@ -4,6 +4,7 @@
 #include "db/Decimal.h"
 #include "db/StoredQuery.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -99,7 +100,9 @@ public:
     std::function<void()> lineRemoved;
     // The query a column's lookup opens with this once (empty: its stored one).
     std::function<StoredQuery(int col)> lookupQuery;
-    // The text a cell's lookup opens with (empty: the editor's text).
+    // The text a cell's lookup opens with (empty: the editor's text); a cell
+    // that still shows the row it keeps opens on that row's code instead
+    // (lookupStartText).
     std::function<QString(int row, int col)> lookupText;
     // Whether a double-click on a cell of `row` opens its editor (default: always).
     std::function<bool(int row)> doubleClickOpens;
@@ -159,6 +162,15 @@ public:
     void StoreCellEditor();
     void HideCellEditors();
     void LookupCell();
+    // A column that shows a row's name (HelpReturnValue) whose code the
+    // window keeps in the row's column `codeKey` (a storage area and its code).
+    void keepCodeIn(const QString &shownKey, const QString &codeKey);
+    // The text the lookup of cell (row, col) starts from, its editor open on
+    // it: the code of the row the cell shows while it shows it unchanged (a
+    // row its lookup just handed it, or one a check or the loading wrote
+    // with its code into the keepCodeIn column); otherwise lookupText, or the
+    // editor's trimmed text.
+    QString lookupStartText(int row, int col) const;
     // The code of the row a lookup handed the cell (row, col), while the cell
     // still shows what that lookup gave it and its check has not yet passed;
     // nothing for a cell typed by hand. A cell that shows a name is checked
@@ -216,7 +228,12 @@ private:
     void onTextChanged();
     // The number limit of the edited column's type.
     std::optional<NumberLimit> editorLimit() const;
-    void onEditorFocusOut(bool combo);
+    // `byClick`: the focus went to the grid under a mouse press, whose own
+    // move of the cursor follows.
+    void onEditorFocusOut(bool combo, bool byClick);
+    // A cell refused as a click on the grid left its editor: the move that
+    // click makes next is no second leave of the cell, and does not happen.
+    bool refusedByClick_ = false;
     bool refusedNoNumber(int row, int col) const;
     // Left in an editor: false leaves the key to the editor.
     bool moveLeft();
@@ -244,6 +261,7 @@ private:
     };
     Picked picked_;
     void forgetPick() { picked_ = {}; }
+    QHash<QString, QString> codeKeptIn_; // keepCodeIn: shown column key to code column key
 };
 
 // A number as a total shows it: plain digits, no grouping, at most 15

@@ -110,7 +110,7 @@ void DocumentWindow::LookupHeaderField(int index)
     EntryField *f = LrText(index);
     if (!f || Ydcommand1->isHidden())
         return;
-    QString initial = f->text().trimmed();
+    QString initial = f->lookupStartText();
     if (!headerLookupText(index, initial))
         return;
     FieldLookupOptions options;

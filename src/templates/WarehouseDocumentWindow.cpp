@@ -63,6 +63,8 @@ WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription de
     entry->canEdit = [this] { return canEnterGrid(); };
     entry->lookupQuery = [this](int col) { return gridLookupQuery(col); };
     entry->gridKeysEnabled = [this] { return CanEditGrid(); };
+    for (const auto &[shown, code] : std::as_const(description.keptCodes))
+        entry->keepCodeIn(shown, code);
 }
 
 bool WarehouseDocumentWindow::isRed() const { return colourOptions_ && OptRed->isChecked(); }
@@ -285,6 +287,8 @@ TwoWarehouseDocumentWindow::TwoWarehouseDocumentWindow(TwoWarehouseDocumentDescr
     entry->canEdit = [this] { return canEnterGrid(); };
     entry->lookupQuery = [this](int col) { return gridLookupQuery(col); };
     entry->gridKeysEnabled = [this] { return CanEditGrid(); };
+    entry->keepCodeIn(two_.areaColumn1, two_.areaCodeColumn1);
+    entry->keepCodeIn(two_.areaColumn2, two_.areaCodeColumn2);
 }
 
 QString TwoWarehouseDocumentWindow::warehouseCode(Side side) const

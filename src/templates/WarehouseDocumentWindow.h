@@ -18,6 +18,9 @@ struct WarehouseDocumentDescription {
     // Grid columns shown only for a warehouse that manages storage areas
     // (and only while areas are managed at all).
     QStringList areaColumns;
+    // The columns that show a row's name (an area's, say) and the columns
+    // of the line that keep its code: their lookups open on that code.
+    QVector<std::pair<QString, QString>> keptCodes;
     // The plan price and plan money columns, shown only for a warehouse
     // priced by plan ("计划价法"), and what plan money is worked from.
     QString planPriceColumn;

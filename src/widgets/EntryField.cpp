@@ -72,7 +72,7 @@ bool EntryField::openLookup(const FieldLookupOptions &options)
 {
     if (!layout_.hasLookup)
         return false;
-    const QString initial = options.initialText ? *options.initialText : text().trimmed();
+    const QString initial = options.initialText ? *options.initialText : lookupStartText();
     // The lookup window takes the focus; that is no leaving of the field.
     lookupOpen_ = true;
     const LookupResult result = OpenFieldLookup(layout_.lookupKind, layout_.helpCode, initial, options.oneUseQuery);

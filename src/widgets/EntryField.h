@@ -16,7 +16,7 @@ namespace ly {
 
 // What a window gives one opening of a field's lookup.
 struct FieldLookupOptions {
-    // The text the lookup starts from; the field's trimmed text when not set.
+    // The text the lookup starts from; the field's lookupStartText() when not set.
     std::optional<QString> initialText{};
     // A query for this opening only, in place of the lookup's stored one (the
     // answer of GetHelpFilter, or a window's own list). Empty: the stored one.
@@ -59,6 +59,11 @@ public:
     // that shows codes). The check confirms that row by it; a name typed by
     // hand is looked up.
     std::optional<QString> keptCode() const;
+    // The text the field's lookup starts from: the kept row's code while the
+    // field shows that row (a list asked by its codes lists it, and the
+    // lookup stands on it rather than on another row of its name), else the
+    // trimmed text.
+    QString lookupStartText() const { return keptCode().value_or(text().trimmed()); }
     // Empties text and tag (checked).
     void clearValue() { setValue(QString(), QString()); }
 

@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <gtest/gtest.h>
 
@@ -19,11 +20,14 @@ const char *kNewLookups[] = {"Cg_CZ_OpenPlan",  "KF_ActiveMaterial",    "KF_Good
                              "Xs_CZ_SalesDept", "Cg_CZ_ActiveSupplier", "KF_AreaWarehouse"};
 const QByteArray kPlanCheck = "SELECT PurPlanMainID, PurPlanNum FROM Cg_PurPlanMain WHERE PurPlanNum = @";
 
-// The account schema as it installed the lookups before the fields that
-// listed rows they refuse had lookups of their own: a few of its rows.
-class LookupsBefore : public SchemaFolder {
+// The account schema as it was at `version`: its own rows without the
+// lookups `dropped` (help codes) and each line edited back by `edit` (given
+// the file's path within the folder).
+class SchemaBefore : public SchemaFolder {
 public:
-    LookupsBefore() : SchemaFolder(kBeforeOwnLookups)
+    SchemaBefore(int version, const QList<QByteArray> &dropped,
+                 const std::function<void(const QString &, QByteArray &)> &edit)
+        : SchemaFolder(version)
     {
         const QString root = QStringLiteral(":/schema/account");
         QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
@@ -38,26 +42,10 @@ public:
             QList<QByteArray> kept;
             for (QByteArray &line : lines) {
                 if (rel == u"rows/Xt_tyhelp.tsv" &&
-                    std::any_of(std::begin(kNewLookups), std::end(kNewLookups),
-                                [&](const char *code) { return line.startsWith(QByteArray(code) + '\t'); }))
+                    std::any_of(dropped.begin(), dropped.end(),
+                                [&](const QByteArray &code) { return line.startsWith(code + '\t'); }))
                     continue;
-                if (rel == u"rows/Xt_text_input.tsv") {
-                    if (line.startsWith("Tr_RoadLading\t3\t"))
-                        line.replace("\tKF_ActiveMaterial\t", "\tKF_Material\t");
-                    if (line.startsWith("Cg_orderinput\t2\t") || line.startsWith("Cg_GoodsInput\t2\t")) {
-                        QList<QByteArray> cols = line.split('\t');
-                        cols[cols.size() - 4] = "Cg_CZ_PurPlan";
-                        cols[cols.size() - 3] = kPlanCheck;
-                        cols[cols.size() - 2] = "此采购计划不存在!";
-                        line = cols.join('\t');
-                    }
-                }
-                if (rel == u"rows/Xt_Grid.tsv") {
-                    if (line.startsWith("KF_FrmPDD\t001\t"))
-                        line.replace("\tKF_ActiveMaterial\t", "\tKF_Material\t");
-                    if (line.startsWith("Xs_P_WarePlan\t001\t"))
-                        line.replace("\tXs_CZ_SalesDept\t", "\tGy_Department\t");
-                }
+                edit(rel, line);
                 kept << line;
             }
             write(rel, kept.join('\n'));
@@ -65,7 +53,53 @@ public:
     }
 };
 
-class DbLookupRowsUpgrade : public DbTest {};
+// Before the fields that listed rows they refuse had lookups of their own.
+class LookupsBefore : public SchemaBefore {
+public:
+    LookupsBefore()
+        : SchemaBefore(kBeforeOwnLookups, {std::begin(kNewLookups), std::end(kNewLookups)},
+                       [](const QString &rel, QByteArray &line) {
+                           if (rel == u"rows/Xt_text_input.tsv") {
+                               if (line.startsWith("Tr_RoadLading\t3\t"))
+                                   line.replace("\tKF_ActiveMaterial\t", "\tKF_Material\t");
+                               if (line.startsWith("Cg_orderinput\t2\t") || line.startsWith("Cg_GoodsInput\t2\t")) {
+                                   QList<QByteArray> cols = line.split('\t');
+                                   cols[cols.size() - 4] = "Cg_CZ_PurPlan";
+                                   cols[cols.size() - 3] = kPlanCheck;
+                                   cols[cols.size() - 2] = "此采购计划不存在!";
+                                   line = cols.join('\t');
+                               }
+                           }
+                           if (rel == u"rows/Xt_Grid.tsv") {
+                               if (line.startsWith("KF_FrmPDD\t001\t"))
+                                   line.replace("\tKF_ActiveMaterial\t", "\tKF_Material\t");
+                               if (line.startsWith("Xs_P_WarePlan\t001\t"))
+                                   line.replace("\tXs_CZ_SalesDept\t", "\tGy_Department\t");
+                           }
+                       })
+    {
+    }
+};
+
+class DbLookupRowsUpgrade : public DbTest {
+protected:
+    // A new database made by the program whose schema `previous` is; its
+    // connection parameters. upgradeToNow() upgrades it as the program does.
+    ConnectionParams databaseAt(const Catalog &previous)
+    {
+        db_ = scratchDatabase();
+        Admin a = admin();
+        a.createEmptyDatabase(db_);
+        a.upgradeDatabase(db_, previous);
+        ConnectionParams p = params();
+        p.database = a.databaseName(db_);
+        return p;
+    }
+    void upgradeToNow() { admin().upgradeDatabase(db_, Catalog::accountSet()); }
+
+private:
+    QString db_;
+};
 
 } // namespace
 
@@ -76,12 +110,7 @@ TEST_F(DbLookupRowsUpgrade, FieldsAndColumnsTakeTheirOwnLookups)
 {
     static const LookupsBefore folder;
     static const Catalog previous = folder.load();
-    const QString db = scratchDatabase();
-    Admin a = admin();
-    a.createEmptyDatabase(db);
-    a.upgradeDatabase(db, previous);
-    ConnectionParams p = params();
-    p.database = a.databaseName(db);
+    const ConnectionParams p = databaseAt(previous);
     const auto column = [](Connection &c, const char *sql, const QVariantList &args) {
         return c.scalar(QString::fromUtf8(sql), args).toString().trimmed();
     };
@@ -94,7 +123,7 @@ TEST_F(DbLookupRowsUpgrade, FieldsAndColumnsTakeTheirOwnLookups)
                   QStringLiteral("KF_Material"));
         old.execute(QStringLiteral("UPDATE Xt_Grid SET ColWidth = 1999 WHERE Grid_Code = 'KF_FrmPDD' AND ColIndex = '001'"));
     }
-    a.upgradeDatabase(db, Catalog::accountSet());
+    upgradeToNow();
 
     Connection c;
     c.open(p);
@@ -115,4 +144,80 @@ TEST_F(DbLookupRowsUpgrade, FieldsAndColumnsTakeTheirOwnLookups)
     EXPECT_EQ(column(c, grid, {QStringLiteral("Xs_P_WarePlan")}), QStringLiteral("Xs_CZ_SalesDept"));
     EXPECT_EQ(column(c, "SELECT ColWidth FROM Xt_Grid WHERE Grid_Code = ? AND ColIndex = '001'", {QStringLiteral("KF_FrmPDD")}),
               QStringLiteral("1999"));
+}
+
+namespace {
+
+constexpr int kBeforeMaterialsInUse = 70;
+const QByteArray kSourcesBefore = "SELECT DISTINCT ConsignCode, ConsignBillMainID, cusname, ConsignDate FROM "
+                                  "Xs_V_ConsignBill WHERE BillType = 0 AND Checker <> '' ORDER BY ConsignCode";
+
+// Before the stopped materials left the delivery's, the return's and the
+// material receipts' material lookups, and the return's source lookup the
+// credit short deliveries awaiting their receipt.
+class MaterialLookupsBefore : public SchemaBefore {
+public:
+    MaterialLookupsBefore()
+        : SchemaBefore(kBeforeMaterialsInUse, {"Xs_CZ_ActiveMaterial", "Cg_CZ_ActiveMaterial"},
+                       [](const QString &rel, QByteArray &line) {
+                           if (rel == u"rows/Xt_tyhelp.tsv" && line.startsWith("Xs_CZ_QuitConsign\t")) {
+                               QList<QByteArray> cols = line.split('\t');
+                               cols[2] = kSourcesBefore;
+                               line = cols.join('\t');
+                           }
+                           if (rel != u"rows/Xt_Grid.tsv")
+                               return;
+                           for (const char *grid : {"Xs_C_ConsignBill", "Xs_Q_QuitWare"})
+                               if (line.startsWith(QByteArray(grid) + "\t001\t"))
+                                   line.replace("\tXs_CZ_ActiveMaterial\t", "\tXs_CZ_Material\t");
+                           for (const char *grid : {"KF_FrmMateIn", "Balance_KF_MateIn"})
+                               if (line.startsWith(QByteArray(grid) + "\t001\t"))
+                                   line.replace("\tCg_CZ_ActiveMaterial\t", "\tCg_CZ_Material\t");
+                       })
+    {
+    }
+};
+
+} // namespace
+
+// An account set made before gets the lookups of materials in use on those
+// columns, a user's saved width staying his, and the return's source lookup
+// without the deliveries its fill refuses.
+TEST_F(DbLookupRowsUpgrade, MaterialColumnsListMaterialsInUse)
+{
+    static const MaterialLookupsBefore folder;
+    static const Catalog previous = folder.load();
+    const ConnectionParams p = databaseAt(previous);
+    const char *grid = "SELECT Help_Code FROM Xt_Grid WHERE Grid_Code = ? AND ColIndex = '001'";
+    const char *sources = "SELECT sql_string FROM Xt_tyhelp WHERE help_code = 'Xs_CZ_QuitConsign'";
+    {
+        Connection old;
+        old.open(p);
+        old.setCatalog(&previous);
+        ASSERT_EQ(old.scalar(QString::fromUtf8(grid), {QStringLiteral("Xs_Q_QuitWare")}).toString().trimmed(),
+                  QStringLiteral("Xs_CZ_Material"));
+        ASSERT_EQ(old.scalar(QString::fromUtf8(sources)).toString().trimmed().toUtf8(), kSourcesBefore);
+        old.execute(QStringLiteral("UPDATE Xt_Grid SET ColWidth = 1999 WHERE Grid_Code = 'KF_FrmMateIn' AND ColIndex = '001'"));
+    }
+    upgradeToNow();
+
+    Connection c;
+    c.open(p);
+    for (const auto &[code, lookup] : {std::pair("Xs_C_ConsignBill", "Xs_CZ_ActiveMaterial"),
+                                       std::pair("Xs_Q_QuitWare", "Xs_CZ_ActiveMaterial"),
+                                       std::pair("KF_FrmMateIn", "Cg_CZ_ActiveMaterial"),
+                                       std::pair("Balance_KF_MateIn", "Cg_CZ_ActiveMaterial")}) {
+        EXPECT_EQ(c.scalar(QString::fromUtf8(grid), {QString::fromUtf8(code)}).toString().trimmed(),
+                  QString::fromUtf8(lookup))
+            << code;
+        EXPECT_TRUE(c.scalar(QStringLiteral("SELECT sql_string FROM Xt_tyhelp WHERE help_code = ?"),
+                             {QString::fromUtf8(lookup)})
+                        .toString()
+                        .contains(QStringLiteral("stopflag = 0")))
+            << lookup;
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT ColWidth FROM Xt_Grid WHERE Grid_Code = 'KF_FrmMateIn' AND ColIndex = '001'"))
+                  .toString(),
+              QStringLiteral("1999"));
+    EXPECT_TRUE(c.scalar(QString::fromUtf8(sources)).toString().contains(QStringLiteral("ReceiveFlag = 0")));
 }

@@ -103,6 +103,14 @@ std::optional<ReturnFillLine> ReturnSourceReader::findLine(const QString &delive
     return ReturnFillLine{lineOf(rs, ctx_)};
 }
 
+StoredQuery returnSourceMaterials(const QString &deliveryCode)
+{
+    return {QStringLiteral("SELECT DISTINCT v.wareCode AS MNumber, v.MName, v.Model AS model, "
+                           "v.saleUnitName AS saleunitname FROM Xs_V_ConsignBill v "
+                           "WHERE v.ConsignCode = ? AND v.BillType = 0 ORDER BY MNumber"),
+            {deliveryCode.trimmed()}};
+}
+
 void applyReturnFill(ReturnDraft &draft, const ReturnFill &fill)
 {
     for (int i = RetSource; i <= RetWarehouse; ++i) {

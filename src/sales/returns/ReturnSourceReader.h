@@ -1,4 +1,5 @@
 #pragma once
+#include "db/StoredQuery.h"
 #include "sales/returns/SalesReturn.h"
 
 #include <optional>
@@ -43,6 +44,11 @@ private:
     Connection &conn_;
     ReturnContext ctx_;
 };
+
+// The lookup of the material cell while the return names the delivery
+// numbered `deliveryCode`: the materials of that delivery's lines (those
+// findLine takes), each once, in the columns of the sales materials' lookup.
+StoredQuery returnSourceMaterials(const QString &deliveryCode);
 
 // Puts a fill into the draft: the grid is emptied first, then the fill's
 // header fields, cash/credit choice, source and lines replace the draft's.

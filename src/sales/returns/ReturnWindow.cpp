@@ -73,6 +73,14 @@ Xs_Q_QuitWare::Xs_Q_QuitWare(QWidget *parent) : ConsignBillWindow(returnDescript
     entry->doubleClickOpens = [this](int row) {
         return !Session::current().params.SalesOptions.Xs_IfConsign || entry->isMarked(row);
     };
+    // With a source delivery named, the material cell takes only the
+    // delivery's own materials: its lookup lists those, for this opening only.
+    entry->lookupQuery = [this](int col) {
+        const QString delivery = headerText(RetSource).trimmed();
+        if (delivery.isEmpty() || entry->layout.col(col).Texts.ColIndex.trimmed() != u"001")
+            return StoredQuery{};
+        return returnSourceMaterials(delivery);
+    };
 }
 
 // --------------------------------------------------------------- the return on screen

@@ -33,6 +33,7 @@ WarehouseDocumentDescription mateOutDescription()
     // A blue issue starts in its requisition; a red one, whose requisition
     // field is closed, in the warehouse (warehouseNewDefaults).
     d.document.newEntryFocusField = F::requisition;
+    d.keptCodes += {{QStringLiteral("014"), kCostObjectCode}, {QStringLiteral("015"), kProjectCode}};
     return d;
 }
 

@@ -52,6 +52,7 @@ WarehouseDocumentDescription describe()
     d.previewNumberAtNew = false;
     w.warehouseField = OpeningWarehouseField;
     w.areaColumns = {QStringLiteral("005")};
+    w.keptCodes = {{QStringLiteral("005"), kLineAreaCode}};
     w.materialColumn = QStringLiteral("001");
     return w;
 }

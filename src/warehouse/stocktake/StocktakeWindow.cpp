@@ -65,6 +65,7 @@ WarehouseDocumentDescription describe()
     d.newEntryFocusField = Warehouse;
     w.warehouseField = Warehouse;
     w.areaColumns = {QStringLiteral("005")};
+    w.keptCodes = {{QStringLiteral("005"), kLineAreaCode}};
     w.planPriceColumn = QStringLiteral("010");
     w.planMoneyColumn = QStringLiteral("012");
     return w;

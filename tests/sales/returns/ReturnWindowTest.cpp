@@ -283,3 +283,56 @@ TEST_F(DbReturnWindow, BoundToItsDeliveryAReturnTakesItsLinesFromTheDeliveryOnly
     EXPECT_TRUE(w.entry->editorVisible());
     w.entry->HideCellEditors();
 }
+
+// The lookups list what their field or cell takes: the source field the
+// deliveries a return is filled from (not a credit short delivery awaiting
+// its receipt), the material cell the sale materials in use, and once a
+// delivery is named only that delivery's materials, stopped or not, as the
+// cell takes them from its lines.
+TEST_F(DbReturnWindow, TheLookupsListWhatTheFieldAndTheMaterialCellTake)
+{
+    const long long delivery = auditedDelivery(auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")}));
+    const long long shortOpen = auditedDelivery(auditedOrder({QStringLiteral("M003")}));
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET ConsignFlag = 1, kdflag = 1, ReceiveFlag = 0 "
+                                  "WHERE ConsignBillMainID = ?"),
+                   {shortOpen});
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M002'"));
+    Xs_Q_QuitWare &w = open({});
+
+    QStringList sources;
+    ui->onDialog([&sources](QDialog &d) {
+        auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
+        EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+        for (int r = 0; r < lookup.list().rowCount(); ++r)
+            sources << lookup.list().code(r);
+        return int(QDialog::Rejected);
+    });
+    w.LrText(RetSource)->setFocus();
+    QTest::keyClick(w.LrText(RetSource), Qt::Key_F2);
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(sources.contains(deliveryCode(delivery))) << sources.join(u',').toStdString();
+    EXPECT_FALSE(sources.contains(deliveryCode(shortOpen))) << sources.join(u',').toStdString();
+
+    // No delivery: the sale materials in use.
+    QStringList listed = pickInCellLookup(*ui, w, 1, QStringLiteral("001"), QStringLiteral("M003"));
+    EXPECT_TRUE(listed.contains(QStringLiteral("M001")) && listed.contains(QStringLiteral("M003")))
+        << listed.join(u',').toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("M002")) || listed.contains(QStringLiteral("M004")))
+        << listed.join(u',').toStdString();
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("M003"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("1"));
+
+    // The delivery's own materials; its stopped one is taken from its line.
+    type(w, RetSource, deliveryCode(delivery), RetSellType);
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    w.entry->selectQuietly(w.entry->rowOfLine(2), w.entry->colOf(u"006"));
+    ui->answer(ResultOk);
+    w.DeleteRow();
+    ASSERT_EQ(w.entry->lineCount(), 1);
+    const qsizetype told = ui->texts().size();
+    listed = pickInCellLookup(*ui, w, 2, QStringLiteral("001"), QStringLiteral("M002"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("M001"), QStringLiteral("M002")}));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("001")), QStringLiteral("M002"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("005")), QStringLiteral("10"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{});
+}

@@ -11,12 +11,15 @@
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
+#include "widgets/CodeLookupWindow.h"
+#include "support/Waiting.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -486,6 +489,51 @@ TEST_F(DbStockLedgerWindow, ConditionDialogHandsOverAndRefuses)
     d.periods->Combo_Kjqj2->setCurrentIndex(0);
     EXPECT_FALSE(d.CheckQueryRanges());
     EXPECT_EQ(ui.texts(), (QStringList{"此货区不存在!", "此仓库不存在!", "日期范围应由小到大!"}));
+    delete w;
+}
+
+// The condition dialog's lookups list what its OK takes: the operator's own
+// warehouses (W3 is someone else's), the chosen warehouse's areas; an area
+// field that shows the area it keeps opens its lookup on that area's code,
+// which the list of areas by the start of their codes holds.
+TEST_F(DbStockLedgerWindow, ConditionLookupsListWhatTheDialogTakes)
+{
+    conn().insertRow(QStringLiteral("KF_MArea"),
+                     {{"WhCode", W1}, {"MArea", "A1"}, {"MAreaName", "一区"}, {"CodeLevel", 1}});
+    conn().insertRow(QStringLiteral("KF_MArea"),
+                     {{"WhCode", W2}, {"MArea", "A2"}, {"MAreaName", "二区"}, {"CodeLevel", 1}});
+    ScriptedResponder ui;
+    LedgerWindow *w = window(QStringLiteral("KF_FrmStockAcc"));
+    auto *dialog = registry_.instance<LedgerQueryDialog>(QStringLiteral("KF_FrmStockAccCxtj"));
+    ASSERT_TRUE(dialog);
+    QStringList listed;
+    QString startedFrom;
+    const auto pick = [&](int field, const QString &search) {
+        listed.clear();
+        ui.onDialog([&listed, &startedFrom, search](QDialog &d) {
+            auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
+            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+            for (int r = 0; r < lookup.list().rowCount(); ++r)
+                listed << lookup.list().code(r);
+            startedFrom = lookup.CodeText->text();
+            if (!search.isNull())
+                lookup.CodeText->setText(search);
+            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+            return d.result();
+        });
+        QTest::keyClick(dialog->field(field), Qt::Key_F2);
+    };
+    pick(LedgerQueryDialog::Warehouse, W1);
+    EXPECT_EQ(listed, (QStringList{W1, W2}));
+    EXPECT_EQ(dialog->tag(LedgerQueryDialog::Warehouse), W1);
+    pick(LedgerQueryDialog::Area, QStringLiteral("A1"));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("A1")});
+    EXPECT_EQ(dialog->text(LedgerQueryDialog::Area), QStringLiteral("一区"));
+    pick(LedgerQueryDialog::Area, QString());
+    EXPECT_EQ(startedFrom, QStringLiteral("A1"));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("A1")});
+    EXPECT_EQ(dialog->tag(LedgerQueryDialog::Area), QStringLiteral("A1"));
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
     delete w;
 }
 

@@ -7,10 +7,13 @@
 #include "warehouse/requisition/RequisitionList.h"
 #include "warehouse/requisition/RequisitionWindow.h"
 #include "widgets/Grid.h"
+#include "widgets/Twips.h"
 
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <functional>
 
 using namespace ly;
 
@@ -257,3 +260,40 @@ TEST_F(DbRequisitionWindow, AVanishedRequisitionIsTold)
     EXPECT_EQ(ui->texts().value(0), kRequisitionVanishedMessage);
     EXPECT_EQ(w.entry->lineCount(), 0);
 }
+
+// A stopped material typed into a cell is refused once for one leave of
+// the cell, however it is left: Enter, a click on another cell, the focus
+// moving to a header field, or 保存 with the editor open.
+TEST_F(DbRequisitionWindow, AStoppedMaterialIsRefusedOnceWhateverLeavesTheCell)
+{
+    KF_FrmIssueApply &w = open({});
+    w.setHeaderValue(ReqFieldWarehouse, QStringLiteral("成品库"), QStringLiteral("01"));
+    const int row = w.entry->rowOfLine(1), col = w.entry->colOf(u"001");
+    const auto clickCell = [&w](int r, int c) {
+        Grid &g = *w.WglrGrid;
+        const QPoint at = g.viewport()->mapFrom(&g, QPoint(twipsToPixels(g.CellLeftOf(r, c)) + 5,
+                                                           twipsToPixels(g.CellTopOf(r, c)) + 5));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, at);
+    };
+    const std::pair<const char *, std::function<void()>> leaves[] = {
+        {"Enter", [&w] { QTest::keyClick(w.entry->Ydtext, Qt::Key_Return); }},
+        {"click", [&] { clickCell(row, w.entry->colOf(u"005")); }},
+        {"header", [&w] { w.LrText(ReqFieldRemark)->setFocus(Qt::MouseFocusReason); }},
+        {"save", [&w] { w.runToolbarAction(QStringLiteral("bc")); }},
+    };
+    for (const auto &[how, leave] : leaves) {
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(row, col);
+        QTest::keyClick(w.WglrGrid, 'M');
+        QTest::keyClicks(w.entry->Ydtext, QStringLiteral("3"));
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk, 3);
+        leave();
+        EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此物料编码不存在!")}) << how;
+        EXPECT_EQ(w.entry->Ydtext->text(), QStringLiteral("M3")) << how;
+        w.entry->HideCellEditors();
+        w.entry->setCell(row, u"001", QString());
+        w.entry->Bl_CellChecked = true;
+    }
+}
+

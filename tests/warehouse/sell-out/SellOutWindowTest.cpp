@@ -33,6 +33,25 @@ protected:
         SellOutWindowTest::SetUp();
         grantWarehouses({QStringLiteral("01"), QStringLiteral("02")});
     }
+
+    // A new issue filled from a delivery of 30 M1, `stock` received first,
+    // in warehouse 01 whose area A4 is named "A1", area A1's code.
+    KF_FrmSellOut &issueOverAreaNamedA1(const QVector<ReceiptLine> &stock)
+    {
+        conn().insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("01")},
+                                                     {QStringLiteral("MArea"), QStringLiteral("A4")},
+                                                     {QStringLiteral("MAreaName"), QStringLiteral("A1")},
+                                                     {QStringLiteral("endflag"), 1}});
+        receipt(stock);
+        const long long dlv = delivery({{"M1", "30"}});
+        KF_FrmSellOut &w = open({});
+        w.setHeaderValue(0, conn().scalar(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain "
+                                                         "WHERE ConsignBillMainID = ?"),
+                                          {dlv})
+                                .toString());
+        w.FillFromSource();
+        return w;
+    }
 };
 
 TEST_F(DbSellOutWindow, ANewIssueIsGatedByItsWarehouseRestartsOnAColourAndSavesACopiedDelivery)
@@ -577,17 +596,7 @@ TEST_F(DbSellOutWindow, ANumberTheStoreCannotReadExactlyIsRefusedNotCoerced)
 // text typed by hand is a code first. (Area names are unique.)
 TEST_F(DbSellOutWindow, TheAreaPickedIsTheOneTheLineKeeps)
 {
-    conn().insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("01")},
-                                                 {QStringLiteral("MArea"), QStringLiteral("A4")},
-                                                 {QStringLiteral("MAreaName"), QStringLiteral("A1")},
-                                                 {QStringLiteral("endflag"), 1}});
-    receipt({{"M1", "100", "A1"}, {"M1", "100", "A2"}, {"M1", "100", "A4"}});
-    const long long dlv = delivery({{"M1", "30"}});
-    KF_FrmSellOut &w = open({});
-    w.setHeaderValue(0, conn().scalar(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
-                                      {dlv})
-                            .toString());
-    w.FillFromSource();
+    KF_FrmSellOut &w = issueOverAreaNamedA1({{"M1", "100", "A1"}, {"M1", "100", "A2"}, {"M1", "100", "A4"}});
     ASSERT_EQ(w.entry->lineCount(), 1);
     const int row = w.entry->rowOfLine(1);
     struct Pick {
@@ -603,5 +612,64 @@ TEST_F(DbSellOutWindow, TheAreaPickedIsTheOneTheLineKeeps)
     typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
     EXPECT_EQ(w.entry->cell(row, u"900"), QStringLiteral("A1")); // typed: the code's own area
     EXPECT_EQ(w.entry->cell(row, u"005"), QStringLiteral("货区A1"));
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+}
+
+// F2 in an area cell that shows the area it keeps opens on that area, by
+// its code: the lookup, which lists areas by the start of their codes,
+// lists it and stands on it, before the cell is left and after, even where
+// the name shown is another area's code. A text typed over it starts the
+// lookup as typed.
+TEST_F(DbSellOutWindow, FTwoInAFilledAreaCellOpensOnTheAreaItKeeps)
+{
+    KF_FrmSellOut &w = issueOverAreaNamedA1({{"M1", "100", "A4"}});
+    ASSERT_EQ(w.entry->lineCount(), 1);
+    const int row = w.entry->rowOfLine(1);
+    pickInCellLookup(*ui, w, 1, QStringLiteral("005"), QStringLiteral("A4"));
+    ASSERT_EQ(w.entry->cell(row, u"900"), QStringLiteral("A4"));
+
+    // 确定 at once takes the row the lookup stands on.
+    QStringList listed;
+    QString startedFrom;
+    const auto answerLookup = [&] {
+        listed.clear();
+        ui->onDialog([&](QDialog &d) {
+            auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
+            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+            for (int r = 0; r < lookup.list().rowCount(); ++r)
+                listed << lookup.list().code(r);
+            startedFrom = lookup.CodeText->text();
+            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+            return d.result();
+        });
+    };
+    const auto reopen = [&](bool typeOver) {
+        answerLookup();
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(row, w.entry->colOf(u"005"));
+        w.entry->ShowCellEditor();
+        if (typeOver) {
+            w.entry->Ydtext->selectAll();
+            QTest::keyClicks(w.entry->Ydtext, QStringLiteral("A"));
+        }
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_F2);
+        QApplication::setActiveWindow(&w);
+    };
+    reopen(false); // left, checked, shown again
+    EXPECT_EQ(startedFrom, QStringLiteral("A4"));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("A4")});
+    answerLookup(); // picked again, not yet left
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_F2);
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(startedFrom, QStringLiteral("A4"));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("A4")});
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+    EXPECT_EQ(w.entry->cell(row, u"005"), QStringLiteral("A1"));
+    EXPECT_EQ(w.entry->cell(row, u"900"), QStringLiteral("A4"));
+
+    reopen(true); // typed over: as typed
+    EXPECT_EQ(startedFrom, QStringLiteral("A"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A4")}));
+    w.entry->HideCellEditors();
     EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
 }

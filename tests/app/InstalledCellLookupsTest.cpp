@@ -1,0 +1,184 @@
+#include "app/WindowRegistry.h"
+#include "core/AccountOptions.h"
+#include "core/CodeLookup.h"
+#include "core/DocumentOpen.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "sales/DocumentWindowDriving.h"
+#include "support/DbSessionTest.h"
+#include "support/DemoReference.h"
+#include "support/ScriptedResponder.h"
+#include "templates/DocumentEntryGrid.h"
+#include "templates/DocumentWindow.h"
+#include "widgets/EntryField.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+namespace {
+
+// The demo's reference rows with what they lack: a stopped material (sold
+// and bought), a leaf storage area in the area-kept warehouse 002, and a
+// warehouse only another operator may use. Operator 001 (who may use 001
+// and 002) is logged in with areas kept.
+class DbInstalledCellLookups : public DbSessionTest {
+protected:
+    void SetUp() override
+    {
+        DbSessionTest::SetUp();
+        Connection &o = owner();
+        addDemoReferenceData(o, QDate(2024, 4, 15));
+        o.insertRow(QStringLiteral("gy_material"),
+                    {{QStringLiteral("MNumber"), QStringLiteral("ZZ01")}, {QStringLiteral("MName"), QStringLiteral("停用件")},
+                     {QStringLiteral("stopflag"), 1}, {QStringLiteral("issale"), 1}, {QStringLiteral("ispurchase"), 1}});
+        o.insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("002")},
+                                                 {QStringLiteral("MArea"), QStringLiteral("A1")},
+                                                 {QStringLiteral("MAreaName"), QStringLiteral("一号货区")},
+                                                 {QStringLiteral("CodeLevel"), 1},
+                                                 {QStringLiteral("EndFlag"), 1}});
+        o.insertRow(QStringLiteral("gy_warehouse"),
+                    {{QStringLiteral("WhCode"), QStringLiteral("009")}, {QStringLiteral("WhName"), QStringLiteral("他人仓")}});
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Int_AccYear = 2024;
+        session_.ctx.Int_AccPeriod = 4;
+        session_.params.StockOptions[KF_Area] = 1;
+        session_.params.Int_AmountDecimals = 2;
+        session_.params.Int_PriceDecimals = 4;
+        session_.params.Int_QuantityDecimals = 2;
+        registerAllWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+        ui_ = std::make_unique<ScriptedResponder>();
+    }
+    void TearDown() override
+    {
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        ui_.reset();
+        registryScope_.reset();
+        DbSessionTest::TearDown();
+    }
+
+    // The header fields whose lookup lists warehouses take the area-kept
+    // warehouse 002 (a second one, as a transfer's receiving side, 001),
+    // checked as leaving them checks them.
+    void enterWarehouses(DocumentWindow &w)
+    {
+        bool first = true;
+        for (int i = 0; i < w.fieldCount(); ++i) {
+            EntryField *f = w.LrText(i);
+            if (!f || !f->fieldLayout().hasLookup || !warehouseHelpCodes().contains(f->fieldLayout().helpCode))
+                continue;
+            const QString code = first ? QStringLiteral("002") : QStringLiteral("001");
+            const QString name = first ? QStringLiteral("元件仓") : QStringLiteral("成品仓");
+            first = false;
+            if (f->fieldLayout().shows == FieldShows::Name)
+                f->setValue(name, code);
+            else
+                f->setValue(code, name);
+            f->markUnchecked();
+            w.CheckHeaderField(i);
+        }
+    }
+
+    // Picks row `index` of the next lookup of the first line's cell in
+    // column `col` by F2, as the operator does, and checks the cell as
+    // leaving it does; the rows the lookup listed (code and name) come back.
+    QStringList pickRow(DocumentWindow &w, int col, int index)
+    {
+        QStringList listed;
+        ui_->onDialog([&listed, index](QDialog &d) {
+            auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
+            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+            for (int r = 0; r < lookup.list().rowCount(); ++r)
+                listed << lookup.list().code(r) + u' ' + lookup.list().name(r);
+            if (index >= lookup.list().rowCount())
+                return int(QDialog::Rejected);
+            lookup.CzxsGrid->setRow(lookup.CzxsGrid->FixedRows() + index);
+            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+            return d.result();
+        });
+        const int row = w.entry->rowOfLine(1);
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(row, col);
+        w.entry->ShowCellEditor();
+        w.entry->Ydtext->selectAll();
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Delete);
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_F2);
+        QApplication::setActiveWindow(&w);
+        // Nothing picked past the last row: the cell keeps what it had.
+        if (index < listed.size()) {
+            w.entry->StoreCellEditor();
+            w.entry->CheckGridCell(row, col);
+        }
+        w.entry->HideCellEditors();
+        return listed;
+    }
+
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    std::unique_ptr<ScriptedResponder> ui_;
+};
+
+} // namespace
+
+// Every document window's grid cell whose lookup is the general code lookup:
+// each row its lookup lists (with the window's one-use query, on a new
+// document in the operator's area-kept warehouse), picked by F2, passes the
+// cell's check at once. Batch lookups, which list a line material's
+// batches, are left to their windows.
+TEST_F(DbInstalledCellLookups, EveryCellsLookupListsOnlyRowsItsCellTakes)
+{
+    ui_->answer(ResultOk, 100000);
+    QStringList refused, compared;
+    for (const QString &kind : registry_.registeredKinds()) {
+        QWidget *widget = registry_.instance(kind);
+        auto *w = dynamic_cast<DocumentWindow *>(widget);
+        if (!w || !w->entry) {
+            registry_.release(kind);
+            continue;
+        }
+        SCOPED_TRACE(kind.toStdString());
+        showWithParams(*w, DocumentOpen{});
+        enterWarehouses(*w);
+        EntryGrid &e = *w->entry;
+        if (w->operStatus() == u"2" && e.WglrGrid->Rows() > e.WglrGrid->FixedRows()) {
+            for (int col = e.beginCol(); col < int(e.layout.Columns.size()); ++col) {
+                const GridColumn &gc = e.layout.col(col);
+                const QString help = gc.Texts.Help_Code.trimmed();
+                if (!gc.Flags.Help_Flag || lookupKindOf(gc.Specs.Help_Type) != LookupKind::CodeLookup ||
+                    !e.editableShown(col) || help.compare(u"KF_BatchHelp", Qt::CaseInsensitive) == 0 ||
+                    help.compare(u"KF_WhBatch", Qt::CaseInsensitive) == 0)
+                    continue;
+                const QString where = kind + u' ' + gc.Texts.ColIndex + u' ' + help;
+                compared << kind + u'.' + gc.Texts.ColIndex;
+                for (int index = 0;; ++index) {
+                    const qsizetype told = ui_->texts().size();
+                    const QStringList listed = pickRow(*w, col, index);
+                    if (ui_->pendingDialogs() > 0) { // the lookup did not open
+                        refused << where + QStringLiteral(": ") + ui_->texts().mid(told).join(u'|');
+                        ui_.reset(); // its handler unused: a fresh one
+                        ui_ = std::make_unique<ScriptedResponder>();
+                        ui_->answer(ResultOk, 100000);
+                        break;
+                    }
+                    if (index >= listed.size())
+                        break;
+                    if (ui_->texts().size() > told)
+                        refused << where + QStringLiteral(": ") + listed.at(index) + QStringLiteral(" -> ") +
+                                       ui_->texts().mid(told).join(u'|');
+                }
+            }
+        }
+        w->hide();
+        registry_.release(kind);
+    }
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
+    // Among them the cells whose lookups listed stopped materials before.
+    for (const char *c : {"Xs_C_ConsignBill.001", "Xs_Q_QuitWare.001", "KF_FrmMateIn.001", "Balance_KF_MateIn.001",
+                          "KF_FrmSellOut.005"})
+        EXPECT_TRUE(compared.contains(QString::fromUtf8(c))) << c << '\n' << compared.join(u' ').toStdString();
+}
