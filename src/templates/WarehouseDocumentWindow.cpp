@@ -355,8 +355,10 @@ void TwoWarehouseDocumentWindow::showSideColumns(bool areas1, bool areas2, const
 
 void TwoWarehouseDocumentWindow::showOptionColumns()
 {
-    const bool areas = Session::current().params.StockOptions[KF_Area] != 0;
-    setColumnsHidden({two_.areaColumn1, two_.areaColumn2}, !areas);
+    const std::array<int, 8> &options = Session::current().params.StockOptions;
+    setColumnsHidden({two_.areaColumn1, two_.areaColumn2}, options[KF_Area] == 0);
+    if (!two_.batchColumn.isEmpty())
+        setColumnsHidden({two_.batchColumn}, options[KF_Batch] != 1);
     accepted1_.clear();
     accepted2_.clear();
     entry->LayoutTotalsGrid();

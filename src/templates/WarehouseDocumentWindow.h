@@ -163,6 +163,7 @@ struct TwoWarehouseDocumentDescription {
     QString areaColumn2, areaCodeColumn2; // receiving side
     QString planPriceColumn;
     QString planMoneyColumn;
+    QString batchColumn; // shown while batches are managed
     // The same warehouse on both sides, told at the field just checked.
     QString sameAsReceivingMessage; // at the sending field
     QString sameAsSendingMessage;   // at the receiving field
@@ -175,7 +176,7 @@ struct TwoWarehouseDocumentDescription {
 // its area lookup within that side's warehouse, a changed warehouse
 // clearing its side's areas, the same warehouse on both sides refused (the
 // field emptied), and the plan columns and print layout of the receiving
-// warehouse's price mode.
+// warehouse's price mode; the batch column while batches are managed.
 class TwoWarehouseDocumentWindow : public DocumentWindow {
     Q_OBJECT
 public:

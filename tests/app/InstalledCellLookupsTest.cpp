@@ -118,6 +118,50 @@ protected:
         return listed;
     }
 
+    // Two batch-managed materials with batches entered as opening stock:
+    // PB1's B1 (5 on hand) and B2 (all of it issued) and PB2's PB1X (4),
+    // whose number begins with PB1's code, in warehouse 002; PB1's B4 (2)
+    // in 001. Batches kept, areas not.
+    void addBatches()
+    {
+        Connection &o = owner();
+        for (const char *m : {"PB1", "PB2"})
+            o.insertRow(QStringLiteral("gy_material"),
+                        {{QStringLiteral("MNumber"), QString::fromLatin1(m)},
+                         {QStringLiteral("MName"), QStringLiteral("批次件") + QString::fromLatin1(m)},
+                         {QStringLiteral("ispcgl"), 1}, {QStringLiteral("issale"), 1}, {QStringLiteral("ispurchase"), 1}});
+        struct Line {
+            long long header;
+            int line;
+            const char *warehouse, *material, *batch;
+            int quantity, issued;
+        };
+        for (const Line &l : {Line{9001, 1, "002", "PB1", "B1", 5, 0}, Line{9001, 2, "002", "PB1", "B2", 3, 3},
+                              Line{9001, 3, "002", "PB2", "PB1X", 4, 0}, Line{9002, 1, "001", "PB1", "B4", 2, 0}}) {
+            if (l.line == 1)
+                o.insertRow(QStringLiteral("Kf_StartMain"), {{QStringLiteral("StartMainId"), l.header},
+                                                             {QStringLiteral("BillNum"), QString::number(l.header)},
+                                                             {QStringLiteral("WhCode"), QString::fromLatin1(l.warehouse)}});
+            o.insertRow(QStringLiteral("Kf_StartSub"),
+                        {{QStringLiteral("StartMainId"), l.header}, {QStringLiteral("StartSubId"), l.line},
+                         {QStringLiteral("MNumber"), QString::fromLatin1(l.material)},
+                         {QStringLiteral("BatchNum"), QString::fromLatin1(l.batch)},
+                         {QStringLiteral("Quan"), l.quantity}, {QStringLiteral("IssueQuan"), l.issued}});
+            o.insertRow(QStringLiteral("KF_Batch"),
+                        {{QStringLiteral("FatherTableNum"), l.header}, {QStringLiteral("SubTableNum"), l.line},
+                         {QStringLiteral("isqc"), 0}, {QStringLiteral("WhCode"), QString::fromLatin1(l.warehouse)},
+                         {QStringLiteral("MNumber"), QString::fromLatin1(l.material)},
+                         {QStringLiteral("BatchNum"), QString::fromLatin1(l.batch)}});
+            o.insertRow(QStringLiteral("Kf_NowQuan"),
+                        {{QStringLiteral("WhCode"), QString::fromLatin1(l.warehouse)}, {QStringLiteral("MArea"), QString()},
+                         {QStringLiteral("MNumber"), QString::fromLatin1(l.material)},
+                         {QStringLiteral("BatchNum"), QString::fromLatin1(l.batch)},
+                         {QStringLiteral("EndQuan"), l.quantity - l.issued}});
+        }
+        session_.params.StockOptions[KF_Batch] = 1;
+        session_.params.StockOptions[KF_Area] = 0;
+    }
+
     WindowRegistry registry_;
     std::unique_ptr<WindowRegistryScope> registryScope_;
     std::unique_ptr<ScriptedResponder> ui_;
@@ -128,8 +172,7 @@ protected:
 // Every document window's grid cell whose lookup is the general code lookup:
 // each row its lookup lists (with the window's one-use query, on a new
 // document in the operator's area-kept warehouse), picked by F2, passes the
-// cell's check at once. Batch lookups, which list a line material's
-// batches, are left to their windows.
+// cell's check at once. Batches are not kept here: the batch cells follow.
 TEST_F(DbInstalledCellLookups, EveryCellsLookupListsOnlyRowsItsCellTakes)
 {
     ui_->answer(ResultOk, 100000);
@@ -150,8 +193,7 @@ TEST_F(DbInstalledCellLookups, EveryCellsLookupListsOnlyRowsItsCellTakes)
                 const GridColumn &gc = e.layout.col(col);
                 const QString help = gc.Texts.Help_Code.trimmed();
                 if (!gc.Flags.Help_Flag || lookupKindOf(gc.Specs.Help_Type) != LookupKind::CodeLookup ||
-                    !e.editableShown(col) || help.compare(u"KF_BatchHelp", Qt::CaseInsensitive) == 0 ||
-                    help.compare(u"KF_WhBatch", Qt::CaseInsensitive) == 0)
+                    !e.editableShown(col))
                     continue;
                 const QString where = kind + u' ' + gc.Texts.ColIndex + u' ' + help;
                 compared << kind + u'.' + gc.Texts.ColIndex;
@@ -181,4 +223,85 @@ TEST_F(DbInstalledCellLookups, EveryCellsLookupListsOnlyRowsItsCellTakes)
     for (const char *c : {"Xs_C_ConsignBill.001", "Xs_Q_QuitWare.001", "KF_FrmMateIn.001", "Balance_KF_MateIn.001",
                           "KF_FrmSellOut.005"})
         EXPECT_TRUE(compared.contains(QString::fromUtf8(c))) << c << '\n' << compared.join(u' ').toStdString();
+}
+
+// Every document window's batch cell, on a line of PB1 in warehouse 002 (a
+// transfer's sending side): its lookup lists the rows below, each of which,
+// picked by F2, passes the cell's check at once. An issue's cell takes only
+// a batch of the line's material with a source line left in the warehouse,
+// and its lookup lists just those; a receipt's or a stocktake's takes any
+// batch, and its lookup lists the warehouse's batches still in stock. A
+// batch an issue's cell refuses, typed and left, is told once.
+TEST_F(DbInstalledCellLookups, EveryBatchCellsLookupListsOnlyBatchesItsCellTakes)
+{
+    addBatches();
+    const QStringList material{QStringLiteral("B1 PB1")};
+    const QStringList warehouse{QStringLiteral("B1 PB1"), QStringLiteral("PB1X PB2")};
+    const QMap<QString, QStringList> expected{
+        {QStringLiteral("KF_FrmSellOut.006"), material},   {QStringLiteral("KF_FrmOtherOut.006"), material},
+        {QStringLiteral("KF_FrmMateOut.006"), material},   {QStringLiteral("KF_FrmDBD.007"), material},
+        {QStringLiteral("KF_FrmStockIn.006"), warehouse},  {QStringLiteral("KF_FrmStartStockIn.006"), warehouse},
+        {QStringLiteral("KF_FrmPDD.006"), warehouse},
+    };
+    ui_->answer(ResultOk, 100000);
+    QMap<QString, QStringList> listedBy;
+    QStringList refused;
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        if (!w || !w->entry) {
+            registry_.release(kind);
+            continue;
+        }
+        SCOPED_TRACE(kind.toStdString());
+        showWithParams(*w, DocumentOpen{});
+        enterWarehouses(*w);
+        EntryGrid &e = *w->entry;
+        if (w->operStatus() == u"2" && e.WglrGrid->Rows() > e.WglrGrid->FixedRows() && e.colOf(u"001") >= 0) {
+            for (int col = e.beginCol(); col < int(e.layout.Columns.size()); ++col) {
+                const GridColumn &gc = e.layout.col(col);
+                const QString help = gc.Texts.Help_Code.trimmed();
+                if (!gc.Flags.Help_Flag || (help.compare(u"KF_BatchHelp", Qt::CaseInsensitive) != 0 &&
+                                            help.compare(u"KF_WhBatch", Qt::CaseInsensitive) != 0))
+                    continue;
+                typeCell(*w, 1, QStringLiteral("001"), QStringLiteral("PB1"));
+                w->entry->HideCellEditors();
+                if (!e.editableShown(col))
+                    continue;
+                const QString where = kind + u'.' + gc.Texts.ColIndex.trimmed();
+                for (int index = 0;; ++index) {
+                    const qsizetype told = ui_->texts().size();
+                    const QStringList listed = pickRow(*w, col, index);
+                    if (index == 0)
+                        listedBy.insert(where, listed);
+                    if (index >= listed.size())
+                        break;
+                    if (ui_->texts().size() > told)
+                        refused << where + QStringLiteral(": ") + listed.at(index) + QStringLiteral(" -> ") +
+                                       ui_->texts().mid(told).join(u'|');
+                }
+                if (expected.value(where) != material)
+                    continue;
+                // Another material's batch typed, left by Enter and by a
+                // click in the header: told once each time.
+                for (bool byEnter : {true, false}) {
+                    const qsizetype told = ui_->texts().size();
+                    w->WglrGrid->setFocus();
+                    e.selectQuietly(e.rowOfLine(1), col);
+                    e.ShowCellEditor();
+                    e.Ydtext->setText(QStringLiteral("PB1X"));
+                    if (byEnter)
+                        QTest::keyClick(e.Ydtext, Qt::Key_Return);
+                    else
+                        w->LrText(w->description().dateField)->setFocus(Qt::MouseFocusReason);
+                    EXPECT_EQ(ui_->texts().mid(told), QStringList{QStringLiteral("此批号不存在!")})
+                        << where.toStdString() << (byEnter ? " by Enter" : " by a click");
+                    e.HideCellEditors();
+                }
+            }
+        }
+        w->hide();
+        registry_.release(kind);
+    }
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
+    EXPECT_EQ(listedBy, expected);
 }

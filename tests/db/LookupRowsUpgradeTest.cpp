@@ -221,3 +221,70 @@ TEST_F(DbLookupRowsUpgrade, MaterialColumnsListMaterialsInUse)
               QStringLiteral("1999"));
     EXPECT_TRUE(c.scalar(QString::fromUtf8(sources)).toString().contains(QStringLiteral("ReceiveFlag = 0")));
 }
+
+namespace {
+
+constexpr int kBeforeIssueBatches = 71;
+const QByteArray kBatchesBefore = "SELECT BatchNum, MNumber, SUM(EndQuan) AS EndQuan FROM Kf_NowQuan WHERE BatchNum "
+                                  "<> '' AND EndQuan > 0 AND BatchNum LIKE @ GROUP BY BatchNum, MNumber ORDER BY "
+                                  "BatchNum, MNumber";
+
+// Before the sales issue's and the other issue's batch cells took the
+// issues' batch lookup, which listed any material's batches.
+class BatchLookupsBefore : public SchemaBefore {
+public:
+    BatchLookupsBefore()
+        : SchemaBefore(kBeforeIssueBatches, {}, [](const QString &rel, QByteArray &line) {
+              if (rel == u"rows/Xt_tyhelp.tsv" && line.startsWith("KF_BatchHelp\t")) {
+                  QList<QByteArray> cols = line.split('\t');
+                  cols[2] = kBatchesBefore;
+                  line = cols.join('\t');
+              }
+              if (rel != u"rows/Xt_Grid.tsv")
+                  return;
+              for (const char *grid : {"KF_FrmSellOut", "KF_FrmOtherOut"})
+                  if (line.startsWith(QByteArray(grid) + "\t006\t"))
+                      line.replace("\tKF_BatchHelp\t", "\tKF_WhBatch\t");
+          })
+    {
+    }
+};
+
+} // namespace
+
+// An account set made before gets the issues' batch lookup, listing the
+// line material's batches, on the issues' batch columns, a user's saved
+// width staying his.
+TEST_F(DbLookupRowsUpgrade, IssueBatchColumnsListTheLineMaterialsBatches)
+{
+    static const BatchLookupsBefore folder;
+    static const Catalog previous = folder.load();
+    const ConnectionParams p = databaseAt(previous);
+    const char *grid = "SELECT Help_Code FROM Xt_Grid WHERE Grid_Code = ? AND ColIndex = '006'";
+    const char *batches = "SELECT sql_string FROM Xt_tyhelp WHERE help_code = 'KF_BatchHelp'";
+    {
+        Connection old;
+        old.open(p);
+        old.setCatalog(&previous);
+        ASSERT_EQ(old.scalar(QString::fromUtf8(grid), {QStringLiteral("KF_FrmSellOut")}).toString().trimmed(),
+                  QStringLiteral("KF_WhBatch"));
+        ASSERT_EQ(old.scalar(QString::fromUtf8(batches)).toString().trimmed().toUtf8(), kBatchesBefore);
+        old.execute(QStringLiteral("UPDATE Xt_Grid SET ColWidth = 1999 WHERE Grid_Code = 'KF_FrmSellOut' AND ColIndex = '006'"));
+    }
+    upgradeToNow();
+
+    Connection c;
+    c.open(p);
+    for (const char *code : {"KF_FrmSellOut", "KF_FrmOtherOut"})
+        EXPECT_EQ(c.scalar(QString::fromUtf8(grid), {QString::fromUtf8(code)}).toString().trimmed(),
+                  QStringLiteral("KF_BatchHelp"))
+            << code;
+    for (const char *code : {"KF_FrmStockIn", "KF_FrmPDD"})
+        EXPECT_EQ(c.scalar(QString::fromUtf8(grid), {QString::fromUtf8(code)}).toString().trimmed(),
+                  QStringLiteral("KF_WhBatch"))
+            << code;
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT ColWidth FROM Xt_Grid WHERE Grid_Code = 'KF_FrmSellOut' AND ColIndex = '006'"))
+                  .toString(),
+              QStringLiteral("1999"));
+    EXPECT_TRUE(c.scalar(QString::fromUtf8(batches)).toString().contains(QStringLiteral("n.MNumber = @")));
+}

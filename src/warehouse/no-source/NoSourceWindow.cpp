@@ -42,6 +42,7 @@ NoSourceDocumentWindow<Kind>::NoSourceDocumentWindow(const QString &windowName, 
     this->checkLinesBeforeLeaving([this](bool areaShown, int row) {
         return checkNoSourceLine(kind(), this->ctx_, areaShown, warehouseLineCells(*this->entry, row));
     });
+    this->lookUpBatchesOfLineMaterial();
 }
 
 // --------------------------------------------------------------- the document on screen

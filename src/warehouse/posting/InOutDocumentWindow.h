@@ -7,6 +7,7 @@
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "warehouse/posting/WarehouseLineCells.h"
+#include "warehouse/posting/WarehouseLookups.h"
 #include "warehouse/posting/WarehouseWindowSteps.h"
 
 #include <QLineEdit>
@@ -94,11 +95,14 @@ protected:
             WglrGrid->setRowData(row, 0LL);
     }
 
-    // The batch lookup lists the batches of the line's material.
+    // The issues' batch lookup lists the batches of the line's material: it
+    // starts from the material, whatever the batch cell holds.
     void lookUpBatchesOfLineMaterial()
     {
         entry->lookupText = [this](int row, int col) {
-            return col == entry->colOf(u"006") ? entry->cell(row, u"001").trimmed() : entry->Ydtext->text().trimmed();
+            return entry->layout.col(col).Texts.Help_Code.trimmed().compare(kStockBatchHelp, Qt::CaseInsensitive) == 0
+                       ? entry->cell(row, u"001").trimmed()
+                       : entry->Ydtext->text().trimmed();
         };
     }
 

@@ -29,21 +29,24 @@ void registerWarehouseLookupContexts()
             return StoredQuery{QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? "
                                               "AND endflag = 1 AND MArea LIKE @ ORDER BY MArea"),
                                {value}};
-        // Started from a typed batch, or (the sales issue) from the line's
-        // material, whose code no batch number begins with.
+        // The receipts' and the stocktake's batches, which their cells take
+        // whatever the material: started from a typed batch, or from a
+        // material's code for its batches.
         if (help.compare(kWarehouseBatchHelp, Qt::CaseInsensitive) == 0)
             return StoredQuery{QStringLiteral("SELECT DISTINCT BatchNum, MNumber FROM kf_V_Batch WHERE WhCode = ? "
                                               "AND IsCk = 0 AND (BatchNum LIKE @ OR MNumber = @) "
                                               "ORDER BY BatchNum, MNumber"),
                                {value}};
-        // The issue windows start this lookup from the line's material: it
-        // lists that material's batches with stock in the warehouse (a batch
-        // number never begins with its material's code), every batch there
-        // while the line names no material yet.
+        // The issues start this lookup from the line's material: it lists
+        // that material's batches with stock in the warehouse which still
+        // have a source line to issue from, as the batch cell's check asks:
+        // a line without a material takes no batch.
         if (help.compare(kStockBatchHelp, Qt::CaseInsensitive) == 0)
-            return StoredQuery{QStringLiteral("SELECT BatchNum, MNumber, SUM(EndQuan) AS EndQuan FROM Kf_NowQuan "
-                                              "WHERE WhCode = ? AND BatchNum <> '' AND EndQuan > 0 "
-                                              "AND (@ = '' OR MNumber = @) GROUP BY BatchNum, MNumber ORDER BY BatchNum, MNumber"),
+            return StoredQuery{QStringLiteral("SELECT n.BatchNum, n.MNumber, SUM(n.EndQuan) AS EndQuan FROM Kf_NowQuan n "
+                                              "WHERE n.WhCode = ? AND n.MNumber = @ AND n.BatchNum <> '' AND n.EndQuan > 0 "
+                                              "AND EXISTS (SELECT 1 FROM kf_V_Batch b WHERE b.WhCode = n.WhCode "
+                                              "AND b.MNumber = n.MNumber AND b.BatchNum = n.BatchNum AND b.IsCk = 0) "
+                                              "GROUP BY n.BatchNum, n.MNumber ORDER BY n.BatchNum, n.MNumber"),
                                {value}};
         return StoredQuery{};
     });

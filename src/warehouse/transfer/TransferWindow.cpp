@@ -44,6 +44,7 @@ TwoWarehouseDocumentDescription KF_FrmDBD::transferDescription()
     t.areaCodeColumn2 = QStringLiteral("903");
     t.planPriceColumn = QStringLiteral("009");
     t.planMoneyColumn = QStringLiteral("011");
+    t.batchColumn = QStringLiteral("007");
     t.sameAsReceivingMessage = kTransferSameAsInMessage;
     t.sameAsSendingMessage = kTransferSameAsOutMessage;
     return t;

@@ -274,7 +274,8 @@ TEST_F(DbMaterialIssueStore, ChargedCostObjectAndProjectAreInUse)
 }
 
 // The batch lookup of an issue line starts from the line's material and lists
-// that material's batches with stock in the document's warehouse.
+// that material's batches with stock in the document's warehouse, none
+// before the line names its material.
 TEST_F(DbMaterialIssueStore, TheBatchLookupListsTheLinesMaterialsBatchesInItsWarehouse)
 {
     ly::registerLookupProcedures();
@@ -293,12 +294,12 @@ TEST_F(DbMaterialIssueStore, TheBatchLookupListsTheLinesMaterialsBatchesInItsWar
     };
     EXPECT_EQ(batches("01", "M2"), (QStringList{QStringLiteral("B1:4"), QStringLiteral("B2:2")}));
     EXPECT_EQ(batches("01", "M1"), QStringList{});
-    EXPECT_EQ(batches("01", ""), (QStringList{QStringLiteral("B1:4"), QStringLiteral("B2:2")}));
+    EXPECT_EQ(batches("01", ""), QStringList{}); // a line without its material takes none
     EXPECT_EQ(batches("02", "M2"), QStringList{});
 }
 
-// The sales issue starts the warehouse's batch lookup from the line's
-// material, the other documents from a typed batch: both find the batches.
+// The receipts' batch lookup, which starts from the typed text, finds the
+// batches by material or by number.
 TEST_F(DbMaterialIssueStore, TheWarehouseBatchLookupFindsBatchesByMaterialOrByNumber)
 {
     ly::registerLookupProcedures();

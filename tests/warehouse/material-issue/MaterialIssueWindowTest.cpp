@@ -105,10 +105,11 @@ TEST_F(DbMaterialIssueWindow, ANewIssueOpensItsRequisitionFieldOnlyWhenBlue)
     EXPECT_EQ(w.focusWidget(), w.LrText(F::requisition));
     EXPECT_TRUE(w.headerText(F::number).isEmpty());
 
-    // The batch lookup offers the batches the chosen warehouse holds.
+    // The batch lookup offers the batches of the line's material that the
+    // chosen warehouse holds.
     receipt({{"M2", "5", "", "B9"}}, QStringLiteral("02"));
     const auto batches = [&] {
-        RecordSet rs = runLookupQuery(conn(), w.gridLookupQuery(w.entry->colOf(u"006")), QString());
+        RecordSet rs = runLookupQuery(conn(), w.gridLookupQuery(w.entry->colOf(u"006")), QStringLiteral("M2"));
         QStringList out;
         for (int i = 0; i < rs.recordCount(); ++i)
             out << rs.text(i, 0).trimmed();
