@@ -37,6 +37,10 @@ const QColor kTotalsColour(236, 243, 247);
 const QString kTotalsCaption = QStringLiteral("合计");
 const QString kTotalsTitle = QStringLiteral("合 计");
 const char16_t *const kTotalledCodes[] = {u"007", u"008", u"011", u"012", u"013", u"014", u"015"};
+// The charge lines' own columns keeping the codes of their targets, whose
+// names "009" and "010" show.
+constexpr int kChargeWarehouseColumn = 4;
+constexpr int kChargeMaterialColumn = 5;
 
 // A number as the lists show it: empty when it is 0 or Null.
 QString numberText(const RecordSet &rs, int row, int col)
@@ -193,6 +197,9 @@ Balance_KF_HandBalance::Balance_KF_HandBalance(QWidget *parent) : QWidget(parent
     charges->load(QStringLiteral("KF_HandBalanceBottom"));
     charges->fixedRows = true;
     charges->checkCell = [this](int row, int col) { return checkChargeCell(row, col); };
+    // The targets show their names; the codes kept beside them start F2.
+    charges->keepCodeIn(QStringLiteral("009"), kChargeWarehouseColumn);
+    charges->keepCodeIn(QStringLiteral("010"), kChargeMaterialColumn);
     // The charge targets' lookups list what the operator may use, as every
     // lookup but the calendar does (his warehouses, say).
     charges->lookupQuery = [this](int col) {
@@ -518,7 +525,7 @@ CellCheck Balance_KF_HandBalance::checkChargeCell(int row, int col)
     const bool warehouse = col == charges->colOf(u"009");
     if (!warehouse && col != charges->colOf(u"010"))
         return CellCheck::passed();
-    const int keyPos = warehouse ? 4 : 5;
+    const int keyPos = warehouse ? kChargeWarehouseColumn : kChargeMaterialColumn;
     if (text.isEmpty()) {
         g.setTextMatrix(row, keyPos, QString());
         g.setTextMatrix(row, col, QString());
@@ -569,8 +576,8 @@ HandSettlement Balance_KF_HandBalance::settlement() const
     for (int r = c.FixedRows(); r < c.Rows(); ++r) {
         if (c.TextMatrix(r, 1).trimmed() != u"1")
             continue;
-        s.charges.append({c.TextMatrix(r, 2).toLongLong(), c.TextMatrix(r, 3).toInt(), c.TextMatrix(r, 4).trimmed(),
-                          c.TextMatrix(r, 5).trimmed()});
+        s.charges.append({c.TextMatrix(r, 2).toLongLong(), c.TextMatrix(r, 3).toInt(),
+                          c.TextMatrix(r, kChargeWarehouseColumn).trimmed(), c.TextMatrix(r, kChargeMaterialColumn).trimmed()});
     }
     return s;
 }

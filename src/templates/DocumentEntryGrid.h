@@ -165,11 +165,14 @@ public:
     // A column that shows a row's name (HelpReturnValue) whose code the
     // window keeps in the row's column `codeKey` (a storage area and its code).
     void keepCodeIn(const QString &shownKey, const QString &codeKey);
+    // The same where the code stands in grid column `codeColumn`, one of the
+    // window's own before the layout's columns.
+    void keepCodeIn(const QString &shownKey, int codeColumn);
     // The text the lookup of cell (row, col) starts from, its editor open on
-    // it: the code of the row the cell shows while it shows it unchanged (a
-    // row its lookup just handed it, or one a check or the loading wrote
-    // with its code into the keepCodeIn column); otherwise lookupText, or the
-    // editor's trimmed text.
+    // it: the code of the row the cell shows by name while it shows it
+    // unchanged (a row its lookup just handed it, or one a check or the
+    // loading wrote with its code into the keepCodeIn column); otherwise
+    // lookupText, or the editor's trimmed text.
     QString lookupStartText(int row, int col) const;
     // The code of the row a lookup handed the cell (row, col), while the cell
     // still shows what that lookup gave it and its check has not yet passed;
@@ -262,6 +265,9 @@ private:
     Picked picked_;
     void forgetPick() { picked_ = {}; }
     QHash<QString, QString> codeKeptIn_; // keepCodeIn: shown column key to code column key
+    QHash<QString, int> codeKeptAt_;     // keepCodeIn: shown column key to the code's grid column
+    // The grid column keeping the code of what column `col` shows; -1: none.
+    int keptCodeColumn(int col) const;
 };
 
 // A number as a total shows it: plain digits, no grouping, at most 15

@@ -39,18 +39,34 @@ void EntryGrid::keepCodeIn(const QString &shownKey, const QString &codeKey)
     codeKeptIn_.insert(shownKey.trimmed(), codeKey.trimmed());
 }
 
+void EntryGrid::keepCodeIn(const QString &shownKey, int codeColumn)
+{
+    codeKeptAt_.insert(shownKey.trimmed(), codeColumn);
+}
+
+int EntryGrid::keptCodeColumn(int col) const
+{
+    const QString key = layout.col(col).Texts.ColIndex.trimmed();
+    if (const auto at = codeKeptAt_.constFind(key); at != codeKeptAt_.constEnd())
+        return *at;
+    if (const auto in = codeKeptIn_.constFind(key); in != codeKeptIn_.constEnd())
+        return colOf(*in);
+    return -1;
+}
+
 QString EntryGrid::lookupStartText(int row, int col) const
 {
     const QString shown = Ydtext->text().trimmed();
     // A name started from would find nothing in a list asked by its codes,
     // or another row of that name first: a cell that still shows the row it
-    // keeps opens on that row's code.
-    if (picked_.row == row && picked_.col == col && !picked_.code.isEmpty() && shown == picked_.text)
+    // keeps opens on that row's code. A cell that shows the code itself
+    // starts as any other (a batch from its line's material).
+    if (picked_.row == row && picked_.col == col && !picked_.code.isEmpty() && shown == picked_.text &&
+        shown != picked_.code)
         return picked_.code;
-    const auto kept = codeKeptIn_.constFind(layout.col(col).Texts.ColIndex.trimmed());
-    if (kept != codeKeptIn_.constEnd() && Bl_CellChecked && !shown.isEmpty() &&
-        shown == WglrGrid->TextMatrix(row, col).trimmed()) {
-        if (const QString code = cell(row, *kept).trimmed(); !code.isEmpty())
+    if (const int kept = keptCodeColumn(col);
+        kept >= 0 && Bl_CellChecked && !shown.isEmpty() && shown == WglrGrid->TextMatrix(row, col).trimmed()) {
+        if (const QString code = WglrGrid->TextMatrix(row, kept).trimmed(); !code.isEmpty())
             return code;
     }
     return lookupText ? lookupText(row, col) : shown;

@@ -274,6 +274,57 @@ TEST_F(DbHandBalanceWindow, TheChargeWarehouseLookupOffersTheOperatorsWarehouses
     EXPECT_EQ(c.cell(first, u"009"), QStringLiteral("仓库W2"));
 }
 
+// Two materials of one name: the charge's material picked by F2 is the one
+// kept when the cell is left, shown by its name; F2 in the cell showing it
+// opens on it, so that 确定 keeps it again; the settle is handed that one.
+TEST_F(DbHandBalanceWindow, TheChargeMaterialPickedIsTheOneKept)
+{
+    conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("P004")},
+                                                    {QStringLiteral("MName"), QStringLiteral("NE555DR")},
+                                                    {QStringLiteral("model"), QStringLiteral("DIP8")}});
+    Balance_KF_HandBalance w;
+    w.show();
+    pick(w, QStringLiteral("fp"), [](TickPicker &p) { p.Check1->setChecked(true); });
+    ly::EntryGrid &c = *w.charges;
+    const int first = w.BanlGrid2->FixedRows();
+    ASSERT_GT(w.BanlGrid2->Rows(), first);
+    QStringList listed;
+    QString startedFrom;
+    const auto lookUp = [&](const QString &search) {
+        listed.clear();
+        ui->onDialog([&listed, &startedFrom, search](QDialog &d) {
+            auto &lookup = static_cast<ly::XT_TybmczFrm &>(d);
+            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+            for (int r = 0; r < lookup.list().rowCount(); ++r)
+                listed << lookup.list().code(r).trimmed();
+            startedFrom = lookup.CodeText->text();
+            if (!search.isEmpty())
+                lookup.CodeText->setText(search);
+            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+            return d.result();
+        });
+        c.selectQuietly(first, c.colOf(u"010"));
+        c.ShowCellEditor();
+        c.LookupCell();
+    };
+    lookUp(QStringLiteral("P004"));
+    EXPECT_TRUE(listed.contains(QStringLiteral("P002")) && listed.contains(QStringLiteral("P004")))
+        << listed.join(u',').toStdString();
+    ASSERT_TRUE(c.FinishCellEdit());
+    EXPECT_EQ(w.BanlGrid2->TextMatrix(first, 5), QStringLiteral("P004"));
+    EXPECT_EQ(c.cell(first, u"010"), QStringLiteral("NE555DR"));
+
+    lookUp(QString());
+    EXPECT_EQ(startedFrom, QStringLiteral("P004"));
+    ASSERT_TRUE(c.FinishCellEdit());
+    EXPECT_EQ(w.BanlGrid2->TextMatrix(first, 5), QStringLiteral("P004"));
+    EXPECT_EQ(c.cell(first, u"010"), QStringLiteral("NE555DR"));
+    const ly::HandSettlement s = w.settlement();
+    ASSERT_FALSE(s.charges.isEmpty());
+    EXPECT_EQ(s.charges.first().material, QStringLiteral("P004"));
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+}
+
 // 预览 shows the settlement lines with their totals under the window's
 // title and prints nothing; 打印 goes through the print options to the printer.
 TEST_F(DbHandBalanceWindow, PrintsTheSettlementLines)

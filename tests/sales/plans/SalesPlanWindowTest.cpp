@@ -3,11 +3,14 @@
 #include "db/RecordSet.h"
 #include "sales/plans/SalesPlanStore.h"
 #include "sales/plans/SalesPlanWindows.h"
+#include "widgets/CodeLookupWindow.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+#include "support/Waiting.h"
 
 using namespace ly;
 
@@ -145,6 +148,53 @@ TEST_F(DbSalesPlanWindow, CustomerPlansAreLoadedSavedMovedAndDeleted)
     w.runAction(QStringLiteral("sh"));
     EXPECT_EQ(newMessages(), (QStringList{GridEditWindow::deleteQuestion(), SalesPlanStore::vanishedMessage()}));
     EXPECT_EQ(rows(w).size(), 1);
+}
+
+// A department and a customer picked by F2 are the rows the plan keeps when
+// their cells are left and the row saves, where another row's name is the
+// code picked; the lookups list only what the cells take (sales
+// departments only).
+TEST_F(DbSalesPlanWindow, TheRowsPickedByTheirLookupsAreTheRowsSaved)
+{
+    conn().insertRow(QStringLiteral("Gy_Department"), {{"DeptCode", "D4"}, {"DeptName", "D1"}, {"XsFlag", 1}});
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C4"}, {"CusName", "C2"}});
+    // Management: the customer lookup lists every customer in use.
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '管理层' WHERE czybm = 'T01'"));
+    Xs_P_CusPlan w;
+    w.setWindowParams({.Lng_PlanYear = 2026});
+    w.show();
+    const int fresh = w.WglrGrid->FixedRows() + 2;
+    QStringList listed;
+    const auto pickIn = [&](const char16_t *key, const QString &code) {
+        listed.clear();
+        ui().onDialog([&listed, code](QDialog &d) {
+            auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
+            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+            for (int r = 0; r < lookup.list().rowCount(); ++r)
+                listed << lookup.list().code(r).trimmed();
+            lookup.CodeText->setText(code);
+            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+            return d.result();
+        });
+        typeCell(w, fresh, key, code.left(1));
+        QTest::keyClick(w.Ydtext, Qt::Key_F2);
+        QApplication::setActiveWindow(&w);
+        QTest::keyClick(w.Ydtext, Qt::Key_Return);
+    };
+    pickIn(u"001", QStringLiteral("D1"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D4")}));
+    EXPECT_EQ(w.cell(fresh, u"001"), QStringLiteral("D1"));
+    EXPECT_EQ(w.cell(fresh, u"002"), QStringLiteral("销售一部"));
+    pickIn(u"003", QStringLiteral("C2"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3"), QStringLiteral("C4")}));
+    EXPECT_EQ(w.cell(fresh, u"003"), QStringLiteral("C2"));
+    EXPECT_EQ(w.cell(fresh, u"004"), QStringLiteral("明达贸易"));
+    for (int m = 1; m <= 12; ++m)
+        w.WglrGrid->setTextMatrix(fresh, w.colOf(PlanKind::of(PlanKind::Customer).valueCol(m, 0)), QStringLiteral("10"));
+    typeCell(w, fresh, u"005", QStringLiteral("120"));
+    leaveUp(w);
+    EXPECT_TRUE(newMessages().isEmpty()) << newMessages().join(u'|').toStdString();
+    EXPECT_TRUE(storedPlans().contains(QStringLiteral("D1-C2/2026:13:240"))) << storedPlans().join(u' ').toStdString();
 }
 
 // Another year than the login's is shown, never edited; the department plan

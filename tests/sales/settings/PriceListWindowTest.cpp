@@ -2,9 +2,13 @@
 
 #include "sales/settings/PriceList.h"
 #include "sales/settings/PriceListWindow.h"
+#include "widgets/CodeLookupWindow.h"
 #include "widgets/WindowRegistry.h"
+#include "support/Waiting.h"
 
 #include <QLineEdit>
+#include <QTimer>
+#include <algorithm>
 
 using namespace ly;
 
@@ -179,6 +183,66 @@ TEST_F(DbPriceList, RowsAreSavedWhenLeft)
     leaveUp(*w);
     EXPECT_EQ(newMessages(), QStringList{QStringLiteral("该客户货物编码已存在!")});
     EXPECT_EQ(stored(QStringLiteral("SELECT CusCode FROM Xs_PriceList WHERE PriceListId = 2")), QStringLiteral("C001"));
+}
+
+// A row picked by F2 is the row the cell keeps when it is left and the row
+// saves, where another material has its name and another customer's name is
+// its code: the cell holds the code, which its check takes before any name.
+// The lookups list only rows the cells take.
+TEST_F(DbPriceList, TheRowPickedByItsLookupIsTheRowSaved)
+{
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C003"}, {"CusName", "C001"}});
+    // Management: the customer lookup lists every customer in use.
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '管理层' WHERE czybm = 'T01'"));
+    conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M003"}, {"MName", "LM358"}, {"model", "DIP8"}, {"issale", 1}});
+    conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M005"}, {"MName", "M001"}, {"model", "SOT23"}, {"issale", 1}});
+    conn().execute(QStringLiteral("UPDATE gy_material SET issale = 1 WHERE MNumber = 'M001'"));
+    XS_B_PriceList *w = list();
+    query();
+    const int fresh = w->WglrGrid->FixedRows() + 3;
+    QStringList listed;
+    const auto pickIn = [&](const char16_t *key, const QString &code) {
+        listed.clear();
+        ui().onDialog([&listed, code](QDialog &d) {
+            auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
+            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+            for (int r = 0; r < lookup.list().rowCount(); ++r)
+                listed << lookup.list().code(r).trimmed();
+            lookup.CodeText->setText(code);
+            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+            return d.result();
+        });
+        typeCell(*w, fresh, key, code.left(1));
+        QTest::keyClick(w->Ydtext, Qt::Key_F2);
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w->Ydtext, Qt::Key_Right);
+    };
+    pickIn(u"002", QStringLiteral("C003"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("C001"), QStringLiteral("C002"), QStringLiteral("C003")}));
+    EXPECT_EQ(w->cell(fresh, u"002"), QStringLiteral("C003"));
+    EXPECT_EQ(w->cell(fresh, u"003"), QStringLiteral("C001"));
+    pickIn(u"004", QStringLiteral("M003"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("M001"), QStringLiteral("M003"), QStringLiteral("M005")}));
+    EXPECT_EQ(w->cell(fresh, u"004"), QStringLiteral("M003"));
+    EXPECT_EQ(w->cell(fresh, u"006"), QStringLiteral("DIP8"));
+    typeCell(*w, fresh, u"009", QStringLiteral("2"));
+    leaveUp(*w);
+    const QString pair = QStringLiteral("SELECT CusCode || '/' || WareCode FROM Xs_PriceList WHERE PriceListId = ");
+    const QString id = w->cell(fresh, u"001");
+    EXPECT_EQ(stored(pair + id), QStringLiteral("C003/M003"));
+
+    // M001, the name of M005: M001 kept and saved.
+    pickIn(u"004", QStringLiteral("M001"));
+    EXPECT_EQ(w->cell(fresh, u"004"), QStringLiteral("M001"));
+    EXPECT_EQ(w->cell(fresh, u"006"), QStringLiteral("SOP8"));
+    leaveUp(*w);
+    EXPECT_EQ(stored(pair + id), QStringLiteral("C003/M001"));
+    query();
+    const QStringList shown = rows(*w);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString &r) {
+        return r.startsWith(id + QStringLiteral("|C003|C001|M001|LM358|SOP8|"));
+    })) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(newMessages().isEmpty()) << newMessages().join(u'|').toStdString();
 }
 
 // A row another workstation deleted is told and not counted as saved; a
