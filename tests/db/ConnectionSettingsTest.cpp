@@ -1,0 +1,238 @@
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/Procedures.h"
+#include "support/DbTest.h"
+#include "support/SchemaFolder.h"
+#include "ConnectionFixture.h"
+
+#include <QDate>
+#include <QSqlError>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+
+#include <sys/stat.h>
+
+using ly::Connection;
+using ly::DbError;
+using ly::Decimal;
+
+// A session the server refuses for one of its limits is a lost connection
+// that says so, with the server's own words (libpq gives a refused login as
+// text alone); any other failure to connect is not.
+TEST(ConnectionLimit, TheServersRefusalIsKnownByItsWords)
+{
+    const struct {
+        const char *text;
+        const char *reason;
+    } cases[] = {
+        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  too many connections for role \"lanyue_user\"\n"
+         "QPSQL: Unable to connect",
+         "too many connections for role \"lanyue_user\""},
+        {"connection to server at \"db\" (10.0.0.2), port 5432 failed: FATAL:  sorry, too many clients already "
+         "QPSQL: Unable to connect",
+         "sorry, too many clients already"},
+        {"FATAL:  remaining connection slots are reserved for non-replication superuser connections",
+         "remaining connection slots are reserved for non-replication superuser connections"},
+        {"FATAL:  too many connections for database \"lanyue_001\"", "too many connections for database \"lanyue_001\""},
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused", ""},
+        {"FATAL:  password authentication failed for user \"lanyue_user\"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Connection::connectionLimitReason(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason));
+        const DbError e = Connection::classify(ly::Engine::PostgreSQL,
+                                               QSqlError(QString(), QString::fromUtf8(c.text), QSqlError::ConnectionError));
+        EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+        EXPECT_EQ(e.isConnectionLimit(), *c.reason != 0);
+        EXPECT_EQ(e.serverReason(), QString::fromUtf8(c.reason));
+    }
+    // A statement's error carries the SQLSTATE, whatever language the server speaks.
+    const DbError coded = Connection::classify(ly::Engine::PostgreSQL,
+                                               QSqlError(QString(), QStringLiteral("致命错误:  连接太多"),
+                                                         QSqlError::StatementError, QStringLiteral("53300")));
+    EXPECT_TRUE(coded.isConnectionLimit());
+    EXPECT_EQ(coded.serverReason(), QStringLiteral("致命错误:  连接太多"));
+    // SQLite has no such limit.
+    EXPECT_FALSE(Connection::classify(ly::Engine::SQLite, QSqlError(QString(), QString::fromUtf8(cases[0].text)))
+                     .isConnectionLimit());
+}
+
+// What the settings' TLS keys become in the driver's options: a root
+// certificate always checks the server (verify-full unless verify-ca was
+// asked), and from require up the password exchange is bound to the TLS
+// channel; a mode or file name the driver cannot be given is refused before
+// it is tried.
+TEST(ConnectionParams, ARootCertificateAlwaysChecksTheServer)
+{
+    struct Case {
+        const char *mode, *rootCert, *options; // nullptr options: refused
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"disable", "", ";sslmode=disable"},
+        {"prefer", "", ";sslmode=prefer"},
+        {"require", "", ";sslmode=require;channel_binding=require"},
+        {"verify-ca", "", ";sslmode=verify-ca;channel_binding=require"},
+        {"", "/etc/ca.crt", ";sslmode=verify-full;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"disable", "/etc/ca.crt", ";sslmode=verify-full;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"prefer", "/etc/ca.crt", ";sslmode=verify-full;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"require", "/etc/ca.crt", ";sslmode=verify-full;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"verify-ca", "/etc/ca.crt", ";sslmode=verify-ca;sslrootcert='/etc/ca.crt';channel_binding=require"},
+        {"verify-full", "/srv/it's root\\ca.pem",
+         ";sslmode=verify-full;sslrootcert='/srv/it\\'s root\\\\ca.pem';channel_binding=require"},
+        {"verify-everything", "", nullptr},
+        {"require", "/tmp/a;b.pem", nullptr},
+    };
+    for (const Case &c : cases) {
+        ly::ConnectionParams p;
+        p.engine = ly::Engine::PostgreSQL;
+        p.sslMode = QString::fromUtf8(c.mode);
+        p.sslRootCert = QString::fromUtf8(c.rootCert);
+        SCOPED_TRACE(std::string(c.mode) + " / " + c.rootCert);
+        if (!c.options) {
+            EXPECT_THROW(p.tlsOptions(), DbError);
+            continue;
+        }
+        EXPECT_EQ(p.tlsOptions(), QString::fromUtf8(c.options));
+    }
+}
+
+// The bound of every wait on a server that does not answer: what the driver
+// is told (data unacknowledged no longer than the bound, probes of a
+// connection waiting for a reply that end within it), the default for a
+// value out of range, and the settings file's key that sets it.
+TEST(ConnectionParams, EveryWaitOnAServerThatDoesNotAnswerIsBounded)
+{
+    const auto option = [](const QString &options, const char *key) {
+        for (const QString &pair : options.split(u';', Qt::SkipEmptyParts))
+            if (pair.section(u'=', 0, 0) == QLatin1String(key))
+                return pair.section(u'=', 1).toInt();
+        return -1;
+    };
+    const struct {
+        int set, counted;
+    } cases[] = {{0, 30}, {-5, 30}, {61, 30}, {1, 1}, {2, 2}, {6, 6}, {30, 30}, {60, 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        ly::ConnectionParams p;
+        p.serverWaitSec = c.set;
+        EXPECT_EQ(p.serverWait(), c.counted);
+        const QString options = p.waitOptions();
+        EXPECT_EQ(option(options, "tcp_user_timeout"), c.counted * 1000);
+        EXPECT_EQ(option(options, "keepalives"), 1);
+        const int idle = option(options, "keepalives_idle"), interval = option(options, "keepalives_interval");
+        EXPECT_GE(idle, 1);
+        EXPECT_LE(idle, (c.counted + 1) / 2) << "the first probe leaves time for the others";
+        if (c.counted >= 6) {
+            EXPECT_LE(idle + option(options, "keepalives_count") * interval, c.counted);
+        }
+    }
+    EXPECT_EQ(ly::ConnectionParams().serverWait(), 30);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lanyue.ini"));
+    const QString kept = ly::InstallSettings::path();
+    for (const auto &[written, read] : {std::pair{"5", 5}, std::pair{"600", 30}, std::pair{"", 30}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[database]\nengine=postgresql\n") +
+                (*written ? QByteArray("server_wait=") + written + '\n' : QByteArray()));
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ly::InstallSettings::setOverridePath(file);
+        EXPECT_EQ(ly::InstallSettings::load().serverWaitSec, read) << written;
+    }
+    ly::InstallSettings::setOverridePath(kept);
+}
+
+// A settings file that names the authority's certificate, with no mode or
+// a weak one, connects only to the server that authority certified, under
+// the name it certified it for, its password exchange bound to the channel.
+// (The test server speaks TLS with a certificate for 127.0.0.1 only.)
+TEST_F(DbConnection, ASettingsFileWithARootCertificateConnectsToTheCertifiedServerOnly)
+{
+    if (conn().engine() != ly::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite opens a file";
+    const QString rootCert = qEnvironmentVariable("LANYUE_TEST_PG_ROOTCERT");
+    const QString otherRootCert = qEnvironmentVariable("LANYUE_TEST_PG_OTHER_ROOTCERT");
+    if (rootCert.isEmpty())
+        GTEST_SKIP() << "the test server speaks no TLS (scripts/pgserver.sh makes its certificates with openssl)";
+    const QString port = params().server.section(u':', -1);
+    struct Case {
+        const char *host, *mode;
+        bool otherAuthority;
+        const char *refusal; // nullptr: connects
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "", false, nullptr},
+        {"127.0.0.1", "require", false, nullptr},
+        {"127.0.0.1", "prefer", false, nullptr},
+        {"localhost", "", false, "does not match host name \"localhost\""},
+        {"localhost", "require", false, "does not match host name \"localhost\""},
+        {"127.0.0.1", "", true, "certificate verify failed"},
+        {"127.0.0.1", "verify-ca", true, "certificate verify failed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.mode + (c.otherAuthority ? " other authority" : ""));
+        const QTemporaryDir dir;
+        const QString keep = ly::InstallSettings::path();
+        ly::InstallSettings::setOverridePath(dir.filePath(QStringLiteral("lanyue.ini")));
+        ly::InstallSettings written = settings();
+        written.sslMode = QString::fromUtf8(c.mode);
+        written.sslRootCert = c.otherAuthority ? otherRootCert : rootCert;
+        written.save();
+        const ly::InstallSettings s = ly::InstallSettings::load();
+        ly::InstallSettings::setOverridePath(keep);
+        ly::ConnectionParams p = ly::Admin(s).params(params().database, false);
+        p.server = QString::fromUtf8(c.host) + u':' + port;
+        Connection tls;
+        try {
+            tls.open(p);
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+            ASSERT_NE(c.refusal, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.message().toStdString();
+            continue;
+        }
+        ASSERT_EQ(c.refusal, nullptr);
+        EXPECT_TRUE(tls.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool());
+    }
+
+    // Without a certificate the mode is the settings', and disable speaks plain.
+    ly::ConnectionParams p = params();
+    p.sslMode = QStringLiteral("disable");
+    Connection plain;
+    plain.open(p);
+    EXPECT_FALSE(plain.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool());
+}
+
+// The program narrows an account set's files to their user when it opens
+// them: a copy restored readable by others, with its -wal and -shm files,
+// is private from the first open on.
+TEST_F(DbConnection, AnSqliteSetOpenToOthersIsNarrowedWhenOpened)
+{
+    if (conn().engine() != ly::Engine::SQLite)
+        GTEST_SKIP() << "the PostgreSQL server keeps its own files";
+    const QString file = params().sqliteFile();
+    conn().execute(QStringLiteral("INSERT INTO Gy_UnitSet (UnitCode, UnitName) VALUES ('U1', '件')"));
+    const QStringList files{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")};
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    for (const QString &f : files) {
+        ASSERT_TRUE(QFile::exists(f)) << f.toStdString(); // the test's connection keeps its WAL files
+        ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0644), 0);
+    }
+    Connection again;
+    again.open(params());
+    for (const QString &f : files)
+        EXPECT_EQ(mode(f), 0600) << f.toStdString();
+    EXPECT_EQ(again.scalar(QStringLiteral("SELECT UnitName FROM Gy_UnitSet WHERE UnitCode = 'U1'")).toString(),
+              QStringLiteral("件"));
+}
