@@ -4,6 +4,7 @@
 #include "app/WindowRegistry.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Help.h"
+#include "widgets/WaitWindows.h"
 #include "core/Session.h"
 #include "core/Translations.h"
 #include "print/DocumentPrintService.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     ly::registerAllWindows(registry);
     ly::installHelpKey();
     ly::installDocumentPrintService();
+    ly::installSettleWaitWindow();
 
     ly::XT_login login;
     ly::ProgramFrame frame(login);

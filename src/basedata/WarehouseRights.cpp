@@ -64,8 +64,10 @@ WarehouseRights::Grant WarehouseRights::grant(const QString &operatorCode, const
 
 void WarehouseRights::revoke(const QString &operatorCode, const QString &whCode)
 {
-    conn_.execute(QStringLiteral("DELETE FROM gy_whlimit WHERE czybm = ? AND whcode = ?"),
-                  {operatorCode.trimmed(), whCode.trimmed()});
+    inTransaction(conn_, [&] {
+        return conn_.execute(QStringLiteral("DELETE FROM gy_whlimit WHERE czybm = ? AND whcode = ?"),
+                             {operatorCode.trimmed(), whCode.trimmed()});
+    });
 }
 
 std::optional<OperatorRef> WarehouseRights::findOperator(const QString &typed) const

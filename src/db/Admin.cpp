@@ -51,6 +51,9 @@ ConnectionParams Admin::params(const QString &database, bool asOwner) const
     p.user = asOwner ? settings_.ownerUser : settings_.user;
     p.password = asOwner ? settings_.ownerPassword : settings_.password;
     p.connectTimeoutSec = settings_.connectTimeoutSec;
+    // The admin's waits on a silent server end at the bound the
+    // workstations have.
+    p.serverWaitSec = settings_.serverWaitSec;
     p.sslMode = settings_.sslMode;
     p.sslRootCert = settings_.sslRootCert;
     return p;

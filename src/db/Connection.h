@@ -290,6 +290,14 @@ public:
     // test does to the network there, the commit meets).
     void setCommitHook(std::function<void()> hook) { commitHook_ = std::move(hook); }
 
+    // What the program shows while a commit whose reply was lost is settled,
+    // which may take up to ConnectionParams::serverWait() seconds: `shown`
+    // is called before the first try to reach the server again, `hidden`
+    // once it has answered or the bound is past, on the thread that commits.
+    // Set as the program starts (the data layer knows no window); empty
+    // functions show nothing. A hook that throws is passed over.
+    static void setSettleWait(std::function<void()> shown, std::function<void()> hidden);
+
     // Classifies a failed Qt SQL error the same way on both engines.
     static DbError classify(Engine engine, const class QSqlError &error);
     // The server's reason when `text` (and `nativeCode`) say that it refused a

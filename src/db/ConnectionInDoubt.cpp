@@ -24,10 +24,47 @@ unsigned long long fullXid(const QString &epochAndId)
     return (epochAndId.section(u':', 0, 0).toULongLong() << 32) | epochAndId.section(u':', 1, 1).toULongLong();
 }
 
+struct SettleWait {
+    std::function<void()> shown;
+    std::function<void()> hidden;
+};
+
+SettleWait &settleWait()
+{
+    static SettleWait wait;
+    return wait;
+}
+
+void callHook(const std::function<void()> &hook) noexcept
+{
+    if (!hook)
+        return;
+    try {
+        hook();
+    } catch (...) {
+    }
+}
+
+// The program's word that the workstation waits for the server, for the
+// life of a settle.
+class SettleWaitShown {
+public:
+    SettleWaitShown() { callHook(settleWait().shown); }
+    ~SettleWaitShown() { callHook(settleWait().hidden); }
+    SettleWaitShown(const SettleWaitShown &) = delete;
+    SettleWaitShown &operator=(const SettleWaitShown &) = delete;
+};
+
 } // namespace
+
+void Connection::setSettleWait(std::function<void()> shown, std::function<void()> hidden)
+{
+    settleWait() = SettleWait{std::move(shown), std::move(hidden)};
+}
 
 Connection::CommitFate Connection::settleLostCommit(const TransactionMark &mark)
 {
+    const SettleWaitShown wait;
     // A server stopped at once and started again, or a network that came
     // back, answers within seconds: the tries go on for the bound of every
     // wait on the server, each connect no longer than what is left of it

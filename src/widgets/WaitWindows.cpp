@@ -1,6 +1,7 @@
 #include "widgets/WaitWindows.h"
 
 #include "core/MessageSeam.h"
+#include "db/Connection.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
@@ -8,8 +9,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <memory>
 
 namespace ly {
 
@@ -192,5 +196,30 @@ WaitMessageScope::WaitMessageScope(const QString &text, QWidget *owner)
 }
 
 WaitMessageScope::~WaitMessageScope() { delete window_.data(); }
+
+QString settleWaitMessage()
+{
+    return QStringLiteral("系统正在连接数据服务器,请稍等...");
+}
+
+void installSettleWaitWindow()
+{
+    static std::unique_ptr<WaitMessageScope> shown;
+    // Only the program's own thread has windows: a connection used elsewhere
+    // waits without one.
+    const auto onProgramThread = [] {
+        const QCoreApplication *app = QCoreApplication::instance();
+        return app && app->thread() == QThread::currentThread() && qobject_cast<const QApplication *>(app);
+    };
+    Connection::setSettleWait(
+        [onProgramThread] {
+            if (onProgramThread() && !shown)
+                shown = std::make_unique<WaitMessageScope>(settleWaitMessage());
+        },
+        [onProgramThread] {
+            if (onProgramThread())
+                shown.reset();
+        });
+}
 
 } // namespace ly

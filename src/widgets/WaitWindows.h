@@ -92,4 +92,12 @@ private:
     QPointer<XT_FrmWaitMess> window_;
 };
 
+// "系统正在连接数据服务器,请稍等...", the text XT_FrmWaitMess shows while a
+// save whose commit lost its reply waits for the server to say what is on
+// file (Connection::setSettleWait).
+QString settleWaitMessage();
+// Has every such wait show XT_FrmWaitMess with that text over the active
+// window, on the program's own thread, and close it when the answer is in.
+void installSettleWaitWindow();
+
 } // namespace ly

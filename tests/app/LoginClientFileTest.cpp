@@ -124,3 +124,20 @@ TEST(LoginDate, ReadsTypedDates)
 }
 
 } // namespace
+
+// The login's connections, the master database's and the account set's
+// (and so its readers' and the session beside it, which copy its
+// parameters), give up on a silent server at the settings' bound.
+TEST(LoginConnections, TakeTheSettingsBoundOnASilentServer)
+{
+    ly::InstallSettings settings;
+    settings.engine = ly::Engine::PostgreSQL;
+    settings.serverWaitSec = 9;
+    for (const ly::ConnectionParams &p :
+         {ly::masterConnectionParams(settings, QStringLiteral("dbhost:5432")),
+          ly::accountSetConnectionParams(settings, QStringLiteral("dbhost:5432"), QStringLiteral("lanyue_001"))}) {
+        SCOPED_TRACE(p.database.toStdString());
+        EXPECT_EQ(p.serverWait(), 9);
+        EXPECT_TRUE(p.waitOptions().contains(QStringLiteral(";tcp_user_timeout=9000")));
+    }
+}

@@ -356,6 +356,25 @@ TEST(AdminConnectionLimit, LeavesTheOwnersReserve)
                              "请加大数据服务器的 max_connections。"));
 }
 
+// The admin's connections, the owner's and the workstation login's, give up
+// on a silent server at the bound the settings give the workstations.
+TEST(AdminConnections, TakeTheSettingsBoundOnASilentServer)
+{
+    InstallSettings settings;
+    settings.engine = ly::Engine::PostgreSQL;
+    settings.ownerUser = QStringLiteral("lanyue_owner");
+    settings.user = QStringLiteral("lanyue_user");
+    for (const int wait : {7, 60}) {
+        settings.serverWaitSec = wait;
+        const Admin admin(settings, QStringLiteral("dbhost:5432"));
+        for (const bool asOwner : {true, false}) {
+            const ly::ConnectionParams p = admin.params(QStringLiteral("lanyue_001"), asOwner);
+            EXPECT_EQ(p.serverWait(), wait) << asOwner;
+            EXPECT_TRUE(p.waitOptions().contains(QStringLiteral(";tcp_user_timeout=%1").arg(wait * 1000))) << asOwner;
+        }
+    }
+}
+
 // On a server, with a login of its own (the others' sessions are not
 // counted): its limit leaves the owner the slots asked for, and a reserve
 // that leaves the login nothing is refused.

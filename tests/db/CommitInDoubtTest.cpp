@@ -3,8 +3,11 @@
 #include "sales/deliveries/RoadLadingFixture.h"
 #include "support/TcpRelay.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <optional>
+#include <utility>
 
 using namespace ly;
 using namespace lost;
@@ -46,6 +49,26 @@ protected:
     Connection station_; // the workstation, through the relay
 };
 
+// What the program's settle hooks were called with, in order, while set.
+class SettleWaits {
+public:
+    SettleWaits()
+    {
+        Connection::setSettleWait([this] { calls_ << QStringLiteral("shown"); },
+                                  [this] { calls_ << QStringLiteral("hidden"); });
+    }
+    ~SettleWaits() { Connection::setSettleWait({}, {}); }
+    SettleWaits(const SettleWaits &) = delete;
+    SettleWaits &operator=(const SettleWaits &) = delete;
+    // The calls since the last take.
+    QStringList take() { return std::exchange(calls_, {}); }
+
+private:
+    QStringList calls_;
+};
+
+inline const QStringList kShownThenHidden{QStringLiteral("shown"), QStringLiteral("hidden")};
+
 TEST_P(DbCommitInDoubt, ACommitWhoseReplyIsLostTellsWhatIsOnFile)
 {
     executeAsOwner(QStringLiteral("CREATE TABLE ly_doc (id bigint PRIMARY KEY)"));
@@ -60,6 +83,7 @@ TEST_P(DbCommitInDoubt, ACommitWhoseReplyIsLostTellsWhatIsOnFile)
         {"the commit lost on its way", [](TcpRelay &r) { r.dropNextRequest(); }, 1, false},
     };
     long long id = 0;
+    SettleWaits waits;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ++id;
@@ -72,10 +96,19 @@ TEST_P(DbCommitInDoubt, ACommitWhoseReplyIsLostTellsWhatIsOnFile)
         });
         EXPECT_EQ(relay_->faults(), faults + c.faults);
         EXPECT_EQ(told, c.onFile ? kOk : kLost);
+        EXPECT_EQ(waits.take(), kShownThenHidden) << "the program's wait window, around the settle only";
         EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM ly_doc WHERE id = ?"), {id}).toInt(), c.onFile ? 1 : 0);
         // The workstation goes on at once, its connection open again.
         EXPECT_EQ(outcome([&] { station_.scalar(QStringLiteral("SELECT 1")); }), kOk);
     }
+    EXPECT_EQ(outcome([&] {
+                  Transaction t(station_);
+                  station_.execute(QStringLiteral("INSERT INTO ly_doc (id) VALUES (?)"), {++id});
+                  t.commit();
+              }),
+              kOk);
+    EXPECT_TRUE(waits.take().isEmpty()) << "a commit answered shows no wait";
+    conn().execute(QStringLiteral("DELETE FROM ly_doc WHERE id = ?"), {id});
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM ly_doc")).toInt(), 2) << "nothing written twice";
 }
 
@@ -110,6 +143,43 @@ TEST_P(DbCommitInDoubt, ADocumentThatLandedIsToldSavedAndOneThatDidNotIsToldTheL
     EXPECT_EQ(removal, RoadLadingRemoval::Deleted);
     EXPECT_EQ(ladings(), 0);
     EXPECT_EQ(relay_->faults(), 4);
+}
+
+// A state action of one statement (the lading's audit and unaudit) commits
+// in a transaction of its own: its reply lost, it is told its own success
+// when the state it set is on file and the loss when it is not, and the
+// state on file is the one told.
+TEST_P(DbCommitInDoubt, AStateActionWhoseReplyIsLostTellsTheStateOnFile)
+{
+    const long long id = saved();
+    RoadLadingStore store(station_, auditor());
+    const auto checker = [&] { return row(id).trimmed(u"Checker"); };
+    const auto lose = [](TcpRelay &r) { r.loseNextReply(); };
+    const auto drop = [](TcpRelay &r) { r.dropNextRequest(); };
+    const struct {
+        const char *what;
+        bool audit;
+        std::function<void(TcpRelay &)> fault;
+        QString told;
+        QString checkerAfter;
+    } cases[] = {
+        {"an audit lost on its way", true, drop, kLost, QString()},
+        {"an audit whose reply is lost", true, lose, QStringLiteral("审核完毕!"), QStringLiteral("张经理")},
+        {"an unaudit lost on its way", false, drop, kLost, QStringLiteral("张经理")},
+        {"an unaudit whose reply is lost", false, lose, QStringLiteral("弃审完毕!"), QString()},
+    };
+    SettleWaits waits;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int faults = relay_->faults();
+        atNextCommit(c.fault);
+        const BillOutcome o = c.audit ? store.audit(id) : store.unaudit(id);
+        EXPECT_EQ(relay_->faults(), faults + 1);
+        EXPECT_EQ(o.message, c.told);
+        EXPECT_EQ(o.ok, c.told != kLost);
+        EXPECT_EQ(checker(), c.checkerAfter);
+        EXPECT_EQ(waits.take(), kShownThenHidden);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, DbCommitInDoubt, ::testing::Values(Channel::Plain, Channel::Tls), channelName);

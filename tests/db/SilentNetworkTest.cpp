@@ -1,10 +1,13 @@
 #include "core/Session.h"
+#include "db/BesideSession.h"
 #include "db/Connection.h"
 #include "db/LostConnection.h"
 #include "db/SnapshotRead.h"
 #include "support/CutPath.h"
 #include "support/DbTest.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 using namespace ly;
@@ -109,6 +112,61 @@ TEST_P(DbSilentNetwork, AReplyThatNeverComesEndsAtTheBound)
     held.commit();
     EXPECT_EQ(waiting.get(), kLost);
     path_->mend();
+}
+
+// Every other way a workstation waits on the server ends at the bound too,
+// and works again once the path is mended: a report's read whose rows stop
+// coming, a reader opened into the silence, and the session beside the
+// connection that takes record ids.
+TEST_P(DbSilentNetwork, EveryOtherWaitEndsAtTheBoundToo)
+{
+    Session session;
+    SessionScope scope(session);
+    Connection &data = session.env.DataConnect();
+    data.open(through_);
+    std::unique_ptr<SnapshotRead> reading;
+    const struct {
+        const char *what;
+        std::function<void()> before; // on a whole path
+        std::function<void()> after;  // once it is cut
+    } cases[] = {
+        {"a report's rows that stop coming",
+         [&] {
+             // More rows than every buffer on the way holds: the server is
+             // still sending when the path goes silent.
+             reading = std::make_unique<SnapshotRead>(session.env);
+             reading->open(QStringLiteral("SELECT n, repeat('x', 1000) FROM generate_series(1, 50000) AS g(n)"), {});
+             reading->next(10);
+         },
+         [&] {
+             const std::unique_ptr<SnapshotRead> r = std::move(reading);
+             while (!r->next(5000).eof()) {
+             }
+             r->finish();
+         }},
+        {"a reader opened into the silence", [&] { session.env.readers()->clear(); },
+         [&] {
+             SnapshotRead r(session.env);
+             r.open(QStringLiteral("SELECT 1"), {});
+             r.next(1);
+             r.finish();
+         }},
+        {"the session beside the connection",
+         [&] { onBesideSession(data, [](Connection &c) { return c.scalar(QStringLiteral("SELECT 1")); }); },
+         [&] { onBesideSession(data, [](Connection &c) { return c.scalar(QStringLiteral("SELECT 1")); }); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(outcome(c.before), kOk);
+        path_->cut();
+        EXPECT_EQ(outcome(c.after), kLost);
+        path_->mend();
+        EXPECT_EQ(outcome([&] {
+                      c.before();
+                      c.after();
+                  }),
+                  kOk);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, DbSilentNetwork, ::testing::Values(Channel::Plain, Channel::Tls), channelName);

@@ -119,9 +119,13 @@ BillOutcome RoadLadingStore::write(RoadLadingDraft &d, const QDate &send, const 
 BillOutcome RoadLadingStore::audit(long long id)
 {
     try {
+        // A transaction of its own, so that a commit whose reply is lost is
+        // asked of the server rather than told as a failure.
+        Transaction t(conn_);
         if (conn_.execute(QStringLiteral("UPDATE Tr_roadlading SET Checker = ? WHERE roadladingId = ? AND Checker = ''"),
                           {ctx_.operatorName.trimmed(), id}) != 1)
             return BillOutcome::told(exists(conn_, id) ? kAuditAgain : kRoadLadingMaybeGone);
+        t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
     }
@@ -131,9 +135,11 @@ BillOutcome RoadLadingStore::audit(long long id)
 BillOutcome RoadLadingStore::unaudit(long long id)
 {
     try {
+        Transaction t(conn_);
         if (conn_.execute(QStringLiteral("UPDATE Tr_roadlading SET Checker = '' WHERE roadladingId = ? AND Checker <> ''"),
                           {id}) != 1)
             return BillOutcome::told(exists(conn_, id) ? kUnauditAgain : kRoadLadingMaybeGone);
+        t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
     }

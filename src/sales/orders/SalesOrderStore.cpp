@@ -623,10 +623,12 @@ long long SalesOrderStore::markViewed(const QVector<long long> &ids, bool bySale
     args.reserve(ids.size());
     for (long long id : ids)
         args << id;
-    return conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET %1 = 1 WHERE OrderBillMainId IN ")
-                                 .arg(bySales ? QStringLiteral("Xs_ck") : QStringLiteral("Cg_ck")) +
-                             Dialect::inList(int(ids.size())),
-                         args);
+    return inTransaction(conn_, [&] {
+        return conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET %1 = 1 WHERE OrderBillMainId IN ")
+                                     .arg(bySales ? QStringLiteral("Xs_ck") : QStringLiteral("Cg_ck")) +
+                                 Dialect::inList(int(ids.size())),
+                             args);
+    });
 }
 
 bool SalesOrderStore::exists(long long id)

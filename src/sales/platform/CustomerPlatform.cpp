@@ -527,13 +527,17 @@ PlatformOutcome CustomerMaintenance::takeOver(const QString &customerCode)
     try {
         const bool management = isManagement(conn_, operator_);
         // One statement: the customer is taken only while it has no
-        // salesperson (or is already the operator's), whoever else tries.
+        // salesperson (or is already the operator's), whoever else tries. In
+        // a transaction of its own, so that a commit whose reply is lost is
+        // asked of the server rather than told as a failure.
+        Transaction t(conn_);
         changed = management
                       ? conn_.execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = ? WHERE CusCode = ?"),
                                       {operator_, code})
                       : conn_.execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = ? WHERE CusCode = ? "
                                                      "AND (PersonCode IS NULL OR PersonCode = ?)"),
                                       {operator_, code, operator_});
+        t.commit();
     } catch (const DbError &e) {
         if (e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy)
             return failed(e, T::NotSalesperson);
@@ -637,10 +641,12 @@ QuotationLineChoice chooseQuotationLine(Connection &conn, const PaneRow &line, c
         return choice;
     // The column comes from this fixed pair only.
     const QString marker = operatorDeptCode.trimmed() == kSalesDeptCode ? QStringLiteral("xs_ck") : QStringLiteral("cg_ck");
-    choice.marked = int(conn.execute(QStringLiteral("UPDATE XS_QuotationSub SET %1 = 1 WHERE QuotationMainId = ? "
-                                                    "AND WareCode = ? AND (%1 IS NULL OR %1 = 0)")
-                                         .arg(marker),
-                                     {line.id, choice.materialCode}));
+    choice.marked = int(inTransaction(conn, [&] {
+        return conn.execute(QStringLiteral("UPDATE XS_QuotationSub SET %1 = 1 WHERE QuotationMainId = ? "
+                                           "AND WareCode = ? AND (%1 IS NULL OR %1 = 0)")
+                                .arg(marker),
+                            {line.id, choice.materialCode});
+    }));
     return choice;
 }
 
