@@ -161,11 +161,18 @@ TEST_P(DbSilentNetwork, EveryOtherWaitEndsAtTheBoundToo)
         path_->cut();
         EXPECT_EQ(outcome(c.after), kLost);
         path_->mend();
-        EXPECT_EQ(outcome([&] {
-                      c.before();
-                      c.after();
-                  }),
-                  kOk);
+        // The connection left idle across the cut may have been given up by
+        // its keepalives meanwhile (a loaded machine makes the cut last
+        // longer): its next action is told the loss, and the one after it
+        // connects again.
+        const auto both = [&] {
+            c.before();
+            c.after();
+        };
+        QString mended = outcome(both);
+        if (mended == kLost)
+            mended = outcome(both);
+        EXPECT_EQ(mended, kOk);
     }
 }
 
