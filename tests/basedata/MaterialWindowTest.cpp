@@ -76,6 +76,25 @@ protected:
         EXPECT_TRUE(window_->isLoaded());
         return *window_;
     }
+    // The window with its list read by pages from 100 materials on, 40 rows
+    // a page: a long list however few materials a test adds.
+    Gy_Material &openPagedList()
+    {
+        Gy_Material &w = openWindow();
+        w.pagedListFrom = 100;
+        w.listPageRows = 40;
+        w.LoadRecords();
+        return w;
+    }
+    // Every material's code in the list's order, as the file holds them now.
+    QStringList materialCodes()
+    {
+        QStringList out;
+        const RecordSet all = conn().query(QStringLiteral("SELECT MNumber FROM gy_material ORDER BY MNumber"));
+        for (int r = 0; r < all.recordCount(); ++r)
+            out << all.text(r, 0).trimmed();
+        return out;
+    }
     QStringList listed(Gy_Material &w)
     {
         QStringList out;
@@ -531,14 +550,8 @@ TEST_F(DbMaterialWindow, ALongListShowsEveryRowAtItsPlaceWhereverTheOperatorGoes
         values << QStringLiteral("M%1").arg(n, 6, 10, QChar(u'0')) << QStringLiteral("贴片%1").arg(n) << QStringLiteral("TP%1").arg(n);
     conn().insertRows(QStringLiteral("gy_material"), {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")},
                       values);
-    QStringList truth;
-    const RecordSet all = conn().query(QStringLiteral("SELECT MNumber FROM gy_material ORDER BY MNumber"));
-    for (int r = 0; r < all.recordCount(); ++r)
-        truth << all.text(r, 0).trimmed();
-    Gy_Material &w = openWindow();
-    w.pagedListFrom = 100;
-    w.listPageRows = 40;
-    w.LoadRecords();
+    const QStringList truth = materialCodes();
+    Gy_Material &w = openPagedList();
     Grid &g = *w.CzxsGrid;
     const int first = g.FixedRows();
     const int col = w.gridLayout().ColOf(u"001");
@@ -604,13 +617,7 @@ TEST_F(DbMaterialWindow, ALongListShowsOneReadingWhileAnotherWorkstationAddsAndD
         values << QStringLiteral("M%1").arg(n, 6, 10, QChar(u'0')) << QStringLiteral("贴片%1").arg(n) << QStringLiteral("TP%1").arg(n);
     conn().insertRows(QStringLiteral("gy_material"), {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")},
                       values);
-    const auto truth = [&] {
-        QStringList out;
-        const RecordSet all = conn().query(QStringLiteral("SELECT MNumber FROM gy_material ORDER BY MNumber"));
-        for (int r = 0; r < all.recordCount(); ++r)
-            out << all.text(r, 0).trimmed();
-        return out;
-    };
+    const auto truth = [&] { return materialCodes(); };
     const auto addAfter = [&](const QString &code, int n) {
         QVariantList rows;
         for (int i = 0; i < n; ++i)
@@ -619,10 +626,7 @@ TEST_F(DbMaterialWindow, ALongListShowsOneReadingWhileAnotherWorkstationAddsAndD
         conn().insertRows(QStringLiteral("gy_material"), {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")},
                           rows);
     };
-    Gy_Material &w = openWindow();
-    w.pagedListFrom = 100;
-    w.listPageRows = 40;
-    w.LoadRecords();
+    Gy_Material &w = openPagedList();
     Grid &g = *w.CzxsGrid;
     const int first = g.FixedRows();
     const int col = w.gridLayout().ColOf(u"001");
@@ -703,17 +707,8 @@ TEST_F(DbMaterialWindow, ALongListPagedOnAfterAnotherWorkstationWroteShowsOneRea
     };
     conn().execute(QStringLiteral("DELETE FROM gy_material"));
     add(QStringLiteral("M"), 3000, 4);
-    const auto truth = [&] {
-        QStringList out;
-        const RecordSet all = conn().query(QStringLiteral("SELECT MNumber FROM gy_material ORDER BY MNumber"));
-        for (int r = 0; r < all.recordCount(); ++r)
-            out << all.text(r, 0).trimmed();
-        return out;
-    };
-    Gy_Material &w = openWindow();
-    w.pagedListFrom = 100;
-    w.listPageRows = 40;
-    w.LoadRecords();
+    const auto truth = [&] { return materialCodes(); };
+    Gy_Material &w = openPagedList();
     Grid &g = *w.CzxsGrid;
     const int first = g.FixedRows();
     const int col = w.gridLayout().ColOf(u"001");
