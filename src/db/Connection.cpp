@@ -290,6 +290,7 @@ void Connection::doOpen(int connectTimeoutSec)
         // out the rows a search then reads one by one. The cache fills only
         // as pages are read, so a small account set never holds that much.
         executeDirect(QStringLiteral("PRAGMA cache_size = -%1").arg(kSqlitePageCacheKb));
+        addSqliteFunctions();
     }
 }
 

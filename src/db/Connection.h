@@ -378,6 +378,9 @@ private:
     sqlite3_stmt *sqliteRowInsert(sqlite3 *db, const QString &table, const QStringList &columns, int rows,
                                   QString &text);
     void finalizeSqliteRowInserts();
+    // The functions SQL texts of the program call that SQLite lacks
+    // (Dialect::rowHash).
+    void addSqliteFunctions();
     QVariant bindable(const QVariant &v) const;
     QVariant columnValue(const struct ColumnDef &col, const QVariant &v) const;
     // The value a decimal column gets: rounded to its scale; text that is no

@@ -61,6 +61,12 @@ QString Dialect::readingMark() const
                         : QStringLiteral("(SELECT (SELECT data_version FROM pragma_data_version) || '.' || total_changes())");
 }
 
+QString Dialect::rowHash(const QString &textExpr) const
+{
+    // SQLite has no hash of its own: each connection is given one as it opens.
+    return isPostgres() ? QStringLiteral("hashtext(%1)").arg(textExpr) : QStringLiteral("ly_rowhash(%1)").arg(textExpr);
+}
+
 QString Dialect::concat(const QStringList &exprs) const
 {
     return exprs.join(QStringLiteral(" || "));

@@ -42,6 +42,12 @@ public:
     // there were, never fewer; a transaction of the connection's own that
     // writes on does not move it after its first write).
     QString readingMark() const;
+    // A whole number standing for a text (0 <= n < 2^31 on SQLite, a signed
+    // 32-bit one on PostgreSQL): summed over rows, it tells whether rows
+    // read earlier are still the rows between two keys, where a count tells
+    // only how many there are. The same text gives the same number on every
+    // connection to one engine.
+    QString rowHash(const QString &textExpr) const;
 
     QString concat(const QStringList &exprs) const;           // a || b || c
     QString now() const;                                      // server date and time

@@ -118,6 +118,11 @@ void LookupDialogBase::followRows()
         pagedRows_->follow();
 }
 
+bool LookupDialogBase::countPending() const
+{
+    return idle_->isActive();
+}
+
 void LookupDialogBase::refineLater()
 {
     if (list_.paged())

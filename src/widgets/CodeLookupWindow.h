@@ -24,6 +24,9 @@ public:
     LookupResult result() const { return result_; }
     const LookupList &list() const { return list_; }
     const GridLayout &gridLayout() const { return layout_; }
+    // Whether what the list estimated is still to be counted: the window has
+    // not been idle since it located.
+    bool countPending() const;
 
     QLabel *Label1 = nullptr;
     QLineEdit *CodeText = nullptr;

@@ -159,21 +159,27 @@ void PagedGridRows::toEnd()
     list_->setCurrentRow(list_->rowCount() - 1);
 }
 
-// A key that moves the cursor on by `step` rows moves it so far wherever the
-// list's length stands: the rows up to there are read first (the length may
-// be an estimate, or others added rows since it was counted), and the grid
-// holds them before it takes the key.
+// A key that moves the cursor by `step` rows (down, or up where negative)
+// moves it so far in the list as it stands, wherever its length stands and
+// whether or not a paint read the rows it passed: the row it lands on is
+// read first, with the rows up to it (the length may be an estimate, or
+// others added rows since it was counted; rows numbered from an estimate
+// are read on from the rows kept, so that the row lands `step` rows from the
+// cursor's), and the grid holds them before it takes the key.
 void PagedGridRows::reachFrom(int gridRow, int step)
 {
-    const int row = std::max(gridRow, grid_.FixedRows() - 1) - grid_.FixedRows() + step;
-    if (row < list_->rowCount())
-        return;
+    const int row = std::max(0, std::max(gridRow, grid_.FixedRows() - 1) - grid_.FixedRows() + step);
     try {
-        list_->reachRow(row);
+        if (row >= list_->rowCount())
+            list_->reachRow(row);
+        else
+            (void)list_->cell(row, 0);
     } catch (const std::exception &) {
         // the length stays: the key stops at its last row
     }
+    if (qEnvironmentVariableIsSet("LY_TRACE")) fprintf(stderr, "reachFrom grid %d step %d row %d list %d code %s pending %d\n", gridRow, step, row, list_->rowCount(), qPrintable(list_->code(row)), pending_);
     follow();
+    if (qEnvironmentVariableIsSet("LY_TRACE")) fprintf(stderr, "  after follow grid row %d top %d\n", grid_.Row(), grid_.TopRow());
 }
 
 bool PagedGridRows::eventFilter(QObject *watched, QEvent *event)
@@ -198,9 +204,12 @@ bool PagedGridRows::eventFilter(QObject *watched, QEvent *event)
         const bool ctrl = key->modifiers() & Qt::ControlModifier;
         if (key->key() == Qt::Key_End && ctrl)
             toEnd();
-        else if ((key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Down) && !ctrl)
+        else if (!ctrl && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
+                           key->key() == Qt::Key_Up)) {
+            const int step = key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp ? grid_.PageRows() : 1;
             reachFrom(key->modifiers() & Qt::ShiftModifier ? grid_.RowSel() : grid_.Row(),
-                      key->key() == Qt::Key_PageDown ? grid_.PageRows() : 1);
+                      key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Down ? step : -step);
+        }
         break;
     }
     case QEvent::MouseButtonPress:

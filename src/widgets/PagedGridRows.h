@@ -23,8 +23,9 @@ class LookupList;
 // to show are read before it paints, so that no paint shows a row at a place
 // it then leaves. Ctrl+End counts the list first (its length may be an
 // estimate, or others added or deleted rows since), so that the key lands on
-// the last row; Page_Down and Down read on first where they would pass the
-// length, so that they move as far as they do in a list held whole.
+// the last row; Page_Down, Down, Page_Up and Up read the row they land on
+// first (on past the length where they would pass it), so that they move as
+// far as they do in a list held whole, painted or not.
 class PagedGridRows : public QObject {
     Q_OBJECT
 public:

@@ -13,10 +13,11 @@ using namespace ly;
 
 // A long list read by pages while another workstation adds and deletes rows:
 // the rows kept around a far place, the cursor on one of them. Written before
-// the rows kept, among them, or only after the last row, in code order and
-// sorted by the names: paging on to the end, every row shows once, the pages
-// read since stand at their places as the list now holds them, the length is
-// the list's, and the cursor's row moves to its place with the rows.
+// the rows kept, among them (also as many rows added there as deleted), or
+// only after the last row, in code order and sorted by the names: paging on
+// to the end, every row shows once, the pages read since stand at their
+// places as the list now holds them, the length is the list's, and the
+// cursor's row moves to its place with the rows.
 class DbPagedReading : public DbTest {
 protected:
     static constexpr int kRows = 2400;
@@ -87,6 +88,11 @@ TEST_F(DbPagedReading, PagesReadOnAfterAnotherWorkstationWroteStandAtTheirPlaces
         {"among the rows kept",
          [this](const QStringList &was) {
              remove(was.mid(1250, 10));
+             add(was.at(1300) + u'A', 5, QStringLiteral("件01299B"));
+         }},
+        {"among the rows kept, as many deleted as added",
+         [this](const QStringList &was) {
+             remove(was.mid(1250, 5));
              add(was.at(1300) + u'A', 5, QStringLiteral("件01299B"));
          }},
         {"after the last row only", [](const QStringList &) {}},

@@ -455,18 +455,15 @@ TEST_F(DbLongLookupWindow, ARowWrittenBesideTheCursorsShowsAtItsPlaceAndTheCurso
 // wherever the list's length stands: estimated as the lookup opens, kept
 // shorter than the list by the connection (an estimate taken before others
 // added materials), or counted before another workstation added materials
-// after the last row. Every press moves the cursor a page on in the list's
-// order until the last row, and the rows in view follow each other as the
-// list holds them.
+// after the last row; and wherever the cursor's place stands: counted while
+// the window was idle, or still estimated (a text located far down just now,
+// the keys coming before the window is idle). Every press moves the cursor a
+// page on in the list's order until the last row (Page_Up: back to the
+// first), and the rows in view follow each other as the list holds them.
 TEST_F(DbLongLookupWindow, PageDownMovesAFullPageWhereverTheLengthStands)
 {
     addNumbered(QStringLiteral("M"), 1, 12000, 5);
     enum class Keys { Painted, Idle, Queued };
-    struct Opening {
-        const char *what;
-        std::function<void(XT_TybmczFrm &)> prepare; // before the start text is located
-        QString start;
-    };
     const auto shortEstimate = [] {
         for (lookup::KeptList &k : lookup::keptLists()) {
             k.rows = 9000;
@@ -477,52 +474,69 @@ TEST_F(DbLongLookupWindow, PageDownMovesAFullPageWhereverTheLengthStands)
     int added = 0;
     for (const Keys keys : {Keys::Painted, Keys::Idle, Keys::Queued}) {
         const char *how = keys == Keys::Painted ? "painted" : keys == Keys::Idle ? "idle" : "queued";
-        for (const char *opening : {"estimated", "estimate kept short", "counted, rows added since"}) {
-            const std::string where = std::string(opening) + ", " + how;
-            lookup::keptLists().clear();
+        for (const char *opening : {"estimated", "estimate kept short", "estimated, located just now", "counted, rows added since"}) {
             const bool counted = std::string_view(opening) == "counted, rows added since";
-            if (std::string_view(opening) == "estimate kept short") {
-                lookup(QString(), [](XT_TybmczFrm &) {});
-                shortEstimate();
-            }
-            lookup(counted ? QString() : QStringLiteral("M09500"), [&](XT_TybmczFrm &w) {
-                Grid &g = *w.CzxsGrid;
-                const int first = g.FixedRows();
-                const int col = w.gridLayout().ColOf(u"001");
-                if (counted) {
-                    QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
-                    QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier);
-                    const int at = int(codes().indexOf(QStringLiteral("M11500")));
-                    g.setTopRow(first + at - 5);
-                    g.setRow(first + at);
-                    codesInView(g, col);
-                    ++added;
-                    addNumbered(QStringLiteral("M12000B%1").arg(added), 1, 400, 3);
+            const bool justNow = std::string_view(opening) == "estimated, located just now";
+            for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+                // Paging up from far down takes long: once from a place counted, once from one estimated.
+                if (key == Qt::Key_PageUp && (counted || std::string_view(opening) == "estimate kept short"))
+                    continue;
+                const bool down = key == Qt::Key_PageDown;
+                const std::string where = std::string(opening) + ", " + how + (down ? "" : ", Page_Up");
+                lookup::keptLists().clear();
+                if (std::string_view(opening) == "estimate kept short") {
+                    lookup(QString(), [](XT_TybmczFrm &) {});
+                    shortEstimate();
                 }
-                const QStringList truth = codes();
-                codesInView(g, col);
-                const int page = g.BottomRow() - g.TopRow();
-                ASSERT_GT(page, 5) << where;
-                qsizetype at = truth.indexOf(currentCode(w));
-                ASSERT_GE(at, 0) << where;
-                const qsizetype from = at;
-                const int presses = int(truth.size() - at) / page + 2;
-                for (int i = 0; i < presses; ++i) {
-                    QTest::keyClick(&g, Qt::Key_PageDown);
-                    if (keys == Keys::Queued)
-                        continue;
-                    if (keys == Keys::Painted)
+                lookup(counted || justNow ? QString() : QStringLiteral("M09500"), [&](XT_TybmczFrm &w) {
+                    Grid &g = *w.CzxsGrid;
+                    const int first = g.FixedRows();
+                    const int col = w.gridLayout().ColOf(u"001");
+                    if (justNow) {
+                        w.CodeText->setText(QStringLiteral("M09500"));
+                        ASSERT_TRUE(w.countPending()) << where;
+                    } else {
+                        ASSERT_TRUE(waitUntil([&] { return !w.countPending(); })) << where;
+                    }
+                    if (counted) {
+                        QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+                        QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier);
+                        const int at = int(codes().indexOf(QStringLiteral("M11500")));
+                        g.setTopRow(first + at - 5);
+                        g.setRow(first + at);
                         codesInView(g, col);
-                    else
-                        QCoreApplication::processEvents();
-                    const qsizetype now = truth.indexOf(currentCode(w));
-                    ASSERT_EQ(now, std::min<qsizetype>(at + page, truth.size() - 1)) << where << ", press " << i;
-                    at = now;
-                }
-                // As painted: the grid follows what counting the places moved.
-                EXPECT_TRUE(inOneReading(codesInView(g, col), truth, truth)) << where;
-                EXPECT_EQ(truth.indexOf(currentCode(w)), truth.size() - 1) << where << ", from " << from;
-            });
+                        ++added;
+                        addNumbered(QStringLiteral("M12000B%1").arg(added), 1, 400, 3);
+                    }
+                    const QStringList truth = codes();
+                    if (!justNow)
+                        codesInView(g, col);
+                    const int page = g.BottomRow() - g.TopRow();
+                    ASSERT_GT(page, 5) << where;
+                    qsizetype at = truth.indexOf(currentCode(w));
+                    ASSERT_GE(at, 0) << where;
+                    const qsizetype from = at;
+                    const qsizetype last = down ? truth.size() - 1 : 0;
+                    const int presses = int(down ? truth.size() - at : at) / page + 2;
+                    for (int i = 0; i < presses; ++i) {
+                        QTest::keyClick(&g, key);
+                        if (keys == Keys::Queued)
+                            continue;
+                        if (keys == Keys::Painted)
+                            codesInView(g, col);
+                        else
+                            QCoreApplication::processEvents();
+                        const qsizetype now = truth.indexOf(currentCode(w));
+                        ASSERT_EQ(now, down ? std::min<qsizetype>(at + page, last) : std::max<qsizetype>(at - page, 0))
+                            << where << ", press " << i;
+                        at = now;
+                    }
+                    // As painted: the grid follows what counting the places moved.
+                    EXPECT_TRUE(inOneReading(codesInView(g, col), truth, truth)) << where;
+                    EXPECT_EQ(truth.indexOf(currentCode(w)), last) << where << ", from " << from;
+                    EXPECT_EQ(g.Row(), down ? g.Rows() - 1 : first) << where;
+                });
+            }
         }
     }
 }

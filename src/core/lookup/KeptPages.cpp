@@ -25,6 +25,18 @@ std::optional<int> KeptPages::rowOfKey(const QVariant &key) const
     return std::nullopt;
 }
 
+std::optional<qint64> KeptPages::hashSum() const
+{
+    qint64 sum = 0;
+    for (const Page &p : pages_) {
+        if (p.hashes.size() != p.rows)
+            return std::nullopt;
+        for (const qint64 h : p.hashes)
+            sum += h;
+    }
+    return sum;
+}
+
 void KeptPages::append(Page p, int bound)
 {
     if (p.rows == 0)

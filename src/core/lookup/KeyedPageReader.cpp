@@ -5,6 +5,7 @@
 #include "core/lookup/ListSort.h"
 #include "core/lookup/PagedQuery.h"
 #include "core/lookup/SearchSource.h"
+#include "db/Connection.h"
 #include "db/Dialect.h"
 
 #include <algorithm>
@@ -29,6 +30,10 @@ const QString kCountAlias = QStringLiteral("ly_count");
 const QString kBeforeAlias = QStringLiteral("ly_before");
 const QString kKeptAlias = QStringLiteral("ly_kept");
 const QString kMarkAlias = QStringLiteral("ly_mark");
+// Each row's hash, and the sum of the hashes of the rows from the first kept
+// to the last as the list then stands.
+const QString kHashAlias = QStringLiteral("ly_rowhash");
+const QString kKeptHashAlias = QStringLiteral("ly_kepthash");
 
 // Keys that stand at one place of the order (a key shared by several rows):
 // texts as codes compare, without case.
@@ -120,7 +125,7 @@ void KeyedPageReader::extendForward(int row)
         n = countKept();
     mark_ = n.at(0);
     const qint64 before = n.at(1).toLongLong(), kept = n.at(2).toLongLong();
-    if (before >= 0 && kept != run_.rows()) {
+    if (before >= 0 && !keptStand(n)) {
         if (p.rows > 0)
             beginAt(int(before + kept), std::move(p), true);
         else
@@ -147,8 +152,8 @@ void KeyedPageReader::extendBackward(int row)
         if (p.rows == 0)
             n = countKept();
         mark_ = n.at(0);
-        const qint64 before = n.at(1).toLongLong(), kept = n.at(2).toLongLong();
-        if (before >= 0 && kept != run_.rows()) {
+        const qint64 before = n.at(1).toLongLong();
+        if (before >= 0 && !keptStand(n)) {
             if (p.rows > 0) {
                 beginAt(std::max(0, int(before) - p.rows), std::move(p), false);
             } else {
@@ -183,9 +188,10 @@ void KeyedPageReader::extendBackward(int row)
 
 // What a page read next to the rows kept reads besides: the reading it
 // reads in and, where that is not the one the rows kept were counted in
-// (others may have written since), the rows before the first kept and
-// those from it to the last as the list then stands (-1 each otherwise:
-// nothing was written since, and the places stand).
+// (others may have written since), the rows before the first kept, and
+// how many rows stand from it to the last as the list then stands and the
+// sum of their hashes (-1 each otherwise: nothing was written since, and
+// the places stand).
 KeyedPageReader::Extra KeyedPageReader::keptCount() const
 {
     const QString &mark = q_.readingMark;
@@ -194,10 +200,11 @@ KeyedPageReader::Extra KeyedPageReader::keptCount() const
     const auto [lc, la] = sorting_.through(run_.last());
     const QString seen = mark_.isNull() ? QString() : mark_.toString();
     return {QStringLiteral(", %1 AS %2, CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %4) END AS %5, "
-                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %6 AND %7) END AS %8")
-                .arg(mark, kMarkAlias, q_.pageFrom, bc, kBeforeAlias, fc, lc, kKeptAlias),
-            QVariantList{seen} + q_.args + ba + QVariantList{seen} + q_.args + fa + la,
-            {kMarkAlias, kBeforeAlias, kKeptAlias}};
+                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %6 AND %7) END AS %8, "
+                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT COALESCE(SUM(%9), 0) FROM %3 WHERE %6 AND %7) END AS %10")
+                .arg(mark, kMarkAlias, q_.pageFrom, bc, kBeforeAlias, fc, lc, kKeptAlias, rowHash(), kKeptHashAlias),
+            QVariantList{seen} + q_.args + ba + QVariantList{seen} + q_.args + fa + la + QVariantList{seen} + q_.args + fa + la,
+            {kMarkAlias, kBeforeAlias, kKeptAlias, kKeptHashAlias}};
 }
 
 // The same, where no page came back to carry them.
@@ -205,7 +212,35 @@ QVariantList KeyedPageReader::countKept()
 {
     const Extra e = keptCount();
     const RecordSet rs = q_.rowsBinding(QStringLiteral("SELECT ") + e.select.mid(2), e.args);
-    return {rs.at(0, 0), rs.at(0, 1), rs.at(0, 2)};
+    return {rs.at(0, 0), rs.at(0, 1), rs.at(0, 2), rs.at(0, 3)};
+}
+
+// Whether the rows from the first kept to the last are, as `keptCount` found
+// them, the rows kept: as many, with the same hashes. A count alone misses
+// rows others deleted there while they added as many. Rows a search brought
+// carry no hashes: they are taken as written among.
+bool KeyedPageReader::keptStand(const QVariantList &n) const
+{
+    if (n.at(2).toLongLong() != run_.rows())
+        return false;
+    const std::optional<qint64> sum = run_.hashSum();
+    return sum && *sum == n.at(3).toLongLong();
+}
+
+// A row's hash (Dialect::rowHash) of its place in the order shown: its
+// sorted value, where sorted by a column, and its key.
+QString KeyedPageReader::rowHash() const
+{
+    const Dialect &d = q_.conn.dialect();
+    if (sorting_.byKey())
+        return d.rowHash(d.castText(q_.key));
+    return d.rowHash(d.concat({QStringLiteral("COALESCE(%1, '')").arg(d.castText(sorting_.sort())), QStringLiteral("'|'"),
+                               d.castText(q_.key)}));
+}
+
+QString KeyedPageReader::rowHashField() const
+{
+    return QStringLiteral("%1 AS %2").arg(rowHash(), kHashAlias);
 }
 
 // The rows kept are the rows the list now holds from their first to their
@@ -388,6 +423,8 @@ void KeyedPageReader::fromCurrent()
     p.keys = {current_.key.key};
     if (!sorting_.byKey())
         p.sorts = {current_.key.sort};
+    if (current_.hash)
+        p.hashes = {*current_.hash};
     run_.start = current_.row;
     run_.estimated = current_.estimated;
     run_.append(std::move(p), q_.rowsKept());
@@ -627,6 +664,7 @@ void KeyedPageReader::noteCurrent()
     for (int c = 0; c < width; ++c)
         current_.cells[c] = run_.cell(current_.row, c, width);
     current_.key = run_.keyOf(current_.row);
+    current_.hash = run_.hashOf(current_.row);
     current_.estimated = run_.estimated;
     current_.read = true;
 }
@@ -648,9 +686,9 @@ void KeyedPageReader::shift(int from, int delta, bool lengthMoves)
 
 QString KeyedPageReader::select(const QStringList &conditions, bool descending, int limit, int skip, const QString &extra) const
 {
-    return QStringLiteral("SELECT *%1%2 FROM %3%4%5%6")
-               .arg(sorting_.sortedValue(), extra, search_.shownFrom(), where(conditions), sorting_.orderBy(descending),
-                    limit >= 0 ? Dialect::limit(limit) : QString()) +
+    return QStringLiteral("SELECT *%1, %2%3 FROM %4%5%6%7")
+               .arg(sorting_.sortedValue(), rowHashField(), extra, search_.shownFrom(), where(conditions),
+                    sorting_.orderBy(descending), limit >= 0 ? Dialect::limit(limit) : QString()) +
            (skip > 0 ? QStringLiteral(" OFFSET ") + QString::number(skip) : QString());
 }
 
@@ -731,7 +769,10 @@ Page KeyedPageReader::pageOf(const RecordSet &rs, bool reversed, int first, int 
     const int keyField = rs.fieldIndex(q_.key);
     const int sortField = sorting_.byKey() ? -1 : rs.fieldIndex(ListSort::kSortAlias);
     const int initialsField = search_.initials().isEmpty() ? -1 : rs.fieldIndex(search_.initials());
+    const int hashField = rs.fieldIndex(kHashAlias);
     p.cells.resize(qsizetype(p.rows) * width);
+    if (hashField >= 0)
+        p.hashes.resize(p.rows);
     if (keyField >= 0)
         p.keys.resize(p.rows);
     if (sortField >= 0)
@@ -748,6 +789,8 @@ Page KeyedPageReader::pageOf(const RecordSet &rs, bool reversed, int first, int 
             p.sorts[i] = rs.at(r, sortField);
         if (initialsField >= 0)
             p.initials[i] = rs.text(r, initialsField);
+        if (hashField >= 0)
+            p.hashes[i] = rs.toInt64(r, hashField);
     }
     return p;
 }

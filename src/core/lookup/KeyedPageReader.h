@@ -92,6 +92,9 @@ public:
     void clear();
 
     Page pageOf(const RecordSet &rs, bool reversed, int limit = -1);
+    // What a statement selects for each row to carry its hash into a page
+    // (pageOf), as a page read does.
+    QString rowHashField() const;
 
     // Told the cursor's row moved to another place (counted).
     std::function<void(int)> currentMoved;
@@ -104,6 +107,7 @@ private:
         bool read = false;
         RowKey key;
         QVector<QString> cells;
+        std::optional<qint64> hash;
         bool estimated = false;
     };
 
@@ -121,6 +125,8 @@ private:
     void extendBackward(int row);
     Extra keptCount() const;
     QVariantList countKept();
+    bool keptStand(const QVariantList &n) const;
+    QString rowHash() const;
     void renumber(qint64 before);
     void beginAt(int start, Page &&p, bool forward);
     void jump(int row);
