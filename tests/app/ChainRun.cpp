@@ -33,6 +33,19 @@ QString ChainRun::said(const BillOutcome &o)
     return o.message.isEmpty() ? (o ? QStringLiteral("done") : QStringLiteral("refused")) : o.message;
 }
 
+QString ChainRun::stateCondition(const char *lead, const char *checker, int what)
+{
+    if (what > 1)
+        return {};
+    return QStringLiteral("%1 %2 %3 ''").arg(QLatin1String(lead), QLatin1String(checker),
+                                             what == 0 ? QStringLiteral("=") : QStringLiteral("<>"));
+}
+
+const char *ChainRun::actionWord(int what)
+{
+    return what == 0 ? "audit" : what == 1 ? "unaudit" : "delete";
+}
+
 // The months before April closed in every module and the warehouse
 // initialisation done, so that April's closes may go through.
 void ChainRun::openMonthEnds()

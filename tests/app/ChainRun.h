@@ -161,6 +161,11 @@ protected:
     static thread_local bool stepWrote;
     static const ly::BillOutcome &noted(const ly::BillOutcome &o);
     static QString said(const ly::BillOutcome &o);
+    // The documents an action `what` (0 audit, 1 unaudit, 2 delete) picks
+    // from by their auditor column, after `lead` ("AND", "WHERE"); and the
+    // action's word.
+    static QString stateCondition(const char *lead, const char *checker, int what);
+    static const char *actionWord(int what);
 
     // A thread's own generator; the fixture's one when none.
     static thread_local std::mt19937 *rng;

@@ -119,14 +119,12 @@ QString ChainRun::noticeAction(Connection &c, int what)
 {
     const long long id = any(c, QStringLiteral("SELECT PurReciptMainID FROM Cg_PurReciptMain WHERE BillCode = '1104' %1 "
                                                "ORDER BY PurReciptMainID")
-                                    .arg(what == 0   ? QStringLiteral("AND Checker = ''")
-                                         : what == 1 ? QStringLiteral("AND Checker <> ''")
-                                                     : QString()));
+                                    .arg(stateCondition("AND", "Checker", what)));
     if (id == 0)
         return {};
     ly::ReceiptNoticeStore s(c, noticeContext());
     const BillOutcome o = noted(what == 0 ? s.audit(id) : what == 1 ? s.unaudit(id) : s.remove(id));
-    return QStringLiteral("notice %1 %2: ").arg(id).arg(what == 0 ? "audit" : what == 1 ? "unaudit" : "delete") +
+    return QStringLiteral("notice %1 %2: ").arg(id).arg(actionWord(what)) +
            said(o);
 }
 
@@ -173,14 +171,12 @@ QString ChainRun::receiptAction(Connection &c, int what)
 {
     const long long id = any(c, QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = '1201' %1 "
                                                "ORDER BY InOutMainID")
-                                    .arg(what == 0   ? QStringLiteral("AND KFChecker = ''")
-                                         : what == 1 ? QStringLiteral("AND KFChecker <> ''")
-                                                     : QString()));
+                                    .arg(stateCondition("AND", "KFChecker", what)));
     if (id == 0)
         return {};
     ly::StockInStore s(c, warehouseContext());
     const BillOutcome o = noted(what == 0 ? s.audit(id) : what == 1 ? s.unaudit(id) : s.remove(id));
-    return QStringLiteral("receipt %1 %2: ").arg(id).arg(what == 0 ? "audit" : what == 1 ? "unaudit" : "delete") +
+    return QStringLiteral("receipt %1 %2: ").arg(id).arg(actionWord(what)) +
            said(o);
 }
 
@@ -232,9 +228,7 @@ QString ChainRun::savePurchaseInvoice(Connection &c, Pending &p)
 QString ChainRun::purchaseInvoiceAction(Connection &c, int what)
 {
     const long long id = any(c, QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain %1 ORDER BY InvoiceMainID")
-                                    .arg(what == 0   ? QStringLiteral("WHERE Checker = ''")
-                                         : what == 1 ? QStringLiteral("WHERE Checker <> ''")
-                                                     : QString()));
+                                    .arg(stateCondition("WHERE", "Checker", what)));
     if (id == 0)
         return {};
     const QString right = QString::fromUtf16(ly::purchaseInvoiceKind(kPurchaseInvoiceKind)->auditRight);
@@ -242,7 +236,7 @@ QString ChainRun::purchaseInvoiceAction(Connection &c, int what)
     const BillOutcome o = noted(what == 0   ? a.audit(id, right)
                           : what == 1 ? a.unaudit(id, right)
                                       : ly::PurchaseInvoiceStore(c, purchaseInvoiceContext()).remove(id));
-    return QStringLiteral("purchase invoice %1 %2: ").arg(id).arg(what == 0 ? "audit" : what == 1 ? "unaudit" : "delete") +
+    return QStringLiteral("purchase invoice %1 %2: ").arg(id).arg(actionWord(what)) +
            said(o);
 }
 

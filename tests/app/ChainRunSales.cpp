@@ -131,7 +131,7 @@ QString ChainRun::deliveryAction(Connection &c, int what)
         return {};
     ly::DeliveryStore s(c, deliveryContext());
     const BillOutcome o = noted(what == 0 ? s.audit(id) : what == 1 ? s.unaudit(id) : s.remove(id));
-    return QStringLiteral("delivery %1 %2: ").arg(id).arg(what == 0 ? "audit" : what == 1 ? "unaudit" : "delete") +
+    return QStringLiteral("delivery %1 %2: ").arg(id).arg(actionWord(what)) +
            said(o);
 }
 
@@ -192,9 +192,7 @@ QString ChainRun::issueAction(Connection &c, int what)
 {
     const long long id = any(c, QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = '1205' %1 "
                                                "ORDER BY InOutMainID")
-                                    .arg(what == 0   ? QStringLiteral("AND KFChecker = ''")
-                                         : what == 1 ? QStringLiteral("AND KFChecker <> ''")
-                                                     : QString()));
+                                    .arg(stateCondition("AND", "KFChecker", what)));
     if (id == 0)
         return {};
     ly::SellOutStore s(c, warehouseContext());
@@ -207,7 +205,7 @@ QString ChainRun::issueAction(Connection &c, int what)
         return QStringLiteral("issue %1 re-save: ").arg(id) + said(s.save(*d));
     }
     const BillOutcome o = noted(what == 0 ? s.audit(id) : what == 1 ? s.unaudit(id) : s.remove(id));
-    return QStringLiteral("issue %1 %2: ").arg(id).arg(what == 0 ? "audit" : what == 1 ? "unaudit" : "delete") +
+    return QStringLiteral("issue %1 %2: ").arg(id).arg(actionWord(what)) +
            said(o);
 }
 
@@ -292,16 +290,14 @@ QString ChainRun::invoiceAction(Connection &c, int what)
 {
     const long long id =
         any(c, QStringLiteral("SELECT InvoiceBillMainID FROM Xs_InvoiceBillMain %1 ORDER BY InvoiceBillMainID")
-                   .arg(what == 0   ? QStringLiteral("WHERE Checker = ''")
-                        : what == 1 ? QStringLiteral("WHERE Checker <> ''")
-                                    : QString()));
+                   .arg(stateCondition("WHERE", "Checker", what)));
     if (id == 0)
         return {};
     ly::InvoicePosting posting(c, ly::ordinaryInvoice(), deliveryContext());
     const BillOutcome o = noted(what == 0   ? posting.audit(id)
                           : what == 1 ? posting.unaudit(id)
                                       : ly::InvoiceStore(c, ly::ordinaryInvoice(), deliveryContext()).remove(id));
-    return QStringLiteral("invoice %1 %2: ").arg(id).arg(what == 0 ? "audit" : what == 1 ? "unaudit" : "delete") +
+    return QStringLiteral("invoice %1 %2: ").arg(id).arg(actionWord(what)) +
            said(o);
 }
 
@@ -348,16 +344,14 @@ QString ChainRun::returnAction(Connection &c, int what)
 {
     const long long id = any(c, QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE BillType = 1 %1 "
                                                "ORDER BY ConsignBillMainID")
-                                    .arg(what == 0   ? QStringLiteral("AND Checker = ''")
-                                         : what == 1 ? QStringLiteral("AND Checker <> ''")
-                                                     : QString()));
+                                    .arg(stateCondition("AND", "Checker", what)));
     if (id == 0)
         return {};
     ly::ReturnActions a(c, deliveryContext());
     const BillOutcome o = noted(what == 0   ? a.audit(id)
                           : what == 1 ? a.unaudit(id)
                                       : ly::ReturnStore(c, deliveryContext()).remove(id));
-    return QStringLiteral("return %1 %2: ").arg(id).arg(what == 0 ? "audit" : what == 1 ? "unaudit" : "delete") +
+    return QStringLiteral("return %1 %2: ").arg(id).arg(actionWord(what)) +
            said(o);
 }
 

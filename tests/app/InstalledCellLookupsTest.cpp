@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ly;
 
 namespace {
@@ -162,6 +164,23 @@ protected:
         session_.params.StockOptions[KF_Area] = 0;
     }
 
+    // Every document window with an entry grid, shown on a new document with
+    // its warehouses entered: `f` runs while it shows.
+    void eachNewDocument(const std::function<void(const QString &kind, DocumentWindow &w)> &f)
+    {
+        for (const QString &kind : registry_.registeredKinds()) {
+            auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+            if (w && w->entry) {
+                SCOPED_TRACE(kind.toStdString());
+                showWithParams(*w, DocumentOpen{});
+                enterWarehouses(*w);
+                f(kind, *w);
+                w->hide();
+            }
+            registry_.release(kind);
+        }
+    }
+
     WindowRegistry registry_;
     std::unique_ptr<WindowRegistryScope> registryScope_;
     std::unique_ptr<ScriptedResponder> ui_;
@@ -177,16 +196,8 @@ TEST_F(DbInstalledCellLookups, EveryCellsLookupListsOnlyRowsItsCellTakes)
 {
     ui_->answer(ResultOk, 100000);
     QStringList refused, compared;
-    for (const QString &kind : registry_.registeredKinds()) {
-        QWidget *widget = registry_.instance(kind);
-        auto *w = dynamic_cast<DocumentWindow *>(widget);
-        if (!w || !w->entry) {
-            registry_.release(kind);
-            continue;
-        }
-        SCOPED_TRACE(kind.toStdString());
-        showWithParams(*w, DocumentOpen{});
-        enterWarehouses(*w);
+    eachNewDocument([&](const QString &kind, DocumentWindow &window) {
+        DocumentWindow *w = &window;
         EntryGrid &e = *w->entry;
         if (w->operStatus() == u"2" && e.WglrGrid->Rows() > e.WglrGrid->FixedRows()) {
             for (int col = e.beginCol(); col < int(e.layout.Columns.size()); ++col) {
@@ -215,9 +226,7 @@ TEST_F(DbInstalledCellLookups, EveryCellsLookupListsOnlyRowsItsCellTakes)
                 }
             }
         }
-        w->hide();
-        registry_.release(kind);
-    }
+    });
     EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
     // Among them the cells whose lookups listed stopped materials before.
     for (const char *c : {"Xs_C_ConsignBill.001", "Xs_Q_QuitWare.001", "KF_FrmMateIn.001", "Balance_KF_MateIn.001",
@@ -246,15 +255,8 @@ TEST_F(DbInstalledCellLookups, EveryBatchCellsLookupListsOnlyBatchesItsCellTakes
     ui_->answer(ResultOk, 100000);
     QMap<QString, QStringList> listedBy;
     QStringList refused;
-    for (const QString &kind : registry_.registeredKinds()) {
-        auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
-        if (!w || !w->entry) {
-            registry_.release(kind);
-            continue;
-        }
-        SCOPED_TRACE(kind.toStdString());
-        showWithParams(*w, DocumentOpen{});
-        enterWarehouses(*w);
+    eachNewDocument([&](const QString &kind, DocumentWindow &window) {
+        DocumentWindow *w = &window;
         EntryGrid &e = *w->entry;
         if (w->operStatus() == u"2" && e.WglrGrid->Rows() > e.WglrGrid->FixedRows() && e.colOf(u"001") >= 0) {
             for (int col = e.beginCol(); col < int(e.layout.Columns.size()); ++col) {
@@ -299,9 +301,7 @@ TEST_F(DbInstalledCellLookups, EveryBatchCellsLookupListsOnlyBatchesItsCellTakes
                 }
             }
         }
-        w->hide();
-        registry_.release(kind);
-    }
+    });
     EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
     EXPECT_EQ(listedBy, expected);
 }

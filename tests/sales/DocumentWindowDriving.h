@@ -1,4 +1,5 @@
 #pragma once
+#include "support/LookupAnswers.h"
 #include "support/ScriptedResponder.h"
 #include "support/Waiting.h"
 #include "templates/DocumentWindow.h"
@@ -79,22 +80,6 @@ inline void pasteCell(ly::DocumentWindow &w, int line, const QString &code, cons
 inline QString cell(const ly::DocumentWindow &w, int line, const QString &code)
 {
     return w.entry->cell(w.entry->rowOfLine(line), code);
-}
-
-// Queues the answer to the next general code lookup: `search` is typed into
-// its search box and the row it locates chosen with 确定; `listed` gets the
-// codes the lookup listed, in its order.
-inline void chooseInNextLookup(ly::ScriptedResponder &ui, const QString &search, QStringList &listed)
-{
-    ui.onDialog([&listed, search](QDialog &d) {
-        auto &lookup = dynamic_cast<ly::XT_TybmczFrm &>(d);
-        EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
-        for (int r = 0; r < lookup.list().rowCount(); ++r)
-            listed << lookup.list().code(r);
-        lookup.CodeText->setText(search);
-        QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
-        return d.result();
-    });
 }
 
 // F2 in header field `index`, the lookup answered as chooseInNextLookup

@@ -8,6 +8,7 @@
 #include "templates/DocumentEntryGrid.h"
 #include "widgets/CodeLookupWindow.h"
 #include "widgets/EntryField.h"
+#include "support/LookupAnswers.h"
 #include "support/Waiting.h"
 
 #include <QComboBox>
@@ -257,15 +258,7 @@ TEST_F(DbHandBalanceWindow, TheChargeWarehouseLookupOffersTheOperatorsWarehouses
     c.selectQuietly(first, c.colOf(u"009"));
     c.ShowCellEditor();
     QStringList listed;
-    ui->onDialog([&listed](QDialog &d) {
-        auto &lookup = static_cast<ly::XT_TybmczFrm &>(d);
-        EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
-        for (int r = 0; r < lookup.list().rowCount(); ++r)
-            listed << lookup.list().code(r).trimmed();
-        lookup.CodeText->setText(QStringLiteral("W2"));
-        QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
-        return d.result();
-    });
+    chooseInNextLookup(*ui, QStringLiteral("W2"), listed);
     c.LookupCell();
     listed.sort();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
@@ -292,17 +285,7 @@ TEST_F(DbHandBalanceWindow, TheChargeMaterialPickedIsTheOneKept)
     QString startedFrom;
     const auto lookUp = [&](const QString &search) {
         listed.clear();
-        ui->onDialog([&listed, &startedFrom, search](QDialog &d) {
-            auto &lookup = static_cast<ly::XT_TybmczFrm &>(d);
-            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
-            for (int r = 0; r < lookup.list().rowCount(); ++r)
-                listed << lookup.list().code(r).trimmed();
-            startedFrom = lookup.CodeText->text();
-            if (!search.isEmpty())
-                lookup.CodeText->setText(search);
-            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
-            return d.result();
-        });
+        chooseInNextLookup(*ui, search, listed, &startedFrom);
         c.selectQuietly(first, c.colOf(u"010"));
         c.ShowCellEditor();
         c.LookupCell();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include "support/LookupAnswers.h"
 #include "support/Waiting.h"
 
 using namespace ly;
@@ -167,15 +168,7 @@ TEST_F(DbSalesPlanWindow, TheRowsPickedByTheirLookupsAreTheRowsSaved)
     QStringList listed;
     const auto pickIn = [&](const char16_t *key, const QString &code) {
         listed.clear();
-        ui().onDialog([&listed, code](QDialog &d) {
-            auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
-            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
-            for (int r = 0; r < lookup.list().rowCount(); ++r)
-                listed << lookup.list().code(r).trimmed();
-            lookup.CodeText->setText(code);
-            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
-            return d.result();
-        });
+        chooseInNextLookup(ui(), code, listed);
         typeCell(w, fresh, key, code.left(1));
         QTest::keyClick(w.Ydtext, Qt::Key_F2);
         QApplication::setActiveWindow(&w);

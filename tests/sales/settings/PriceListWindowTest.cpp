@@ -4,6 +4,7 @@
 #include "sales/settings/PriceListWindow.h"
 #include "widgets/CodeLookupWindow.h"
 #include "widgets/WindowRegistry.h"
+#include "support/LookupAnswers.h"
 #include "support/Waiting.h"
 
 #include <QLineEdit>
@@ -203,15 +204,7 @@ TEST_F(DbPriceList, TheRowPickedByItsLookupIsTheRowSaved)
     QStringList listed;
     const auto pickIn = [&](const char16_t *key, const QString &code) {
         listed.clear();
-        ui().onDialog([&listed, code](QDialog &d) {
-            auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
-            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
-            for (int r = 0; r < lookup.list().rowCount(); ++r)
-                listed << lookup.list().code(r).trimmed();
-            lookup.CodeText->setText(code);
-            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
-            return d.result();
-        });
+        chooseInNextLookup(ui(), code, listed);
         typeCell(*w, fresh, key, code.left(1));
         QTest::keyClick(w->Ydtext, Qt::Key_F2);
         QApplication::setActiveWindow(w);

@@ -8,6 +8,7 @@
 #include "warehouse/closing/MonthEndCloseFixture.h"
 #include "core/Session.h"
 #include "support/GoldenRows.h"
+#include "support/LookupAnswers.h"
 #include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
@@ -510,17 +511,7 @@ TEST_F(DbStockLedgerWindow, ConditionLookupsListWhatTheDialogTakes)
     QString startedFrom;
     const auto pick = [&](int field, const QString &search) {
         listed.clear();
-        ui.onDialog([&listed, &startedFrom, search](QDialog &d) {
-            auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
-            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
-            for (int r = 0; r < lookup.list().rowCount(); ++r)
-                listed << lookup.list().code(r);
-            startedFrom = lookup.CodeText->text();
-            if (!search.isNull())
-                lookup.CodeText->setText(search);
-            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
-            return d.result();
-        });
+        chooseInNextLookup(ui, search, listed, &startedFrom);
         QTest::keyClick(dialog->field(field), Qt::Key_F2);
     };
     pick(LedgerQueryDialog::Warehouse, W1);

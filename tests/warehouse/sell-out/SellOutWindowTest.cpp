@@ -633,15 +633,7 @@ TEST_F(DbSellOutWindow, FTwoInAFilledAreaCellOpensOnTheAreaItKeeps)
     QString startedFrom;
     const auto answerLookup = [&] {
         listed.clear();
-        ui->onDialog([&](QDialog &d) {
-            auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
-            EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
-            for (int r = 0; r < lookup.list().rowCount(); ++r)
-                listed << lookup.list().code(r);
-            startedFrom = lookup.CodeText->text();
-            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
-            return d.result();
-        });
+        chooseInNextLookup(*ui, QString(), listed, &startedFrom);
     };
     const auto reopen = [&](bool typeOver) {
         answerLookup();
