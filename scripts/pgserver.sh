@@ -28,6 +28,9 @@ LY_PG_DIR=""
 LY_PG_PORT=""
 LY_PG_OWNER_PASSWORD=""
 LY_PG_AS=()   # command prefix that runs a program as the server's user
+# The README's sizing of the lock table: every session may hold a lock on
+# each relation of an account set at once (lanyue-admin says when less).
+LY_PG_LOCKS_PER_TRANSACTION=1500
 
 # A random password of hex digits (no quoting trouble anywhere).
 ly_random_password() {
@@ -184,6 +187,7 @@ ly_pg_start() {
     if ly_pg_run "$LY_PG_BINDIR/pg_ctl" -D "$LY_PG_DIR/data" -l "$LY_PG_DIR/server.log" \
         -w -t 60 -s start -o "-p $LY_PG_PORT -c listen_addresses=127.0.0.1 \
           -c unix_socket_directories=$LY_PG_DIR -c max_connections=300 \
+          -c max_locks_per_transaction=$LY_PG_LOCKS_PER_TRANSACTION \
           $durability $tls" >/dev/null 2>&1; then
       echo "PostgreSQL ${kind/tests/test} server running on 127.0.0.1:$LY_PG_PORT ($LY_PG_DIR, default locale ${loc:-C}${tls:+, TLS})"
       if [[ -n "$tls" && "$kind" == tests ]]; then

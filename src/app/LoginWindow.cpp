@@ -282,7 +282,7 @@ bool XT_login::openMasterConnection()
         session().BaseInfoConnect().setCatalog(&Catalog::master());
         return true;
     } catch (const DbError &e) {
-        ShowMsg(e.isConnectionLimit() ? connectionLimitMessage(e) : connectionFailedMessage(settings_), MsgOk, IconStop);
+        ShowMsg(connectionFailureMessage(e, connectionFailedMessage(settings_)), MsgOk, IconStop);
         return false;
     }
 }
@@ -327,8 +327,7 @@ bool XT_login::TestServerConnection()
     Animation1->setVisible(false);
     DdtsLabel->clear();
     if (!ok)
-        ShowMsg(failure->isConnectionLimit() ? connectionLimitMessage(*failure) : connectionFailedMessage(settings_),
-                MsgOk, IconStop);
+        ShowMsg(connectionFailureMessage(*failure, connectionFailedMessage(settings_)), MsgOk, IconStop);
     return ok;
 }
 

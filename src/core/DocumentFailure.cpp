@@ -11,9 +11,18 @@ QString connectionLimitMessage(const DbError &e)
     return reason.isEmpty() ? kConnectionLimitMessage : kConnectionLimitMessage + u'\n' + reason;
 }
 
+QString roleDefaultsMessage(const DbError &e)
+{
+    return QStringLiteral("工作站连接数据服务器所用的数据库用户 %1 被设了会话默认值，本机没能清除。"
+                          "请系统管理员在管理机上运行 lanyue-admin upgrade --all，然后再登录!")
+        .arg(e.serverReason());
+}
+
 QString connectionFailureMessage(const DbError &e, const QString &lost)
 {
-    return e.isConnectionLimit() ? connectionLimitMessage(e) : lost;
+    if (e.isConnectionLimit())
+        return connectionLimitMessage(e);
+    return e.isRoleDefaults() ? roleDefaultsMessage(e) : lost;
 }
 
 QString documentFailureMessage(const std::exception *e, const QString &fallback)

@@ -21,9 +21,13 @@ inline const QString kConnectionLimitMessage =
 // kConnectionLimitMessage with the server's reason `e` gives (DbError::
 // isConnectionLimit) on its second line.
 QString connectionLimitMessage(const DbError &e);
+// A session the workstation would not use because its login's role holds
+// defaults it could not clear (DbError::isRoleDefaults): what the operator
+// is to have done about it.
+QString roleDefaultsMessage(const DbError &e);
 // What a failed connection `e` tells: the connection-limit message when the
-// server refused a session for its limit, else `lost` (by default
-// kConnectionFailedMessage).
+// server refused a session for its limit, roleDefaultsMessage for the role's
+// defaults, else `lost` (by default kConnectionFailedMessage).
 QString connectionFailureMessage(const DbError &e, const QString &lost = kConnectionFailedMessage);
 // Whether an outcome's text is a connection-limit message (a list that
 // passes the database's own refusals on, as it does kConnectionFailedMessage).

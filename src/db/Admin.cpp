@@ -204,6 +204,7 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
     } catch (const DbError &e) {
         failDb(e, server_, name);
     }
+    const QStringList lockNotes = settings_.engine == Engine::PostgreSQL ? lockTableNotes(c, name, grantee) : QStringList();
     const bool changed = r.fromVersion != r.toVersion || !r.createdTables.isEmpty() || !r.addedColumns.isEmpty() ||
                          !r.widenedColumns.isEmpty() || !r.createdIndexes.isEmpty() || r.insertedRows > 0 || r.replacedRows > 0 || !r.notes.isEmpty();
     if (r.fromVersion == 0)
@@ -224,6 +225,8 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
     if (r.editedRows > 0)
         say(QStringLiteral("注意：数据库 %1 中有 %2 行安装数据已被用户修改，新版本对它们的更正没有写入。").arg(name).arg(r.editedRows));
     for (const QString &n : std::as_const(r.notes))
+        say(QStringLiteral("注意：") + n);
+    for (const QString &n : lockNotes)
         say(QStringLiteral("注意：") + n);
     return r;
 }

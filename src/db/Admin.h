@@ -111,6 +111,17 @@ public:
     // allows at kWorkstationSessions sessions each (DataEnvironment.h).
     static QString workstationLimitText(const QString &role, int limit);
 
+    // PostgreSQL: the max_locks_per_transaction that lets every session of
+    // the server (the workstation login's whole connection limit among them)
+    // lock each of a database's `relations` (pg_class: its tables, indexes,
+    // views and the catalog's) at once, with a margin for the few other
+    // locks a session holds (its transaction's, the marks of a login try,
+    // the settlements' lock); and what the admin says when the server's
+    // `setting` is less.
+    static constexpr int kLockTableMargin = 64;
+    static int locksPerTransactionNeeded(int relations);
+    static QString lockTableText(int setting, const QString &database, int relations);
+
 private:
     void say(const QString &line) const;
     Connection &serverConnection(); // PostgreSQL: database "postgres" as owner
@@ -131,6 +142,12 @@ private:
     // PostgreSQL: only the owner and the workstation login may connect, and
     // nobody but the owner make temporary tables or schemas.
     void narrowDatabaseRights(const QString &database, const QString &grantee);
+    // PostgreSQL: what falls short of keeping the lock table the owner's on
+    // `c` (database `database`): the advisory-lock functions still the
+    // workstation login's (`grantee`), those the owner's functions use not
+    // his, the server's max_locks_per_transaction too small. A superuser
+    // owner takes the functions from PUBLIC and gives himself his own here.
+    QStringList lockTableNotes(Connection &c, const QString &database, const QString &grantee);
     bool removeHalfMade(const QString &database);
     void ensureFolder() const;
 

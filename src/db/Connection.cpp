@@ -4,6 +4,7 @@
 
 #include "Catalog.h"
 #include "DriverSession.h"
+#include "RoleDefaults.h"
 #include "SessionSettings.h"
 #include "Settings.h"
 
@@ -199,7 +200,7 @@ void Connection::open(const ConnectionParams &params)
     wanted_ = true;
 }
 
-void Connection::doOpen(int connectTimeoutSec)
+void Connection::doOpen(int connectTimeoutSec, bool roleDefaultsCleared)
 {
     closeSession();
     if (!ConnectionParams::isValidDatabaseName(params_.database))
@@ -291,6 +292,20 @@ void Connection::doOpen(int connectTimeoutSec)
         // as pages are read, so a small account set never holds that much.
         executeDirect(QStringLiteral("PRAGMA cache_size = -%1").arg(kSqlitePageCacheKb));
         addSqliteFunctions();
+    }
+    // What the login's own role defaults set stays with the session they
+    // started: one that found and cleared them gives way to a new one, and
+    // one that cannot be rid of them is not used.
+    if (params_.engine == Engine::PostgreSQL) {
+        bool cleared = false;
+        try {
+            cleared = RoleDefaults::clearReaching(db_, params_.user, roleDefaultsCleared);
+        } catch (const DbError &) {
+            closeDriver();
+            throw;
+        }
+        if (cleared)
+            doOpen(connectTimeoutSec, true);
     }
 }
 

@@ -364,8 +364,10 @@ private:
     // without changing whether the owner wants the connection open.
     void closeSession();
     // Opens the session with params_; a connect timeout other than the
-    // parameters' when `connectTimeoutSec` is positive.
-    void doOpen(int connectTimeoutSec = 0);
+    // parameters' when `connectTimeoutSec` is positive. `roleDefaultsCleared`:
+    // the session before this one cleared its login's role defaults
+    // (RoleDefaults.h), which must not be there again.
+    void doOpen(int connectTimeoutSec = 0, bool roleDefaultsCleared = false);
     [[noreturn]] void fail(const class QSqlError &error);
     // The SQLite part of insertRows: `bound` holds the values after the
     // column rules, `width` to a row.

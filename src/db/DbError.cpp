@@ -14,6 +14,13 @@ DbError DbError::connectionLimit(const QString &message, const QString &reason)
     return e;
 }
 
+DbError DbError::roleDefaults(const QString &message, const QString &role)
+{
+    DbError e(ConnectionLost, message, kRoleDefaults);
+    e.reason_ = role;
+    return e;
+}
+
 const char *DbError::kindName(Kind k)
 {
     switch (k) {

@@ -27,17 +27,25 @@ public:
     // lost connection as one does so here too; `reason` is the server's own
     // words ("too many connections for role ...").
     static DbError connectionLimit(const QString &message, const QString &reason);
+    // A session of the workstations' login that would start with defaults
+    // its role holds, which the workstation could not clear (RoleDefaults.h).
+    // A ConnectionLost too; `role` is the login's name.
+    static DbError roleDefaults(const QString &message, const QString &role);
 
     Kind kind() const { return kind_; }
     // Driver text; may name tables and columns but never holds bound values or credentials.
     const QString &message() const { return message_; }
     const QString &nativeCode() const { return native_; }
     bool isConnectionLimit() const { return kind_ == ConnectionLost && native_ == kTooManyConnections; }
-    // The server's reason of a connection-limit refusal; empty for others.
+    bool isRoleDefaults() const { return kind_ == ConnectionLost && native_ == kRoleDefaults; }
+    // The server's reason of a connection-limit refusal, the login's name of
+    // one for its role's defaults; empty for others.
     const QString &serverReason() const { return reason_; }
     static const char *kindName(Kind k);
 
     static inline const QString kTooManyConnections = QStringLiteral("53300");
+    // Not the server's: no SQLSTATE has a blank.
+    static inline const QString kRoleDefaults = QStringLiteral("role defaults");
 
 private:
     Kind kind_;

@@ -241,7 +241,7 @@ QString Dialect::forNoKeyUpdate(const QString &alias) const
 
 QString Dialect::actionLock() const
 {
-    return isPostgres() ? QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))") : QString();
+    return isPostgres() ? QStringLiteral("SELECT public.ly_action_lock(CAST(? AS BIGINT))") : QString();
 }
 
 QString Dialect::beginReadSnapshot() const

@@ -117,8 +117,9 @@ public:
     QString forNoKeyUpdate(const QString &alias = {}) const;
 
     // The statement that takes a lock of the program's own, named by one
-    // bound number and held to the end of the transaction (PostgreSQL's
-    // transaction-level advisory lock), for a kind of action that no one row
+    // bound number (one of ActionLocks::kKeys) and held to the end of the
+    // transaction (on PostgreSQL a transaction-level advisory lock, taken
+    // through the owner's function), for a kind of action that no one row
     // stands for and whose actions must follow one another. Empty on SQLite,
     // whose writing transaction holds the whole file.
     QString actionLock() const;

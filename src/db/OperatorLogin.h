@@ -34,7 +34,7 @@ class Connection;
 // can neither be replayed nor tried against guesses.
 //
 // Guessing is held back on the server, and nothing there waits for it: a try
-// is refused at once, its proof not compared, when it comes before the time
+// is held back at once, its proof not compared, when it comes before the time
 // its operator's refusals set, and its answer says how many seconds are left.
 // The refusals count per operator and place (the client's address; the
 // server's own socket is one place): after a few in a row at one place each
@@ -45,25 +45,32 @@ class Connection;
 // places he is known at), where only the place's own count and wait apply,
 // his own refusals there included. No other operator is ever slowed. A
 // refusal counts for a while, then no longer (all figures in
-// ly_login.throttle). Every refused password, the right one that
-// ends refusals at its place and the first right one there in a day are
-// recorded in the owner's table ly_login.password_try (operator, time, client
-// address, refused or not, the refusals before it at its place, those in
-// flight included, the wait it came after and whether the ceiling set it),
-// which is also what the refusals are counted from; rows past the retention
-// go, a few at each challenge. A
-// try counts as a refusal until its transaction ends: it holds a mark (a
-// shared advisory lock under keys only the owner's functions can make) that
-// every other try counts, so that tries at once, or held in transactions
-// kept open, are compared no faster than one after the other, whatever their
-// number. What a login function writes in its tables only its own session
-// ever adds or takes, a cleanup skips what another holds, and a mark is only
-// ever counted, never waited for: whatever transaction a caller keeps open,
-// nothing of it is waited for. The answer of a verify or change is read in a
-// statement of its own, and only once the statement that checked the proof
-// has been committed, so that a session cannot roll its try back, with the
-// refusal it recorded, and still learn the answer: both must run outside a
-// transaction.
+// ly_login.throttle).
+//
+// A try is on file before anything can tell its outcome. The check (of a
+// verify or a change) puts it in the owner's table ly_login.password_try as
+// a refusal and compares nothing: whatever the caller's transaction holds or
+// reads (the tables' counters, locks, timing, the log's position), right and
+// wrong look alike, and a try rolled back takes its record with it and was
+// told nothing. The answer is read in a statement of its own, and only once
+// the check has been committed; it compares the proof there, and should that
+// statement be rolled back, the try stays a refusal. The record keeps
+// (operator, time, client address, refused or not, the refusals before it at
+// its place, those in flight included, the wait it came after and whether
+// the ceiling set it) every refused password, every try not answered yet,
+// the right one that ends refusals at its place and the first right one
+// there in a day; the refusals are counted from it, and rows past the
+// retention go, a few at each challenge. Until its transaction ends a try
+// also counts for the others as a refusal in flight: it holds a mark (a
+// shared advisory lock under keys only the owner's functions can make, one
+// pair for the transaction however many tries it sends) that every other try
+// counts, so that tries at once, or held in transactions kept open, are
+// compared no faster than one after the other, whatever their number; a try
+// held back gives its mark back. What a login function writes in its tables
+// only its own session ever adds or takes, a cleanup skips what another
+// holds, and a mark is only ever counted, never waited for: whatever
+// transaction a caller keeps open, nothing of it is waited for. Verify and
+// change must run outside a transaction.
 //
 // SQLite keeps a single workstation's files private to its user: there the
 // program reads the password column itself (core/Password.h).

@@ -50,13 +50,36 @@ QString sessionSettingFlags(bool besideCommit)
         QStringLiteral("bytea_output=escape"),
         QStringLiteral("client_encoding=UTF8"),
         QStringLiteral("standard_conforming_strings=on"),
+        // The session loads no library of its own: one named that is not
+        // there would keep every session out before it could look at its
+        // role's defaults (RoleDefaults.h).
+        QStringLiteral("local_preload_libraries="),
+        // A refused statement (a key taken, a row in use, a lock that waited
+        // too long) is an answer the program gives the operator, never the
+        // end of its session.
+        QStringLiteral("exit_on_error=off"),
+        // The program's statements are short, or stream their rows: compiling
+        // one costs more than it saves, and is never what it relies on.
+        QStringLiteral("jit=off"),
     };
     QString flags;
     for (const QString &s : settings)
         flags += QStringLiteral(" -c ") + s;
-    // How durable a commit is stays the server's to say (its configuration
-    // is the company's choice; an upgrade resets what the login's role says
-    // of it), but for the session beside a connection, which never waits.
+    // Every way the planner has to read and join rows stays open to it: the
+    // statements, their indexes and the benchmarks' figures count on them.
+    // (Those that are off by default, the partitionwise ones, serve
+    // partitioned tables, which the schema has none of.)
+    for (const char *method : {"async_append", "bitmapscan", "gathermerge", "hashagg", "hashjoin", "incremental_sort",
+                               "indexonlyscan", "indexscan", "material", "memoize", "mergejoin", "nestloop",
+                               "parallel_append", "parallel_hash", "partition_pruning", "seqscan", "sort", "tidscan"})
+        flags += QStringLiteral(" -c enable_%1=on").arg(QLatin1String(method));
+    // How durable a commit is, and the memory and costs the server is tuned
+    // with (work_mem, the planner's costs, its parallel workers), stay the
+    // server's configuration, the company's choice: named here they would
+    // override postgresql.conf too, and no option can say "as configured".
+    // Role defaults never decide them all the same, since no session of the
+    // program reads anything from its login's role (RoleDefaults.h). But for
+    // the session beside a connection, which never waits for the log.
     if (besideCommit)
         flags += QStringLiteral(" -c synchronous_commit=off");
     return flags;

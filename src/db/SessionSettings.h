@@ -7,9 +7,13 @@ namespace ly {
 // it starts (the `-c` flags of the driver's `options`), besides its lock and
 // idle-transaction waits: the statement and idle-session timeouts, the
 // read-only and isolation defaults, the search path, and the date, time,
-// number, bytea and text forms the driver parses and sends. What a connection names outranks the defaults of its role and of
-// its database, so that whatever the shared login sets on its own role
-// (ALTER ROLE ... SET) never reaches the program.
+// number, bytea and text forms the driver parses and sends; that no library
+// is loaded, that a refused statement leaves the session open, no JIT, and
+// every planner method allowed. What a connection names outranks the
+// defaults of its role and of its database. What it leaves to the server's
+// configuration (durability, memory, the planner's costs) the login's role
+// never decides either: no session reads anything from that role
+// (RoleDefaults.h).
 //
 // `besideCommit`: the session beside a connection, which commits without
 // waiting for the log to reach the disk (Connection.cpp says why).

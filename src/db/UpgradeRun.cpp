@@ -1,6 +1,7 @@
 // One upgrade of a database to a catalog, inside its transaction (Upgrade::run).
 #include "Upgrade.h"
 
+#include "ActionLocks.h"
 #include "Catalog.h"
 #include "Connection.h"
 #include "InstalledRows.h"
@@ -433,8 +434,10 @@ UpgradeResult Upgrade::run()
             grantDataRights(conn_, grantee, catalog_);
         // The operators' table makes an account set: its login goes through
         // the owner's functions.
-        if (catalog_.table(u"Gy_Czygl"))
+        if (catalog_.table(u"Gy_Czygl")) {
             OperatorLogin::install(conn_, grantee);
+            ActionLocks::install(conn_, grantee);
+        }
         refuseForeignObjects(conn_);
     }
     tx.commit();

@@ -19,8 +19,9 @@ namespace ly {
 namespace {
 
 const QString kSettlementBillCode = QStringLiteral("1210");
-// The key of the settlements' own lock (Dialect::actionLock): the
-// settlement bills' code, which no other action's lock uses.
+// The key of the settlements' own lock (Dialect::actionLock, one of the keys
+// db/ActionLocks.h lets the owner's function take): the settlement bills'
+// code, which no other action's lock uses.
 constexpr long long kSettlementActionsLock = 1210;
 const QString kCostedReceiptBillCode = QStringLiteral("1212");
 const QString kReceiptChanged = QStringLiteral("入库单有变化,结算失败!");

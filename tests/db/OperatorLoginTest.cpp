@@ -1,8 +1,4 @@
-#include "core/Password.h"
-#include "db/Connection.h"
-#include "db/OperatorLogin.h"
-#include "support/DbTest.h"
-#include "support/PasswordFixtures.h"
+#include "LoginThrottleFixture.h"
 #include "support/Waiting.h"
 
 #include <QCoreApplication>
@@ -24,138 +20,7 @@
 
 using namespace ly;
 
-namespace {
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-const QString kGuessed = QStringLiteral("H01");
-const QString kRight = QStringLiteral("Right 密码");
-const QString kBystander = QStringLiteral("K01");
-const QString kBystanderPassword = QStringLiteral("k-pass");
-
-// What a try was answered: the check, and the seconds left when it came too early.
-struct Tried {
-    PasswordCheck check = PasswordCheck::Refused;
-    int wait = 0;
-};
-
-Tried tryPassword(Connection &c, const QString &op, const QString &typed)
-{
-    Tried t;
-    t.check = CheckOperatorPassword(c, op, typed, &t.wait);
-    return t;
-}
-
-} // namespace
-
-// The login's throttle on the shared server: what guessing costs, whom, and
-// what the owner's record keeps. The times of the record are moved by the
-// test where a case needs refusals of a while ago; nothing waits for them.
-class DbLoginThrottle : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        if (!isPostgres())
-            GTEST_SKIP() << "the server holds guessing back; SQLite's login reads the password itself";
-        const QString insert = QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm) VALUES (?, ?, ?)");
-        owner().execute(insert, {kGuessed, QStringLiteral("被猜"), fixtureHash(kRight)});
-        owner().execute(insert, {kBystander, QStringLiteral("旁人"), fixtureHash(kBystanderPassword)});
-        // The address the server sees the test's connections come from (none: its own socket).
-        here_ = conn().scalar(QStringLiteral("SELECT host(inet_client_addr())")).toString();
-    }
-
-    QVariant addressOf(const QString &place) const
-    {
-        const QString addr = place == u"here" ? here_ : place;
-        return addr.isEmpty() ? QVariant() : QVariant(addr);
-    }
-
-    // `count` tries of `op` recorded as from `place` ("here": where the
-    // test's connections come from) `ageSeconds` ago, a millisecond apart.
-    void plant(const QString &op, const QString &place, int count, double ageSeconds, bool refused = true,
-               int refusedBefore = 0)
-    {
-        owner().execute(
-            QStringLiteral("INSERT INTO ly_login.password_try (operator, tried_at, client_addr, refused, refused_before, waited) "
-                           "SELECT CAST(? AS text), clock_timestamp() - make_interval(secs => CAST(? AS double precision)) "
-                           "- (CAST(? AS integer) - n) * interval '1 millisecond', CAST(? AS inet), CAST(? AS integer) = 1, "
-                           "CAST(? AS integer), interval '0' FROM generate_series(1, CAST(? AS integer)) n"),
-            {op, ageSeconds, count, addressOf(place), refused, refusedBefore, count});
-    }
-
-    // Moves every recorded try back by that many seconds.
-    void moveRecordBack(double seconds)
-    {
-        owner().execute(QStringLiteral("UPDATE ly_login.password_try SET tried_at = tried_at - make_interval(secs => "
-                                       "CAST(? AS double precision))"),
-                        {seconds});
-    }
-
-    // The owner's record, a line a try: "H01 refused after 3 waited 0 from here"
-    // (" over the ceiling" when the operator's ceiling set its wait).
-    QStringList record()
-    {
-        const RecordSet rs = owner().query(QStringLiteral(
-            "SELECT operator, refused, refused_before, CAST(EXTRACT(epoch FROM waited) AS integer) AS waited, "
-            "host(client_addr) AS addr, over_ceiling FROM ly_login.password_try ORDER BY tried_at, id"));
-        QStringList lines;
-        for (int i = 0; i < rs.recordCount(); ++i) {
-            const QString addr = RecordSet::variantText(rs.at(i, u"addr"));
-            lines << QStringLiteral("%1 %2 after %3 waited %4 from %5")
-                         .arg(RecordSet::variantText(rs.at(i, u"operator")),
-                              rs.at(i, u"refused").toBool() ? QStringLiteral("refused") : QStringLiteral("let in"))
-                         .arg(rs.at(i, u"refused_before").toInt())
-                         .arg(rs.at(i, u"waited").toInt())
-                         .arg(addr == here_ ? QStringLiteral("here") : addr.isEmpty() ? QStringLiteral("local") : addr) +
-                     (rs.at(i, u"over_ceiling").toBool() ? QStringLiteral(" over the ceiling") : QString());
-        }
-        return lines;
-    }
-
-    // The account set over the server's own socket: a place apart from the
-    // address the tests' connections come from. Nothing when the test cannot
-    // reach it (the server on another machine, or a socket its login is
-    // refused on).
-    std::optional<ConnectionParams> socketParams()
-    {
-        const auto setting = [&](const char *name) {
-            return owner()
-                .scalar(QStringLiteral("SELECT setting FROM pg_settings WHERE name = ?"), {QString::fromLatin1(name)})
-                .toString();
-        };
-        const QString port = setting("port");
-        for (const QString &folder : setting("unix_socket_directories").split(u',', Qt::SkipEmptyParts)) {
-            const QString socket = QDir(folder.trimmed()).filePath(QStringLiteral(".s.PGSQL.") + port);
-            if (folder.trimmed().startsWith(u'@') || !QFileInfo::exists(socket) || !links_.isValid())
-                continue;
-            // The connection names a folder and takes the default port: a
-            // folder of the test's own holds a link by that port's name.
-            const QString link = QDir(links_.path()).filePath(QStringLiteral(".s.PGSQL.5432"));
-            QFile::remove(link);
-            if (!QFile::link(socket, link))
-                continue;
-            ConnectionParams p = params();
-            p.server = links_.path();
-            try {
-                Connection c;
-                c.open(p);
-                if (c.scalar(QStringLiteral("SELECT inet_client_addr() IS NULL")).toBool())
-                    return p;
-            } catch (const DbError &) {
-            }
-        }
-        return std::nullopt;
-    }
-
-    QString here_;
-    QTemporaryDir links_;
-};
+using namespace ly::login_test;
 
 // Guesses from one place, one after the other: the first five free, then each
 // further one only a while after the last refusal, twice as long each time up
@@ -311,8 +176,9 @@ TEST_F(DbLoginThrottle, CleanupsSkipRowsAnotherSessionHolds)
 // taken until it ends, and no try waits for any of it (each comes from a
 // workstation that gives up on a lock after 200 ms): not another operator's,
 // nor the named operator's from the place of those proofs (where he is
-// known) or from another (where the two tries in flight count towards his
-// ceiling and he is told so at once), nor another's password change, nor the
+// known) or from another (where the transaction's tries in flight count once
+// towards his ceiling and he is told so at once), nor another's password
+// change, nor the
 // login of a workstation whose aged challenge that cleanup took.
 TEST_F(DbLoginThrottle, ATransactionTheLoginKeepsOpenHoldsUpNoTry)
 {
@@ -359,8 +225,10 @@ TEST_F(DbLoginThrottle, ATransactionTheLoginKeepsOpenHoldsUpNoTry)
         elsewhere.open(*socket);
         const Tried t = tryPassword(elsewhere, kGuessed, kRight);
         EXPECT_EQ(t.check, PasswordCheck::TooEarly) << "from another place";
-        EXPECT_LE(t.wait, 4); // 52 refusals, two of them in flight: 4 s from now
-        EXPECT_GE(t.wait, 3);
+        // 51 refusals, one of them in flight (the two tries held are one
+        // transaction's): 2 s from now.
+        EXPECT_LE(t.wait, 2);
+        EXPECT_GE(t.wait, 1);
     }
     EXPECT_EQ(CheckOperatorPassword(*waiting, kGuessed, kRight), PasswordCheck::Matches)
         << "the workstation whose aged challenge was taken";
@@ -369,17 +237,6 @@ TEST_F(DbLoginThrottle, ATransactionTheLoginKeepsOpenHoldsUpNoTry)
     kept.rollback();
 }
 
-namespace {
-
-// A wrong proof sent for `op` on `c` inside the transaction the caller keeps
-// open (its answer only comes once that transaction has been committed).
-void holdWrongTry(Connection &c, const QString &op)
-{
-    ASSERT_TRUE(OperatorLogin::challenge(c, op));
-    c.scalar(QStringLiteral("SELECT public.ly_password_check(CAST(? AS text), CAST(? AS text))"), {op, QString(64, u'0')});
-}
-
-} // namespace
 
 // Ten sessions each keep a try of one operator in a transaction of their own,
 // one after the other, and then commit together. Each try counts as a
@@ -442,11 +299,16 @@ TEST_F(DbLoginThrottle, TriesHeldInOpenTransactionsCountUntilTheyEnd)
     older.rollback();
 }
 
-// What marks a try in flight only the owner's functions can make: the shared
-// login holding locks of its own (any keys, or the very keys of a try it saw
-// in flight, once that try has ended) counts as no try, and slows nobody.
+// What marks a try in flight only the owner's functions can make. On a
+// server set up as the README says the shared login takes no advisory lock
+// at all; where the functions were left to PUBLIC, the login holding locks
+// of its own (any keys, or the very keys of a try it saw in flight, once that
+// try has ended) counts as no try, and slows nobody.
 TEST_F(DbLoginThrottle, MarksOfTriesInFlightCannotBeMadeOrCopied)
 {
+    EXPECT_EQ(failureOf([&] { conn().scalar(QStringLiteral("SELECT pg_advisory_xact_lock_shared(1, 2)")); }),
+              DbError::Other);
+    owner().executeDirect(QStringLiteral("GRANT EXECUTE ON FUNCTION pg_advisory_xact_lock_shared(integer, integer) TO PUBLIC"));
     // Due, but past the free tries: one try in flight would make the next wait.
     plant(kGuessed, QStringLiteral("here"), 5, 120);
     const auto seen = openSecond();
@@ -773,12 +635,13 @@ TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
              "DROP FUNCTION ly_login.standing(text, inet, timestamptz, integer, integer)",
              "DROP FUNCTION ly_login.tries_in_flight(text, inet)",
              "DROP FUNCTION ly_login.mark_try(text, inet)",
-             "DROP FUNCTION ly_login.mark_key(bytea, text, text, bigint, text, text)",
+             "DROP FUNCTION ly_login.mark_key(bytea, text, text, text, text)",
              "DROP TABLE ly_login.mark_secret",
              "CREATE FUNCTION ly_login.standing(op text, addr inet, moment timestamptz, OUT refused_here integer, "
              "OUT waited interval, OUT not_before timestamptz, OUT over_ceiling boolean) LANGUAGE sql "
              "AS 'SELECT 0, interval ''0'', NULL::timestamptz, false'",
              "ALTER TABLE ly_login.password_try DROP COLUMN over_ceiling",
+             "ALTER TABLE ly_login.password_try DROP COLUMN pending",
              "DROP INDEX ly_login.password_try_let_in",
              "DROP TABLE ly_login.throttle",
              "DROP INDEX ly_login.password_try_operator",
@@ -788,7 +651,6 @@ TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
              "INSERT INTO ly_login.throttle (free_tries, first_delay, longest_delay) VALUES (7, '2 seconds', '30 seconds')",
              "CREATE TABLE ly_login.streak (operator text CONSTRAINT streak_pkey PRIMARY KEY, refused integer NOT NULL DEFAULT 0)",
              "INSERT INTO ly_login.streak VALUES ('H01', 9)",
-             "DROP FUNCTION ly_login.take_challenge(text, text)",
              "CREATE FUNCTION ly_login.take_challenge(code text, proof text, OUT stored text, OUT key bytea, "
              "OUT nonce bytea, OUT operator text) LANGUAGE sql AS 'SELECT NULL::text, NULL::bytea, NULL::bytea, NULL::text'",
          })
@@ -803,6 +665,8 @@ TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
     EXPECT_TRUE(owner().scalar(QStringLiteral("SELECT to_regclass('ly_login.streak') IS NULL")).toBool());
     EXPECT_TRUE(owner().scalar(QStringLiteral("SELECT to_regclass('ly_login.try_turn') IS NULL")).toBool());
     EXPECT_TRUE(owner().scalar(QStringLiteral("SELECT to_regprocedure('ly_login.take_turn(text, text)') IS NULL")).toBool());
+    EXPECT_TRUE(owner().scalar(QStringLiteral("SELECT to_regprocedure('ly_login.take_challenge(text, text)') IS NULL")).toBool());
+    EXPECT_TRUE(owner().scalar(QStringLiteral("SELECT to_regprocedure('ly_login.give_answer(text)') IS NULL")).toBool());
     EXPECT_EQ(owner()
                   .scalar(QStringLiteral("SELECT string_agg(attname, ' ' ORDER BY attnum) FROM pg_attribute "
                                          "WHERE attrelid = 'ly_login.challenge'::regclass AND attnum > 0"))

@@ -1,3 +1,4 @@
+#include "core/DocumentFailure.h"
 #include "core/Password.h"
 #include "core/Rights.h"
 #include "db/Admin.h"
@@ -276,32 +277,69 @@ TEST_F(DbWorkstationAccess, WhatTheLoginPlantsInPublicNeverRunsAsTheOwner)
     EXPECT_EQ(ly::CheckLoginPassword(conn(), QStringLiteral("T01"), QStringLiteral("n3w")), ly::PasswordCheck::Matches);
 }
 
-// The login sets defaults on its own role, for every database and for this
-// one, that would cut every statement short, make sessions read-only or end
-// them when idle, hide the tables and change the forms values come in. The
-// program names each setting it relies on as it connects, so none of them
-// reaches it: the login's check, a write and the values it reads are as
-// ever. (A login of the test's own, so that its role reaches no other test.)
-TEST_F(DbWorkstationAccess, DefaultsTheLoginSetsOnItsOwnRoleChangeNothingForTheProgram)
-{
-    ly::InstallSettings own = settings();
-    own.user = QStringLiteral("lyt_role_%1").arg(QCoreApplication::applicationPid());
-    own.password = QStringLiteral("role-secret-%1").arg(QCoreApplication::applicationPid());
-    ly::Admin a(own);
-    a.upgradeDatabase(params().database, Catalog::accountSet(), false);
-    // The role goes once nothing of this account set names it any more.
-    const auto dropRole = qScopeGuard([&] {
-        a.dropDatabase(params().database);
+namespace {
+
+// A workstation login of the test's own, made by the admin for this account
+// set, so that what its role is given reaches no other test; it goes with
+// the test.
+class OwnLogin {
+public:
+    explicit OwnLogin(const ly::InstallSettings &installed, const QString &database) : database_(database)
+    {
+        settings_ = installed;
+        settings_.user = QStringLiteral("lyt_role_%1").arg(QCoreApplication::applicationPid());
+        settings_.password = QStringLiteral("role-secret-%1").arg(QCoreApplication::applicationPid());
+        ly::Admin(settings_).upgradeDatabase(database_, Catalog::accountSet(), false);
+    }
+    ~OwnLogin()
+    {
+        ly::Admin a(settings_);
+        a.dropDatabase(database_);
         Connection server;
         server.open(a.params(QStringLiteral("postgres"), true));
-        server.executeDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(own.user));
-    });
-    ly::ConnectionParams p = params();
-    p.user = own.user;
-    p.password = own.password;
+        server.executeDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(settings_.user));
+    }
+    QString role() const { return settings_.user; }
+    ly::ConnectionParams params(ly::ConnectionParams p) const
+    {
+        p.user = settings_.user;
+        p.password = settings_.password;
+        return p;
+    }
+
+private:
+    ly::InstallSettings settings_;
+    QString database_;
+};
+
+int roleDefaultsOf(Connection &owner, const QString &role)
+{
+    return owner
+        .scalar(QStringLiteral("SELECT coalesce(sum(cardinality(s.setconfig)), 0) FROM pg_db_role_setting s "
+                               "JOIN pg_roles r ON r.oid = s.setrole WHERE r.rolname = ?"),
+                {role})
+        .toInt();
+}
+
+} // namespace
+
+// The login sets defaults on its own role, for every database and for this
+// one, that would cut every statement short, make sessions read-only or end
+// them when idle, hide the tables, change the forms values come in, keep
+// every session out, end one at its first refused statement, make statements
+// slow or commits undurable. None of them reaches the program: what it names
+// as it connects holds, and the rest is the server's own as configured, since
+// the workstation clears the role's defaults as it connects and starts its
+// session again without them. The login's check, a write and the values it
+// reads are as ever.
+TEST_F(DbWorkstationAccess, DefaultsTheLoginSetsOnItsOwnRoleChangeNothingForTheProgram)
+{
+    const OwnLogin own(settings(), params().database);
+    const ly::ConnectionParams p = own.params(params());
 
     struct Setting {
-        const char *name, *roleDefault, *named;
+        const char *name, *roleDefault;
+        const char *named; // nullptr: the server's own, as the owner's sessions have it
     };
     const QString zone = ly::sessionTimeZone();
     const Setting settings[] = {
@@ -319,7 +357,22 @@ TEST_F(DbWorkstationAccess, DefaultsTheLoginSetsOnItsOwnRoleChangeNothingForTheP
         {"bytea_output", "'hex'", "escape"},
         {"client_encoding", "'LATIN1'", "UTF8"},
         {"standard_conforming_strings", "off", "on"},
+        {"local_preload_libraries", "'nothere'", ""},
+        {"exit_on_error", "on", "off"},
+        {"jit", "on", "off"},
+        {"jit_above_cost", "0", nullptr},
+        {"enable_indexscan", "off", "on"},
+        {"enable_nestloop", "off", "on"},
+        {"enable_hashjoin", "off", "on"},
+        {"synchronous_commit", "'remote_write'", nullptr},
+        {"work_mem", "'64kB'", nullptr},
+        {"random_page_cost", "1000", nullptr},
+        {"plan_cache_mode", "'force_generic_plan'", nullptr},
+        {"join_collapse_limit", "1", nullptr},
     };
+    QStringList serverOwn;
+    for (const Setting &s : settings)
+        serverOwn << owner().scalar(QStringLiteral("SELECT current_setting(?)"), {QString::fromLatin1(s.name)}).toString();
     {
         Connection login;
         login.open(p);
@@ -328,23 +381,20 @@ TEST_F(DbWorkstationAccess, DefaultsTheLoginSetsOnItsOwnRoleChangeNothingForTheP
                                     .arg(i % 2 ? QStringLiteral("IN DATABASE %1").arg(params().database) : QString(),
                                          QLatin1String(settings[i].name), QLatin1String(settings[i].roleDefault)));
     }
-    EXPECT_EQ(owner()
-                  .scalar(QStringLiteral("SELECT count(*) FROM pg_db_role_setting s JOIN pg_roles r ON r.oid = s.setrole "
-                                         "WHERE r.rolname = ?"),
-                          {own.user})
-                  .toInt(),
-              2);
+    EXPECT_EQ(roleDefaultsOf(owner(), own.role()), int(std::size(settings)));
 
     Connection c;
     c.open(p);
-    for (const Setting &s : settings) {
+    EXPECT_EQ(roleDefaultsOf(owner(), own.role()), 0) << "the workstation cleared them";
+    for (int i = 0; i < int(std::size(settings)); ++i) {
+        const Setting &s = settings[i];
         SCOPED_TRACE(s.name);
         // The encoding by its own name, whatever alias set it.
         EXPECT_EQ(c.scalar(QStringLiteral("SELECT CASE WHEN CAST(? AS text) = 'client_encoding' THEN pg_client_encoding() "
                                           "ELSE current_setting(?) END"),
                            {QString::fromLatin1(s.name), QString::fromLatin1(s.name)})
                       .toString(),
-                  s.named ? QString::fromLatin1(s.named) : zone);
+                  s.named ? QString::fromLatin1(s.named) : QLatin1String(s.name) == u"TimeZone" ? zone : serverOwn.at(i));
     }
     EXPECT_EQ(ly::CheckOperatorPassword(c, QStringLiteral("T01"), QStringLiteral("abc")), ly::PasswordCheck::Matches);
     {
@@ -362,4 +412,47 @@ TEST_F(DbWorkstationAccess, DefaultsTheLoginSetsOnItsOwnRoleChangeNothingForTheP
     EXPECT_EQ(read.text(u"what"), QStringLiteral("a\\b '引号'"));
     EXPECT_EQ(read.at(0, u"sum").toDouble(), 0.1 + 0.2);
     EXPECT_EQ(read.at(0, u"raw").toByteArray(), QByteArray::fromHex("00ff"));
+}
+
+// Defaults a superuser gave the login's role for settings only a superuser
+// may change are the server's administrator's: the workstation leaves them
+// and works. Defaults it cannot clear (here the database lets nobody run a
+// block of code, which clearing takes) it does not work with: the operator is
+// told to have the admin command run, and once that is possible again the
+// workstation clears them itself.
+TEST_F(DbWorkstationAccess, RoleDefaultsTheWorkstationCannotClearAreToldInPlainWords)
+{
+    const OwnLogin own(settings(), params().database);
+    const ly::ConnectionParams p = own.params(params());
+    owner().executeDirect(QStringLiteral("ALTER ROLE %1 SET log_min_duration_statement = 60000").arg(own.role()));
+    {
+        Connection c;
+        EXPECT_NO_THROW(c.open(p));
+    }
+    EXPECT_EQ(roleDefaultsOf(owner(), own.role()), 1);
+
+    owner().executeDirect(QStringLiteral("REVOKE USAGE ON LANGUAGE plpgsql FROM PUBLIC"));
+    {
+        Connection login;
+        login.open(p);
+        login.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE %1 SET work_mem = '64kB'").arg(params().database));
+    }
+    try {
+        Connection c;
+        c.open(p);
+        ADD_FAILURE() << "the workstation worked with its role's defaults";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isRoleDefaults()) << e.message().toStdString();
+        EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+        EXPECT_EQ(ly::connectionFailureMessage(e),
+                  QStringLiteral("工作站连接数据服务器所用的数据库用户 %1 被设了会话默认值，本机没能清除。"
+                                 "请系统管理员在管理机上运行 lanyue-admin upgrade --all，然后再登录!")
+                      .arg(own.role()));
+    }
+    owner().executeDirect(QStringLiteral("GRANT USAGE ON LANGUAGE plpgsql TO PUBLIC"));
+    Connection c;
+    c.open(p);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT current_setting('work_mem')")).toString(),
+              owner().scalar(QStringLiteral("SELECT current_setting('work_mem')")).toString());
+    EXPECT_EQ(roleDefaultsOf(owner(), own.role()), 1) << "the superuser's stays";
 }
