@@ -99,6 +99,8 @@ $ly$)sql"),
         QStringLiteral("ALTER TABLE ly_login.password_try ADD COLUMN IF NOT EXISTS over_ceiling boolean NOT NULL "
                        "DEFAULT false"),
         QStringLiteral("ALTER TABLE ly_login.password_try ADD COLUMN IF NOT EXISTS pending boolean NOT NULL DEFAULT false"),
+        // The server process of the session that put the try on file.
+        QStringLiteral("ALTER TABLE ly_login.password_try ADD COLUMN IF NOT EXISTS holder integer"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS password_try_operator ON ly_login.password_try (operator, tried_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS password_try_tried_at ON ly_login.password_try (tried_at)"),
         // The right passwords alone: where an operator got in within the
@@ -155,6 +157,8 @@ $ly$)sql"),
         QStringLiteral("DROP FUNCTION IF EXISTS ly_login.give_answer(text)"),
         QStringLiteral("DROP FUNCTION IF EXISTS ly_login.standing(text, inet, timestamp with time zone)"),
         QStringLiteral("DROP FUNCTION IF EXISTS ly_login.mark_key(bytea, text, text, bigint, text, text)"),
+        QStringLiteral("DROP FUNCTION IF EXISTS ly_login.standing(text, inet, timestamp with time zone, integer, integer)"),
+        QStringLiteral("DROP FUNCTION IF EXISTS ly_login.tries_in_flight(text, inet)"),
     };
 }
 
@@ -194,7 +198,11 @@ $ly$)sql")
         // (flight_all), whose outcome nobody may learn before they end. A try
         // on file whose answer has not been taken is a refusal like any
         // other; one that another transaction put on file after `moment` (it
-        // was in flight a moment ago) counts as of `moment`. At a place where
+        // was in flight a moment ago) counts as of `moment`; and those of the
+        // sessions with a try in flight (`holders`) count in that one: of a
+        // session's tries not answered yet only its last can ever be (the
+        // answer is kept for its last check alone), and one that has just
+        // ended is in the record and still among the marks read before it. At a place where
         // his right password got in within the retention (one he is known
         // at) only the place's own count and wait apply, his own refusals
         // there included: nothing from elsewhere slows him there. Elsewhere
@@ -203,7 +211,7 @@ $ly$)sql")
         // the ceiling's is among them. let_in_lately: his right password here
         // is recorded within the last kLetInNoted.
         QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.standing(op text, addr inet, moment timestamptz,
-    flight_here integer, flight_all integer,
+    flight_here integer, flight_all integer, holders integer[],
     OUT refused_here integer, OUT waited interval, OUT not_before timestamptz, OUT over_ceiling boolean,
     OUT let_in_lately boolean)
 LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $ly$
@@ -211,7 +219,8 @@ WITH f AS (SELECT * FROM ly_login.figures()),
 tries AS (
     SELECT least(t.tried_at, moment) AS tried_at, t.refused, t.client_addr IS NOT DISTINCT FROM addr AS here
     FROM ly_login.password_try t, f
-    WHERE t.operator = op AND t.tried_at > moment - f.counted_for),
+    WHERE t.operator = op AND t.tried_at > moment - f.counted_for
+      AND NOT (t.pending AND t.holder = ANY (holders))),
 ended AS (SELECT coalesce(max(tried_at), '-infinity') AS since FROM tries WHERE here AND NOT refused),
 counted AS (
     SELECT count(*) FILTER (WHERE here AND tried_at > ended.since)::integer + flight_here AS here_n,
@@ -296,14 +305,14 @@ $ly$)sql"),
         // The tries of the operator that other sessions hold in flight (their
         // marks, as the server's lock table shows them), one for each
         // transaction however many marks it holds: at this place, and at
-        // every place. The lock table is read once, and only the locks that
+        // every place, and the sessions that hold them. The lock table is read once, and only the locks that
         // carry the tag are looked at further, against keys made once for
         // each session that holds some: however many locks the server
         // holds, they cost the count a comparison or two each. This
         // session's own are not among them: what it tried before is in the
         // record it sees.
-        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.tries_in_flight(op text, addr inet,
-    OUT here integer, OUT everywhere integer)
+        QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION ly_login.in_flight(op text, addr inet,
+    OUT here integer, OUT everywhere integer, OUT holders integer[])
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $ly$
 DECLARE
     secret bytea := (SELECT s.secret FROM ly_login.mark_secret s);
@@ -312,6 +321,7 @@ DECLARE
 BEGIN
     here := 0;
     everywhere := 0;
+    holders := ARRAY[]::integer[];
     IF secret IS NULL THEN
         RETURN;
     END IF;
@@ -328,8 +338,9 @@ BEGIN
                ly_login.mark_key(secret, 'o', h.pid::text, '', op) AS of_operator
         FROM (SELECT DISTINCT t.pid FROM tagged t) h)
     SELECT count(DISTINCT t.virtualtransaction) FILTER (WHERE t.k = d.at_place)::integer,
-           count(DISTINCT t.virtualtransaction) FILTER (WHERE t.k = d.of_operator)::integer
-    INTO here, everywhere
+           count(DISTINCT t.virtualtransaction) FILTER (WHERE t.k = d.of_operator)::integer,
+           coalesce(array_agg(DISTINCT t.pid) FILTER (WHERE t.k = d.of_operator), ARRAY[]::integer[])
+    INTO here, everywhere, holders
     FROM tagged t JOIN due d ON d.pid = t.pid;
 END
 $ly$)sql"),
@@ -548,8 +559,9 @@ BEGIN
             wait_seconds := 1;
             RAISE EXCEPTION USING ERRCODE = 'LYW01';
         END IF;
-        SELECT * INTO flight FROM ly_login.tries_in_flight(challenged.operator, addr);
-        SELECT * INTO standing FROM ly_login.standing(challenged.operator, addr, moment, flight.here, flight.everywhere);
+        SELECT * INTO flight FROM ly_login.in_flight(challenged.operator, addr);
+        SELECT * INTO standing FROM ly_login.standing(challenged.operator, addr, moment, flight.here, flight.everywhere,
+                                                      flight.holders);
         IF standing.not_before > moment THEN
             wait_seconds := ly_login.seconds_until(standing.not_before, moment);
             RAISE EXCEPTION USING ERRCODE = 'LYW01';
@@ -559,8 +571,9 @@ BEGIN
         RETURN;
     END;
     INSERT INTO ly_login.password_try (operator, tried_at, client_addr, refused, refused_before, waited, over_ceiling,
-                                       pending)
-    VALUES (challenged.operator, moment, addr, true, standing.refused_here, standing.waited, standing.over_ceiling, true)
+                                       pending, holder)
+    VALUES (challenged.operator, moment, addr, true, standing.refused_here, standing.waited, standing.over_ceiling, true,
+            pg_backend_pid())
     RETURNING id INTO try_id;
     operator := challenged.operator;
     stored := challenged.stored;
@@ -742,10 +755,10 @@ QStringList internalFunctions()
         QStringLiteral("ly_login.stored_parts(text)"),
         QStringLiteral("ly_login.wait_for(integer, integer, interval, interval)"),
         QStringLiteral("ly_login.figures()"),
-        QStringLiteral("ly_login.standing(text, inet, timestamp with time zone, integer, integer)"),
+        QStringLiteral("ly_login.standing(text, inet, timestamp with time zone, integer, integer, integer[])"),
         QStringLiteral("ly_login.mark_key(bytea, text, text, text, text)"),
         QStringLiteral("ly_login.mark_try(text, inet)"),
-        QStringLiteral("ly_login.tries_in_flight(text, inet)"),
+        QStringLiteral("ly_login.in_flight(text, inet)"),
         QStringLiteral("ly_login.session_key(boolean)"),
         QStringLiteral("ly_login.seconds_until(timestamp with time zone, timestamp with time zone)"),
         QStringLiteral("ly_login.sweep()"),

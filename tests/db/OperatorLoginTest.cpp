@@ -632,8 +632,8 @@ TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
              "CREATE TABLE ly_login.try_turn (operator text NOT NULL, place text NOT NULL, made timestamptz NOT NULL, "
              "PRIMARY KEY (operator, place))",
              "CREATE FUNCTION ly_login.take_turn(op text, at_place text) RETURNS boolean LANGUAGE sql AS 'SELECT true'",
-             "DROP FUNCTION ly_login.standing(text, inet, timestamptz, integer, integer)",
-             "DROP FUNCTION ly_login.tries_in_flight(text, inet)",
+             "DROP FUNCTION ly_login.standing(text, inet, timestamptz, integer, integer, integer[])",
+             "DROP FUNCTION ly_login.in_flight(text, inet)",
              "DROP FUNCTION ly_login.mark_try(text, inet)",
              "DROP FUNCTION ly_login.mark_key(bytea, text, text, text, text)",
              "DROP TABLE ly_login.mark_secret",
@@ -642,6 +642,7 @@ TEST_F(DbLoginThrottle, AnUpgradeBringsTheLoginTablesOfOlderVersionsToThisForm)
              "AS 'SELECT 0, interval ''0'', NULL::timestamptz, false'",
              "ALTER TABLE ly_login.password_try DROP COLUMN over_ceiling",
              "ALTER TABLE ly_login.password_try DROP COLUMN pending",
+             "ALTER TABLE ly_login.password_try DROP COLUMN holder",
              "DROP INDEX ly_login.password_try_let_in",
              "DROP TABLE ly_login.throttle",
              "DROP INDEX ly_login.password_try_operator",
