@@ -11,18 +11,26 @@ namespace ly::RoleDefaults {
 
 namespace {
 
-// The defaults that reach this session and that the role could have set
-// itself: every session may change the setting (context 'user'), or the role
-// was given the right to. One statement, which finds no row of the role in
-// the common case and then reads no setting at all.
-const char *const kReaching = R"sql(SELECT count(*) FROM pg_catalog.pg_roles r
-JOIN pg_catalog.pg_db_role_setting s ON s.setrole = r.oid
-CROSS JOIN LATERAL pg_catalog.unnest(s.setconfig) e (item)
-WHERE r.rolname = SESSION_USER AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb)
-  AND s.setdatabase IN (0, (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()))
-  AND EXISTS (SELECT 1 FROM pg_catalog.pg_settings p
-              WHERE pg_catalog.lower(p.name) = pg_catalog.lower(pg_catalog.split_part(e.item, '=', 1))
-                AND (p.context = 'user' OR pg_catalog.has_parameter_privilege(p.name, 'SET'))))sql";
+// The defaults of the role that the role could have set itself (every
+// session may change the setting, context 'user', or the role was given the
+// right to): those its catalog rows hold now, and those that reached this
+// very session as it started, which the role may have taken back since
+// (the session's sources say so). Administering roles keep theirs. One
+// statement, which finds no row of the role in the common case.
+const char *const kReaching = R"sql(WITH me AS (
+    SELECT r.oid FROM pg_catalog.pg_roles r
+    WHERE r.rolname = SESSION_USER AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb))
+SELECT (SELECT count(*) FROM me
+        JOIN pg_catalog.pg_db_role_setting s ON s.setrole = me.oid
+        CROSS JOIN LATERAL pg_catalog.unnest(s.setconfig) e (item)
+        WHERE s.setdatabase IN (0, (SELECT d.oid FROM pg_catalog.pg_database d
+                                    WHERE d.datname = pg_catalog.current_database()))
+          AND EXISTS (SELECT 1 FROM pg_catalog.pg_settings p
+                      WHERE pg_catalog.lower(p.name) = pg_catalog.lower(pg_catalog.split_part(e.item, '=', 1))
+                        AND (p.context = 'user' OR pg_catalog.has_parameter_privilege(p.name, 'SET'))))
+     + (SELECT count(*) FROM me, pg_catalog.pg_settings p
+        WHERE p.source IN ('user', 'database user')
+          AND (p.context = 'user' OR pg_catalog.has_parameter_privilege(p.name, 'SET'))))sql";
 
 // RESET ALL removes what the role may remove and leaves the rest; the name
 // of the database is the catalog's, quoted by the server.

@@ -4,6 +4,7 @@
 #include "db/Admin.h"
 #include "db/Catalog.h"
 #include "db/OperatorLogin.h"
+#include "db/RoleDefaults.h"
 #include "db/SessionSettings.h"
 #include "db/Upgrade.h"
 #include "support/DbTest.h"
@@ -11,6 +12,9 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -455,4 +459,45 @@ TEST_F(DbWorkstationAccess, RoleDefaultsTheWorkstationCannotClearAreToldInPlainW
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT current_setting('work_mem')")).toString(),
               owner().scalar(QStringLiteral("SELECT current_setting('work_mem')")).toString());
     EXPECT_EQ(roleDefaultsOf(owner(), own.role()), 1) << "the superuser's stays";
+}
+
+// A default the login set, started a session with and took back before the
+// session looked is still in that session: it is found there, and a session
+// that still carries one after it cleared is not used.
+TEST_F(DbWorkstationAccess, ADefaultTakenBackAfterItReachedASessionIsFoundInThatSession)
+{
+    const OwnLogin own(settings(), params().database);
+    const ly::ConnectionParams p = own.params(params());
+    {
+        Connection login;
+        login.open(p);
+        login.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
+    }
+    const QString name = QStringLiteral("role-defaults-probe");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        const QString host = p.server.section(u':', 0, 0);
+        db.setHostName(host);
+        db.setPort(p.server.section(u':', 1, 1).toInt());
+        db.setDatabaseName(p.database.toLower());
+        QString tls = p.tlsOptions();
+        db.setConnectOptions(tls.mid(tls.startsWith(u';') ? 1 : 0));
+        ASSERT_TRUE(db.open(p.user, p.password)) << db.lastError().text().toStdString();
+        owner().executeDirect(QStringLiteral("ALTER ROLE %1 RESET ALL").arg(own.role()));
+        ASSERT_EQ(roleDefaultsOf(owner(), own.role()), 0);
+        {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT current_setting('work_mem')")) && q.next());
+            ASSERT_EQ(q.value(0).toString(), QStringLiteral("64kB")) << "the session started with the default";
+        }
+        EXPECT_TRUE(ly::RoleDefaults::clearReaching(db, own.role(), false));
+        try {
+            ly::RoleDefaults::clearReaching(db, own.role(), true);
+            ADD_FAILURE() << "a session that carries the role's default was taken";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isRoleDefaults()) << e.message().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
