@@ -21,6 +21,9 @@ struct WarehouseDocumentDescription {
     // The columns that show a row's name (an area's, say) and the columns
     // of the line that keep its code: their lookups open on that code.
     QVector<std::pair<QString, QString>> keptCodes;
+    // The column among them that shows a line's storage area, which the
+    // save confirms as a leaf area of the document's warehouse; empty: none.
+    QString storageAreaColumn;
     // The plan price and plan money columns, shown only for a warehouse
     // priced by plan ("计划价法"), and what plan money is worked from.
     QString planPriceColumn;

@@ -89,7 +89,9 @@ protected:
     // Picks row `index` of the next lookup of the first line's cell in
     // column `col` by F2, as the operator does, and checks the cell as
     // leaving it does; the rows the lookup listed (code and name) come back.
-    QStringList pickRow(DocumentWindow &w, int col, int index)
+    QStringList pickRow(DocumentWindow &w, int col, int index) { return pickRowAt(w, 1, col, index); }
+    // The same in line `line`.
+    QStringList pickRowAt(DocumentWindow &w, int line, int col, int index)
     {
         QStringList listed;
         ui_->onDialog([&listed, index](QDialog &d) {
@@ -103,7 +105,7 @@ protected:
             QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
             return d.result();
         });
-        const int row = w.entry->rowOfLine(1);
+        const int row = w.entry->rowOfLine(line);
         w.WglrGrid->setFocus();
         w.entry->selectQuietly(row, col);
         w.entry->ShowCellEditor();
@@ -304,4 +306,98 @@ TEST_F(DbInstalledCellLookups, EveryBatchCellsLookupListsOnlyBatchesItsCellTakes
     });
     EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
     EXPECT_EQ(listedBy, expected);
+}
+
+// Every document window's grid cell that shows the name of the row it keeps
+// (its lookup's name, or a name its check writes over the code picked): the
+// last row its lookup lists picked by F2 in line 1 and the first in line 2,
+// F2 again in line 1 opens the lookup on line 1's code and stands on that
+// row, and OK keeps it. Suppliers ZS8 and ZS9 share a name, so a lookup
+// started from the name would stand on ZS8.
+TEST_F(DbInstalledCellLookups, EveryCellThatShowsANameOpensItsLookupOnTheRowItKeeps)
+{
+    Connection &o = owner();
+    o.insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("002")},
+                                             {QStringLiteral("MArea"), QStringLiteral("A2")},
+                                             {QStringLiteral("MAreaName"), QStringLiteral("二号货区")},
+                                             {QStringLiteral("CodeLevel"), 1},
+                                             {QStringLiteral("EndFlag"), 1}});
+    for (const char *s : {"ZS8", "ZS9"})
+        o.insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QString::fromLatin1(s)},
+                                                    {QStringLiteral("SupplierName"), QStringLiteral("同名电子")}});
+    o.insertRow(QStringLiteral("KF_CostObject"),
+                {{QStringLiteral("CostObjectCode"), QStringLiteral("ZC1")}, {QStringLiteral("CostObjectName"), QStringLiteral("甲成本")}});
+    o.insertRow(QStringLiteral("KF_CostObject"),
+                {{QStringLiteral("CostObjectCode"), QStringLiteral("ZC2")}, {QStringLiteral("CostObjectName"), QStringLiteral("乙成本")}});
+    for (const auto &[code, name] : {std::pair{"ZP1", "甲工程"}, std::pair{"ZP2", "乙工程"}})
+        o.insertRow(QStringLiteral("KF_Project"),
+                    {{QStringLiteral("ProjectCode"), QString::fromLatin1(code)},
+                     {QStringLiteral("ProjectName"), QString::fromUtf8(name)}, {QStringLiteral("CodeLevel"), 1},
+                     {QStringLiteral("EndFlag"), 1}});
+    ui_->answer(ResultOk, 100000);
+    // The rows a pick's lookup listed, or nothing when it did not open (a
+    // cell that asks for another one first) or its row was refused.
+    const auto pick = [this](DocumentWindow &w, int line, int col, int index) -> std::optional<QStringList> {
+        const qsizetype told = ui_->texts().size();
+        const QStringList listed = pickRowAt(w, line, col, index);
+        if (ui_->pendingDialogs() > 0) {
+            ui_ = std::make_unique<ScriptedResponder>();
+            ui_->answer(ResultOk, 100000);
+            return std::nullopt;
+        }
+        if (ui_->texts().size() > told)
+            return std::nullopt;
+        return listed;
+    };
+    QStringList wrong, compared;
+    eachNewDocument([&](const QString &kind, DocumentWindow &w) {
+        EntryGrid &e = *w.entry;
+        if (w.operStatus() != u"2" || e.WglrGrid->Rows() < e.rowOfLine(2) + 1)
+            return;
+        for (int col = e.beginCol(); col < int(e.layout.Columns.size()); ++col) {
+            const GridColumn &gc = e.layout.col(col);
+            if (!gc.Flags.Help_Flag || lookupKindOf(gc.Specs.Help_Type) != LookupKind::CodeLookup ||
+                !e.editableShown(col))
+                continue;
+            const QString where = kind + u'.' + gc.Texts.ColIndex.trimmed();
+            const std::optional<QStringList> all = pick(w, 1, col, 100000);
+            if (!all || all->size() < 2)
+                continue;
+            const std::optional<QStringList> first = pick(w, 1, col, int(all->size()) - 1);
+            const int row = e.rowOfLine(1);
+            const QString code = all->last().section(u' ', 0, 0);
+            const QString shown = e.WglrGrid->TextMatrix(row, col).trimmed();
+            if (!first || shown.isEmpty() || shown == code)
+                continue; // a cell that shows the code itself
+            compared << where;
+            if (!pick(w, 2, col, 0))
+                continue;
+            QString startedFrom, stoodOn;
+            ui_->onDialog([&](QDialog &d) {
+                auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
+                EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+                startedFrom = lookup.CodeText->text();
+                stoodOn = lookup.list().code(lookup.CzxsGrid->Row() - lookup.CzxsGrid->FixedRows());
+                QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+                return d.result();
+            });
+            w.WglrGrid->setFocus();
+            e.selectQuietly(row, col);
+            e.ShowCellEditor();
+            QTest::keyClick(e.Ydtext, Qt::Key_F2);
+            QApplication::setActiveWindow(&w);
+            e.StoreCellEditor();
+            e.CheckGridCell(row, col);
+            e.HideCellEditors();
+            const QString kept = e.keptCode(row, col).value_or(QStringLiteral("-"));
+            if (startedFrom != code || stoodOn != code || kept != code ||
+                e.WglrGrid->TextMatrix(row, col).trimmed() != shown)
+                wrong << where + QStringLiteral(": ") + code + QStringLiteral(" opened on ") + startedFrom +
+                             QStringLiteral(", stood on ") + stoodOn + QStringLiteral(", kept ") + kept;
+        }
+    });
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    for (const char *c : {"KF_FrmSellOut.005", "KF_FrmDBD.005", "KF_FrmMateOut.014",
+                          "KF_FrmMateOut.015", "KF_FrmIssueApply.008", "KF_FrmIssueApply.009"})
+        EXPECT_TRUE(compared.contains(QString::fromUtf8(c))) << c << '\n' << compared.join(u' ').toStdString();
 }

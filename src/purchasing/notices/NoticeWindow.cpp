@@ -25,6 +25,7 @@ ReceiptNoticeDraft NoticeWindow::draft() const
     d.rowVer = loadedRowVersion();
     d.header = noticeHeader();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 

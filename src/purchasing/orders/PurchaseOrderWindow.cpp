@@ -113,6 +113,7 @@ PurchaseOrderDraft Cg_orderinput::draft() const
     d.rowVersion = loadedRowVersion();
     d.header = orderHeader();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 

@@ -100,6 +100,7 @@ PurchasePlanDraft Cg_planinput::draft() const
     d.header = shownHeader<PurchasePlanHeader>(*this, PurchasePlanFieldCount);
     d.urgent = Chk_JJPlan->isChecked();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 

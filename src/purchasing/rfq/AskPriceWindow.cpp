@@ -87,6 +87,7 @@ AskPriceDraft Cg_AskPriceInput::draft() const
     d.rowVersion = loadedRowVersion();
     d.header = askPriceHeader();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 

@@ -180,6 +180,7 @@ InvoiceDraft SalesInvoiceWindow::draft() const
     h.credit = Option2->isChecked();
     for (int n = 1; n <= entry->lineCount(); ++n)
         d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    d.kept = keptRows();
     return d;
 }
 

@@ -181,7 +181,7 @@ protected:
     CellCheck checkGridCell(int row, int col) override
     {
         StockInCells cells = warehouseLineCells(*this->entry, row);
-        this->entry->takePickedCode(cells, row, col);
+        this->entry->takeKeptCode(cells, row, col);
         StockInLineContext where;
         where.warehouse = this->warehouseCode();
         where.receiptDate = parseDocumentDate(this->headerText(PrDate).trimmed());

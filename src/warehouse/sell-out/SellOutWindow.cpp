@@ -152,7 +152,7 @@ void KF_FrmSellOut::FillFromSource()
 CellCheck KF_FrmSellOut::checkGridCell(int row, int col)
 {
     SellOutCells cells = warehouseLineCells(*entry, row);
-    entry->takePickedCode(cells, row, col);
+    entry->takeKeptCode(cells, row, col);
     SellOutLineContext where;
     where.warehouse = warehouseCode();
     where.warehouseAreas = warehouseKeepsAreas(connection(), where.warehouse);

@@ -66,6 +66,7 @@ WarehouseDocumentDescription describe()
     w.warehouseField = Warehouse;
     w.areaColumns = {QStringLiteral("005")};
     w.keptCodes = {{QStringLiteral("005"), kLineAreaCode}};
+    w.storageAreaColumn = QStringLiteral("005");
     w.planPriceColumn = QStringLiteral("010");
     w.planMoneyColumn = QStringLiteral("012");
     return w;
@@ -620,7 +621,7 @@ CellCheck KF_FrmPDD::checkGridCell(int row, int col)
     const QString t = e.cell(row, key).trimmed();
     const QString quantity = QStringLiteral("数量"), amount = QStringLiteral("金额");
     // A cell filled by its lookup is checked by the code of the row picked.
-    const QString picked = e.pickedCode(row, col).value_or(t);
+    const QString picked = e.keptCode(row, col).value_or(t);
 
     if (key == u"001")
         return checkMaterialCell(row, picked);

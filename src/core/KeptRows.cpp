@@ -1,0 +1,88 @@
+#include "core/KeptRows.h"
+
+#include "core/FieldChecks.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/Dialect.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+// The lock a line naming a row takes with its foreign key: the row can be
+// neither deleted nor given another code until the save commits, while
+// updates of its other columns (a posting's totals) go on.
+QString keyShare(const Connection &conn)
+{
+    return conn.dialect().isPostgres() ? QStringLiteral(" FOR KEY SHARE") : QString();
+}
+
+// A field's check query that reads the rows of one table of the account set
+// as they are (no join, grouping, set operation or function in its select
+// list) can hold the rows it reads; a view's rows cannot be told apart so.
+bool holdsRows(const Connection &conn, const QString &sql)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\s*SELECT\\s+(?!DISTINCT\\b)[\\w\\s,.]+\\bFROM\\s+(\\w+)"
+                                                         "(\\s+(?!WHERE\\b)\\w+)?\\s+WHERE\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unplain(QStringLiteral("\\b(JOIN|GROUP\\s+BY|HAVING|UNION|INTERSECT|EXCEPT|FOR)\\b|"
+                                                           "\\(\\s*SELECT\\b|;"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = plain.match(sql);
+    return m.hasMatch() && !unplain.match(sql).hasMatch() && conn.catalog().table(m.captured(1)) != nullptr;
+}
+
+BillOutcome confirmField(Connection &conn, const KeptFieldRow &kept, const QDate &today)
+{
+    FieldLayout field = kept.field;
+    if (!keyShare(conn).isEmpty() && holdsRows(conn, field.judgeBase))
+        field.judgeBase = field.judgeBase.trimmed() + keyShare(conn);
+    const FieldCheckOutcome o = checkFieldContent(conn, field, kept.text, today, kept.atValue, kept.code);
+    if (!o.passed)
+        return BillOutcome::refused(o.message).atField(field.index);
+    return BillOutcome::done();
+}
+
+BillOutcome confirmColumn(Connection &conn, const KeptColumnRows &kept)
+{
+    QVariantList codes;
+    QSet<QString> asked;
+    for (const auto &[line, code] : kept.cells)
+        if (!asked.contains(code.trimmed().toLower())) {
+            asked.insert(code.trimmed().toLower());
+            codes << code.trimmed();
+        }
+    if (codes.isEmpty())
+        return BillOutcome::done();
+    const KeptCellRule &rule = kept.rule;
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN %3")
+                      .arg(rule.codeColumn, rule.table, Dialect::inList(int(codes.size())));
+    if (!rule.condition.trimmed().isEmpty())
+        sql += QStringLiteral(" AND (%1)").arg(rule.condition);
+    const RecordSet rs = conn.query(sql + keyShare(conn), codes + rule.values);
+    QSet<QString> found;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        found.insert(rs.text(r, 0).trimmed().toLower());
+    for (const auto &[line, code] : kept.cells)
+        if (!found.contains(code.trimmed().toLower()))
+            return BillOutcome::refused(rule.message).atCell(line, kept.column);
+    return BillOutcome::done();
+}
+
+} // namespace
+
+BillOutcome confirmKeptRows(Connection &conn, const KeptRows &kept, const QDate &today)
+{
+    for (const KeptFieldRow &f : kept.fields)
+        if (BillOutcome o = confirmField(conn, f, today); !o)
+            return o;
+    for (const KeptColumnRows &c : kept.columns)
+        if (BillOutcome o = confirmColumn(conn, c); !o)
+            return o;
+    return BillOutcome::done();
+}
+
+} // namespace ly
