@@ -20,6 +20,19 @@ QString keyShare(const Connection &conn)
     return conn.dialect().isPostgres() ? QStringLiteral(" FOR KEY SHARE") : QString();
 }
 
+// Whether the workstations may lock the rows of `table`: a row lock asks
+// for the right to update it, which the tables they only read (the
+// operators, say) do not give.
+bool lockable(const TableDef &table)
+{
+    if (table.access.isEmpty())
+        return true;
+    for (const TableGrant &g : table.access)
+        if (g.privilege.compare(u"UPDATE", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // A field's check query that reads the rows of one table of the account set
 // as they are (no join, grouping, set operation or function in its select
 // list) can hold the rows it reads; a view's rows cannot be told apart so.
@@ -32,7 +45,10 @@ bool holdsRows(const Connection &conn, const QString &sql)
                                                            "\\(\\s*SELECT\\b|;"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = plain.match(sql);
-    return m.hasMatch() && !unplain.match(sql).hasMatch() && conn.catalog().table(m.captured(1)) != nullptr;
+    if (!m.hasMatch() || unplain.match(sql).hasMatch())
+        return false;
+    const TableDef *table = conn.catalog().table(m.captured(1));
+    return table && lockable(*table);
 }
 
 BillOutcome confirmField(Connection &conn, const KeptFieldRow &kept, const QDate &today)
@@ -62,7 +78,8 @@ BillOutcome confirmColumn(Connection &conn, const KeptColumnRows &kept)
                       .arg(rule.codeColumn, rule.table, Dialect::inList(int(codes.size())));
     if (!rule.condition.trimmed().isEmpty())
         sql += QStringLiteral(" AND (%1)").arg(rule.condition);
-    const RecordSet rs = conn.query(sql + keyShare(conn), codes + rule.values);
+    const TableDef *table = conn.catalog().table(rule.table);
+    const RecordSet rs = conn.query(sql + (table && lockable(*table) ? keyShare(conn) : QString()), codes + rule.values);
     QSet<QString> found;
     for (int r = 0; r < rs.recordCount(); ++r)
         found.insert(rs.text(r, 0).trimmed().toLower());

@@ -58,14 +58,20 @@ void EntryGrid::keepPick(int row, int col, const QString &stored)
     const Picked pick = std::exchange(picked_, {});
     if (stored != pick.text)
         return;
-    const std::optional<KeptCell> before = keptCell(row, col);
     // The same text may show another row of that name: the check confirms
-    // the one picked, and what depends on it follows.
-    if (!before || before->code != pick.code || before->text != stored) {
+    // the one picked, and what depends on it follows. A pick of the row the
+    // cell shows already changes nothing.
+    const std::optional<KeptCell> before = keptCell(row, col);
+    const int at = keptCodeColumn(col);
+    const QString shownCode = before && before->text == stored ? before->code
+                              : at >= 0                        ? WglrGrid->TextMatrix(row, at).trimmed()
+                                                               : stored;
+    const bool sameRow = shownCode.compare(pick.code, Qt::CaseInsensitive) == 0;
+    if (!sameRow) {
         Bl_CellChecked = false;
         Bl_RowChecked = false;
     }
-    setKeptCell(row, col, KeptCell{pick.code, pick.text, false});
+    setKeptCell(row, col, KeptCell{pick.code, pick.text, sameRow && before && before->confirmed});
 }
 
 std::optional<QString> EntryGrid::keptCode(int row, int col) const
