@@ -6,6 +6,7 @@
 #include "db/Dialect.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 namespace ly {
@@ -71,21 +72,32 @@ BillOutcome confirmColumn(Connection &conn, const KeptColumnRows &kept)
             asked.insert(code.trimmed().toLower());
             codes << code.trimmed();
         }
-    if (codes.isEmpty())
-        return BillOutcome::done();
     const KeptCellRule &rule = kept.rule;
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN %3")
-                      .arg(rule.codeColumn, rule.table, Dialect::inList(int(codes.size())));
-    if (!rule.condition.trimmed().isEmpty())
+    if (codes.isEmpty() || rule.table.isEmpty())
+        return BillOutcome::done();
+    const bool condition = !rule.condition.trimmed().isEmpty();
+    // Told apart, a row the condition no longer takes is read with its
+    // verdict; otherwise the condition leaves it out.
+    const bool tellApart = condition && !rule.unadmittedMessage.isEmpty();
+    const QString verdict =
+        tellApart ? QStringLiteral(", CASE WHEN (%1) THEN 1 ELSE 0 END").arg(rule.condition) : QString();
+    QString sql = QStringLiteral("SELECT %1%2 FROM %3 WHERE %1 IN %4")
+                      .arg(rule.codeColumn, verdict, rule.table, Dialect::inList(int(codes.size())));
+    if (condition && !tellApart)
         sql += QStringLiteral(" AND (%1)").arg(rule.condition);
     const TableDef *table = conn.catalog().table(rule.table);
-    const RecordSet rs = conn.query(sql + (table && lockable(*table) ? keyShare(conn) : QString()), codes + rule.values);
-    QSet<QString> found;
+    const RecordSet rs = conn.query(sql + (table && lockable(*table) ? keyShare(conn) : QString()),
+                                    tellApart ? rule.values + codes : codes + rule.values);
+    QHash<QString, bool> found; // code to whether the condition takes it
     for (int r = 0; r < rs.recordCount(); ++r)
-        found.insert(rs.text(r, 0).trimmed().toLower());
-    for (const auto &[line, code] : kept.cells)
-        if (!found.contains(code.trimmed().toLower()))
+        found.insert(rs.text(r, 0).trimmed().toLower(), !tellApart || rs.toInt64(r, 1) != 0);
+    for (const auto &[line, code] : kept.cells) {
+        const auto row = found.constFind(code.trimmed().toLower());
+        if (row == found.constEnd())
             return BillOutcome::refused(rule.message).atCell(line, kept.column);
+        if (!*row)
+            return BillOutcome::refused(rule.unadmittedMessage).atCell(line, kept.column);
+    }
     return BillOutcome::done();
 }
 

@@ -35,13 +35,18 @@ struct KeptFieldRow {
 // statement: the rows of `table` whose `codeColumn` holds a kept code and
 // that meet `condition` (its '?' bound to `values`; empty: every row). The
 // names and the condition are fixed texts of the window's code, never data.
-// A cell whose row is not among them is refused with `message`.
+// A cell whose row is not among them is refused with `message`; where the
+// cell's check tells a row gone from one it no longer takes (a material
+// stopped), `unadmittedMessage` is the second's. A rule without a table
+// confirms nothing (the cells took no row of their own, as a line that a
+// source fills).
 struct KeptCellRule {
     QString table;
     QString codeColumn;
     QString condition;
     QVariantList values;
     QString message;
+    QString unadmittedMessage;
 };
 
 // The cells of one column that keep a row a check confirmed: the line

@@ -187,7 +187,10 @@ public:
     void keepCode(int row, int col, const QString &code);
     // What the cells of column `key` take, for the save to confirm the rows
     // they keep (keptRows); asked when the save reads the window, so that
-    // it may name what the document holds then (its warehouse).
+    // it may name what the document holds then (its warehouse). A column
+    // with no code kept beside it (keepCodeIn) shows what its rule reads (a
+    // material's code, a supplier's name): a check that passes there keeps
+    // the text it leaves, unless it kept a row itself (keepCode).
     void confirmKeptIn(const QString &key, std::function<KeptCellRule()> rule);
     // The rows the lines' cells keep that a check of this entry confirmed,
     // in the columns confirmKeptIn names: line by line, while each cell
@@ -301,9 +304,13 @@ private:
     bool checkingCell_ = false;
     // After a passed check that kept no row itself: the cell keeps the row
     // its check confirmed, the code the window keeps beside it
-    // (keepCodeIn), else `code` (the row it kept when checked), with the
-    // text the check left.
+    // (keepCodeIn), else `code` (the row it kept when checked), else in a
+    // column confirmed by what it shows that text, with the text the check
+    // left.
     void keepChecked(int row, int col, QString code);
+    // Whether column `col` is confirmed by the text it shows (confirmKeptIn
+    // without keepCodeIn).
+    bool confirmsShownText(int col) const;
     QVector<std::pair<QString, std::function<KeptCellRule()>>> confirmedIn_;
     QHash<QString, QString> codeKeptIn_; // keepCodeIn: shown column key to code column key
     QHash<QString, int> codeKeptAt_;     // keepCodeIn: shown column key to the code's grid column

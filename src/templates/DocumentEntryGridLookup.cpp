@@ -105,17 +105,30 @@ QVector<KeptColumnRows> EntryGrid::keptRows() const
         const int col = colOf(key);
         if (col < 0)
             continue;
-        KeptColumnRows rows{key, rule(), {}};
+        KeptColumnRows rows{key, {}, {}};
         for (int line = 1, count = lineCount(); line <= count; ++line) {
             const int row = rowOfLine(line);
             const std::optional<KeptCell> kept = keptCell(row, col);
             if (kept && kept->confirmed && WglrGrid->TextMatrix(row, col).trimmed() == kept->text)
                 rows.cells.append({line, kept->code});
         }
-        if (!rows.cells.isEmpty())
+        if (rows.cells.isEmpty())
+            continue;
+        rows.rule = rule();
+        if (!rows.rule.table.isEmpty())
             out << std::move(rows);
     }
     return out;
+}
+
+bool EntryGrid::confirmsShownText(int col) const
+{
+    if (keptCodeColumn(col) >= 0)
+        return false;
+    for (const auto &[key, rule] : confirmedIn_)
+        if (colOf(key) == col)
+            return true;
+    return false;
 }
 
 void EntryGrid::keepChecked(int row, int col, QString code)
@@ -123,6 +136,8 @@ void EntryGrid::keepChecked(int row, int col, QString code)
     const QString shown = WglrGrid->TextMatrix(row, col).trimmed();
     if (const int at = keptCodeColumn(col); at >= 0)
         code = WglrGrid->TextMatrix(row, at).trimmed();
+    else if (code.isEmpty() && confirmsShownText(col))
+        code = shown;
     if (shown.isEmpty() || code.isEmpty()) {
         if (keptCell(row, col) && (shown.isEmpty() || keptCodeColumn(col) >= 0))
             setKeptCell(row, col, std::nullopt);

@@ -29,10 +29,16 @@ namespace {
 KeptCellRule storageAreaRule(const QString &warehouse)
 {
     return {QStringLiteral("KF_MArea"), QStringLiteral("MArea"), QStringLiteral("WhCode = ? AND endflag = 1"),
-            {warehouse.trimmed()}, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!")};
+            {warehouse.trimmed()}, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), {}};
 }
 
 } // namespace
+
+KeptCellRule lineMaterialRule(const QString &condition)
+{
+    return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), condition, {}, QStringLiteral("此物料编码不存在!"),
+            {}};
+}
 
 WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription description, QWidget *parent)
     : DocumentWindow(std::move(description.document), parent), warehouseField_(description.warehouseField),
@@ -464,6 +470,8 @@ MaterialReceiptDocumentWindow::MaterialReceiptDocumentWindow(WarehouseDocumentDe
 {
     // Nothing here moves stock, so there is no stock to query.
     WglrGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    entry->confirmKeptIn(QStringLiteral("001"),
+                         [] { return lineMaterialRule(QStringLiteral("COALESCE(stopflag, 0) = 0")); });
 }
 
 bool MaterialReceiptDocumentWindow::planColumnsShown() const

@@ -8,6 +8,12 @@ class QRadioButton;
 
 namespace ly {
 
+// What the material cell of a warehouse document's line takes where its
+// check finds the materials that meet `condition` (a fixed text; empty: any
+// material), for the save to confirm the row it keeps: refused as that
+// check refuses ("此物料编码不存在!").
+KeptCellRule lineMaterialRule(const QString &condition);
+
 // What a warehouse document adds to its document description: the header
 // field of its warehouse, which gates the grid, numbers the document and
 // decides its areas, batches and prices.

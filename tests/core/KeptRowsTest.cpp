@@ -39,7 +39,7 @@ protected:
     {
         return {QStringLiteral("001"),
                 {QStringLiteral("gy_material"), QStringLiteral("MNumber"), QStringLiteral("stopflag = ?"), {0},
-                 QStringLiteral("此物料不存在!")},
+                 QStringLiteral("此物料不存在!"), {}},
                 cells};
     }
 };
@@ -75,6 +75,30 @@ TEST_F(DbKeptRows, AColumnIsConfirmedInOneStatementAndRefusedAtItsFirstLineGone)
     EXPECT_EQ(o.focus, BillOutcome::LineCell);
     EXPECT_EQ(o.line, 2);
     EXPECT_EQ(o.column, QStringLiteral("001"));
+}
+
+// A rule that tells a row gone from one its condition no longer takes, in
+// one statement still: M2 stopped is refused in the second words, M3 never
+// on file in the first, each at its first line.
+TEST_F(DbKeptRows, AColumnTellsARowGoneFromOneNoLongerTaken)
+{
+    Transaction t(conn());
+    KeptColumnRows column = materials({{1, QStringLiteral("M1")}, {2, QStringLiteral("M2")}, {3, QStringLiteral("M2")}});
+    column.rule.unadmittedMessage = QStringLiteral("此物料已停用!");
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M2'"));
+    const unsigned long long before = conn().statementCount();
+    BillOutcome o = confirmKeptRows(conn(), {{}, {column}});
+    EXPECT_EQ(conn().statementCount() - before, 1u);
+    EXPECT_EQ(o.message, QStringLiteral("此物料已停用!"));
+    EXPECT_EQ(o.line, 2);
+    column.cells = {{1, QStringLiteral("M3")}, {2, QStringLiteral("M2")}};
+    o = confirmKeptRows(conn(), {{}, {column}});
+    EXPECT_EQ(o.message, QStringLiteral("此物料不存在!"));
+    EXPECT_EQ(o.line, 1);
+    EXPECT_EQ(o.column, QStringLiteral("001"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 0 WHERE MNumber = 'M2'"));
+    column.cells = {{1, QStringLiteral("M2")}};
+    EXPECT_TRUE(confirmKeptRows(conn(), {{}, {column}}));
 }
 
 // On PostgreSQL the rows a save confirmed stay until it ends: another

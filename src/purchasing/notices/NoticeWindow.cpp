@@ -11,6 +11,7 @@ namespace ly {
 NoticeWindow::NoticeWindow(const DocumentDescription &desc, int fieldCount, QWidget *parent)
     : DocumentWindow(desc, parent), fieldCount_(fieldCount)
 {
+    confirmPurchasableMaterials(*entry);
 }
 
 ReceiptNoticeHeader NoticeWindow::noticeHeader() const

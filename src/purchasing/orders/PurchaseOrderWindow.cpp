@@ -70,7 +70,10 @@ DocumentDescription orderDescription()
 
 } // namespace
 
-Cg_orderinput::Cg_orderinput(QWidget *parent) : DocumentWindow(orderDescription(), parent) {}
+Cg_orderinput::Cg_orderinput(QWidget *parent) : DocumentWindow(orderDescription(), parent)
+{
+    confirmPurchasableMaterials(*entry);
+}
 
 // --------------------------------------------------------------- the order on screen
 

@@ -47,6 +47,7 @@ KF_FrmMateOut::KF_FrmMateOut(QWidget *parent) : InOutDocumentWindow(mateOutDescr
     checkLinesBeforeLeaving(
         [this](bool areaShown, int row) { return checkMaterialIssueLine(ctx_, areaShown, lineCells(row)); });
     lookUpBatchesOfLineMaterial();
+    entry->confirmKeptIn(QStringLiteral("001"), [] { return lineMaterialRule(QStringLiteral("isPurchase = 1")); });
     entry->confirmKeptIn(QStringLiteral("014"), costObjectRule);
     entry->confirmKeptIn(QStringLiteral("015"), projectRule);
 }

@@ -72,6 +72,9 @@ public:
                                                    warehouseLineCells(*this->entry, row));
             return o ? CellCheck::passed() : CellCheck::refused(o.message, this->entry->colOf(o.column));
         };
+        this->entry->confirmKeptIn(QStringLiteral("001"), [this] {
+            return lineMaterialRule(setup_.movesStock ? QStringLiteral("ispurchase = 1") : QString());
+        });
     }
 
     StockInDraft draft() const override

@@ -20,11 +20,13 @@ inline const QString kLineShelfFlag = QStringLiteral("902");
 // confirm the rows they keep: any row of their tables.
 inline KeptCellRule costObjectRule()
 {
-    return {QStringLiteral("KF_CostObject"), QStringLiteral("CostObjectCode"), {}, {}, QStringLiteral("此成本对象不存在!")};
+    return {QStringLiteral("KF_CostObject"), QStringLiteral("CostObjectCode"), {}, {}, QStringLiteral("此成本对象不存在!"),
+            {}};
 }
 inline KeptCellRule projectRule()
 {
-    return {QStringLiteral("KF_Project"), QStringLiteral("ProjectCode"), {}, {}, QStringLiteral("此工程不存在!")};
+    return {QStringLiteral("KF_Project"), QStringLiteral("ProjectCode"), {}, {}, QStringLiteral("此工程不存在!"),
+            {}};
 }
 
 // Writes a line into grid row `row` by column key ("001" material to "016"

@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
+#include "templates/WarehouseDocumentWindow.h"
 #include "warehouse/posting/WarehouseLineCells.h"
 #include "warehouse/requisition/RequisitionLineRules.h"
 #include "widgets/GridLayout.h"
@@ -46,6 +47,7 @@ KF_FrmIssueApply::KF_FrmIssueApply(QWidget *parent) : DocumentWindow(requisition
     // The cost object and the project show names; their codes stand beside them.
     entry->keepCodeIn(QStringLiteral("008"), QStringLiteral("901"));
     entry->keepCodeIn(QStringLiteral("009"), QStringLiteral("902"));
+    entry->confirmKeptIn(QStringLiteral("001"), [] { return lineMaterialRule(QStringLiteral("stopflag = 0")); });
     entry->confirmKeptIn(QStringLiteral("008"), costObjectRule);
     entry->confirmKeptIn(QStringLiteral("009"), projectRule);
 }

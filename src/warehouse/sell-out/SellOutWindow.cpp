@@ -47,6 +47,8 @@ KF_FrmSellOut::KF_FrmSellOut(QWidget *parent) : InOutDocumentWindow(sellOutDescr
         return checkSellOutLine(ctx_, areaShown, warehouseLineCells(*entry, row));
     });
     lookUpBatchesOfLineMaterial();
+    entry->confirmKeptIn(QStringLiteral("001"),
+                         [] { return lineMaterialRule(QStringLiteral("(issale = 1 OR isinthemill = 1)")); });
 }
 
 // --------------------------------------------------------------- the issue on screen

@@ -119,6 +119,7 @@ KF_FrmPDD::KF_FrmPDD(QWidget *parent) : WarehouseDocumentWindow(describe(), pare
             return CellCheck::refused(QStringLiteral("此物料是批次管理，批号不能为空！"), entry->colOf(u"006"));
         return CellCheck::passed();
     };
+    entry->confirmKeptIn(QStringLiteral("001"), [] { return lineMaterialRule(QStringLiteral("stopflag = 0")); });
 }
 
 StocktakeStore KF_FrmPDD::store() const { return StocktakeStore(Session::current().DataConnect(), ctx_); }
