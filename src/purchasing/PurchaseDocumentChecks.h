@@ -2,6 +2,7 @@
 #include "core/BillOutcome.h"
 #include "core/DocumentSaveRules.h"
 #include "core/FieldChecks.h"
+#include "core/KeptRows.h"
 #include "core/PeriodGuard.h"
 #include "db/RecordSet.h"
 
@@ -20,6 +21,15 @@ class Connection;
 
 inline const QString kPurchaseNoLines = QStringLiteral("单据分录行数不能为零!");
 inline const QString kPurchaseMaterialMissing = QStringLiteral("此物料编码不存在!");
+
+// What the material cell of a purchase document's line takes, for the save
+// to confirm the row it keeps: a purchasable material, refused as the
+// cell's check refuses it.
+inline KeptCellRule purchasableMaterialRule()
+{
+    return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), QStringLiteral("ispurchase = 1"), {},
+            QStringLiteral("此物料编码不存在或不具备采购属性!"), {}};
+}
 
 // The purchasable materials among `codes` (trimmed, each once), each with its
 // batch management flag, keyed by the code as the material file holds it;

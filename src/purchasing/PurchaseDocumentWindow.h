@@ -3,6 +3,7 @@
 // lines: the draft's header read from the fields by index and shown back,
 // its lines shown row by row, and the description of tables and fields each
 // window fills in the same way.
+#include "purchasing/PurchaseDocumentChecks.h"
 #include "templates/DocumentWindow.h"
 
 #include <cstddef>
@@ -49,6 +50,14 @@ inline DocumentDescription purchaseDocumentDescription(const PurchaseDocumentNam
     d.rightCheck = n.rightCheck;
     d.rightClose = n.rightClose;
     return d;
+}
+
+// The material cell "001" of a purchase document's lines, for the save to
+// confirm the row it keeps: a purchasable material, refused as the cell's
+// check refuses it.
+inline void confirmPurchasableMaterials(EntryGrid &entry)
+{
+    entry.confirmKeptIn(QStringLiteral("001"), purchasableMaterialRule);
 }
 
 // A draft header (set(index, text, tag), text[], tag[]) from the window's

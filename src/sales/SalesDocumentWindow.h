@@ -50,6 +50,7 @@ Draft shownDraft(const DocumentWindow &window, Header header, LineOfRow lineOfRo
     d.rowVersion = window.loadedRowVersion();
     d.header = std::move(header);
     window.readShownLines(d.lines, lineOfRow);
+    d.kept = window.keptRows();
     return d;
 }
 

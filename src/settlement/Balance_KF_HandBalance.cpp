@@ -521,7 +521,7 @@ CellCheck Balance_KF_HandBalance::checkChargeCell(int row, int col)
 {
     Grid &g = *BanlGrid2;
     // A cell filled by its lookup is checked by the code of the row picked.
-    const QString text = charges->pickedCode(row, col).value_or(g.TextMatrix(row, col).trimmed());
+    const QString text = charges->keptCode(row, col).value_or(g.TextMatrix(row, col).trimmed());
     const bool warehouse = col == charges->colOf(u"009");
     if (!warehouse && col != charges->colOf(u"010"))
         return CellCheck::passed();

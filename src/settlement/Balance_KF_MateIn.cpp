@@ -135,6 +135,7 @@ bool Balance_KF_MateIn::saveDocument()
     if (!checkLinesForSave())
         return false;
     CostingReceiptDraft d = draft();
+    d.kept = keptRows();
     const BillOutcome o = CostingReceiptStore(conn(), settlementSessionContext()).save(d);
     if (!o) {
         showOutcome(o);

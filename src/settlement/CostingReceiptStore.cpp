@@ -227,6 +227,8 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
             int year = 0, period = 0;
             if (BillOutcome o = newPeriodVerdict(g, draft.warehouse, year, period); !o)
                 return o;
+            if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+                return o;
             const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
                                       draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
             if (isNew)

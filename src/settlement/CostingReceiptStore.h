@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "core/PeriodChecks.h"
 #include "settlement/SettlementRecords.h"
 #include "warehouse/material-receipt/MaterialReceipt.h"
@@ -24,6 +25,9 @@ struct CostingReceiptDraft {
     QString warehouse, supplier, inoutClass, department, person, remark;
     bool planColumnsShown = false; // hidden: an edit keeps the stored plan values of its lines
     QVector<CostingReceiptLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Saves costing receipts ("1212") straight into Gy_InOutMain and

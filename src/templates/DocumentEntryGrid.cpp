@@ -95,10 +95,7 @@ EntryGrid::EntryGrid(Grid *grid, QObject *parent) : QObject(parent), WglrGrid(gr
     WglrGrid->viewport()->installEventFilter(this);
 
     // An edit is told before the change it makes.
-    connect(Ydtext, &QLineEdit::textEdited, this, [this] {
-        editorEdited_ = true;
-        forgetPick();
-    });
+    connect(Ydtext, &QLineEdit::textEdited, this, [this] { editorEdited_ = true; });
     connect(Ydtext, &QLineEdit::textChanged, this, guarded([this] { onTextChanged(); }));
     connect(Ydcommand, &QToolButton::pressed, this, guarded([this] { LookupCell(); }));
     connect(WglrGrid, &Grid::BeforeRowColChange, this,
@@ -222,8 +219,12 @@ void EntryGrid::setCell(int row, QStringView code, const QString &text)
 {
     // Column 0 is the row mark: a code the layout lacks writes nowhere.
     const int c = colOf(code);
-    if (c > 0)
-        WglrGrid->setTextMatrix(row, c, text);
+    if (c <= 0)
+        return;
+    // Another text names another row: what the cell kept goes with it.
+    if (WglrGrid->TextMatrix(row, c).trimmed() != text.trimmed())
+        setKeptCell(row, c, std::nullopt);
+    WglrGrid->setTextMatrix(row, c, text);
 }
 
 void EntryGrid::clearRows()
@@ -395,6 +396,7 @@ void EntryGrid::StoreCellEditor()
         Bl_CellChecked = false;
         Bl_RowChecked = false;
     }
+    keepPick(row, col, now);
     if (!now.isEmpty())
         MarkRowEdited(row);
     HideCellEditors();
@@ -402,6 +404,8 @@ void EntryGrid::StoreCellEditor()
 
 void EntryGrid::HideCellEditors()
 {
+    // An editor closed unstored takes its pick with it.
+    forgetPick();
     Bl_EditorGuard = true;
     // A closing editor hands the focus back to its grid rather than to
     // whatever follows it in the tab order.
@@ -416,10 +420,17 @@ bool EntryGrid::CheckGridCell(int row, int col)
 {
     if (Bl_CellChecked || WglrGrid->Row() < WglrGrid->FixedRows())
         return true;
-    const CellCheck outcome = checkCell ? checkCell(row, col) : CellCheck::passed();
+    // A cell that shows the row it keeps is checked by that row's code.
+    const std::optional<KeptCell> before = keptCell(row, col);
+    const bool showsKept = before && WglrGrid->TextMatrix(row, col).trimmed() == before->text;
+    CellCheck outcome;
+    {
+        const QScopedValueRollback<bool> checking(checkingCell_, true);
+        outcome = checkCell ? checkCell(row, col) : CellCheck::passed();
+    }
     if (outcome.ok) {
-        if (picked_.row == row && picked_.col == col)
-            forgetPick();
+        if (const std::optional<KeptCell> after = keptCell(row, col); !after || after == before)
+            keepChecked(row, col, showsKept ? before->code : QString());
         if (recalcRow)
             recalcRow(row, col);
         BlankZeroCell(row, col);

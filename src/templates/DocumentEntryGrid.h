@@ -1,5 +1,6 @@
 #pragma once
 #include "core/InputFilters.h"
+#include "core/KeptRows.h"
 #include "widgets/GridLayout.h"
 #include "db/Decimal.h"
 #include "db/StoredQuery.h"
@@ -162,6 +163,39 @@ public:
     void StoreCellEditor();
     void HideCellEditors();
     void LookupCell();
+    // What each cell that shows a row keeps: the row's code, with the text
+    // it showed it by. A lookup's pick is kept once its editor is stored; a
+    // check that passes on a kept cell keeps its code with the text it left
+    // (a code picked, shown by its name); the program tells the rest
+    // (keepCode). A cell keeps its row while it shows that text, whoever
+    // wrote it (an edit taken back included), and moves with its row; a text
+    // the program writes over it lets it go.
+    //
+    // The code of the row cell (row, col) keeps, while it shows the text it
+    // was kept with; nothing for a cell typed by hand and not yet checked.
+    // A cell that shows a name is checked by it, so that another row of that
+    // name, or one whose code is that name, never takes the place of the row
+    // kept.
+    std::optional<QString> keptCode(int row, int col) const;
+    // The cells of a row as its rule reads them (key to text): the checked
+    // cell (row, col) holds the code of the row it keeps in place of what it
+    // shows (keptCode).
+    void takeKeptCode(QMap<QString, QString> &cells, int row, int col) const;
+    // The row of code `code` is what cell (row, col) shows now (a document
+    // loaded, a check that wrote a row's name). Called by a cell's check, the
+    // row is one its check confirmed, which the save confirms again.
+    void keepCode(int row, int col, const QString &code);
+    // What the cells of column `key` take, for the save to confirm the rows
+    // they keep (keptRows); asked when the save reads the window, so that
+    // it may name what the document holds then (its warehouse). A column
+    // with no code kept beside it (keepCodeIn) shows what its rule reads (a
+    // material's code, a supplier's name): a check that passes there keeps
+    // the text it leaves, unless it kept a row itself (keepCode).
+    void confirmKeptIn(const QString &key, std::function<KeptCellRule()> rule);
+    // The rows the lines' cells keep that a check of this entry confirmed,
+    // in the columns confirmKeptIn names: line by line, while each cell
+    // still shows the text its check left.
+    QVector<KeptColumnRows> keptRows() const;
     // A column that shows a row's name (HelpReturnValue) whose code the
     // window keeps in the row's column `codeKey` (a storage area and its code).
     void keepCodeIn(const QString &shownKey, const QString &codeKey);
@@ -170,20 +204,10 @@ public:
     void keepCodeIn(const QString &shownKey, int codeColumn);
     // The text the lookup of cell (row, col) starts from, its editor open on
     // it: the code of the row the cell shows by name while it shows it
-    // unchanged (a row its lookup just handed it, or one a check or the
-    // loading wrote with its code into the keepCodeIn column); otherwise
-    // lookupText, or the editor's trimmed text.
+    // unchanged (a row its lookup just handed the editor, the row the cell
+    // keeps, or one a check or the loading wrote with its code into the
+    // keepCodeIn column); otherwise lookupText, or the editor's trimmed text.
     QString lookupStartText(int row, int col) const;
-    // The code of the row a lookup handed the cell (row, col), while the cell
-    // still shows what that lookup gave it and its check has not yet passed;
-    // nothing for a cell typed by hand. A cell that shows a name is checked
-    // by it, so that another row of that name, or one whose code is that
-    // name, never takes the place of the row picked.
-    std::optional<QString> pickedCode(int row, int col) const;
-    // The cells of a row as its rule reads them (key to text): the checked
-    // cell (row, col) holds the code of the row picked in place of what it
-    // shows, when a lookup filled it (pickedCode).
-    void takePickedCode(QMap<QString, QString> &cells, int row, int col) const;
     // The cell check of (row, col): passes at once while Bl_CellChecked is
     // set; otherwise runs checkCell. A pass blanks a zero of a blank-when-zero
     // column and recomputes the totals; a refusal shows the message, puts the
@@ -255,15 +279,39 @@ private:
     // way is the operator's (typed, pasted, dropped) rather than the program's.
     QString editorText_;
     bool editorEdited_ = false;
-    // The row the last lookup handed a cell: where, its code and what the
-    // cell shows of it. Forgotten when the operator edits the editor, rows
-    // move or the cell's check passes.
+    // The row the lookup handed the open editor: its cell, its code and
+    // what the editor shows of it. The cell keeps it when the editor is
+    // stored showing that text; an editor dropped drops it.
     struct Picked {
         int row = -1, col = -1;
         QString code, text;
     };
     Picked picked_;
     void forgetPick() { picked_ = {}; }
+    // What a cell keeps (Grid::CellData): the code, the text, and whether a
+    // check of this entry confirmed it (not just loaded or picked).
+    struct KeptCell {
+        QString code, text;
+        bool confirmed = false;
+        bool operator==(const KeptCell &) const = default;
+    };
+    std::optional<KeptCell> keptCell(int row, int col) const;
+    void setKeptCell(int row, int col, const std::optional<KeptCell> &kept);
+    // The pick of the editor goes to its cell as the editor is stored; a
+    // pick of another row than the cell keeps asks for the cell's check.
+    void keepPick(int row, int col, const QString &stored);
+    // Set while a cell's check runs: what it keeps is confirmed.
+    bool checkingCell_ = false;
+    // After a passed check that kept no row itself: the cell keeps the row
+    // its check confirmed, the code the window keeps beside it
+    // (keepCodeIn), else `code` (the row it kept when checked), else in a
+    // column confirmed by what it shows that text, with the text the check
+    // left.
+    void keepChecked(int row, int col, QString code);
+    // Whether column `col` is confirmed by the text it shows (confirmKeptIn
+    // without keepCodeIn).
+    bool confirmsShownText(int col) const;
+    QVector<std::pair<QString, std::function<KeptCellRule()>>> confirmedIn_;
     QHash<QString, QString> codeKeptIn_; // keepCodeIn: shown column key to code column key
     QHash<QString, int> codeKeptAt_;     // keepCodeIn: shown column key to the code's grid column
     // The grid column keeping the code of what column `col` shows; -1: none.

@@ -261,6 +261,10 @@ public:
     bool CheckHeaderFieldsForSave();
     // The save's required fields ("不能为空!", "不能为零!") and then that pass.
     bool CheckHeaderForSave();
+    // The rows the header fields and the lines' cells keep that their
+    // checks confirmed in this entry, for the store to confirm again in the
+    // save's transaction (each copy's draft carries them).
+    KeptRows keptRows() const;
     // The layout's Enabled flag as the window keeps it (the buyer rules clear
     // some); SetHeaderEnabled(true) applies it.
     void setFieldEnabledFlag(int index, bool enabled);

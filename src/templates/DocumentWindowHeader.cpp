@@ -156,6 +156,16 @@ bool DocumentWindow::CheckHeaderForSave()
     return CheckHeaderFieldsForSave();
 }
 
+KeptRows DocumentWindow::keptRows() const
+{
+    KeptRows kept;
+    if (header_)
+        kept.fields = header_->keptRows();
+    if (entry && desc_.hasLines)
+        kept.columns = entry->keptRows();
+    return kept;
+}
+
 void DocumentWindow::focusHeaderField(int index)
 {
     if (EntryField *f = LrText(index); f && f->isEnabled() && f->isVisible())

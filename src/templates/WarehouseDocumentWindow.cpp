@@ -23,6 +23,23 @@
 
 namespace ly {
 
+namespace {
+
+// What a line's storage area cell takes: a leaf area of the warehouse.
+KeptCellRule storageAreaRule(const QString &warehouse)
+{
+    return {QStringLiteral("KF_MArea"), QStringLiteral("MArea"), QStringLiteral("WhCode = ? AND endflag = 1"),
+            {warehouse.trimmed()}, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), {}};
+}
+
+} // namespace
+
+KeptCellRule lineMaterialRule(const QString &condition)
+{
+    return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), condition, {}, QStringLiteral("此物料编码不存在!"),
+            {}};
+}
+
 WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription description, QWidget *parent)
     : DocumentWindow(std::move(description.document), parent), warehouseField_(description.warehouseField),
       sourceField_(description.sourceField), colourOptions_(description.colourOptions),
@@ -65,6 +82,8 @@ WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription de
     entry->gridKeysEnabled = [this] { return CanEditGrid(); };
     for (const auto &[shown, code] : std::as_const(description.keptCodes))
         entry->keepCodeIn(shown, code);
+    if (!description.storageAreaColumn.isEmpty())
+        entry->confirmKeptIn(description.storageAreaColumn, [this] { return storageAreaRule(warehouseCode()); });
 }
 
 bool WarehouseDocumentWindow::isRed() const { return colourOptions_ && OptRed->isChecked(); }
@@ -289,6 +308,8 @@ TwoWarehouseDocumentWindow::TwoWarehouseDocumentWindow(TwoWarehouseDocumentDescr
     entry->gridKeysEnabled = [this] { return CanEditGrid(); };
     entry->keepCodeIn(two_.areaColumn1, two_.areaCodeColumn1);
     entry->keepCodeIn(two_.areaColumn2, two_.areaCodeColumn2);
+    entry->confirmKeptIn(two_.areaColumn1, [this] { return storageAreaRule(warehouseCode(Sending)); });
+    entry->confirmKeptIn(two_.areaColumn2, [this] { return storageAreaRule(warehouseCode(Receiving)); });
 }
 
 QString TwoWarehouseDocumentWindow::warehouseCode(Side side) const
@@ -449,6 +470,8 @@ MaterialReceiptDocumentWindow::MaterialReceiptDocumentWindow(WarehouseDocumentDe
 {
     // Nothing here moves stock, so there is no stock to query.
     WglrGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    entry->confirmKeptIn(QStringLiteral("001"),
+                         [] { return lineMaterialRule(QStringLiteral("COALESCE(stopflag, 0) = 0")); });
 }
 
 bool MaterialReceiptDocumentWindow::planColumnsShown() const

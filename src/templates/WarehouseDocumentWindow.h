@@ -8,6 +8,12 @@ class QRadioButton;
 
 namespace ly {
 
+// What the material cell of a warehouse document's line takes where its
+// check finds the materials that meet `condition` (a fixed text; empty: any
+// material), for the save to confirm the row it keeps: refused as that
+// check refuses ("此物料编码不存在!").
+KeptCellRule lineMaterialRule(const QString &condition);
+
 // What a warehouse document adds to its document description: the header
 // field of its warehouse, which gates the grid, numbers the document and
 // decides its areas, batches and prices.
@@ -21,6 +27,9 @@ struct WarehouseDocumentDescription {
     // The columns that show a row's name (an area's, say) and the columns
     // of the line that keep its code: their lookups open on that code.
     QVector<std::pair<QString, QString>> keptCodes;
+    // The column among them that shows a line's storage area, which the
+    // save confirms as a leaf area of the document's warehouse; empty: none.
+    QString storageAreaColumn;
     // The plan price and plan money columns, shown only for a warehouse
     // priced by plan ("计划价法"), and what plan money is worked from.
     QString planPriceColumn;

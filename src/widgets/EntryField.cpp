@@ -23,11 +23,10 @@ namespace ly {
 EntryField::EntryField(QWidget *parent) : QLineEdit(parent)
 {
     // Only the operator's edits ask for a new check: what the program writes
-    // (a loaded record, a check's result) stays checked.
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        checked_ = false;
-        tagKept_ = false;
-    });
+    // (a loaded record, a check's result) stays checked. The row kept stays
+    // kept while the text is the one written with it: an edit taken back
+    // (a key typed and rubbed out, an undo) still names that row.
+    connect(this, &QLineEdit::textEdited, this, [this] { checked_ = false; });
 }
 
 EntryField::EntryField(const FieldLayout &layout, QWidget *parent) : EntryField(parent)
@@ -38,6 +37,7 @@ EntryField::EntryField(const FieldLayout &layout, QWidget *parent) : EntryField(
 void EntryField::applyFieldLayout(const FieldLayout &layout)
 {
     layout_ = layout;
+    layoutJudgeBase_ = layout.judgeBase;
     attachDataType(this, layout.dataType, layout.intLength, layout.deciLength);
     setMaxLength(layout.maxLength > 0 ? layout.maxLength : 32767);
     clearValue();
@@ -49,6 +49,7 @@ void EntryField::setValue(const QString &text, const QString &tag)
     tag_ = tag;
     checked_ = true;
     keepTag();
+    confirmedText_ = QString();
 }
 
 std::optional<QString> EntryField::keptCode() const
@@ -149,6 +150,7 @@ bool EntryField::checkContent()
         tag_ = *outcome.tag;
     if (outcome.tag || outcome.text)
         keepTag();
+    confirmedText_ = layout_.check == ContentCheck::Exists && !empty ? text().trimmed() : QString();
     checked_ = true;
     emit contentAccepted(this);
     return true;
@@ -161,6 +163,21 @@ bool EntryField::checkRequired()
         return false;
     }
     return true;
+}
+
+std::optional<KeptFieldRow> EntryField::keptRow() const
+{
+    const QString shown = text().trimmed();
+    if (layout_.check != ContentCheck::Exists || !layout_.checksOnSave() || shown.isEmpty() ||
+        confirmedText_.isNull() || shown != confirmedText_)
+        return std::nullopt;
+    return KeptFieldRow{layout_, shown, keptCode(),
+                        checkValueSource_ ? std::optional<QString>(checkValueSource_()) : std::nullopt};
+}
+
+void EntryField::setCheckQuery(const QString &judgeBase)
+{
+    layout_.judgeBase = judgeBase.isEmpty() ? layoutJudgeBase_ : judgeBase;
 }
 
 void EntryField::keyPressEvent(QKeyEvent *event)
@@ -302,6 +319,15 @@ bool FieldGroup::checkForSave()
         if (f->fieldLayout().checksOnSave() && !f->checkContent())
             return false;
     return true;
+}
+
+QVector<KeptFieldRow> FieldGroup::keptRows() const
+{
+    QVector<KeptFieldRow> rows;
+    for (const EntryField *f : fields())
+        if (std::optional<KeptFieldRow> kept = f->keptRow())
+            rows << std::move(*kept);
+    return rows;
 }
 
 void FieldGroup::clearAll()

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "core/TextInputLayout.h"
 #include "db/StoredQuery.h"
 
@@ -54,10 +55,10 @@ public:
     // shows names keeps the tag's row from then on (keptCode).
     void setValue(const QString &text, const QString &tag = QString());
     // The code of the row a name field shows: its tag, while the text is the
-    // one a lookup, setValue or a passed check wrote with it (nothing once the
-    // operator edits the text or the program writes another, nor for a field
-    // that shows codes). The check confirms that row by it; a name typed by
-    // hand is looked up.
+    // one a lookup, setValue or a passed check wrote with it (nothing while
+    // the operator's edit has made it another text, nor for a field that
+    // shows codes; an edit taken back shows that row again). The check
+    // confirms that row by it; a name typed by hand is looked up.
     std::optional<QString> keptCode() const;
     // The text the field's lookup starts from: the kept row's code while the
     // field shows that row (a list asked by its codes lists it, and the
@@ -103,6 +104,17 @@ public:
     // (OK, stop icon), puts the focus back and returns false.
     bool checkRequired();
 
+    // The row the field's check confirmed while the operator entered it, for
+    // the save to confirm again in its transaction: a field whose existence
+    // check runs at saving and passed on the text it still shows. Nothing
+    // for a field the program filled (a document loaded, a source's value),
+    // emptied, or edited since.
+    std::optional<KeptFieldRow> keptRow() const;
+    // The check query the field takes from now on in place of its layout's
+    // judge_base (a window whose edit admits other rows than its new entry);
+    // empty: the layout's again.
+    void setCheckQuery(const QString &judgeBase);
+
 signals:
     // A check passed on a changed text (the window fills what depends on the field).
     void contentAccepted(EntryField *field);
@@ -124,6 +136,10 @@ private:
     bool tagKept_ = false;
     QString keptText_;
     void keepTag() { tagKept_ = !tag_.trimmed().isEmpty(); keptText_ = text().trimmed(); }
+    // The text an existence check last passed on (keptRow); null when none
+    // has since the program last wrote the field.
+    QString confirmedText_;
+    QString layoutJudgeBase_;
     bool lookupOpen_ = false;
     bool checking_ = false;
     std::function<void(EntryField &)> lookupHandler_;
@@ -172,6 +188,8 @@ public:
     // index order, then the content check of every field that checks on
     // saving; false at the first failure (its message shown, the focus in it).
     bool checkForSave();
+    // Every field's keptRow(), in index order.
+    QVector<KeptFieldRow> keptRows() const;
     // Empties every field's tag and text (全清): an emptied field passes.
     void clearAll();
 

@@ -147,6 +147,10 @@ public:
     void setRowData(int row, const QVariant &value);
     QVariant ColData(int col) const;
     void setColData(int col, const QVariant &value);
+    // A value a window keeps with one cell (moves with its row and its
+    // column; gone with its row). An invalid value removes it.
+    QVariant CellData(int row, int col) const;
+    void setCellData(int row, int col, const QVariant &value);
 
     // --- columns -------------------------------------------------------------
     int ColWidth(int col) const; // twips; a hidden column keeps its width

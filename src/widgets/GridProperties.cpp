@@ -315,6 +315,23 @@ void Grid::setRowData(int row, const QVariant &value)
         d->rowMut(row).ext().data = value;
 }
 
+QVariant Grid::CellData(int row, int col) const
+{
+    const RowExtra *x = d->validRow(row) && d->validCol(col) ? d->extraOf(row) : nullptr;
+    return x ? x->cellData.value(d->cols[std::size_t(col)].slot) : QVariant();
+}
+
+void Grid::setCellData(int row, int col, const QVariant &value)
+{
+    if (!d->validRow(row) || !d->validCol(col))
+        return;
+    const int slot = d->cols[std::size_t(col)].slot;
+    if (value.isValid())
+        d->rowMut(row).ext().cellData.insert(slot, value);
+    else if (RowExtra *x = d->extraOf(row) ? d->rowMut(row).extra.get() : nullptr)
+        x->cellData.remove(slot);
+}
+
 QVariant Grid::ColData(int col) const { return d->validCol(col) ? d->cols[std::size_t(col)].data : QVariant(); }
 
 void Grid::setColData(int col, const QVariant &value)

@@ -38,6 +38,7 @@ struct RowExtra {
     QColor back;
     QColor fore;
     QHash<int, CellStyle> styles; // by column slot
+    QHash<int, QVariant> cellData; // by column slot
 };
 
 struct RowInfo {

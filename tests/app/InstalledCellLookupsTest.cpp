@@ -2,6 +2,7 @@
 #include "core/AccountOptions.h"
 #include "core/CodeLookup.h"
 #include "core/DocumentOpen.h"
+#include "core/KeptRows.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "sales/DocumentWindowDriving.h"
@@ -89,7 +90,9 @@ protected:
     // Picks row `index` of the next lookup of the first line's cell in
     // column `col` by F2, as the operator does, and checks the cell as
     // leaving it does; the rows the lookup listed (code and name) come back.
-    QStringList pickRow(DocumentWindow &w, int col, int index)
+    QStringList pickRow(DocumentWindow &w, int col, int index) { return pickRowAt(w, 1, col, index); }
+    // The same in line `line`.
+    QStringList pickRowAt(DocumentWindow &w, int line, int col, int index)
     {
         QStringList listed;
         ui_->onDialog([&listed, index](QDialog &d) {
@@ -103,7 +106,7 @@ protected:
             QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
             return d.result();
         });
-        const int row = w.entry->rowOfLine(1);
+        const int row = w.entry->rowOfLine(line);
         w.WglrGrid->setFocus();
         w.entry->selectQuietly(row, col);
         w.entry->ShowCellEditor();
@@ -304,4 +307,292 @@ TEST_F(DbInstalledCellLookups, EveryBatchCellsLookupListsOnlyBatchesItsCellTakes
     });
     EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
     EXPECT_EQ(listedBy, expected);
+}
+
+// Every document window's grid cell that shows the name of the row it keeps
+// (its lookup's name, or a name its check writes over the code picked): the
+// last row its lookup lists picked by F2 in line 1 and the first in line 2,
+// F2 again in line 1 opens the lookup on line 1's code and stands on that
+// row, and OK keeps it. Suppliers ZS8 and ZS9 share a name, so a lookup
+// started from the name would stand on ZS8.
+TEST_F(DbInstalledCellLookups, EveryCellThatShowsANameOpensItsLookupOnTheRowItKeeps)
+{
+    Connection &o = owner();
+    o.insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("002")},
+                                             {QStringLiteral("MArea"), QStringLiteral("A2")},
+                                             {QStringLiteral("MAreaName"), QStringLiteral("二号货区")},
+                                             {QStringLiteral("CodeLevel"), 1},
+                                             {QStringLiteral("EndFlag"), 1}});
+    for (const char *s : {"ZS8", "ZS9"})
+        o.insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QString::fromLatin1(s)},
+                                                    {QStringLiteral("SupplierName"), QStringLiteral("同名电子")}});
+    o.insertRow(QStringLiteral("KF_CostObject"),
+                {{QStringLiteral("CostObjectCode"), QStringLiteral("ZC1")}, {QStringLiteral("CostObjectName"), QStringLiteral("甲成本")}});
+    o.insertRow(QStringLiteral("KF_CostObject"),
+                {{QStringLiteral("CostObjectCode"), QStringLiteral("ZC2")}, {QStringLiteral("CostObjectName"), QStringLiteral("乙成本")}});
+    for (const auto &[code, name] : {std::pair{"ZP1", "甲工程"}, std::pair{"ZP2", "乙工程"}})
+        o.insertRow(QStringLiteral("KF_Project"),
+                    {{QStringLiteral("ProjectCode"), QString::fromLatin1(code)},
+                     {QStringLiteral("ProjectName"), QString::fromUtf8(name)}, {QStringLiteral("CodeLevel"), 1},
+                     {QStringLiteral("EndFlag"), 1}});
+    ui_->answer(ResultOk, 100000);
+    // The rows a pick's lookup listed, or nothing when it did not open (a
+    // cell that asks for another one first) or its row was refused.
+    const auto pick = [this](DocumentWindow &w, int line, int col, int index) -> std::optional<QStringList> {
+        const qsizetype told = ui_->texts().size();
+        const QStringList listed = pickRowAt(w, line, col, index);
+        if (ui_->pendingDialogs() > 0) {
+            ui_ = std::make_unique<ScriptedResponder>();
+            ui_->answer(ResultOk, 100000);
+            return std::nullopt;
+        }
+        if (ui_->texts().size() > told)
+            return std::nullopt;
+        return listed;
+    };
+    QStringList wrong, compared;
+    eachNewDocument([&](const QString &kind, DocumentWindow &w) {
+        EntryGrid &e = *w.entry;
+        if (w.operStatus() != u"2" || e.WglrGrid->Rows() < e.rowOfLine(2) + 1)
+            return;
+        for (int col = e.beginCol(); col < int(e.layout.Columns.size()); ++col) {
+            const GridColumn &gc = e.layout.col(col);
+            if (!gc.Flags.Help_Flag || lookupKindOf(gc.Specs.Help_Type) != LookupKind::CodeLookup ||
+                !e.editableShown(col))
+                continue;
+            const QString where = kind + u'.' + gc.Texts.ColIndex.trimmed();
+            const std::optional<QStringList> all = pick(w, 1, col, 100000);
+            if (!all || all->size() < 2)
+                continue;
+            const std::optional<QStringList> first = pick(w, 1, col, int(all->size()) - 1);
+            const int row = e.rowOfLine(1);
+            const QString code = all->last().section(u' ', 0, 0);
+            const QString shown = e.WglrGrid->TextMatrix(row, col).trimmed();
+            if (!first || shown.isEmpty() || shown == code)
+                continue; // a cell that shows the code itself
+            compared << where;
+            if (!pick(w, 2, col, 0))
+                continue;
+            QString startedFrom, stoodOn;
+            ui_->onDialog([&](QDialog &d) {
+                auto &lookup = dynamic_cast<XT_TybmczFrm &>(d);
+                EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+                startedFrom = lookup.CodeText->text();
+                stoodOn = lookup.list().code(lookup.CzxsGrid->Row() - lookup.CzxsGrid->FixedRows());
+                QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+                return d.result();
+            });
+            w.WglrGrid->setFocus();
+            e.selectQuietly(row, col);
+            e.ShowCellEditor();
+            QTest::keyClick(e.Ydtext, Qt::Key_F2);
+            QApplication::setActiveWindow(&w);
+            e.StoreCellEditor();
+            e.CheckGridCell(row, col);
+            e.HideCellEditors();
+            const QString kept = e.keptCode(row, col).value_or(QStringLiteral("-"));
+            if (startedFrom != code || stoodOn != code || kept != code ||
+                e.WglrGrid->TextMatrix(row, col).trimmed() != shown)
+                wrong << where + QStringLiteral(": ") + code + QStringLiteral(" opened on ") + startedFrom +
+                             QStringLiteral(", stood on ") + stoodOn + QStringLiteral(", kept ") + kept;
+        }
+    });
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    for (const char *c : {"KF_FrmSellOut.005", "KF_FrmDBD.005", "KF_FrmMateOut.014",
+                          "KF_FrmMateOut.015", "KF_FrmIssueApply.008", "KF_FrmIssueApply.009"})
+        EXPECT_TRUE(compared.contains(QString::fromUtf8(c))) << c << '\n' << compared.join(u' ').toStdString();
+}
+
+// Every document window's material cell keeps the row its check took, which
+// the save confirms again inside its transaction. KM1 entered in line 1 and
+// checked, then deleted, stopped, no longer sold or no longer bought on
+// another workstation: the confirmation of the rows the window keeps refuses
+// it at line 1's cell exactly where the cell's own check, entered again,
+// refuses it, and in the same words; back as it was, both take it.
+TEST_F(DbInstalledCellLookups, EveryMaterialCellsRowIsConfirmedAsItsCheckTakesIt)
+{
+    Connection &o = owner();
+    const auto addMaterial = [&o] {
+        o.insertRow(QStringLiteral("gy_material"),
+                    {{QStringLiteral("MNumber"), QStringLiteral("KM1")}, {QStringLiteral("MName"), QStringLiteral("保留件")},
+                     {QStringLiteral("stopflag"), 0}, {QStringLiteral("issale"), 1}, {QStringLiteral("ispurchase"), 1},
+                     {QStringLiteral("isinthemill"), 0}, {QStringLiteral("ispcgl"), 0}, {QStringLiteral("isbzqgl"), 0}});
+    };
+    addMaterial();
+    const QString deleted = QStringLiteral("DELETE FROM gy_material WHERE MNumber = 'KM1'");
+    // The changes, each with what takes it back (nothing: KM1 added again).
+    const QVector<std::pair<QString, QString>> changes{
+        {deleted, {}},
+        {QStringLiteral("stopflag = 1"), QStringLiteral("stopflag = 0")},
+        {QStringLiteral("issale = 0"), QStringLiteral("issale = 1")},
+        {QStringLiteral("ispurchase = 0"), QStringLiteral("ispurchase = 1")},
+    };
+    // What the cell refuses each change with (deleted, stopped, no longer
+    // sold, no longer bought); empty: it still takes KM1.
+    const QString sale = QStringLiteral("此存货编码不存在!");
+    const QString goods = QStringLiteral("此货物不存在!");
+    const QString notForSale = QStringLiteral("此货物不具销售属性或被停用!");
+    const QString bought = QStringLiteral("此物料编码不存在或不具备采购属性!");
+    const QString stock = QStringLiteral("此物料编码不存在!");
+    const QMap<QString, QStringList> refusals{
+        {QStringLiteral("Xs_O_OrderBill"), {sale, {}, sale, {}}},
+        {QStringLiteral("Xs_Q_Quotation"), {sale, {}, sale, {}}},
+        {QStringLiteral("Xs_C_Contract"), {sale, {}, sale, {}}},
+        {QStringLiteral("Xs_C_ConsignBill"), {goods, notForSale, notForSale, {}}},
+        {QStringLiteral("Xs_Q_QuitWare"), {goods, notForSale, notForSale, {}}},
+        {QStringLiteral("Xs_I_InvoiceBill"), {goods, {}, {}, {}}},
+        {QStringLiteral("Xs_I_RedInvoice"), {goods, {}, {}, {}}},
+        {QStringLiteral("Cg_orderinput"), {bought, {}, {}, bought}},
+        {QStringLiteral("Cg_GoodsInput"), {bought, {}, {}, bought}},
+        {QStringLiteral("Cg_GoodsOutput"), {bought, {}, {}, bought}},
+        {QStringLiteral("Cg_planinput"), {bought, {}, {}, bought}},
+        {QStringLiteral("Cg_AskPriceInput"), {bought, {}, {}, bought}},
+        {QStringLiteral("KF_FrmIssueApply"), {stock, stock, {}, {}}},
+        {QStringLiteral("KF_FrmSellOut"), {stock, {}, stock, {}}},
+        {QStringLiteral("KF_FrmStockIn"), {stock, {}, {}, stock}},
+        {QStringLiteral("KF_FrmMateOut"), {stock, {}, {}, stock}},
+        {QStringLiteral("KF_FrmPDD"), {stock, stock, {}, {}}},
+        {QStringLiteral("KF_FrmMateIn"), {stock, stock, {}, {}}},
+        {QStringLiteral("Balance_KF_MateIn"), {stock, stock, {}, {}}},
+    };
+    ui_->answer(ResultOk, 100000);
+    Connection &c = Session::current().DataConnect();
+    QStringList seen;
+    eachNewDocument([&](const QString &kind, DocumentWindow &w) {
+        if (!refusals.contains(kind))
+            return;
+        seen << kind;
+        EntryGrid &e = *w.entry;
+        const int row = e.rowOfLine(1);
+        // KM1 entered as the operator enters it; what the cell's check told.
+        const auto enter = [&] {
+            const qsizetype told = ui_->texts().size();
+            e.setCell(row, u"001", QString());
+            w.WglrGrid->setFocus();
+            e.selectQuietly(row, e.colOf(u"001"));
+            e.ShowCellEditor();
+            e.Ydtext->setText(QStringLiteral("KM1"));
+            QTest::keyClick(e.Ydtext, Qt::Key_Return);
+            e.HideCellEditors();
+            return ui_->texts().mid(told).join(u'|');
+        };
+        // What the confirmation of the rows the window keeps refuses, and where.
+        const auto confirmed = [&]() -> QString {
+            Transaction t(c);
+            const BillOutcome out = confirmKeptRows(c, w.keptRows());
+            return out ? QString() : out.message + QStringLiteral(" at %1.%2").arg(out.line).arg(out.column);
+        };
+        ASSERT_EQ(enter(), QString());
+        ASSERT_EQ(confirmed(), QString());
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            const auto &[change, undo] = changes.at(i);
+            const QString words = refusals.value(kind).value(i);
+            SCOPED_TRACE(change.toStdString());
+            const QString set = QStringLiteral("UPDATE gy_material SET %1 WHERE MNumber = 'KM1'");
+            o.execute(undo.isEmpty() ? change : set.arg(change));
+            EXPECT_EQ(confirmed(), words.isEmpty() ? QString() : words + QStringLiteral(" at 1.001"));
+            EXPECT_EQ(enter(), words);
+            if (undo.isEmpty()) {
+                o.execute(deleted);
+                addMaterial();
+            } else {
+                o.execute(set.arg(undo));
+            }
+            EXPECT_EQ(enter(), QString());
+            EXPECT_EQ(confirmed(), QString());
+        }
+    });
+    for (const QString &kind : refusals.keys())
+        EXPECT_TRUE(seen.contains(kind)) << kind.toStdString();
+}
+
+// Through the save itself, a document of each kind of store: KM1 entered in
+// line 1 and checked, then deleted or no longer taken on another
+// workstation after the checks before the save's transaction (as its first
+// statement runs), is refused by the save in the cell's words at that cell,
+// and nothing is stored; as it was, the same save goes through.
+TEST_F(DbInstalledCellLookups, ASaveRefusesALineRowChangedSinceItsCellWasChecked)
+{
+    Connection &o = owner();
+    o.insertRow(QStringLiteral("gy_material"),
+                {{QStringLiteral("MNumber"), QStringLiteral("KM1")}, {QStringLiteral("MName"), QStringLiteral("保留件")},
+                 {QStringLiteral("stopflag"), 0}, {QStringLiteral("issale"), 1}, {QStringLiteral("ispurchase"), 1},
+                 {QStringLiteral("ispcgl"), 0}, {QStringLiteral("isbzqgl"), 0}});
+    o.insertRow(QStringLiteral("Cg_OrderType"), {{QStringLiteral("OrderTypeCode"), QStringLiteral("01")},
+                                                 {QStringLiteral("OrderTypeName"), QStringLiteral("普通采购")}});
+    struct Case {
+        const char *kind;
+        QVector<std::pair<int, QString>> fields;    // header fields entered by code
+        QVector<std::pair<QString, QString>> cells; // line 1's cells after the material
+        const char *change, *table;
+        QString words;
+    };
+    const QVector<Case> cases{
+        {"Xs_O_OrderBill", {{4, QStringLiteral("C001")}}, {{QStringLiteral("005"), QStringLiteral("2")}},
+         "UPDATE gy_material SET issale = 0 WHERE MNumber = 'KM1'", "XS_OrderBillMain",
+         QStringLiteral("此存货编码不存在!")},
+        {"Cg_orderinput", {{4, QStringLiteral("S001")}}, {{QStringLiteral("005"), QStringLiteral("2")}},
+         "DELETE FROM gy_material WHERE MNumber = 'KM1'", "Cg_OrderFormMain",
+         QStringLiteral("此物料编码不存在或不具备采购属性!")},
+        {"KF_FrmStockIn", {}, {{QStringLiteral("005"), QStringLiteral("A1")}, {QStringLiteral("011"), QStringLiteral("2")}},
+         "UPDATE gy_material SET ispurchase = 0 WHERE MNumber = 'KM1'", "Gy_InOutMain",
+         QStringLiteral("此物料编码不存在!")},
+        {"KF_FrmMateIn", {}, {{QStringLiteral("005"), QStringLiteral("2")}, {QStringLiteral("007"), QStringLiteral("3")}},
+         "UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'KM1'", "Gy_InOutMain",
+         QStringLiteral("此物料编码不存在!")},
+    };
+    ui_->answer(ResultOk, 100000);
+    Connection &c = Session::current().DataConnect();
+    QStringList seen;
+    eachNewDocument([&](const QString &kind, DocumentWindow &w) {
+        for (const Case &k : cases) {
+            if (kind != QString::fromLatin1(k.kind))
+                continue;
+            seen << kind;
+            for (const auto &[index, code] : k.fields) {
+                EntryField *f = w.LrText(index);
+                f->setValue(code, code);
+                f->markUnchecked();
+                ASSERT_TRUE(w.CheckHeaderField(index)) << index << ui_->texts().join(u'|').toStdString();
+            }
+            EntryGrid &e = *w.entry;
+            const int row = e.rowOfLine(1);
+            const auto enter = [&](const QString &code, const QString &text) {
+                w.WglrGrid->setFocus();
+                e.selectQuietly(row, e.colOf(code));
+                e.ShowCellEditor();
+                e.Ydtext->setText(text);
+                QTest::keyClick(e.Ydtext, Qt::Key_Return);
+                e.HideCellEditors();
+            };
+            const qsizetype told = ui_->texts().size();
+            enter(QStringLiteral("001"), QStringLiteral("KM1"));
+            for (const auto &[code, text] : k.cells)
+                enter(code, text);
+            ASSERT_EQ(ui_->texts().mid(told), QStringList()) << kind.toStdString();
+            const QString stored = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(k.table));
+            const int before = o.scalar(stored).toInt();
+            // The other workstation's change, committed before the save's
+            // transaction reads anything: here it goes with the save's
+            // rollback.
+            bool changed = false;
+            c.setStatementTrace([&](const TracedStatement &) {
+                if (!changed && c.inTransaction()) {
+                    changed = true;
+                    c.execute(QString::fromLatin1(k.change));
+                }
+            });
+            w.runToolbarAction(QStringLiteral("bc"));
+            c.setStatementTrace({});
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(ui_->texts().mid(told), QStringList{k.words}) << kind.toStdString();
+            EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+            EXPECT_EQ(std::pair(w.WglrGrid->Row(), w.WglrGrid->Col()), std::pair(row, e.colOf(u"001")));
+            EXPECT_EQ(o.scalar(stored).toInt(), before);
+            w.runToolbarAction(QStringLiteral("bc"));
+            EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << ui_->texts().mid(told).join(u'|').toStdString();
+            EXPECT_EQ(o.scalar(stored).toInt(), before + 1);
+        }
+    });
+    EXPECT_EQ(seen.size(), cases.size());
 }

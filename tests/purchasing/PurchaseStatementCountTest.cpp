@@ -9,6 +9,7 @@
 
 #include "purchasing/invoices/PurchaseInvoiceActions.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
+#include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/orders/PurchaseOrderActions.h"
 #include "templates/DocumentEntryGrid.h"
 
@@ -68,7 +69,8 @@ protected:
                   {order, line})));
     }
 
-    // An order of the first `lines` materials taken through its actions; the
+    // An order of the first `lines` materials taken through its actions, its
+    // new save confirming the row each line's material cell keeps; the
     // quantity on order back where it was at the end.
     Counts orderActions(const QStringList &codes, int lines)
     {
@@ -76,6 +78,10 @@ protected:
         PurchaseOrderActions actions(conn(), context());
         Counts n;
         PurchaseOrderDraft d = draft(codes.mid(0, lines));
+        KeptColumnRows kept{QStringLiteral("001"), purchasableMaterialRule(), {}};
+        for (int line = 1; line <= lines; ++line)
+            kept.cells.append({line, codes.at(line - 1)});
+        d.kept.columns = {kept};
         n["save new"] = counted("save new", [&] { return store.save(d, SaveMode::New, {}); });
         n["audit"] = counted("audit", [&] { return actions.audit(d.id); });
         EXPECT_EQ(orderLine(d.id, lines, "OnOrderQuan"), QStringLiteral("10"));

@@ -265,8 +265,9 @@ TEST_F(DbFieldLayout, AKeptCodeConfirmsItsOwnRowWhateverElseBearsTheName)
 
 // The field keeps the row it shows while its text is the one written with
 // the code: a load, a lookup's pick or a passed check; an edit of the
-// operator's makes the text a typed one again.
-TEST_F(DbFieldLayout, EntryFieldKeepsTheTagsRowUntilTheOperatorEdits)
+// operator's that makes another text a typed one, and one taken back keeps
+// the row again.
+TEST_F(DbFieldLayout, EntryFieldKeepsTheTagsRowWhileItShowsItsText)
 {
     owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("002")},
                                                    {QStringLiteral("czymc"), QStringLiteral("王五")}});
@@ -283,8 +284,16 @@ TEST_F(DbFieldLayout, EntryFieldKeepsTheTagsRowUntilTheOperatorEdits)
     EXPECT_EQ(field.keptCode(), std::nullopt);
     field.selectAll();
     field.insert(QStringLiteral("王五"));
+    EXPECT_EQ(field.keptCode(), QStringLiteral("002"));
     EXPECT_TRUE(field.checkContent());
-    EXPECT_EQ(field.tag(), QStringLiteral("001")); // typed: the first of the name
+    EXPECT_EQ(field.tag(), QStringLiteral("002"));
+    // Written with another text, the name typed by hand takes the first of it.
+    field.setValue(QStringLiteral("旧名"), QStringLiteral("002"));
+    field.selectAll();
+    field.insert(QStringLiteral("王五"));
+    EXPECT_EQ(field.keptCode(), std::nullopt);
+    EXPECT_TRUE(field.checkContent());
+    EXPECT_EQ(field.tag(), QStringLiteral("001"));
     EXPECT_EQ(field.keptCode(), QStringLiteral("001"));
     // Emptied, it keeps nothing; a field that shows codes never does.
     field.clearValue();

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "purchasing/HeaderFields.h"
 #include "purchasing/orders/PurchaseOrder.h"
 
@@ -109,6 +110,9 @@ struct PurchaseInvoiceDraft {
     // (ChalkitupMan), or named by a settlement before its settlement date is set.
     bool posted = false;
     bool namedBySettlement = false;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Who works on the invoice, with which digits, and the login's accounting

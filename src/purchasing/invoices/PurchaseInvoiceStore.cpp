@@ -829,6 +829,8 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         Decimal total, standardTotal;
         if (BillOutcome o = judgeSave(draft, rules, read, year, period, total, standardTotal); !o)
             return o;
+        if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+            return o;
         const InvoiceLineMaterials &materials = *read.materials;
         std::optional<NewInvoiceCosts> newCosts;
         if (mode == SaveMode::New && kind.InvoiceKind == 0)

@@ -140,6 +140,7 @@ PurchaseInvoiceDraft Cg_InvoiceBill::draft() const
     d.header = shownHeader<PurchaseInvoiceHeader>(*this, PurchaseInvoiceFieldCount);
     d.header.cashPaid = Chk_Xf->isChecked();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 

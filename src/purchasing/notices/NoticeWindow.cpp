@@ -11,6 +11,7 @@ namespace ly {
 NoticeWindow::NoticeWindow(const DocumentDescription &desc, int fieldCount, QWidget *parent)
     : DocumentWindow(desc, parent), fieldCount_(fieldCount)
 {
+    confirmPurchasableMaterials(*entry);
 }
 
 ReceiptNoticeHeader NoticeWindow::noticeHeader() const
@@ -25,6 +26,7 @@ ReceiptNoticeDraft NoticeWindow::draft() const
     d.rowVer = loadedRowVersion();
     d.header = noticeHeader();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "purchasing/HeaderFields.h"
 #include "purchasing/PurchaseStoreParts.h"
 #include "core/BillOutcome.h"
@@ -124,6 +125,9 @@ struct ReceiptNoticeDraft {
     long long rowVer = 0; // the header's row version when it was loaded
     ReceiptNoticeHeader header;
     QVector<ReceiptNoticeLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Who works on the notice and with which digits; read once when the window opens.

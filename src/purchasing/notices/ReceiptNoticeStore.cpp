@@ -443,6 +443,8 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         const ReceiptSaveRows read = readReceiptSave(conn_, kind_, h, mode, id, year, period);
         if (BillOutcome o = judgeReceiptSave(read, kind_, draft, mode); !o)
             return o;
+        if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+            return o;
         const bool fromOrder = read.order.has_value();
         const QHash<QString, QVariant> &received = read.received;
         writeNoticeHeader(conn_, header, mode, kind_.billCode, draft.rowVer, id, number);

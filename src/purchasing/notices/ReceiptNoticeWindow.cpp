@@ -110,6 +110,20 @@ void Cg_GoodsInput::blankDocument()
 void Cg_GoodsInput::enableDocumentControls(bool editing)
 {
     NoCheck->setEnabled(editing);
+    // A stored notice being edited takes any audited order and any issued
+    // plan neither split nor merged, closed ones included, by their own
+    // queries; a new notice goes by the layout's.
+    const bool edit = editing && operStatus().trimmed() == u"3";
+    if (EntryField *f = LrText(RnFieldOrder))
+        f->setCheckQuery(edit ? QStringLiteral("SELECT OrderFormMainID, OrderFormNum, OrderFormDate, PurPlanNum, "
+                                               "OldOrderNum, SupplierName, DeptName FROM Cg_V_OrderForm "
+                                               "WHERE Checker <> '' AND OrderFormNum = @")
+                              : QString());
+    if (EntryField *f = LrText(RnFieldPlan))
+        f->setCheckQuery(edit ? QStringLiteral("SELECT PurPlanMainID, KjYear, Period, PurPlanNum, PurPlanDate, "
+                                               "PurPlanType, DeptName, SupplierName FROM Cg_V_PlanBill "
+                                               "WHERE SplitUniteFlag = 0 AND transmitter <> '' AND PurPlanNum = @")
+                              : QString());
 }
 
 // --------------------------------------------------------------- header and lines

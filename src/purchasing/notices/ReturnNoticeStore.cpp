@@ -429,6 +429,8 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
         const SaveRows read = readForSave(draft, mode, id, year, period);
         if (BillOutcome o = judgeSave(read, draft); !o)
             return o;
+        if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+            return o;
 
         writeNoticeHeader(conn_, header, mode, kind().billCode, draft.rowVer, id, number);
 

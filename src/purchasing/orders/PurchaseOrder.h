@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "purchasing/HeaderFields.h"
 #include "core/BillOutcome.h"
 #include "core/DocumentContext.h"
@@ -89,6 +90,9 @@ struct PurchaseOrderDraft {
     long long rowVersion = -1; // as loaded (db/RowVersion.h); -1 for none
     PurchaseOrderHeader header;
     QVector<PurchaseOrderLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Who works on the order and with which digits; read once when the window opens.

@@ -411,6 +411,8 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
         const OrderSaveRows read = readOrderSave(conn_, h, mode, id, draft.rowVersion, year, period);
         if (BillOutcome o = judgeOrderSave(read, mode); !o)
             return o;
+        if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+            return o;
         const QString flag = QString::number(*read.convertFlag);
         writePurchaseHeader(conn_, kOrderTables, kPurchaseOrderBillCode, mode, header, id, number);
 

@@ -70,7 +70,10 @@ DocumentDescription orderDescription()
 
 } // namespace
 
-Cg_orderinput::Cg_orderinput(QWidget *parent) : DocumentWindow(orderDescription(), parent) {}
+Cg_orderinput::Cg_orderinput(QWidget *parent) : DocumentWindow(orderDescription(), parent)
+{
+    confirmPurchasableMaterials(*entry);
+}
 
 // --------------------------------------------------------------- the order on screen
 
@@ -113,6 +116,7 @@ PurchaseOrderDraft Cg_orderinput::draft() const
     d.rowVersion = loadedRowVersion();
     d.header = orderHeader();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 

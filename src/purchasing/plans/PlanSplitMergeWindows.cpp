@@ -434,11 +434,14 @@ CellCheck Cg_FrmPlanSplit::checkGridCell(int row, int col)
         entry->setCell(row, u"003", rs.trimmed(u"Model"));
         entry->setCell(row, u"004", rs.trimmed(u"PurUnitName"));
     } else if (code == u"005") {
-        const QString s = WglrGrid->TextMatrix(row, col).trimmed();
-        if (s.isEmpty()) {
+        const QString shown = WglrGrid->TextMatrix(row, col).trimmed();
+        if (shown.isEmpty()) {
             WglrGrid->setTextMatrix(row, 1, QString());
             return CellCheck::passed();
         }
+        // The supplier the cell keeps is checked by its code: another of its
+        // name never takes its place.
+        const QString s = entry->keptCode(row, col).value_or(shown);
         RecordSet rs = c.query(QStringLiteral("SELECT SupplierCode, SupplierName FROM Gy_Supplier WHERE "
                                               "(SupplierCode = ? OR SupplierName = ?) AND StopFlag = 0 "
                                               "ORDER BY CASE WHEN SupplierCode = ? THEN 0 ELSE 1 END, SupplierCode"),
@@ -447,6 +450,7 @@ CellCheck Cg_FrmPlanSplit::checkGridCell(int row, int col)
             return CellCheck::refused(kSplitSupplierMessage);
         WglrGrid->setTextMatrix(row, 1, rs.trimmed(u"SupplierCode"));
         WglrGrid->setTextMatrix(row, col, rs.trimmed(u"SupplierName"));
+        entry->keepCode(row, col, rs.trimmed(u"SupplierCode"));
     } else if (code == u"006") {
         const QString m = entry->cell(row, u"001").trimmed();
         if (m.isEmpty())

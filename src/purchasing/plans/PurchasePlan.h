@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "purchasing/HeaderFields.h"
 #include "core/BillOutcome.h"
 #include "core/PeriodGuard.h"
@@ -89,6 +90,9 @@ struct PurchasePlanDraft {
     PurchasePlanHeader header;
     bool urgent = false;
     QVector<PurchasePlanLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 struct PurchasePlanContext {

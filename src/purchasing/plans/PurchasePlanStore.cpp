@@ -262,6 +262,8 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
             Transaction t(conn_);
             if (BillOutcome o = guardSave(id, mode, p.year, p.month); !o)
                 return o;
+            if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+                return o;
             writePurchaseHeader(conn_, kPlanTables, kPurchasePlanBillCode, mode, header, id, number);
             writingLines = true;
             insertPlanLines(conn_, draft, id, ctx_.quantityDecimals, lineNo);

@@ -60,6 +60,7 @@ Cg_planinput::Cg_planinput(QWidget *parent) : DocumentWindow(planDescription(), 
     Chk_JJPlan = new QCheckBox(QStringLiteral("紧急计划"), this);
     Chk_JJPlan->setObjectName(QStringLiteral("Chk_JJPlan"));
     Chk_JJPlan->setEnabled(false);
+    confirmPurchasableMaterials(*entry);
     pickBuyer = [this]() -> std::optional<PickedBuyer> {
         Cg_FrmPerson picker(this);
         if (picker.exec() != QDialog::Accepted && !picker.windowResult().confirmed)
@@ -100,6 +101,7 @@ PurchasePlanDraft Cg_planinput::draft() const
     d.header = shownHeader<PurchasePlanHeader>(*this, PurchasePlanFieldCount);
     d.urgent = Chk_JJPlan->isChecked();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 

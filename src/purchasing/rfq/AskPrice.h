@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "purchasing/PurchaseStoreParts.h"
 #include "core/BillOutcome.h"
 
@@ -70,6 +71,9 @@ struct AskPriceDraft {
     long long rowVersion = -1; // as loaded; -1 for none
     AskPriceHeader header;
     QVector<AskPriceLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Who saves, and with which digits.

@@ -234,6 +234,8 @@ BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode, co
     try {
         Transaction t(conn_);
         if (mode == AskPriceSaveMode::New) {
+            if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+                return o;
             // A typed value the header cannot hold fails before the counters.
             requireRowFits(conn_, kHeaderTable, header);
             const NewBill taken = takeNewBill(conn_, kAskPriceBillCode);
@@ -248,6 +250,8 @@ BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode, co
             // user since is refused, one that removed it is told.
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
                 return BillOutcome::refused(kAskPriceVanished, IconInformation);
+            if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+                return o;
             conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM Cg_AskPriceSub WHERE AskPriceMainID = ?"), {id});
         }

@@ -6,6 +6,7 @@
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
 #include "purchasing/rfq/AskPriceLineRules.h"
+#include "purchasing/PurchaseDocumentWindow.h"
 #include "purchasing/PurchaseListWindow.h"
 #include "purchasing/PurchaseQueryFields.h"
 #include "purchasing/rfq/AskPriceStore.h"
@@ -59,7 +60,10 @@ const PurchaseQueryFields &codeFields()
 
 } // namespace
 
-Cg_AskPriceInput::Cg_AskPriceInput(QWidget *parent) : DocumentWindow(askPriceDescription(), parent) {}
+Cg_AskPriceInput::Cg_AskPriceInput(QWidget *parent) : DocumentWindow(askPriceDescription(), parent)
+{
+    confirmPurchasableMaterials(*entry);
+}
 
 AskPriceLine Cg_AskPriceInput::lineOfRow(int row) const
 {
@@ -87,6 +91,7 @@ AskPriceDraft Cg_AskPriceInput::draft() const
     d.rowVersion = loadedRowVersion();
     d.header = askPriceHeader();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 

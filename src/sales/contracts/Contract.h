@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "sales/BillTexts.h"
 #include "sales/orders/SalesOrder.h"
 
@@ -81,6 +82,9 @@ struct ContractDraft {
     long long rowVersion = -1; // as loaded (db/RowVersion.h); -1 for none
     ContractHeader header;
     QVector<ContractLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 } // namespace ly

@@ -321,7 +321,7 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
     if (BillOutcome o = writeSalesDocument(
             conn_, kTables, kContractSaveFailed, key,
             [&] {
-                return mode == SaveMode::New ? insertHeader(h, year, period, header, key)
+                return mode == SaveMode::New ? insertHeader(draft, year, period, header, key)
                                              : rewriteHeader(draft, year, period, header);
             },
             [&](int &lineNo) {
@@ -340,9 +340,10 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
 // One pass down for a new contract: the calendar row of its period and its
 // quotation read, judged, then the header written. The source comes before
 // the counters, which every new contract waits for.
-BillOutcome ContractStore::insertHeader(const ContractHeader &h, int year, int period, QVariantMap &header,
+BillOutcome ContractStore::insertHeader(const ContractDraft &draft, int year, int period, QVariantMap &header,
                                         SalesDocumentKey &key)
 {
+    const ContractHeader &h = draft.header;
     const LockedPeriod newPeriod = salesNewPeriodRow(conn_, nullptr, year, period);
     const long long quotation = quotationOf(h);
     const QuotationForOrder source = lockQuotationSource(conn_, quotation);
@@ -350,6 +351,8 @@ BillOutcome ContractStore::insertHeader(const ContractHeader &h, int year, int p
     if (BillOutcome o = salesPeriodVerdict(newPeriod); !o)
         return o.atField(CFieldDate);
     if (BillOutcome o = judgeQuotationSource(quotation, source, false); !o)
+        return o;
+    if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;
 
     insertNewSalesHeader(conn_, kTables, kContractBillCode, ctx_.operatorName, header, key);
@@ -372,6 +375,8 @@ BillOutcome ContractStore::rewriteHeader(const ContractDraft &draft, int year, i
         !o)
         return o;
     if (BillOutcome o = judgeQuotationSource(quotation, source, rows.stored.sourceId == quotation); !o)
+        return o;
+    if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;
 
     rewriteSalesHeader(conn_, kTables, draft.id, header);

@@ -70,7 +70,7 @@ private:
     BillOutcome write(ContractDraft &draft, SaveMode mode, int year, int period);
     // The steps of write(), inside its transaction. A new contract takes its
     // number and id into `key`.
-    BillOutcome insertHeader(const ContractHeader &h, int year, int period, QVariantMap &header,
+    BillOutcome insertHeader(const ContractDraft &draft, int year, int period, QVariantMap &header,
                              SalesDocumentKey &key);
     BillOutcome rewriteHeader(const ContractDraft &draft, int year, int period, const QVariantMap &header);
 

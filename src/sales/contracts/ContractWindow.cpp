@@ -8,6 +8,7 @@
 #include "sales/contracts/ContractLineRules.h"
 #include "sales/contracts/ContractStore.h"
 #include "sales/orders/SalesOrderLayout.h"
+#include "sales/orders/SalesOrderLineRules.h"
 #include "sales/orders/SalesOrderStore.h"
 #include "sales/SalesDocumentWindow.h"
 
@@ -38,7 +39,10 @@ QDate isoDate(const QString &text) { return QDate::fromString(text.trimmed(), Qt
 
 } // namespace
 
-Xs_C_Contract::Xs_C_Contract(QWidget *parent) : DocumentWindow(contractDescription(), parent) {}
+Xs_C_Contract::Xs_C_Contract(QWidget *parent) : DocumentWindow(contractDescription(), parent)
+{
+    entry->confirmKeptIn(QStringLiteral("001"), saleMaterialRule);
+}
 
 // --------------------------------------------------------------- the contract on screen
 

@@ -90,6 +90,7 @@ protected:
         w.readHeaderFields(d.header, fieldCount);
         d.header.credit = w.Option2->isChecked();
         w.readShownLines(d.lines, [&w](int row) { return w.lineOfRow(row); });
+        d.kept = w.keptRows();
     }
 
     DeliveryContext ctx_;

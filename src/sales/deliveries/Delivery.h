@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/DocumentContext.h"
+#include "core/KeptRows.h"
 #include "sales/BillTexts.h"
 
 #include <QDate>
@@ -72,6 +73,9 @@ struct DeliveryDraft {
     long long rowVersion = -1; // as loaded (db/RowVersion.h); -1 for none
     DeliveryHeader header;
     QVector<DeliveryLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Who works on the delivery and with which digits; read once when the window opens.

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "sales/deliveries/Delivery.h"
 
@@ -14,6 +15,17 @@ inline const QString kDeliveryMaterialNotForSale = QStringLiteral("此货物不�
 inline const QString kDeliveryMaterialTwice = QStringLiteral("不能重复录入货物!");
 inline const QString kDeliveryQuantityNegative = QStringLiteral("发货数量必须大于等于0!");
 inline const QString kDeliveryReceivedNegative = QStringLiteral("实收数量必须大于等于0!");
+
+// What the material cell of a delivery or of a return typed by hand takes,
+// for the save to confirm the row it keeps: a material for sale and in use,
+// a row gone and one no longer taken refused apart, as the cell's check
+// refuses them.
+inline KeptCellRule deliveryMaterialRule()
+{
+    return {QStringLiteral("gy_material"), QStringLiteral("MNumber"),
+            QStringLiteral("COALESCE(issale, 0) <> 0 AND COALESCE(stopflag, 0) <> 1"), {}, kDeliveryMaterialMissing,
+            kDeliveryMaterialNotForSale};
+}
 
 // Recomputes prices, tax and amounts of a delivery line after the cell of
 // `code` changed: "007" the received quantity prices the line on what was

@@ -456,6 +456,8 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
                 return o;
             if (BillOutcome o = judgeSourceOrder(source, false, draft); !o)
                 return o;
+            if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+                return o;
             rewriteHeader(id, header);
             return BillOutcome::done();
         }
@@ -466,6 +468,8 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
         if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
             return o;
         if (BillOutcome o = judgeSourceOrder(source, true, draft); !o)
+            return o;
+        if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
             return o;
         takeNumberAndId(kDeliveryBillCode, header, number, id);
         header.insert(QStringLiteral("returnsource"), id);

@@ -90,6 +90,7 @@ Xs_C_ConsignBill::Xs_C_ConsignBill(QWidget *parent) : ConsignBillWindow(delivery
         disp->setVisible(false);
     // A receipt is entered on the delivery's lines only.
     entry->doubleClickOpens = [this](int row) { return !receiptMode() || entry->isMarked(row); };
+    entry->confirmKeptIn(QStringLiteral("001"), deliveryMaterialRule);
 }
 
 bool Xs_C_ConsignBill::receiptMode() const { return receiptEntry_ || Lab_Djclzt->text().trimmed() == u"4"; }

@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/KeptRows.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/BulkRows.h"
@@ -85,6 +86,8 @@ BillOutcome RoadLadingStore::write(RoadLadingDraft &d, const QDate &send, const 
         if (!rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kRoadLadingAuditedNoEdit);
     }
+    if (BillOutcome o = confirmKeptRows(conn_, d.kept); !o)
+        return o;
     // The auditor is the audit's alone: a save never writes it.
     QVariantMap row{
         {QStringLiteral("sendDate"), send},

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 
 #include <QDate>
 #include <QString>
@@ -37,6 +38,8 @@ struct RoadLadingDraft {
     QString sendDateName = QStringLiteral("发车日期");
     QString returnDateName = QStringLiteral("返回日期");
     QString quantityName = QStringLiteral("数量");
+    // The rows the fields keep as their checks confirmed them in the window.
+    KeptRows kept;
 };
 
 enum class RoadLadingRemoval { Deleted, Gone, Audited };
@@ -47,8 +50,11 @@ public:
 
     // New (id 0): number and id taken inside the transaction, then the row.
     // Edit: the row claimed with its loaded version, refused when it is gone
-    // or audited, rewritten without its auditor. The operator becomes the
-    // maker. The draft gets the number, id and version saved.
+    // or audited, rewritten without its auditor. Either way the rows the
+    // fields keep are confirmed under that lock (a material deleted or
+    // stopped since the field was checked is refused in the field's words)
+    // before the number is taken. The operator becomes the maker. The draft
+    // gets the number, id and version saved.
     BillOutcome save(RoadLadingDraft &draft);
     // One conditional update each; its row count decides.
     BillOutcome audit(long long id);

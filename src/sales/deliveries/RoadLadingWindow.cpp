@@ -86,6 +86,7 @@ RoadLadingDraft Tr_RoadLading::draft() const
         d.returnDateName = n;
     if (const QString n = fieldName(FQuantity); !n.isEmpty())
         d.quantityName = n;
+    d.kept = keptRows();
     return d;
 }
 
@@ -122,9 +123,11 @@ void Tr_RoadLading::headerFieldChecked(int index)
     if (index != FMaterial)
         return;
     // The model of the material the check found (by its code, so that two
-    // materials of one name never mix); an emptied field leaves it alone.
-    if (headerText(FMaterial).trimmed().isEmpty())
+    // materials of one name never mix); an emptied field takes it away.
+    if (headerText(FMaterial).trimmed().isEmpty()) {
+        setHeaderValue(FModel, QString());
         return;
+    }
     const RecordSet rs = conn().query(QStringLiteral("SELECT model FROM gy_material WHERE MNumber = ? AND stopflag = 0"),
                                       {headerTag(FMaterial).trimmed()});
     if (rs.recordCount() > 0)

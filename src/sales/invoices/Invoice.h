@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "core/BillOutcome.h"
 #include "sales/deliveries/Delivery.h"
@@ -82,6 +83,9 @@ struct InvoiceDraft {
     long long rowVer = 0;
     InvoiceHeader header;
     QVector<InvoiceLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 } // namespace ly

@@ -334,6 +334,8 @@ BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodR
         return o;
     if (BillOutcome o = judgeSources(conn_, kind_, rows); !o)
         return o;
+    if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+        return o;
 
     header.insert(QStringLiteral("ArAccCode"), rows.arAccount);
     // The VAT invoice number is the printed one's: fixed once saved.
@@ -357,6 +359,8 @@ BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodRe
     if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
         return o;
     if (BillOutcome o = judgeSources(conn_, kind_, rows); !o)
+        return o;
+    if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;
 
     header.insert(QStringLiteral("ArAccCode"), rows.arAccount);

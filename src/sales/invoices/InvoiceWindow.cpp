@@ -84,6 +84,11 @@ SalesInvoiceWindow::SalesInvoiceWindow(const InvoiceKind &kind, QWidget *parent)
             if (operStatus().trimmed() == u"2")
                 extraToolbarAction(QStringLiteral("hd"));
         });
+    // A material typed takes any on file, as its check does.
+    entry->confirmKeptIn(kind_.columns.code(InvoiceColumn::Material), [] {
+        return KeptCellRule{QStringLiteral("gy_material"), QStringLiteral("MNumber"), {}, {},
+                            QStringLiteral("此货物不存在!"), {}};
+    });
 }
 
 // --------------------------------------------------------------- window values
@@ -180,6 +185,7 @@ InvoiceDraft SalesInvoiceWindow::draft() const
     h.credit = Option2->isChecked();
     for (int n = 1; n <= entry->lineCount(); ++n)
         d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    d.kept = keptRows();
     return d;
 }
 

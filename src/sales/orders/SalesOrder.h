@@ -1,5 +1,6 @@
 #pragma once
 #include "core/DocumentFailure.h"
+#include "core/KeptRows.h"
 #include "core/OperatorDept.h"
 #include "core/BillOutcome.h"
 #include "core/DocumentContext.h"
@@ -174,6 +175,9 @@ struct SalesOrderDraft {
     long long rowVersion = -1;
     SalesOrderHeader header;
     QVector<SalesOrderLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Who works on the order and with which digits. Read once when the window opens.

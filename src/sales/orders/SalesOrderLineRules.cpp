@@ -34,6 +34,17 @@ Decimal num(const QString &text)
 
 } // namespace
 
+KeptCellRule saleMaterialRule()
+{
+    return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), QStringLiteral("isSale = '1'"), {},
+            kMaterialMissing, {}};
+}
+
+KeptCellRule orderSupplierRule()
+{
+    return {QStringLiteral("Gy_Supplier"), QStringLiteral("SupplierName"), {}, {}, kSupplierMissing, {}};
+}
+
 const QStringList &salesArithmeticCodes()
 {
     static const QStringList codes = {QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("007"),

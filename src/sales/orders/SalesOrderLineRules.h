@@ -1,5 +1,6 @@
 #pragma once
 #include "core/FieldChecks.h"
+#include "core/KeptRows.h"
 #include "core/LineArithmetic.h"
 #include "db/Decimal.h"
 #include "sales/orders/SalesOrder.h"
@@ -14,6 +15,13 @@ class Connection;
 // What a line is refused with, by the cell check and again by the save.
 inline const QString kMaterialMissing = QStringLiteral("此存货编码不存在!");
 inline const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须大于等于订单日期!");
+
+// What the material cell of an order, a quotation or a contract takes, for
+// the save to confirm the row it keeps: a sellable material, refused as the
+// cell's check refuses it.
+KeptCellRule saleMaterialRule();
+// What the order's supplier cell takes: a supplier of the name it shows.
+KeptCellRule orderSupplierRule();
 
 // Recomputes quantity, prices, tax and amounts of a line after the cell of
 // `code` was edited: "005" quantity and "006" price with tax give the amounts

@@ -351,7 +351,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     if (BillOutcome o = writeSalesDocument(
             conn_, kTables, kSaveFailed, key,
             [&] {
-                return mode == SaveMode::New ? insertHeader(h, year, period, header, key)
+                return mode == SaveMode::New ? insertHeader(draft, year, period, header, key)
                                              : rewriteHeader(draft, year, period, header);
             },
             [&](int &lineNo) {
@@ -477,9 +477,10 @@ BillOutcome judgeSources(const OrderSaveRows &rows)
 // One pass down: the period's row and the sources read, then judged, then
 // the header written. The sources and the customer come before the number,
 // which every new order waits for.
-BillOutcome SalesOrderStore::insertHeader(const SalesOrderHeader &h, int year, int period, QVariantMap &header,
+BillOutcome SalesOrderStore::insertHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header,
                                           SalesDocumentKey &key)
 {
+    const SalesOrderHeader &h = draft.header;
     OrderSaveRows rows;
     rows.newPeriod = salesNewPeriodRow(conn_, nullptr, year, period);
     lockSources(conn_, h, rows);
@@ -487,6 +488,8 @@ BillOutcome SalesOrderStore::insertHeader(const SalesOrderHeader &h, int year, i
     if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
         return o;
     if (BillOutcome o = judgeSources(rows); !o)
+        return o;
+    if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;
 
     header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
@@ -520,6 +523,8 @@ BillOutcome SalesOrderStore::rewriteHeader(const SalesOrderDraft &draft, int yea
     if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
         return o;
     if (BillOutcome o = judgeSources(rows); !o)
+        return o;
+    if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;
 
     header.insert(QStringLiteral("OrderCode"), draft.header.OrderCode.trimmed());

@@ -80,7 +80,7 @@ private:
     BillOutcome write(SalesOrderDraft &draft, SaveMode mode, int year, int period);
     // The steps of write(), inside its transaction. A new order takes its
     // number and id into `key`.
-    BillOutcome insertHeader(const SalesOrderHeader &h, int year, int period, QVariantMap &header,
+    BillOutcome insertHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header,
                              SalesDocumentKey &key);
     BillOutcome rewriteHeader(const SalesOrderDraft &draft, int year, int period, QVariantMap &header);
     QVariantList lineValues(const QVector<SalesOrderLine> &lines, long long id, const QString &number,

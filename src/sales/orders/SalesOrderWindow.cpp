@@ -59,6 +59,8 @@ DocumentDescription orderDescription()
 Xs_O_OrderBill::Xs_O_OrderBill(QWidget *parent) : DocumentWindow(orderDescription(), parent)
 {
     Check1 = makeOrderFlagBoxes(this, 8500, 3980);
+    entry->confirmKeptIn(QStringLiteral("001"), saleMaterialRule);
+    entry->confirmKeptIn(QStringLiteral("020"), orderSupplierRule);
 }
 
 std::array<QCheckBox *, 4> makeOrderFlagBoxes(QWidget *window, int leftTwips, int topTwips)

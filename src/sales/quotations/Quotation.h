@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "sales/orders/SalesOrder.h"
 
 #include <array>
@@ -79,6 +80,9 @@ struct QuotationDraft {
     long long rowVersion = -1; // as loaded (db/RowVersion.h); -1 for none
     QuotationHeader header;
     QVector<QuotationLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 } // namespace ly

@@ -201,12 +201,14 @@ QHash<QString, Allocation> storedAllocations(Connection &conn, long long id)
 
 // One pass down for a new quotation: the calendar row of its period read,
 // judged, then the header written with the number and id it takes into `key`.
-BillOutcome insertHeader(Connection &conn, const SalesOrderContext &ctx, int year, int period, QVariantMap &header,
-                         SalesDocumentKey &key)
+BillOutcome insertHeader(Connection &conn, const SalesOrderContext &ctx, const KeptRows &kept, int year, int period,
+                         QVariantMap &header, SalesDocumentKey &key)
 {
     const LockedPeriod newPeriod = salesNewPeriodRow(conn, nullptr, year, period);
     if (BillOutcome o = salesPeriodVerdict(newPeriod); !o)
         return o.atField(QFieldDate);
+    if (BillOutcome o = confirmKeptRows(conn, kept); !o)
+        return o;
     insertNewSalesHeader(conn, kTables, kQuotationBillCode, ctx.operatorName, header, key);
     return BillOutcome::done();
 }
@@ -226,6 +228,8 @@ BillOutcome rewriteHeader(Connection &conn, const QuotationDraft &draft, int yea
     if (BillOutcome o = judgeSalesEditRows(rows, BillOutcome::told, kQuotationVanishedMessage,
                                            kQuotationAuditedEditMessage, QFieldDate);
         !o)
+        return o;
+    if (BillOutcome o = confirmKeptRows(conn, draft.kept); !o)
         return o;
 
     header.insert(QStringLiteral("QuotationCode"), draft.header.fieldText(QFieldCode).trimmed());
@@ -298,7 +302,7 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
     if (BillOutcome o = writeSalesDocument(
             conn_, kTables, kSaveFailed, key,
             [&] {
-                return mode == SaveMode::New ? insertHeader(conn_, ctx_, year, period, header, key)
+                return mode == SaveMode::New ? insertHeader(conn_, ctx_, draft.kept, year, period, header, key)
                                              : rewriteHeader(conn_, draft, year, period, header, allocations);
             },
             [&](int &lineNo) {

@@ -9,6 +9,7 @@
 #include "sales/quotations/QuotationPrint.h"
 #include "sales/quotations/QuotationStore.h"
 #include "sales/orders/SalesOrderLayout.h"
+#include "sales/orders/SalesOrderLineRules.h"
 #include "sales/orders/SalesOrderPrints.h"
 #include "sales/orders/SalesOrderStore.h"
 #include "sales/orders/SalesOrderWindow.h"
@@ -44,6 +45,7 @@ DocumentDescription quotationDescription()
 Xs_Q_Quotation::Xs_Q_Quotation(QWidget *parent) : DocumentWindow(quotationDescription(), parent)
 {
     Check1 = makeOrderFlagBoxes(this, 1300, 3250);
+    entry->confirmKeptIn(QStringLiteral("001"), saleMaterialRule);
 }
 
 void Xs_Q_Quotation::setWindowParams(const DocumentOpen &params)

@@ -260,6 +260,8 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
         // One pass down: read, decide, write.
         if (BillOutcome o = judgeReceiptSave(readReceiptSave(conn_, d, period)); !o)
             return o;
+        if (BillOutcome o = confirmKeptRows(conn_, d.kept); !o)
+            return o;
         // A new receipt's number is the one it takes below.
         QVariantMap row = receiptValues(d, isNew ? QString() : saved.number, m, period, date);
         if (isNew) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 
 #include <QDate>
@@ -43,6 +44,9 @@ struct ReceiptDraft {
     QString billNo, signer;
     QString signDate; // yyyy-mm-dd or empty
     QString remark, maker;
+    // The rows the fields keep as their checks confirmed them in the window,
+    // confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // The conversion flag as a truth value: "1" and what reads as true set it,

@@ -76,6 +76,7 @@ ReceiptDraft Xs_M_ReturnMoney::draft() const
     d.signDate = text(FSignDate);
     d.remark = text(FRemark);
     d.maker = text(FMaker);
+    d.kept = keptRows();
     return d;
 }
 

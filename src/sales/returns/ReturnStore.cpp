@@ -273,6 +273,8 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
                 return o;
             if (BillOutcome o = judgeSourceDelivery(delivery, lines); !o)
                 return o;
+            if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+                return o;
             rewriteHeader(id, header);
             return BillOutcome::done();
         }
@@ -280,6 +282,8 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
         if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
             return o;
         if (BillOutcome o = judgeSourceDelivery(delivery, lines); !o)
+            return o;
+        if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
             return o;
         takeNumberAndId(kReturnBillCode, header, number, id);
         header.insert(QStringLiteral("OrderBillMainID"), source.isSet() ? source.orderId : 0);

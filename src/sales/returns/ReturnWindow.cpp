@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
+#include "sales/deliveries/DeliveryLineRules.h"
 #include "sales/returns/ReturnActions.h"
 #include "sales/returns/ReturnLineRules.h"
 #include "sales/returns/ReturnList.h"
@@ -81,6 +82,11 @@ Xs_Q_QuitWare::Xs_Q_QuitWare(QWidget *parent) : ConsignBillWindow(returnDescript
             return StoredQuery{};
         return returnSourceMaterials(delivery);
     };
+    // A line typed by hand takes a material for sale; one the delivery fills
+    // takes the delivery's line, which the save reads under its own lock.
+    entry->confirmKeptIn(QStringLiteral("001"), [this] {
+        return headerText(RetSource).trimmed().isEmpty() ? deliveryMaterialRule() : KeptCellRule{};
+    });
 }
 
 // --------------------------------------------------------------- the return on screen

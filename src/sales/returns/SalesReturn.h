@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "sales/BillTexts.h"
 #include "sales/deliveries/Delivery.h"
@@ -96,6 +97,9 @@ struct ReturnDraft {
     ReturnHeader header;
     ReturnSource source;
     QVector<ReturnLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Who works on returns and with which digits.

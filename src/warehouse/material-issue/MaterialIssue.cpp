@@ -501,6 +501,7 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
     StockPosting posting(conn_, counter.rule());
     QVector<long long> lineIds;
     WarehouseSaveSteps steps;
+    steps.kept = draft.kept;
     steps.sourceColumn = QStringLiteral("IssueID");
     bool requisitionFound = false;
     steps.billCode = kMaterialIssueBillCode;

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
@@ -78,6 +79,9 @@ struct MaterialIssueDraft {
     // The decimals the window shows quantities with: a fill's open
     // quantities are rounded to them. -1: the stock scale.
     int quantityDecimals = -1;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 using MaterialIssueContext = WarehouseContext;

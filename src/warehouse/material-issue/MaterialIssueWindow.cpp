@@ -47,6 +47,9 @@ KF_FrmMateOut::KF_FrmMateOut(QWidget *parent) : InOutDocumentWindow(mateOutDescr
     checkLinesBeforeLeaving(
         [this](bool areaShown, int row) { return checkMaterialIssueLine(ctx_, areaShown, lineCells(row)); });
     lookUpBatchesOfLineMaterial();
+    entry->confirmKeptIn(QStringLiteral("001"), [] { return lineMaterialRule(QStringLiteral("isPurchase = 1")); });
+    entry->confirmKeptIn(QStringLiteral("014"), costObjectRule);
+    entry->confirmKeptIn(QStringLiteral("015"), projectRule);
 }
 
 // --------------------------------------------------------------- the issue on screen
@@ -262,7 +265,7 @@ void KF_FrmMateOut::FillFromSource()
 CellCheck KF_FrmMateOut::checkGridCell(int row, int col)
 {
     MaterialIssueCells cells = lineCells(row);
-    entry->takePickedCode(cells, row, col);
+    entry->takeKeptCode(cells, row, col);
     MaterialIssueLineContext where;
     where.warehouse = warehouseCode();
     const int area = entry->colOf(u"005");

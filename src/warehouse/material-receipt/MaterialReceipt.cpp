@@ -403,6 +403,8 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                 if (BillOutcome o = invoiceVerdict(invoice, invoiceNum, !isNew); !o)
                     return o;
             }
+            if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+                return o;
             const int year = newPeriod.period.year, period = newPeriod.period.period;
             const QVariantList values{invoiceNum, invoiceId, draft.warehouse, draft.date, year, period, draft.department,
                                       draft.supplier, draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};

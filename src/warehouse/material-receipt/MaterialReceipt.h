@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
@@ -87,6 +88,9 @@ struct MaterialReceiptDraft {
     QString maker, checker, posted; // as loaded
     bool planColumnsShown = false;  // hidden: the lines carry no plan values
     QVector<MaterialReceiptLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // One line of a purchase invoice, as the copy puts it into the grid.

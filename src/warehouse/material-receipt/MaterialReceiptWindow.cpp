@@ -212,6 +212,7 @@ bool KF_FrmMateIn::saveDocument()
     if (!checkLinesForSave())
         return false;
     MaterialReceiptDraft d = draft();
+    d.kept = keptRows();
     const BillOutcome o = sessionStore().save(d);
     if (!o) {
         showOutcome(o);

@@ -504,6 +504,7 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     NoSourceDraft next = draft;
     StockPosting posting(conn_, PostingRule{kind_.flow, {}});
     WarehouseSaveSteps steps;
+    steps.kept = draft.kept;
     steps.checkUnderLocks = [&](const StockGuardRows &rows, qsizetype newPeriod) {
         return checkUnderLocks(next, rows, newPeriod, year, period, plan);
     };

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "warehouse/no-source/NoSourceLineCodes.h"
 #include "warehouse/posting/StockPosting.h"
@@ -122,6 +123,9 @@ struct NoSourceDraft {
     QString maker, checker, posted; // as loaded
     QString priceMode;              // the warehouse's, as loaded
     QVector<NoSourceLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 using NoSourceContext = WarehouseContext;

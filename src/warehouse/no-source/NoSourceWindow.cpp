@@ -254,7 +254,7 @@ template <const NoSourceDocumentKind &(*Kind)()>
 CellCheck NoSourceDocumentWindow<Kind>::checkGridCell(int row, int col)
 {
     QMap<QString, QString> cells = warehouseLineCells(*this->entry, row);
-    this->entry->takePickedCode(cells, row, col);
+    this->entry->takeKeptCode(cells, row, col);
     NoSourceLineContext where;
     where.warehouse = this->warehouseCode();
     where.documentDate = parseDocumentDate(this->headerText(kind().fields.date).trimmed());

@@ -325,6 +325,8 @@ BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)
         // One pass down: read, decide, write.
         if (BillOutcome o = judgeOpeningReceiptSave(readOpeningReceiptSave(conn_, next), next); !o)
             return o;
+        if (BillOutcome o = confirmKeptRows(conn_, next.kept); !o)
+            return o;
         if (next.id != 0)
             conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {next.id});
         if (BillOutcome o = writeHeader(next, year, period); !o)

@@ -412,6 +412,8 @@ BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
         if (next.id != 0)
             if (BillOutcome o = judgeStored(stored, next.rowVer); !o)
                 return o;
+        if (BillOutcome o = confirmKeptRows(conn_, next.kept); !o)
+            return o;
         const OpeningWarehouse &w = opening.warehouse;
         const bool areasManaged = ctx_.stockOptions[KF_Area] != 0 && w.areas;
         writeHeader(next);

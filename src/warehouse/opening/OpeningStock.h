@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
@@ -67,6 +68,9 @@ struct OpeningStockDraft {
     QString whName, supplierName, deptName, personName;
     bool warehouseAreas = false;
     QVector<OpeningStockLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Whether the opening of `warehouse` is closed (Gy_WareHouse.EndDealFlagWh

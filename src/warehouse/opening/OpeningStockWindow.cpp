@@ -53,6 +53,7 @@ WarehouseDocumentDescription describe()
     w.warehouseField = OpeningWarehouseField;
     w.areaColumns = {QStringLiteral("005")};
     w.keptCodes = {{QStringLiteral("005"), kLineAreaCode}};
+    w.storageAreaColumn = QStringLiteral("005");
     w.materialColumn = QStringLiteral("001");
     return w;
 }
@@ -315,7 +316,7 @@ bool KF_StartInput::documentEditable(qint64 id) { return tellOutcome(store().edi
 CellCheck KF_StartInput::checkGridCell(int row, int col)
 {
     OpeningStockCells cells = warehouseLineCells(*entry, row);
-    entry->takePickedCode(cells, row, col);
+    entry->takeKeptCode(cells, row, col);
     OpeningStockLineContext where;
     where.warehouse = warehouseCode();
     where.businessDate = Session::current().ctx.Dat_BusinessDate;

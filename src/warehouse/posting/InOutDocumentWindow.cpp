@@ -30,6 +30,7 @@ WarehouseDocumentDescription inOutDescription(const InOutDocumentNames &names, c
     w.sourceField = fields.source;
     w.areaColumns = {QStringLiteral("005")};
     w.keptCodes = {{QStringLiteral("005"), kLineAreaCode}};
+    w.storageAreaColumn = QStringLiteral("005");
     w.planPriceColumn = QStringLiteral("012");
     w.planMoneyColumn = QStringLiteral("013");
     w.materialColumn = QStringLiteral("001");

@@ -72,6 +72,9 @@ public:
                                                    warehouseLineCells(*this->entry, row));
             return o ? CellCheck::passed() : CellCheck::refused(o.message, this->entry->colOf(o.column));
         };
+        this->entry->confirmKeptIn(QStringLiteral("001"), [this] {
+            return lineMaterialRule(setup_.movesStock ? QStringLiteral("ispurchase = 1") : QString());
+        });
     }
 
     StockInDraft draft() const override
@@ -181,7 +184,7 @@ protected:
     CellCheck checkGridCell(int row, int col) override
     {
         StockInCells cells = warehouseLineCells(*this->entry, row);
-        this->entry->takePickedCode(cells, row, col);
+        this->entry->takeKeptCode(cells, row, col);
         StockInLineContext where;
         where.warehouse = this->warehouseCode();
         where.receiptDate = parseDocumentDate(this->headerText(PrDate).trimmed());

@@ -214,6 +214,8 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         // Then every check on what was read.
         if (BillOutcome o = checkSave(id, g, read, steps); !o)
             return o;
+        if (BillOutcome o = confirmKeptRows(conn, steps.kept); !o)
+            return o;
         // Then the writes, with the rows they lock after the checks.
         const StoredDocument &stored = read.document;
         const QVector<StockLine> lines = steps.stockLines();

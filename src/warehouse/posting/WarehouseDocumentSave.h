@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
@@ -87,6 +88,9 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     // inside the transaction, with the stored document's own period.
     int year = 0;
     int period = 0;
+    // The rows the draft's fields and cells keep, confirmed after the
+    // sources and before the writes.
+    KeptRows kept;
 
     void bookIn(const QString &inWarehouse, long long source, int inYear, int inPeriod)
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "warehouse/posting/WarehouseCellRules.h"
 #include "warehouse/posting/WarehouseLine.h"
 
@@ -14,6 +15,19 @@ class EntryGrid;
 inline const QString kLineAreaCode = QStringLiteral("900");
 inline const QString kLineBatchFlag = QStringLiteral("901");
 inline const QString kLineShelfFlag = QStringLiteral("902");
+
+// What a line's cost object and project cells take, for the save to
+// confirm the rows they keep: any row of their tables.
+inline KeptCellRule costObjectRule()
+{
+    return {QStringLiteral("KF_CostObject"), QStringLiteral("CostObjectCode"), {}, {}, QStringLiteral("此成本对象不存在!"),
+            {}};
+}
+inline KeptCellRule projectRule()
+{
+    return {QStringLiteral("KF_Project"), QStringLiteral("ProjectCode"), {}, {}, QStringLiteral("此工程不存在!"),
+            {}};
+}
 
 // Writes a line into grid row `row` by column key ("001" material to "016"
 // packing), with the material's name, model, unit and flags and the area's

@@ -20,6 +20,7 @@ inline bool warehouseHeaderReadyForSave(WarehouseDocumentWindow &window)
 template <class Store, class Draft>
 bool saveShownDraft(DocumentWindow &window, Store &&store, Draft &draft)
 {
+    draft.kept = window.keptRows();
     const BillOutcome outcome = store.save(draft);
     window.showOutcome(outcome);
     if (!outcome)

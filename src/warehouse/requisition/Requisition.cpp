@@ -374,6 +374,8 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
         }
         if (!newPeriod)
             return p.isOpen() ? newPeriod : BillOutcome(newPeriod).atField(ReqFieldDate);
+        if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+            return o;
         header.insert(QStringLiteral("Kjyear"), p.year);
         header.insert(QStringLiteral("Period"), p.period);
         if (mode == SaveMode::New) {

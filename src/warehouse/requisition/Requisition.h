@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/DocumentContext.h"
+#include "core/KeptRows.h"
 #include "core/PeriodGuard.h"
 #include "core/DocumentSaveRules.h"
 
@@ -90,6 +91,9 @@ struct RequisitionDraft {
     bool passedIn = false;    // mrpflag
     RequisitionHeader header;
     QVector<RequisitionLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Who works on requisitions and with which digits; read once when the window opens.

@@ -7,6 +7,8 @@
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
+#include "templates/WarehouseDocumentWindow.h"
+#include "warehouse/posting/WarehouseLineCells.h"
 #include "warehouse/requisition/RequisitionLineRules.h"
 #include "widgets/GridLayout.h"
 #include "widgets/LayoutSaveRules.h"
@@ -40,7 +42,15 @@ RequisitionSaveRules saveRules(const TextInputLayout &fields, const GridLayout &
 
 } // namespace
 
-KF_FrmIssueApply::KF_FrmIssueApply(QWidget *parent) : DocumentWindow(requisitionDescription(), parent) {}
+KF_FrmIssueApply::KF_FrmIssueApply(QWidget *parent) : DocumentWindow(requisitionDescription(), parent)
+{
+    // The cost object and the project show names; their codes stand beside them.
+    entry->keepCodeIn(QStringLiteral("008"), QStringLiteral("901"));
+    entry->keepCodeIn(QStringLiteral("009"), QStringLiteral("902"));
+    entry->confirmKeptIn(QStringLiteral("001"), [] { return lineMaterialRule(QStringLiteral("stopflag = 0")); });
+    entry->confirmKeptIn(QStringLiteral("008"), costObjectRule);
+    entry->confirmKeptIn(QStringLiteral("009"), projectRule);
+}
 
 void KF_FrmIssueApply::applyOperatorRules()
 {
@@ -84,6 +94,7 @@ RequisitionDraft KF_FrmIssueApply::draft() const
     d.rowVersion = loadedRowVersion();
     readHeaderFields(d.header, RequisitionFieldCount);
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.kept = keptRows();
     return d;
 }
 
@@ -148,6 +159,9 @@ CellCheck KF_FrmIssueApply::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex.trimmed();
     RequisitionLine line = lineOfRow(row);
+    // A cost object or project the cell keeps is checked by its code.
+    if (const std::optional<QString> kept = entry->keptCode(row, col))
+        line.setCell(code, *kept);
     const BillOutcome outcome = RequisitionLineRules(conn(), ctx_).checkCell(line, code);
     if (!outcome)
         return CellCheck::refused(outcome.message);

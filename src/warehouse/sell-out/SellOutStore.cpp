@@ -509,6 +509,7 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     StockPosting posting(conn_, sellOutRule());
     DeliveryPosting delivery;
     WarehouseSaveSteps steps;
+    steps.kept = draft.kept;
     steps.sourceColumn = QStringLiteral("ConsignBillID");
     DeliverySource source;
     steps.billCode = kSellOutBillCode;

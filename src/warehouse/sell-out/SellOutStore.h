@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "core/BillOutcome.h"
 #include "warehouse/posting/WarehouseLine.h"
@@ -43,6 +44,9 @@ struct SellOutDraft {
     // rounded to them, and a line that takes what is open on its delivery
     // line, as shown at them, takes all of it. -1: the stock scale.
     int quantityDecimals = -1;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 using SellOutContext = WarehouseContext;

@@ -47,6 +47,8 @@ KF_FrmSellOut::KF_FrmSellOut(QWidget *parent) : InOutDocumentWindow(sellOutDescr
         return checkSellOutLine(ctx_, areaShown, warehouseLineCells(*entry, row));
     });
     lookUpBatchesOfLineMaterial();
+    entry->confirmKeptIn(QStringLiteral("001"),
+                         [] { return lineMaterialRule(QStringLiteral("(issale = 1 OR isinthemill = 1)")); });
 }
 
 // --------------------------------------------------------------- the issue on screen
@@ -152,7 +154,7 @@ void KF_FrmSellOut::FillFromSource()
 CellCheck KF_FrmSellOut::checkGridCell(int row, int col)
 {
     SellOutCells cells = warehouseLineCells(*entry, row);
-    entry->takePickedCode(cells, row, col);
+    entry->takeKeptCode(cells, row, col);
     SellOutLineContext where;
     where.warehouse = warehouseCode();
     where.warehouseAreas = warehouseKeepsAreas(connection(), where.warehouse);

@@ -555,6 +555,7 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     StockInDraft next = draft;
     StockPosting posting(conn_, stockInRule());
     WarehouseSaveSteps steps;
+    steps.kept = draft.kept;
     NoticeLines noticeLines; // the draft's notice, read once under its header's lock
     StoredDocument stored;   // as the transaction read it
     steps.sourceColumn = QStringLiteral("ReceiptID");

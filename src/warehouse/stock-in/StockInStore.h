@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/Conversions.h"
+#include "core/KeptRows.h"
 #include "warehouse/posting/WarehouseLine.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "db/Decimal.h"
@@ -49,6 +50,9 @@ struct StockInDraft {
     QString warehouse, supplier, inOutClass, dept, person, transferWay, carrier, remark;
     QString maker, checker, posted; // as loaded
     QVector<StockInLine> lines;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 using StockInContext = WarehouseContext;

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
@@ -99,6 +100,9 @@ struct StocktakeDraft {
             return StocktakeState::Posted;
         return activated ? StocktakeState::Activated : StocktakeState::Saved;
     }
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Whether an activated stocktake's activation still holds: under KF_Forbid 1

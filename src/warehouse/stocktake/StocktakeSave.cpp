@@ -230,6 +230,8 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
                                          : judgeStored(read, next, draft.rowVer, header);
             !o)
             return o;
+        if (BillOutcome o = confirmKeptRows(conn_, next.kept); !o)
+            return o;
         if (next.id == 0) {
             const NewBill bill = takeNewBill(conn_, kStocktakeBillCode);
             next.id = bill.id;

@@ -66,6 +66,7 @@ WarehouseDocumentDescription describe()
     w.warehouseField = Warehouse;
     w.areaColumns = {QStringLiteral("005")};
     w.keptCodes = {{QStringLiteral("005"), kLineAreaCode}};
+    w.storageAreaColumn = QStringLiteral("005");
     w.planPriceColumn = QStringLiteral("010");
     w.planMoneyColumn = QStringLiteral("012");
     return w;
@@ -118,6 +119,7 @@ KF_FrmPDD::KF_FrmPDD(QWidget *parent) : WarehouseDocumentWindow(describe(), pare
             return CellCheck::refused(QStringLiteral("此物料是批次管理，批号不能为空！"), entry->colOf(u"006"));
         return CellCheck::passed();
     };
+    entry->confirmKeptIn(QStringLiteral("001"), [] { return lineMaterialRule(QStringLiteral("stopflag = 0")); });
 }
 
 StocktakeStore KF_FrmPDD::store() const { return StocktakeStore(Session::current().DataConnect(), ctx_); }
@@ -620,7 +622,7 @@ CellCheck KF_FrmPDD::checkGridCell(int row, int col)
     const QString t = e.cell(row, key).trimmed();
     const QString quantity = QStringLiteral("数量"), amount = QStringLiteral("金额");
     // A cell filled by its lookup is checked by the code of the row picked.
-    const QString picked = e.pickedCode(row, col).value_or(t);
+    const QString picked = e.keptCode(row, col).value_or(t);
 
     if (key == u"001")
         return checkMaterialCell(row, picked);

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
@@ -100,6 +101,9 @@ struct TransferDraft {
     // The warehouses as loaded: the lines' checks before the save's
     // transaction skip the lines unchanged since only while both stay.
     QString loadedWarehouse1, loadedWarehouse2;
+    // The rows the fields and cells keep as their checks confirmed them in
+    // the window, confirmed again inside the save's transaction.
+    KeptRows kept;
 };
 
 // Saving, deleting, auditing and unauditing transfers. A save is one

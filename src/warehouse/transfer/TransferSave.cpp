@@ -53,6 +53,8 @@ BillOutcome TransferStore::save(TransferDraft &draft)
                                           stored.receipt.warehouse});
             !o)
             return o;
+        if (BillOutcome o = confirmKeptRows(conn_, next.kept); !o)
+            return o;
 
         // What the writes take: the lines they rewrite, with every line
         // checked where a save that checked only the changed ones writes

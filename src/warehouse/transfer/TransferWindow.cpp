@@ -235,7 +235,7 @@ CellCheck KF_FrmDBD::checkGridCell(int row, int col)
     // the row.
     WglrGrid->setRowData(row, true);
     QMap<QString, QString> cells = lineCells(row);
-    entry->takePickedCode(cells, row, col);
+    entry->takeKeptCode(cells, row, col);
     const BillOutcome o = checkTransferCell(connection(), sessionWarehouseContext(), lineContext(row), cells,
                                             entry->layout.col(col).Texts.ColIndex.trimmed());
     if (!o)

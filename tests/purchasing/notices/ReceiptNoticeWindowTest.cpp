@@ -401,3 +401,60 @@ TEST_F(DbReceiptNoticeWindow, ThePlanLookupListsOnlyPlansTheNoticeTakes)
     }
     w.LrText(RnFieldPlan)->clearValue();
 }
+
+// Editing a stored notice, the plan field takes any issued plan neither
+// split nor merged, the closed JH05 too, which a new notice refuses; the
+// unissued JH03 it refuses when left and again at 保存, which then stores
+// nothing of it.
+TEST_F(DbReceiptNoticeWindow, AnEditTakesAClosedIssuedPlanAndRefusesAnUnissuedOneAgainAtTheSave)
+{
+    addPlansOfEveryUse();
+    const QString supplier =
+        value(QStringLiteral("SELECT SupplierCode FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {orderId}).toString();
+    for (int plan : {3, 5}) {
+        conn().execute(QStringLiteral("UPDATE Cg_PurPlanMain SET SupplierCode = ? WHERE PurPlanMainID = ?"),
+                       {supplier, plan});
+        conn().insertRow(QStringLiteral("Cg_PurPlanSub"),
+                         {{QStringLiteral("PurPlanMainID"), plan}, {QStringLiteral("PurPlanSubID"), 1},
+                          {QStringLiteral("MNumber"), QStringLiteral("P001")}, {QStringLiteral("Quantity"), 10}});
+    }
+    Cg_GoodsInput &w = savedFromOrder();
+    const qint64 id = w.billId();
+    const auto storedPlan = [&] {
+        return value(QStringLiteral("SELECT PurPlanNum FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id})
+            .toString()
+            .trimmed();
+    };
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+
+    qsizetype told = ui->texts().size();
+    ui->answer(ResultOk);
+    type(w, RnFieldPlan, QStringLiteral("JH03"), RnFieldSupplier);
+    EXPECT_EQ(ui->texts().mid(told), QStringList{planRefusal()});
+    told = ui->texts().size();
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{planRefusal()});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_EQ(storedPlan(), QString());
+
+    told = ui->texts().size();
+    type(w, RnFieldPlan, QStringLiteral("JH05"), RnFieldSupplier);
+    EXPECT_EQ(ui->texts().mid(told), QStringList{});
+    EXPECT_EQ(w.headerTag(RnFieldPlan), QStringLiteral("5"));
+    ASSERT_EQ(w.entry->lineCount(), 1);
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("3"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(storedPlan(), QStringLiteral("JH05"));
+
+    // A new notice still refuses the closed plan.
+    w.runToolbarAction(QStringLiteral("xz"));
+    told = ui->texts().size();
+    ui->answer(ResultOk);
+    type(w, RnFieldPlan, QStringLiteral("JH05"), RnFieldSupplier);
+    EXPECT_EQ(ui->texts().mid(told), QStringList{planRefusal()});
+    w.LrText(RnFieldPlan)->clearValue();
+}

@@ -4,6 +4,7 @@
 #include "core/InputFilters.h"
 #include "core/Session.h"
 #include "purchasing/plans/PlanSplitMergeWindows.h"
+#include "sales/DocumentWindowDriving.h"
 #include "print/PageSetupWindow.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintOptionsDialog.h"
@@ -335,4 +336,64 @@ TEST_F(DbPlanSplitMergeWindow, SplitQuantityKeepsTheAccountDigitsWhateverItsSign
         e.HideCellEditors();
     }
     EXPECT_EQ(kept, (QStringList{QStringLiteral("123456789.12"), QStringLiteral("123456789.12")}));
+}
+
+// Suppliers S8 and S9 share a name. Line 1 takes S9 by F2, line 2 S7; F2
+// again in line 1's supplier (the cell shows the name) opens on S9 and
+// stands on it, and OK keeps it; a key typed there and rubbed out keeps it
+// too. The save writes S9 with 30 and S7 with 20.
+TEST_F(DbPlanSplitMergeWindow, ASupplierPickedInTheSplitIsTheOneKeptWhateverCellIsPickedSince)
+{
+    for (const auto &[code, name] : {std::pair{"S7", "七号电子"}, std::pair{"S8", "同名电子"}, std::pair{"S9", "同名电子"}})
+        conn().insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QString::fromLatin1(code)},
+                                                         {QStringLiteral("SupplierName"), QString::fromUtf8(name)}});
+    const long long src = addPlan({QStringLiteral("S2"), {{"M1", "50", "", ""}}});
+    Cg_FrmPlanSplit w(src);
+    showWithParams(w, DocumentOpen{});
+    EntryGrid &e = *w.entry;
+    const int col = e.colOf(u"005");
+    const auto pickSupplier = [&](int line, const QString &search) {
+        QStringList listed;
+        QString startedFrom;
+        chooseInNextLookup(*ui, search, listed, &startedFrom);
+        w.WglrGrid->setFocus();
+        e.selectQuietly(e.rowOfLine(line), col);
+        QTest::keyClick(w.WglrGrid, Qt::Key_F2);
+        QApplication::setActiveWindow(&w);
+        QTest::keyClick(e.Ydtext, Qt::Key_Return);
+        return startedFrom;
+    };
+    pickSupplier(1, QStringLiteral("S9"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("30"));
+    typeCell(w, 2, QStringLiteral("001"), QStringLiteral("M1"));
+    pickSupplier(2, QStringLiteral("S7"));
+    typeCell(w, 2, QStringLiteral("006"), QStringLiteral("20"));
+    EXPECT_EQ(e.cell(e.rowOfLine(1), u"005"), QStringLiteral("同名电子"));
+    EXPECT_EQ(e.cell(e.rowOfLine(2), u"005"), QStringLiteral("七号电子"));
+
+    EXPECT_EQ(pickSupplier(1, QString()), QStringLiteral("S9"));
+    EXPECT_EQ(e.WglrGrid->TextMatrix(e.rowOfLine(1), 1), QStringLiteral("S9"));
+    EXPECT_EQ(e.cell(e.rowOfLine(1), u"005"), QStringLiteral("同名电子"));
+
+    w.WglrGrid->setFocus();
+    e.selectQuietly(e.rowOfLine(1), col);
+    e.ShowCellEditor();
+    QTest::keyClick(e.Ydtext, Qt::Key_End);
+    QTest::keyClick(e.Ydtext, Qt::Key_X);
+    QTest::keyClick(e.Ydtext, Qt::Key_Backspace);
+    QTest::keyClick(e.Ydtext, Qt::Key_Return);
+    EXPECT_EQ(e.WglrGrid->TextMatrix(e.rowOfLine(1), 1), QStringLiteral("S9"));
+    EXPECT_EQ(e.keptCode(e.rowOfLine(1), col), QStringLiteral("S9"));
+
+    ui->answer(ResultOk);
+    w.button(QStringLiteral("bc"))->trigger();
+    ASSERT_TRUE(w.saved()) << ui->texts().join(u'|').toStdString();
+    const RecordSet rs = conn().query(QStringLiteral("SELECT m.SupplierCode, s.Quantity FROM Cg_PurPlanMain m "
+                                                     "JOIN Cg_PurPlanSub s ON s.PurPlanMainID = m.PurPlanMainID "
+                                                     "WHERE m.SplitUniteNum = 1 AND m.SupplierCode IS NOT NULL "
+                                                     "ORDER BY m.SupplierCode"));
+    QStringList stored;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        stored << rs.text(r, 0).trimmed() + u':' + QString::number(rs.dec(r, 1).toInt64());
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("S7:20"), QStringLiteral("S9:30")}));
 }

@@ -264,3 +264,101 @@ TEST_F(DbRoadLadingWindow, TheMaterialPickedIsTheOneSaved)
     EXPECT_EQ(QApplication::focusWidget(), w2.LrText(F::FMaterial));
     w2.LrText(F::FMaterial)->clearValue();
 }
+
+// M02 picked and left; a key typed and rubbed out, or taken back by Ctrl+Z,
+// leaves the text "LM358" it was picked with: the field keeps M02 with its
+// model, and the save stores M02. Emptied, the field takes its model away.
+TEST_F(DbRoadLadingWindow, AnEditTakenBackKeepsThePickAndAnEmptiedMaterialTakesItsModel)
+{
+    Tr_RoadLading &w = open();
+    type(w, F::FSource, QStringLiteral("深圳艾睿"), F::FMaterial);
+    pickInLookup(*ui, w, F::FMaterial, QStringLiteral("M02"));
+    w.LrText(F::FQuantity)->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(w.headerTag(F::FMaterial), QStringLiteral("M02"));
+    EntryField *material = w.LrText(F::FMaterial);
+    for (const bool undo : {false, true}) {
+        material->setFocus();
+        QTest::keyClick(material, Qt::Key_End);
+        QTest::keyClick(material, Qt::Key_1);
+        if (undo)
+            QTest::keyClick(material, Qt::Key_Z, Qt::ControlModifier);
+        else
+            QTest::keyClick(material, Qt::Key_Backspace);
+        EXPECT_EQ(material->text(), QStringLiteral("LM358"));
+        EXPECT_FALSE(material->isChecked()) << undo;
+        w.LrText(F::FQuantity)->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(w.headerTag(F::FMaterial), QStringLiteral("M02")) << undo;
+        EXPECT_EQ(w.headerText(F::FModel), QStringLiteral("DIP8")) << undo;
+    }
+    type(w, F::FQuantity, QStringLiteral("20"), F::FCarrier);
+    type(w, F::FCarrier, QStringLiteral("01"), F::FTruck);
+    ui->answer(ResultOk);
+    press(w, "bc");
+    ASSERT_GT(w.billId(), 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(row(w.billId()).trimmed(u"mnumber"), QStringLiteral("M02"));
+
+    press(w, "xg");
+    material->setFocus();
+    material->selectAll();
+    QTest::keyClick(material, Qt::Key_Backspace);
+    w.LrText(F::FQuantity)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(w.headerTag(F::FMaterial), QString());
+    EXPECT_EQ(w.headerText(F::FModel), QString());
+}
+
+// A material picked and checked, then stopped or deleted on another
+// workstation before 保存: the save confirms it inside its transaction and
+// refuses it in the field's own words, with the focus on it, storing
+// nothing; a new lading and an edit alike.
+TEST_F(DbRoadLadingWindow, AMaterialGoneOrStoppedSinceItsCheckIsRefusedByTheSave)
+{
+    conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M06")},
+                                                    {QStringLiteral("MName"), QStringLiteral("TL431")},
+                                                    {QStringLiteral("model"), QStringLiteral("TO92")}});
+    struct Case {
+        const char *material;
+        const char *change;
+    };
+    for (const Case &c : {Case{"M02", "UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M02'"},
+                          Case{"M06", "DELETE FROM gy_material WHERE MNumber = 'M06'"}}) {
+        SCOPED_TRACE(c.material);
+        Tr_RoadLading &w = open();
+        type(w, F::FSource, QStringLiteral("深圳艾睿"), F::FMaterial);
+        pickInLookup(*ui, w, F::FMaterial, QString::fromLatin1(c.material));
+        type(w, F::FQuantity, QStringLiteral("20"), F::FCarrier);
+        type(w, F::FCarrier, QStringLiteral("01"), F::FTruck);
+        ASSERT_TRUE(w.LrText(F::FMaterial)->isChecked());
+        conn().execute(QString::fromLatin1(c.change));
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk);
+        press(w, "bc");
+        EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此物料不存在!")});
+        EXPECT_EQ(QApplication::focusWidget(), w.LrText(F::FMaterial));
+        EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Tr_roadlading")).toInt(), 0);
+        w.LrText(F::FMaterial)->clearValue();
+        w.close();
+    }
+
+    // An edit that picks M01, stopped before its save, keeps what was stored.
+    const long long id = saved([] {
+        RoadLadingDraft d = lading();
+        d.materialCode = QStringLiteral("M01");
+        return d;
+    }());
+    Tr_RoadLading &w = open({OpenMode::New});
+    press(w, "last");
+    ASSERT_EQ(w.billId(), id);
+    press(w, "xg");
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 0 WHERE MNumber = 'M02'"));
+    pickInLookup(*ui, w, F::FMaterial, QStringLiteral("M02"));
+    w.LrText(F::FQuantity)->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(w.headerTag(F::FMaterial), QStringLiteral("M02"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M02'"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk);
+    press(w, "bc");
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此物料不存在!")});
+    EXPECT_EQ(row(id).trimmed(u"mnumber"), QStringLiteral("M01"));
+    w.LrText(F::FMaterial)->clearValue();
+}

@@ -625,3 +625,49 @@ TEST_F(DbSalesOrderWindow, TheSalespersonPickedIsTheOneSaved)
     EXPECT_EQ(std::pair(shown.headerText(FieldSalesperson), shown.headerTag(FieldSalesperson)),
               std::pair(QStringLiteral("Amy"), QStringLiteral("S02")));
 }
+
+// The buyer's supplier cell keeps the supplier of the name it shows: one
+// deleted on another workstation after the checks before the save's
+// transaction (as its first statement runs) is refused by the save in the
+// cell's words at that cell, the order left as it was; present, the same
+// save stores it.
+TEST_F(DbSalesOrderWindow, ASupplierGoneBeforeTheBuyersSaveIsRefusedInTheCellsWords)
+{
+    login(QStringLiteral("002"));
+    Xs_O_OrderBill &w = open({});
+    type(w, FieldCustomer, QStringLiteral("C001"), FieldSellType);
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M001"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0) << ui->texts().join(u'|').toStdString();
+
+    login(QStringLiteral("003"));
+    Xs_O_OrderBill &b = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}, .CgHdbz = true});
+    ASSERT_EQ(b.operStatus(), QStringLiteral("3"));
+    typeCell(b, 1, QStringLiteral("018"), QStringLiteral("8"));
+    pasteCell(b, 1, QStringLiteral("020"), QStringLiteral("艾睿电子"));
+    Connection &c = Session::current().DataConnect();
+    bool deleted = false;
+    c.setStatementTrace([&](const TracedStatement &) {
+        if (!deleted && c.inTransaction()) {
+            deleted = true;
+            c.execute(QStringLiteral("DELETE FROM Gy_Supplier WHERE SupplierCode = 'S001'"));
+        }
+    });
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk);
+    b.runToolbarAction(QStringLiteral("bc"));
+    c.setStatementTrace({});
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此供应商不存在!")});
+    EXPECT_EQ(b.operStatus(), QStringLiteral("3"));
+    EXPECT_EQ(std::pair(b.WglrGrid->Row(), b.WglrGrid->Col()), std::pair(b.entry->rowOfLine(1), b.entry->colOf(u"020")));
+    const QString stored = QStringLiteral("SELECT gongyingshang FROM XS_OrderBillSub WHERE OrderBillMainId = ?");
+    EXPECT_EQ(value(stored, {id}).toString().trimmed(), QString());
+
+    ui->answer(ResultOk);
+    b.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号：") + b.headerText(FieldOrderCode));
+    EXPECT_EQ(value(stored, {id}).toString().trimmed(), QStringLiteral("艾睿电子"));
+}

@@ -297,3 +297,42 @@ TEST_F(DbRequisitionWindow, AStoppedMaterialIsRefusedOnceWhateverLeavesTheCell)
     }
 }
 
+
+// A cost object typed by its name and checked, then deleted on another
+// workstation before 保存: the save confirms the row the cell keeps inside
+// its transaction and refuses it in the cell's own words at the cell,
+// storing nothing; a project taken in its place goes through.
+TEST_F(DbRequisitionWindow, ACostObjectGoneSinceItsCellWasCheckedIsRefusedByTheSave)
+{
+    conn().insertRow(QStringLiteral("KF_CostObject"), {{QStringLiteral("CostObjectCode"), QStringLiteral("CO9")},
+                                                      {QStringLiteral("CostObjectName"), QStringLiteral("临时")}});
+    KF_FrmIssueApply &w = open({});
+    w.setHeaderValue(ReqFieldWarehouse, QStringLiteral("成品库"), QStringLiteral("01"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("3"));
+    w.WglrGrid->setFocus();
+    w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(u"008"));
+    w.entry->ShowCellEditor();
+    w.entry->Ydtext->setText(QStringLiteral("临时"));
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+    ASSERT_EQ(w.entry->cell(w.entry->rowOfLine(1), u"901"), QStringLiteral("CO9"));
+    conn().execute(QStringLiteral("DELETE FROM KF_CostObject WHERE CostObjectCode = 'CO9'"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此成本对象不存在!")});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(1));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"008"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_IssueMain")).toInt(), 0);
+
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("CO1"));
+    typeCell(w, 1, QStringLiteral("009"), QStringLiteral("PJ1"));
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'\n').toStdString();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT CostObjectCode FROM Kf_IssueSub WHERE IssueMainId = ?"), {w.billId()})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("CO1"));
+}

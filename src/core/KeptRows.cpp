@@ -1,0 +1,117 @@
+#include "core/KeptRows.h"
+
+#include "core/FieldChecks.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/Dialect.h"
+
+#include <QRegularExpression>
+#include <QHash>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+// The lock a line naming a row takes with its foreign key: the row can be
+// neither deleted nor given another code until the save commits, while
+// updates of its other columns (a posting's totals) go on.
+QString keyShare(const Connection &conn)
+{
+    return conn.dialect().isPostgres() ? QStringLiteral(" FOR KEY SHARE") : QString();
+}
+
+// Whether the workstations may lock the rows of `table`: a row lock asks
+// for the right to update it, which the tables they only read (the
+// operators, say) do not give.
+bool lockable(const TableDef &table)
+{
+    if (table.access.isEmpty())
+        return true;
+    for (const TableGrant &g : table.access)
+        if (g.privilege.compare(u"UPDATE", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A field's check query that reads the rows of one table of the account set
+// as they are (no join, grouping, set operation or function in its select
+// list) can hold the rows it reads; a view's rows cannot be told apart so.
+bool holdsRows(const Connection &conn, const QString &sql)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\s*SELECT\\s+(?!DISTINCT\\b)[\\w\\s,.]+\\bFROM\\s+(\\w+)"
+                                                         "(\\s+(?!WHERE\\b)\\w+)?\\s+WHERE\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unplain(QStringLiteral("\\b(JOIN|GROUP\\s+BY|HAVING|UNION|INTERSECT|EXCEPT|FOR)\\b|"
+                                                           "\\(\\s*SELECT\\b|;"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = plain.match(sql);
+    if (!m.hasMatch() || unplain.match(sql).hasMatch())
+        return false;
+    const TableDef *table = conn.catalog().table(m.captured(1));
+    return table && lockable(*table);
+}
+
+BillOutcome confirmField(Connection &conn, const KeptFieldRow &kept, const QDate &today)
+{
+    FieldLayout field = kept.field;
+    if (!keyShare(conn).isEmpty() && holdsRows(conn, field.judgeBase))
+        field.judgeBase = field.judgeBase.trimmed() + keyShare(conn);
+    const FieldCheckOutcome o = checkFieldContent(conn, field, kept.text, today, kept.atValue, kept.code);
+    if (!o.passed)
+        return BillOutcome::refused(o.message).atField(field.index);
+    return BillOutcome::done();
+}
+
+BillOutcome confirmColumn(Connection &conn, const KeptColumnRows &kept)
+{
+    QVariantList codes;
+    QSet<QString> asked;
+    for (const auto &[line, code] : kept.cells)
+        if (!asked.contains(code.trimmed().toLower())) {
+            asked.insert(code.trimmed().toLower());
+            codes << code.trimmed();
+        }
+    const KeptCellRule &rule = kept.rule;
+    if (codes.isEmpty() || rule.table.isEmpty())
+        return BillOutcome::done();
+    const bool condition = !rule.condition.trimmed().isEmpty();
+    // Told apart, a row the condition no longer takes is read with its
+    // verdict; otherwise the condition leaves it out.
+    const bool tellApart = condition && !rule.unadmittedMessage.isEmpty();
+    const QString verdict =
+        tellApart ? QStringLiteral(", CASE WHEN (%1) THEN 1 ELSE 0 END").arg(rule.condition) : QString();
+    QString sql = QStringLiteral("SELECT %1%2 FROM %3 WHERE %1 IN %4")
+                      .arg(rule.codeColumn, verdict, rule.table, Dialect::inList(int(codes.size())));
+    if (condition && !tellApart)
+        sql += QStringLiteral(" AND (%1)").arg(rule.condition);
+    const TableDef *table = conn.catalog().table(rule.table);
+    const RecordSet rs = conn.query(sql + (table && lockable(*table) ? keyShare(conn) : QString()),
+                                    tellApart ? rule.values + codes : codes + rule.values);
+    QHash<QString, bool> found; // code to whether the condition takes it
+    for (int r = 0; r < rs.recordCount(); ++r)
+        found.insert(rs.text(r, 0).trimmed().toLower(), !tellApart || rs.toInt64(r, 1) != 0);
+    for (const auto &[line, code] : kept.cells) {
+        const auto row = found.constFind(code.trimmed().toLower());
+        if (row == found.constEnd())
+            return BillOutcome::refused(rule.message).atCell(line, kept.column);
+        if (!*row)
+            return BillOutcome::refused(rule.unadmittedMessage).atCell(line, kept.column);
+    }
+    return BillOutcome::done();
+}
+
+} // namespace
+
+BillOutcome confirmKeptRows(Connection &conn, const KeptRows &kept, const QDate &today)
+{
+    for (const KeptFieldRow &f : kept.fields)
+        if (BillOutcome o = confirmField(conn, f, today); !o)
+            return o;
+    for (const KeptColumnRows &c : kept.columns)
+        if (BillOutcome o = confirmColumn(conn, c); !o)
+            return o;
+    return BillOutcome::done();
+}
+
+} // namespace ly
