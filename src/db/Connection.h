@@ -255,6 +255,18 @@ public:
     QDateTime serverTime();
     QDate serverDate() { return serverTime().date(); }
 
+    // The key this connection's session hashes a list's rows with
+    // (Dialect::rowHash), by the tag that tells it (Dialect::rowHashKey):
+    // empty until one is drawn, and again once a statement told another
+    // (forgetRowHashKey). SQLite draws one in the process as each connection
+    // opens. PostgreSQL keeps it in the session, drawn there
+    // (ensureRowHashKey) and never sent: a session opened again, a draw
+    // rolled back or a value the login's role gives leaves another one
+    // there, which the statements that hash tell.
+    const QString &rowHashKey() const { return rowHashKey_; }
+    void ensureRowHashKey();
+    void forgetRowHashKey() { rowHashKey_.clear(); }
+
     // A session of its own on the same database beside this one, for a
     // statement that must commit at once whatever becomes of this
     // connection's transaction: a record id, which other workstations take
@@ -381,7 +393,7 @@ private:
                                   QString &text);
     void finalizeSqliteRowInserts();
     // The functions SQL texts of the program call that SQLite lacks
-    // (Dialect::rowHash).
+    // (Dialect::rowHash, rowHashSum, rowHashKey), with the connection's key.
     void addSqliteFunctions();
     QVariant bindable(const QVariant &v) const;
     QVariant columnValue(const struct ColumnDef &col, const QVariant &v) const;
@@ -412,6 +424,7 @@ private:
     bool broken_ = false; // lost inside a transaction: refused until the outermost rollback
     bool snapshot_ = false;
     TransactionMark mark_; // PostgreSQL: the open transaction's, empty outside one
+    QString rowHashKey_;   // rowHashKey()
     std::function<void()> commitHook_;
     RowStream *stream_ = nullptr; // the stream with rows left, reading on this connection
     unsigned long long statements_ = 0;

@@ -57,38 +57,6 @@ sqlite3 *Connection::sqliteHandle() const
     return *static_cast<sqlite3 *const *>(h.constData());
 }
 
-namespace {
-
-// FNV-1a over the text's UTF-8 bytes, kept to 31 bits so that sums over
-// any number of rows a list holds stay whole numbers.
-void rowHash(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto *text = sqlite3_value_text(argv[0]);
-    const int n = sqlite3_value_bytes(argv[0]);
-    quint32 h = 2166136261u;
-    for (int i = 0; i < n; ++i) {
-        h ^= text[i];
-        h *= 16777619u;
-    }
-    sqlite3_result_int64(ctx, sqlite3_int64(h & 0x7fffffffu));
-}
-
-} // namespace
-
-void Connection::addSqliteFunctions()
-{
-    sqlite3 *db = sqliteHandle();
-    if (!db)
-        throw DbError(DbError::ConnectionLost, QStringLiteral("the driver holds no SQLite connection"));
-    if (sqlite3_create_function_v2(db, "ly_rowhash", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, rowHash,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(driverError(db, "Unable to add a function", QSqlError::ConnectionError, sqlite3_errcode(db)));
-}
-
 void Connection::finalizeSqliteRowInserts()
 {
     for (const RowInsert &r : std::as_const(rowInserts_))

@@ -61,10 +61,43 @@ QString Dialect::readingMark() const
                         : QStringLiteral("(SELECT (SELECT data_version FROM pragma_data_version) || '.' || total_changes())");
 }
 
-QString Dialect::rowHash(const QString &textExpr) const
+QString Dialect::rowHash(const QStringList &exprs) const
 {
-    // SQLite has no hash of its own: each connection is given one as it opens.
-    return isPostgres() ? QStringLiteral("hashtext(%1)").arg(textExpr) : QStringLiteral("ly_rowhash(%1)").arg(textExpr);
+    // SQLite has no keyed hash of its own: each connection is given one, with
+    // its key, as it opens. On PostgreSQL the key stays in the session's own
+    // setting (a subquery, read once a statement); the record's text quotes
+    // what would run into the next value, and the key has one length.
+    if (!isPostgres())
+        return QStringLiteral("ly_rowhash(%1)").arg(exprs.join(QStringLiteral(", ")));
+    return QStringLiteral("CAST(CAST('x' || left(encode(sha256(convert_to((SELECT current_setting('ly.rowkey', true)) || "
+                          "CAST(ROW(%1) AS text), 'UTF8')), 'hex'), 15) AS bit(60)) AS bigint)")
+        .arg(exprs.join(QStringLiteral(", ")));
+}
+
+QString Dialect::rowHashSum(const QString &hashExpr) const
+{
+    // PostgreSQL sums bigints as numeric, exactly: the remainder is a bigint.
+    if (!isPostgres())
+        return QStringLiteral("ly_rowhashsum(%1)").arg(hashExpr);
+    return QStringLiteral("COALESCE(CAST(MOD(SUM(%1), %2) AS bigint), 0)").arg(hashExpr, QString::number(kRowHashModulus));
+}
+
+QString Dialect::rowHashKey() const
+{
+    // The key itself stays in the session: its hash tells it. A SQLite
+    // connection's statements hash with the key it drew as it opened.
+    return isPostgres() ? QStringLiteral("(SELECT left(encode(sha256(convert_to(current_setting('ly.rowkey', true), 'UTF8')), 'hex'), 32))")
+                        : QString();
+}
+
+QString Dialect::drawRowHashKey() const
+{
+    // gen_random_uuid draws from the server's strong random source; the
+    // statement's text holds no key, so nothing that shows statements
+    // (pg_stat_activity, the server's log) shows one.
+    return isPostgres() ? QStringLiteral("SELECT left(encode(sha256(convert_to(set_config('ly.rowkey', CAST(gen_random_uuid() AS text), "
+                                         "false), 'UTF8')), 'hex'), 32)")
+                        : QStringLiteral("SELECT ly_rowhashkey()");
 }
 
 QString Dialect::concat(const QStringList &exprs) const

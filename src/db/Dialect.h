@@ -42,12 +42,31 @@ public:
     // there were, never fewer; a transaction of the connection's own that
     // writes on does not move it after its first write).
     QString readingMark() const;
-    // A whole number standing for a text (0 <= n < 2^31 on SQLite, a signed
-    // 32-bit one on PostgreSQL): summed over rows, it tells whether rows
-    // read earlier are still the rows between two keys, where a count tells
-    // only how many there are. The same text gives the same number on every
-    // connection to one engine.
-    QString rowHash(const QString &textExpr) const;
+    // A whole number 0 <= n < 2^60 standing for a row's values (`exprs`),
+    // keyed by the key the connection's session holds (Connection::
+    // rowHashKey), which no other session learns: summed over rows
+    // (rowHashSum) it tells whether the rows read earlier are still the
+    // rows between two keys, with every value as it was, where a count
+    // tells only how many there are. Two sets of rows that differ sum alike
+    // by a chance of at most 2^-60, whatever values another workstation
+    // chose: without the key no one can tell which values cancel. SQLite:
+    // SipHash-2-4 of the values with their kinds; PostgreSQL: SHA-256 of the
+    // key and the row as a record's text. The same row gives the same
+    // number while the session keeps its key.
+    QString rowHash(const QStringList &exprs) const;
+    // The sum of rowHash over a statement's rows, modulo kRowHashModulus (a
+    // prime; 0 without rows), as addRowHash sums them.
+    QString rowHashSum(const QString &hashExpr) const;
+    static constexpr qint64 kRowHashModulus = (qint64(1) << 61) - 1;
+    static constexpr qint64 addRowHash(qint64 sum, qint64 hash) { return (sum + hash) % kRowHashModulus; }
+    // What tells which key a statement's rowHash is keyed by: the same text
+    // while the session keeps one key, another one (or null) otherwise.
+    // Empty on SQLite, where every statement hashes with the key the
+    // connection drew as it opened (Connection::rowHashKey).
+    QString rowHashKey() const;
+    // A statement that draws a new key for the session (SQLite: tells the
+    // key the connection drew as it opened), answering its rowHashKey.
+    QString drawRowHashKey() const;
 
     QString concat(const QStringList &exprs) const;           // a || b || c
     QString now() const;                                      // server date and time

@@ -177,9 +177,7 @@ void PagedGridRows::reachFrom(int gridRow, int step)
     } catch (const std::exception &) {
         // the length stays: the key stops at its last row
     }
-    if (qEnvironmentVariableIsSet("LY_TRACE")) fprintf(stderr, "reachFrom grid %d step %d row %d list %d code %s pending %d\n", gridRow, step, row, list_->rowCount(), qPrintable(list_->code(row)), pending_);
     follow();
-    if (qEnvironmentVariableIsSet("LY_TRACE")) fprintf(stderr, "  after follow grid row %d top %d\n", grid_.Row(), grid_.TopRow());
 }
 
 bool PagedGridRows::eventFilter(QObject *watched, QEvent *event)

@@ -762,3 +762,52 @@ TEST_F(DbMaterialWindow, ALongListPagedOnAfterAnotherWorkstationWroteShowsOneRea
     EXPECT_EQ(grown.indexOf(cursorCode()), from + 5 * page);
     EXPECT_TRUE(atPlacesOfOneReading(g, col, grown, grown)) << "Page_Down queued past the end";
 }
+
+// A material another workstation renames among the rows read shows its new
+// name once a page is read after the rename: paged on 200 rows and back, the
+// rows in view show the materials with their names as the file now holds
+// them, at their places.
+TEST_F(DbMaterialWindow, AMaterialRenamedByAnotherWorkstationShowsItsNewNameOnceAPageIsRead)
+{
+    QVariantList values;
+    for (int n = 0; n < 3000; ++n)
+        values << QStringLiteral("M%1").arg(n, 4, 10, QChar(u'0')) << QStringLiteral("贴片%1").arg(n) << QStringLiteral("TP%1").arg(n);
+    conn().execute(QStringLiteral("DELETE FROM gy_material"));
+    conn().insertRows(QStringLiteral("gy_material"), {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")},
+                      values);
+    const QStringList codes = materialCodes();
+    Gy_Material &w = openPagedList();
+    Grid &g = *w.CzxsGrid;
+    const int first = g.FixedRows();
+    const int col = w.gridLayout().ColOf(u"001"), nameCol = w.gridLayout().ColOf(u"002");
+    ASSERT_GE(nameCol, 0);
+    g.setTopRow(first + 1995);
+    g.setRow(first + 2000);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(&g, Qt::Key_PageDown);
+        g.viewport()->repaint();
+    }
+    // A material in view below the cursor.
+    const int renamed = g.Row() + 3;
+    const QString code = g.TextMatrix(renamed, col);
+    ASSERT_EQ(code, codes.at(renamed - first));
+    openSecond()->execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = ?"), {QStringLiteral("改名的贴片"), code});
+    const int from = g.Row();
+    while (g.Row() - from < 200) {
+        QTest::keyClick(&g, Qt::Key_PageDown);
+        g.viewport()->repaint();
+    }
+    while (g.TopRow() > renamed) {
+        QTest::keyClick(&g, Qt::Key_PageUp);
+        g.viewport()->repaint();
+    }
+    ASSERT_LE(renamed, g.BottomRow());
+    ASSERT_TRUE(atPlacesOfOneReading(g, col, codes, codes));
+    EXPECT_EQ(g.TextMatrix(renamed, col), code);
+    EXPECT_EQ(g.TextMatrix(renamed, nameCol), QStringLiteral("改名的贴片"));
+    for (int r = g.TopRow(); r <= g.BottomRow() && r < g.Rows(); ++r) {
+        if (r != renamed) {
+            EXPECT_EQ(g.TextMatrix(r, nameCol), QStringLiteral("贴片%1").arg(r - first)) << r - first;
+        }
+    }
+}

@@ -8,16 +8,21 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 using namespace ly;
 
-// A long list read by pages while another workstation adds and deletes rows:
-// the rows kept around a far place, the cursor on one of them. Written before
-// the rows kept, among them (also as many rows added there as deleted), or
-// only after the last row, in code order and sorted by the names: paging on
-// to the end, every row shows once, the pages read since stand at their
-// places as the list now holds them, the length is the list's, and the
-// cursor's row moves to its place with the rows.
+// A long list read by pages while another workstation adds, deletes and
+// renames rows: the rows kept around a far place, the cursor on one of them.
+// Written before the rows kept, among them (also as many rows added there as
+// deleted, two of them chosen so that a hash of the rows' places alone, as
+// an engine hashes a text without a key, sums alike for both pairs; a row
+// renamed), or only after the last row, in code order and sorted by the
+// names: paging on to the end, every row shows once, the pages read since
+// stand at their places as the list now holds them, with their names as they
+// now stand, the length is the list's, and the cursor's row moves to its
+// place with the rows.
 class DbPagedReading : public DbTest {
 protected:
     static constexpr int kRows = 2400;
@@ -38,8 +43,9 @@ protected:
         lookup::keptLists().clear();
     }
 
-    // The codes in the list's order as the database holds them now.
-    QStringList truth(bool byName)
+    // The codes in the list's order as the database holds them now, and
+    // their names.
+    QStringList truth(bool byName, QStringList *names = nullptr)
     {
         const RecordSet rs = conn().query(QStringLiteral("SELECT MNumber, MName FROM gy_material"));
         QList<std::pair<QString, QString>> rows;
@@ -51,9 +57,96 @@ protected:
             return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
         });
         QStringList out;
-        for (const auto &r : rows)
+        for (const auto &r : rows) {
             out << r.first;
+            if (names)
+                *names << r.second;
+        }
         return out;
+    }
+
+    // What a hash without a key gives a text, as each engine has one: FNV-1a
+    // of its UTF-8 bytes kept to 31 bits (SQLite has none of its own),
+    // PostgreSQL's hashtext. Their sums are whole numbers.
+    qint64 plainHash(const QString &text)
+    {
+        if (isPostgres())
+            return conn().scalar(QStringLiteral("SELECT hashtext(?)"), {text}).toLongLong();
+        quint32 h = 2166136261u;
+        for (const char c : text.toUtf8()) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 16777619u;
+        }
+        return qint64(h & 0x7fffffffu);
+    }
+    static QString numbered(const QString &prefix, int n) { return prefix + QStringLiteral("%1").arg(n, 7, 10, QChar(u'0')); }
+    // The same for `prefix` followed by each n < count (numbered).
+    std::vector<qint64> plainHashes(const QString &prefix, int count)
+    {
+        std::vector<qint64> out;
+        out.reserve(std::size_t(count));
+        if (!isPostgres()) {
+            for (int n = 0; n < count; ++n)
+                out.push_back(plainHash(numbered(prefix, n)));
+            return out;
+        }
+        const RecordSet rs = conn().query(QStringLiteral("SELECT hashtext(? || lpad(CAST(n AS text), 7, '0')) FROM "
+                                                         "generate_series(0, CAST(? AS integer) - 1) n ORDER BY n"),
+                                          {prefix, count});
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out.push_back(rs.toInt64(r, 0));
+        return out;
+    }
+
+    // Two rows deleted near the cursor and two added beside them, whose plain
+    // hashes of their places (the sorted name and the code, or the code) sum
+    // alike: a check of the rows kept by those sums alone takes the rows kept
+    // to stand. The pair deleted is the one whose sum is likeliest among
+    // pairs of added codes; added codes are tried until two fit.
+    void deleteAndAddAlike(const QStringList &was, bool byName)
+    {
+        QStringList names;
+        truth(byName, &names);
+        const auto place = [&](const QString &name, const QString &code) { return byName ? name + u'|' + code : code; };
+        QStringList near;
+        std::vector<qint64> nh;
+        for (int r = 1270; r <= 1280; ++r)
+            if (r != 1275) {
+                near << was.at(r);
+                nh.push_back(plainHash(place(names.at(r), was.at(r))));
+            }
+        // Sums of two hashes lie most often at the middle of their range.
+        const qint64 middle = isPostgres() ? 0 : 0x7fffffffLL;
+        std::pair<int, int> gone{0, 1};
+        for (int i = 0; i < int(nh.size()); ++i)
+            for (int j = i + 1; j < int(nh.size()); ++j)
+                if (std::llabs(nh[i] + nh[j] - middle) < std::llabs(nh[gone.first] + nh[gone.second] - middle))
+                    gone = {i, j};
+        const qint64 target = nh[gone.first] + nh[gone.second];
+        // Added right after the row at 1276, in either order.
+        const QString name = names.at(1276) + u'A', prefix = was.at(1276) + u'A';
+        for (int count = 1 << 17; count <= 1 << 21; count *= 4) {
+            const std::vector<qint64> h = plainHashes(place(name, prefix), count);
+            std::unordered_map<qint64, int> at;
+            for (int n = 0; n < count; ++n)
+                at.emplace(h[std::size_t(n)], n);
+            for (int n = 0; n < count; ++n) {
+                const auto other = at.find(target - h[std::size_t(n)]);
+                if (other == at.end() || other->second == n)
+                    continue;
+                const QString c = numbered(prefix, n), d = numbered(prefix, other->second);
+                ASSERT_EQ(plainHash(place(name, c)) + plainHash(place(name, d)), target);
+                remove({near.at(gone.first), near.at(gone.second)});
+                // One name, two models: no hash of the place sees the model.
+                openSecond()->insertRows(QStringLiteral("gy_material"),
+                                         {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials"),
+                                          QStringLiteral("model")},
+                                         {c, name, QStringLiteral("J"), QStringLiteral("P1"), d, name, QStringLiteral("J"),
+                                          QStringLiteral("P2")});
+                return;
+            }
+        }
+        FAIL() << "no two codes found whose plain hashes sum alike";
     }
 
     // Rows added by another workstation: codes `prefix` + n, named `name`.
@@ -77,25 +170,34 @@ TEST_F(DbPagedReading, PagesReadOnAfterAnotherWorkstationWroteStandAtTheirPlaces
 {
     struct Write {
         const char *what;
-        std::function<void(const QStringList &)> run; // given the list as it stood
+        std::function<void(const QStringList &, bool)> run; // given the list as it stood, and its order
     };
     const Write writes[] = {
         {"before the rows kept",
-         [this](const QStringList &was) {
+         [this](const QStringList &was, bool) {
              remove(was.mid(100, 30));
              add(was.at(500) + u'A', 20, QStringLiteral("件00499B"));
          }},
         {"among the rows kept",
-         [this](const QStringList &was) {
+         [this](const QStringList &was, bool) {
              remove(was.mid(1250, 10));
              add(was.at(1300) + u'A', 5, QStringLiteral("件01299B"));
          }},
         {"among the rows kept, as many deleted as added",
-         [this](const QStringList &was) {
+         [this](const QStringList &was, bool) {
              remove(was.mid(1250, 5));
              add(was.at(1300) + u'A', 5, QStringLiteral("件01299B"));
          }},
-        {"after the last row only", [](const QStringList &) {}},
+        {"among the rows kept, two deleted and two added whose plain hashes sum alike",
+         [this](const QStringList &was, bool byName) { deleteAndAddAlike(was, byName); }},
+        // The name keeps the row at its place in either order.
+        {"among the rows kept, one renamed",
+         [this](const QStringList &was, bool) {
+             const QString name = conn().scalar(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = ?"), {was.at(1277)}).toString();
+             openSecond()->execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = ?"),
+                                   {name.trimmed() + QStringLiteral("改"), was.at(1277)});
+         }},
+        {"after the last row only", [](const QStringList &, bool) {}},
     };
     for (const bool byName : {false, true}) {
         for (const Write &write : writes) {
@@ -122,9 +224,10 @@ TEST_F(DbPagedReading, PagesReadOnAfterAnotherWorkstationWroteStandAtTheirPlaces
             const QString held = list.code(cursor);
             ASSERT_EQ(held, before.at(1275));
 
-            write.run(before);
+            write.run(before, byName);
             add(QStringLiteral("M99999Z"), 15, QStringLiteral("件99999Z"));
-            const QStringList after = truth(byName);
+            QStringList names;
+            const QStringList after = truth(byName, &names);
             QStringList read;
             for (int r = 1360; r < list.rowCount(); ++r) {
                 read << list.code(r);
@@ -142,8 +245,13 @@ TEST_F(DbPagedReading, PagesReadOnAfterAnotherWorkstationWroteStandAtTheirPlaces
             }
             EXPECT_EQ(cursor, after.indexOf(held)) << where;
             EXPECT_EQ(list.code(cursor), held) << where;
-            for (int r = cursor - 5; r <= cursor + 5; ++r)
+            for (int r = cursor - 5; r <= cursor + 5; ++r) {
                 ASSERT_EQ(list.code(r), after.at(r)) << where << ": " << r;
+                // The cursor's row shows as it was read until its page is.
+                if (r != cursor) {
+                    ASSERT_EQ(list.name(r), names.at(r)) << where << ": " << r;
+                }
+            }
         }
     }
 }
@@ -168,4 +276,52 @@ TEST_F(DbPagedReading, ARowLocatedAfterAnotherWorkstationWroteStandsAtItsCounted
     EXPECT_EQ(at, after.indexOf(before.at(150)));
     for (int r = at - 5; r <= at + 5; ++r)
         ASSERT_EQ(list.code(r), after.at(r)) << r;
+}
+
+// PostgreSQL keeps the key the rows are hashed with in the session: one the
+// list draws there, never one the session was given (as a role's default
+// gives every session alike, known to anyone who set it), and never sent in
+// a statement. Given another one meanwhile (a session opened anew), the
+// list draws one again, and a row renamed among the rows kept shows its new
+// name once a page is read.
+TEST_F(DbPagedReading, RowsAreHashedWithAKeyTheListDrewInTheSessionAndNeverSent)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite keeps each connection's key in the process";
+    fill();
+    const auto sessionKey = [this] { return conn().scalar(QStringLiteral("SELECT current_setting('ly.rowkey', true)")).toString(); };
+    const auto giveKnownKey = [this] { conn().scalar(QStringLiteral("SELECT set_config('ly.rowkey', 'known to all', false)")); };
+    QStringList sent;
+    conn().setStatementTrace([&](const TracedStatement &s) {
+        sent << s.sql;
+        for (const QVariant &v : s.values)
+            sent << v.toString();
+    });
+    giveKnownKey();
+    const QStringList codes = truth(false);
+    LookupList list;
+    ASSERT_TRUE(list.openPaged(conn(), BoundQuery{QStringLiteral("SELECT MNumber, MName FROM gy_material ORDER BY MNumber"), {}},
+                               {{QStringLiteral("001"), QStringLiteral("MNumber")}, {QStringLiteral("002"), QStringLiteral("MName")}},
+                               QStringLiteral("001"), QStringLiteral("002"), 0, kPage, true, kRows));
+    for (int r = 1200; r < 1360; ++r)
+        ASSERT_EQ(list.code(r), codes.at(r)) << r;
+    const QString drawn = sessionKey();
+    EXPECT_NE(drawn, QStringLiteral("known to all"));
+    EXPECT_GE(drawn.size(), 32);
+
+    giveKnownKey();
+    openSecond()->execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = ?"), {QStringLiteral("改名"), codes.at(1300)});
+    for (int r = 1360; r < 1500; ++r)
+        ASSERT_EQ(list.code(r), codes.at(r)) << r;
+    for (int r = 1359; r >= 1290; --r)
+        ASSERT_EQ(list.code(r), codes.at(r)) << r;
+    EXPECT_EQ(list.name(1300), QStringLiteral("改名"));
+    const QString again = sessionKey();
+    EXPECT_NE(again, QStringLiteral("known to all"));
+    EXPECT_NE(again, drawn);
+    conn().setStatementTrace({});
+    for (const QString &s : std::as_const(sent)) {
+        EXPECT_FALSE(s.contains(drawn)) << s.toStdString();
+        EXPECT_FALSE(s.contains(again)) << s.toStdString();
+    }
 }

@@ -540,3 +540,54 @@ TEST_F(DbLongLookupWindow, PageDownMovesAFullPageWhereverTheLengthStands)
         }
     }
 }
+
+// Another workstation deletes two materials in view below the cursor, adds
+// as many beside them and renames a third: paged on 200 rows and back, the
+// rows in view stand as the file now holds them, with the new name, and OK
+// on the place a deleted one stood hands back a material on file.
+TEST_F(DbLongLookupWindow, OkWhereAnotherWorkstationDeletedARowHandsBackAMaterialOnFile)
+{
+    addNumbered(QStringLiteral("M"), 1, 12000, 5);
+    lookup::keptLists().clear();
+    QString chosen;
+    QStringList gone;
+    const LookupResult r = lookup(QStringLiteral("M06000"), [&](XT_TybmczFrm &w) {
+        Grid &g = *w.CzxsGrid;
+        const int col = w.gridLayout().ColOf(u"001"), nameCol = w.gridLayout().ColOf(u"002");
+        ASSERT_GE(nameCol, 0);
+        ASSERT_EQ(currentCode(w), QStringLiteral("M06000"));
+        const int at = g.Row() + 3;
+        ASSERT_LE(at + 3, g.BottomRow());
+        gone = {g.TextMatrix(at, col), g.TextMatrix(at + 1, col)};
+        const QString renamed = g.TextMatrix(at + 3, col);
+        const auto other = openSecond();
+        other->execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber IN (?, ?)"), {gone.at(0), gone.at(1)});
+        other->insertRows(QStringLiteral("gy_material"),
+                          {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials"), QStringLiteral("issale")},
+                          {gone.at(1) + u'A', QStringLiteral("新元件A"), QStringLiteral("XYJA"), 1, gone.at(1) + u'B',
+                           QStringLiteral("新元件B"), QStringLiteral("XYJB"), 1});
+        other->execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = ?"), {QStringLiteral("改名的元件"), renamed});
+        const QStringList after = codes();
+        const int from = g.Row();
+        while (g.Row() - from < 200) {
+            QTest::keyClick(&g, Qt::Key_PageDown);
+            g.viewport()->repaint();
+        }
+        while (g.TopRow() > at) {
+            QTest::keyClick(&g, Qt::Key_PageUp);
+            g.viewport()->repaint();
+        }
+        g.setRow(at);
+        g.viewport()->repaint();
+        const QStringList shown = codesInView(g, col);
+        EXPECT_TRUE(inOneReading(shown, after, after));
+        for (const QString &c : std::as_const(gone))
+            EXPECT_FALSE(shown.contains(c)) << c.toStdString();
+        EXPECT_EQ(g.TextMatrix(after.indexOf(renamed) + g.FixedRows(), nameCol), QStringLiteral("改名的元件"));
+        chosen = currentCode(w);
+        EXPECT_TRUE(after.contains(chosen)) << chosen.toStdString();
+    });
+    EXPECT_FALSE(r.code.isEmpty());
+    EXPECT_EQ(r.code, chosen);
+    EXPECT_FALSE(gone.contains(r.code));
+}

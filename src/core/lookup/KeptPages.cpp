@@ -1,6 +1,7 @@
 #include "core/lookup/KeptPages.h"
 
 #include "core/lookup/ListShape.h"
+#include "db/Dialect.h"
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ std::optional<qint64> KeptPages::hashSum() const
         if (p.hashes.size() != p.rows)
             return std::nullopt;
         for (const qint64 h : p.hashes)
-            sum += h;
+            sum = Dialect::addRowHash(sum, h);
     }
     return sum;
 }

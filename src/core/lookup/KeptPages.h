@@ -27,8 +27,9 @@ struct Page {
     QVector<QVariant> keys;
     QVector<QVariant> sorts;
     QVector<QString> initials;
-    // Each row's hash (Dialect::rowHash of its place), where the statement
-    // read them; none for rows a search brought.
+    // Each row's hash (Dialect::rowHash of its values and place), where the
+    // statement read them with the connection's key; none for rows a search
+    // brought.
     QVector<qint64> hashes;
 
     RowKey at(int i) const { return {sorts.isEmpty() ? QVariant() : sorts.at(i), keys.isEmpty() ? QVariant() : keys.at(i)}; }
@@ -74,7 +75,8 @@ public:
     RowKey last() const { return pages_.back().at(pages_.back().rows - 1); }
     // The first row held with the key.
     std::optional<int> rowOfKey(const QVariant &key) const;
-    // The sum of the rows' hashes, where every page kept read them.
+    // The sum of the rows' hashes as the engine sums them (Dialect::
+    // rowHashSum), where every page kept read them.
     std::optional<qint64> hashSum() const;
     // A row's hash, where its page read them.
     std::optional<qint64> hashOf(int row) const

@@ -30,10 +30,15 @@ const QString kCountAlias = QStringLiteral("ly_count");
 const QString kBeforeAlias = QStringLiteral("ly_before");
 const QString kKeptAlias = QStringLiteral("ly_kept");
 const QString kMarkAlias = QStringLiteral("ly_mark");
-// Each row's hash, and the sum of the hashes of the rows from the first kept
-// to the last as the list then stands.
+// Each row's hash and what tells the key it was hashed with, and the sum of
+// the hashes of the rows from the first kept to the last as the list then
+// stands, with the key that summed them.
 const QString kHashAlias = QStringLiteral("ly_rowhash");
+const QString kHashKeyAlias = QStringLiteral("ly_rowkey");
 const QString kKeptHashAlias = QStringLiteral("ly_kepthash");
+const QString kKeptKeyAlias = QStringLiteral("ly_keptkey");
+// The rows of a page, read before each row's hash is worked out (PostgreSQL).
+const QString kPageAlias = QStringLiteral("ly_r");
 
 // Keys that stand at one place of the order (a key shared by several rows):
 // texts as codes compare, without case.
@@ -191,7 +196,7 @@ void KeyedPageReader::extendBackward(int row)
 // (others may have written since), the rows before the first kept, and
 // how many rows stand from it to the last as the list then stands and the
 // sum of their hashes (-1 each otherwise: nothing was written since, and
-// the places stand).
+// the places stand), and the key they were summed with.
 KeyedPageReader::Extra KeyedPageReader::keptCount() const
 {
     const QString &mark = q_.readingMark;
@@ -199,48 +204,104 @@ KeyedPageReader::Extra KeyedPageReader::keptCount() const
     const auto [fc, fa] = sorting_.after(run_.first(), true);
     const auto [lc, la] = sorting_.through(run_.last());
     const QString seen = mark_.isNull() ? QString() : mark_.toString();
-    return {QStringLiteral(", %1 AS %2, CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %4) END AS %5, "
+    const RowHashSql &h = rowHash();
+    Extra e{QStringLiteral(", %1 AS %2, CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %4) END AS %5, "
                            "CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %6 AND %7) END AS %8, "
-                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT COALESCE(SUM(%9), 0) FROM %3 WHERE %6 AND %7) END AS %10")
-                .arg(mark, kMarkAlias, q_.pageFrom, bc, kBeforeAlias, fc, lc, kKeptAlias, rowHash(), kKeptHashAlias),
+                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT %9 FROM %3 WHERE %6 AND %7) END AS %10")
+                .arg(mark, kMarkAlias, q_.pageFrom, bc, kBeforeAlias, fc, lc, kKeptAlias, h.sum, kKeptHashAlias),
             QVariantList{seen} + q_.args + ba + QVariantList{seen} + q_.args + fa + la + QVariantList{seen} + q_.args + fa + la,
             {kMarkAlias, kBeforeAlias, kKeptAlias, kKeptHashAlias}};
+    if (!h.key.isEmpty()) {
+        e.select += QStringLiteral(", %1 AS %2").arg(h.key, kKeptKeyAlias);
+        e.names << kKeptKeyAlias;
+    }
+    return e;
 }
 
 // The same, where no page came back to carry them.
 QVariantList KeyedPageReader::countKept()
 {
+    q_.conn.ensureRowHashKey();
     const Extra e = keptCount();
     const RecordSet rs = q_.rowsBinding(QStringLiteral("SELECT ") + e.select.mid(2), e.args);
-    return {rs.at(0, 0), rs.at(0, 1), rs.at(0, 2), rs.at(0, 3)};
+    QVariantList n;
+    for (int i = 0; i < e.names.size(); ++i)
+        n << rs.at(0, i);
+    return n;
 }
 
 // Whether the rows from the first kept to the last are, as `keptCount` found
-// them, the rows kept: as many, with the same hashes. A count alone misses
-// rows others deleted there while they added as many. Rows a search brought
-// carry no hashes: they are taken as written among.
+// them, the rows kept: as many, with the same hashes, summed with the key
+// they were read with. A count alone misses rows others deleted there while
+// they added as many; a hash of only where rows stand misses a row renamed.
+// Rows a search brought carry no hashes: they are taken as written among.
 bool KeyedPageReader::keptStand(const QVariantList &n) const
 {
-    if (n.at(2).toLongLong() != run_.rows())
+    if (n.at(2).toLongLong() != run_.rows() || !hashedWithKeyDrawn(n.value(4)))
         return false;
     const std::optional<qint64> sum = run_.hashSum();
     return sum && *sum == n.at(3).toLongLong();
 }
 
-// A row's hash (Dialect::rowHash) of its place in the order shown: its
-// sorted value, where sorted by a column, and its key.
-QString KeyedPageReader::rowHash() const
+// Whether a statement hashed with the key the connection drew, as what it
+// told of its key says (nothing, where the engine keeps one key a
+// connection).
+bool KeyedPageReader::hashedWithKeyDrawn(const QVariant &told) const
 {
-    const Dialect &d = q_.conn.dialect();
-    if (sorting_.byKey())
-        return d.rowHash(d.castText(q_.key));
-    return d.rowHash(d.concat({QStringLiteral("COALESCE(%1, '')").arg(d.castText(sorting_.sort())), QStringLiteral("'|'"),
-                               d.castText(q_.key)}));
+    const QString &key = q_.conn.rowHashKey();
+    return !key.isEmpty() && (rowHash().key.isEmpty() || told.toString() == key);
 }
 
-QString KeyedPageReader::rowHashField() const
+// A row's hash (Dialect::rowHash) of every value it shows and of its place
+// in the order shown: the fields of the list's columns, the sorted one and
+// its key, each once; their sum, and what tells the key. Made once a
+// process for each engine, columns and order: a lookup opened on a code
+// typed costs a probe and little more.
+const KeyedPageReader::RowHashSql &KeyedPageReader::rowHash() const
 {
-    return QStringLiteral("%1 AS %2").arg(rowHash(), kHashAlias);
+    if (!hashSql_.hash.isEmpty() && hashSql_.sortField == sorting_.field())
+        return hashSql_;
+    QString shape;
+    shape.reserve(128);
+    shape += q_.pg ? u'p' : u's';
+    shape += q_.key;
+    shape += u'|';
+    shape += sorting_.field();
+    for (const LookupColumn &c : q_.columns) {
+        shape += u'|';
+        shape += c.field;
+    }
+    static thread_local QHash<QString, RowHashSql> made;
+    if (const auto it = made.constFind(shape); it != made.cend()) {
+        hashSql_ = *it;
+        return hashSql_;
+    }
+    QStringList fields;
+    const auto add = [&](const QString &f) {
+        if (!f.isEmpty() && !fields.contains(f, Qt::CaseInsensitive))
+            fields << f;
+    };
+    for (const LookupColumn &c : q_.columns)
+        add(unqualified(c.field));
+    add(sorting_.field());
+    add(q_.key);
+    const Dialect &d = q_.conn.dialect();
+    hashSql_.sortField = sorting_.field();
+    hashSql_.hash = d.rowHash(fields);
+    hashSql_.sum = d.rowHashSum(hashSql_.hash);
+    hashSql_.key = d.rowHashKey();
+    hashSql_.field = QStringLiteral("%1 AS %2").arg(hashSql_.hash, kHashAlias);
+    if (!hashSql_.key.isEmpty())
+        hashSql_.field += QStringLiteral(", %1 AS %2").arg(hashSql_.key, kHashKeyAlias);
+    if (made.size() >= 256)
+        made.clear();
+    made.insert(shape, hashSql_);
+    return hashSql_;
+}
+
+const QString &KeyedPageReader::rowHashField() const
+{
+    return rowHash().field;
 }
 
 // The rows kept are the rows the list now holds from their first to their
@@ -686,10 +747,22 @@ void KeyedPageReader::shift(int from, int delta, bool lengthMoves)
 
 QString KeyedPageReader::select(const QStringList &conditions, bool descending, int limit, int skip, const QString &extra) const
 {
-    return QStringLiteral("SELECT *%1, %2%3 FROM %4%5%6%7")
-               .arg(sorting_.sortedValue(), rowHashField(), extra, search_.shownFrom(), where(conditions),
-                    sorting_.orderBy(descending), limit >= 0 ? Dialect::limit(limit) : QString()) +
-           (skip > 0 ? QStringLiteral(" OFFSET ") + QString::number(skip) : QString());
+    const QString tail = where(conditions) + sorting_.orderBy(descending) + (limit >= 0 ? Dialect::limit(limit) : QString()) +
+                         (skip > 0 ? QStringLiteral(" OFFSET ") + QString::number(skip) : QString());
+    // PostgreSQL works out a select list for every row an OFFSET skips:
+    // there each row's hash is worked out over the page's rows alone. SQLite
+    // skips them before it works them out where an index gives the order,
+    // and a query over the page would cost more than the hash.
+    if (!q_.pg)
+        return QStringLiteral("SELECT *%1, %2%3 FROM %4").arg(sorting_.sortedValue(), rowHashField(), extra, search_.shownFrom()) + tail;
+    // The page's order is said again outside: the server keeps a subquery's
+    // order in practice but promises it only to an ORDER BY, and sorts
+    // nothing where the rows come sorted so.
+    const QString dir = descending ? QStringLiteral(" DESC") : QString();
+    const QString order = (sorting_.byKey() ? QString() : QStringLiteral("%1.%2%3, ").arg(kPageAlias, ListSort::kSortAlias, dir)) +
+                          QStringLiteral("%1.%2%3").arg(kPageAlias, q_.key, dir);
+    return QStringLiteral("SELECT %1.*, %2 FROM (SELECT *%3%4 FROM %5%6) %1 ORDER BY %7")
+        .arg(kPageAlias, rowHashField(), sorting_.sortedValue(), extra, search_.shownFrom(), tail, order);
 }
 
 // Reads up to `limit` rows that fit the conditions, in the order shown or
@@ -702,6 +775,7 @@ Page KeyedPageReader::read(const QStringList &conditions, const QVariantList &ar
                            const Extra &extra, QVariantList *values)
 {
     const int lead = !q_.unique && skip > 0 ? 1 : 0;
+    q_.conn.ensureRowHashKey();
     const RecordSet rs =
         q_.rowsBinding(select(conditions, descending, limit + 1 + lead, skip - lead, extra.select), extra.args + q_.args + args);
     const int n = rs.recordCount();
@@ -769,7 +843,16 @@ Page KeyedPageReader::pageOf(const RecordSet &rs, bool reversed, int first, int 
     const int keyField = rs.fieldIndex(q_.key);
     const int sortField = sorting_.byKey() ? -1 : rs.fieldIndex(ListSort::kSortAlias);
     const int initialsField = search_.initials().isEmpty() ? -1 : rs.fieldIndex(search_.initials());
-    const int hashField = rs.fieldIndex(kHashAlias);
+    // Hashes with a key the connection did not draw (its session opened
+    // anew, say) tell nothing: none are kept, and the next read draws one.
+    int hashField = rs.fieldIndex(kHashAlias);
+    if (hashField >= 0 && p.rows > 0) {
+        const int told = rowHash().key.isEmpty() ? -1 : rs.fieldIndex(kHashKeyAlias);
+        if (!hashedWithKeyDrawn(told < 0 ? QVariant() : rs.at(first, told))) {
+            q_.conn.forgetRowHashKey();
+            hashField = -1;
+        }
+    }
     p.cells.resize(qsizetype(p.rows) * width);
     if (hashField >= 0)
         p.hashes.resize(p.rows);

@@ -34,11 +34,13 @@ class SearchSource;
 // them, and a row reached by a jump at its own place.
 //
 // A page read next to counted rows counts, in the statement that reads it,
-// the rows before the first kept and those from it to the last: where others
+// the rows before the first kept and those from it to the last, and sums
+// their hashes (every value shown, keyed: Dialect::rowHash): where others
 // wrote before them, the rows kept move to their places as the list now
-// stands (the rows-moved hook is told); where others wrote among them, they
-// begin anew with the page, at its counted place. So the places shown, the
-// length and where a jump later finds a row agree with one reading.
+// stands (the rows-moved hook is told); where others wrote among them,
+// added, deleted or changed a value shown, they begin anew with the page, at
+// its counted place. So the places shown, the texts, the length and where a
+// jump later finds a row agree with one reading.
 //
 // The row under the cursor is kept apart (setCurrent): it shows the same
 // material while the rows around it are read anew. Where rows read since hold
@@ -94,7 +96,7 @@ public:
     Page pageOf(const RecordSet &rs, bool reversed, int limit = -1);
     // What a statement selects for each row to carry its hash into a page
     // (pageOf), as a page read does.
-    QString rowHashField() const;
+    const QString &rowHashField() const;
 
     // Told the cursor's row moved to another place (counted).
     std::function<void(int)> currentMoved;
@@ -126,7 +128,18 @@ private:
     Extra keptCount() const;
     QVariantList countKept();
     bool keptStand(const QVariantList &n) const;
-    QString rowHash() const;
+    bool hashedWithKeyDrawn(const QVariant &told) const;
+    // The SQL of a row's hash for the order it was worked out for: the hash,
+    // their sum, what tells the key (empty: the engine tells none) and what
+    // a page selects.
+    struct RowHashSql {
+        QString sortField;
+        QString hash;
+        QString sum;
+        QString key;
+        QString field;
+    };
+    const RowHashSql &rowHash() const;
     void renumber(qint64 before);
     void beginAt(int start, Page &&p, bool forward);
     void jump(int row);
@@ -162,6 +175,7 @@ private:
     // The reading the rows kept were read or last counted in (null: not
     // known, they are counted with the next page read next to them).
     QVariant mark_;
+    mutable RowHashSql hashSql_;
 };
 
 } // namespace lookup

@@ -12,6 +12,7 @@ namespace ly::lookup {
 void ListSort::sortBy(const QString &field)
 {
     const QString f = unqualified(field);
+    field_ = f;
     sort_ = f.isEmpty() ? QString() : orderedByIndex(f) ? f : textOf(f);
 }
 

@@ -22,6 +22,7 @@ public:
 
     bool byKey() const { return sort_.isEmpty(); }
     const QString &sort() const { return sort_; } // what the rows are sorted by besides the key
+    const QString &field() const { return field_; } // the field it is worked out from (empty: by the key)
     // Whether places are estimated far down (code order, one row a key);
     // otherwise they are counted.
     bool estimates() const;
@@ -45,6 +46,7 @@ private:
 
     PagedQuery &q_;
     QString sort_;
+    QString field_;
 };
 
 } // namespace ly::lookup

@@ -30,7 +30,11 @@ std::optional<PageableShape> pageableShape(const QString &sql)
 
 QString unqualified(const QString &field)
 {
-    return field.section(u'.', -1).trimmed();
+    // Asked for every column of every page read: a name without a table
+    // before it and without blanks is handed back as it is, not copied.
+    const qsizetype dot = field.lastIndexOf(u'.');
+    const QStringView name = (dot < 0 ? QStringView(field) : QStringView(field).mid(dot + 1)).trimmed();
+    return name.size() == field.size() ? field : name.toString();
 }
 
 QString sourceName(const QString &from)

@@ -309,6 +309,7 @@ int PagedLocator::probeCode(const QString &text)
     RecordSet rs;
     {
         PagedQuery::Busy busy(q_);
+        q_.conn.ensureRowHashKey();
         rs = q_.conn.query(QStringLiteral("SELECT ly_p.*, %1 AS ly_row FROM (SELECT *, %5 FROM %2 WHERE %3%4) ly_p")
                                .arg(before, q_.pageFrom, exact, Dialect::limit(1), reader_.rowHashField()),
                            countArgs + q_.args + exactArgs);
