@@ -191,6 +191,10 @@ void Connection::closeSession()
 void Connection::open(const ConnectionParams &params)
 {
     close();
+    // A session abandoned on another server or database is not this one's to end.
+    if (params.server.trimmed() != params_.server || params.database.trimmed() != params_.database ||
+        params.user != params_.user)
+        abandoned_ = {};
     params_ = params;
     params_.server = params.server.trimmed();
     params_.database = params.database.trimmed();
@@ -199,7 +203,7 @@ void Connection::open(const ConnectionParams &params)
     wanted_ = true;
 }
 
-void Connection::doOpen(int connectTimeoutSec)
+void Connection::doOpen(int connectTimeoutSec, int serverWaitSec)
 {
     closeSession();
     if (!ConnectionParams::isValidDatabaseName(params_.database))
@@ -250,15 +254,21 @@ void Connection::doOpen(int connectTimeoutSec)
         // every other setting the program relies on (SessionSettings.h),
         // which the login's own role defaults then never decide.
         const QString beside = sessionSettingFlags(besideCommit_);
+        ConnectionParams bounded = params_;
+        if (serverWaitSec > 0)
+            bounded.serverWaitSec = serverWaitSec;
+        // Both ends watch each other within the same bound: the server gives
+        // a session up whose workstation went silent, as the workstation
+        // gives up a server that did.
         db_.setConnectOptions(
             QStringLiteral("connect_timeout=%1;application_name=lanyue;"
-                           "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3%4'")
+                           "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3%4%5'")
                 .arg(connectTimeoutSec > 0 ? connectTimeoutSec
                                            : params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10)
                 .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kPgLockTimeoutMs)
                 .arg(kPgIdleInTransactionMs)
-                .arg(beside) +
-            params_.waitOptions() + tls);
+                .arg(beside, peerWatchFlags(bounded.serverWait())) +
+            bounded.waitOptions() + tls);
     }
     if (!db_.open(params_.user, params_.password)) {
         const QSqlError e = db_.lastError();
@@ -279,6 +289,9 @@ void Connection::doOpen(int connectTimeoutSec)
         throw DbError(DbError::ConnectionLost,
                       text.isEmpty() ? QStringLiteral("the server ended the session as it was being opened") : text);
     }
+    marksCleared_ = false;
+    if (!abandoned_.empty())
+        endAbandonedSession(1000 * (serverWaitSec > 0 ? serverWaitSec : params_.serverWait()));
     if (params_.engine == Engine::SQLite) {
         executeDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
         executeDirect(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -298,6 +311,7 @@ void Connection::closeDriver()
 {
     depth_ = 0;
     mark_ = {};
+    written_ = false;
     lost_ = false;
     broken_ = false;
     snapshot_ = false;
@@ -347,6 +361,7 @@ void Connection::ensureOpen()
         dropStatements();
         if (depth_ > 0) {
             broken_ = true;
+            abandon(mark_);
             throw DbError(DbError::ConnectionLost, QStringLiteral("the connection was lost inside the transaction"));
         }
     }
@@ -463,6 +478,8 @@ void Connection::fail(const QSqlError &error)
         // must not write the rest of its work outside the transaction.
         lost_ = true;
         broken_ = depth_ > 0;
+        if (broken_)
+            abandon(mark_);
         dropStatements();
     }
     throw e;
