@@ -375,11 +375,11 @@ private:
         bool canProve = false;
         bool empty() const { return id.isEmpty(); }
     };
-    // What became of the transaction `mark` whose COMMIT (sent `sentAt`, its
-    // Xt_CommitMark row with it when `proved`) lost its connection: asked of
-    // the server, reconnecting until params_.serverWait() has passed since
-    // the COMMIT went out. Leaves the connection marked lost, to be opened
-    // again with the whole bound by the next action.
+    // What became of the transaction `mark` whose COMMIT (its Xt_CommitMark
+    // row with it when `proved`) lost its connection: asked of the server,
+    // reconnecting until `deadline` (params_.serverWait() from when the
+    // COMMIT went out) has passed, and once past it. Leaves the connection
+    // marked lost, to be opened again with the whole bound by the next action.
     enum class CommitFate { Committed, Aborted, Unknown };
     CommitFate settleLostCommit(const TransactionMark &mark, bool proved, const QDeadlineTimer &deadline);
     CommitFate askCommitFate(const TransactionMark &mark, bool proved, int waitMs);

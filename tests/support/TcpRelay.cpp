@@ -234,6 +234,8 @@ void TcpRelay::run()
             }
             continue; // the pairs may have gone
         }
+        // The pairs the poll above watched; one accepted below waits for the next.
+        const std::size_t polled = pairs.size();
         if (fds[1].revents & POLLIN) {
             const int client = ::accept(listen_, nullptr, nullptr);
             if (client >= 0) {
@@ -254,6 +256,10 @@ void TcpRelay::run()
         }
         std::vector<Pair> kept;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (i >= polled) {
+                kept.push_back(pairs[i]);
+                continue;
+            }
             Pair p = pairs[i];
             bool open = true;
             for (const auto &[from, to, at] : {std::tuple{p.client, p.server, 2 + 2 * i}, std::tuple{p.server, p.client, 3 + 2 * i}}) {
