@@ -180,8 +180,12 @@ void Connection::close()
 void Connection::closeSession()
 {
     closeAutonomous();
-    if (stream_) {
-        closeAfterStream();
+    // On PostgreSQL the driver goes first there too: a session given up on a
+    // silent network (its own, or the one beside a lost one) would otherwise
+    // wait for the reply to its first DEALLOCATE until the bound, and closing
+    // frees the server's prepared statements anyway.
+    if (stream_ || params_.engine == Engine::PostgreSQL) {
+        closeDriverFirst();
         return;
     }
     dropStatements();
@@ -324,13 +328,15 @@ void Connection::closeDriver()
     }
 }
 
-void Connection::closeAfterStream()
+void Connection::closeDriverFirst()
 {
     // The driver goes first: a PostgreSQL statement deleted while its session
     // is open reads every row left to discard it, and each prepared statement
     // would send its DEALLOCATE. Deleted after the driver, they send nothing.
-    stream_->detach();
-    stream_ = nullptr;
+    if (stream_) {
+        stream_->detach();
+        stream_ = nullptr;
+    }
     QHash<QString, Prepared> cache;
     cache.swap(cache_);
     std::unique_ptr<QSqlQuery> direct = std::move(direct_);

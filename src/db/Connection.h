@@ -396,7 +396,9 @@ private:
     // A stream left before its end: SQLite stops the statement; PostgreSQL
     // would read every remaining row to discard it, so the session is closed.
     void abandonStream();
-    void closeAfterStream();
+    // Closes the driver's connection before deleting the statements, so that
+    // they send nothing (a stream left open is let go first).
+    void closeDriverFirst();
     // Forgets the transaction state and closes the driver's connection.
     void closeDriver();
     // Closes the session (the beside one, the statements, the driver's)

@@ -195,11 +195,19 @@ void Connection::endAbandonedSession(int waitMs)
     // Only the session that ran that very transaction in this very run of
     // the server: a process of the same number in a server started since,
     // or one that has gone on to another transaction, is someone else's.
+    // Lost again on the way, it is the next session's to end; refused, the
+    // server gives it up on its own within the bound, and the workstation is
+    // not kept out for it.
     const TransactionMark lost = abandoned_;
-    query(QStringLiteral("SELECT pg_terminate_backend(pid, CAST(? AS bigint)) FROM pg_stat_activity "
-                         "WHERE pid = ? AND backend_xid = CAST(? AS xid) AND usename = current_user "
-                         "AND CAST(extract(epoch FROM pg_postmaster_start_time()) AS text) = ?"),
-          {qint64(waitMs), lost.pid, shortXid(lost.id), lost.serverStarted});
+    try {
+        query(QStringLiteral("SELECT pg_terminate_backend(pid, CAST(? AS bigint)) FROM pg_stat_activity "
+                             "WHERE pid = ? AND backend_xid = CAST(? AS xid) AND usename = current_user "
+                             "AND CAST(extract(epoch FROM pg_postmaster_start_time()) AS text) = ?"),
+              {qint64(waitMs), lost.pid, shortXid(lost.id), lost.serverStarted});
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::ConnectionLost)
+            throw;
+    }
     abandoned_ = {};
 }
 

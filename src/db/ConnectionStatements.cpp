@@ -264,7 +264,7 @@ void Connection::abandonStream()
     if (!stream_)
         return;
     if (params_.engine == Engine::PostgreSQL) {
-        closeAfterStream();
+        closeDriverFirst();
         return;
     }
     QSqlQuery *q = stream_->query_;

@@ -82,16 +82,17 @@ void Connection::sendCommit(bool proved)
     // the transaction is. No value is bound: the server knows each. A
     // session's first such commit also clears the rows of sessions a day
     // old (none that a settle still asks for), passing over rows another
-    // session clears at the same moment.
+    // session clears at the same moment. Times in UTC: workstations' sessions
+    // run in their own zones.
     QStringList statements;
     if (!marksCleared_)
         statements << QStringLiteral(
             "DELETE FROM Xt_CommitMark WHERE (ServerStart, Pid) IN (SELECT ServerStart, Pid FROM Xt_CommitMark "
-            "WHERE Written < LOCALTIMESTAMP(0) - interval '1 day' FOR UPDATE SKIP LOCKED)");
+            "WHERE Written < CAST(now() AT TIME ZONE 'UTC' AS timestamp(0)) - interval '1 day' FOR UPDATE SKIP LOCKED)");
     statements << QStringLiteral(
                       "INSERT INTO Xt_CommitMark (ServerStart, Pid, Xid, Written) VALUES "
                       "(extract(epoch FROM pg_postmaster_start_time()), pg_backend_pid(), "
-                      "CAST(CAST(pg_current_xact_id() AS text) AS bigint), LOCALTIMESTAMP(0)) "
+                      "CAST(CAST(pg_current_xact_id() AS text) AS bigint), CAST(now() AT TIME ZONE 'UTC' AS timestamp(0))) "
                       "ON CONFLICT (ServerStart, Pid) DO UPDATE SET Xid = excluded.Xid, Written = excluded.Written")
                << QStringLiteral("COMMIT");
     readyToSend();

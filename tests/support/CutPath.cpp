@@ -113,14 +113,35 @@ bool CutPath::makeLinks(bool withSide)
 
 bool CutPath::link(const QString &ours, const QString &peer, const QString &near, const QString &far)
 {
-    if (!ip({QStringLiteral("link"), QStringLiteral("add"), ours, QStringLiteral("type"), QStringLiteral("veth"),
-             QStringLiteral("peer"), QStringLiteral("name"), peer}) ||
+    // Hardware addresses of the link's own, each end told the other's for
+    // good: a cut also stops address resolution (the namespace answers no
+    // request whose way back leads nowhere), and an end whose entry for the
+    // other failed during a long cut would refuse the first connection after
+    // the mend, as no real network's mend does.
+    static std::atomic<unsigned> links{0};
+    const unsigned k = (unsigned(::getpid()) * 64u + links++) & 0xffffffu;
+    const auto mac = [k](unsigned end) {
+        return QStringLiteral("02:6c:%1:%2:%3:%4")
+            .arg(k >> 16, 2, 16, QLatin1Char('0'))
+            .arg((k >> 8) & 255, 2, 16, QLatin1Char('0'))
+            .arg(k & 255, 2, 16, QLatin1Char('0'))
+            .arg(end, 2, 16, QLatin1Char('0'));
+    };
+    const QString ourMac = mac(1), peerMac = mac(2);
+    if (!ip({QStringLiteral("link"), QStringLiteral("add"), ours, QStringLiteral("address"), ourMac,
+             QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), peer,
+             QStringLiteral("address"), peerMac}) ||
         !ip({QStringLiteral("link"), QStringLiteral("set"), peer, QStringLiteral("netns"), namespace_}) ||
         !ip({QStringLiteral("addr"), QStringLiteral("add"), near + QStringLiteral("/30"), QStringLiteral("dev"), ours}) ||
         !ip({QStringLiteral("link"), QStringLiteral("set"), ours, QStringLiteral("up")}) ||
         !ip({QStringLiteral("-n"), namespace_, QStringLiteral("addr"), QStringLiteral("add"), far + QStringLiteral("/30"),
              QStringLiteral("dev"), peer}) ||
-        !ip({QStringLiteral("-n"), namespace_, QStringLiteral("link"), QStringLiteral("set"), peer, QStringLiteral("up")})) {
+        !ip({QStringLiteral("-n"), namespace_, QStringLiteral("link"), QStringLiteral("set"), peer, QStringLiteral("up")}) ||
+        !ip({QStringLiteral("neigh"), QStringLiteral("replace"), far, QStringLiteral("lladdr"), peerMac,
+             QStringLiteral("dev"), ours, QStringLiteral("nud"), QStringLiteral("permanent")}) ||
+        !ip({QStringLiteral("-n"), namespace_, QStringLiteral("neigh"), QStringLiteral("replace"), near,
+             QStringLiteral("lladdr"), ourMac, QStringLiteral("dev"), peer, QStringLiteral("nud"),
+             QStringLiteral("permanent")})) {
         why_ = QStringLiteral("cannot link a network namespace (ip link add ... type veth)");
         return false;
     }

@@ -97,19 +97,29 @@ TEST_F(DbNoSourceCutSave, ACutAtAnyMomentIsToldWithinTheBoundAndLeavesNothingHel
     ASSERT_NE(idTake, statements.cend()) << "the save takes its id beside its transaction";
 
     enum class At { Before, Statement, Commit, Lookup };
+    // What the README promises past the bound: one connect when the session
+    // beside meets the silence (it is opened again once), the driver's
+    // shortest connect when the COMMIT does (the server is asked once past
+    // the bound).
+    const double connect = through_.connectTimeoutSec;
+    constexpr double kShortestConnect = 2;
     const struct {
         const char *what;
         At at;
         qsizetype statement; // which of the save's statements, from 1
         bool lands;          // what the save wrote is on file all the same
+        double past;         // seconds past the bound the README allows
     } cases[] = {
-        {"before the save", At::Before, 0, false},
-        {"at its first statement", At::Statement, 1, false},
-        {"at the id it takes on the session beside", At::Statement, idTake - statements.cbegin() + 1, false},
-        {"at its last statement", At::Statement, statements.size(), false},
-        {"as its COMMIT goes out", At::Commit, 0, false},
-        {"while its lost COMMIT is looked up", At::Lookup, 0, true},
+        {"before the save", At::Before, 0, false, 0},
+        {"at its first statement", At::Statement, 1, false, 0},
+        {"at the id it takes on the session beside", At::Statement, idTake - statements.cbegin() + 1, false, connect},
+        {"at its last statement", At::Statement, statements.size(), false, 0},
+        {"as its COMMIT goes out", At::Commit, 0, false, kShortestConnect},
+        {"while its lost COMMIT is looked up", At::Lookup, 0, true, 0},
     };
+    // The system's own network timers give up a fraction of a second past
+    // the bound, and a loaded machine runs late: a margin for both.
+    constexpr double kMargin = 2.5;
     int landed = 0; // told the loss, and on file
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,10 +153,8 @@ TEST_F(DbNoSourceCutSave, ACutAtAnyMomentIsToldWithinTheBoundAndLeavesNothingHel
         station.setCommitHook({});
         EXPECT_EQ(o.message, kLost);
         EXPECT_GE(after, 0) << "the cut never came";
-        // The bound, and the connect a COMMIT in doubt tries once past it.
-        EXPECT_LT(after, wait + through_.connectTimeoutSec + 2.0) << "told after " << after << " s";
-        EXPECT_LT(after, 2 * wait) << "told after " << after << " s";
-        std::printf("%s: told after %.1f s (bound %d s)\n", c.what, after, wait);
+        EXPECT_LT(after, wait + c.past + kMargin) << "told after " << after << " s";
+        std::printf("%s: told after %.1f s (bound %d s, and %.0f s)\n", c.what, after, wait, c.past);
         landed += c.lands ? 1 : 0;
 
         // Mended once the workstation has given up every connection over the
