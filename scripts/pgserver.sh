@@ -21,6 +21,12 @@
 #
 # PostgreSQL refuses to run as root, so as root the server runs as the
 # `postgres` system user (or a dedicated `lanyue-pg` user when that is absent).
+#
+# For a test that cuts the network under a server (tests/support), two
+# variables move it: LY_PG_NETNS names a network namespace the server runs in
+# (`ip netns exec`) and takes logins from the networks it is on there,
+# LY_PG_LISTEN the addresses it listens on (127.0.0.1 unless set). Unset,
+# nothing changes.
 
 LY_PG_BINDIR="${LANYUE_PG_BINDIR:-/usr/lib/postgresql/15/bin}"
 LY_PG_OWNER=lanyue_owner
@@ -47,9 +53,17 @@ ly_port_in_use() {
 }
 
 ly_free_port() {
-  local port _
+  local port _ low _high span=40000
+  # Below the ports the system hands out for outgoing connections where it
+  # can: a connection that takes the server's port as its own while the
+  # server is down (a client's retry may even connect to itself) keeps a
+  # server that starts again from binding it.
+  if read -r low _high 2>/dev/null </proc/sys/net/ipv4/ip_local_port_range && [[ "$low" =~ ^[0-9]+$ ]] &&
+      (( low > 21000 )); then
+    span=$(( low - 20000 ))
+  fi
   for _ in $(seq 1 200); do
-    port=$(( 20000 + RANDOM % 40000 ))
+    port=$(( 20000 + RANDOM % span ))
     if ! ly_port_in_use "$port"; then
       echo "$port"
       return 0
@@ -62,7 +76,9 @@ ly_free_port() {
 # Runs a PostgreSQL program as the server's user, from inside its folder (the
 # server's user may not be allowed into the caller's working directory).
 ly_pg_run() {
-  (cd "$LY_PG_DIR" && "${LY_PG_AS[@]}" "$@")
+  local netns=()
+  [[ -n "${LY_PG_NETNS:-}" ]] && netns=(ip netns exec "$LY_PG_NETNS")
+  (cd "$LY_PG_DIR" && "${netns[@]}" "${LY_PG_AS[@]}" "$@")
 }
 
 # A linguistic UTF-8 locale for the server's default (its databases would
@@ -175,6 +191,10 @@ ly_pg_start() {
     return 1
   fi
   rm -f "$pwfile"
+  # A server in a namespace of its own takes logins from the networks it is on.
+  if [[ -n "${LY_PG_NETNS:-}" ]]; then
+    echo "host all all samenet scram-sha-256" >>"$LY_PG_DIR/data/pg_hba.conf"
+  fi
 
   local tls
   tls=$(ly_pg_tls)
@@ -185,7 +205,7 @@ ly_pg_start() {
     LY_PG_PORT=$(ly_free_port) || return 1
     rm -f "$LY_PG_DIR/server.log"
     if ly_pg_run "$LY_PG_BINDIR/pg_ctl" -D "$LY_PG_DIR/data" -l "$LY_PG_DIR/server.log" \
-        -w -t 60 -s start -o "-p $LY_PG_PORT -c listen_addresses=127.0.0.1 \
+        -w -t 60 -s start -o "-p $LY_PG_PORT -c listen_addresses=${LY_PG_LISTEN:-127.0.0.1} \
           -c unix_socket_directories=$LY_PG_DIR -c max_connections=300 \
           -c max_locks_per_transaction=$LY_PG_LOCKS_PER_TRANSACTION \
           $durability $tls" >/dev/null 2>&1; then

@@ -181,8 +181,12 @@ void Connection::close()
 void Connection::closeSession()
 {
     closeAutonomous();
-    if (stream_) {
-        closeAfterStream();
+    // On PostgreSQL the driver goes first there too: a session given up on a
+    // silent network (its own, or the one beside a lost one) would otherwise
+    // wait for the reply to its first DEALLOCATE until the bound, and closing
+    // frees the server's prepared statements anyway.
+    if (stream_ || params_.engine == Engine::PostgreSQL) {
+        closeDriverFirst();
         return;
     }
     dropStatements();
@@ -192,6 +196,10 @@ void Connection::closeSession()
 void Connection::open(const ConnectionParams &params)
 {
     close();
+    // A session abandoned on another server or database is not this one's to end.
+    if (params.server.trimmed() != params_.server || params.database.trimmed() != params_.database ||
+        params.user != params_.user)
+        abandoned_ = {};
     params_ = params;
     params_.server = params.server.trimmed();
     params_.database = params.database.trimmed();
@@ -200,7 +208,7 @@ void Connection::open(const ConnectionParams &params)
     wanted_ = true;
 }
 
-void Connection::doOpen(int connectTimeoutSec, bool roleDefaultsCleared)
+void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefaultsCleared)
 {
     closeSession();
     if (!ConnectionParams::isValidDatabaseName(params_.database))
@@ -251,15 +259,21 @@ void Connection::doOpen(int connectTimeoutSec, bool roleDefaultsCleared)
         // every other setting the program relies on (SessionSettings.h),
         // which the login's own role defaults then never decide.
         const QString beside = sessionSettingFlags(besideCommit_);
+        ConnectionParams bounded = params_;
+        if (serverWaitSec > 0)
+            bounded.serverWaitSec = serverWaitSec;
+        // Both ends watch each other within the same bound: the server gives
+        // a session up whose workstation went silent, as the workstation
+        // gives up a server that did.
         db_.setConnectOptions(
             QStringLiteral("connect_timeout=%1;application_name=lanyue;"
-                           "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3%4'")
+                           "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3%4%5'")
                 .arg(connectTimeoutSec > 0 ? connectTimeoutSec
                                            : params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10)
                 .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kPgLockTimeoutMs)
                 .arg(kPgIdleInTransactionMs)
-                .arg(beside) +
-            params_.waitOptions() + tls);
+                .arg(beside, peerWatchFlags(bounded.serverWait())) +
+            bounded.waitOptions() + tls);
     }
     if (!db_.open(params_.user, params_.password)) {
         const QSqlError e = db_.lastError();
@@ -280,6 +294,7 @@ void Connection::doOpen(int connectTimeoutSec, bool roleDefaultsCleared)
         throw DbError(DbError::ConnectionLost,
                       text.isEmpty() ? QStringLiteral("the server ended the session as it was being opened") : text);
     }
+    marksCleared_ = false;
     if (params_.engine == Engine::SQLite) {
         executeDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
         executeDirect(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -304,15 +319,22 @@ void Connection::doOpen(int connectTimeoutSec, bool roleDefaultsCleared)
             closeDriver();
             throw;
         }
-        if (cleared)
-            doOpen(connectTimeoutSec, true);
+        if (cleared) {
+            doOpen(connectTimeoutSec, serverWaitSec, true);
+            return;
+        }
     }
+    // Only once the session is known to be the program's own: ending the
+    // lost one runs statements, which a role default must not decide.
+    if (!abandoned_.empty())
+        endAbandonedSession(1000 * (serverWaitSec > 0 ? serverWaitSec : params_.serverWait()));
 }
 
 void Connection::closeDriver()
 {
     depth_ = 0;
     mark_ = {};
+    written_ = false;
     lost_ = false;
     broken_ = false;
     snapshot_ = false;
@@ -325,13 +347,15 @@ void Connection::closeDriver()
     }
 }
 
-void Connection::closeAfterStream()
+void Connection::closeDriverFirst()
 {
     // The driver goes first: a PostgreSQL statement deleted while its session
     // is open reads every row left to discard it, and each prepared statement
     // would send its DEALLOCATE. Deleted after the driver, they send nothing.
-    stream_->detach();
-    stream_ = nullptr;
+    if (stream_) {
+        stream_->detach();
+        stream_ = nullptr;
+    }
     QHash<QString, Prepared> cache;
     cache.swap(cache_);
     std::unique_ptr<QSqlQuery> direct = std::move(direct_);
@@ -362,6 +386,7 @@ void Connection::ensureOpen()
         dropStatements();
         if (depth_ > 0) {
             broken_ = true;
+            abandon(mark_);
             throw DbError(DbError::ConnectionLost, QStringLiteral("the connection was lost inside the transaction"));
         }
     }
@@ -478,6 +503,8 @@ void Connection::fail(const QSqlError &error)
         // must not write the rest of its work outside the transaction.
         lost_ = true;
         broken_ = depth_ > 0;
+        if (broken_)
+            abandon(mark_);
         dropStatements();
     }
     throw e;

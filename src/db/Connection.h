@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QDeadlineTimer;
 class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -127,13 +128,26 @@ void narrowSqliteFiles(const QString &folder, const QString &file);
 // trip), and a commit that loses its connection reconnects, within
 // ConnectionParams::serverWait(), and asks the server what became of that id:
 // committed, and commitTrans() returns as if the reply had come; aborted, or
-// not to be known in that time, and it throws ConnectionLost. A server that
-// started again since the BEGIN may have given an id it never wrote to its
-// log to another transaction: only an id below the first it gave since is
-// the transaction's own. A session that
-// still holds the transaction (the commit never reached it over a broken
-// network) is ended first, so that what the server says is final. Nothing is
-// sent twice. (SQLite commits in the process: no reply to lose.)
+// not to be known in that time, and it throws ConnectionLost. The whole
+// settle, the commit's own wait included, stays within that bound from the
+// moment the COMMIT went out (and one connect past it, so that a server that
+// answers again at once is always asked). A server that started again since
+// the BEGIN may have given an id it never wrote to its log to another
+// transaction, however many times it started since: a transaction that wrote
+// sends a row of Xt_CommitMark (its session and its id) in the same round
+// trip as its COMMIT, and after a restart it counts as committed only when
+// that row is on file. A session that still holds the transaction (the
+// commit never reached it over a broken network) is ended first, so that
+// what the server says is final. Nothing is sent twice. (SQLite commits in
+// the process: no reply to lose.)
+//
+// A session given up inside a transaction (a statement, or a commit that
+// could not be settled, lost with its connection) may still hold on the
+// server what the transaction wrote and locked. The server gives it up on
+// its own within about the same bound (peerWatchFlags, SessionSettings.h),
+// and the connection's next session ends it first, before anything else
+// (the session's process and transaction id tell it from any other), so
+// that the workstation's next action never waits for its own lost one.
 //
 // PostgreSQL sessions wait at most a few seconds for a row lock (Busy: the
 // transaction is rolled back and the operator tries again), are ended by the
@@ -209,6 +223,14 @@ public:
     bool inTransaction() const { return depth_ > 0; }
     // The connection was lost inside the open transaction (see above).
     bool isBroken() const { return broken_; }
+    // Gives the session up as a statement that lost its connection does,
+    // without a word to the server: for a server found out of reach by
+    // another session of the same workstation (the one beside), so that
+    // nothing of this one waits on it again. Inside a transaction the
+    // connection is broken until rolled back, and the session is ended by
+    // the next one (see above); the next action at depth 0 opens another.
+    // PostgreSQL only; nothing on SQLite.
+    void abandonSession();
 
     // Calls a registered procedure on this connection (NotFound when unknown).
     RecordSet callProc(const QString &name, const QVariantList &args = {});
@@ -345,41 +367,62 @@ private:
     // BEGIN on PostgreSQL, learning the transaction's mark in the same round
     // trip (mark_).
     void beginWithId();
+    // The outermost COMMIT, with the transaction's Xt_CommitMark row in the
+    // same round trip when `proved`.
+    void sendCommit(bool proved);
     // After a COMMIT that failed: rolls back what the server may still hold
     // and ends the transaction on our side.
     void endFailedCommit();
-    // PostgreSQL: a transaction as its BEGIN learned it: its id and when the
+    // Transaction control sent by the connection itself (savepoints, their
+    // release and rollback): like executeDirect, but no write of the caller's.
+    void executeControl(const QString &sql);
+    // PostgreSQL: a transaction as its BEGIN learned it: its id, when the
     // server it ran on started (after a crash the server may give an id that
-    // never reached its log to a transaction begun since).
+    // never reached its log to a transaction begun since), the session's
+    // server process, and whether the session may write its Xt_CommitMark.
     struct TransactionMark {
         QString id;
         QString serverStarted;
+        qint64 pid = 0;
+        bool canProve = false;
+        bool empty() const { return id.isEmpty(); }
     };
-    // What became of the transaction `mark` whose COMMIT lost its
-    // connection: asked of the server, reconnecting within
-    // params_.serverWait(). Leaves the connection open when the server was
-    // reached, else marked lost.
+    // What became of the transaction `mark` whose COMMIT (its Xt_CommitMark
+    // row with it when `proved`) lost its connection: asked of the server,
+    // reconnecting until `deadline` (params_.serverWait() from when the
+    // COMMIT went out) has passed, and once past it. Leaves the connection
+    // marked lost, to be opened again with the whole bound by the next action.
     enum class CommitFate { Committed, Aborted, Unknown };
-    CommitFate settleLostCommit(const TransactionMark &mark);
-    CommitFate askCommitFate(const TransactionMark &mark, int waitMs);
-    // After a restart: whether the id was below the first one the server
-    // gave since (Unknown when its log no longer tells).
-    CommitFate keptThroughRestart(const TransactionMark &mark);
+    CommitFate settleLostCommit(const TransactionMark &mark, bool proved, const QDeadlineTimer &deadline);
+    CommitFate askCommitFate(const TransactionMark &mark, bool proved, int waitMs);
+    // After a restart: whether the transaction's Xt_CommitMark row is on file.
+    CommitFate provedThroughRestart(const TransactionMark &mark);
+    // A transaction given up with its connection: kept in abandoned_ for the
+    // next session to end (endAbandonedSession), unless it is known over.
+    void abandon(const TransactionMark &mark);
+    // Ends the session abandoned_ names, if the server still runs it (the
+    // same server start, process and transaction id, and our own role),
+    // waiting up to `waitMs` for it to go; then forgets it.
+    void endAbandonedSession(int waitMs);
     void refuseWhileStreaming() const;
     // A stream left before its end: SQLite stops the statement; PostgreSQL
     // would read every remaining row to discard it, so the session is closed.
     void abandonStream();
-    void closeAfterStream();
+    // Closes the driver's connection before deleting the statements, so that
+    // they send nothing (a stream left open is let go first).
+    void closeDriverFirst();
     // Forgets the transaction state and closes the driver's connection.
     void closeDriver();
     // Closes the session (the beside one, the statements, the driver's)
     // without changing whether the owner wants the connection open.
     void closeSession();
-    // Opens the session with params_; a connect timeout other than the
-    // parameters' when `connectTimeoutSec` is positive. `roleDefaultsCleared`:
-    // the session before this one cleared its login's role defaults
-    // (RoleDefaults.h), which must not be there again.
-    void doOpen(int connectTimeoutSec = 0, bool roleDefaultsCleared = false);
+    // Opens the session with params_; a connect timeout and a bound on
+    // every wait (ConnectionParams::serverWaitSec) other than the
+    // parameters' when positive. A session abandoned before is ended before
+    // this one is handed out. `roleDefaultsCleared`: the session before this
+    // one cleared its login's role defaults (RoleDefaults.h), which must not
+    // be there again.
+    void doOpen(int connectTimeoutSec = 0, int serverWaitSec = 0, bool roleDefaultsCleared = false);
     [[noreturn]] void fail(const class QSqlError &error);
     // The SQLite part of insertRows: `bound` holds the values after the
     // column rules, `width` to a row.
@@ -425,6 +468,15 @@ private:
     bool snapshot_ = false;
     TransactionMark mark_; // PostgreSQL: the open transaction's, empty outside one
     QString rowHashKey_;   // rowHashKey()
+    // PostgreSQL: the open transaction has sent a statement that may write
+    // (anything but a SELECT): its commit then proves itself (Xt_CommitMark).
+    bool written_ = false;
+    // PostgreSQL: this session has committed with its Xt_CommitMark row,
+    // and so cleared the rows of sessions a day old.
+    bool marksCleared_ = false;
+    // PostgreSQL: a transaction given up with its connection, whose session
+    // the next one ends (endAbandonedSession); empty when there is none.
+    TransactionMark abandoned_;
     std::function<void()> commitHook_;
     RowStream *stream_ = nullptr; // the stream with rows left, reading on this connection
     unsigned long long statements_ = 0;

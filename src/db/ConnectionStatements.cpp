@@ -19,6 +19,18 @@ namespace ly {
 
 namespace {
 constexpr int kStatementCacheLimit = 400;
+
+// Whether a statement may write: anything but a SELECT (a locking one
+// included, which leaves nothing to prove of its own). Told apart by its
+// first word only, so that anything not plainly a read counts as a write.
+bool mayWrite(const QString &sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && (sql.at(i).isSpace() || sql.at(i) == u'('))
+        ++i;
+    return !QStringView(sql).mid(i, 6).startsWith(u"SELECT", Qt::CaseInsensitive) ||
+           (i + 6 < sql.size() && !sql.at(i + 6).isSpace() && sql.at(i + 6) != u'(');
+}
 } // namespace
 
 QVariantList Connection::withInitials(const Prepared &p, const QVariantList &args) const
@@ -88,6 +100,8 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
 {
     refuseWhileStreaming();
     ensureOpen();
+    if (depth_ > 0 && !written_ && mayWrite(sql))
+        written_ = true;
     if (params_.engine == Engine::PostgreSQL && args.isEmpty() && !sql.contains(u'?')) {
         static const QRegularExpression writes(QStringLiteral("^\\s*(INSERT|UPDATE)\\b"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -201,6 +215,14 @@ void Connection::readyToSend()
 
 void Connection::executeDirect(const QString &sql)
 {
+    executeControl(sql);
+    // After it has gone out: a transaction it reconnected for was over.
+    if (depth_ > 0 && !snapshot_)
+        written_ = true;
+}
+
+void Connection::executeControl(const QString &sql)
+{
     readyToSend();
     QSqlQuery q(db_);
     ++statements_;
@@ -242,7 +264,7 @@ void Connection::abandonStream()
     if (!stream_)
         return;
     if (params_.engine == Engine::PostgreSQL) {
-        closeAfterStream();
+        closeDriverFirst();
         return;
     }
     QSqlQuery *q = stream_->query_;

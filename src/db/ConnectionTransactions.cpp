@@ -3,8 +3,10 @@
 
 #include "DriverSession.h"
 
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <utility>
 
@@ -19,7 +21,7 @@ void Connection::beginTrans()
         else
             beginWithId();
     } else {
-        executeDirect(QStringLiteral("SAVEPOINT ly_sp%1").arg(depth_));
+        executeControl(QStringLiteral("SAVEPOINT ly_sp%1").arg(depth_));
     }
     ++depth_;
 }
@@ -33,21 +35,29 @@ void Connection::commitTrans()
             depth_ = 0;
             broken_ = false;
             mark_ = {};
+            written_ = false;
         }
         throw DbError(DbError::ConnectionLost, QStringLiteral("the connection was lost inside the transaction; nothing was committed"));
     }
     if (depth_ == 1) {
         const TransactionMark mark = std::exchange(mark_, TransactionMark{});
+        // A transaction that wrote nothing has nothing to prove: its commit
+        // stays the one it was (one that writes nothing to the log waits
+        // for no flush).
+        const bool proved = mark.canProve && std::exchange(written_, false);
         if (commitHook_)
             commitHook_();
+        // Every wait of a commit in doubt, its own and the settle's, counts
+        // from here.
+        const QDeadlineTimer deadline(qint64(params_.serverWait()) * 1000);
         try {
-            executeDirect(QStringLiteral("COMMIT"));
+            sendCommit(proved);
         } catch (const DbError &e) {
             // The connection went with the commit's reply: whether the
             // transaction landed is the server's to say.
-            const bool inDoubt = e.kind() == DbError::ConnectionLost && lost_ && !mark.id.isEmpty();
+            const bool inDoubt = e.kind() == DbError::ConnectionLost && lost_ && !mark.empty();
             endFailedCommit();
-            if (inDoubt && settleLostCommit(mark) == CommitFate::Committed)
+            if (inDoubt && settleLostCommit(mark, proved, deadline) == CommitFate::Committed)
                 return;
             throw;
         } catch (...) {
@@ -57,8 +67,45 @@ void Connection::commitTrans()
         depth_ = 0;
         return;
     }
-    executeDirect(QStringLiteral("RELEASE SAVEPOINT ly_sp%1").arg(depth_ - 1));
+    executeControl(QStringLiteral("RELEASE SAVEPOINT ly_sp%1").arg(depth_ - 1));
     --depth_;
+}
+
+void Connection::sendCommit(bool proved)
+{
+    if (!proved) {
+        executeControl(QStringLiteral("COMMIT"));
+        return;
+    }
+    // The row names the session in this run of the server and the
+    // transaction's id; written with the COMMIT, it is on file exactly when
+    // the transaction is. No value is bound: the server knows each. A
+    // session's first such commit also clears the rows of sessions a day
+    // old (none that a settle still asks for), passing over rows another
+    // session clears at the same moment. Times in UTC: workstations' sessions
+    // run in their own zones.
+    QStringList statements;
+    if (!marksCleared_)
+        statements << QStringLiteral(
+            "DELETE FROM Xt_CommitMark WHERE (ServerStart, Pid) IN (SELECT ServerStart, Pid FROM Xt_CommitMark "
+            "WHERE Written < CAST(now() AT TIME ZONE 'UTC' AS timestamp(0)) - interval '1 day' FOR UPDATE SKIP LOCKED)");
+    statements << QStringLiteral(
+                      "INSERT INTO Xt_CommitMark (ServerStart, Pid, Xid, Written) VALUES "
+                      "(extract(epoch FROM pg_postmaster_start_time()), pg_backend_pid(), "
+                      "CAST(CAST(pg_current_xact_id() AS text) AS bigint), CAST(now() AT TIME ZONE 'UTC' AS timestamp(0))) "
+                      "ON CONFLICT (ServerStart, Pid) DO UPDATE SET Xid = excluded.Xid, Written = excluded.Written")
+               << QStringLiteral("COMMIT");
+    readyToSend();
+    QSqlQuery q(db_);
+    ++statements_;
+    ++total_;
+    // One round trip; each statement's result read in turn, the COMMIT's last.
+    if (!q.exec(statements.join(QStringLiteral("; "))))
+        fail(q.lastError());
+    for (qsizetype i = 1; i < statements.size(); ++i)
+        if (!q.nextResult())
+            fail(q.lastError());
+    marksCleared_ = true;
 }
 
 void Connection::endFailedCommit()
@@ -66,7 +113,7 @@ void Connection::endFailedCommit()
     // A failed commit must not leave a half-open transaction behind.
     try {
         if (!lost_)
-            executeDirect(QStringLiteral("ROLLBACK"));
+            executeControl(QStringLiteral("ROLLBACK"));
     } catch (...) {
     }
     // Nothing of the transaction is left on our side: a connection lost at
@@ -85,11 +132,16 @@ void Connection::beginWithId()
     QSqlQuery q(db_);
     ++statements_;
     ++total_;
+    // The session's process and whether it may write its Xt_CommitMark
+    // row (an account set's database; a master's has none) come with them.
     if (!q.exec(QStringLiteral("BEGIN; SELECT CAST(pg_current_xact_id() AS text), "
-                               "CAST(extract(epoch FROM pg_postmaster_start_time()) AS text)")))
+                               "CAST(extract(epoch FROM pg_postmaster_start_time()) AS text), pg_backend_pid(), "
+                               "COALESCE(has_table_privilege(to_regclass('xt_commitmark'), 'INSERT, UPDATE, DELETE'), "
+                               "false)")))
         fail(q.lastError());
     if (q.nextResult() && q.next()) {
-        mark_ = {q.value(0).toString(), q.value(1).toString()};
+        mark_ = {q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toBool()};
+        written_ = false;
         return;
     }
     // BEGIN went through and the id did not: the block the server holds
@@ -113,20 +165,22 @@ void Connection::rollbackTrans()
         if (--depth_ == 0) {
             broken_ = false;
             mark_ = {};
+            written_ = false;
         }
         return;
     }
     if (depth_ == 1) {
         depth_ = 0;
         mark_ = {};
+        written_ = false;
         if (!lost_)
-            executeDirect(QStringLiteral("ROLLBACK"));
+            executeControl(QStringLiteral("ROLLBACK"));
         return;
     }
     const int sp = depth_ - 1;
     --depth_;
-    executeDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ly_sp%1").arg(sp));
-    executeDirect(QStringLiteral("RELEASE SAVEPOINT ly_sp%1").arg(sp));
+    executeControl(QStringLiteral("ROLLBACK TO SAVEPOINT ly_sp%1").arg(sp));
+    executeControl(QStringLiteral("RELEASE SAVEPOINT ly_sp%1").arg(sp));
 }
 
 void Connection::beginSnapshot()

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ly {
@@ -83,6 +84,24 @@ QString sessionSettingFlags(bool besideCommit)
     if (besideCommit)
         flags += QStringLiteral(" -c synchronous_commit=off");
     return flags;
+}
+
+QString peerWatchFlags(int serverWaitSec)
+{
+    // The workstation's keepalives use the same figures: idle half the bound,
+    // then a probe every sixth of it, given up once the bound has passed
+    // since the peer last said anything (tcp_user_timeout decides when
+    // keepalives give up as well as how long data may stay unacknowledged).
+    const int wait = std::max(1, serverWaitSec);
+    return QStringLiteral(" -c tcp_keepalives_idle=%1 -c tcp_keepalives_interval=%2 -c tcp_keepalives_count=3"
+                          " -c tcp_user_timeout=%3 -c client_connection_check_interval=%4")
+        .arg(std::max(1, (wait + 1) / 2))
+        .arg(std::max(1, wait / 6))
+        .arg(wait * 1000)
+        // A statement that runs or waits for a lock reads nothing from its
+        // peer: checked once a second, it ends soon after the keepalives gave
+        // the peer up.
+        .arg(std::min(1000, wait * 500));
 }
 
 } // namespace ly

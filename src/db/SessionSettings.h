@@ -19,6 +19,18 @@ namespace ly {
 // waiting for the log to reach the disk (Connection.cpp says why).
 QString sessionSettingFlags(bool besideCommit);
 
+// PostgreSQL: the `-c` flags by which the server watches the workstation at
+// the other end of a session, scaled to `serverWaitSec` (ConnectionParams::
+// serverWait()) as the workstation's own side is (waitOptions()): keepalives
+// that give a silent peer up within that time, the same bound on a reply
+// the peer never acknowledges, and a check of the peer while a statement
+// runs or waits for a lock. A session whose workstation gave it up (a cut
+// network, a machine gone without a word) is so ended by the server within
+// about the same bound, its transaction rolled back and its locks freed,
+// whatever statement it was in, rather than held until the idle-transaction
+// timeout.
+QString peerWatchFlags(int serverWaitSec);
+
 // The time zone the server's date and time are read in: the workstation's
 // own, as SQLite's 'localtime' reads them, so that both engines date alike.
 // An IANA name, or a POSIX offset when the system gives no usable name.

@@ -1,6 +1,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/Procedures.h"
+#include "db/SessionSettings.h"
 #include "support/DbTest.h"
 #include "support/SchemaFolder.h"
 #include "ConnectionFixture.h"
@@ -131,6 +132,21 @@ TEST(ConnectionParams, EveryWaitOnAServerThatDoesNotAnswerIsBounded)
         if (c.counted >= 6) {
             EXPECT_LE(idle + option(options, "keepalives_count") * interval, c.counted);
         }
+        // The server watches the workstation within the same bound (its
+        // session's own settings, which no role default decides).
+        const QString watch = ly::peerWatchFlags(c.counted);
+        const auto flag = [&](const char *key) {
+            for (const QString &f : watch.split(QStringLiteral(" -c "), Qt::SkipEmptyParts))
+                if (f.section(u'=', 0, 0).trimmed() == QLatin1String(key))
+                    return f.section(u'=', 1).trimmed().toInt();
+            return -1;
+        };
+        EXPECT_EQ(flag("tcp_user_timeout"), c.counted * 1000);
+        EXPECT_EQ(flag("tcp_keepalives_idle"), idle);
+        EXPECT_EQ(flag("tcp_keepalives_interval"), interval);
+        EXPECT_GE(flag("tcp_keepalives_count"), 1);
+        EXPECT_GE(flag("client_connection_check_interval"), 1);
+        EXPECT_LE(flag("client_connection_check_interval"), 1000);
     }
     EXPECT_EQ(ly::ConnectionParams().serverWait(), 30);
 
@@ -148,6 +164,34 @@ TEST(ConnectionParams, EveryWaitOnAServerThatDoesNotAnswerIsBounded)
         EXPECT_EQ(ly::InstallSettings::load().serverWaitSec, read) << written;
     }
     ly::InstallSettings::setOverridePath(kept);
+}
+
+// What the server runs a workstation's session with: the watch of its peer
+// the connection names, scaled to the connection's own bound.
+TEST_F(DbConnection, TheServerWatchesEachSessionsWorkstationWithinItsBound)
+{
+    if (conn().engine() != ly::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has no peer to watch";
+    for (const int wait : {5, 30}) {
+        SCOPED_TRACE(wait);
+        ly::ConnectionParams p = params();
+        p.serverWaitSec = wait;
+        Connection c;
+        c.open(p);
+        QStringList said;
+        for (const QString &f : ly::peerWatchFlags(wait).split(QStringLiteral(" -c "), Qt::SkipEmptyParts))
+            said << f.trimmed();
+        QStringList runs;
+        const ly::RecordSet rs = c.query(
+            QStringLiteral("SELECT name, setting FROM pg_settings WHERE name IN ('tcp_keepalives_idle', "
+                           "'tcp_keepalives_interval', 'tcp_keepalives_count', 'tcp_user_timeout', "
+                           "'client_connection_check_interval')"));
+        for (int r = 0; r < rs.recordCount(); ++r)
+            runs << rs.text(r, 0) + u'=' + rs.text(r, 1);
+        said.sort();
+        runs.sort();
+        EXPECT_EQ(runs, said);
+    }
 }
 
 // A settings file that names the authority's certificate, with no mode or

@@ -1,7 +1,10 @@
 #include "db/BesideSession.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/LostConnection.h"
+#include "db/SchemaDdl.h"
 #include "support/OwnServer.h"
+#include "support/TcpRelay.h"
 
 #include <QSet>
 #include <QVector>
@@ -16,6 +19,16 @@ using namespace ly;
 using namespace lost;
 
 namespace {
+
+// The table a transaction that writes proves its commit by, as every
+// account set has it.
+void makeCommitMarks(Connection &owner)
+{
+    const TableDef *marks = Catalog::accountSet().table(u"Xt_CommitMark");
+    ASSERT_NE(marks, nullptr);
+    for (const QString &sql : SchemaDdl(Engine::PostgreSQL).createTableWithIndexes(*marks))
+        owner.executeDirect(sql);
+}
 
 // What the workstations tell of their saves, and how far each has come.
 struct Ledger {
@@ -107,6 +120,7 @@ TEST(DbServerRestart, NoDocumentOnFileIsToldFailedAndEveryWorkstationSavesAfterE
         owner.executeDirect(QStringLiteral("ALTER DATABASE postgres SET synchronous_commit = on"));
         owner.executeDirect(QStringLiteral("CREATE TABLE ly_doc (doc text PRIMARY KEY, id bigint NOT NULL)"));
         owner.executeDirect(QStringLiteral("CREATE SEQUENCE ly_doc_ids"));
+        makeCommitMarks(owner);
     }
     const int rounds = std::max(3, qEnvironmentVariableIntValue("LANYUE_TEST_RESTART_ROUNDS"));
     constexpr int kStations = 2;
@@ -183,4 +197,107 @@ TEST(DbServerRestart, NoDocumentOnFileIsToldFailedAndEveryWorkstationSavesAfterE
     EXPECT_TRUE(toldFailedOnFile.isEmpty()) << toldFailedOnFile.size() << " documents on file were told failed";
     EXPECT_TRUE(toldSavedMissing.isEmpty()) << toldSavedMissing.size() << " documents told saved are not on file";
     EXPECT_TRUE(ledger.strange.isEmpty()) << s(ledger.strange.join(u'\n'));
+}
+
+// A commit whose reply was lost, looked up only after the server has
+// stopped at once and started twice, another workstation committing in
+// between. A server gives ids without writing them to its log, so after a
+// crash it may give the lost transaction's id again, and at its first start
+// the other workstation's transaction may take it and commit: told saved
+// only when the transaction's own row is on file, else the loss.
+TEST(DbServerRestart, ALostCommitIsToldSavedOnlyWhenItsOwnRowIsOnFileAfterTwoRestarts)
+{
+    if (qEnvironmentVariable("LANYUE_TEST_ENGINE").trimmed().toLower() != u"postgresql")
+        GTEST_SKIP() << "a server can only be stopped under its workstations on PostgreSQL";
+    OwnServer server;
+    ASSERT_TRUE(server.running());
+    ConnectionParams direct = server.params();
+    direct.sslMode = QStringLiteral("disable");
+    {
+        Connection owner;
+        owner.open(direct);
+        owner.executeDirect(QStringLiteral("ALTER DATABASE postgres SET synchronous_commit = on"));
+        owner.executeDirect(QStringLiteral("CREATE TABLE ly_doc (doc text PRIMARY KEY)"));
+        // Rows that never reach the log, as a save's do that are still in
+        // the log's buffers when the server stops.
+        owner.executeDirect(QStringLiteral("CREATE UNLOGGED TABLE ly_draft (doc text PRIMARY KEY)"));
+        makeCommitMarks(owner);
+    }
+    TcpRelay relay(direct.server);
+    ConnectionParams through = direct;
+    through.server = relay.address();
+
+    const struct {
+        const char *what;
+        const char *table;  // where the workstation writes
+        const char *doc;
+        bool commitArrives; // else the COMMIT is lost on its way, the session left waiting
+        QString told;
+    } cases[] = {
+        {"a commit on file, its reply lost", "ly_doc", "on file", true, kOk},
+        {"a commit that never reached the server, its id taken again", "ly_draft", "lost", false, kLost},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            // Nothing of the server's own to write the next ids to its log
+            // before the first stop (its checkpoints hold the next id too).
+            Connection owner;
+            owner.open(direct);
+            owner.executeDirect(QStringLiteral("CHECKPOINT"));
+        }
+        Connection station;
+        station.open(through);
+        QString id;
+        QString restarts;
+        // As the workstation starts looking the commit up: two restarts, and
+        // between them another workstation's commits, which take every id
+        // from where the first start gives them up to the lost one's.
+        Connection::setSettleWait(
+            [&] {
+                if (!server.stopAtOnceAndStart()) {
+                    restarts = QStringLiteral("the first restart failed");
+                    return;
+                }
+                Connection other;
+                other.open(direct);
+                for (;;) {
+                    Transaction t(other);
+                    const QString taken = other.scalar(QStringLiteral("SELECT CAST(pg_current_xact_id() AS text)")).toString();
+                    if (taken.toULongLong() < id.toULongLong())
+                        continue; // rolled back, the id used up
+                    other.execute(QStringLiteral("INSERT INTO ly_doc (doc) VALUES (?)"), {QStringLiteral("other ") + taken});
+                    t.commit();
+                    restarts = taken == id ? QStringLiteral("id taken again") : QStringLiteral("id not taken again");
+                    break;
+                }
+                if (!server.stopAtOnceAndStart())
+                    restarts = QStringLiteral("the second restart failed");
+            },
+            {});
+        station.setCommitHook([&] {
+            if (c.commitArrives)
+                relay.loseNextReply();
+            else
+                relay.dropNextRequestLeavingServer();
+        });
+        const QString told = outcome([&] {
+            Transaction t(station);
+            id = station.scalar(QStringLiteral("SELECT CAST(pg_current_xact_id() AS text)")).toString();
+            // Text of the test's own, naming its own tables.
+            station.execute(QStringLiteral("INSERT INTO %1 (doc) VALUES (?)").arg(QLatin1String(c.table)),
+                            {QString::fromLatin1(c.doc)});
+            t.commit();
+        });
+        Connection::setSettleWait({}, {});
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(restarts, c.commitArrives ? QStringLiteral("id not taken again") : QStringLiteral("id taken again"))
+            << "the case the test means to make";
+        Connection reader;
+        reader.open(direct);
+        EXPECT_EQ(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE doc = ?").arg(QLatin1String(c.table)),
+                                {QString::fromLatin1(c.doc)})
+                      .toInt(),
+                  c.commitArrives ? 1 : 0);
+    }
 }

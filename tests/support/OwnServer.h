@@ -2,7 +2,10 @@
 #include "db/Connection.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 // A PostgreSQL server of the test's own (scripts/pgserver.sh), which it may
 // stop at once and start again without touching the server other tests
@@ -11,6 +14,9 @@
 class OwnServer {
 public:
     OwnServer();
+    // One that runs in the network namespace `netns` (CutPath's, made
+    // beforehand) and listens on `addresses` there; params() names the first.
+    OwnServer(const QString &netns, const QStringList &addresses);
     ~OwnServer();
     OwnServer(const OwnServer &) = delete;
     OwnServer &operator=(const OwnServer &) = delete;
@@ -18,16 +24,27 @@ public:
     bool running() const { return !dir_.isEmpty(); }
     // Its database postgres as its owner (a superuser).
     const ly::ConnectionParams &params() const { return params_; }
+    // The same at another address it listens on.
+    ly::ConnectionParams paramsAt(const QString &address) const;
     // Empty when it speaks no TLS.
     const QString &rootCert() const { return rootCert_; }
     // Stopped at once (every session ended without a word, as a crash does)
-    // and started again on the same port; true once it accepts connections.
+    // and started again on the same port, as soon as the port can be bound
+    // again (a client's connection may hold it a while); true once it
+    // accepts connections.
     bool stopAtOnceAndStart();
 
 private:
-    QStringList run(const QString &script);
+    // Whether the port could be bound now as the server binds it.
+    bool canListen() const;
+    // `script` in bash with pgserver.sh, the server's folder in D, its port
+    // in P, its namespace in NS, and `more` in the environment.
+    QStringList run(const QString &script, const QList<std::pair<QString, QString>> &more = {});
 
+    QString netns_;
+    QStringList listens_;
     QString dir_;
+    QString port_;
     ly::ConnectionParams params_;
     QString rootCert_;
     bool ok_ = false;

@@ -125,6 +125,14 @@ void TcpRelay::dropNextRequest()
 {
     std::lock_guard lock(m_);
     dropRequest_ = true;
+    leaveServer_ = false;
+}
+
+void TcpRelay::dropNextRequestLeavingServer()
+{
+    std::lock_guard lock(m_);
+    dropRequest_ = true;
+    leaveServer_ = true;
 }
 
 void TcpRelay::refuseNext(int count)
@@ -163,8 +171,10 @@ void TcpRelay::run()
         bool replyLost; // what the server sends next ends the connection
     };
     std::vector<Pair> pairs;
+    std::vector<int> leftOpen; // servers' ends of connections ended on the client's side only
+    bool leaving = false;      // the fault that just struck leaves the server's end open
     // Whether data on its way passes; false: an armed fault ends its connection.
-    const auto passes = [this](Pair &p, bool fromClient, const QByteArray &data) {
+    const auto passes = [this, &leaving](Pair &p, bool fromClient, const QByteArray &data) {
         std::lock_guard lock(m_);
         if (!fromClient) {
             if (!p.replyLost)
@@ -179,6 +189,7 @@ void TcpRelay::run()
         }
         if (dropRequest_) {
             dropRequest_ = false;
+            leaving = std::exchange(leaveServer_, false);
             ++faults_;
             return false;
         }
@@ -194,6 +205,9 @@ void TcpRelay::run()
             ::close(p.server);
         }
         pairs.clear();
+        for (const int server : leftOpen)
+            ::close(server);
+        leftOpen.clear();
     };
     for (;;) {
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
@@ -220,6 +234,8 @@ void TcpRelay::run()
             }
             continue; // the pairs may have gone
         }
+        // The pairs the poll above watched; one accepted below waits for the next.
+        const std::size_t polled = pairs.size();
         if (fds[1].revents & POLLIN) {
             const int client = ::accept(listen_, nullptr, nullptr);
             if (client >= 0) {
@@ -240,6 +256,10 @@ void TcpRelay::run()
         }
         std::vector<Pair> kept;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (i >= polled) {
+                kept.push_back(pairs[i]);
+                continue;
+            }
             Pair p = pairs[i];
             bool open = true;
             for (const auto &[from, to, at] : {std::tuple{p.client, p.server, 2 + 2 * i}, std::tuple{p.server, p.client, 3 + 2 * i}}) {
@@ -257,7 +277,10 @@ void TcpRelay::run()
                 kept.push_back(p);
             } else {
                 ::close(p.client);
-                ::close(p.server);
+                if (std::exchange(leaving, false))
+                    leftOpen.push_back(p.server);
+                else
+                    ::close(p.server);
             }
         }
         pairs = std::move(kept);

@@ -39,6 +39,10 @@ public:
     // The next request a client sends never reaches the server: that
     // connection ends instead.
     void dropNextRequest();
+    // The same, but that connection ends on the client's side only: the
+    // server's end stays open and silent, its session waiting as over a
+    // network that broke, until cut() or the relay's end.
+    void dropNextRequestLeavingServer();
     // The next `count` new connections are closed as they come, as a server
     // not back yet refuses them.
     void refuseNext(int count);
@@ -64,6 +68,7 @@ private:
     int passed_ = 0;
     bool loseReply_ = false;
     bool dropRequest_ = false;
+    bool leaveServer_ = false; // with dropRequest_: the server's end stays open
     int refuse_ = 0;
     QByteArray needle_;
     int faults_ = 0;
