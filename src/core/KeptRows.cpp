@@ -13,14 +13,6 @@ namespace ly {
 
 namespace {
 
-// The lock a line naming a row takes with its foreign key: the row can be
-// neither deleted nor given another code until the save commits, while
-// updates of its other columns (a posting's totals) go on.
-QString keyShare(const Connection &conn)
-{
-    return conn.dialect().isPostgres() ? QStringLiteral(" FOR KEY SHARE") : QString();
-}
-
 // Whether the workstations may lock the rows of `table`: a row lock asks
 // for the right to update it, which the tables they only read (the
 // operators, say) do not give.
@@ -55,8 +47,12 @@ bool holdsRows(const Connection &conn, const QString &sql)
 BillOutcome confirmField(Connection &conn, const KeptFieldRow &kept, const QDate &today)
 {
     FieldLayout field = kept.field;
-    if (!keyShare(conn).isEmpty() && holdsRows(conn, field.judgeBase))
-        field.judgeBase = field.judgeBase.trimmed() + keyShare(conn);
+    // The lock a line naming the row takes with its foreign key: the row can
+    // be neither deleted nor given another code until the save commits,
+    // while updates of its other columns (a posting's totals) go on.
+    const QString lock = conn.dialect().forKeyShare();
+    if (!lock.isEmpty() && holdsRows(conn, field.judgeBase))
+        field.judgeBase = field.judgeBase.trimmed() + lock;
     const FieldCheckOutcome o = checkFieldContent(conn, field, kept.text, today, kept.atValue, kept.code);
     if (!o.passed)
         return BillOutcome::refused(o.message).atField(field.index);
@@ -86,7 +82,7 @@ BillOutcome confirmColumn(Connection &conn, const KeptColumnRows &kept)
     if (condition && !tellApart)
         sql += QStringLiteral(" AND (%1)").arg(rule.condition);
     const TableDef *table = conn.catalog().table(rule.table);
-    const RecordSet rs = conn.query(sql + (table && lockable(*table) ? keyShare(conn) : QString()),
+    const RecordSet rs = conn.query(sql + (table && lockable(*table) ? conn.dialect().forKeyShare() : QString()),
                                     tellApart ? rule.values + codes : codes + rule.values);
     QHash<QString, bool> found; // code to whether the condition takes it
     for (int r = 0; r < rs.recordCount(); ++r)

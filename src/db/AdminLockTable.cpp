@@ -43,16 +43,13 @@ QStringList Admin::lockTableNotes(Connection &c, const QString &database, const 
         if (c.scalar(QStringLiteral("SELECT r.rolsuper FROM pg_catalog.pg_roles r "
                                     "WHERE r.rolname OPERATOR(pg_catalog.=) CURRENT_USER"))
                 .toBool()) {
-            QStringList owners;
-            for (const QString &f : ActionLocks::ownersLockFunctions())
-                owners << f;
             c.executeDirect(QStringLiteral("DO $ly$ DECLARE f pg_catalog.regprocedure; BEGIN "
                                            "FOR f IN %1 LOOP "
                                            "EXECUTE pg_catalog.format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f); "
                                            "END LOOP; "
                                            "EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION %2 TO %I', CURRENT_USER); "
                                            "END $ly$")
-                                .arg(QLatin1String(kAdvisoryLockFunctions), owners.join(QStringLiteral(", "))));
+                                .arg(QLatin1String(kAdvisoryLockFunctions), ActionLocks::ownersLockFunctions().join(QStringLiteral(", "))));
         }
         if (!grantee.isEmpty()) {
             const QString open =

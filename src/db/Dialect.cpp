@@ -265,6 +265,11 @@ QString Dialect::forShare() const
     return isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
 }
 
+QString Dialect::forKeyShare() const
+{
+    return isPostgres() ? QStringLiteral(" FOR KEY SHARE") : QString();
+}
+
 QString Dialect::forNoKeyUpdate(const QString &alias) const
 {
     if (!isPostgres())

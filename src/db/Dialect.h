@@ -134,6 +134,11 @@ public:
     // take (a document's lines naming a material, in their lines' order), so
     // it closes no cycle with them. SQLite: as forUpdate.
     QString forNoKeyUpdate(const QString &alias = {}) const;
+    // FOR KEY SHARE suffix on PostgreSQL: the lock a row referring to the
+    // row takes with its foreign key; it can be neither deleted nor given
+    // another key until this transaction ends, while updates of its other
+    // columns go on. SQLite: as forUpdate.
+    QString forKeyShare() const;
 
     // The statement that takes a lock of the program's own, named by one
     // bound number (one of ActionLocks::kKeys) and held to the end of the

@@ -25,6 +25,9 @@ namespace ly {
 
 namespace {
 
+// The material cell's words, for its check and for the save that confirms it.
+const QString kInvoiceMaterialMissing = QStringLiteral("此货物不存在!");
+
 Connection &conn() { return Session::current().DataConnect(); }
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
@@ -87,7 +90,7 @@ SalesInvoiceWindow::SalesInvoiceWindow(const InvoiceKind &kind, QWidget *parent)
     // A material typed takes any on file, as its check does.
     entry->confirmKeptIn(kind_.columns.code(InvoiceColumn::Material), [] {
         return KeptCellRule{QStringLiteral("gy_material"), QStringLiteral("MNumber"), {}, {},
-                            QStringLiteral("此货物不存在!"), {}};
+                            kInvoiceMaterialMissing, {}};
     });
 }
 
@@ -327,7 +330,7 @@ CellCheck SalesInvoiceWindow::checkGridCell(int row, int col)
                                                   "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
                                    {text, text, text});
         if (m.recordCount() == 0)
-            return CellCheck::refused(QStringLiteral("此货物不存在!"));
+            return CellCheck::refused(kInvoiceMaterialMissing);
         const QString code = m.trimmed(u"MNumber");
         const InvoiceLine before = lineOfRow(row);
         // Another material: no longer the picked line.
