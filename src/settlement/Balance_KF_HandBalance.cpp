@@ -200,6 +200,10 @@ Balance_KF_HandBalance::Balance_KF_HandBalance(QWidget *parent) : QWidget(parent
     // The targets show their names; the codes kept beside them start F2.
     charges->keepCodeIn(QStringLiteral("009"), kChargeWarehouseColumn);
     charges->keepCodeIn(QStringLiteral("010"), kChargeMaterialColumn);
+    // 结算 confirms the targets the cells' checks confirmed.
+    charges->confirmKeptIn(QStringLiteral("009"),
+                           [] { return chargeWarehouseRule(Session::current().ctx.Str_OperatorCode); });
+    charges->confirmKeptIn(QStringLiteral("010"), &chargeMaterialRule);
     // The charge targets' lookups list what the operator may use, as every
     // lookup but the calendar does (his warehouses, say).
     charges->lookupQuery = [this](int col) {
@@ -579,6 +583,17 @@ HandSettlement Balance_KF_HandBalance::settlement() const
         s.charges.append({c.TextMatrix(r, 2).toLongLong(), c.TextMatrix(r, 3).toInt(),
                           c.TextMatrix(r, kChargeWarehouseColumn).trimmed(), c.TextMatrix(r, kChargeMaterialColumn).trimmed()});
     }
+    // Only a charge settled by itself books to its targets: a general
+    // charge's lone warehouse or material goes nowhere, and is not asked for.
+    for (KeptColumnRows &column : charges->keptRows()) {
+        column.cells.removeIf([&](const std::pair<int, QString> &cell) {
+            const int row = charges->rowOfLine(cell.first);
+            return c.TextMatrix(row, kChargeWarehouseColumn).trimmed().isEmpty() ||
+                   c.TextMatrix(row, kChargeMaterialColumn).trimmed().isEmpty();
+        });
+        if (!column.cells.isEmpty())
+            s.kept.columns << std::move(column);
+    }
     return s;
 }
 
@@ -593,8 +608,17 @@ void Balance_KF_HandBalance::SettleByHand()
     ProgressBar1->hide();
     if (!o.message.isEmpty())
         ShowMsg(o.message, MsgOk, o.icon);
-    if (!o)
+    if (!o) {
+        // A target gone: the cursor on its cell, for the operator to mend.
+        if (o.focus == BillOutcome::LineCell) {
+            const int col = charges->colOf(o.column);
+            if (col >= 0) {
+                charges->selectQuietly(charges->rowOfLine(o.line), col);
+                BanlGrid2->setFocus(Qt::OtherFocusReason);
+            }
+        }
         return;
+    }
     charges->HideCellEditors();
     BanlGrid1->setRows(BanlGrid1->FixedRows());
     charges->clearRows();

@@ -615,7 +615,33 @@ GoodsSourceRows readGoodsSources(Connection &conn, const PickedSources &p, bool 
     return r;
 }
 
+// A kept row of the charge grid gone or no longer taken: the settle rolls
+// back and tells it at its cell.
+struct KeptRowGone {
+    BillOutcome outcome;
+};
+
+void confirmKept(Connection &conn, const KeptRows &kept)
+{
+    if (BillOutcome o = confirmKeptRows(conn, kept); !o)
+        throw KeptRowGone{o};
+}
+
 } // namespace
+
+KeptCellRule chargeWarehouseRule(const QString &operatorCode)
+{
+    // The right itself is what the lookup and the check read the warehouse
+    // through; held, it cannot be taken away before the settle commits.
+    return {QStringLiteral("gy_whlimit"), QStringLiteral("whcode"), QStringLiteral("TRIM(czybm) = ?"),
+            {operatorCode.trimmed()}, QStringLiteral("此仓库不存在或权限不够!"), {}};
+}
+
+KeptCellRule chargeMaterialRule()
+{
+    return {QStringLiteral("Gy_Material"), QStringLiteral("MNumber"), QStringLiteral("IsCharge = 0"), {},
+            QStringLiteral("此物料(实物)不存在!"), {}};
+}
 
 bool readHandWastes(const HandGoodsLine &line, HandWastes &wastes, QString &refusal)
 {
@@ -697,6 +723,9 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
     } catch (const SettlementRefused &e) {
         bills_.clear();
         return BillOutcome::refused(e.message());
+    } catch (const KeptRowGone &e) {
+        bills_.clear();
+        return e.outcome;
     } catch (const std::exception &e) {
         bills_.clear();
         return BillOutcome::refused(documentFailureMessage(e, kSettleRolledBack));
@@ -739,6 +768,7 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     for (const HandChargeLine &c : s.charges)
         if (c.settledAlone())
             judgeChargeAlone(c, read.invoices, read.invoiceLines, makeCosted, read.guard);
+    confirmKept(conn_, s.kept);
 
     // The numbers and ids of every bill and costed receipt of the action,
     // the goods bill's and its receipts' first.
@@ -780,6 +810,7 @@ void HandSettlementStore::settleCharges(const HandSettlement &s, bool makeCosted
 
     for (const HandChargeLine &c : s.charges)
         judgeChargeAlone(c, heads, lines, makeCosted, guard);
+    confirmKept(conn_, s.kept);
 
     SettlementIdentities taken = SettlementIdentities::take(conn_, ctx, int(s.charges.size()),
                                                             makeCosted ? chargeWarehouses(s.charges) : QStringList());

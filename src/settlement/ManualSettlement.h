@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
@@ -83,7 +84,16 @@ struct HandSettlement {
     QVector<HandGoodsLine> goods;     // grid order
     QVector<HandReceiptLine> receipts; // grid order
     QVector<HandChargeLine> charges;  // grid order
+    // The warehouses and materials the charges settled by themselves keep,
+    // as the charge grid's cells confirmed them since the lines were loaded.
+    KeptRows kept;
 };
+
+// The charge grid's targets as its cells check them, for the settle to
+// confirm the codes they keep, in the cells' words: a warehouse the operator
+// `operatorCode` may use; a material that is no charge item.
+KeptCellRule chargeWarehouseRule(const QString &operatorCode);
+KeptCellRule chargeMaterialRule();
 
 // The window's checks before anything is written, in order, with their
 // messages: the grids against the settlement type, typed wastes that are no
@@ -100,7 +110,8 @@ BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals);
 // the costed receipts' period and warehouses, the charges settled alone);
 // then checks (still audited, still open, one supplier for the goods, the
 // picked lines still there, the stored quantities per material compared
-// again, the periods open), in the order they have always been told; then
+// again, the periods open), in the order they have always been told, and
+// the charges' kept warehouses and materials in their cells' words; then
 // writes the wastes, spreads the general charges (their
 // stored cost) over the goods lines by quantity or by amount, rounded with
 // the remainder on the first goods line; writes the settlement bill, its

@@ -1,6 +1,8 @@
 #pragma once
 #include "widgets/GridLayout.h"
+#include "core/BillOutcome.h"
 #include "core/InputFilters.h"
+#include "core/KeptRows.h"
 #include "print/PageSetupWindow.h"
 #include "db/StoredQuery.h"
 #include "print/GridReport.h"
@@ -8,6 +10,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -63,9 +66,12 @@ struct GridEditDescription {
 
 // Thrown by a copy's writeRow to refuse the write with its own message: the
 // transaction rolls back, the message is shown and the change stays pending
-// on its row.
+// on its row. With a column, the refusal is that cell's (a row it keeps is
+// gone): the cursor and its editor go back there, and leaving it checks it
+// again.
 struct RowWriteRefused {
     QString message;
+    int col = -1;
 };
 
 // Thrown by a copy's deleteRow when the row's record was already gone: the
@@ -206,6 +212,10 @@ public:
     int EditorRow() const { return editorRow_; }
     int EditorCol() const { return editorCol_; }
     bool editorOpen() const; // the text editor or the drop-down is visible
+    // The rows the row's cells keep, as their rules confirmed them since the
+    // row was loaded or last written, for its write to confirm again inside
+    // its transaction (confirmKeptRows): one column each, its cell as line 1.
+    KeptRows keptRows(int row) const;
 
     // --- helpers for copies ------------------------------------------------
     // The grid column of a key (-1 when the layout has none).
@@ -217,6 +227,15 @@ public:
     // Removes a data row; a change pending on it goes with it, one pending
     // below it moves up with its row.
     void removeGridRow(int row);
+    // The cells of the column `key` keep the row their rule confirmed: the
+    // code the cell holds once the rule passed on what the operator entered
+    // (a row loaded was confirmed by no rule and keeps nothing). Another
+    // workstation may delete or stop that row before the write: keptRows
+    // hands the write those cells with the column's `rule`. A committed write
+    // and a reload forget them.
+    void confirmKeptIn(const QString &key, std::function<KeptCellRule()> rule);
+    // The refusal of a write that a kept row's confirmation refused, at its cell.
+    RowWriteRefused keptRowRefusal(const BillOutcome &refused) const;
 
     // The message of a failed write.
     static QString saveFailedMessage();
@@ -277,6 +296,9 @@ private:
     int appendBlankRow();
     // An emptied last data row leaves the grid; true when it went.
     bool removeEmptyLastRow(int row);
+    // What a cell's passed rule confirmed (confirmKeptIn), and forgetting it.
+    void keepConfirmed(int row, int col);
+    void forgetConfirmed(int row);
     void afterMove(int newRow); // snapping and scrolling after the cursor moved
     void moveTo(int row, int col); // a move under EventLock
     void nextUsableCell();
@@ -315,6 +337,7 @@ private:
     bool scrollGuard_ = false;
     bool writeFailed_ = false; // the last write was refused by the database
     int removedRow_ = -1;      // the emptied row the last row save took out of the grid
+    QVector<std::pair<QString, std::function<KeptCellRule()>>> confirmedIn_;
     Qt::KeyboardModifiers lastGridMods_;
 };
 

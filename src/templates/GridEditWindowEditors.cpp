@@ -191,6 +191,7 @@ bool GridEditWindow::CheckGridCell(int row, int col)
     const std::optional<QString> failure = cellRule(row, col);
     if (!failure) {
         cellChecked_ = true;
+        keepConfirmed(row, col);
         BlankZeroCell(row, col);
         if (description_.totalsRow)
             for (int c = std::max(0, layout_.Settings.BeginCol); c < WglrGrid->Cols(); ++c)
@@ -265,13 +266,67 @@ bool GridEditWindow::SaveGridRow(int row)
     } catch (const RowWriteRefused &refused) {
         writeFailed_ = !description_.refusedRowKeepsOpen;
         ShowMsg(refused.message, MsgOk, IconStop);
+        if (refused.col >= 0 && refused.col < g.Cols()) {
+            // A row the cell keeps is gone or no longer taken: the cell is
+            // the operator's to mend, and leaving it asks its rule again.
+            moveTo(row, refused.col);
+            ShowCellEditor();
+            cellChecked_ = false;
+        }
         return false;
     }
     writeFailed_ = false;
     rowSaved_ = true;
     pendingRow_ = -1;
+    forgetConfirmed(row);
     rowWritten(row);
     return true;
+}
+
+// --- rows the cells keep -----------------------------------------------------------
+
+void GridEditWindow::confirmKeptIn(const QString &key, std::function<KeptCellRule()> rule)
+{
+    confirmedIn_.append({key.trimmed(), std::move(rule)});
+}
+
+void GridEditWindow::keepConfirmed(int row, int col)
+{
+    for (const auto &[key, rule] : confirmedIn_)
+        if (colOf(key) == col) {
+            const QString code = WglrGrid->TextMatrix(row, col).trimmed();
+            WglrGrid->setCellData(row, col, code.isEmpty() ? QVariant() : QVariant(code));
+        }
+}
+
+void GridEditWindow::forgetConfirmed(int row)
+{
+    for (const auto &[key, rule] : confirmedIn_)
+        if (const int col = colOf(key); col >= 0)
+            WglrGrid->setCellData(row, col, QVariant());
+}
+
+KeptRows GridEditWindow::keptRows(int row) const
+{
+    KeptRows kept;
+    for (const auto &[key, rule] : confirmedIn_) {
+        const int col = colOf(key);
+        if (col < 0 || !isDataRow(row))
+            continue;
+        // A cell whose text is no longer the one its rule passed keeps nothing.
+        const QString code = WglrGrid->CellData(row, col).toString();
+        if (code.isEmpty() || WglrGrid->TextMatrix(row, col).trimmed() != code)
+            continue;
+        KeptColumnRows cells{key, rule(), {{1, code}}};
+        if (!cells.rule.table.isEmpty())
+            kept.columns << std::move(cells);
+    }
+    return kept;
+}
+
+RowWriteRefused GridEditWindow::keptRowRefusal(const BillOutcome &refused) const
+{
+    return RowWriteRefused{refused.message, refused.focus == BillOutcome::LineCell ? colOf(refused.column) : -1};
 }
 
 bool GridEditWindow::FinishCellEdit()

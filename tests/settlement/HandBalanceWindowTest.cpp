@@ -243,6 +243,62 @@ TEST_F(DbHandBalanceWindow, SettlesWhatTheGridsSayInOrderOfTheChecks)
     pick(w, QStringLiteral("rkd"), [](TickPicker &p) { EXPECT_EQ(p.CxbbGrid->Rows(), p.CxbbGrid->FixedRows()); });
 }
 
+// A charge's warehouse taken from the operator, or its material made a
+// charge item, by another workstation between the cells' checks and 结算:
+// refused in the cell's own words with the cursor on it, nothing settled, no
+// bill; given back, the same grids settle.
+TEST_F(DbHandBalanceWindow, AChargeTargetGoneBeforeTheSettleIsRefusedInTheCellsWords)
+{
+    const struct {
+        const char *gone, *back;
+        const char16_t *key;
+        const char *message;
+    } cases[] = {
+        {"DELETE FROM gy_whlimit WHERE czybm = '001' AND whcode = 'W1'",
+         "INSERT INTO gy_whlimit (czybm, whcode) VALUES ('001', 'W1')", u"009", "此仓库不存在或权限不够!"},
+        {"UPDATE gy_material SET IsCharge = 1 WHERE MNumber = 'P002'",
+         "UPDATE gy_material SET IsCharge = 0 WHERE MNumber = 'P002'", u"010", "此物料(实物)不存在!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const long long charges = invoice({{QStringLiteral("F01"), "1", "8", "0", 1}}, QStringLiteral("S002"));
+        Balance_KF_HandBalance w;
+        w.show();
+        pick(w, QStringLiteral("fp"), [&](TickPicker &p) {
+            const int row = rowOf(p, QStringLiteral("007"), QStringLiteral("FP%1").arg(charges));
+            ASSERT_GE(row, 0);
+            p.toggle(row);
+        });
+        w.Combo1->setCurrentIndex(w.Combo1->findText(QStringLiteral("3-费用单独结算")));
+        ly::EntryGrid &g = *w.charges;
+        const int line = w.BanlGrid2->FixedRows();
+        ASSERT_EQ(w.BanlGrid2->Rows(), line + 1);
+        for (const auto &[key, text] : {std::pair{u"009", "W1"}, std::pair{u"010", "P002"}}) {
+            g.selectQuietly(line, g.colOf(key));
+            g.ShowCellEditor();
+            g.Ydtext->setText(QString::fromUtf8(text));
+            ASSERT_TRUE(g.FinishCellEdit());
+        }
+        const long long bills = count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain"));
+        const long long links = count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation"));
+        openSecond()->execute(QString::fromUtf8(c.gone));
+        ui->answer(ly::ResultOk);
+        w.toolbarAction(QStringLiteral("js"));
+        EXPECT_EQ(ui->texts().value(ui->texts().size() - 1), QString::fromUtf8(c.message));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), bills);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation")), links);
+        EXPECT_EQ(w.BanlGrid2->Rows(), line + 1);
+        EXPECT_EQ(w.BanlGrid2->Row(), line);
+        EXPECT_EQ(w.BanlGrid2->Col(), g.colOf(c.key));
+
+        openSecond()->execute(QString::fromUtf8(c.back));
+        ui->answer(ly::ResultOk);
+        w.toolbarAction(QStringLiteral("js"));
+        EXPECT_EQ(ui->texts().value(ui->texts().size() - 1), QStringLiteral("结算完成!"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), bills + 1);
+    }
+}
+
 // The charge targets' lookups list what the operator may use: a warehouse he
 // has no right on is not offered, and the one chosen becomes the target.
 TEST_F(DbHandBalanceWindow, TheChargeWarehouseLookupOffersTheOperatorsWarehouses)

@@ -241,6 +241,33 @@ std::optional<Found> salesperson(Connection &conn, const QString &text, const QS
     return firstFound(conn.query(head + QStringLiteral("d.XsFlag = 1 ") + byCode, {text, text, text}));
 }
 
+KeptCellRule departmentRule()
+{
+    return {QStringLiteral("Gy_Department"), QStringLiteral("DeptCode"), QStringLiteral("XsFlag = 1"), {},
+            QStringLiteral("此部门编码不存在!"), {}};
+}
+
+KeptCellRule customerRule()
+{
+    return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"), {}, {}, QStringLiteral("此客户编码不存在!"), {}};
+}
+
+KeptCellRule materialRule()
+{
+    return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), QStringLiteral("issale = 1"), {},
+            QStringLiteral("此货物编码不存在!"), {}};
+}
+
+KeptCellRule salespersonRule(const QString &dept)
+{
+    if (!dept.trimmed().isEmpty())
+        return {QStringLiteral("Gy_Person"), QStringLiteral("PersonCode"), QStringLiteral("DeptCode = ?"),
+                {dept.trimmed()}, QStringLiteral("此人员编码不存在!"), {}};
+    return {QStringLiteral("Gy_Person"), QStringLiteral("PersonCode"),
+            QStringLiteral("DeptCode IN (SELECT DeptCode FROM Gy_Department WHERE XsFlag = 1)"), {},
+            QStringLiteral("此人员编码不存在!"), {}};
+}
+
 bool hasOtherPlan(Connection &conn, PlanKind::Id kind, const QString &key, int year, const QString &ownKey)
 {
     if (key.isEmpty() || key == ownKey)

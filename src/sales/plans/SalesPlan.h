@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 
 #include <QString>
@@ -92,6 +93,15 @@ std::optional<Found> material(Connection &conn, const QString &text);
 // A member of staff by code or name, of the department `dept` or, with none,
 // of a sales department. more: department code and name.
 std::optional<Found> salesperson(Connection &conn, const QString &text, const QString &dept);
+
+// The rows the checks above take, as the save confirms the codes they
+// left in the key cells (one statement a column), refused in the checks'
+// words: a sales department; a customer; a material that is sold; a member
+// of staff of `dept` or, with none, of a sales department.
+KeptCellRule departmentRule();
+KeptCellRule customerRule();
+KeptCellRule materialRule();
+KeptCellRule salespersonRule(const QString &dept);
 
 // Whether a plan of this kind and key exists in the year other than the one
 // the row was loaded under (`ownKey`). A plan of a stopped customer or

@@ -15,6 +15,8 @@ namespace ly {
 
 namespace {
 
+const QString kDepartmentGone = QStringLiteral("此部门编码不存在!");
+
 QVariant codeOrNull(const QString &code)
 {
     const QString t = code.trimmed();
@@ -169,6 +171,11 @@ PlanSaved SalesPlanStore::save(Connection &conn, const PlanToSave &plan)
     const PlanSaved result = [&] {
         const bool moved = !plan.loadedKey.isEmpty() && plan.loadedKey.compare(key, Qt::CaseInsensitive) != 0;
         const StoredRows stored = lockPlans(conn, plan, key);
+        if (const BillOutcome o = confirmKeptRows(conn, plan.kept); !o) {
+            PlanSaved s = refused(PlanSaved::Unkept, o.message);
+            s.column = o.column;
+            return s;
+        }
         // A new row, or one moved onto a key another plan holds.
         if ((plan.loadedKey.isEmpty() || moved) && !stored.periods.isEmpty())
             return refused(PlanSaved::Duplicate, kind.duplicateMessage);
@@ -185,6 +192,13 @@ PlanSaved SalesPlanStore::save(Connection &conn, const PlanToSave &plan)
             // Another workstation added the same plan since the lock.
             if (e.kind() == DbError::Duplicate)
                 return refused(PlanSaved::Duplicate, kind.duplicateMessage);
+            // A department row's department deleted since the load: its
+            // plan would name no department.
+            if (e.kind() == DbError::InUse && plan.kind == PlanKind::Department) {
+                PlanSaved s = refused(PlanSaved::Unkept, kDepartmentGone);
+                s.column = kind.firstKeyCol;
+                return s;
+            }
             throw;
         }
         return saved;

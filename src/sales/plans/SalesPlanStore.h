@@ -1,4 +1,5 @@
 #pragma once
+#include "core/KeptRows.h"
 #include "sales/plans/SalesPlan.h"
 
 #include <QString>
@@ -17,6 +18,9 @@ struct PlanToSave {
     // row has never stored. A row whose key cells changed keeps it, so that
     // the save moves its plan instead of leaving the old one behind.
     QString loadedKey{};
+    // The rows the row's key cells keep, as their checks confirmed them since
+    // the row was loaded or last saved: confirmed again under the plan's lock.
+    KeptRows kept{};
 };
 
 struct PlanSaved {
@@ -26,11 +30,13 @@ struct PlanSaved {
         YearA,     // the year's first value is not the sum of its months
         YearB,     // nor the second
         NoKey,     // a key code is blank
+        Unkept,    // a row a key cell keeps is gone or no longer taken (at `column`)
     };
     Status status = Saved;
     QString key{};         // the key now stored under
     long long yearId = 0;  // the id of the year row
     QString message{};     // what the operator is told when not saved
+    QString column{};      // the key of the cell refused, if any
 };
 
 enum class PlanDeleted {
@@ -47,7 +53,8 @@ enum class PlanDeleted {
 class SalesPlanStore {
 public:
     // Locks the plan's rows (and those of the key it was loaded under),
-    // checks the figures and that no other plan holds the key, moves a plan
+    // confirms the rows its key cells keep by the cells' own checks, checks
+    // the figures and that no other plan holds the key, moves a plan
     // whose key changed, updates the stored periods in place and adds the
     // missing ones. The unique key decides a race between two new plans.
     static PlanSaved save(Connection &conn, const PlanToSave &plan);

@@ -62,6 +62,24 @@ SalesPlanEditor::SalesPlanEditor(PlanKind::Id id, QWidget *parent)
         strip->setDirection(QBoxLayout::TopToBottom);
         strip->addLayout(row);
     }
+    // The key cells keep the rows their checks confirmed; the department
+    // plan's rows are its departments, loaded, never entered.
+    switch (id) {
+    case PlanKind::Department:
+        break;
+    case PlanKind::Customer:
+        confirmKeptIn(kind_.firstKeyCol, &PlanRowRules::departmentRule);
+        confirmKeptIn(kind_.secondKeyCol, &PlanRowRules::customerRule);
+        break;
+    case PlanKind::Goods:
+        confirmKeptIn(kind_.firstKeyCol, &PlanRowRules::departmentRule);
+        confirmKeptIn(kind_.secondKeyCol, &PlanRowRules::materialRule);
+        break;
+    case PlanKind::Salesperson:
+        confirmKeptIn(kind_.firstKeyCol, [this] { return PlanRowRules::salespersonRule(deptCode_); });
+        confirmKeptIn(kind_.secondKeyCol, &PlanRowRules::materialRule);
+        break;
+    }
 }
 
 void SalesPlanEditor::setWindowParams(const PlanEditorParams &params)
@@ -252,7 +270,10 @@ void SalesPlanEditor::writeRow(Connection &conn, int row)
     plan.year = year_;
     plan.figures = figuresOf(row);
     plan.loadedKey = storedKey(row);
+    plan.kept = keptRows(row);
     lastSaved_ = SalesPlanStore::save(conn, plan);
+    if (lastSaved_.status == PlanSaved::Unkept && kind_.id != PlanKind::Department)
+        throw RowWriteRefused{lastSaved_.message, colOf(lastSaved_.column)};
     if (lastSaved_.status != PlanSaved::Saved)
         throw RowWriteRefused{lastSaved_.message};
 }

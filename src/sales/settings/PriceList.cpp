@@ -3,6 +3,7 @@
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "core/KeptRows.h"
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "sales/orders/SalesOrder.h"
@@ -96,10 +97,25 @@ void replaceCustomerPricesFromLines(Connection &conn, const QString &cusCode, co
                  {first, cusCode, rate.toVariant(), date, lines.id});
 }
 
-PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date)
+KeptCellRule priceListCustomerRule()
+{
+    return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"), {}, {}, QStringLiteral("此客户编码不存在!"), {}};
+}
+
+KeptCellRule priceListMaterialRule()
+{
+    return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), {}, {}, QStringLiteral("此存货编码不存在!"), {}};
+}
+
+PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date, BillOutcome *unkept)
 {
     // Within a savepoint: a unique key that refuses the write spoils only it.
     Transaction write(conn);
+    if (BillOutcome o = confirmKeptRows(conn, row.kept); !o) {
+        if (unkept)
+            *unkept = o;
+        return PriceRowSave::Unkept;
+    }
     try {
         if (row.id != 0) {
             const int changed = conn.execute(

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 
 #include <QDate>
@@ -58,20 +60,30 @@ struct PriceListRow {
     QString wareCode;
     Decimal quantity;
     Decimal capitalTaxPrice;
+    // The customer and the material the row's cells keep, as their checks
+    // confirmed them since the row was loaded or last saved.
+    KeptRows kept{};
 };
 
 enum class PriceRowSave {
     Saved,     // updated in place, or added (the new id in the row)
     Duplicate, // another row has this customer and material
     Vanished,  // the stored row is gone (deleted elsewhere): nothing written
+    Unkept,    // a kept customer or material is gone: nothing written
 };
+
+// The customer and the material as the price list's cells check them, for
+// the save to confirm the codes they keep, in the checks' words.
+KeptCellRule priceListCustomerRule();
+KeptCellRule priceListMaterialRule();
 
 // The price list window's write of one row, inside the caller's transaction:
 // a stored row is updated in place (it keeps its id), a new one takes its id
-// from the id service as the audits' rows do. The table's unique key decides
-// a duplicate, whoever was quicker; a refused write leaves the caller's
-// transaction usable.
-PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date);
+// from the id service as the audits' rows do. The rows the cells keep are
+// confirmed first (Unkept, with the refusal in `unkept`, at its cell). The
+// table's unique key decides a duplicate, whoever was quicker; a refused
+// write leaves the caller's transaction usable.
+PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date, BillOutcome *unkept = nullptr);
 void deletePriceListRow(Connection &conn, long long id);
 void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,
                           const Decimal &capitalTaxPrice, const QDate &date);

@@ -70,7 +70,11 @@ GridEditDescription XS_B_PriceList::priceListDescription()
     return d;
 }
 
-XS_B_PriceList::XS_B_PriceList(QWidget *parent) : GridEditWindow(priceListDescription(), parent) {}
+XS_B_PriceList::XS_B_PriceList(QWidget *parent) : GridEditWindow(priceListDescription(), parent)
+{
+    confirmKeptIn(QStringLiteral("002"), &priceListCustomerRule);
+    confirmKeptIn(QStringLiteral("004"), &priceListMaterialRule);
+}
 
 QString XS_B_PriceList::loadStatement(const QueryCondition &condition)
 {
@@ -149,7 +153,9 @@ void XS_B_PriceList::writeRow(Connection &conn, int row)
     r.wareCode = cell(row, u"004").trimmed();
     r.quantity = number(u"008");
     r.capitalTaxPrice = number(u"009");
-    switch (savePriceListRow(conn, r, Session::current().ctx.Dat_BusinessDate)) {
+    r.kept = keptRows(row);
+    BillOutcome unkept;
+    switch (savePriceListRow(conn, r, Session::current().ctx.Dat_BusinessDate, &unkept)) {
     case PriceRowSave::Saved:
         writtenId_ = r.id;
         return;
@@ -157,6 +163,8 @@ void XS_B_PriceList::writeRow(Connection &conn, int row)
         throw RowWriteRefused{QStringLiteral("该客户货物编码已存在!")};
     case PriceRowSave::Vanished:
         throw RowWriteRefused{QStringLiteral("该记录已经被其他人删除,请刷新当前数据!")};
+    case PriceRowSave::Unkept:
+        throw keptRowRefusal(unkept);
     }
 }
 

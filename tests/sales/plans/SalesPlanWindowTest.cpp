@@ -66,6 +66,7 @@ protected:
         keys(w.Ydtext, text.mid(1));
     }
     static void leaveUp(GridEditWindow &w) { QTest::keyClick(w.Ydtext, Qt::Key_Up); }
+    static void leaveDown(GridEditWindow &w) { QTest::keyClick(w.Ydtext, Qt::Key_Down); }
     QStringList storedPlans()
     {
         QStringList out;
@@ -455,4 +456,131 @@ TEST_F(DbSalesPlanWindow, ClosingKeepsARefusedRowAndGoesOnAfterADatabaseFailure)
                       .toInt(),
                   0);
     }
+}
+
+// A key cell's row that another workstation deletes or stops between the
+// cell's check and the row's save is refused in the check's own words, at
+// that cell, and nothing is stored; once mended the row saves. A plan loaded
+// as stored was checked by no cell: its keys are not asked again, nor are
+// those of a row saved since they were checked.
+TEST_F(DbSalesPlanWindow, AKeptRowGoneOrStoppedBeforeTheSaveIsRefusedInTheCellsWords)
+{
+    conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "W1"}, {"MName", "LM358"}, {"issale", 1}});
+    conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "W2"}, {"MName", "LM393"}, {"issale", 1}});
+    conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", "P1"}, {"PersonName", "王五"}, {"DeptCode", "D1"}});
+    conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", "P2"}, {"PersonName", "赵六"}, {"DeptCode", "D1"}});
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C9"}, {"CusName", "新客户"}});
+    const struct {
+        PlanKind::Id kind;
+        const char *first, *second; // typed into the key cells
+        const char *meanwhile;      // another workstation, between the check and the save
+        const char16_t *refusedKey;
+        const char *message;
+        const char *mended; // typed into the refused cell then
+    } cases[] = {
+        {PlanKind::Customer, "D2", "C3", "UPDATE Gy_Department SET XsFlag = 0 WHERE DeptCode = 'D2'", u"001",
+         "此部门编码不存在!", "D1"},
+        {PlanKind::Customer, "D1", "C9", "DELETE FROM Gy_Customer WHERE CusCode = 'C9'", u"003", "此客户编码不存在!", "C2"},
+        {PlanKind::Goods, "D1", "W2", "UPDATE gy_material SET issale = 0 WHERE MNumber = 'W2'", u"003",
+         "此货物编码不存在!", "W1"},
+        {PlanKind::Salesperson, "P2", "W1", "DELETE FROM Gy_Person WHERE PersonCode = 'P2'", u"001", "此人员编码不存在!",
+         "P1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::unique_ptr<SalesPlanEditor> w;
+        if (c.kind == PlanKind::Customer)
+            w = std::make_unique<Xs_P_CusPlan>();
+        else if (c.kind == PlanKind::Goods)
+            w = std::make_unique<Xs_P_WarePlan>();
+        else
+            w = std::make_unique<Xs_P_PersonPlan>();
+        w->setWindowParams(PlanEditorParams{.Lng_PlanYear = 2026});
+        w->show();
+        const PlanKind &k = w->kind();
+        int row = w->WglrGrid->FixedRows();
+        while (!w->storedKey(row).isEmpty())
+            ++row;
+        const auto enter = [&](const QString &key, const QString &text) {
+            typeCell(*w, row, key, text);
+            QTest::keyClick(w->Ydtext, Qt::Key_Return);
+        };
+        enter(k.firstKeyCol, QString::fromUtf8(c.first));
+        enter(k.secondKeyCol, QString::fromUtf8(c.second));
+        ASSERT_TRUE(newMessages().isEmpty()) << newMessages().join(u'|').toStdString();
+        for (int m = 1; m <= 12; ++m)
+            w->WglrGrid->setTextMatrix(row, w->colOf(k.valueCol(m, 0)), QStringLiteral("10"));
+        const int before = conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_Plan")).toInt();
+        openSecond()->execute(QString::fromUtf8(c.meanwhile));
+        typeCell(*w, row, k.valueCol(0, 0), QStringLiteral("120"));
+        ui().answer(ResultOk);
+        leaveDown(*w); // the row may be the first
+        EXPECT_EQ(newMessages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_Plan")).toInt(), before);
+        EXPECT_EQ(w->WglrGrid->Row(), row);
+        EXPECT_EQ(w->WglrGrid->Col(), w->colOf(c.refusedKey));
+        ASSERT_TRUE(w->editorOpen());
+        // Leaving the cell as it stands asks its check again; a row it takes saves.
+        ui().answer(ResultOk);
+        QTest::keyClick(w->Ydtext, Qt::Key_Return);
+        EXPECT_EQ(newMessages(), QStringList{QString::fromUtf8(c.message)});
+        w->Ydtext->setText(QString::fromUtf8(c.mended));
+        QTest::keyClick(w->Ydtext, Qt::Key_Return);
+        leaveDown(*w);
+        EXPECT_TRUE(newMessages().isEmpty()) << newMessages().join(u'|').toStdString();
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_Plan")).toInt(), before + 13);
+    }
+
+    // D2 stopped selling in the first case: its plan, loaded as stored,
+    // takes another figure. So does a row saved since its cells' checks.
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C5"}, {"CusName", "五号客户"}});
+    Xs_P_CusPlan w;
+    w.setWindowParams({.Lng_PlanYear = 2026});
+    w.show();
+    const auto refigure = [&](int row) {
+        w.WglrGrid->setTextMatrix(row, w.colOf(u"007"), QStringLiteral("20"));
+        typeCell(w, row, u"005", QStringLiteral("130"));
+        leaveUp(w);
+    };
+    const QString d2c1 = planKeyOf(PlanKind::Customer, {"D2", {}, "C1", {}});
+    int stored = w.WglrGrid->FixedRows();
+    while (w.storedKey(stored) != d2c1 && w.isMarkedRow(stored))
+        ++stored;
+    ASSERT_EQ(w.storedKey(stored), d2c1);
+    refigure(stored);
+    int fresh = stored + 1;
+    typeCell(w, fresh, u"001", QStringLiteral("D1"));
+    QTest::keyClick(w.Ydtext, Qt::Key_Return);
+    typeCell(w, fresh, u"003", QStringLiteral("C5"));
+    QTest::keyClick(w.Ydtext, Qt::Key_Return);
+    for (int m = 1; m <= 12; ++m)
+        w.WglrGrid->setTextMatrix(fresh, w.colOf(PlanKind::of(PlanKind::Customer).valueCol(m, 0)), QStringLiteral("10"));
+    typeCell(w, fresh, u"005", QStringLiteral("120"));
+    leaveUp(w);
+    openSecond()->execute(QStringLiteral("UPDATE Gy_Department SET XsFlag = 0 WHERE DeptCode = 'D1'"));
+    refigure(fresh);
+    EXPECT_TRUE(newMessages().isEmpty()) << newMessages().join(u'|').toStdString();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_Plan WHERE PlanKind = 2 AND KjYear = 2026 "
+                                           "AND Period = 0 AND PlanMoney = 130 AND DeptCode IN ('D1', 'D2')"))
+                  .toInt(),
+              2);
+}
+
+// The department plan's rows are its departments, loaded: one deleted before
+// its first plan is saved is refused in the department check's words.
+TEST_F(DbSalesPlanWindow, ADepartmentGoneBeforeItsFirstPlanIsNamed)
+{
+    conn().insertRow(QStringLiteral("Gy_Department"), {{"DeptCode", "D5"}, {"DeptName", "销售五部"}, {"XsFlag", 1}});
+    Xs_P_DeptPlan w;
+    w.setWindowParams(DeptPlanRange{.yearText = "2026", .year = 2026});
+    w.show();
+    const int d2 = w.WglrGrid->FixedRows() + 2;
+    ASSERT_EQ(w.cell(d2, u"001"), QStringLiteral("D5"));
+    openSecond()->execute(QStringLiteral("DELETE FROM Gy_Department WHERE DeptCode = 'D5'"));
+    w.WglrGrid->setTextMatrix(d2, w.colOf(PlanKind::of(PlanKind::Department).valueCol(1, 0)), QStringLiteral("5"));
+    typeCell(w, d2, u"003", QStringLiteral("5"));
+    ui().answer(ResultOk);
+    leaveUp(w);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("此部门编码不存在!")});
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_Plan WHERE PlanKind = 1")).toInt(), 0);
 }

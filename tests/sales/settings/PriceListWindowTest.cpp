@@ -186,6 +186,48 @@ TEST_F(DbPriceList, RowsAreSavedWhenLeft)
     EXPECT_EQ(stored(QStringLiteral("SELECT CusCode FROM Xs_PriceList WHERE PriceListId = 2")), QStringLiteral("C001"));
 }
 
+// A customer or a material that another workstation deletes between the
+// cell's check and the row's save is refused in the cell's own words, at
+// that cell, with nothing written; mended, the row saves.
+TEST_F(DbPriceList, AKeptCustomerOrMaterialGoneBeforeTheSaveIsRefusedInTheCellsWords)
+{
+    const struct {
+        const char *customer, *material;
+        const char16_t *key;
+        const char *gone, *message, *mended;
+    } cases[] = {
+        {"C009", "M009", u"002", "DELETE FROM Gy_Customer WHERE CusCode = 'C009'", "此客户编码不存在!", "C002"},
+        {"C008", "M008", u"004", "DELETE FROM gy_material WHERE MNumber = 'M008'", "此存货编码不存在!", "M002"},
+    };
+    XS_B_PriceList *w = list();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", c.customer}, {"CusName", c.customer}});
+        conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", c.material}, {"MName", c.material}});
+        query();
+        const int fresh = w->WglrGrid->FixedRows() + int(rows(*w).size());
+        const QString count = stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList"));
+        typeCell(*w, fresh, u"002", QString::fromUtf8(c.customer));
+        QTest::keyClick(w->Ydtext, Qt::Key_Right);
+        typeCell(*w, fresh, u"004", QString::fromUtf8(c.material));
+        QTest::keyClick(w->Ydtext, Qt::Key_Right);
+        typeCell(*w, fresh, u"009", QStringLiteral("2"));
+        ASSERT_TRUE(newMessages().isEmpty()) << newMessages().join(u'|').toStdString();
+        openSecond()->execute(QString::fromUtf8(c.gone));
+        ui().answer(ResultOk);
+        leaveUp(*w);
+        EXPECT_EQ(newMessages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), count);
+        EXPECT_EQ(w->WglrGrid->Row(), fresh);
+        EXPECT_EQ(w->WglrGrid->Col(), w->colOf(c.key));
+        ASSERT_TRUE(w->editorOpen());
+        w->Ydtext->setText(QString::fromUtf8(c.mended));
+        leaveUp(*w);
+        EXPECT_TRUE(newMessages().isEmpty()) << newMessages().join(u'|').toStdString();
+        EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")).toInt(), count.toInt() + 1);
+    }
+}
+
 // A row picked by F2 is the row the cell keeps when it is left and the row
 // saves, where another material has its name and another customer's name is
 // its code: the cell holds the code, which its check takes before any name.
