@@ -348,8 +348,10 @@ bool Gy_Customer::SaveRecord()
 
     CustomerStore::SaveOutcome out;
     try {
-        out = adding ? CustomerStore::insert(conn, card, s.ctx.Str_OperatorName)
-                     : CustomerStore::update(conn, card, s.ctx.Str_OperatorName);
+        const KeptRows kept = panelKeptRows();
+        out = adding ? CustomerStore::insert(conn, card, s.ctx.Str_OperatorName, QDate::currentDate(),
+                                             QDate::currentDate(), kept)
+                     : CustomerStore::update(conn, card, s.ctx.Str_OperatorName, QDate::currentDate(), kept);
     } catch (const NumberingError &e) {
         ShowMsg(e.message(), MsgOk, IconStop);
         return false;
@@ -376,6 +378,8 @@ bool Gy_Customer::SaveRecord()
         return saveRefused(out.message);
     case CustomerStore::SaveOutcome::Vanished:
         return savedRowGone(out.message);
+    case CustomerStore::SaveOutcome::Unkept:
+        return saveRefused(out.message, out.field);
     }
     return false;
 }

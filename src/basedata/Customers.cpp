@@ -146,11 +146,30 @@ QVariantMap CustomerStore::columnValues(const CustomerRecord &c, bool adding)
     return v;
 }
 
+namespace {
+
+// A row a field keeps that its confirmation refused, as the save tells it.
+bool unkept(Connection &conn, const KeptRows &kept, CustomerStore::SaveOutcome &out)
+{
+    const BillOutcome o = confirmKeptRows(conn, kept);
+    if (o)
+        return false;
+    out.kind = CustomerStore::SaveOutcome::Unkept;
+    out.message = o.message;
+    out.field = o.focus == BillOutcome::HeaderField ? o.field : -1;
+    return true;
+}
+
+} // namespace
+
 CustomerStore::SaveOutcome CustomerStore::insert(Connection &conn, const CustomerRecord &rec,
-                                                 const QString &operatorName, const QDate &today, const QDate &clock)
+                                                 const QString &operatorName, const QDate &today, const QDate &clock,
+                                                 const KeptRows &kept)
 {
     SaveOutcome out;
     Transaction t(conn);
+    if (unkept(conn, kept, out))
+        return out;
     // The number is taken and the row offered at once; the table's unique
     // keys on the code and the name refuse a taken one. Only a refusal asks
     // which, in the order the operator is told: the name first, whose refusal
@@ -190,11 +209,13 @@ CustomerStore::SaveOutcome CustomerStore::insert(Connection &conn, const Custome
 }
 
 CustomerStore::SaveOutcome CustomerStore::update(Connection &conn, const CustomerRecord &rec,
-                                                 const QString &operatorName, const QDate &today)
+                                                 const QString &operatorName, const QDate &today, const KeptRows &kept)
 {
     SaveOutcome out;
     out.code = rec.CusCode.trimmed();
     Transaction t(conn);
+    if (unkept(conn, kept, out))
+        return out;
     if (nameTaken(conn, rec.CusName, out.code)) {
         return duplicateName(out);
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "basedata/BaseRecords.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 
 #include <QDate>
@@ -106,10 +107,12 @@ public:
             DuplicateCode, // "客户编码重复!": the number stays taken, nothing else written
             Vanished,      // the changed customer was deleted meanwhile: nothing written
             NoNumber,      // "3301" makes no number: nothing written
+            Unkept,        // a row a field keeps is gone: nothing written (at `field`)
         };
         Kind kind = Saved;
         QString code;    // the customer's code (on a new one: the number taken)
         QString message; // what the operator is told ("保存完毕!" when saved)
+        int field = -1;  // the field refused
         bool saved() const { return kind == Saved; }
     };
 
@@ -118,13 +121,16 @@ public:
     // stamped with the operator's name and `today`. A name on file is told
     // first and gives the number back; a code on file keeps it taken. The
     // record's CusCode is ignored. Database failures are thrown (rolled back).
+    // Both writes confirm first the rows the card's fields keep (`kept`, as
+    // their checks confirmed them), refusing one gone in its field's words.
     static SaveOutcome insert(Connection &conn, const CustomerRecord &rec, const QString &operatorName,
-                              const QDate &today = QDate::currentDate(), const QDate &clock = QDate::currentDate());
+                              const QDate &today = QDate::currentDate(), const QDate &clock = QDate::currentDate(),
+                              const KeptRows &kept = {});
     // A change of the customer rec.CusCode: the name test and the update
     // (code and creation stamp kept; creditdate kept when invalid), stamped as
     // changed by the operator on `today`.
     static SaveOutcome update(Connection &conn, const CustomerRecord &rec, const QString &operatorName,
-                              const QDate &today = QDate::currentDate());
+                              const QDate &today = QDate::currentDate(), const KeptRows &kept = {});
 
     // The columns a save writes, as insertRow/updateRow take them.
     static QVariantMap columnValues(const CustomerRecord &rec, bool adding);

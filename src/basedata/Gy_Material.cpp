@@ -505,11 +505,16 @@ bool Gy_Material::SaveRecord()
     const MaterialPanelValues before = v;
     const auto refusal = store().save(v, isNew);
     // What the field checks found (names, codes, dates) shows in the panel.
+    // A refused save's check found a row the field cannot be told it keeps:
+    // the next save checks it again, and confirms it then.
     {
         LoadingGuard guard(*this);
         for (int i = 0; i < MaterialPanelValues::kFields; ++i)
-            if (v.checked[i] && (!before.checked[i] || v.text[i] != before.text[i] || v.tag[i] != before.tag[i]))
+            if (v.checked[i] && (!before.checked[i] || v.text[i] != before.text[i] || v.tag[i] != before.tag[i])) {
                 LrText[i]->setValue(v.text[i], v.tag[i]);
+                if (refusal && v.confirmed[i] && !before.confirmed[i])
+                    LrText[i]->markUnchecked();
+            }
     }
     if (refusal) {
         showRefusal(*refusal);

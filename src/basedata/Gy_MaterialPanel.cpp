@@ -315,6 +315,7 @@ MaterialPanelValues Gy_Material::panelValues() const
         v.tag[i] = LrText[i]->tag();
         v.checked[i] = LrText[i]->isChecked();
         v.kept[i] = LrText[i]->keptCode().has_value();
+        v.confirmed[i] = LrText[i]->keptRow().has_value();
     }
     for (int k = 0; k < MaterialPanelValues::kLists; ++k)
         v.list[k] = Lrcomb[k]->currentText();

@@ -2,6 +2,7 @@
 
 #include "templates/CodeTableParts.h"
 #include "core/FieldChecks.h"
+#include "core/KeptRows.h"
 #include "templates/QueryDialog.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -165,6 +166,7 @@ std::optional<MaterialRefusal> MaterialStore::checkPanel(MaterialPanelValues &v)
             v.kept[i] = !v.tag[i].isEmpty();
         }
         v.checked[i] = true;
+        v.confirmed[i] = f.check == ContentCheck::Exists && !v.text[i].trimmed().isEmpty();
         // A new primary unit is also the purchase and the sales unit.
         if (i == 3 && before != v.text[i] + u'\x1f' + v.tag[i]) {
             for (int to : {4, 7}) {
@@ -244,8 +246,17 @@ std::optional<MaterialRefusal> MaterialStore::save(MaterialPanelValues &v, bool 
     if (auto r = duplicateOf(v, isNew))
         return r;
     const QString code = v.text[0].trimmed();
+    KeptRows kept;
+    for (const FieldLayout &f : layout_.fields())
+        if (f.index < MaterialPanelValues::kFields && v.confirmed[f.index] && f.check == ContentCheck::Exists &&
+            !v.text[f.index].trimmed().isEmpty())
+            kept.fields << KeptFieldRow{f, v.text[f.index].trimmed(),
+                                        v.kept[f.index] ? std::optional<QString>(v.tag[f.index]) : std::nullopt,
+                                        std::nullopt};
     try {
         Transaction t(conn_);
+        if (const BillOutcome o = confirmKeptRows(conn_, kept); !o)
+            return MaterialRefusal{.message = o.message, .field = o.focus == BillOutcome::HeaderField ? o.field : -1};
         if (isNew) {
             conn_.insertRow(QStringLiteral("gy_material"), rowValues(v, true));
         } else {

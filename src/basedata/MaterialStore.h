@@ -27,6 +27,10 @@ struct MaterialPanelValues {
     // The tag still names the row the field shows (a name field filled by its
     // lookup or loaded): its check confirms that row, whatever else bears the name.
     std::array<bool, kFields> kept{};
+    // The field's existence check passed on the text it shows since the
+    // record was shown (on leaving, or in checkPanel): the row it found is
+    // confirmed again inside the save's transaction.
+    std::array<bool, kFields> confirmed{};
     std::array<QString, kLists> list{};
     std::array<bool, kChecks> check{};
 
@@ -71,7 +75,9 @@ public:
     std::optional<MaterialRefusal> checkPanel(MaterialPanelValues &v) const;
 
     // checkPanel, the duplicate checks and the write: a new material is
-    // inserted, an edited one updated by its code; a latest receipt cost
+    // inserted, an edited one updated by its code, after the rows of the
+    // confirmed fields are confirmed again (a unit, class or warehouse gone
+    // since is refused in its field's words, at the field); a latest receipt cost
     // changed there ends the invoices' record of who set it (Cg_NewInCostSet),
     // so that no invoice's delete takes it back. Nothing is written when a
     // refusal comes back. Two workstations saving the same code or triple at

@@ -198,7 +198,8 @@ bool Gy_Supplier::SaveRecord()
     }
     SupplierStore::SaveOutcome out;
     try {
-        out = adding ? SupplierStore::insert(conn, card) : SupplierStore::update(conn, card);
+        const KeptRows kept = panelKeptRows();
+        out = adding ? SupplierStore::insert(conn, card, kept) : SupplierStore::update(conn, card, kept);
     } catch (const DbError &e) {
         showSaveFailure(e);
         return false;
@@ -214,6 +215,8 @@ bool Gy_Supplier::SaveRecord()
         return saveRefused(out.message, 0);
     case SupplierStore::SaveOutcome::Vanished:
         return savedRowGone(out.message);
+    case SupplierStore::SaveOutcome::Unkept:
+        return saveRefused(out.message, out.field);
     }
     return false;
 }

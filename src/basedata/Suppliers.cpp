@@ -70,10 +70,28 @@ QVariantMap SupplierStore::columnValues(const SupplierRecord &s, bool adding)
     return v;
 }
 
-SupplierStore::SaveOutcome SupplierStore::insert(Connection &conn, const SupplierRecord &rec)
+namespace {
+
+// A row a field keeps that its confirmation refused, as the save tells it.
+bool unkept(Connection &conn, const KeptRows &kept, SupplierStore::SaveOutcome &out)
+{
+    const BillOutcome o = confirmKeptRows(conn, kept);
+    if (o)
+        return false;
+    out.kind = SupplierStore::SaveOutcome::Unkept;
+    out.message = o.message;
+    out.field = o.focus == BillOutcome::HeaderField ? o.field : -1;
+    return true;
+}
+
+} // namespace
+
+SupplierStore::SaveOutcome SupplierStore::insert(Connection &conn, const SupplierRecord &rec, const KeptRows &kept)
 {
     SaveOutcome out;
     Transaction t(conn);
+    if (unkept(conn, kept, out))
+        return out;
     // The code's key refuses a code on file, also one another workstation
     // has just saved.
     if (!insertPartnerUnlessTaken(conn, SupplierPartner::table(), columnValues(rec, true))) {
@@ -86,10 +104,12 @@ SupplierStore::SaveOutcome SupplierStore::insert(Connection &conn, const Supplie
     return out;
 }
 
-SupplierStore::SaveOutcome SupplierStore::update(Connection &conn, const SupplierRecord &rec)
+SupplierStore::SaveOutcome SupplierStore::update(Connection &conn, const SupplierRecord &rec, const KeptRows &kept)
 {
     SaveOutcome out;
     Transaction t(conn);
+    if (unkept(conn, kept, out))
+        return out;
     try {
         conn.updateRow(kTable, {{QStringLiteral("SupplierCode"), rec.SupplierCode.trimmed()}},
                        columnValues(rec, false));

@@ -1,5 +1,6 @@
 #pragma once
 #include "basedata/BaseRecords.h"
+#include "core/KeptRows.h"
 #include "db/Decimal.h"
 
 #include <QDate>
@@ -77,16 +78,20 @@ public:
             Saved,
             DuplicateCode, // "供应商编码重复!"
             Vanished,      // the changed supplier was deleted meanwhile: nothing written
+            Unkept,        // a row a field keeps is gone: nothing written (at `field`)
         };
         Kind kind = Saved;
         QString message;
+        int field = -1; // the field refused
         bool saved() const { return kind == Saved; }
     };
     // A new supplier: inserted unless the code is on file (told as
     // DuplicateCode), as the table's key decides inside the transaction.
-    static SaveOutcome insert(Connection &conn, const SupplierRecord &rec);
+    // Both writes confirm first the rows the card's fields keep (`kept`, as
+    // their checks confirmed them), refusing one gone in its field's words.
+    static SaveOutcome insert(Connection &conn, const SupplierRecord &rec, const KeptRows &kept = {});
     // A change of the supplier rec.SupplierCode (its code stays).
-    static SaveOutcome update(Connection &conn, const SupplierRecord &rec);
+    static SaveOutcome update(Connection &conn, const SupplierRecord &rec, const KeptRows &kept = {});
 
     static QVariantMap columnValues(const SupplierRecord &rec, bool adding);
 };

@@ -3,6 +3,8 @@
 #include "widgets/ActionGuard.h"
 #include "widgets/EnterToTab.h"
 #include "widgets/Grid.h"
+#include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "widgets/Twips.h"
@@ -657,6 +659,16 @@ bool CodeTableWindow::checkPanelFields()
     return true;
 }
 
+KeptRows CodeTableWindow::panelKeptRows() const
+{
+    KeptRows kept;
+    for (const FieldLayout &r : fieldLayout_.fields())
+        if (const EntryField *f = field(r.index))
+            if (std::optional<KeptFieldRow> row = f->keptRow())
+                kept.fields << std::move(*row);
+    return kept;
+}
+
 bool CodeTableWindow::SaveRecord()
 {
     if (!checkPanelFields() || !checkOwnRules())
@@ -666,14 +678,19 @@ bool CodeTableWindow::SaveRecord()
     const QString code = fieldText(0);
     const QString name = fieldText(1);
 
-    enum class Outcome { Written, DuplicateCode, DuplicateName, Gone };
+    enum class Outcome { Written, Unkept, DuplicateCode, DuplicateName, Gone };
     Outcome outcome = Outcome::Written;
+    BillOutcome unkept;
     Connection &conn = Session::current().DataConnect();
     try {
         Transaction t(conn);
         // The tests run inside the transaction; a unique index that still
         // refuses the write (another workstation was quicker) says the same.
-        if (adding && codeExists(conn, code)) {
+        // First the rows the fields' checks confirmed since the row was
+        // shown: another workstation may have deleted one since.
+        if (unkept = confirmKeptRows(conn, panelKeptRows()); !unkept) {
+            outcome = Outcome::Unkept;
+        } else if (adding && codeExists(conn, code)) {
             outcome = Outcome::DuplicateCode;
         } else if (nameExists(conn, name, adding ? QString() : code)) {
             outcome = Outcome::DuplicateName;
@@ -715,6 +732,11 @@ bool CodeTableWindow::SaveRecord()
     switch (outcome) {
     case Outcome::Written:
         break;
+    case Outcome::Unkept:
+        ShowMsg(unkept.message, MsgOk, unkept.icon);
+        if (unkept.focus == BillOutcome::HeaderField)
+            focusField(unkept.field);
+        return false;
     case Outcome::DuplicateCode:
         ShowMsg(desc_.messages.duplicateCode, MsgOk, IconStop);
         focusField(0);

@@ -79,8 +79,10 @@ class QVBoxLayout;
 //    message (refused: the row opens with 保存 disabled for the rest of the
 //    window's life), the row shown, the code locked, the name focused;
 //  - SaveRecord: required fields, then the field checks of the fields that
-//    check on saving, the copy's own rules, then in one transaction the
-//    duplicate tests (code on adding, name always, the row's own name kept),
+//    check on saving, the copy's own rules, then in one transaction the rows
+//    the fields' checks confirmed (a row gone or no longer taken is refused
+//    in its field's words, at the field), the duplicate tests (code on
+//    adding, name always, the row's own name kept),
 //    the write, and the copy's related rows. A unique index that refuses the
 //    write (another workstation was quicker) gives the same duplicate message;
 //    an edited row that another user deleted meanwhile gives
@@ -319,6 +321,11 @@ protected:
     // The required fields, then the content checks of the fields that check
     // on saving; false at the first failure (the field said why).
     bool checkPanelFields();
+    // The rows the panel's fields keep, as their checks confirmed them since
+    // the record was shown, for the save to confirm again inside its
+    // transaction (SaveRecord does, first): a field the operator left alone
+    // keeps nothing to confirm.
+    KeptRows panelKeptRows() const;
     // The list filled from a query, each row through FillGridRows.
     void fillList(const QString &sql, const QVariantList &args = {});
     // The list filled from rows read already (from the first).

@@ -378,6 +378,29 @@ TEST_F(DbStaff, StaffWithTheirDepartments)
     EXPECT_EQ(codes(*w), (QStringList{"001", "002", "003", "004"}));
 }
 
+// A department the save's check confirmed stays confirmed while the save is
+// refused for another reason; deleted by another workstation before the next
+// 保存, it is refused in the field's own words, at the field, and nothing is
+// written.
+TEST_F(DbStaff, ADepartmentConfirmedThenDeletedIsRefusedInItsFieldsWords)
+{
+    auto w = open<Gy_Person>();
+    press(*w, "zj");
+    type(w->LrText[0], QStringLiteral("001"));
+    type(w->LrText[1], QStringLiteral("李明"));
+    type(w->LrText[2], QStringLiteral("采购部"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{"职员编号重复!"});
+    openSecond()->execute(QStringLiteral("DELETE FROM Gy_Department WHERE DeptCode = '03'"));
+    type(w->LrText[0], QStringLiteral("009"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{"无此部门!"});
+    EXPECT_EQ(focusedField(*w), 2);
+    EXPECT_EQ(valueOf(QStringLiteral("SELECT PersonName FROM Gy_Person WHERE PersonCode = '009'"), {}), "<none>");
+}
+
 TEST_F(DbStaff, AStaffMemberACustomerOrADocumentNamesIsNotDeleted)
 {
     // The salesperson of a sales order, a quotation and a contract.

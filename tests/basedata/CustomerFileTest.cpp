@@ -96,6 +96,30 @@ TEST_F(DbCustomerFile, ASalespersonsListNeverShowsAnothersNewCustomer)
     EXPECT_EQ(listed, expected);
 }
 
+// A salesperson the first 保存 checked, that save refused for the name;
+// deleted by another workstation before the next 保存, he is refused in the
+// field's own words, at the field, and no customer is written.
+TEST_F(DbCustomerFile, ASalespersonGoneBeforeTheSaveIsRefusedInItsFieldsWords)
+{
+    grant({QStringLiteral("Gy_Customer_Edit")});
+    makeManagement(true);
+    addCustomer("C1", "甲电子", "T01");
+    auto w = openFile();
+    press(*w, "zj");
+    type(w->LrText[1], QStringLiteral("甲电子"));
+    type(w->LrText[26], QStringLiteral("李明"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{"客户名称重复!"});
+    openSecond()->execute(QStringLiteral("DELETE FROM Gy_Person WHERE PersonCode = 'P2'"));
+    type(w->LrText[1], QStringLiteral("远东科技"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{"无此业务员!"});
+    EXPECT_EQ(focusedField(*w), 26);
+    EXPECT_EQ(valueOf(QStringLiteral("SELECT COUNT(*) FROM Gy_Customer"), {}), "1");
+}
+
 // 修改 shows the current row; the navigation buttons move through the list;
 // an operator who is not management cannot change the salesperson; a saved
 // change returns to the list with the row refreshed; cancel returns too.

@@ -406,6 +406,33 @@ TEST_F(DbMaterialWindow, AMaterialGoneOrTypedAgainIsToldAbout)
     EXPECT_EQ(w.focusWidget(), w.LrText[0]);
 }
 
+// A default warehouse the first 保存 checked, that save refused for the
+// name, model and material on file; deleted by another workstation before the
+// next 保存, it is refused in the field's own words, at the field, and no
+// material is written.
+TEST_F(DbMaterialWindow, AWarehouseGoneBeforeTheSaveIsRefusedInItsFieldsWords)
+{
+    conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", "W9"}, {"WhName", "分仓"}});
+    Gy_Material &w = openWindow();
+    press(w, "zj");
+    type(w.LrText[0], QStringLiteral("A09"));
+    type(w.LrText[1], QStringLiteral("RA10K"));
+    type(w.LrText[2], QStringLiteral("0603"));
+    w.LrCheck[0]->setChecked(true);
+    w.LrText[12]->setText(QStringLiteral("W9"));
+    w.LrText[12]->markUnchecked();
+    ui().answer(ResultOk);
+    QTest::mouseClick(w.BcCommand, Qt::LeftButton);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("物料名称+规格型号+材质不能重复!")});
+    openSecond()->execute(QStringLiteral("DELETE FROM gy_warehouse WHERE WhCode = 'W9'"));
+    type(w.LrText[2], QStringLiteral("0805"));
+    ui().answer(ResultOk);
+    QTest::mouseClick(w.BcCommand, Qt::LeftButton);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("无此仓库!")});
+    EXPECT_EQ(w.focusWidget(), w.LrText[12]);
+    EXPECT_EQ(valueOf(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = 'A09'"), {}), "<none>");
+}
+
 // --- the purchase material class tree -------------------------------------------
 
 class DbPurchaseClassTree : public DbCodeTableTest {

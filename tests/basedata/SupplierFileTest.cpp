@@ -138,6 +138,30 @@ TEST_F(DbSupplierFile, AddAndChange)
     EXPECT_EQ(nameOf("S2"), "<none>");
 }
 
+// A supplier class the first 保存 checked, that save refused for the code;
+// deleted by another workstation before the next 保存, it is refused in the
+// field's own words, at the field, and no supplier is written.
+TEST_F(DbSupplierFile, AClassGoneBeforeTheSaveIsRefusedInItsFieldsWords)
+{
+    conn().insertRow(QStringLiteral("Gy_SupplierSort"), {{"SupplierSortCode", "02"}, {"SupplierSortName", "五金"},
+                                                         {"CodeLevel", 1}});
+    auto w = open<Gy_Supplier>();
+    press(*w, "zj");
+    type(w->LrText[0], QStringLiteral("S1"));
+    type(w->LrText[1], QStringLiteral("杭州晶振"));
+    type(w->LrText[3], QStringLiteral("五金"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{"供应商编码重复!"});
+    openSecond()->execute(QStringLiteral("DELETE FROM Gy_SupplierSort WHERE SupplierSortCode = '02'"));
+    type(w->LrText[0], QStringLiteral("S9"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{"无此供应商分类!"});
+    EXPECT_EQ(focusedField(*w), 3);
+    EXPECT_EQ(nameOf("S9"), "<none>");
+}
+
 // A code typed on a new card that names a supplier shows that supplier (the
 // card stays new); 修改 without the right says so and still shows the row.
 TEST_F(DbSupplierFile, NewCodeShowsItsSupplierAndARefusedChangeIsTold)

@@ -56,6 +56,29 @@ protected:
     }
 };
 
+// A department the first 保存 checked, that save refused for the name;
+// deleted by another workstation before the next 保存, it is refused in the
+// field's own words, at the field, and the warehouse keeps what it had.
+TEST_F(DbWarehouseWindow, ADepartmentGoneBeforeTheSaveIsRefusedInItsFieldsWords)
+{
+    conn().insertRow(QStringLiteral("Gy_Department"), {{"DeptCode", "02"}, {"DeptName", u8("临时部")}, {"CodeLevel", 1}});
+    auto w = open<Gy_Warehouse>();
+    ASSERT_TRUE(select(*w, QStringLiteral("W1")));
+    press(*w, "xg");
+    type(w->LrText[3], u8("临时部"));
+    type(w->LrText[1], u8("二号库"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{u8("仓库名称重复!")});
+    openSecond()->execute(QStringLiteral("DELETE FROM Gy_Department WHERE DeptCode = '02'"));
+    type(w->LrText[1], u8("一号库房"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{u8("无此部门!")});
+    EXPECT_EQ(focusedField(*w), 3);
+    EXPECT_EQ(stored("WhName", QStringLiteral("W1")), u8("一号库"));
+}
+
 TEST_F(DbWarehouseWindow, InUseLockFromOneReference)
 {
     useWarehouse(conn(), QStringLiteral("W2"));

@@ -56,10 +56,14 @@ BillOutcome PlanFeedbackStore::lockPlan(PlanFeedbackNote &note)
 {
     // The plan's lock first: its recall takes the same lock before it looks
     // for notes, so it sees this one or has finished before it is written.
-    if (conn_.query(QStringLiteral("SELECT PurPlanMainID FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
-                        conn_.dialect().forUpdate(),
-                    {note.planId})
-            .eof())
+    const bool planHeld = !conn_.query(QStringLiteral("SELECT PurPlanMainID FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {note.planId})
+                               .eof();
+    // A plan the operator picked, gone: told as its field tells it.
+    if (BillOutcome o = confirmKeptRows(conn_, note.kept); !o)
+        return o;
+    if (!planHeld)
         return BillOutcome::told(kFeedbackPlanVanishedMessage);
     const std::optional<FeedbackPlanFacts> facts = planFacts(note.planId);
     if (!facts)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/KeptRows.h"
 
 #include <QDate>
 #include <QString>
@@ -34,6 +35,9 @@ struct PlanFeedbackNote {
     QString buyer;      // code; empty: none
     QString finishCircs, existIssue, settleWay, remark;
     QDate feedbackDate; // invalid: none
+    // The rows the panel's fields keep (the plan picked), as their checks
+    // confirmed them: the save confirms them under the plan's lock.
+    KeptRows kept{};
 };
 
 // What the window shows of a plan when it is chosen for a note.
@@ -53,8 +57,10 @@ public:
     // The number the next new note would take (nothing is reserved).
     QString previewNumber();
 
-    // One transaction each: lock the plan, check, write. A new note takes
-    // its number and id inside it (note.number and note.id are set).
+    // One transaction each: lock the plan, confirm the kept rows (a plan
+    // picked and deleted since is refused in its field's words), check,
+    // write. A new note takes its number and id inside it (note.number and
+    // note.id are set).
     BillOutcome insert(PlanFeedbackNote &note);
     // By id, conditional: a note deleted meanwhile writes nothing.
     BillOutcome update(PlanFeedbackNote &note);

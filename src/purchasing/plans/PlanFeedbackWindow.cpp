@@ -150,6 +150,7 @@ bool Cg_PlanFeedback::SaveRecord()
         return false;
     const bool adding = EditState == New;
     PlanFeedbackNote note = noteFromPanel();
+    note.kept = panelKeptRows();
     if (note.planId <= 0) {
         // A note without a chosen plan cannot be written.
         ShowMsg(kFeedbackSaveFailedMessage, MsgOk, IconStop);

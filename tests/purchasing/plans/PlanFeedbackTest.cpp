@@ -252,6 +252,25 @@ TEST_F(DbPlanFeedbackWindow, ANoteIsEnteredOnAPlanAndTheNextOneStartsAtOnce)
     EXPECT_TRUE(w.LrText[Cg_PlanFeedback::Buyer]->tag().isEmpty());
 }
 
+// A plan picked for a note and deleted by another workstation before 保存
+// is refused in the plan field's own words, at the field; no note is written.
+TEST_F(DbPlanFeedbackWindow, APlanPickedAndDeletedBeforeTheSaveIsRefusedInItsFieldsWords)
+{
+    Cg_PlanFeedback w;
+    w.FormLoad();
+    w.toolButton(QStringLiteral("zj"))->trigger();
+    choosePlan(w, "PL7"); // named by no order or notice
+    const QString plan = w.LrText[Cg_PlanFeedback::Plan]->tag();
+    auto other = openSecond();
+    other->execute(QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID = ?"), {plan});
+    other->execute(QStringLiteral("DELETE FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"), {plan});
+    ui->answer(ResultOk);
+    w.BcCommand->click();
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("此采购计划不存在!")});
+    EXPECT_EQ(w.focusWidget(), w.LrText[Cg_PlanFeedback::Plan]);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_PlanFeedback")).toInt(), 0);
+}
+
 TEST_F(DbPlanFeedbackWindow, DeletingANoteAnotherUserDeletedSaysSoAndDropsItsRow)
 {
     PlanFeedbackNote n = noteOn(1);
