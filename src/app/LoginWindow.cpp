@@ -529,8 +529,8 @@ bool XT_login::lookUpOperator()
     std::optional<OperatorRow> op;
     try {
         op = findOperator(workConnection(), CzyCombo->currentText());
-    } catch (const DbError &) {
-        ShowMsg(kConnectFailed, MsgOk, IconStop);
+    } catch (const DbError &e) {
+        ShowMsg(connectionFailureMessage(e, kConnectFailed), MsgOk, IconStop);
         return false;
     }
     if (!op) {
@@ -567,8 +567,8 @@ bool XT_login::CheckLoginEntries()
     std::optional<OperatorRow> op;
     try {
         op = operatorByCode(workConnection(), foundOperator_.code);
-    } catch (const DbError &) {
-        ShowMsg(kConnectFailed, MsgOk, IconStop);
+    } catch (const DbError &e) {
+        ShowMsg(connectionFailureMessage(e, kConnectFailed), MsgOk, IconStop);
         return false;
     }
     if (!op) {
@@ -582,8 +582,8 @@ bool XT_login::CheckLoginEntries()
     int wait = 0;
     try {
         password = CheckLoginPassword(workConnection(), op->code, MmText->text(), &wait);
-    } catch (const DbError &) {
-        ShowMsg(kConnectFailed, MsgOk, IconStop);
+    } catch (const DbError &e) {
+        ShowMsg(connectionFailureMessage(e, kConnectFailed), MsgOk, IconStop);
         return false;
     }
     if (password != PasswordCheck::Matches) {

@@ -18,10 +18,19 @@ QString roleDefaultsMessage(const DbError &e)
         .arg(e.serverReason());
 }
 
+QString roleDefaultsHeldMessage(const DbError &e)
+{
+    return QStringLiteral("工作站连接数据服务器所用的数据库用户 %1 的会话默认值正被该用户的另一个会话改动而未提交，本机没能清除。"
+                          "请系统管理员在管理机上运行 lanyue-admin upgrade --all，然后再登录!")
+        .arg(e.serverReason());
+}
+
 QString connectionFailureMessage(const DbError &e, const QString &lost)
 {
     if (e.isConnectionLimit())
         return connectionLimitMessage(e);
+    if (e.isRoleDefaultsHeld())
+        return roleDefaultsHeldMessage(e);
     return e.isRoleDefaults() ? roleDefaultsMessage(e) : lost;
 }
 

@@ -25,9 +25,14 @@ QString connectionLimitMessage(const DbError &e);
 // defaults it could not clear (DbError::isRoleDefaults): what the operator
 // is to have done about it.
 QString roleDefaultsMessage(const DbError &e);
+// The same for defaults another session of the login holds a change to
+// uncommitted (DbError::isRoleDefaultsHeld), with the same remedy: the
+// admin command ends that session.
+QString roleDefaultsHeldMessage(const DbError &e);
 // What a failed connection `e` tells: the connection-limit message when the
-// server refused a session for its limit, roleDefaultsMessage for the role's
-// defaults, else `lost` (by default kConnectionFailedMessage).
+// server refused a session for its limit, roleDefaultsMessage or
+// roleDefaultsHeldMessage for the role's defaults, else `lost` (by default
+// kConnectionFailedMessage), the server's own failures among them.
 QString connectionFailureMessage(const DbError &e, const QString &lost = kConnectionFailedMessage);
 // Whether an outcome's text is a connection-limit message (a list that
 // passes the database's own refusals on, as it does kConnectionFailedMessage).

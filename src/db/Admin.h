@@ -139,6 +139,17 @@ private:
     // done to its own role, its defaults in every database and its password
     // (tried on `database`, which it may connect to by then).
     void restoreWorkstationRole(const QString &database);
+    // PostgreSQL: resets the login's defaults in every database, ending
+    // first the login's sessions that hold a change to them uncommitted
+    // (endDefaultsHolders); a row taken again meanwhile is waited for up to
+    // the lock timeout and its holder ended again, in at most
+    // kDefaultsResetRounds rounds. `database` is one the login may connect to.
+    void resetWorkstationDefaults(Connection &server, const QString &role, const QString &database);
+    // Ends those sessions and returns how many went: as the owner where he
+    // may, else from a session of the login's own on `database`.
+    int endDefaultsHolders(Connection &server, const QString &role, const QString &database);
+    static constexpr int kDefaultsResetRounds = 3;
+    static constexpr int kHolderEndWaitMs = 5000;
     // PostgreSQL: only the owner and the workstation login may connect, and
     // nobody but the owner make temporary tables or schemas.
     void narrowDatabaseRights(const QString &database, const QString &grantee);

@@ -311,7 +311,7 @@ void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefau
     // What the login's own role defaults set stays with the session they
     // started: one that found and cleared them gives way to a new one, and
     // one that cannot be rid of them is not used.
-    if (params_.engine == Engine::PostgreSQL) {
+    if (params_.engine == Engine::PostgreSQL && !params_.skipRoleDefaults) {
         bool cleared = false;
         try {
             cleared = RoleDefaults::clearReaching(db_, params_.user, roleDefaultsCleared);

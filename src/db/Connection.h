@@ -64,6 +64,13 @@ struct ConnectionParams {
     // snapshots need no pragma to refuse them, whose every change makes
     // SQLite prepare each statement of the connection again.
     bool readOnly = false;
+    // PostgreSQL only: the session is used without looking for the
+    // defaults of its login's role (RoleDefaults.h). For the admin's own
+    // short sessions as the workstation login, which must neither wait on a
+    // change to those defaults another session of the login holds (a clear
+    // would) nor be refused for them; what they run depends on no setting
+    // the connection does not name.
+    bool skipRoleDefaults = false;
 
     // A name is accepted only when it is letters, digits and '_' (it becomes a
     // file name or a database identifier).

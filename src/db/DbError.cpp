@@ -21,6 +21,13 @@ DbError DbError::roleDefaults(const QString &message, const QString &role)
     return e;
 }
 
+DbError DbError::roleDefaultsHeld(const QString &message, const QString &role)
+{
+    DbError e(ConnectionLost, message, kRoleDefaultsHeld);
+    e.reason_ = role;
+    return e;
+}
+
 const char *DbError::kindName(Kind k)
 {
     switch (k) {

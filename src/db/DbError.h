@@ -31,6 +31,10 @@ public:
     // its role holds, which the workstation could not clear (RoleDefaults.h).
     // A ConnectionLost too; `role` is the login's name.
     static DbError roleDefaults(const QString &message, const QString &role);
+    // The same session kept out because another session of the login holds
+    // a change to the role's defaults uncommitted, which its clear waited
+    // for in vain. A ConnectionLost; `role` is the login's name.
+    static DbError roleDefaultsHeld(const QString &message, const QString &role);
 
     Kind kind() const { return kind_; }
     // Driver text; may name tables and columns but never holds bound values or credentials.
@@ -38,14 +42,16 @@ public:
     const QString &nativeCode() const { return native_; }
     bool isConnectionLimit() const { return kind_ == ConnectionLost && native_ == kTooManyConnections; }
     bool isRoleDefaults() const { return kind_ == ConnectionLost && native_ == kRoleDefaults; }
+    bool isRoleDefaultsHeld() const { return kind_ == ConnectionLost && native_ == kRoleDefaultsHeld; }
     // The server's reason of a connection-limit refusal, the login's name of
-    // one for its role's defaults; empty for others.
+    // one for its role's defaults (cleared in vain or held); empty for others.
     const QString &serverReason() const { return reason_; }
     static const char *kindName(Kind k);
 
     static inline const QString kTooManyConnections = QStringLiteral("53300");
     // Not the server's: no SQLSTATE has a blank.
     static inline const QString kRoleDefaults = QStringLiteral("role defaults");
+    static inline const QString kRoleDefaultsHeld = QStringLiteral("role defaults held");
 
 private:
     Kind kind_;

@@ -13,7 +13,7 @@ namespace {
 bool sameAccountSet(const ConnectionParams &a, const ConnectionParams &b)
 {
     return a.engine == b.engine && a.server == b.server && a.database == b.database && a.user == b.user &&
-           a.password == b.password && a.lockTimeoutMs == b.lockTimeoutMs &&
+           a.password == b.password && a.lockTimeoutMs == b.lockTimeoutMs && a.skipRoleDefaults == b.skipRoleDefaults &&
            a.serverWait() == b.serverWait();
 }
 

@@ -48,37 +48,106 @@ BEGIN
 END
 $ly$)sql";
 
+// Who holds a change to the role's rows uncommitted. The deleter's id
+// (xmax) is 32 bits; pg_xact_status wants it with its epoch, taken from the
+// nearest id of the snapshot's horizon (an id in use is never 2^31 away).
+const char *const kHeldBy = R"sql(WITH me AS (
+    SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = CAST(? AS pg_catalog.name)),
+horizon AS (
+    SELECT CAST(CAST(pg_catalog.pg_snapshot_xmax(pg_catalog.pg_current_snapshot()) AS pg_catalog.text) AS bigint) AS id),
+changed AS (
+    SELECT s.xmax AS x, h.id,
+           (h.id % 4294967296 - CAST(CAST(s.xmax AS pg_catalog.text) AS bigint) + 4294967296) % 4294967296 AS behind
+    FROM me JOIN pg_catalog.pg_db_role_setting s ON s.setrole = me.oid CROSS JOIN horizon h
+    WHERE CAST(CAST(s.xmax AS pg_catalog.text) AS bigint) >= 3),
+held AS (
+    SELECT c.x FROM changed c
+    WHERE pg_catalog.pg_xact_status(CAST(CAST(c.id - c.behind + CASE WHEN c.behind >= 2147483648 THEN 4294967296 ELSE 0 END
+                                              AS pg_catalog.text) AS pg_catalog.xid8)) = 'in progress')
+SELECT a.pid FROM pg_catalog.pg_stat_activity a CROSS JOIN held h
+WHERE a.usesysid = (SELECT me.oid FROM me) AND a.pid <> pg_catalog.pg_backend_pid()
+  AND (EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
+               WHERE l.locktype = 'transactionid' AND l.mode = 'ExclusiveLock' AND l.granted
+                 AND l.transactionid = h.x AND l.pid = a.pid)
+       OR (NOT EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
+                       WHERE l.locktype = 'transactionid' AND l.mode = 'ExclusiveLock' AND l.granted
+                         AND l.transactionid = h.x)
+           AND a.backend_xid IS NOT NULL AND pg_catalog.age(a.backend_xid) >= pg_catalog.age(h.x)))
+GROUP BY a.pid ORDER BY a.pid)sql";
+
+// The server's failure of a statement, as a failed connection: its words
+// and its code, lost session or not.
+[[noreturn]] void failed(const QSqlError &e)
+{
+    throw DbError(DbError::ConnectionLost, e.text().trimmed(), e.nativeErrorCode().trimmed());
+}
+
 [[noreturn]] void refuse(const QString &role)
 {
     throw DbError::roleDefaults(QStringLiteral("the defaults of role %1 reach its sessions and could not be cleared").arg(role),
                                 role);
 }
 
-// The statement's failure: the session lost, or the defaults refused.
-[[noreturn]] void failed(const QSqlDatabase &db, const QSqlQuery &q, const QString &role)
-{
-    if (driverSessionLost(Engine::PostgreSQL, db))
-        throw DbError(DbError::ConnectionLost, q.lastError().text().trimmed());
-    refuse(role);
-}
-
-} // namespace
-
-bool clearReaching(QSqlDatabase &db, const QString &role, bool again)
+// Whether defaults reach the session.
+bool reaching(QSqlDatabase &db)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QString::fromLatin1(kReaching)) || !q.next())
-        failed(db, q, role);
-    const bool found = q.value(0).toLongLong() > 0;
-    q.finish();
-    if (!found)
+        failed(q.lastError());
+    return q.value(0).toLongLong() > 0;
+}
+
+// Whether another session of `role` holds a change to its defaults; a look
+// that fails finds none.
+bool heldByAnother(QSqlDatabase &db, const QString &role)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(heldByStatement()))
+        return false;
+    q.addBindValue(role);
+    return q.exec() && q.next();
+}
+
+} // namespace
+
+QString heldByStatement()
+{
+    return QString::fromLatin1(kHeldBy);
+}
+
+bool clearReaching(QSqlDatabase &db, const QString &role, bool again)
+{
+    if (!reaching(db))
         return false;
     if (again)
         refuse(role);
-    if (!q.exec(QString::fromLatin1(kClear)))
-        failed(db, q, role);
-    return true;
+    QSqlQuery q(db);
+    if (q.exec(QString::fromLatin1(kClear)))
+        return true;
+    const QSqlError clear = q.lastError();
+    if (driverSessionLost(Engine::PostgreSQL, db))
+        failed(clear);
+    // 55P03: the clear waited out its lock timeout.
+    if (clear.nativeErrorCode().trimmed() == u"55P03") {
+        if (heldByAnother(db, role))
+            throw DbError::roleDefaultsHeld(
+                QStringLiteral("another session of role %1 holds a change to its defaults uncommitted").arg(role), role);
+        failed(clear);
+    }
+    // Anything else that kept the clear from its work (the database lets
+    // nobody run a block of code): the defaults it left are refused as the
+    // role's, a look that fails too is the clear's failure.
+    bool left = false;
+    try {
+        left = reaching(db);
+    } catch (const DbError &) {
+        failed(clear);
+    }
+    if (left)
+        refuse(role);
+    return false;
 }
 
 } // namespace ly::RoleDefaults

@@ -25,11 +25,28 @@ namespace RoleDefaults {
 // just opened, and clears them: part of opening the session, like the
 // driver's own statements, and so no statement of the connection's (nothing
 // counts or traces it). True: some were cleared, and the connection must
-// start a new session. `again`: they were cleared for an earlier session of
-// this open, and are there again (set meanwhile, or beyond the login's
-// reach): refused with DbError::roleDefaults, as is a clear that fails. A
-// session lost meanwhile is a ConnectionLost.
+// start a new session. Refused with DbError::roleDefaults only where
+// defaults are found after a clear: `again` (they were cleared for an
+// earlier session of this open, and are there again: set meanwhile, or
+// beyond the login's reach), or a clear that failed and left them. A clear
+// that waited out its lock timeout on a change another session of the
+// login made to the role's defaults and holds uncommitted is refused with
+// DbError::roleDefaultsHeld. Any other failure of the look or the clear (a
+// lock timeout on something else, the server short of memory, a refused
+// function) is the server's own, as a failed connection: a ConnectionLost
+// with the server's words and code. A session lost meanwhile is one too.
 bool clearReaching(QSqlDatabase &db, const QString &role, bool again);
+
+// One statement with one bound value, the name of a login role: the pids of
+// the role's sessions, other than the one asking, that hold a change to the
+// role's defaults (its rows of pg_db_role_setting) uncommitted. A row's
+// change is held by the transaction named as its deleter while that is in
+// progress; the session holding that transaction's lock is found in the
+// lock table, and where the change was made in a subtransaction that has
+// ended into its parent (which holds no lock of its own), every session of
+// the role whose transaction began before it is counted. What every role
+// may read: pg_stat_activity shows another role's pid and transaction id.
+QString heldByStatement();
 
 } // namespace RoleDefaults
 } // namespace ly

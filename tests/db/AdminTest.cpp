@@ -492,7 +492,7 @@ TEST_F(DbAdmin, AnUpgradePutsBackWhatTheLoginDidToItsOwnRole)
     const QStringList base{QStringLiteral("--settings"), ini};
     CommandRun r = runCommand(base + QStringList{QStringLiteral("upgrade"), s.masterName});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("已清除数据库用户 %1 自设的会话默认值（所有数据库，%2）。\n已重设数据库用户 %1 的密码。\n"
+    EXPECT_EQ(r.out, QStringLiteral("已重设数据库用户 %1 的密码。\n已清除数据库用户 %1 自设的会话默认值（所有数据库，%2）。\n"
                                     "数据库 %2：结构版本 %3，已是最新。\n")
                          .arg(s.user, master)
                          .arg(ly::Catalog::master().version()));

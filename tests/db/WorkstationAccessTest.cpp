@@ -17,7 +17,9 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
+#include <memory>
 
 using ly::Catalog;
 using ly::Connection;
@@ -500,4 +502,69 @@ TEST_F(DbWorkstationAccess, ADefaultTakenBackAfterItReachedASessionIsFoundInThat
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// The look for defaults, or their clear, failing for another reason than a
+// change the login holds: the server's own failure, told as a failed
+// connection, never as role defaults. Here the look may not run one of its
+// functions, and the clear waits for a change to the role's defaults that
+// someone else than the login holds (the superuser).
+TEST_F(DbWorkstationAccess, AFailedLookOrClearOfRoleDefaultsIsTheServersOwnFailure)
+{
+    const OwnLogin own(settings(), params().database);
+    const QString role = own.role();
+    ly::ConnectionParams p = own.params(params());
+    p.lockTimeoutMs = 300;
+    struct Case {
+        const char *name;
+        std::function<std::function<void()>()> hold; // returns what undoes it
+        const char *serverSays;
+    };
+    std::unique_ptr<Connection> other;
+    const Case cases[] = {
+        {"the look may not run a function",
+         [&] {
+             owner().executeDirect(QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.has_parameter_privilege(text, text) FROM PUBLIC"));
+             return std::function<void()>([&] {
+                 owner().executeDirect(QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.has_parameter_privilege(text, text) TO PUBLIC"));
+             });
+         },
+         "permission denied for function has_parameter_privilege"},
+        {"the clear waits for the superuser's change",
+         [&] {
+             {
+                 Connection login;
+                 login.open(p);
+                 login.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
+             }
+             other = std::make_unique<Connection>();
+             other->open(admin().params(params().database, true));
+             other->beginTrans();
+             other->executeDirect(QStringLiteral("ALTER ROLE %1 SET work_mem = '128kB'").arg(role));
+             return std::function<void()>([&] {
+                 other->rollbackTrans();
+                 other.reset();
+             });
+         },
+         "canceling statement due to lock timeout"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto undo = c.hold();
+        DbError e(DbError::Other, QStringLiteral("it opened"));
+        try {
+            Connection c;
+            c.open(p);
+        } catch (const DbError &failed) {
+            e = failed;
+        }
+        undo();
+        EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+        EXPECT_FALSE(e.isRoleDefaults() || e.isRoleDefaultsHeld());
+        EXPECT_TRUE(e.message().contains(QLatin1String(c.serverSays))) << e.message().toStdString();
+        EXPECT_EQ(ly::connectionFailureMessage(e), ly::kConnectionFailedMessage);
+        Connection again;
+        EXPECT_NO_THROW(again.open(p));
+    }
+    EXPECT_EQ(roleDefaultsOf(owner(), role), 0) << "cleared once nothing stood in the way";
 }
