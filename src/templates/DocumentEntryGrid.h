@@ -196,6 +196,11 @@ public:
     // in the columns confirmKeptIn names: line by line, while each cell
     // still shows the text its check left.
     QVector<KeptColumnRows> keptRows() const;
+    // What the checks of this entry confirmed is the save's no more (a save
+    // went through, or the document was read again): every cell keeps the
+    // row it shows, and only the operator's next pick or edit of a cell
+    // makes its row the next save's to confirm again.
+    void clearConfirmed();
     // A column that shows a row's name (HelpReturnValue) whose code the
     // window keeps in the row's column `codeKey` (a storage area and its code).
     void keepCodeIn(const QString &shownKey, const QString &codeKey);

@@ -121,6 +121,16 @@ QVector<KeptColumnRows> EntryGrid::keptRows() const
     return out;
 }
 
+void EntryGrid::clearConfirmed()
+{
+    for (int row = WglrGrid->FixedRows(), rows = WglrGrid->Rows(); row < rows; ++row)
+        for (int col = 1, cols = WglrGrid->Cols(); col < cols; ++col)
+            if (std::optional<KeptCell> kept = keptCell(row, col); kept && kept->confirmed) {
+                kept->confirmed = false;
+                setKeptCell(row, col, kept);
+            }
+}
+
 bool EntryGrid::confirmsShownText(int col) const
 {
     if (keptCodeColumn(col) >= 0)

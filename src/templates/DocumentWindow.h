@@ -265,6 +265,11 @@ public:
     // checks confirmed in this entry, for the store to confirm again in the
     // save's transaction (each copy's draft carries them).
     KeptRows keptRows() const;
+    // A save that went through, a state action, or the document read again:
+    // what the checks confirmed is no longer the next save's to confirm,
+    // which confirms only what the operator enters after it (the fields
+    // and cells keep their rows).
+    void clearConfirmed();
     // The layout's Enabled flag as the window keeps it (the buyer rules clear
     // some); SetHeaderEnabled(true) applies it.
     void setFieldEnabledFlag(int index, bool enabled);

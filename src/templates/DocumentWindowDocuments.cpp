@@ -175,6 +175,8 @@ void DocumentWindow::LoadBill()
         entry->HideCellEditors();
         entry->clearRows();
     }
+    // A field the copy's load leaves as it stood confirms nothing more.
+    clearConfirmed();
     bool found = false;
     loadedRowVersion_ = -1;
     try {
@@ -213,6 +215,9 @@ bool DocumentWindow::SaveBill()
 {
     if (!saveDocument())
         return false;
+    // The window is not read again after a save: what it confirmed is
+    // stored now, and the next save confirms only what is entered after.
+    clearConfirmed();
     Bl_BillChanged = true;
     setOperStatus(QStringLiteral("1"));
     SetToolbarState(QStringLiteral("10"));

@@ -166,6 +166,14 @@ KeptRows DocumentWindow::keptRows() const
     return kept;
 }
 
+void DocumentWindow::clearConfirmed()
+{
+    if (header_)
+        header_->clearConfirmed();
+    if (entry && desc_.hasLines)
+        entry->clearConfirmed();
+}
+
 void DocumentWindow::focusHeaderField(int index)
 {
     if (EntryField *f = LrText(index); f && f->isEnabled() && f->isVisible())

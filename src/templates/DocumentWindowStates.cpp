@@ -16,6 +16,7 @@ void DocumentWindow::AuditBill()
 {
     if (!runStateAction(StateAction::Audit))
         return;
+    clearConfirmed();
     setHeaderValue(desc_.checkerField, login().Str_OperatorName);
     SetAuditButtons();
     Bl_BillChanged = true;
@@ -25,6 +26,7 @@ void DocumentWindow::UnauditBill()
 {
     if (!runStateAction(StateAction::Unaudit))
         return;
+    clearConfirmed();
     setHeaderValue(desc_.checkerField, QString());
     SetAuditButtons();
     Bl_BillChanged = true;
@@ -34,6 +36,7 @@ void DocumentWindow::CloseBill()
 {
     if (!runStateAction(StateAction::Close))
         return;
+    clearConfirmed();
     setHeaderValue(desc_.closerField, login().Str_OperatorName);
     SetOpenCloseButtons();
     Bl_BillChanged = true;
@@ -43,6 +46,7 @@ void DocumentWindow::OpenClosedBill()
 {
     if (!runStateAction(StateAction::Reopen))
         return;
+    clearConfirmed();
     setHeaderValue(desc_.closerField, QString());
     SetOpenCloseButtons();
     Bl_BillChanged = true;

@@ -330,6 +330,12 @@ QVector<KeptFieldRow> FieldGroup::keptRows() const
     return rows;
 }
 
+void FieldGroup::clearConfirmed()
+{
+    for (EntryField *f : fields())
+        f->clearConfirmed();
+}
+
 void FieldGroup::clearAll()
 {
     for (EntryField *f : fields())

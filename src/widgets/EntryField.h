@@ -110,6 +110,11 @@ public:
     // for a field the program filled (a document loaded, a source's value),
     // emptied, or edited since.
     std::optional<KeptFieldRow> keptRow() const;
+    // What the check confirmed is the save's no more (a save went through,
+    // or the document was read again): the row the field shows stays kept,
+    // and only an edit or a lookup of the operator makes it the next
+    // save's to confirm again.
+    void clearConfirmed() { confirmedText_ = QString(); }
     // The check query the field takes from now on in place of its layout's
     // judge_base (a window whose edit admits other rows than its new entry);
     // empty: the layout's again.
@@ -190,6 +195,8 @@ public:
     bool checkForSave();
     // Every field's keptRow(), in index order.
     QVector<KeptFieldRow> keptRows() const;
+    // Every field's clearConfirmed().
+    void clearConfirmed();
     // Empties every field's tag and text (全清): an emptied field passes.
     void clearAll();
 

@@ -117,12 +117,9 @@ PlanUseRow lockPlanRowForUse(Connection &conn, long long planId)
 
 std::optional<BillOutcome> planUseRefusal(const PlanUseRow &row)
 {
-    if (!row.found)
-        return BillOutcome::told(kPlanVanishedMessage);
-    if (row.splitUniteFlag != 0)
-        return BillOutcome::told(kPlanSplitMergedMessage);
-    if (row.checker.isEmpty() || row.transmitter.isEmpty() || row.finishFlag != 0)
-        return BillOutcome::told(kPlanNotIssuedMessage);
+    if (!row.found || row.splitUniteFlag != 0 || row.checker.isEmpty() || row.transmitter.isEmpty() ||
+        row.finishFlag != 0)
+        return BillOutcome::refused(kPlanFieldRefusal);
     return std::nullopt;
 }
 

@@ -48,10 +48,10 @@ inline const QString kPlanGeneratedUnauditMessage = QStringLiteral("该计划是
 inline const QString kPlanUsedByOrderMessage = QStringLiteral("该采购计划已被订单使用，不能收回!");
 inline const QString kPlanUsedByNoticeMessage = QStringLiteral("该采购计划已被收料通知单使用，不能收回!");
 inline const QString kPlanUsedByFeedbackMessage = QStringLiteral("该采购计划已生成采购情况反馈单，不能收回!");
-// A document filled from a plan that is no longer issued and open, or that
-// was used up by a split or merge.
-inline const QString kPlanNotIssuedMessage = QStringLiteral("该采购计划未下达或已关闭,不能使用!");
-inline const QString kPlanSplitMergedMessage = QStringLiteral("该采购计划已被合并或拆分,不能使用!");
+// A new order or receipt notice whose plan is gone, no longer issued and
+// open, or used up by a split or merge since its plan field was checked: the
+// save tells it in that field's own words, as the field would have.
+inline const QString kPlanFieldRefusal = QStringLiteral("此采购计划不存在、未下达或已关闭!");
 
 enum PurchasePlanField {
     PpFieldYear = 0,
@@ -159,7 +159,7 @@ struct PlanUseRow {
 // before it judges any: the plan header locked and read.
 PlanUseRow lockPlanRowForUse(Connection &conn, long long planId);
 // Its decide step: empty while the plan is still issued, open and unused by
-// a split or merge, otherwise the refusal to tell.
+// a split or merge, otherwise the plan field's refusal (kPlanFieldRefusal).
 std::optional<BillOutcome> planUseRefusal(const PlanUseRow &row);
 
 // A document made from a plan (purchase order, receipt or return notice)

@@ -402,6 +402,28 @@ TEST_F(DbReceiptNoticeWindow, ThePlanLookupListsOnlyPlansTheNoticeTakes)
     w.LrText(RnFieldPlan)->clearValue();
 }
 
+// The plan JH01, named on its own in a new notice, then closed on another
+// workstation before 保存: the save tells it in the plan field's own words,
+// at that field, and stores nothing.
+TEST_F(DbReceiptNoticeWindow, APlanClosedBeforeTheSaveIsToldInThePlanFieldsWords)
+{
+    addPlansOfEveryUse();
+    Cg_GoodsInput &w = open();
+    type(w, RnFieldPlan, QStringLiteral("JH01"), RnFieldSupplier);
+    type(w, RnFieldSupplier, QStringLiteral("S001"), RnFieldRemark);
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P001"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("3"));
+    ASSERT_EQ(w.headerTag(RnFieldPlan), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    conn().execute(QStringLiteral("UPDATE Cg_PurPlanMain SET FinishFlag = 1 WHERE PurPlanMainID = 1"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{planRefusal()});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_TRUE(w.LrText(RnFieldPlan)->hasFocus());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain")).toInt(), 0);
+}
+
 // Editing a stored notice, the plan field takes any issued plan neither
 // split nor merged, the closed JH05 too, which a new notice refuses; the
 // unissued JH03 it refuses when left and again at 保存, which then stores

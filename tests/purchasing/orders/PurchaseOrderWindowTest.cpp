@@ -273,3 +273,37 @@ TEST_F(DbPurchaseOrderWindow, ThePlanLookupListsOnlyPlansTheOrderTakes)
     }
     w.LrText(PoFieldPlan)->clearValue();
 }
+
+// The plan JH01, taken by a new order's plan field, then closed, recalled or
+// split on another workstation before 保存: the save tells it in the plan
+// field's own words, at that field, and stores nothing; back as it was, the
+// same save goes through.
+TEST_F(DbPurchaseOrderWindow, APlanNoLongerOpenAtTheSaveIsToldInThePlanFieldsWords)
+{
+    addPlansOfEveryUse();
+    Cg_orderinput &w = open({});
+    type(w, PoFieldPlan, QStringLiteral("JH01"), PoFieldSupplier);
+    type(w, PoFieldSupplier, QStringLiteral("S001"), PoFieldElseSupplier);
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P001"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("10"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("11.3"));
+    ASSERT_EQ(w.headerTag(PoFieldPlan), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    const QString orders = QStringLiteral("SELECT COUNT(*) FROM Cg_OrderFormMain");
+    for (const char *change : {"FinishFlag = 1", "transmitter = ''", "SplitUniteFlag = 2"}) {
+        SCOPED_TRACE(change);
+        conn().execute(QStringLiteral("UPDATE Cg_PurPlanMain SET %1 WHERE PurPlanMainID = 1").arg(QString::fromLatin1(change)));
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        EXPECT_EQ(ui->texts().mid(told), QStringList{planRefusal()});
+        EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+        EXPECT_TRUE(w.LrText(PoFieldPlan)->hasFocus());
+        EXPECT_EQ(value(orders).toInt(), 0);
+        conn().execute(QStringLiteral("UPDATE Cg_PurPlanMain SET FinishFlag = 0, transmitter = '王采购', "
+                                      "SplitUniteFlag = 0 WHERE PurPlanMainID = 1"));
+    }
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(value(orders).toInt(), 1);
+}

@@ -336,7 +336,7 @@ TEST_F(DbPurchasePlan, GeneratedAndMrpPlansKeepTheirOwnRules)
     ly::PurchaseOrderDraft order = PurchaseOrderDbTest::draft();
     order.header.set(ly::PoFieldPlan, column(source, "PurPlanNum"), QString::number(source));
     EXPECT_EQ(ly::PurchaseOrderStore(conn(), context()).save(order, SaveMode::New, {}).message,
-              ly::kPlanSplitMergedMessage);
+              ly::kPlanFieldRefusal);
 }
 
 // An order made from the plan on another workstation while the plan is
@@ -377,7 +377,7 @@ TEST_F(DbPurchasePlan, ARecallRacingAnOrderMadeFromThePlan)
         });
         second->commitTrans();
         t.join();
-        EXPECT_EQ(saved.message, ly::kPlanNotIssuedMessage);
+        EXPECT_EQ(saved.message, ly::kPlanFieldRefusal);
         EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_OrderFormMain")).toInt(), 0);
     }
 }
