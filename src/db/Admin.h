@@ -143,10 +143,13 @@ private:
     // nobody but the owner make temporary tables or schemas.
     void narrowDatabaseRights(const QString &database, const QString &grantee);
     // PostgreSQL: what falls short of keeping the lock table the owner's on
-    // `c` (database `database`): the advisory-lock functions still the
-    // workstation login's (`grantee`), those the owner's functions use not
-    // his, the server's max_locks_per_transaction too small. A superuser
-    // owner takes the functions from PUBLIC and gives himself his own here.
+    // `c` (database `database`): the advisory-lock functions, those that
+    // make or remove a large object and those that hold a lock per call
+    // still the workstation login's (`grantee`), large objects it owns,
+    // those of the functions the owner's statements use not his, the
+    // server's max_locks_per_transaction too small. A superuser owner takes
+    // the functions from PUBLIC, gives himself his own and removes the
+    // login's large objects (a batch to a transaction: `c` is in none) here.
     QStringList lockTableNotes(Connection &c, const QString &database, const QString &grantee);
     bool removeHalfMade(const QString &database);
     void ensureFolder() const;
