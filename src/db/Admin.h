@@ -116,8 +116,9 @@ public:
     // lock each of a database's `relations` (pg_class: its tables, indexes,
     // views and the catalog's) at once, with a margin for the few other
     // locks a session holds (its transaction's, the marks of a login try,
-    // the settlements' lock); and what the admin says when the server's
-    // `setting` is less.
+    // the settlements' lock, one on each role and database it names in a
+    // statement); and what the admin says when the server's `setting` is
+    // less.
     static constexpr int kLockTableMargin = 64;
     static int locksPerTransactionNeeded(int relations);
     static QString lockTableText(int setting, const QString &database, int relations);

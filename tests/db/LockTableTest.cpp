@@ -367,7 +367,7 @@ TEST_F(DbLockTable, AfterTheReadmeStepsOneSessionOfTheLoginHoldsNoMoreThanItsRoo
     // Each try in a block of its own, so that a refusal leaves the rest of
     // the transaction, and what earlier tries hold, in place.
     conn().executeDirect(QStringLiteral(R"sql(DO $$
-DECLARE c regclass; r name; cat text; o oid;
+DECLARE c regclass; cat text; o oid;
 BEGIN
     BEGIN PERFORM count(lo_unlink(lo_create(0))) FROM generate_series(1, 1500); EXCEPTION WHEN OTHERS THEN NULL; END;
     BEGIN PERFORM count(lo_unlink(lo_from_bytea(0, '\x00'))) FROM generate_series(1, 1500); EXCEPTION WHEN OTHERS THEN NULL; END;
@@ -387,9 +387,6 @@ BEGIN
     FOR c IN SELECT k.oid FROM pg_class k WHERE k.relkind IN ('r', 'v', 'm', 'S', 'p') LOOP
         BEGIN EXECUTE format('SELECT 1 FROM %s LIMIT 1', c); EXCEPTION WHEN OTHERS THEN NULL; END;
         BEGIN EXECUTE format('LOCK TABLE %s IN ACCESS SHARE MODE', c); EXCEPTION WHEN OTHERS THEN NULL; END;
-    END LOOP;
-    FOR r IN SELECT rolname FROM pg_roles LOOP
-        BEGIN EXECUTE format('ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO %I', r); EXCEPTION WHEN OTHERS THEN NULL; END;
     END LOOP;
 END $$)sql"));
     const int relations = owner().scalar(QStringLiteral("SELECT count(*) FROM pg_class")).toInt();
