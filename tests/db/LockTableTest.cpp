@@ -116,6 +116,25 @@ long long largeObjectsOf(Connection &c, const QString &role)
         .toLongLong();
 }
 
+// Expects `login` refused each function that makes or removes a large
+// object or holds a lock for each call.
+void expectNoneOfTheLockFunctions(Connection &login)
+{
+    for (const char *call : {"SELECT lo_create(0)", "SELECT lo_creat(-1)", "SELECT lo_from_bytea(0, '\\x00')",
+                             "SELECT lo_unlink(1)", "SELECT nextval(1000000)", "SELECT currval(1000000)",
+                             "SELECT setval(1000000, 1)", "SELECT setval(1000000, 1, true)",
+                             "SELECT pg_sequence_last_value(1000000)",
+                             "SELECT pg_get_object_address('type', '{int4}', '{}')"}) {
+        SCOPED_TRACE(call);
+        try {
+            login.scalar(QLatin1String(call));
+            ADD_FAILURE() << "the login ran it";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("permission denied for function"))) << e.message().toStdString();
+        }
+    }
+}
+
 // The distinct things the session `pid` holds a lock on, each an entry of
 // the server's lock table (a fast-path lock too: it moves there when
 // another session asks for a strong lock on the same relation).
@@ -333,16 +352,7 @@ TEST_F(DbLockTable, AnOwnerThatIsASuperuserTakesTheFunctionsAndRemovesTheLoginsL
     a.upgradeDatabase(params().database, ly::Catalog::accountSet(), false);
     EXPECT_EQ(said, QStringList());
     EXPECT_EQ(largeObjectsOf(owner(), settings().user), 0);
-    for (const char *call : {"SELECT lo_create(0)", "SELECT lo_from_bytea(0, '\\x00')", "SELECT currval(1000000)",
-                             "SELECT pg_get_object_address('type', '{int4}', '{}')"}) {
-        SCOPED_TRACE(call);
-        try {
-            conn().scalar(QLatin1String(call));
-            ADD_FAILURE() << "the login ran it";
-        } catch (const DbError &e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("permission denied for function"))) << e.message().toStdString();
-        }
-    }
+    expectNoneOfTheLockFunctions(conn());
 }
 
 // After the README's steps, one session of the login, trying every way
@@ -361,6 +371,7 @@ TEST_F(DbLockTable, AfterTheReadmeStepsOneSessionOfTheLoginHoldsNoMoreThanItsRoo
     ASSERT_GT(applyReadmeLockTableSteps(admin(), params().database, settings().ownerUser, settings().user), 0)
         << "the README names no superuser steps";
     EXPECT_EQ(largeObjectsOf(owner(), settings().user), 0);
+    expectNoneOfTheLockFunctions(conn());
 
     const QVariant pid = conn().scalar(QStringLiteral("SELECT pg_backend_pid()"));
     ly::Transaction t(conn());
