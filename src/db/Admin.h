@@ -116,8 +116,9 @@ public:
     // lock each of a database's `relations` (pg_class: its tables, indexes,
     // views and the catalog's) at once, with a margin for the few other
     // locks a session holds (its transaction's, the marks of a login try,
-    // the settlements' lock); and what the admin says when the server's
-    // `setting` is less.
+    // the settlements' lock, one on each role and database it names in a
+    // statement); and what the admin says when the server's `setting` is
+    // less.
     static constexpr int kLockTableMargin = 64;
     static int locksPerTransactionNeeded(int relations);
     static QString lockTableText(int setting, const QString &database, int relations);
@@ -154,10 +155,13 @@ private:
     // nobody but the owner make temporary tables or schemas.
     void narrowDatabaseRights(const QString &database, const QString &grantee);
     // PostgreSQL: what falls short of keeping the lock table the owner's on
-    // `c` (database `database`): the advisory-lock functions still the
-    // workstation login's (`grantee`), those the owner's functions use not
-    // his, the server's max_locks_per_transaction too small. A superuser
-    // owner takes the functions from PUBLIC and gives himself his own here.
+    // `c` (database `database`): the advisory-lock functions, those that
+    // make or remove a large object and those that hold a lock per call
+    // still the workstation login's (`grantee`), large objects it owns,
+    // those of the functions the owner's statements use not his, the
+    // server's max_locks_per_transaction too small. A superuser owner takes
+    // the functions from PUBLIC, gives himself his own and removes the
+    // login's large objects (a batch to a transaction: `c` is in none) here.
     QStringList lockTableNotes(Connection &c, const QString &database, const QString &grantee);
     bool removeHalfMade(const QString &database);
     void ensureFolder() const;

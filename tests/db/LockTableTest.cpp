@@ -6,6 +6,8 @@
 #include "support/PasswordFixtures.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -37,16 +39,112 @@ QString callOf(const QString &function)
                                                                                   QStringLiteral("(1, 2)"));
 }
 
-// The README's step for the superuser, in `database` of `admin`'s server.
-void takeLockFunctionsFromPublic(const Admin &admin, const QString &database, const QString &owner, bool grantOwner)
+// The statements of the superuser's steps under "The lock table" in the
+// README, as written there, for an owner and a workstation login of these
+// names: split as psql splits them (at each semicolon outside quotes and
+// dollar quotes), so that each runs in a transaction of its own.
+QStringList readmeLockTableSteps(const QString &owner, const QString &login)
 {
+    QFile f(QStringLiteral(LANYUE_TESTS_DIR "/../README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString readme = QString::fromUtf8(f.readAll());
+    const qsizetype from = readme.indexOf(QStringLiteral("**The lock table.**"));
+    const QString section = readme.mid(from, readme.indexOf(QStringLiteral("With TLS the server needs"), from) - from);
+    static const QRegularExpression heredoc(QStringLiteral("<<'SQL'\\n(.*?)\\n\\s*SQL\\n"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QStringList statements;
+    for (auto m = heredoc.globalMatch(section); m.hasNext();) {
+        const QString sql = m.next().captured(1);
+        QString current;
+        bool quoted = false;
+        bool dollarQuoted = false;
+        for (qsizetype i = 0; i < sql.size(); ++i) {
+            if (!quoted && sql.mid(i, 2) == QStringLiteral("$$")) {
+                dollarQuoted = !dollarQuoted;
+                current += QStringLiteral("$$");
+                ++i;
+                continue;
+            }
+            if (!dollarQuoted && sql[i] == u'\'')
+                quoted = !quoted;
+            if (!quoted && !dollarQuoted && sql[i] == u';') {
+                statements << current.trimmed();
+                current.clear();
+                continue;
+            }
+            current += sql[i];
+        }
+        if (!current.trimmed().isEmpty())
+            statements << current.trimmed();
+    }
+    for (QString &st : statements)
+        st.replace(QStringLiteral("lanyue_owner"), owner).replace(QStringLiteral("lanyue_user"), login);
+    return statements;
+}
+
+// Runs those steps as `admin`'s superuser in `database`. Gives how many
+// statements ran (none: the README has no such steps).
+int applyReadmeLockTableSteps(const Admin &admin, const QString &database, const QString &owner, const QString &login)
+{
+    const QStringList steps = readmeLockTableSteps(owner, login);
     Connection superuser;
     superuser.open(admin.params(database, true));
-    superuser.executeDirect(QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM PUBLIC").arg(advisoryLockFunctions().join(u',')));
-    if (grantOwner)
-        superuser.executeDirect(QStringLiteral("GRANT EXECUTE ON FUNCTION pg_advisory_xact_lock(bigint), "
-                                               "pg_try_advisory_xact_lock_shared(integer, integer) TO %1")
-                                    .arg(owner));
+    for (const QString &st : steps)
+        superuser.executeDirect(st);
+    return steps.size();
+}
+
+// What an older server, or a database the steps were never run in, lets
+// every role do: make and remove large objects, and run the functions that
+// hold a lock for each call.
+void giveLockFunctionsBackToPublic(Connection &superuser)
+{
+    superuser.executeDirect(QStringLiteral(
+        "GRANT EXECUTE ON FUNCTION lo_create(oid), lo_creat(integer), lo_from_bytea(oid, bytea), lo_unlink(oid), "
+        "nextval(regclass), currval(regclass), setval(regclass, bigint), setval(regclass, bigint, boolean), "
+        "pg_sequence_last_value(regclass), pg_get_object_address(text, text[], text[]) TO PUBLIC"));
+}
+
+// The large objects `role` owns in the database `c` is on.
+long long largeObjectsOf(Connection &c, const QString &role)
+{
+    return c
+        .scalar(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata m JOIN pg_roles r ON r.oid = m.lomowner "
+                               "WHERE r.rolname = ?"),
+                {role})
+        .toLongLong();
+}
+
+// Expects `login` refused each function that makes or removes a large
+// object or holds a lock for each call.
+void expectNoneOfTheLockFunctions(Connection &login)
+{
+    for (const char *call : {"SELECT lo_create(0)", "SELECT lo_creat(-1)", "SELECT lo_from_bytea(0, '\\x00')",
+                             "SELECT lo_unlink(1)", "SELECT nextval(1000000)", "SELECT currval(1000000)",
+                             "SELECT setval(1000000, 1)", "SELECT setval(1000000, 1, true)",
+                             "SELECT pg_sequence_last_value(1000000)",
+                             "SELECT pg_get_object_address('type', '{int4}', '{}')"}) {
+        SCOPED_TRACE(call);
+        try {
+            login.scalar(QLatin1String(call));
+            ADD_FAILURE() << "the login ran it";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("permission denied for function"))) << e.message().toStdString();
+        }
+    }
+}
+
+// The distinct things the session `pid` holds a lock on, each an entry of
+// the server's lock table (a fast-path lock too: it moves there when
+// another session asks for a strong lock on the same relation).
+int lockedByBackend(Connection &observer, const QVariant &pid)
+{
+    return observer
+        .scalar(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT locktype, database, relation, page, tuple, virtualxid, "
+                               "transactionid, classid, objid, objsubid FROM pg_locks WHERE pid = CAST(? AS integer)) l"),
+                {pid})
+        .toInt();
 }
 
 } // namespace
@@ -118,13 +216,16 @@ TEST(AdminLockTable, TheSizingLetsEverySessionLockEveryRelation)
                              "然后重启数据服务器。"));
 }
 
-// An owner that is no superuser, as the README makes him, cannot take the
-// advisory-lock functions from PUBLIC: create and upgrade say so for each
-// database the login can still take them in, and say so too once they are
-// taken from PUBLIC but the owner was not given his two, without which no
-// workstation logs in or settles. After the README's step they say nothing,
-// and the login's check (whose marks the owner takes) and the settlements'
-// lock work. (The test server is sized as the README says: no word of it.)
+// An owner that is no superuser, as the README makes him, can neither take
+// the server's functions from PUBLIC nor remove the login's large objects:
+// create and upgrade say so for each database where the login can still
+// take an advisory lock, make or remove a large object, or run a function
+// that holds a lock for each call, and where it owns large objects; and
+// once the README's steps are done but the owner's grants were taken back,
+// for each function the owner's statements need. After the README's steps
+// they say nothing, the login owns no large object, and the login's check
+// (whose marks the owner takes) and the settlements' lock work. (The test
+// server is sized as the README says: no word of it.)
 TEST_F(DbLockTable, CreateAndUpgradeSayWhatKeepsTheLockTableFromBeingTheOwners)
 {
     const QString pid = QString::number(QCoreApplication::applicationPid());
@@ -156,32 +257,68 @@ TEST_F(DbLockTable, CreateAndUpgradeSayWhatKeepsTheLockTableFromBeingTheOwners)
     });
     a.createEmptyDatabase(db);
     a.upgradeDatabase(db, ly::Catalog::accountSet(), false);
-    EXPECT_EQ(said, QStringList{QStringLiteral("注意：数据库 %1 中工作站用户 %2 还能使用服务器的咨询锁函数（%3），它的一个会话就能占满服务器的锁表，"
-                                               "谁都连不上：请由超级用户在这个数据库中执行 README 中收回咨询锁函数的一步。")
-                                    .arg(db, s.user,
-                                         QStringLiteral("pg_advisory_lock、pg_advisory_lock_shared、pg_advisory_xact_lock、"
-                                                        "pg_advisory_xact_lock_shared、pg_try_advisory_lock、"
-                                                        "pg_try_advisory_lock_shared、pg_try_advisory_xact_lock、"
-                                                        "pg_try_advisory_xact_lock_shared"))});
+    const QString advisory =
+        QStringLiteral("注意：数据库 %1 中工作站用户 %2 还能使用服务器的咨询锁函数（%3），它的一个会话就能占满服务器的锁表，"
+                       "谁都连不上：请由超级用户在这个数据库中执行 README 中收回咨询锁函数的一步。")
+            .arg(db, s.user,
+                 QStringLiteral("pg_advisory_lock、pg_advisory_lock_shared、pg_advisory_xact_lock、"
+                                "pg_advisory_xact_lock_shared、pg_try_advisory_lock、"
+                                "pg_try_advisory_lock_shared、pg_try_advisory_xact_lock、"
+                                "pg_try_advisory_xact_lock_shared"));
+    const QString largeObjects =
+        QStringLiteral("注意：数据库 %1 中工作站用户 %2 还能建立或删除大对象（lo_creat、lo_create、lo_from_bytea、lo_unlink），"
+                       "它建立的大对象在一个事务中删除就能占满服务器的锁表，谁都连不上：请由超级用户在这个数据库中执行 README "
+                       "中收回大对象等函数的一步。")
+            .arg(db, s.user);
+    const QString holding =
+        QStringLiteral("注意：数据库 %1 中工作站用户 %2 还能使用服务器的函数（currval、nextval、pg_get_object_address、"
+                       "pg_sequence_last_value、setval），它们每调用一次就在锁表中多占一格直到事务结束，它的一个会话就能占满"
+                       "服务器的锁表，谁都连不上：请由超级用户在这个数据库中执行 README 中收回大对象等函数的一步。")
+            .arg(db, s.user);
+    EXPECT_EQ(said, (QStringList{advisory, largeObjects, holding}));
+
+    {
+        Connection login;
+        login.open(a.params(db, false));
+        EXPECT_EQ(login.scalar(QStringLiteral("SELECT count(lo_create(0)) FROM generate_series(1, 1500)")).toInt(), 1500);
+    }
+    said.clear();
+    a.upgradeDatabase(db, ly::Catalog::accountSet(), false);
+    EXPECT_EQ(said, (QStringList{advisory, largeObjects,
+                                 QStringLiteral("注意：数据库 %1 中工作站用户 %2 拥有 1500 个大对象，它的一个会话在一个事务中删除它们"
+                                                "就能占满服务器的锁表，谁都连不上：请由超级用户在这个数据库中执行 README 中收回大对象"
+                                                "等函数的一步，它也删除这些大对象。")
+                                     .arg(db, s.user),
+                                 holding}));
 
     said.clear();
-    takeLockFunctionsFromPublic(superuser, db, s.ownerUser, false);
+    ASSERT_GT(applyReadmeLockTableSteps(superuser, db, s.ownerUser, s.user), 0) << "the README names no superuser steps";
+    {
+        Connection server;
+        server.open(superuser.params(db, true));
+        server.executeDirect(QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_advisory_xact_lock(bigint), "
+                                            "pg_try_advisory_xact_lock_shared(integer, integer), setval(regclass, bigint) FROM %1")
+                                 .arg(s.ownerUser));
+    }
     a.upgradeDatabase(db, ly::Catalog::accountSet(), false);
     QStringList owners;
-    for (const char *f : {"pg_advisory_xact_lock(bigint)", "pg_try_advisory_xact_lock_shared(integer, integer)"})
-        owners << QStringLiteral("注意：数据库 %1 中数据库所有者 %2 不能执行 %3，工作站无法登录，也无法结算：请由超级用户在这个数据库中执行 "
+    for (const auto &[f, without] : {std::pair{"pg_advisory_xact_lock(bigint)", "工作站无法登录，也无法结算"},
+                                     std::pair{"pg_try_advisory_xact_lock_shared(integer, integer)", "工作站无法登录，也无法结算"},
+                                     std::pair{"setval(regclass, bigint)", "升级无法让已有的表接着现有的最大编号自动编号"}})
+        owners << QStringLiteral("注意：数据库 %1 中数据库所有者 %2 不能执行 %3，%4：请由超级用户在这个数据库中执行 "
                                  "GRANT EXECUTE ON FUNCTION %3 TO %2。")
-                      .arg(db, s.ownerUser, QLatin1String(f));
+                      .arg(db, s.ownerUser, QLatin1String(f), QString::fromUtf8(without));
     EXPECT_EQ(said, owners);
 
     said.clear();
-    takeLockFunctionsFromPublic(superuser, db, s.ownerUser, true);
+    applyReadmeLockTableSteps(superuser, db, s.ownerUser, s.user);
     a.upgradeDatabase(db, ly::Catalog::accountSet(), false);
     EXPECT_EQ(said, QStringList());
 
     {
         Connection owner;
         owner.open(a.params(db, true));
+        EXPECT_EQ(largeObjectsOf(owner, s.user), 0);
         owner.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm) VALUES ('L01', '锁表', ?)"),
                       {fixtureHash(QStringLiteral("lk-pass"))});
     }
@@ -192,4 +329,86 @@ TEST_F(DbLockTable, CreateAndUpgradeSayWhatKeepsTheLockTableFromBeingTheOwners)
     ly::Transaction t(login);
     EXPECT_NO_THROW(ly::lockSettlementActions(login));
     EXPECT_EQ(failureOf([&] { login.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(1210)")); }), DbError::Other);
+}
+
+// An owner that is a superuser (as on the test server) does the README's
+// steps himself at every upgrade: in a database where every role may make
+// large objects again and run the functions that hold a lock for each call,
+// the upgrade takes them from PUBLIC and removes the login's large objects
+// (more than one batch of them), and says nothing.
+TEST_F(DbLockTable, AnOwnerThatIsASuperuserTakesTheFunctionsAndRemovesTheLoginsLargeObjectsHimself)
+{
+    if (!owner().scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = CURRENT_USER")).toBool())
+        GTEST_SKIP() << "the test server's owner is no superuser";
+    giveLockFunctionsBackToPublic(owner());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(lo_create(0)) FROM generate_series(1, 2500)")).toInt(), 2500);
+
+    Admin a = admin();
+    QStringList said;
+    a.setProgress([&](const QString &line) {
+        if (line.startsWith(QStringLiteral("注意：")))
+            said << line;
+    });
+    a.upgradeDatabase(params().database, ly::Catalog::accountSet(), false);
+    EXPECT_EQ(said, QStringList());
+    EXPECT_EQ(largeObjectsOf(owner(), settings().user), 0);
+    expectNoneOfTheLockFunctions(conn());
+}
+
+// After the README's steps, one session of the login, trying every way
+// found to take a lock for each call and every way to lock each relation,
+// holds no more than the sizing's room for a session: it can neither make
+// nor remove a large object and owns none (those it made before the steps
+// are gone), the sequence functions and pg_get_object_address are not its
+// own, and reading, locking and sizing every relation it may are bounded by
+// the relations. While it holds all that, a new workstation session works
+// and the admin lists the account sets. (A savepoint kept open after a write
+// holds a lock of its own, which no right takes away: not among these.)
+TEST_F(DbLockTable, AfterTheReadmeStepsOneSessionOfTheLoginHoldsNoMoreThanItsRoom)
+{
+    giveLockFunctionsBackToPublic(owner());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(lo_create(0)) FROM generate_series(1, 2000)")).toInt(), 2000);
+    ASSERT_GT(applyReadmeLockTableSteps(admin(), params().database, settings().ownerUser, settings().user), 0)
+        << "the README names no superuser steps";
+    EXPECT_EQ(largeObjectsOf(owner(), settings().user), 0);
+    expectNoneOfTheLockFunctions(conn());
+
+    const QVariant pid = conn().scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    ly::Transaction t(conn());
+    // Each try in a block of its own, so that a refusal leaves the rest of
+    // the transaction, and what earlier tries hold, in place.
+    conn().executeDirect(QStringLiteral(R"sql(DO $$
+DECLARE c regclass; cat text; o oid;
+BEGIN
+    BEGIN PERFORM count(lo_unlink(lo_create(0))) FROM generate_series(1, 1500); EXCEPTION WHEN OTHERS THEN NULL; END;
+    BEGIN PERFORM count(lo_unlink(lo_from_bytea(0, '\x00'))) FROM generate_series(1, 1500); EXCEPTION WHEN OTHERS THEN NULL; END;
+    FOR o IN SELECT g FROM generate_series(2000000, 2003000) g LOOP
+        BEGIN PERFORM currval(o); EXCEPTION WHEN OTHERS THEN NULL; END;
+        BEGIN PERFORM nextval(o); EXCEPTION WHEN OTHERS THEN NULL; END;
+        BEGIN PERFORM pg_sequence_last_value(o); EXCEPTION WHEN OTHERS THEN NULL; END;
+    END LOOP;
+    FOREACH cat IN ARRAY ARRAY['pg_type', 'pg_collation', 'pg_opclass', 'pg_cast', 'pg_proc', 'pg_namespace'] LOOP
+        BEGIN
+            EXECUTE format('SELECT count(pg_get_object_address(a.type, a.object_names, a.object_args)) '
+                           'FROM %s x, pg_identify_object_as_address(%L::regclass, x.oid, 0) a', cat, cat);
+        EXCEPTION WHEN OTHERS THEN NULL;
+        END;
+    END LOOP;
+    PERFORM count(pg_relation_size(k.oid)) FROM pg_class k;
+    FOR c IN SELECT k.oid FROM pg_class k WHERE k.relkind IN ('r', 'v', 'm', 'S', 'p') LOOP
+        BEGIN EXECUTE format('SELECT 1 FROM %s LIMIT 1', c); EXCEPTION WHEN OTHERS THEN NULL; END;
+        BEGIN EXECUTE format('LOCK TABLE %s IN ACCESS SHARE MODE', c); EXCEPTION WHEN OTHERS THEN NULL; END;
+    END LOOP;
+END $$)sql"));
+    const int relations = owner().scalar(QStringLiteral("SELECT count(*) FROM pg_class")).toInt();
+    const int held = lockedByBackend(owner(), pid);
+    EXPECT_GT(held, relations / 2) << "the reads locked too little to show anything";
+    EXPECT_LE(held, Admin::locksPerTransactionNeeded(relations));
+
+    const auto other = openSecond();
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT count(*) FROM Gy_BillNumber WHERE 1 = 0")).toInt(), 0);
+    makeMaster({{QStringLiteral("001"), QStringLiteral("锁表"), params().database, true}});
+    const QVector<ly::AccountSetInfo> sets = admin().list();
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.front().database, params().database);
 }
