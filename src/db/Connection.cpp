@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
 
 namespace ly {
 
@@ -30,6 +32,18 @@ constexpr int kSqlitePageCacheKb = 64 * 1024;
 // A transaction left open this long holds its locks from every other
 // workstation; the server ends its session.
 constexpr int kPgIdleInTransactionMs = 5 * 60 * 1000;
+
+// A session's key (kCommitKeySetting): 32 hexadecimal digits from the
+// system's random source.
+QString drawCommitKey()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    QString key;
+    for (const quint32 w : words)
+        key += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    return key;
+}
 } // namespace
 
 bool ConnectionParams::isValidDatabaseName(const QString &name)
@@ -259,6 +273,10 @@ void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefau
         // every other setting the program relies on (SessionSettings.h),
         // which the login's own role defaults then never decide.
         const QString beside = sessionSettingFlags(besideCommit_);
+        // Each session its own key, which no other session can read: what
+        // proves its commits names it (CommitProof.h).
+        commitKey_ = drawCommitKey();
+        const QString own = QStringLiteral(" -c %1=%2").arg(QLatin1String(kCommitKeySetting), commitKey_);
         ConnectionParams bounded = params_;
         if (serverWaitSec > 0)
             bounded.serverWaitSec = serverWaitSec;
@@ -267,12 +285,12 @@ void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefau
         // gives up a server that did.
         db_.setConnectOptions(
             QStringLiteral("connect_timeout=%1;application_name=lanyue;"
-                           "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3%4%5'")
+                           "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3%4%5%6'")
                 .arg(connectTimeoutSec > 0 ? connectTimeoutSec
                                            : params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10)
                 .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kPgLockTimeoutMs)
                 .arg(kPgIdleInTransactionMs)
-                .arg(beside, peerWatchFlags(bounded.serverWait())) +
+                .arg(beside, peerWatchFlags(bounded.serverWait()), own) +
             bounded.waitOptions() + tls);
     }
     if (!db_.open(params_.user, params_.password)) {

@@ -141,9 +141,12 @@ void narrowSqliteFiles(const QString &folder, const QString &file);
 // answers again at once is always asked). A server that started again since
 // the BEGIN may have given an id it never wrote to its log to another
 // transaction, however many times it started since: a transaction that wrote
-// sends a row of Xt_CommitMark (its session and its id) in the same round
-// trip as its COMMIT, and after a restart it counts as committed only when
-// that row is on file. A session that still holds the transaction (the
+// has the owner's function write its row of Xt_CommitProof (its session and
+// its id, CommitProof.h) in the same round trip as its COMMIT, and after a
+// restart it counts as committed only when its session's own row holds that
+// id. A session's first such commit also clears old rows there, in a
+// statement of its own after the COMMIT, in the same round trip. A session
+// that still holds the transaction (the
 // commit never reached it over a broken network) is ended first, so that
 // what the server says is final. Nothing is sent twice. (SQLite commits in
 // the process: no reply to lose.)
@@ -339,6 +342,10 @@ public:
     // functions show nothing. A hook that throws is passed over.
     static void setSettleWait(std::function<void()> shown, std::function<void()> hidden);
 
+    // PostgreSQL: the setting in which each session keeps its own key, drawn
+    // as it is opened (CommitProof.h).
+    static constexpr char kCommitKeySetting[] = "lanyue.commit_key";
+
     // Classifies a failed Qt SQL error the same way on both engines.
     static DbError classify(Engine engine, const class QSqlError &error);
     // The server's reason when `text` (and `nativeCode`) say that it refused a
@@ -374,8 +381,9 @@ private:
     // BEGIN on PostgreSQL, learning the transaction's mark in the same round
     // trip (mark_).
     void beginWithId();
-    // The outermost COMMIT, with the transaction's Xt_CommitMark row in the
-    // same round trip when `proved`.
+    // The outermost COMMIT, with the transaction's Xt_CommitProof row in the
+    // same round trip when `proved` (and after it, the session's one sweep of
+    // old rows).
     void sendCommit(bool proved);
     // After a COMMIT that failed: rolls back what the server may still hold
     // and ends the transaction on our side.
@@ -386,15 +394,17 @@ private:
     // PostgreSQL: a transaction as its BEGIN learned it: its id, when the
     // server it ran on started (after a crash the server may give an id that
     // never reached its log to a transaction begun since), the session's
-    // server process, and whether the session may write its Xt_CommitMark.
+    // server process and key (commitKey_), and whether the session may have
+    // its Xt_CommitProof row written.
     struct TransactionMark {
         QString id;
         QString serverStarted;
         qint64 pid = 0;
         bool canProve = false;
+        QString commitKey;
         bool empty() const { return id.isEmpty(); }
     };
-    // What became of the transaction `mark` whose COMMIT (its Xt_CommitMark
+    // What became of the transaction `mark` whose COMMIT (its Xt_CommitProof
     // row with it when `proved`) lost its connection: asked of the server,
     // reconnecting until `deadline` (params_.serverWait() from when the
     // COMMIT went out) has passed, and once past it. Leaves the connection
@@ -402,7 +412,7 @@ private:
     enum class CommitFate { Committed, Aborted, Unknown };
     CommitFate settleLostCommit(const TransactionMark &mark, bool proved, const QDeadlineTimer &deadline);
     CommitFate askCommitFate(const TransactionMark &mark, bool proved, int waitMs);
-    // After a restart: whether the transaction's Xt_CommitMark row is on file.
+    // After a restart: whether the transaction's Xt_CommitProof row is on file.
     CommitFate provedThroughRestart(const TransactionMark &mark);
     // A transaction given up with its connection: kept in abandoned_ for the
     // next session to end (endAbandonedSession), unless it is known over.
@@ -476,11 +486,16 @@ private:
     TransactionMark mark_; // PostgreSQL: the open transaction's, empty outside one
     QString rowHashKey_;   // rowHashKey()
     // PostgreSQL: the open transaction has sent a statement that may write
-    // (anything but a SELECT): its commit then proves itself (Xt_CommitMark).
+    // (anything but a SELECT): its commit then proves itself (Xt_CommitProof).
     bool written_ = false;
-    // PostgreSQL: this session has committed with its Xt_CommitMark row,
-    // and so cleared the rows of sessions a day old.
+    // PostgreSQL: this session has committed with its Xt_CommitProof row,
+    // and so swept the rows of sessions a day old.
     bool marksCleared_ = false;
+    // PostgreSQL: the session's key (kCommitKeySetting), drawn for
+    // each session as it is opened and set in its connect options, so that
+    // it costs no statement; the session's rows of Xt_CommitProof are found
+    // by it.
+    QString commitKey_;
     // PostgreSQL: a transaction given up with its connection, whose session
     // the next one ends (endAbandonedSession); empty when there is none.
     TransactionMark abandoned_;

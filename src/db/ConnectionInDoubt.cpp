@@ -152,12 +152,15 @@ Connection::CommitFate Connection::provedThroughRestart(const TransactionMark &m
     // The transaction's own row, written with its COMMIT, names its session
     // in the server's life it ran in, where the id was given once: on file,
     // the transaction committed; missing, it did not (the row goes with
-    // everything the transaction wrote). A table that cannot be read tells
+    // everything the transaction wrote). The session's key tells it from a
+    // later session the server gave the same process, whose row is another
+    // and whose id is not this one. A table that cannot be read tells
     // nothing.
     try {
-        const QVariant found = scalar(QStringLiteral("SELECT COUNT(*) FROM Xt_CommitMark "
-                                                     "WHERE ServerStart = CAST(? AS numeric) AND Pid = ? AND Xid = ?"),
-                                      {mark.serverStarted, mark.pid, mark.id.toLongLong()});
+        const QVariant found = scalar(QStringLiteral("SELECT COUNT(*) FROM Xt_CommitProof "
+                                                     "WHERE ServerStart = CAST(? AS numeric) AND Pid = ? "
+                                                     "AND KeyHash = encode(sha256(convert_to(?, 'UTF8')), 'hex') AND Xid = ?"),
+                                      {mark.serverStarted, mark.pid, mark.commitKey, mark.id.toLongLong()});
         return found.toLongLong() > 0 ? CommitFate::Committed : CommitFate::Aborted;
     } catch (const DbError &e) {
         if (e.kind() == DbError::ConnectionLost)

@@ -77,35 +77,35 @@ void Connection::sendCommit(bool proved)
         executeControl(QStringLiteral("COMMIT"));
         return;
     }
-    // The row names the session in this run of the server and the
-    // transaction's id; written with the COMMIT, it is on file exactly when
-    // the transaction is. No value is bound: the server knows each. A
-    // session's first such commit also clears the rows of sessions a day
-    // old (none that a settle still asks for), passing over rows another
-    // session clears at the same moment. Times in UTC: workstations' sessions
-    // run in their own zones.
-    QStringList statements;
-    if (!marksCleared_)
-        statements << QStringLiteral(
-            "DELETE FROM Xt_CommitMark WHERE (ServerStart, Pid) IN (SELECT ServerStart, Pid FROM Xt_CommitMark "
-            "WHERE Written < CAST(now() AT TIME ZONE 'UTC' AS timestamp(0)) - interval '1 day' FOR UPDATE SKIP LOCKED)");
-    statements << QStringLiteral(
-                      "INSERT INTO Xt_CommitMark (ServerStart, Pid, Xid, Written) VALUES "
-                      "(extract(epoch FROM pg_postmaster_start_time()), pg_backend_pid(), "
-                      "CAST(CAST(pg_current_xact_id() AS text) AS bigint), CAST(now() AT TIME ZONE 'UTC' AS timestamp(0))) "
-                      "ON CONFLICT (ServerStart, Pid) DO UPDATE SET Xid = excluded.Xid, Written = excluded.Written")
-               << QStringLiteral("COMMIT");
+    // The owner's function writes the row that names this session and this
+    // transaction; sent with the COMMIT, it is on file exactly when the
+    // transaction is. No value is bound: the server knows each (the key is
+    // the session's own setting). A session's first such commit also sweeps
+    // the rows of sessions a day old, after the COMMIT in the same round
+    // trip: a statement of its own, in a transaction of its own, which the
+    // save neither waits on for a lock nor fails with.
+    const bool sweep = !marksCleared_;
+    QStringList statements{QStringLiteral("SELECT public.ly_commit_mark()"), QStringLiteral("COMMIT")};
+    if (sweep)
+        statements << QStringLiteral("SELECT public.ly_commit_mark_sweep()");
     readyToSend();
     QSqlQuery q(db_);
     ++statements_;
     ++total_;
-    // One round trip; each statement's result read in turn, the COMMIT's last.
+    // One round trip; each statement's result read in turn, the COMMIT's second.
     if (!q.exec(statements.join(QStringLiteral("; "))))
         fail(q.lastError());
-    for (qsizetype i = 1; i < statements.size(); ++i)
-        if (!q.nextResult())
-            fail(q.lastError());
+    if (!q.nextResult())
+        fail(q.lastError());
     marksCleared_ = true;
+    if (!sweep || q.nextResult())
+        return;
+    // Committed whatever became of the sweep; a session lost with it is
+    // opened again by the next action, which need not fail for it.
+    if (driverSessionLost(params_.engine, db_)) {
+        lost_ = true;
+        dropStatements();
+    }
 }
 
 void Connection::endFailedCommit()
@@ -132,15 +132,16 @@ void Connection::beginWithId()
     QSqlQuery q(db_);
     ++statements_;
     ++total_;
-    // The session's process and whether it may write its Xt_CommitMark
-    // row (an account set's database; a master's has none) come with them.
+    // The session's process and whether it may have its Xt_CommitProof row
+    // written (an account set's database; a master's has none) come with
+    // them.
     if (!q.exec(QStringLiteral("BEGIN; SELECT CAST(pg_current_xact_id() AS text), "
                                "CAST(extract(epoch FROM pg_postmaster_start_time()) AS text), pg_backend_pid(), "
-                               "COALESCE(has_table_privilege(to_regclass('xt_commitmark'), 'INSERT, UPDATE, DELETE'), "
+                               "COALESCE(has_function_privilege(to_regprocedure('public.ly_commit_mark()'), 'EXECUTE'), "
                                "false)")))
         fail(q.lastError());
     if (q.nextResult() && q.next()) {
-        mark_ = {q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toBool()};
+        mark_ = {q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toBool(), commitKey_};
         written_ = false;
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "ActionLocks.h"
 #include "Catalog.h"
+#include "CommitProof.h"
 #include "Connection.h"
 #include "InstalledRows.h"
 #include "OperatorLogin.h"
@@ -438,6 +439,8 @@ UpgradeResult Upgrade::run()
             OperatorLogin::install(conn_, grantee);
             ActionLocks::install(conn_, grantee);
         }
+        if (catalog_.table(u"Xt_CommitProof"))
+            CommitProof::install(conn_, grantee);
         refuseForeignObjects(conn_);
     }
     tx.commit();

@@ -199,3 +199,41 @@ TEST_F(DbSchemaStep, AnAccountSetFromBeforeLinesKeptTheirDocumentsDateIsUpgraded
         EXPECT_EQ(indexCount(name), 0) << name.toStdString();
     EXPECT_EQ(indexCount(QStringLiteral("ix_xs_consignbillsub_consigndate")), 1);
 }
+
+// An account set from before the proofs of commits were the owner's to
+// write: the table that every session wrote goes with its rows, the one the
+// owner's function writes comes, and a workstation's save proves itself
+// there (PostgreSQL; SQLite keeps it empty).
+TEST_F(DbSchemaStep, AnAccountSetFromBeforeCommitProofsWereTheOwnersIsUpgraded)
+{
+    SchemaFolder before(73); // the last version whose sessions wrote their own rows
+    writeAsBefore(before, [](const QString &, QString &) {});
+    before.remove(QStringLiteral("tables/Xt_CommitProof.tbl"));
+    before.table(QStringLiteral("Xt_CommitMark"), "table Xt_CommitMark  事务提交凭据\n"
+                                                  "fillfactor 50\n"
+                                                  "ServerStart  decimal(18,6)\n"
+                                                  "Pid          int\n"
+                                                  "Xid          id\n"
+                                                  "Written      datetime\n"
+                                                  "primary key (ServerStart, Pid)\n");
+    const Catalog old = before.load();
+    ASSERT_EQ(old.table(u"Xt_CommitProof"), nullptr);
+
+    makeAt(old);
+    ws().execute(QStringLiteral("INSERT INTO Xt_CommitMark (ServerStart, Pid, Xid) VALUES (1, 1, 1)"));
+    upgrade();
+    EXPECT_EQ(ws().scalar(isPostgres() ? QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = 'xt_commitmark'")
+                                       : QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE lower(name) = 'xt_commitmark'"))
+                  .toInt(),
+              0);
+    if (!isPostgres()) {
+        EXPECT_EQ(ws().scalar(QStringLiteral("SELECT COUNT(*) FROM Xt_CommitProof")).toInt(), 0);
+        return;
+    }
+    ly::Transaction t(ws());
+    const QString xid = ws().scalar(QStringLiteral("SELECT CAST(pg_current_xact_id() AS text)")).toString();
+    ws().execute(QStringLiteral("INSERT INTO Gy_UnitSet (UnitCode, UnitName) VALUES ('U1', '件')"));
+    t.commit();
+    EXPECT_EQ(ws().scalar(QStringLiteral("SELECT CAST(Xid AS text) FROM Xt_CommitProof WHERE Pid = pg_backend_pid()")).toString(),
+              xid);
+}

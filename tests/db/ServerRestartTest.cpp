@@ -1,5 +1,6 @@
 #include "db/BesideSession.h"
 #include "db/Catalog.h"
+#include "db/CommitProof.h"
 #include "db/Connection.h"
 #include "db/LostConnection.h"
 #include "db/SchemaDdl.h"
@@ -20,14 +21,15 @@ using namespace lost;
 
 namespace {
 
-// The table a transaction that writes proves its commit by, as every
-// account set has it.
-void makeCommitMarks(Connection &owner)
+// The table a transaction that writes proves its commit by, and the
+// owner's functions that write it, as every account set has them.
+void makeCommitProof(Connection &owner)
 {
-    const TableDef *marks = Catalog::accountSet().table(u"Xt_CommitMark");
-    ASSERT_NE(marks, nullptr);
-    for (const QString &sql : SchemaDdl(Engine::PostgreSQL).createTableWithIndexes(*marks))
+    const TableDef *proofs = Catalog::accountSet().table(u"Xt_CommitProof");
+    ASSERT_NE(proofs, nullptr);
+    for (const QString &sql : SchemaDdl(Engine::PostgreSQL).createTableWithIndexes(*proofs))
         owner.executeDirect(sql);
+    CommitProof::install(owner, QString());
 }
 
 // What the workstations tell of their saves, and how far each has come.
@@ -120,7 +122,7 @@ TEST(DbServerRestart, NoDocumentOnFileIsToldFailedAndEveryWorkstationSavesAfterE
         owner.executeDirect(QStringLiteral("ALTER DATABASE postgres SET synchronous_commit = on"));
         owner.executeDirect(QStringLiteral("CREATE TABLE ly_doc (doc text PRIMARY KEY, id bigint NOT NULL)"));
         owner.executeDirect(QStringLiteral("CREATE SEQUENCE ly_doc_ids"));
-        makeCommitMarks(owner);
+        makeCommitProof(owner);
     }
     const int rounds = std::max(3, qEnvironmentVariableIntValue("LANYUE_TEST_RESTART_ROUNDS"));
     constexpr int kStations = 2;
@@ -221,7 +223,7 @@ TEST(DbServerRestart, ALostCommitIsToldSavedOnlyWhenItsOwnRowIsOnFileAfterTwoRes
         // Rows that never reach the log, as a save's do that are still in
         // the log's buffers when the server stops.
         owner.executeDirect(QStringLiteral("CREATE UNLOGGED TABLE ly_draft (doc text PRIMARY KEY)"));
-        makeCommitMarks(owner);
+        makeCommitProof(owner);
     }
     TcpRelay relay(direct.server);
     ConnectionParams through = direct;
@@ -299,5 +301,89 @@ TEST(DbServerRestart, ALostCommitIsToldSavedOnlyWhenItsOwnRowIsOnFileAfterTwoRes
                                 {QString::fromLatin1(c.doc)})
                       .toInt(),
                   c.commitArrives ? 1 : 0);
+    }
+}
+
+// The server gives a lost session's process number to another session
+// before it stops: that session's row stands beside the lost one's (its own
+// key; as the owner writes it here, since no test can choose a process
+// number), and the lookup after the restart counts the lost session's own
+// row alone. A commit on file is told saved whatever the other row holds;
+// one that never reached the server is told the loss even when the other
+// row holds its very id.
+TEST(DbServerRestart, AnotherSessionOfTheSameProcessNeitherReplacesNorStandsForALostCommit)
+{
+    if (qEnvironmentVariable("LANYUE_TEST_ENGINE").trimmed().toLower() != u"postgresql")
+        GTEST_SKIP() << "a server can only be stopped under its workstations on PostgreSQL";
+    OwnServer server;
+    ASSERT_TRUE(server.running());
+    ConnectionParams direct = server.params();
+    direct.sslMode = QStringLiteral("disable");
+    {
+        Connection owner;
+        owner.open(direct);
+        owner.executeDirect(QStringLiteral("ALTER DATABASE postgres SET synchronous_commit = on"));
+        owner.executeDirect(QStringLiteral("CREATE TABLE ly_doc (doc text PRIMARY KEY)"));
+        makeCommitProof(owner);
+    }
+    TcpRelay relay(direct.server);
+    ConnectionParams through = direct;
+    through.server = relay.address();
+
+    const struct {
+        const char *what;
+        const char *doc;
+        bool commitArrives; // else the COMMIT is lost on its way, the session left waiting
+        bool otherHoldsItsId;
+        QString told;
+    } cases[] = {
+        {"a commit on file, its reply lost", "on file", true, false, kOk},
+        {"a commit that never reached the server", "lost", false, true, kLost},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection station;
+        station.open(through);
+        QString id;
+        QString started;
+        qint64 pid = 0;
+        QString restarted;
+        Connection::setSettleWait(
+            [&] {
+                Connection other;
+                other.open(direct);
+                other.execute(QStringLiteral("INSERT INTO Xt_CommitProof (ServerStart, Pid, KeyHash, Xid, Written) VALUES "
+                                             "(extract(epoch FROM pg_postmaster_start_time()), ?, "
+                                             "encode(sha256(convert_to('a later session', 'UTF8')), 'hex'), ?, "
+                                             "CAST(now() AT TIME ZONE 'UTC' AS timestamp(0)))"),
+                              {pid, c.otherHoldsItsId ? id.toLongLong() : id.toLongLong() + 1000});
+                restarted = server.stopAtOnceAndStart() ? QStringLiteral("restarted") : QStringLiteral("the restart failed");
+            },
+            {});
+        station.setCommitHook([&] {
+            if (c.commitArrives)
+                relay.loseNextReply();
+            else
+                relay.dropNextRequestLeavingServer();
+        });
+        const QString told = outcome([&] {
+            Transaction t(station);
+            id = station.scalar(QStringLiteral("SELECT CAST(pg_current_xact_id() AS text)")).toString();
+            pid = station.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+            started = station.scalar(QStringLiteral("SELECT CAST(extract(epoch FROM pg_postmaster_start_time()) AS text)")).toString();
+            station.execute(QStringLiteral("INSERT INTO ly_doc (doc) VALUES (?)"), {QString::fromLatin1(c.doc)});
+            t.commit();
+        });
+        Connection::setSettleWait({}, {});
+        EXPECT_EQ(restarted, QStringLiteral("restarted"));
+        EXPECT_EQ(told, c.told);
+        Connection reader;
+        reader.open(direct);
+        EXPECT_EQ(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM ly_doc WHERE doc = ?"), {QString::fromLatin1(c.doc)}).toInt(),
+                  c.commitArrives ? 1 : 0);
+        EXPECT_EQ(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM Xt_CommitProof WHERE ServerStart = CAST(? AS numeric) AND Pid = ?"),
+                                {started, pid})
+                      .toInt(),
+                  c.commitArrives ? 2 : 1);
     }
 }

@@ -28,6 +28,7 @@ public:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
     }
+    void remove(const QString &rel) { ASSERT_TRUE(QFile::remove(root_ + u'/' + rel)) << rel.toStdString(); }
     void table(const QString &name, const QByteArray &text) { write(QStringLiteral("tables/%1.tbl").arg(name), text); }
     // A table file with `columns` declared by their name and kind alone (as
     // an older schema declared them: not null, with the kind's default).
