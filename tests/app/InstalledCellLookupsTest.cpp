@@ -372,6 +372,9 @@ TEST_F(DbInstalledCellLookups, EveryMaterialCellsRowIsConfirmedAsItsCheckTakesIt
         {QStringLiteral("KF_FrmStockIn"), {stock, {}, {}, stock}},
         {QStringLiteral("KF_FrmMateOut"), {stock, {}, {}, stock}},
         {QStringLiteral("KF_FrmPDD"), {stock, stock, {}, {}}},
+        {QStringLiteral("KF_FrmProductIn"), {stock, {}, stock, {}}},
+        {QStringLiteral("KF_StartInput"), {stock, stock, {}, {}}},
+        {QStringLiteral("KF_FrmDBD"), {stock, stock, {}, {}}},
         {QStringLiteral("KF_FrmMateIn"), {stock, stock, {}, {}}},
         {QStringLiteral("Balance_KF_MateIn"), {stock, stock, {}, {}}},
     };

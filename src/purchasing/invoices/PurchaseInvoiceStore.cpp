@@ -496,8 +496,8 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
 PurchaseInvoiceStore::StoredRows PurchaseInvoiceStore::readForChange(long long id, const DocumentBooking &first)
 {
     StoredRows stored;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, KjYear, Period "
-                                              "FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, KjYear, Period, "
+                                              "OrderFormMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
                                    conn_.dialect().forUpdate(),
                                {id});
     if (rs.eof())
@@ -509,6 +509,7 @@ PurchaseInvoiceStore::StoredRows PurchaseInvoiceStore::readForChange(long long i
     stored.chalkitupMan = rs.trimmed(u"ChalkitupMan");
     stored.settled = !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id);
     stored.period = heldInvoicePeriod(conn_, first, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+    stored.orderId = rs.isNull(u"OrderFormMainID") ? 0 : rs.toInt64(u"OrderFormMainID");
     return stored;
 }
 
@@ -581,13 +582,19 @@ std::optional<PurchaseInvoiceStore::OrderHead> PurchaseInvoiceStore::readSourceO
     return order;
 }
 
-// The order must still be there, audited and open.
-BillOutcome PurchaseInvoiceStore::judgeSourceOrder(const std::optional<OrderHead> &order)
+// The order must still be there; one `entered` (a new invoice's, or one the
+// operator put in place of the stored one) audited and open too. An order
+// an edited invoice named already is the field's as it was loaded, which
+// its check does not ask again: closed since, it still takes the invoice
+// (and no order an invoice names is unaudited).
+BillOutcome PurchaseInvoiceStore::judgeSourceOrder(const std::optional<OrderHead> &order, bool entered)
 {
     if (!order)
         return BillOutcome::done();
     if (!order->found)
         return BillOutcome::told(kPurchaseOrderVanishedMessage);
+    if (!entered)
+        return BillOutcome::done();
     if (order->checker.isEmpty())
         return BillOutcome::told(kIvOrderNotAuditedMessage);
     if (!order->closeMan.isEmpty())
@@ -680,7 +687,8 @@ BillOutcome PurchaseInvoiceStore::judgeSave(PurchaseInvoiceDraft &draft, const P
             return o;
     if (BillOutcome o = judgeOpening(r); !o)
         return o;
-    if (BillOutcome o = judgeSourceOrder(r.order); !o)
+    const bool orderEntered = !r.stored || r.stored->orderId != orderIdOf(draft.header);
+    if (BillOutcome o = judgeSourceOrder(r.order, orderEntered); !o)
         return o;
     return judgeSourceOrderLines(draft, orderIdOf(draft.header), r.orderLines);
 }

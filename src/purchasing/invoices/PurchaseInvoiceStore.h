@@ -74,6 +74,7 @@ private:
         QString chalkitupMan;
         bool settled = false; // a settlement date, or a settlement naming it
         LockedPeriod period;  // the calendar row of its stored period
+        long long orderId = 0; // the order it names as stored; 0 for none
     };
     // An opening invoice's start as the save first reads it, without a lock:
     // the purchasing opening mark and the starting period.
@@ -115,7 +116,7 @@ private:
     void readOpening(const DocumentBooking &first, const WantedPeriod &period, SaveRows &r);
     static BillOutcome judgeOpening(const SaveRows &r);
     std::optional<OrderHead> readSourceOrder(long long orderId);
-    static BillOutcome judgeSourceOrder(const std::optional<OrderHead> &order);
+    static BillOutcome judgeSourceOrder(const std::optional<OrderHead> &order, bool entered);
     QHash<int, QString> readSourceOrderLines(long long orderId);
     static BillOutcome judgeSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId,
                                              const QHash<int, QString> &materialOfLine);

@@ -300,7 +300,7 @@ StoredNoticeRows readNoticeForChange(Connection &conn, const NoticeKind &kind, l
                                      const QVector<WantedPeriod> &newPeriod)
 {
     const DocumentBooking first = lockDocumentBooking(conn, noticeBooking(), id, newPeriod);
-    QString sql = QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period FROM Cg_PurReciptMain "
+    QString sql = QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period, OrderFormMainID FROM Cg_PurReciptMain "
                                  "WHERE PurReciptMainID = ?");
     QVariantList values{id};
     if (ofItsKind) {
@@ -316,6 +316,7 @@ StoredNoticeRows readNoticeForChange(Connection &conn, const NoticeKind &kind, l
         stored.posted = rs.trimmed(u"ChalkitupMan");
         stored.usedByStock = noticeUsedByStock(conn, id);
         stored.period = heldNoticePeriod(conn, first, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+        stored.orderId = rs.isNull(u"OrderFormMainID") ? 0 : rs.toInt64(u"OrderFormMainID");
     }
     for (const WantedPeriod &w : newPeriod)
         stored.newPeriods.append(heldNoticePeriod(conn, first, w.year, w.period));
@@ -407,7 +408,10 @@ ReceiptSaveRows readReceiptSave(Connection &conn, const NoticeKind &kind, const 
 // The decide step, on the rows read, in the order the save has always told
 // them: the notice as stored (its state, the period it is stored in), the
 // period it is saved into, which purchasing may have closed since it was
-// checked, the order it names, then the plan. A plan named on its own must
+// checked, the order it names, then the plan. An order entered (a new
+// notice's, or one the operator put in place of the stored one) must not be
+// closed; one an edited notice named already is the field's as it was
+// loaded, which its check does not ask again. A plan named on its own must
 // still be issued, open and not used up; one that came with its order was
 // checked there, and an edit keeps the plan it had.
 BillOutcome judgeReceiptSave(const ReceiptSaveRows &r, const NoticeKind &kind, const ReceiptNoticeDraft &draft,
@@ -418,9 +422,12 @@ BillOutcome judgeReceiptSave(const ReceiptSaveRows &r, const NoticeKind &kind, c
             return o;
     if (BillOutcome o = noticePeriodVerdict(r.newPeriod, kind); !o)
         return o.atField(RnFieldDate);
-    if (r.order)
-        if (BillOutcome o = judgeNoticeOrder(*r.order, draft.lines, RnFieldOrder, kind.sign > 0); !o)
+    if (r.order) {
+        const long long orderId = leadingDecimal(draft.header.code(RnFieldOrder)).toInt64();
+        const bool entered = !r.stored || r.stored->orderId != orderId;
+        if (BillOutcome o = judgeNoticeOrder(*r.order, draft.lines, RnFieldOrder, kind.sign > 0 && entered); !o)
             return o;
+    }
     if (r.plan)
         if (auto refusal = planUseRefusal(*r.plan); refusal && !r.order && mode == SaveMode::New)
             return refusal->atField(RnFieldPlan);

@@ -125,6 +125,7 @@ struct StoredNoticeRows {
     QString posted;
     bool usedByStock = false;
     LockedPeriod period; // the calendar row it is stored in
+    long long orderId = 0; // the order it names as stored; 0 for none
     // The calendar rows of each `newPeriod`, in the order named: taken from
     // the rows its first read locked where it read them, else read now.
     QVector<LockedPeriod> newPeriods;

@@ -364,7 +364,7 @@ BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
         costObjects << l.costObject;
         projects << l.project;
     }
-    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, wh, named);
+    const QSet<QString> placeAreas = warehouseAreasAmong(conn_, wh, named);
     const QSet<QString> batches = registeredBatches(conn_, wh, draft.lines);
     const QSet<QString> knownCostObjects =
         existingCodes(conn_, QStringLiteral("KF_CostObject"), QStringLiteral("CostObjectCode"), costObjects);
@@ -386,7 +386,7 @@ BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
         // The colour decides the sign; the operator types positive quantities.
         if (l.quantity.sign() < 0)
             return refuse(QStringLiteral("实发数量不能为负数!"), "011");
-        if (BillOutcome o = warehouseIssueLinePlaceValid(ctx_.stockOptions, areas, *kept, leafAreas,
+        if (BillOutcome o = warehouseIssueLinePlaceValid(ctx_.stockOptions, areas, *kept, placeAreas,
                                                          batches.contains(batchOf(l.material, l.batch)), l, n);
             !o)
             return o;

@@ -211,17 +211,20 @@ std::optional<NoSourceDraft> NoSourceStore::load(long long id)
     return d;
 }
 
+QString noSourceMaterialCondition(const NoSourceDocumentKind &kind)
+{
+    return kind.materialKindRequired ? QStringLiteral("(isSale = 1 OR isproduce = 1 OR isinthemill = 1)") : QString();
+}
+
 std::optional<NoSourceMaterial> NoSourceStore::findMaterial(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    const QString kindCondition = kind_.materialKindRequired
-                                      ? QStringLiteral("(isSale = 1 OR isproduce = 1 OR isinthemill = 1) AND ")
-                                      : QString();
+    const QString kind = noSourceMaterialCondition(kind_);
     const RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, "
                                                     "PlanPrice FROM gy_material WHERE ") +
-                                         kindCondition +
+                                         (kind.isEmpty() ? QString() : kind + QStringLiteral(" AND ")) +
                                          QStringLiteral("(MNumber = ? OR MName = ?) "
                                                         "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
                                          Dialect::limit(1),
@@ -259,7 +262,7 @@ QVariantMap lineTexts(const NoSourceLine &l)
 // What the checks look up, in one statement: the operation type, and (when
 // every line's texts fit their columns, `withLines`) the lines' materials,
 // their batches in the warehouse (of the lines' own materials, not every
-// material's batch of the same number) and their leaf areas.
+// material's batch of the same number) and their areas in the warehouse.
 NoSourceLineCodes NoSourceStore::readLineCodes(const NoSourceDraft &draft, bool withLines)
 {
     NoSourceCodesAsked asked;
@@ -275,7 +278,6 @@ NoSourceLineCodes NoSourceStore::readLineCodes(const NoSourceDraft &draft, bool 
         }
         for (const QString &c : codes)
             asked.materials << c;
-        asked.kindRequired = kind_.materialKindRequired;
         // An issue takes a batch only from the warehouse's register of it.
         if (kind_.checksStock() && ctx_.stockOptions[KF_Batch] == 1)
             namedMaterialBatches(draft.lines, [](const QString &code) { return code.trimmed().toUpper(); },
@@ -339,8 +341,6 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGua
                                       const NoSourceLineCodes &codes)
 {
     const std::array<int, 8> &opt = ctx_.stockOptions;
-    // A material of the kind that needs it marked for sale, production or
-    // the mill was read only so.
     const std::map<QString, NoSourceLineCodes::Material> &materials = codes.materials;
     const bool areas = rows.warehouseKeepsAreas(draft.warehouse);
     const bool receipt = kind_.flow == StockFlow::Receipt;
@@ -365,7 +365,7 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGua
             return lineRefusal(n, QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), QStringLiteral("010"));
         if (l.invalidDate.isValid() && expiryFloor.isValid() && expiryFloor > l.invalidDate)
             return lineRefusal(n, kExpiryBeforeDateMessage, QStringLiteral("010"));
-        if (BillOutcome o = warehouseLineAreaValid(codes.leafAreas, l, n); !o)
+        if (BillOutcome o = warehouseLineAreaValid(codes.areas, l, n); !o)
             return o;
         if (kind_.checksStock() && opt[KF_Batch] == 1 && m->second.batch && !l.batch.trimmed().isEmpty() &&
             !codes.batches.count(l.material.trimmed().toUpper() + u'|' + l.batch.trimmed().toUpper()))

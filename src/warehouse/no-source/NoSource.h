@@ -76,8 +76,10 @@ struct NoSourceDocumentKind {
     QString view;            // one row per line with its header and the names
     QString quantityColumn;  // Gy_InoutSub: what moves stock
     QString moneyColumn;     // Gy_InoutSub: the line's amount
-    // A line's material must be marked for sale, production or the mill,
-    // whether it was typed by its code or by its name.
+    // A material entered in a line must be marked for sale, production or
+    // the mill, whether it was typed by its code or by its name (the cell's
+    // check, confirmed again by the save for the cells entered since the
+    // document was loaded).
     bool materialKindRequired = false;
     ExpiryRule expiryRule = ExpiryRule::None;
     // An issue checks that its batches exist and that the stock covers it.
@@ -101,6 +103,9 @@ const NoSourceDocumentKind &otherInKind();
 const NoSourceDocumentKind &otherOutKind();
 // The kind of `billCode`; none for another bill code.
 const NoSourceDocumentKind *noSourceKind(const QString &billCode);
+// What a material entered in a line of `kind` must be, as a condition on
+// gy_material (a fixed text; empty: any material there is).
+QString noSourceMaterialCondition(const NoSourceDocumentKind &kind);
 
 // One line of such a document. It counts against no source line; the member
 // is there for the shared in/out window, which keeps one with every line.

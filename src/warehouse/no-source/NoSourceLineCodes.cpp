@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kChunk = 300;
 
-const QString kKindRequired = QStringLiteral("(isSale = 1 OR isproduce = 1 OR isinthemill = 1) AND ");
-
 // A long document's codes, each kind in statements of its own.
 NoSourceLineCodes readApart(Connection &conn, const NoSourceCodesAsked &asked)
 {
@@ -23,8 +21,7 @@ NoSourceLineCodes readApart(Connection &conn, const NoSourceCodesAsked &asked)
         out.systemOperationType = flag.isValid() && !flag.isNull() && flag.toInt() != 0;
     }
     queryInChunks(conn,
-                  QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE ") +
-                      (asked.kindRequired ? kKindRequired : QString()) + QStringLiteral("MNumber IN "),
+                  QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE MNumber IN "),
                   asked.materials, QString(),
                   [&](RecordSet &rs) {
                       for (rs.moveFirst(); !rs.eof(); rs.moveNext())
@@ -44,7 +41,7 @@ NoSourceLineCodes readApart(Connection &conn, const NoSourceCodesAsked &asked)
                                                  rs.trimmed(u"BatchNum").toUpper());
                       },
                       kChunk);
-    out.leafAreas = warehouseLeafAreas(conn, asked.warehouse, asked.areas);
+    out.areas = warehouseAreasAmong(conn, asked.warehouse, asked.areas);
     return out;
 }
 
@@ -65,8 +62,7 @@ NoSourceLineCodes readNoSourceLineCodes(Connection &conn, const NoSourceCodesAsk
     }
     if (!asked.materials.isEmpty()) {
         parts << QStringLiteral("SELECT 0 AS Kind, MNumber AS Code, '' AS Batch, ispcgl AS A, isbzqgl AS B "
-                                "FROM gy_material WHERE ") +
-                     (asked.kindRequired ? kKindRequired : QString()) + QStringLiteral("MNumber IN ") +
+                                "FROM gy_material WHERE MNumber IN ") +
                      Dialect::inList(int(asked.materials.size()));
         args += asked.materials;
     }
@@ -80,7 +76,7 @@ NoSourceLineCodes readNoSourceLineCodes(Connection &conn, const NoSourceCodesAsk
     }
     if (!areas.isEmpty()) {
         parts << QStringLiteral("SELECT 2 AS Kind, MArea AS Code, '' AS Batch, 0 AS A, 0 AS B FROM KF_MArea "
-                                "WHERE WhCode = ? AND endflag = 1 AND MArea IN ") +
+                                "WHERE WhCode = ? AND MArea IN ") +
                      Dialect::inList(int(areas.size()));
         args << asked.warehouse;
         args += areas;
@@ -99,7 +95,7 @@ NoSourceLineCodes readNoSourceLineCodes(Connection &conn, const NoSourceCodesAsk
             out.batches.insert(code.toUpper() + u'|' + rs.text(r, 2).trimmed().toUpper());
             break;
         case 2:
-            out.leafAreas.insert(code.toLower());
+            out.areas.insert(code.toLower());
             break;
         default:
             out.systemOperationType = !rs.isNull(r, 3) && rs.toInt64(r, 3) != 0;

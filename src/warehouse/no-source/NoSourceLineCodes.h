@@ -16,8 +16,12 @@ class Connection;
 // hundred codes at a time, each kind apart): whether its operation type is
 // one the system writes, the lines' materials with their batch and shelf
 // life marks (by upper-cased code), their batches the warehouse registers
-// (material|batch, upper-cased) and their areas that are leaf areas of the
-// warehouse (lower-cased).
+// (material|batch, upper-cased) and their areas that are areas of the
+// warehouse (lower-cased). Every material there is and every area of the
+// warehouse at any level: the kind a cell asks of a material and the leaf it
+// asks of an area are the rules of a row entered, which the save confirms
+// with the cells the operator entered since the document was loaded; a
+// line stored before keeps what it named.
 struct NoSourceLineCodes {
     struct Material {
         bool batch = false;     // ispcgl
@@ -26,17 +30,16 @@ struct NoSourceLineCodes {
     bool systemOperationType = false;
     std::map<QString, Material> materials;
     std::set<QString> batches;
-    QSet<QString> leafAreas;
+    QSet<QString> areas;
 };
 
-// What is asked: the operation type (none: empty); the materials (`kindRequired`:
-// only those marked for sale, production or the mill); the batches of the
-// pairs `batchMaterials` × `batches` registered in `warehouse` (none asked
-// when `batches` is empty), and the leaf areas among `areas`.
+// What is asked: the operation type (none: empty); the materials; the
+// batches of the pairs `batchMaterials` × `batches` registered in
+// `warehouse` (none asked when `batches` is empty), and the warehouse's
+// areas among `areas`.
 struct NoSourceCodesAsked {
     QString operationType;
     QVariantList materials;
-    bool kindRequired = false;
     QString warehouse;
     QVariantList batchMaterials, batches;
     QStringList areas;

@@ -43,6 +43,10 @@ NoSourceDocumentWindow<Kind>::NoSourceDocumentWindow(const QString &windowName, 
         return checkNoSourceLine(kind(), this->ctx_, areaShown, warehouseLineCells(*this->entry, row));
     });
     this->lookUpBatchesOfLineMaterial();
+    // A material entered is confirmed by the save as its cell takes it; the
+    // store asks of every line only that its material is there.
+    if (const QString kind = noSourceMaterialCondition(Kind()); !kind.isEmpty())
+        this->entry->confirmKeptIn(QStringLiteral("001"), [kind] { return lineMaterialRule(kind); });
 }
 
 // --------------------------------------------------------------- the document on screen

@@ -131,18 +131,18 @@ void OpeningPurchaseReceiptStore::openingPeriod(int &year, int &period)
 }
 
 // Every line against its material read afresh (any material, bought or
-// not) and the warehouse's leaf areas, each read once for the whole receipt.
+// not) and the warehouse's areas, each read once for the whole receipt.
 BillOutcome OpeningPurchaseReceiptStore::checkLines(const OpeningReceiptDraft &draft)
 {
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
-    const std::map<QString, ReceiptMaterialFlags> materials = receiptMaterialFlags(conn_, draft.lines, false);
+    const std::map<QString, ReceiptMaterialFlags> materials = receiptMaterialFlags(conn_, draft.lines);
     QStringList named;
     for (const OpeningReceiptLine &l : draft.lines)
         if (!l.area.trimmed().isEmpty())
             named << l.area.trimmed();
-    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, wh, named);
+    const QSet<QString> placeAreas = warehouseAreasAmong(conn_, wh, named);
     for (int i = 0; i < draft.lines.size(); ++i) {
         const OpeningReceiptLine &l = draft.lines.at(i);
         const int n = i + 1;
@@ -162,7 +162,7 @@ BillOutcome OpeningPurchaseReceiptStore::checkLines(const OpeningReceiptDraft &d
             return o;
         if (opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
             return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), QStringLiteral("010"));
-        if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
+        if (BillOutcome o = warehouseLineAreaValid(placeAreas, l, n); !o)
             return o;
     }
     return BillOutcome::done();

@@ -244,17 +244,20 @@ BillOutcome OpeningStockStore::judgeStored(const Stored &stored, long long rowVe
 
 // The stored lines against their materials and the warehouse's areas as
 // they stand now, in one statement that finds the lines at fault and those
-// holding what their material does not keep: a material in use, an area on
-// every line of an area-managed warehouse (while areas are managed) that is
-// a leaf of it, a batch for a batch-managed material and an expiry date for
-// a shelf-life one while those are managed. The first line at fault is
-// refused; otherwise what a material does not keep is dropped, as the grid
-// drops it (a statement only when a line holds such a value).
+// holding what their material does not keep: a material that is there, an
+// area on every line of an area-managed warehouse (while areas are managed)
+// that is one of its areas, a batch for a batch-managed material and an
+// expiry date for a shelf-life one while those are managed. A material in
+// use and a leaf area are what a cell asks of a row entered, which the save
+// confirms with the cells kept; a line stored before keeps what it named.
+// The first line at fault is refused; otherwise what a material does not
+// keep is dropped, as the grid drops it (a statement only when a line holds
+// such a value).
 BillOutcome OpeningStockStore::recheckLines(long long id, const QString &warehouse, bool areasManaged)
 {
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const bool batches = opt[KF_Batch] != 0, expiries = opt[KF_Quan] != 0;
-    QString asked = QStringLiteral("g.MNumber IS NULL OR g.stopflag <> 0");
+    QString asked = QStringLiteral("g.MNumber IS NULL");
     if (areasManaged)
         asked += QStringLiteral(" OR s.MArea IS NULL OR a.MArea IS NULL");
     if (batches)
@@ -263,10 +266,10 @@ BillOutcome OpeningStockStore::recheckLines(long long id, const QString &warehou
         asked += QStringLiteral(" OR (g.isbzqgl <> 0 AND s.InvalidDate IS NULL) "
                                 "OR (g.isbzqgl = 0 AND s.InvalidDate IS NOT NULL)");
     RecordSet rs = conn_.query(
-        QStringLiteral("SELECT s.StartSubId, s.MArea, s.BatchNum, s.InvalidDate, g.MNumber AS Known, g.stopflag, "
-                       "g.ispcgl, g.isbzqgl, a.MArea AS Leaf FROM Kf_StartSub s "
+        QStringLiteral("SELECT s.StartSubId, s.MArea, s.BatchNum, s.InvalidDate, g.MNumber AS Known, "
+                       "g.ispcgl, g.isbzqgl, a.MArea AS Placed FROM Kf_StartSub s "
                        "LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
-                       "LEFT JOIN KF_MArea a ON a.WhCode = ? AND a.MArea = s.MArea AND a.endflag = 1 "
+                       "LEFT JOIN KF_MArea a ON a.WhCode = ? AND a.MArea = s.MArea "
                        "WHERE s.StartMainId = ? AND (") +
             asked + QStringLiteral(") ORDER BY s.StartSubId"),
         {warehouse.trimmed(), id});
@@ -274,11 +277,11 @@ BillOutcome OpeningStockStore::recheckLines(long long id, const QString &warehou
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const int n = rs.toInt(u"StartSubId");
         const bool batch = !rs.trimmed(u"BatchNum").isEmpty(), expiry = !rs.isNull(u"InvalidDate");
-        if (rs.isNull(u"Known") || rs.toInt(u"stopflag") != 0)
+        if (rs.isNull(u"Known"))
             return lineRefusal(n, kUnknownMaterial, QStringLiteral("001"));
         if (areasManaged && rs.trimmed(u"MArea").isEmpty())
             return lineRefusal(n, kAreaMissing, QStringLiteral("005"));
-        if (areasManaged && rs.isNull(u"Leaf"))
+        if (areasManaged && rs.isNull(u"Placed"))
             return lineRefusal(n, kAreaInvalid, QStringLiteral("005"));
         const bool batchManaged = rs.toInt(u"ispcgl") != 0, shelfLife = rs.toInt(u"isbzqgl") != 0;
         if (batches && batchManaged && !batch)

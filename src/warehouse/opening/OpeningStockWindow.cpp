@@ -72,6 +72,9 @@ KF_StartInput::KF_StartInput(QWidget *parent) : WarehouseDocumentWindow(describe
         const bool areaRequired = ctx_.stockOptions[KF_Area] != 0 && areaShown;
         return checkOpeningStockLine(ctx_.stockOptions, areaRequired, warehouseLineCells(*entry, row));
     });
+    // A material entered is confirmed by the save as its cell takes it; the
+    // store asks of a line stored before only that its material is there.
+    entry->confirmKeptIn(QStringLiteral("001"), [] { return lineMaterialRule(QStringLiteral("stopflag = 0")); });
 }
 
 OpeningStockStore KF_StartInput::store() const { return OpeningStockStore(conn(), ctx_); }

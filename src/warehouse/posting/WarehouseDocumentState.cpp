@@ -329,7 +329,12 @@ BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, c
     return BillOutcome::done();
 }
 
-QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas)
+namespace {
+
+// The areas of `warehouse` among `areas` that `condition` takes (a fixed
+// text of this file), by folded code.
+QSet<QString> areasOfWarehouse(Connection &conn, const QString &warehouse, const QStringList &areas,
+                               const QString &condition)
 {
     QVariantList codes;
     QSet<QString> seen;
@@ -338,31 +343,43 @@ QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, con
             seen.insert(c.toLower());
             codes << c;
         }
-    QSet<QString> leaves;
-    queryInChunks(conn, QStringLiteral("SELECT MArea FROM KF_MArea WHERE WhCode = ? AND endflag = 1 AND MArea IN "),
+    QSet<QString> found;
+    queryInChunks(conn, QStringLiteral("SELECT MArea FROM KF_MArea WHERE WhCode = ? %1AND MArea IN ").arg(condition),
                   {warehouse.trimmed()}, codes, {}, {},
                   [&](RecordSet &rs) {
                       for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          leaves.insert(rs.trimmed(u"MArea").toLower());
+                          found.insert(rs.trimmed(u"MArea").toLower());
                   },
                   300);
-    return leaves;
+    return found;
 }
 
-BillOutcome warehouseLineAreaValid(const QSet<QString> &leafAreas, const WarehouseLine &l, int n)
+} // namespace
+
+QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas)
 {
-    if (l.area.trimmed().isEmpty() || leafAreas.contains(l.area.trimmed().toLower()))
+    return areasOfWarehouse(conn, warehouse, areas, QStringLiteral("AND endflag = 1 "));
+}
+
+QSet<QString> warehouseAreasAmong(Connection &conn, const QString &warehouse, const QStringList &areas)
+{
+    return areasOfWarehouse(conn, warehouse, areas, QString());
+}
+
+BillOutcome warehouseLineAreaValid(const QSet<QString> &areas, const WarehouseLine &l, int n)
+{
+    if (l.area.trimmed().isEmpty() || areas.contains(l.area.trimmed().toLower()))
         return BillOutcome::done();
     return lineRefused(n, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), QStringLiteral("005"));
 }
 
 BillOutcome warehouseIssueLinePlaceValid(const std::array<int, 8> &stockOptions, bool warehouseAreas,
-                                         bool batchManaged, const QSet<QString> &leafAreas, bool batchRegistered,
+                                         bool batchManaged, const QSet<QString> &areas, bool batchRegistered,
                                          const WarehouseLine &l, int n)
 {
     if (BillOutcome o = warehouseLinePlaceRequired(stockOptions, warehouseAreas, batchManaged, l, n); !o)
         return o;
-    if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
+    if (BillOutcome o = warehouseLineAreaValid(areas, l, n); !o)
         return o;
     if (!l.batch.trimmed().isEmpty() && !batchRegistered)
         return lineRefused(n, QStringLiteral("此批号不存在!"), QStringLiteral("006"));

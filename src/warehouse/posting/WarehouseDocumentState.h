@@ -320,16 +320,23 @@ BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &stockOptions, b
 // The storage area line `n` names, if any, is a leaf area of `warehouse`
 // (which may have changed since the area was typed).
 BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, const WarehouseLine &line, int n);
-// The same for every line of a document from one read: the leaf areas of
-// `warehouse` among the codes `areas` (folded as codes compare), then each
-// line judged against them.
+// The leaf areas of `warehouse` among the codes `areas` (folded as codes
+// compare), from one read: what an area cell takes when an area is entered.
 QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas);
-BillOutcome warehouseLineAreaValid(const QSet<QString> &leafAreas, const WarehouseLine &line, int n);
-// An issue line's place before a save: what it must name, its area a leaf
-// of the warehouse (which may have changed since the area and batch were
-// typed) and a batch it names one the warehouse holds (`batchRegistered`).
+// The areas of `warehouse` among the codes `areas`, at any level, from one
+// read: what a save asks of every line it writes. A leaf is the rule of an
+// area entered, which the save confirms with the cells the operator entered
+// since the document was loaded; a line stored before, or filled from a
+// source, keeps an area that has been given areas below it since.
+QSet<QString> warehouseAreasAmong(Connection &conn, const QString &warehouse, const QStringList &areas);
+// Line `n` judged against the areas read so: one it names must be among them.
+BillOutcome warehouseLineAreaValid(const QSet<QString> &areas, const WarehouseLine &line, int n);
+// An issue line's place before a save: what it must name, its area one of
+// the warehouse (which may have changed since the area and batch were
+// typed; `areas` as warehouseAreasAmong reads them) and a batch it names
+// one the warehouse holds (`batchRegistered`).
 BillOutcome warehouseIssueLinePlaceValid(const std::array<int, 8> &stockOptions, bool warehouseAreas,
-                                         bool batchManaged, const QSet<QString> &leafAreas, bool batchRegistered,
+                                         bool batchManaged, const QSet<QString> &areas, bool batchRegistered,
                                          const WarehouseLine &line, int n);
 // A number of line `n` that could not be read, told at its cell by its
 // caption (`caption` of the cell's code).

@@ -28,10 +28,17 @@ void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QStrin
     entry.setCell(row, kLineBatchFlag, flagText(!m.eof() && m.toInt(u"ispcgl") != 0));
     entry.setCell(row, kLineShelfFlag, flagText(!m.eof() && m.toInt(u"isbzqgl") != 0));
     entry.setCell(row, kLineAreaCode, l.area);
+    // The area by its code as it stands, at any level: a line stored before,
+    // or filled from a source, names the area it has (a leaf is what the
+    // cell asks of an area entered); shown without it, its save would drop
+    // the area or refuse the line for it.
     QString areaName;
     if (!l.area.isEmpty())
-        if (const std::optional<StorageArea> a = CheckStorageArea(conn, warehouse, l.area))
-            areaName = a->name;
+        if (const QVariant name = conn.scalar(QStringLiteral("SELECT MAreaName FROM KF_MArea WHERE WhCode = ? "
+                                                             "AND MArea = ?"),
+                                              {warehouse.trimmed(), l.area.trimmed()});
+            name.isValid())
+            areaName = RecordSet::variantText(name).trimmed();
     entry.setCell(row, u"005", areaName);
     entry.setCell(row, u"006", l.batch);
     entry.setCell(row, u"007", numberText(l.quantityDue));

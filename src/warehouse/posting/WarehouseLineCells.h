@@ -31,7 +31,7 @@ inline KeptCellRule projectRule()
 
 // Writes a line into grid row `row` by column key ("001" material to "016"
 // packing), with the material's name, model, unit and flags and the area's
-// name in `warehouse`.
+// name in `warehouse` (the area it names, whatever its level now).
 void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &line);
 // A line's material and place as grid row `row` shows them, with the names
 // its store read: the area code and batch flag, the material with its name,

@@ -275,7 +275,9 @@ BillOutcome RequisitionStore::checkLines(const RequisitionDraft &draft, const QV
                                         {QStringLiteral("ProjectCode"), l.ProjectCode.trimmed()}}))
             return BillOutcome::refused(kLineOutOfRange.arg(i + 1)).atCell(i + 1);
     }
-    // The materials of all lines at once: which of them exist and are in use.
+    // The materials of all lines at once: which of them are there. One
+    // stopped since is the cell's refusal of a material entered, which the
+    // save confirms with the cells kept; a line stored before keeps its own.
     QVariantList codes;
     QSet<QString> asked;
     for (const RequisitionLine &l : draft.lines)
@@ -285,7 +287,7 @@ BillOutcome RequisitionStore::checkLines(const RequisitionDraft &draft, const QV
         }
     QSet<QString> known;
     if (!codes.isEmpty()) {
-        RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE stopflag = 0 AND MNumber IN ") +
+        RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") +
                                        Dialect::inList(int(codes.size())),
                                    codes);
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())

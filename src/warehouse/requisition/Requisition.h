@@ -157,7 +157,7 @@ public:
     std::optional<RequisitionDraft> load(long long id);
 
     // Checks and writes the requisition: header rules, date, stock period,
-    // the warehouse's close, lines (rules, material known, quantity above 0,
+    // the warehouse's close, lines (rules, material there, quantity above 0,
     // numbers), then one transaction. A new one takes its number and id; an
     // edited one is locked, found unaudited, not passed in, not used and
     // unchanged since `draft.rowVersion`, its header rewritten and its lines

@@ -280,7 +280,7 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
     QStringList named;
     for (const SellOutLine &l : draft.lines)
         named << l.area;
-    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, wh, named);
+    const QSet<QString> placeAreas = warehouseAreasAmong(conn_, wh, named);
     const QSet<QString> batches = registeredBatches(conn_, wh, draft.lines);
     for (int i = 0; i < draft.lines.size(); ++i) {
         const SellOutLine &l = draft.lines.at(i);
@@ -298,7 +298,7 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
         // The colour of the issue decides the sign; the operator types positive quantities.
         if (l.quantity.sign() < 0)
             return refuse(QStringLiteral("实发数量不能为负数!"), "011");
-        if (BillOutcome o = warehouseIssueLinePlaceValid(opt, areas, *kept, leafAreas,
+        if (BillOutcome o = warehouseIssueLinePlaceValid(opt, areas, *kept, placeAreas,
                                                          batches.contains(batchOf(l.material, l.batch)), l, n);
             !o)
             return o;

@@ -54,8 +54,7 @@ QString stockInNumberCaption(const QString &key)
     return c == captions.end() ? key : c->second;
 }
 
-std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, const QVector<StockInLine> &lines,
-                                                             bool purchasableOnly)
+std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, const QVector<StockInLine> &lines)
 {
     std::set<QString> codes;
     for (const StockInLine &l : lines)
@@ -64,11 +63,8 @@ std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, c
     for (const QString &c : codes)
         keys << c;
     std::map<QString, ReceiptMaterialFlags> materials;
-    queryInChunks(conn,
-                  purchasableOnly ? QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material "
-                                                   "WHERE ispurchase = 1 AND MNumber IN ")
-                                  : QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE MNumber IN "),
-                  keys, QString(), [&materials](RecordSet &rs) {
+    queryInChunks(conn, QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE MNumber IN "), keys,
+                  QString(), [&materials](RecordSet &rs) {
                       for (rs.moveFirst(); !rs.eof(); rs.moveNext())
                           materials[rs.trimmed(u"MNumber").toUpper()] =
                               ReceiptMaterialFlags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
@@ -257,10 +253,11 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
-    const std::map<QString, ReceiptMaterialFlags> materials = receiptMaterialFlags(conn_, draft.lines, true);
-    // The leaf areas of the warehouse among those the lines name (codes are
-    // unique over all warehouses), read a chunk at a time.
-    std::set<QString> leafAreas;
+    const std::map<QString, ReceiptMaterialFlags> materials = receiptMaterialFlags(conn_, draft.lines);
+    // The areas of the warehouse among those the lines name (codes are
+    // unique over all warehouses), at any level, read a chunk at a time: a
+    // leaf is the rule of an area entered, confirmed with the cells kept.
+    std::set<QString> placeAreas;
     {
         std::set<QString> codes;
         for (const StockInLine &l : draft.lines)
@@ -269,11 +266,11 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
         QVariantList keys;
         for (const QString &c : codes)
             keys << c;
-        queryInChunks(conn_, QStringLiteral("SELECT WhCode, MArea FROM KF_MArea WHERE EndFlag = 1 AND MArea IN "), keys,
-                      QString(), [&](RecordSet &rs) {
+        queryInChunks(conn_, QStringLiteral("SELECT WhCode, MArea FROM KF_MArea WHERE MArea IN "), keys, QString(),
+                      [&](RecordSet &rs) {
                           for (rs.moveFirst(); !rs.eof(); rs.moveNext())
                               if (rs.trimmed(u"WhCode").compare(wh, Qt::CaseInsensitive) == 0)
-                                  leafAreas.insert(rs.trimmed(u"MArea").toUpper());
+                                  placeAreas.insert(rs.trimmed(u"MArea").toUpper());
                       }, 300);
     }
     for (int i = 0; i < draft.lines.size(); ++i) {
@@ -293,7 +290,7 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
             return o;
         if (opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
             return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
-        if (!l.area.trimmed().isEmpty() && !leafAreas.count(l.area.trimmed().toUpper()))
+        if (!l.area.trimmed().isEmpty() && !placeAreas.count(l.area.trimmed().toUpper()))
             return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
     }
     return BillOutcome::done();

@@ -90,14 +90,15 @@ void writeReceiptLines(Connection &conn, long long id, const Draft &draft, const
 StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, const UnitFactors &factors, bool plan);
 
 // The batch and shelf-life flags of the lines' materials, by code in upper
-// case, read a chunk at a time; with `purchasableOnly` only the materials
-// marked for purchase.
+// case, read a chunk at a time: every material there is, bought or not (a
+// material entered since the document was loaded is confirmed as its cell
+// takes it with the cells kept; one the notice filled in or stored before
+// stays what it was).
 struct ReceiptMaterialFlags {
     bool batch = false;
     bool shelfLife = false;
 };
-std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, const QVector<StockInLine> &lines,
-                                                             bool purchasableOnly);
+std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, const QVector<StockInLine> &lines);
 
 // A purchase receipt, or a receipt stored like one, with its lines as `view`
 // (one of the receipt views, one row per line) shows them.

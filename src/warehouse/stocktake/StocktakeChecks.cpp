@@ -32,7 +32,7 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
     if (BillOutcome o = warehouseLinesTextsFit(conn_, QStringLiteral("Kf_InventorySub"), draft.lines, texts); !o)
         return o;
 
-    // The materials and the leaf areas of the warehouse, each read once.
+    // The materials and the areas of the warehouse, each read once.
     std::map<QString, QString> codes;
     QStringList areas;
     for (const StocktakeLine &l : draft.lines) {
@@ -50,7 +50,7 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
                           batchManaged.insert(folded(rs.text(r, 0)), rs.toBool(r, 1));
                   },
                   kAllKeys);
-    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, draft.warehouse, areas);
+    const QSet<QString> placeAreas = warehouseAreasAmong(conn_, draft.warehouse, areas);
     const bool keepsAreas = warehouseKeepsAreas(conn_, draft.warehouse);
 
     QHash<QString, int> seen;
@@ -71,7 +71,7 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
         place.batch = l.batch;
         if (BillOutcome o = warehouseLinePlaceRequired(ctx_.stockOptions, keepsAreas, *m, place, n); !o)
             return o;
-        if (BillOutcome o = warehouseLineAreaValid(leafAreas, place, n); !o)
+        if (BillOutcome o = warehouseLineAreaValid(placeAreas, place, n); !o)
             return o;
         const QString key = placeKey(l.material, l.area, l.batch);
         if (seen.contains(key))

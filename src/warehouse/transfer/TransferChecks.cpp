@@ -99,12 +99,14 @@ QVariantList distinctCodes(const QStringList &codes)
     return out;
 }
 
-// The lines' materials with their batch marks, and each side's leaf areas
-// among the lines' (folded codes), read together in one statement; a long
-// document's a few hundred codes at a time, each kind apart.
+// The lines' materials with their batch marks, and each side's areas among
+// the lines' (folded codes, at any level: a leaf is the rule of an area
+// entered, which the save confirms with the cells kept), read together in
+// one statement; a long document's a few hundred codes at a time, each kind
+// apart.
 void readCodes(Connection &conn, const QVariantList &materials, const QString &warehouse1,
                const QVariantList &areas1, const QString &warehouse2, const QVariantList &areas2,
-               std::map<QString, bool> &batchManaged, QSet<QString> &leaves1, QSet<QString> &leaves2)
+               std::map<QString, bool> &batchManaged, QSet<QString> &found1, QSet<QString> &found2)
 {
     constexpr int kChunk = 300;
     if (materials.size() + areas1.size() + areas2.size() > kChunk) {
@@ -120,8 +122,8 @@ void readCodes(Connection &conn, const QVariantList &materials, const QString &w
             a1 << a.toString();
         for (const QVariant &a : areas2)
             a2 << a.toString();
-        leaves1 = warehouseLeafAreas(conn, warehouse1, a1);
-        leaves2 = warehouseLeafAreas(conn, warehouse2, a2);
+        found1 = warehouseAreasAmong(conn, warehouse1, a1);
+        found2 = warehouseAreasAmong(conn, warehouse2, a2);
         return;
     }
     QStringList parts;
@@ -131,18 +133,18 @@ void readCodes(Connection &conn, const QVariantList &materials, const QString &w
                      Dialect::inList(int(materials.size()));
         args += materials;
     }
-    const auto leaves = [&](int kind, const QString &warehouse, const QVariantList &areas) {
+    const auto areasOf = [&](int kind, const QString &warehouse, const QVariantList &areas) {
         if (areas.isEmpty())
             return;
         parts << QStringLiteral("SELECT %1 AS Kind, MArea AS Code, 0 AS Flag FROM KF_MArea WHERE WhCode = ? AND "
-                                "endflag = 1 AND MArea IN ")
+                                "MArea IN ")
                          .arg(kind) +
                      Dialect::inList(int(areas.size()));
         args << warehouse.trimmed();
         args += areas;
     };
-    leaves(1, warehouse1, areas1);
-    leaves(2, warehouse2, areas2);
+    areasOf(1, warehouse1, areas1);
+    areasOf(2, warehouse2, areas2);
     if (parts.isEmpty())
         return;
     RecordSet rs = conn.query(parts.join(QStringLiteral(" UNION ALL ")), args);
@@ -153,10 +155,10 @@ void readCodes(Connection &conn, const QVariantList &materials, const QString &w
             batchManaged[code] = rs.toInt(u"Flag") != 0;
             break;
         case 1:
-            leaves1.insert(code);
+            found1.insert(code);
             break;
         default:
-            leaves2.insert(code);
+            found2.insert(code);
         }
     }
 }
@@ -201,12 +203,12 @@ LineCodes TransferStore::readLineCodes(const TransferDraft &draft, const QVector
         areas2 << l.area2;
     }
     readCodes(conn_, distinctCodes(materials), draft.warehouse1, distinctCodes(areas1), draft.warehouse2,
-              distinctCodes(areas2), codes.batchManaged, codes.leaves1, codes.leaves2);
+              distinctCodes(areas2), codes.batchManaged, codes.areas1, codes.areas2);
     return codes;
 }
 
-// Every line checked against the materials and both warehouses' leaf areas
-// as readLineCodes read them.
+// Every line checked against the materials and both warehouses' areas as
+// readLineCodes read them.
 BillOutcome TransferStore::checkLines(const TransferDraft &draft, const Guards &g, const LineCodes &codes,
                                       const QVector<int> *only)
 {
@@ -233,9 +235,9 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft, const Guards &
             return lineRefusal(n, QStringLiteral("请先输入转出货区!"), QStringLiteral("005"));
         if (keeps2 && l.area2.trimmed().isEmpty())
             return lineRefusal(n, QStringLiteral("请先输入转入货区!"), QStringLiteral("006"));
-        if (!l.area1.trimmed().isEmpty() && !codes.leaves1.contains(l.area1.trimmed().toLower()))
+        if (!l.area1.trimmed().isEmpty() && !codes.areas1.contains(l.area1.trimmed().toLower()))
             return lineRefusal(n, kTransferAreaMessage, QStringLiteral("005"));
-        if (!l.area2.trimmed().isEmpty() && !codes.leaves2.contains(l.area2.trimmed().toLower()))
+        if (!l.area2.trimmed().isEmpty() && !codes.areas2.contains(l.area2.trimmed().toLower()))
             return lineRefusal(n, kTransferAreaMessage, QStringLiteral("006"));
         if (opt[KF_Batch] == 1 && m->second && l.batch.trimmed().isEmpty())
             return lineRefusal(n, QStringLiteral("此物料是批次管理，批号不能为空!"), QStringLiteral("007"));

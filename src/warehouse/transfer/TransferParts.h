@@ -62,14 +62,14 @@ struct Headers {
 };
 
 // The codes the lines' checks judge: the lines' materials with their batch
-// marks (folded code -> ispcgl) and each side's leaf areas among the lines'
-// (folded codes).
+// marks (folded code -> ispcgl) and each side's areas among the lines'
+// (folded codes, at any level).
 struct LineCodes {
     // The first line whose texts its columns cannot hold (then nothing was
     // looked up), as readLineCodes found it.
     BillOutcome textsFit = BillOutcome::done();
     std::map<QString, bool> batchManaged;
-    QSet<QString> leaves1, leaves2;
+    QSet<QString> areas1, areas2;
 };
 
 // The transfer's header, its generated documents' headers and their stored

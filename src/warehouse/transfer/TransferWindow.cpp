@@ -53,6 +53,10 @@ TwoWarehouseDocumentDescription KF_FrmDBD::transferDescription()
 KF_FrmDBD::KF_FrmDBD(QWidget *parent) : TwoWarehouseDocumentWindow(transferDescription(), parent)
 {
     entry->layoutEmptyMessages = true;
+    // A material entered is confirmed by the save as its cell takes it: in
+    // use. The store asks of a line only that its material is there.
+    entry->confirmKeptIn(QStringLiteral("001"),
+                         [] { return lineMaterialRule(QStringLiteral("COALESCE(stopflag, 0) = 0")); });
     entry->checkLine = [this](int row) {
         const BillOutcome o = checkTransferLine(sessionWarehouseContext(), lineCells(row));
         return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));

@@ -442,3 +442,33 @@ TEST_F(DbPurchaseInvoiceWindow, MarksOfOtherDocumentsKeepTheAuditButtonsOff)
     EXPECT_EQ(w.headerText(IvFieldChecker), QStringLiteral("张经理"));
     EXPECT_EQ(invoicedQuantity(order), Decimal());
 }
+
+// An invoice saved from an order, the order closed since on another
+// workstation: reopened from the list, 修改 and a quantity changed, 保存
+// saves it, still naming the order (a new invoice of a closed order is
+// refused, as the source tests show).
+TEST_F(DbPurchaseInvoiceWindow, AnEditedInvoiceWhoseOrderWasClosedSinceKeepsIt)
+{
+    const long long order = auditedOrder();
+    PurchaseInvoiceDraft d = invoiceFromOrder(4, order);
+    const long long id = saveInvoice(d);
+    conn().execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = '王经理' WHERE OrderFormMainID = ?"), {order});
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = id;
+    how.Str_PassQueryCondi = {QStringLiteral(" where a.InvoiceMainID = ?"), {id}};
+    Cg_InvoiceBill &w = open(4, how);
+    ASSERT_EQ(w.billId(), id);
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("8"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT OrderFormMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id})
+                  .toLongLong(),
+              order);
+    EXPECT_EQ(Decimal::fromVariant(
+                  value(QStringLiteral("SELECT Quantity FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"), {id})),
+              Decimal(8));
+}

@@ -480,3 +480,35 @@ TEST_F(DbReceiptNoticeWindow, AnEditTakesAClosedIssuedPlanAndRefusesAnUnissuedOn
     EXPECT_EQ(ui->texts().mid(told), QStringList{planRefusal()});
     w.LrText(RnFieldPlan)->clearValue();
 }
+
+// A notice saved from the order, the order closed since on another
+// workstation: reopened from the list, 修改 and a quantity changed, 保存
+// saves it, still naming the order (a new notice of a closed order is
+// refused, as the store's tests show).
+TEST_F(DbReceiptNoticeWindow, AnEditedNoticeWhoseOrderWasClosedSinceKeepsIt)
+{
+    const qint64 id = savedFromOrder().billId();
+    window_.reset();
+    conn().execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = '王经理' WHERE OrderFormMainID = ?"),
+                   {orderId});
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = id;
+    how.Str_PassQueryCondi = {QStringLiteral(" where 1=1"), {}};
+    Cg_GoodsInput &w = showNewWindow(window_, how);
+    ASSERT_EQ(w.billId(), id);
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("3"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().mid(told).join(u'|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT OrderFormMainID FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id})
+                  .toLongLong(),
+              orderId);
+    EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT Quantity FROM Cg_PurReciptSub "
+                                                        "WHERE PurReciptMainID = ? AND PurReciptSubID = 1"),
+                                         {id})),
+              Decimal(3));
+}

@@ -208,8 +208,10 @@ TEST_F(DbNoSource, LinesAreCheckedBeforeAnythingIsWritten)
         };
     };
     const std::vector<Case> cases{
-        {"material of no kind, finished goods", ly::productInKind(), line("M4", "1"),
-         QStringLiteral("(第 1 行分录)-此物料编码不存在!")},
+        // The kind is what the finished goods' cell asks of a material
+        // entered, which the window confirms with the cells it keeps; a
+        // line stored before keeps its material.
+        {"material of no kind, finished goods", ly::productInKind(), line("M4", "1"), QString()},
         {"material of no kind, other receipt", ly::otherInKind(), line("M4", "1"), QString()},
         {"unknown material", ly::otherOutKind(), line("M9", "1"), QStringLiteral("(第 1 行分录)-此物料编码不存在!")},
         {"zero quantity", ly::otherInKind(), line("M1", "0"), QStringLiteral("(第 1 行分录)-数量不能为0!")},

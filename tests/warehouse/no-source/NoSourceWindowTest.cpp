@@ -478,6 +478,41 @@ TYPED_TEST(DbNoSourceWindow, PrintsWithThePlanOrTheDefaultLayout)
     EXPECT_FALSE(text.contains(QStringLiteral("计划"))) << text.toStdString();
 }
 
+// A document saved with M1 in area A1, then M1 marked neither sold,
+// produced nor made in the mill and A1 given areas below it on another
+// workstation: reopened from a list, 修改 and the other line's quantity
+// changed, 保存 saves it with its first line as stored.
+TYPED_TEST(DbNoSourceWindow, AStoredLineWhoseMaterialLostItsKindOrWhoseAreaIsNoLeafIsSavedAsItWas)
+{
+    NoSourceDraft d = this->nsDraft();
+    d.lines = {this->nsLine("M1", "2"), this->nsLine("M3", "1")};
+    d.lines[1].area = QStringLiteral("A2");
+    if (this->kind().checksStock())
+        this->receipt({{"M3", "10", "A2"}});
+    const long long id = this->nsSaved(d);
+    this->conn().execute(
+        QStringLiteral("UPDATE gy_material SET issale = 0, isproduce = 0, isinthemill = 0 WHERE MNumber = 'M1'"));
+    this->conn().execute(QStringLiteral("UPDATE KF_MArea SET endflag = 0 WHERE MArea = 'A1'"));
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = id;
+    how.Str_PassQueryCondi = {QStringLiteral(" where 1=1"), {}};
+    TypeParam &w = this->open(how);
+    ASSERT_EQ(w.billId(), id);
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    this->typeCell(w, 2, QStringLiteral("007"), QStringLiteral("3"));
+    this->ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << this->ui->texts().join(u'|').toStdString();
+    const std::optional<NoSourceDraft> stored = this->kindStore().load(id);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->lines.size(), 2);
+    EXPECT_EQ(stored->lines[0].material + u'|' + stored->lines[0].area + u'|' + stored->lines[0].quantity.toString(),
+              QStringLiteral("M1|A1|2"));
+    EXPECT_EQ(stored->lines[1].quantity.toString(), QStringLiteral("3"));
+}
+
 // --------------------------------------------------------------- one kind each
 
 using DbProductInWindow = DbNoSourceWindow<KF_FrmProductIn>;
@@ -515,6 +550,31 @@ TEST_F(DbProductInWindow, AStoredBatchAndExpiryShowWhateverTheOptionsSayNow)
     KF_FrmProductIn &w = openView(other);
     EXPECT_TRUE(hidden(w, "006") && hidden(w, "010"));
     EXPECT_EQ(w.headerText(fields().produceDate), QString());
+}
+
+// The finished goods' material cell takes a material of its kind only; one
+// entered and checked, then marked of no kind on another workstation before
+// 保存, is refused by the save in the cell's words at its cell.
+TEST_F(DbProductInWindow, AMaterialEnteredThatLostItsKindBeforeTheSaveIsRefusedInTheCellsWords)
+{
+    KF_FrmProductIn &w = open({});
+    acceptWarehouse(w, QStringLiteral("01"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("007"), QStringLiteral("2"));
+    ASSERT_EQ(cell(w, 1, "007"), QStringLiteral("2"));
+    conn().execute(
+        QStringLiteral("UPDATE gy_material SET issale = 0, isproduce = 0, isinthemill = 0 WHERE MNumber = 'M1'"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此物料编码不存在!")});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(1));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"001"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = ?"), {kProductInBillCode})
+                  .toInt(),
+              0);
 }
 
 TEST_F(DbOtherOutWindow, TheIssueNeverShowsAnExpiryDate)

@@ -75,10 +75,8 @@ TEST_F(DbOpeningStockStore, EveryLineIsCheckedAgainstItsMaterialAndWarehouse)
     ly::OpeningStockLine unread = line("M1", "1");
     unread.unreadNumber = QStringLiteral("007");
     const QVector<Case> cases = {
-        {"stopped material", "01", line("M9", "1"), QStringLiteral("此物料编码不存在!"), "001"},
         {"unknown material", "01", line("MX", "1"), QStringLiteral("此物料编码不存在!"), "001"},
         {"no area in an area warehouse", "01", line("M1", "1", ""), QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005"},
-        {"parent area", "01", line("M1", "1", "A"), QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005"},
         {"unknown area", "01", line("M1", "1", "Z9"), QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005"},
         {"batch missing", "01", line("M2", "1", "A1"), QStringLiteral("此物料是批次管理,批号不能为空!"), "006"},
         {"expiry missing", "01", line("M3", "1", "A1", "B1"), QStringLiteral("此物料是保质期管理,失效日期不能为空!"), "010"},
@@ -102,6 +100,14 @@ TEST_F(DbOpeningStockStore, EveryLineIsCheckedAgainstItsMaterialAndWarehouse)
     EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
     EXPECT_EQ(o.line, 2);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_StartMain")).toInt(), 0);
+    // What a cell asks of a row entered (a material in use, a leaf area) is
+    // not asked of every line: the window confirms the rows its cells keep,
+    // and a line stored before keeps what it names.
+    OpeningStockDraft kept = bill();
+    kept.lines = {line("M9", "1"), line("M1", "1", "A")};
+    const BillOutcome saved = store().save(kept);
+    EXPECT_TRUE(saved) << saved.message.toStdString();
+    EXPECT_EQ(storedLines(kept.id), (QStringList{"1|M9|A1||1|2|2|", "2|M1|A||1|2|2|"}));
 }
 
 // What a material or warehouse does not keep is not stored: a batch of a

@@ -212,3 +212,44 @@ TEST_F(DbOpeningStockWindow, AnotherWarehouseTakesTheLinesAreasAway)
     EXPECT_EQ(cell(w, 1, "900"), QString());
     EXPECT_EQ(cell(w, 1, "001"), QStringLiteral("M1"));
 }
+
+// A bill saved with M1 in A1, then M1 stopped and A1 given areas below it
+// on another workstation: reopened, 修改 and the other line's quantity
+// changed, 保存 saves it with M1 in A1 as stored. A material entered since
+// and stopped between its cell's check and 保存 is refused in the cell's
+// words at its cell, and nothing is stored.
+TEST_F(DbOpeningStockWindow, AStoredLineOfAMaterialStoppedOrAnAreaNoLongerALeafIsSavedAsItWas)
+{
+    conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M5")},
+                                                     {QStringLiteral("MName"), QStringLiteral("物料M5")}});
+    OpeningStockDraft d = bill();
+    d.lines = {line("M1", "4"), line("M2", "5", "A2", "B1")};
+    const long long id = saved(d);
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M1'"));
+    conn().execute(QStringLiteral("UPDATE KF_MArea SET endflag = 0 WHERE MArea = 'A1'"));
+    KF_StartInput &w = openBill(id);
+    ASSERT_EQ(w.billId(), id);
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 2, QStringLiteral("007"), QStringLiteral("6"));
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    const QStringList stored = storedLines(id);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(stored.at(0).startsWith(QStringLiteral("1|M1|A1||4|"))) << stored.at(0).toStdString();
+    EXPECT_TRUE(stored.at(1).startsWith(QStringLiteral("2|M2|A2|B1|6|"))) << stored.at(1).toStdString();
+
+    w.runToolbarAction(QStringLiteral("xg"));
+    typeCell(w, 2, QStringLiteral("001"), QStringLiteral("M5"));
+    ASSERT_EQ(cell(w, 2, "002"), QStringLiteral("物料M5"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M5'"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此物料编码不存在!")});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(2));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"001"));
+    EXPECT_EQ(storedLines(id), stored);
+}

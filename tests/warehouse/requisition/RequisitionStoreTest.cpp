@@ -95,8 +95,6 @@ TEST_F(RequisitionDbTest, SaveRefusals)
          QStringLiteral("(第 1 条单据分录)-数量为正值,金额不允许为负值!"), 1, "007"},
         {"unknown material", [](RequisitionDraft &d) { d.lines[1].MNumber = QStringLiteral("X9"); },
          QStringLiteral("(第 2 条单据分录)-此物料编码不存在!"), 2, "001"},
-        {"material out of use", [](RequisitionDraft &d) { d.lines[0].MNumber = QStringLiteral("M3"); },
-         QStringLiteral("(第 1 条单据分录)-此物料编码不存在!"), 1, "001"},
         {"no lines", [](RequisitionDraft &d) { d.lines.clear(); }, QStringLiteral("单据分录行数不能为零!"), 0, ""},
         {"no date", [](RequisitionDraft &d) { d.header.setField(ly::ReqFieldDate, QString()); },
          QStringLiteral("单据日期不能为空!"), 0, ""},

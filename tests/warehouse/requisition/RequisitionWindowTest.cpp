@@ -336,3 +336,51 @@ TEST_F(DbRequisitionWindow, ACostObjectGoneSinceItsCellWasCheckedIsRefusedByTheS
                   .trimmed(),
               QStringLiteral("CO1"));
 }
+
+// A requisition saved with M1, then M1 stopped on another workstation:
+// reopened from the list, 修改 and another line's quantity changed, 保存
+// saves it, M1's line as stored. A material entered since (M4) and stopped
+// between its cell's check and 保存 is still refused in the cell's words
+// at its cell.
+TEST_F(DbRequisitionWindow, AStoredLineOfAMaterialStoppedSinceIsSavedWhenAnotherIsEdited)
+{
+    conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M4")},
+                                                     {QStringLiteral("MName"), QStringLiteral("料M4")},
+                                                     {QStringLiteral("stopflag"), 0}});
+    const long long id = saved({{"M1", "4"}, {"M2", "1"}});
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M1'"));
+    const auto stored = [&] {
+        QStringList out;
+        const std::optional<RequisitionDraft> d = store().load(id);
+        for (const RequisitionLine &l : d->lines)
+            out << l.MNumber + u'=' + l.IssueQuan;
+        return out;
+    };
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = id;
+    how.Str_PassQueryCondi = {QStringLiteral(" WHERE 1=1"), {}};
+    KF_FrmIssueApply &w = open(how);
+    ASSERT_EQ(w.billId(), id);
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 2, QStringLiteral("005"), QStringLiteral("6"));
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored(), (QStringList{"M1=4", "M2=6"}));
+
+    open(how).runToolbarAction(QStringLiteral("xg"));
+    KF_FrmIssueApply &again = *window_;
+    typeCell(again, 2, QStringLiteral("001"), QStringLiteral("M4"));
+    ASSERT_EQ(again.entry->cell(again.entry->rowOfLine(2), u"002"), QStringLiteral("料M4"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET stopflag = 1 WHERE MNumber = 'M4'"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk, 3);
+    again.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此物料编码不存在!")});
+    EXPECT_EQ(again.operStatus(), QStringLiteral("3"));
+    EXPECT_EQ(again.WglrGrid->Row(), again.entry->rowOfLine(2));
+    EXPECT_EQ(again.WglrGrid->Col(), again.entry->colOf(u"001"));
+    EXPECT_EQ(stored(), (QStringList{"M1=4", "M2=6"}));
+}

@@ -289,15 +289,13 @@ TEST_F(DbStockIn, LineChecksOfTheSaveTellTheLineAndCell)
     };
     ly::StockInLine zero = inLine("M1", "0");
     const QVector<Case> cases{
-        {"not bought", inLine("M3", "1"), QStringLiteral("(第 2 行分录)-此物料编码不存在!"), "001"},
+        {"unknown material", inLine("MX", "1"), QStringLiteral("(第 2 行分录)-此物料编码不存在!"), "001"},
         {"zero", zero, QStringLiteral("(第 2 行分录)-实收数量不能为0!"), "011"},
         {"no area", inLine("M1", "1", ""), QStringLiteral("(第 2 行分录)-仓库设置为货区管理,货区不能为空!"), "005"},
         {"no batch", inLine("M2", "1"), QStringLiteral("(第 2 行分录)-物料设置为批次管理,批号不能为空!"), "006"},
         {"unknown area", inLine("M1", "1", "ZZ"), QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"),
          "005"},
         {"area of the other warehouse", inLine("M1", "1", "B1"),
-         QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"), "005"},
-        {"area that is no leaf", inLine("M1", "1", "A9"),
          QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"), "005"},
     };
     for (const Case &c : cases) {
@@ -311,6 +309,13 @@ TEST_F(DbStockIn, LineChecksOfTheSaveTellTheLineAndCell)
     }
     StockInDraft empty = inDraft();
     EXPECT_EQ(inStore().save(empty).message, QStringLiteral("单据分录行数不能为零!"));
+    // What a cell asks of a row entered (a material bought, a leaf area) is
+    // not asked of every line: the window confirms the rows its cells keep,
+    // and a line filled from a notice or stored before keeps what it names.
+    StockInDraft kept = inDraft();
+    kept.lines = {inLine("M3", "1"), inLine("M1", "1", "A9")};
+    const BillOutcome o = inStore().save(kept);
+    EXPECT_TRUE(o) << o.message.toStdString();
 }
 
 // The lines go to the database together; one whose value its column cannot

@@ -224,3 +224,60 @@ TEST_F(DbStockInWindow, ANumberTheSaveCannotReadExactlyIsRefusedAtItsLine)
     }
     EXPECT_EQ(stock("M1"), QStringLiteral("0"));
 }
+
+// A receipt filled from an audited notice whose material has since been
+// marked not bought saves as the notice gave it; stored, its area given
+// areas below it on another workstation, reopened and its price edited, it
+// saves again as it was. An area entered since and deleted between its
+// cell's check and 保存 is refused in the cell's words at its cell.
+TEST_F(DbStockInWindow, LinesFromANoticeOrStoredBeforeAreSavedWhateverTheirRowsSayOfNewEntries)
+{
+    const long long n = notice({{"M1", "10"}, {"M3", "1"}});
+    conn().execute(QStringLiteral("UPDATE gy_material SET ispurchase = 0 WHERE MNumber = 'M1'"));
+    KF_FrmStockIn &w = open({});
+    w.setHeaderValue(0, QStringLiteral("SL%1").arg(n));
+    w.FillFromSource();
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    for (int line : {1, 2})
+        typeCell(w, line, QStringLiteral("005"), QStringLiteral("A1"));
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    const long long id = w.billId();
+    EXPECT_EQ(received(n, 1), QStringLiteral("10"));
+
+    conn().execute(QStringLiteral("UPDATE KF_MArea SET endflag = 0 WHERE MArea = 'A1'"));
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = id;
+    how.Str_PassQueryCondi = {QStringLiteral(" where 1=1"), {}};
+    KF_FrmStockIn &again = open(how);
+    ASSERT_EQ(again.billId(), id);
+    again.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(again.operStatus(), QStringLiteral("3"));
+    ASSERT_EQ(again.entry->cell(again.entry->rowOfLine(1), u"005"), QStringLiteral("货区A1"));
+    ASSERT_EQ(again.entry->cell(again.entry->rowOfLine(2), u"005"), QStringLiteral("货区A1"));
+    typeCell(again, 1, QStringLiteral("008"), QStringLiteral("3"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk, 3);
+    again.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(again.operStatus(), QStringLiteral("1")) << ui->texts().mid(told).join(u'|').toStdString();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Price FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID = 1"),
+                            {id}).toString().toDouble(), 3);
+    EXPECT_EQ(stock("M1", "A1"), QStringLiteral("10"));
+    EXPECT_EQ(received(n, 1), QStringLiteral("10"));
+
+    again.runToolbarAction(QStringLiteral("xg"));
+    typeCell(again, 2, QStringLiteral("005"), QStringLiteral("A2"));
+    ASSERT_EQ(again.entry->cell(again.entry->rowOfLine(2), u"005"), QStringLiteral("货区A2"));
+    conn().execute(QStringLiteral("DELETE FROM KF_MArea WHERE MArea = 'A2'"));
+    const qsizetype before = ui->texts().size();
+    ui->answer(ResultOk, 3);
+    again.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(before),
+              QStringList{QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!")});
+    EXPECT_EQ(again.operStatus(), QStringLiteral("3"));
+    EXPECT_EQ(again.WglrGrid->Row(), again.entry->rowOfLine(2));
+    EXPECT_EQ(again.WglrGrid->Col(), again.entry->colOf(u"005"));
+    EXPECT_EQ(stock("M3", "A1"), QStringLiteral("12"));
+}

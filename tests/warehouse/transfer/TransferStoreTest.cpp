@@ -544,16 +544,20 @@ TEST_F(DbTransferStore, AnEditedLineIsChangedInPlaceAndTheOthersStayAsStored)
     EXPECT_EQ(stockTotals(), before);
     expectDocumentsAddUp("after the refusals");
 
-    // A line typed over with its own values is checked as a new one is (its
-    // receiving area is no leaf any more); lines not typed into are left as
-    // checked when they were saved.
+    // A line typed over with its own values is checked as a new one is, but
+    // for what a cell asks of a row entered, which the window confirms with
+    // the cells it keeps: its receiving area given areas below it since is
+    // still its area, and one gone is refused in the cell's words. Lines not
+    // typed into are left as checked when they were saved.
     conn().execute(QStringLiteral("UPDATE KF_MArea SET endflag = 0 WHERE WhCode = '02' AND MArea = 'B2'"));
     TransferDraft typed = stored;
     typed.lines[2].typed = true;
-    EXPECT_EQ(trStore().save(typed).message,
-              QStringLiteral("(第 3 条单据分录)-此货区不存在或不属于本仓库或不是末级货区!"));
-    EXPECT_TRUE(trStore().save(stored));
-    EXPECT_EQ(rows(3), kept[1]);
+    TransferDraft gone = typed;
+    gone.lines[2].area2 = QStringLiteral("B9");
+    EXPECT_EQ(trStore().save(gone).message, QStringLiteral("(第 3 条单据分录)-此货区不存在或不属于本仓库或不是末级货区!"));
+    const BillOutcome o = trStore().save(typed);
+    EXPECT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(rows(1), kept[0]);
     EXPECT_EQ(stockTotals(), before);
 }
 
