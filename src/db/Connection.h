@@ -412,8 +412,8 @@ private:
     enum class CommitFate { Committed, Aborted, Unknown };
     CommitFate settleLostCommit(const TransactionMark &mark, bool proved, const QDeadlineTimer &deadline);
     CommitFate askCommitFate(const TransactionMark &mark, bool proved, int waitMs);
-    // After a restart: whether the transaction's Xt_CommitProof row is on file.
-    CommitFate provedThroughRestart(const TransactionMark &mark);
+    // Whether the transaction's own Xt_CommitProof row is on file.
+    CommitFate provedByItsRow(const TransactionMark &mark);
     // A transaction given up with its connection: kept in abandoned_ for the
     // next session to end (endAbandonedSession), unless it is known over.
     void abandon(const TransactionMark &mark);

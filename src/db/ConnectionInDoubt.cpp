@@ -108,7 +108,7 @@ Connection::CommitFate Connection::askCommitFate(const TransactionMark &mark, bo
     const QString started = scalar(QStringLiteral("SELECT CAST(extract(epoch FROM pg_postmaster_start_time()) AS text)")).toString();
     const bool restarted = started != mark.serverStarted;
     if (restarted && proved)
-        return provedThroughRestart(mark);
+        return provedByItsRow(mark);
     const QString ask = QStringLiteral("SELECT pg_xact_status(CAST(? AS xid8))");
     QString status;
     try {
@@ -137,14 +137,18 @@ Connection::CommitFate Connection::askCommitFate(const TransactionMark &mark, bo
         endAbandonedSession(waitMs);
         status = scalar(ask, {mark.id}).toString();
     }
+    // A backend that crashed takes the server through recovery without a
+    // new start time, and ids given but never logged may then go again to
+    // others: a transaction that wrote its row is told committed by that
+    // row alone.
     if (status == u"committed")
-        return CommitFate::Committed;
+        return proved ? provedByItsRow(mark) : CommitFate::Committed;
     if (status == u"aborted")
         return CommitFate::Aborted;
     return CommitFate::Unknown;
 }
 
-Connection::CommitFate Connection::provedThroughRestart(const TransactionMark &mark)
+Connection::CommitFate Connection::provedByItsRow(const TransactionMark &mark)
 {
     // A server gives ids without writing them to its log; after a crash it
     // goes on from the highest id its log holds, so an id that never reached
