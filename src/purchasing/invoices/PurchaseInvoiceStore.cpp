@@ -833,11 +833,14 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
     try {
         Transaction t(conn_);
         const SaveRows read = readSave(draft, mode);
+        // What the operator entered since the invoice was read is confirmed
+        // first, in its fields' and cells' own words: the lines' material
+        // check would tell a material entered and no longer bought otherwise.
+        if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
+            return o;
         int year = 0, period = 0;
         Decimal total, standardTotal;
         if (BillOutcome o = judgeSave(draft, rules, read, year, period, total, standardTotal); !o)
-            return o;
-        if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
             return o;
         const InvoiceLineMaterials &materials = *read.materials;
         std::optional<NewInvoiceCosts> newCosts;

@@ -73,6 +73,9 @@ Cg_InvoiceBill::Cg_InvoiceBill(QWidget *parent) : DocumentWindow(invoiceDescript
     Chk_Xf = new QCheckBox(QStringLiteral("现付"), this);
     Chk_Xf->setObjectName(QStringLiteral("Chk_Xf"));
     Chk_Xf->move(twipsToPixels(4900), twipsToPixels(800));
+    // Both layouts keep the material in "001"; a material entered is
+    // confirmed before the lines' own check, in its cell's words.
+    confirmPurchasableMaterials(*entry);
     setKind(3);
 }
 

@@ -43,10 +43,12 @@ NoSourceDocumentWindow<Kind>::NoSourceDocumentWindow(const QString &windowName, 
         return checkNoSourceLine(kind(), this->ctx_, areaShown, warehouseLineCells(*this->entry, row));
     });
     this->lookUpBatchesOfLineMaterial();
-    // A material entered is confirmed by the save as its cell takes it; the
-    // store asks of every line only that its material is there.
-    if (const QString kind = noSourceMaterialCondition(Kind()); !kind.isEmpty())
-        this->entry->confirmKeptIn(QStringLiteral("001"), [kind] { return lineMaterialRule(kind); });
+    // A material entered is confirmed by the save as its cell takes it (of
+    // its kind where the cell asks one), gone or no longer taken told at its
+    // cell in the cell's words; the store asks of every line only that its
+    // material is there.
+    this->entry->confirmKeptIn(QStringLiteral("001"),
+                               [kind = noSourceMaterialCondition(Kind())] { return lineMaterialRule(kind); });
 }
 
 // --------------------------------------------------------------- the document on screen

@@ -211,10 +211,13 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         const StoredRead read = readStoredDocument(posting, id, steps);
         if (steps.readSources)
             steps.readSources(read.document);
-        // Then every check on what was read.
-        if (BillOutcome o = checkSave(id, g, read, steps); !o)
-            return o;
+        // Then every check: first what the operator entered since the
+        // document was read, in its fields' and cells' own words (a line
+        // check of the store's would tell a material entered and gone
+        // otherwise), then what was read.
         if (BillOutcome o = confirmKeptRows(conn, steps.kept); !o)
+            return o;
+        if (BillOutcome o = checkSave(id, g, read, steps); !o)
             return o;
         // Then the writes, with the rows they lock after the checks.
         const StoredDocument &stored = read.document;
