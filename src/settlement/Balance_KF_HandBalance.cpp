@@ -545,7 +545,7 @@ CellCheck Balance_KF_HandBalance::checkChargeCell(int row, int col)
                                                 "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
                                  {text, text, text});
     if (rs.recordCount() == 0)
-        return CellCheck::refused(warehouse ? QStringLiteral("此仓库不存在或权限不够!") : QStringLiteral("此物料(实物)不存在!"));
+        return CellCheck::refused(warehouse ? kChargeWarehouseMissing : kChargeMaterialMissing);
     g.setTextMatrix(row, keyPos, rs.text(0, 0).trimmed());
     g.setTextMatrix(row, col, rs.text(0, 1).trimmed());
     return CellCheck::passed();

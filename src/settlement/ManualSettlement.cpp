@@ -634,13 +634,13 @@ KeptCellRule chargeWarehouseRule(const QString &operatorCode)
     // The right itself is what the lookup and the check read the warehouse
     // through; held, it cannot be taken away before the settle commits.
     return {QStringLiteral("gy_whlimit"), QStringLiteral("whcode"), QStringLiteral("TRIM(czybm) = ?"),
-            {operatorCode.trimmed()}, QStringLiteral("此仓库不存在或权限不够!"), {}};
+            {operatorCode.trimmed()}, kChargeWarehouseMissing, {}};
 }
 
 KeptCellRule chargeMaterialRule()
 {
     return {QStringLiteral("Gy_Material"), QStringLiteral("MNumber"), QStringLiteral("IsCharge = 0"), {},
-            QStringLiteral("此物料(实物)不存在!"), {}};
+            kChargeMaterialMissing, {}};
 }
 
 bool readHandWastes(const HandGoodsLine &line, HandWastes &wastes, QString &refusal)

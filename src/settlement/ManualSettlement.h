@@ -89,6 +89,11 @@ struct HandSettlement {
     KeptRows kept;
 };
 
+// What the charge grid's target cells refuse a warehouse or a material with,
+// as they check it and as the settle confirms it.
+inline const QString kChargeWarehouseMissing = QStringLiteral("此仓库不存在或权限不够!");
+inline const QString kChargeMaterialMissing = QStringLiteral("此物料(实物)不存在!");
+
 // The charge grid's targets as its cells check them, for the settle to
 // confirm the codes they keep, in the cells' words: a warehouse the operator
 // `operatorCode` may use; a material that is no charge item.

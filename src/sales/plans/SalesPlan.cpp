@@ -244,28 +244,28 @@ std::optional<Found> salesperson(Connection &conn, const QString &text, const QS
 KeptCellRule departmentRule()
 {
     return {QStringLiteral("Gy_Department"), QStringLiteral("DeptCode"), QStringLiteral("XsFlag = 1"), {},
-            QStringLiteral("此部门编码不存在!"), {}};
+            kDepartmentMissing, {}};
 }
 
 KeptCellRule customerRule()
 {
-    return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"), {}, {}, QStringLiteral("此客户编码不存在!"), {}};
+    return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"), {}, {}, kCustomerMissing, {}};
 }
 
 KeptCellRule materialRule()
 {
     return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), QStringLiteral("issale = 1"), {},
-            QStringLiteral("此货物编码不存在!"), {}};
+            kMaterialMissing, {}};
 }
 
 KeptCellRule salespersonRule(const QString &dept)
 {
     if (!dept.trimmed().isEmpty())
         return {QStringLiteral("Gy_Person"), QStringLiteral("PersonCode"), QStringLiteral("DeptCode = ?"),
-                {dept.trimmed()}, QStringLiteral("此人员编码不存在!"), {}};
+                {dept.trimmed()}, kSalespersonMissing, {}};
     return {QStringLiteral("Gy_Person"), QStringLiteral("PersonCode"),
             QStringLiteral("DeptCode IN (SELECT DeptCode FROM Gy_Department WHERE XsFlag = 1)"), {},
-            QStringLiteral("此人员编码不存在!"), {}};
+            kSalespersonMissing, {}};
 }
 
 bool hasOtherPlan(Connection &conn, PlanKind::Id kind, const QString &key, int year, const QString &ownKey)

@@ -94,6 +94,13 @@ std::optional<Found> material(Connection &conn, const QString &text);
 // of a sales department. more: department code and name.
 std::optional<Found> salesperson(Connection &conn, const QString &text, const QString &dept);
 
+// What the checks above refuse a key cell's text with, and the save a row
+// of it gone or no longer taken.
+inline const QString kDepartmentMissing = QStringLiteral("此部门编码不存在!");
+inline const QString kCustomerMissing = QStringLiteral("此客户编码不存在!");
+inline const QString kMaterialMissing = QStringLiteral("此货物编码不存在!");
+inline const QString kSalespersonMissing = QStringLiteral("此人员编码不存在!");
+
 // The rows the checks above take, as the save confirms the codes they
 // left in the key cells (one statement a column), refused in the checks'
 // words: a sales department; a customer; a material that is sold; a member

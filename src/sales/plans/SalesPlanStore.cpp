@@ -15,8 +15,6 @@ namespace ly {
 
 namespace {
 
-const QString kDepartmentGone = QStringLiteral("此部门编码不存在!");
-
 QVariant codeOrNull(const QString &code)
 {
     const QString t = code.trimmed();
@@ -195,7 +193,7 @@ PlanSaved SalesPlanStore::save(Connection &conn, const PlanToSave &plan)
             // A department row's department deleted since the load: its
             // plan would name no department.
             if (e.kind() == DbError::InUse && plan.kind == PlanKind::Department) {
-                PlanSaved s = refused(PlanSaved::Unkept, kDepartmentGone);
+                PlanSaved s = refused(PlanSaved::Unkept, PlanRowRules::kDepartmentMissing);
                 s.column = kind.firstKeyCol;
                 return s;
             }

@@ -216,7 +216,7 @@ std::optional<QString> SalesPlanEditor::cellRule(int row, int col)
         const std::optional<PlanRowRules::Found> found =
             person ? PlanRowRules::salesperson(conn, text, deptCode_) : PlanRowRules::department(conn, text);
         if (!found)
-            return person ? QStringLiteral("此人员编码不存在!") : QStringLiteral("此部门编码不存在!");
+            return person ? PlanRowRules::kSalespersonMissing : PlanRowRules::kDepartmentMissing;
         WglrGrid->setTextMatrix(row, col, found->code);
         setCell(row, kind_.firstNameCols.value(0), found->name);
         if (person) {
@@ -234,7 +234,7 @@ std::optional<QString> SalesPlanEditor::cellRule(int row, int col)
         const std::optional<PlanRowRules::Found> found =
             customer ? PlanRowRules::customer(conn, text) : PlanRowRules::material(conn, text);
         if (!found)
-            return customer ? QStringLiteral("此客户编码不存在!") : QStringLiteral("此货物编码不存在!");
+            return customer ? PlanRowRules::kCustomerMissing : PlanRowRules::kMaterialMissing;
         PlanCodes codes = codesOf(row);
         (customer ? codes.cus : codes.ware) = found->code;
         if (PlanRowRules::hasOtherPlan(conn, kind_.id, planKeyOf(kind_.id, codes), year_, storedKey(row)))

@@ -99,12 +99,12 @@ void replaceCustomerPricesFromLines(Connection &conn, const QString &cusCode, co
 
 KeptCellRule priceListCustomerRule()
 {
-    return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"), {}, {}, QStringLiteral("此客户编码不存在!"), {}};
+    return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"), {}, {}, kPriceListCustomerMissing, {}};
 }
 
 KeptCellRule priceListMaterialRule()
 {
-    return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), {}, {}, QStringLiteral("此存货编码不存在!"), {}};
+    return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), {}, {}, kPriceListMaterialMissing, {}};
 }
 
 PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date, BillOutcome *unkept)

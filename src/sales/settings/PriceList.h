@@ -72,6 +72,11 @@ enum class PriceRowSave {
     Unkept,    // a kept customer or material is gone: nothing written
 };
 
+// What the price list's cells refuse a customer or a material with that is
+// not on file, as they check it and as the save confirms it.
+inline const QString kPriceListCustomerMissing = QStringLiteral("此客户编码不存在!");
+inline const QString kPriceListMaterialMissing = QStringLiteral("此存货编码不存在!");
+
 // The customer and the material as the price list's cells check them, for
 // the save to confirm the codes they keep, in the checks' words.
 KeptCellRule priceListCustomerRule();

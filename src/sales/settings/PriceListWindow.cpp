@@ -131,7 +131,7 @@ std::optional<QString> XS_B_PriceList::cellRule(int row, int col)
                                              "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
                               {text, text, text});
     if (found.recordCount() == 0)
-        return customer ? QStringLiteral("此客户编码不存在!") : QStringLiteral("此存货编码不存在!");
+        return customer ? kPriceListCustomerMissing : kPriceListMaterialMissing;
     WglrGrid->setTextMatrix(row, col, found.text(0, 0).trimmed());
     for (int i = 0; i < names.size(); ++i)
         setCell(row, names.at(i), found.text(0, i + 1).trimmed());

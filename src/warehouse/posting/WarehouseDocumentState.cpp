@@ -319,16 +319,6 @@ BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &opt, bool wareh
     return BillOutcome::done();
 }
 
-BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, const WarehouseLine &l, int n)
-{
-    if (l.area.trimmed().isEmpty())
-        return BillOutcome::done();
-    const std::optional<StorageArea> a = CheckStorageArea(conn, warehouse, l.area);
-    if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
-        return lineRefused(n, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), QStringLiteral("005"));
-    return BillOutcome::done();
-}
-
 namespace {
 
 // The areas of `warehouse` among `areas` that `condition` takes (a fixed

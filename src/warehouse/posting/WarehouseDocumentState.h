@@ -317,9 +317,6 @@ void readWarehouseHeader(const RecordSet &rs, long long id, Draft &d)
 // batch-managed material (while batches are).
 BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &stockOptions, bool warehouseAreas,
                                        bool batchManaged, const WarehouseLine &line, int n);
-// The storage area line `n` names, if any, is a leaf area of `warehouse`
-// (which may have changed since the area was typed).
-BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, const WarehouseLine &line, int n);
 // The leaf areas of `warehouse` among the codes `areas` (folded as codes
 // compare), from one read: what an area cell takes when an area is entered.
 QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas);

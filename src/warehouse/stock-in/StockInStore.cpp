@@ -254,25 +254,12 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
     const std::map<QString, ReceiptMaterialFlags> materials = receiptMaterialFlags(conn_, draft.lines);
-    // The areas of the warehouse among those the lines name (codes are
-    // unique over all warehouses), at any level, read a chunk at a time: a
+    // The areas of the warehouse among those the lines name, at any level: a
     // leaf is the rule of an area entered, confirmed with the cells kept.
-    std::set<QString> placeAreas;
-    {
-        std::set<QString> codes;
-        for (const StockInLine &l : draft.lines)
-            if (!l.area.trimmed().isEmpty())
-                codes.insert(l.area.trimmed().toUpper());
-        QVariantList keys;
-        for (const QString &c : codes)
-            keys << c;
-        queryInChunks(conn_, QStringLiteral("SELECT WhCode, MArea FROM KF_MArea WHERE MArea IN "), keys, QString(),
-                      [&](RecordSet &rs) {
-                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                              if (rs.trimmed(u"WhCode").compare(wh, Qt::CaseInsensitive) == 0)
-                                  placeAreas.insert(rs.trimmed(u"MArea").toUpper());
-                      }, 300);
-    }
+    QStringList named;
+    for (const StockInLine &l : draft.lines)
+        named << l.area;
+    const QSet<QString> placeAreas = warehouseAreasAmong(conn_, wh, named);
     for (int i = 0; i < draft.lines.size(); ++i) {
         const StockInLine &l = draft.lines.at(i);
         const int n = i + 1;
@@ -290,8 +277,8 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
             return o;
         if (opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
             return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
-        if (!l.area.trimmed().isEmpty() && !placeAreas.count(l.area.trimmed().toUpper()))
-            return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
+        if (BillOutcome o = warehouseLineAreaValid(placeAreas, l, n); !o)
+            return o;
     }
     return BillOutcome::done();
 }
