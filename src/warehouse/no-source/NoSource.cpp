@@ -19,6 +19,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace ly {
 
@@ -127,6 +128,36 @@ QVariant textOrNull(const QString &s)
 BillOutcome lineRefusal(int n, const QString &message, const QString &column)
 {
     return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, column);
+}
+
+// The expiry dates the stored lines hold, by material and batch, each as
+// many times as lines hold it.
+using StoredExpiries = std::map<std::tuple<QString, QString, QDate>, int>;
+
+std::tuple<QString, QString, QDate> expiryKey(const QString &material, const QString &batch, const QDate &expiry)
+{
+    return {material.trimmed().toUpper(), batch.trimmed().toUpper(), expiry};
+}
+
+StoredExpiries storedExpiries(const StoredDocument &stored)
+{
+    StoredExpiries out;
+    for (const StockLine &l : stored.lines)
+        if (l.invalidDate.isValid())
+            ++out[expiryKey(l.material, l.batch, l.invalidDate)];
+    return out;
+}
+
+// Whether line `l` holds an expiry a stored line of its material and batch
+// holds: one left as it was. Each stored line answers for one line only, so
+// that a copy of it is judged as entered.
+bool expiryAsStored(StoredExpiries &stored, const WarehouseLine &l)
+{
+    const auto it = stored.find(expiryKey(l.material, l.batch, l.invalidDate));
+    if (it == stored.end() || it->second == 0)
+        return false;
+    --it->second;
+    return true;
 }
 
 } // namespace
@@ -294,7 +325,8 @@ NoSourceLineCodes NoSourceStore::readLineCodes(const NoSourceDraft &draft, bool 
 // as the period check shows it), the warehouse not closed in it, the lines,
 // at least one line.
 BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows,
-                                           qsizetype newPeriod, int &year, int &period, bool &plan)
+                                           qsizetype newPeriod, const StoredDocument &stored, int &year,
+                                           int &period, bool &plan)
 {
     const BillOutcome textsFit = warehouseLinesTextsFit(conn_, QStringLiteral("Gy_InoutSub"), draft.lines, lineTexts);
     const NoSourceLineCodes codes = readLineCodes(draft, bool(textsFit));
@@ -329,7 +361,7 @@ BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const Sto
         return BillOutcome::told(kWarehouseClosedMessage);
     if (!textsFit)
         return textsFit;
-    if (BillOutcome o = checkLines(draft, rows, codes); !o)
+    if (BillOutcome o = checkLines(draft, rows, codes, stored); !o)
         return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines);
@@ -337,8 +369,15 @@ BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const Sto
     return BillOutcome::done();
 }
 
+// The expiry date's rule (not before the business date, or the document's
+// date) is the cell's: it judges an expiry entered, on a line of a new
+// document or one entered or changed since the document was loaded, never
+// one a stored line keeps as it was, whatever the date has become since. A
+// document gone or changed since it was loaded is refused after these
+// checks (judgeStored); its stored lines are not the ones the operator saw,
+// and judge nothing.
 BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGuardRows &rows,
-                                      const NoSourceLineCodes &codes)
+                                      const NoSourceLineCodes &codes, const StoredDocument &stored)
 {
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const std::map<QString, NoSourceLineCodes::Material> &materials = codes.materials;
@@ -349,6 +388,9 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGua
         expiryFloor = draft.date;
     else if (kind_.expiryRule == ExpiryRule::BusinessDate)
         expiryFloor = businessDate();
+    const bool storedAsLoaded =
+        draft.id == 0 || (stored.found && (draft.rowVer < 0 || stored.rowVer == draft.rowVer));
+    StoredExpiries kept = storedExpiries(stored);
     for (int i = 0; i < draft.lines.size(); ++i) {
         const NoSourceLine &l = draft.lines.at(i);
         const int n = i + 1;
@@ -363,7 +405,8 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGua
             return o;
         if (receipt && opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
             return lineRefusal(n, QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), QStringLiteral("010"));
-        if (l.invalidDate.isValid() && expiryFloor.isValid() && expiryFloor > l.invalidDate)
+        if (storedAsLoaded && l.invalidDate.isValid() && expiryFloor.isValid() && expiryFloor > l.invalidDate &&
+            !expiryAsStored(kept, l))
             return lineRefusal(n, kExpiryBeforeDateMessage, QStringLiteral("010"));
         if (BillOutcome o = warehouseLineAreaValid(codes.areas, l, n); !o)
             return o;
@@ -505,8 +548,8 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     StockPosting posting(conn_, PostingRule{kind_.flow, {}});
     WarehouseSaveSteps steps;
     steps.kept = draft.kept;
-    steps.checkUnderLocks = [&](const StockGuardRows &rows, qsizetype newPeriod) {
-        return checkUnderLocks(next, rows, newPeriod, year, period, plan);
+    steps.checkUnderLocks = [&](const StockGuardRows &rows, qsizetype newPeriod, const StoredDocument &stored) {
+        return checkUnderLocks(next, rows, newPeriod, stored, year, period, plan);
     };
     steps.date = next.date;
     steps.billCode = kind_.billCode;

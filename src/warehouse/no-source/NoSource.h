@@ -48,7 +48,8 @@ struct NoSourceHeaderFields {
     int posted = -1;
 };
 
-// The date a line's expiry date may not fall before.
+// The date a line's expiry date may not fall before, when it is entered (a
+// stored line's expiry left as it was stays whatever the date has become).
 enum class ExpiryRule {
     None,         // not checked
     BusinessDate, // the login's business date
@@ -203,12 +204,14 @@ private:
     // The checks in the order the operator is told, in the save's
     // transaction (saveWarehouseDocument's checkUnderLocks) on the calendar
     // row and the warehouse as their locks read them and on what
-    // readLineCodes looks up; `year`, `period` and `plan` (the warehouse
-    // prices by plan) take what they found.
+    // readLineCodes looks up, with the stored document as its lock read it;
+    // `year`, `period` and `plan` (the warehouse prices by plan) take what
+    // they found.
     NoSourceLineCodes readLineCodes(const NoSourceDraft &draft, bool withLines);
-    BillOutcome checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows, qsizetype newPeriod, int &year,
-                                int &period, bool &plan);
-    BillOutcome checkLines(const NoSourceDraft &draft, const StockGuardRows &rows, const NoSourceLineCodes &codes);
+    BillOutcome checkUnderLocks(const NoSourceDraft &draft, const StockGuardRows &rows, qsizetype newPeriod,
+                                const StoredDocument &stored, int &year, int &period, bool &plan);
+    BillOutcome checkLines(const NoSourceDraft &draft, const StockGuardRows &rows, const NoSourceLineCodes &codes,
+                           const StoredDocument &stored);
     BillOutcome judgeStored(long long id, long long rowVer, const RecordSet &header);
     BillOutcome guardLines(long long id);
     long long writeHeader(NoSourceDraft &draft, int year, int period);

@@ -147,6 +147,7 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     if (head.eof())
         return d;
     d.found = true;
+    d.rowVer = head.hasField(u"RowVer") ? head.toInt64(u"RowVer") : -1;
     d.warehouse = head.trimmed(u"WhCode");
     d.sourceId = head.toInt64(u"SourceId");
     d.year = head.toInt(u"kjYear");
@@ -154,7 +155,7 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     const QString qty = rule_.flow == StockFlow::Receipt ? QStringLiteral("FactReceiptQuan")
                                                          : QStringLiteral("FactIssueQuan");
     RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "
-                                              "%2 AS SourceLine, %3 AS SourceQuan FROM Gy_InoutSub "
+                                              "%2 AS SourceLine, %3 AS SourceQuan, InvalidDate FROM Gy_InoutSub "
                                               "WHERE InOutMainID = ? ORDER BY InOutSubID")
                                    .arg(qty, sourceLineColumn(sourceColumn),
                                         sourceQuantityColumns.value(sourceColumn, QStringLiteral("NULL"))),
@@ -164,6 +165,7 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
                     rs.trimmed(u"BatchNum"), rs.dec(u"Quan"), rs.toInt64(u"SourceLine")};
         if (!rs.isNull(u"SourceQuan"))
             l.sourceQuantity = rs.dec(u"SourceQuan");
+        l.invalidDate = rs.date(u"InvalidDate");
         d.lines.append(l);
     }
     return d;

@@ -2,6 +2,7 @@
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -65,6 +66,9 @@ struct StockLine {
     Decimal quantity;
     long long sourceLineId = 0;
     std::optional<Decimal> sourceQuantity = std::nullopt;
+    // A stored line's expiry date, read with it for the checks of a save
+    // that tell what was entered from what was stored; nothing posts it.
+    QDate invalidDate = QDate();
 };
 
 enum class StockFlow { Receipt, Issue };
@@ -107,6 +111,8 @@ struct PostingRule {
 // with the stock period it was booked in (kjYear and Period).
 struct StoredDocument {
     bool found = false;
+    // The header's row version, where its locked read took it; -1 where not.
+    long long rowVer = -1;
     QString warehouse;
     long long sourceId = 0;
     int year = 0;

@@ -158,7 +158,7 @@ StoredRead readStoredDocument(StockPosting &posting, long long id, const Warehou
 BillOutcome checkSave(long long id, const SaveGuards &g, const StoredRead &stored, const WarehouseSaveSteps &steps)
 {
     if (steps.checkUnderLocks)
-        if (BillOutcome o = steps.checkUnderLocks(g.rows, SaveGuards::newPeriod); !o)
+        if (BillOutcome o = steps.checkUnderLocks(g.rows, SaveGuards::newPeriod, stored.document); !o)
             return o;
     if (id != 0) {
         if (BillOutcome o = steps.judgeStored(stored.header); !o)

@@ -75,10 +75,13 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     // stored booking and its rows) are locked and read once
     // (StockGuardRows) before anything else, and this judges the draft on
     // them, the new date's period being their period `newPeriod`, and sets
-    // `year` and `period`, first of the save's checks. The guards of the
-    // periods and of a warehouse being counted go by the same rows, for
-    // every store.
-    std::function<BillOutcome(const StockGuardRows &rows, qsizetype newPeriod)> checkUnderLocks;
+    // `year` and `period`, first of the save's checks; `stored` is the
+    // stored document as its lock read it (none found for a new one), for
+    // the rules that judge only what was entered since it was loaded. The
+    // guards of the periods and of a warehouse being counted go by the same
+    // rows, for every store.
+    std::function<BillOutcome(const StockGuardRows &rows, qsizetype newPeriod, const StoredDocument &stored)>
+        checkUnderLocks;
     QDate date;
     // Where the lines are posted and the source they count against.
     QString warehouse;
