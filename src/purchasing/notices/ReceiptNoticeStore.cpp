@@ -216,21 +216,46 @@ BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, c
 }
 
 // What the lines' cells must hold to be stored as typed: numbers that read
-// exactly, and an expiry date the line's own check accepts.
+// exactly (an expiry date entered is judged in the transaction, beside the
+// stored lines: checkExpiriesEntered).
 BillOutcome ReceiptNoticeStore::checkLineValues(const ReceiptNoticeDraft &draft)
 {
     static const std::pair<int, const char16_t *> figures[] = {{5, u"数量"}, {6, u"单价"}, {7, u"金额"}};
-    ReceiptNoticeLineRules rules(conn_, ctx_);
-    QVector<ReceiptNoticeLine> checked = draft.lines; // the line check may clear what it refuses
     for (int i = 0; i < draft.lines.size(); ++i) {
         const ReceiptNoticeLine &l = draft.lines[i];
         for (const auto &[cell, caption] : figures)
             if (!storedNumber(l.cells[std::size_t(cell)]))
                 return BillOutcome::refused(lineMessage(i + 1, notANumberMessage(QString::fromUtf16(caption))))
                     .atCell(i + 1, QStringLiteral("%1").arg(cell + 1, 3, 10, QLatin1Char('0')));
-        if (!l.cells[8].trimmed().isEmpty())
-            if (BillOutcome o = rules.checkCell(checked, i, u"009", draft.header); !o)
-                return o;
+    }
+    return BillOutcome::done();
+}
+
+// The expiry cell's own check (a batch first, a date, not before the
+// receipt date) on every line whose expiry was entered: each line of a new
+// notice, and a line of an edited one unless a stored line of its material
+// keeps the same batch and expiry (`stored`, read under the notice's lock),
+// whatever the receipt date has become since. A notice changed since it was
+// loaded (`asLoaded` false) is refused by its header's write; its stored
+// lines are not the ones the operator saw, and judge nothing.
+BillOutcome ReceiptNoticeStore::checkExpiriesEntered(const ReceiptNoticeDraft &draft,
+                                                     const QHash<QString, StoredNoticeLine> &stored, bool asLoaded)
+{
+    if (!asLoaded)
+        return BillOutcome::done();
+    ReceiptNoticeLineRules rules(conn_, ctx_);
+    QVector<ReceiptNoticeLine> checked = draft.lines; // the line check may clear what it refuses
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const ReceiptNoticeLine &l = draft.lines[i];
+        const QString expiry = l.cells[8].trimmed();
+        if (expiry.isEmpty())
+            continue;
+        const auto was = stored.constFind(l.material().toLower());
+        if (was != stored.constEnd() && was->batch == l.cells[4].trimmed() && was->expiry.isValid() &&
+            was->expiry == parseDocumentDate(expiry))
+            continue;
+        if (BillOutcome o = rules.checkCell(checked, i, u"009", draft.header); !o)
+            return o;
     }
     return BillOutcome::done();
 }
@@ -300,8 +325,8 @@ StoredNoticeRows readNoticeForChange(Connection &conn, const NoticeKind &kind, l
                                      const QVector<WantedPeriod> &newPeriod)
 {
     const DocumentBooking first = lockDocumentBooking(conn, noticeBooking(), id, newPeriod);
-    QString sql = QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period, OrderFormMainID FROM Cg_PurReciptMain "
-                                 "WHERE PurReciptMainID = ?");
+    QString sql = QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period, OrderFormMainID, RowVer "
+                                 "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?");
     QVariantList values{id};
     if (ofItsKind) {
         sql += QStringLiteral(" AND BillCode = ?");
@@ -317,6 +342,7 @@ StoredNoticeRows readNoticeForChange(Connection &conn, const NoticeKind &kind, l
         stored.usedByStock = noticeUsedByStock(conn, id);
         stored.period = heldNoticePeriod(conn, first, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
         stored.orderId = rs.isNull(u"OrderFormMainID") ? 0 : rs.toInt64(u"OrderFormMainID");
+        stored.rowVer = rs.toInt64(u"RowVer");
     }
     for (const WantedPeriod &w : newPeriod)
         stored.newPeriods.append(heldNoticePeriod(conn, first, w.year, w.period));
@@ -363,22 +389,25 @@ struct ReceiptSaveRows {
     LockedPeriod newPeriod;                 // the period it is saved into
     std::optional<NoticeOrderRows> order;
     std::optional<PlanUseRow> plan;
-    QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its stored line
+    QHash<QString, StoredNoticeLine> lines; // material -> its stored line
 };
 
-// What warehouse receipts booked on an edited notice's stored lines, per
-// material (lower-cased), for its new lines to keep. Read with the save's
-// other rows, before the header's update: the header's lock already holds
-// the lines, so nothing changes them between this read and their delete.
-QHash<QString, QVariant> readReceivedOnStoredLines(Connection &conn, long long id)
+// An edited notice's stored lines, per material (lower-cased): what
+// warehouse receipts booked on each, for its new line to keep, and its batch
+// and expiry, which the expiry's rule leaves as they were. Read with the
+// save's other rows, before the header's update: the header's lock already
+// holds the lines, so nothing changes them between this read and their
+// delete.
+QHash<QString, StoredNoticeLine> readStoredNoticeLines(Connection &conn, long long id)
 {
-    QHash<QString, QVariant> received;
-    RecordSet old = conn.query(QStringLiteral("SELECT MNumber, factreceiptquan FROM Cg_PurReciptSub "
-                                              "WHERE PurReciptMainID = ?"),
+    QHash<QString, StoredNoticeLine> lines;
+    RecordSet old = conn.query(QStringLiteral("SELECT MNumber, factreceiptquan, BatchNum, InvaildDate "
+                                              "FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"),
                                {id});
     for (old.moveFirst(); !old.eof(); old.moveNext())
-        received.insert(old.trimmed(u"MNumber").toLower(), old.value(u"factreceiptquan"));
-    return received;
+        lines.insert(old.trimmed(u"MNumber").toLower(),
+                     {old.value(u"factreceiptquan"), old.trimmed(u"BatchNum"), old.date(u"InvaildDate")});
+    return lines;
 }
 
 // The read step of the save, one pass in the lock order: the calendar rows
@@ -401,7 +430,7 @@ ReceiptSaveRows readReceiptSave(Connection &conn, const NoticeKind &kind, const 
     if (const QString planId = h.code(RnFieldPlan); !planId.isEmpty())
         r.plan = lockPlanRowForUse(conn, leadingDecimal(planId).toInt64());
     if (mode == SaveMode::Edit)
-        r.received = readReceivedOnStoredLines(conn, id);
+        r.lines = readStoredNoticeLines(conn, id);
     return r;
 }
 
@@ -452,8 +481,12 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
             return o;
+        if (BillOutcome o = checkExpiriesEntered(draft, read.lines,
+                                                 !read.stored || draft.rowVer < 0 || read.stored->rowVer == draft.rowVer);
+            !o)
+            return o;
         const bool fromOrder = read.order.has_value();
-        const QHash<QString, QVariant> &received = read.received;
+        const QHash<QString, StoredNoticeLine> &stored = read.lines;
         writeNoticeHeader(conn_, header, mode, kind_.billCode, draft.rowVer, id, number);
 
         writingLines = true;
@@ -469,7 +502,8 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         rows.reserve(draft.lines.size());
         for (const ReceiptNoticeLine &l : draft.lines) {
             const QDate expiry = parseDocumentDate(l.cells[8].trimmed());
-            const QVariant got = received.value(l.material().toLower(), 0);
+            const auto was = stored.constFind(l.material().toLower());
+            const QVariant got = was == stored.constEnd() ? QVariant(0) : was->received;
             const auto figure = [&l](int cell) { return storedNumber(l.cells[std::size_t(cell)]).value_or(Decimal()); };
             rows.append({id, int(rows.size()) + 1, l.material(), l.cells[4].trimmed(),
                          (figure(5) * sign).rounded(scale.quantity).toVariant(),

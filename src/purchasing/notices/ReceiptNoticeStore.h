@@ -3,8 +3,10 @@
 #include "purchasing/notices/ReceiptNotice.h"
 #include "purchasing/PurchaseStoreParts.h"
 
+#include <QDate>
 #include <QHash>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <QVector>
 #include <functional>
@@ -22,6 +24,15 @@ class RecordSet;
 void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo);
 
 using ReceiptNoticeSaveRules = PurchaseOrderSaveRules;
+
+// A stored line of a notice as its save reads it under the notice's lock:
+// what warehouse receipts booked on it (factreceiptquan), its batch and its
+// expiry date.
+struct StoredNoticeLine {
+    QVariant received;
+    QString batch;
+    QDate expiry;
+};
 
 // What the notice windows ask of the store of either kind.
 class NoticeStore {
@@ -52,13 +63,14 @@ public:
 
     // Checks in the operator's order (required fields, the window's own field
     // checks through `headerFieldChecks`, purchasing period, lines, the
-    // cells' numbers and expiry dates) and writes in one transaction. A new
-    // notice takes its number and id inside it; an edited one is refused
-    // when it was audited, posted or received into stock, or changed since
-    // it was loaded. Inside, every row it judges is read first (the stored
-    // notice, the periods, the order with its lines, the plan, the stored
-    // lines), then judged in that order, then written. What warehouse
-    // receipts booked on the lines (factreceiptquan) is kept per material.
+    // cells' numbers) and writes in one transaction. A new notice takes its
+    // number and id inside it; an edited one is refused when it was audited,
+    // posted or received into stock, or changed since it was loaded. Inside,
+    // every row it judges is read first (the stored notice, the periods, the
+    // order with its lines, the plan, the stored lines), then judged in that
+    // order, the expiry dates entered last (a stored line's left as it was
+    // is not judged again), then written. What warehouse receipts booked on
+    // the lines (factreceiptquan) is kept per material.
     BillOutcome save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                      const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {}) override;
 
@@ -90,6 +102,8 @@ public:
 
 private:
     BillOutcome checkLineValues(const ReceiptNoticeDraft &draft);
+    BillOutcome checkExpiriesEntered(const ReceiptNoticeDraft &draft, const QHash<QString, StoredNoticeLine> &stored,
+                                     bool asLoaded);
     BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
 
@@ -126,6 +140,7 @@ struct StoredNoticeRows {
     bool usedByStock = false;
     LockedPeriod period; // the calendar row it is stored in
     long long orderId = 0; // the order it names as stored; 0 for none
+    long long rowVer = -1; // its row version as the lock read it
     // The calendar rows of each `newPeriod`, in the order named: taken from
     // the rows its first read locked where it read them, else read now.
     QVector<LockedPeriod> newPeriods;

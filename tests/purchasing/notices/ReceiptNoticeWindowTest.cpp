@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace ly;
 
 // The notice window and list on the order fixture, with a session of 001 on
@@ -511,4 +513,74 @@ TEST_F(DbReceiptNoticeWindow, AnEditedNoticeWhoseOrderWasClosedSinceKeepsIt)
                                                         "WHERE PurReciptMainID = ? AND PurReciptSubID = 1"),
                                          {id})),
               Decimal(3));
+}
+
+// A notice of the 16th saved from the order, its first line of batch B1
+// expiring on the 20th. Reopened from the list, 修改, what the case enters
+// (its cell takes it against the 16th), the receipt date moved to the 25th,
+// 保存: the stored line's expiry, before the new date, is its own as it was;
+// an expiry entered is judged against the date the notice is saved with.
+TEST_F(DbReceiptNoticeWindow, TheExpiryRuleJudgesOnlyTheExpiriesEntered)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Cg_GoodsInput &)> enter;
+        QString refusal; // '' = saved
+    };
+    const Case cases[] = {
+        {"nothing but the date", [](Cg_GoodsInput &) {}, QString()},
+        {"the other line's quantity", [](Cg_GoodsInput &w) { typeCell(w, 2, QStringLiteral("006"), QStringLiteral("3")); },
+         QString()},
+        {"an expiry entered on the other line",
+         [](Cg_GoodsInput &w) {
+             typeCell(w, 2, QStringLiteral("005"), QStringLiteral("B2"));
+             typeCell(w, 2, QStringLiteral("009"), QStringLiteral("2024-04-22"));
+         },
+         QStringLiteral("失效日期不能小于收料日期!")},
+        {"the stored expiry changed",
+         [](Cg_GoodsInput &w) { typeCell(w, 1, QStringLiteral("009"), QStringLiteral("2024-04-22")); },
+         QStringLiteral("失效日期不能小于收料日期!")},
+    };
+    const auto stored = [this](qint64 id, const char *sql) {
+        return value(QString::fromLatin1(sql), {id}).toDate().toString(u"yyyy-MM-dd");
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Cg_GoodsInput &first = open();
+        type(first, RnFieldOrder, orderNum, RnFieldSupplier);
+        typeCell(first, 1, QStringLiteral("005"), QStringLiteral("B1"));
+        typeCell(first, 1, QStringLiteral("009"), QStringLiteral("2024-04-20"));
+        ui->answer(ResultOk);
+        first.runToolbarAction(QStringLiteral("bc"));
+        ASSERT_EQ(first.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+        const qint64 id = first.billId();
+        window_.reset();
+
+        DocumentOpen how;
+        how.Str_CallParam = OpenMode::FromList;
+        how.Lng_OpenBillID = id;
+        how.Str_PassQueryCondi = {QStringLiteral(" where 1=1"), {}};
+        Cg_GoodsInput &w = showNewWindow(window_, how);
+        ASSERT_EQ(w.billId(), id);
+        w.runToolbarAction(QStringLiteral("xg"));
+        ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+        c.enter(w);
+        type(w, RnFieldDate, QStringLiteral("2024-04-25"), RnFieldRemark);
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        const QStringList texts = ui->texts().mid(told);
+        EXPECT_EQ(stored(id, "SELECT InvaildDate FROM Cg_PurReciptSub WHERE PurReciptMainID = ? AND PurReciptSubID = 1"),
+                  QStringLiteral("2024-04-20"));
+        const QString date = stored(id, "SELECT PurReciptDate FROM Cg_PurReciptMain WHERE PurReciptMainID = ?");
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << texts.join(u'|').toStdString();
+            EXPECT_EQ(date, QStringLiteral("2024-04-25"));
+        } else {
+            EXPECT_EQ(texts, QStringList{c.refusal});
+            EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+            EXPECT_EQ(date, QStringLiteral("2024-04-16"));
+        }
+        window_.reset();
+    }
 }
