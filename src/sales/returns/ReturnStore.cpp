@@ -164,20 +164,35 @@ void ReturnStore::readSourceDelivery(long long deliveryId, long long returnId, S
         rows.materialOf.insert(sub, src.trimmed(u"wareCode"));
         rows.orderLineOf.insert(sub, src.toInt64(u"OrderBillSubId"));
     }
-    RecordSet taken = conn_.query(QStringLiteral("SELECT SourceConsignSubID, SUM(quantity) AS Returned "
+    // What the other returns took back of each line, and what this one took
+    // as stored (none for a new return: no return has id 0).
+    RecordSet taken = conn_.query(QStringLiteral("SELECT SourceConsignSubID, "
+                                                 "SUM(CASE WHEN ConsignBillMainID <> ? THEN quantity ELSE 0 END) "
+                                                 "AS Returned, "
+                                                 "SUM(CASE WHEN ConsignBillMainID = ? THEN quantity ELSE 0 END) AS Own "
                                                  "FROM Xs_ConsignBillSub WHERE SourceConsignMainID = ? "
-                                                 "AND ConsignBillMainID <> ? GROUP BY SourceConsignSubID"),
-                                  {deliveryId, returnId});
+                                                 "GROUP BY SourceConsignSubID"),
+                                  {returnId, returnId, deliveryId});
     for (taken.moveFirst(); !taken.eof(); taken.moveNext()) {
         const long long sub = taken.toInt64(u"SourceConsignSubID");
         rows.left[sub] = rows.left.value(sub) + taken.dec(u"Returned");
+        rows.stored.insert(sub, -taken.dec(u"Own").rounded(ctx_.quantityDecimals));
     }
 }
 
 // The source delivery still an audited delivery, and each keyed line held
 // to what is left of its delivery line after the other saved returns. A key
 // into another delivery is dropped: the line is then a typed one.
-BillOutcome ReturnStore::judgeSourceDelivery(const SourceDeliveryRows &rows, QVector<ReturnLine> &lines) const
+//
+// What is left is the bound of a quantity entered: it holds the lines of a
+// new return (`allEntered`), and the lines of a delivery line whose quantity
+// this return takes back changed since it was stored; a delivery line the
+// stored return takes back as much of as before is left as it was, even
+// where the delivery's receipt has lowered what was received since. So a
+// save never makes a return take back more of a delivery line than is left
+// of it, beyond what the return held as stored.
+BillOutcome ReturnStore::judgeSourceDelivery(const SourceDeliveryRows &rows, QVector<ReturnLine> &lines,
+                                             bool allEntered) const
 {
     if (rows.deliveryId == 0) {
         for (ReturnLine &l : lines)
@@ -190,19 +205,30 @@ BillOutcome ReturnStore::judgeSourceDelivery(const SourceDeliveryRows &rows, QVe
         return BillOutcome::told(kReturnDeliveryUnaudited).atField(RetSource);
     QHash<long long, Decimal> left = rows.left;
     const int qd = ctx_.quantityDecimals;
+    const auto keyed = [&](const ReturnLine &l) {
+        return l.source.isSet() && l.source.mainId == rows.deliveryId && left.contains(sourceKey(l.source));
+    };
+    // What the draft takes back of each delivery line, against what the
+    // stored return took.
+    QHash<long long, Decimal> drafted;
+    for (const ReturnLine &l : lines)
+        if (keyed(l))
+            drafted[sourceKey(l.source)] += num(l.cell(u"006")).rounded(qd);
     int n = 0;
     for (ReturnLine &l : lines) {
         ++n;
-        if (!l.source.isSet() || l.source.mainId != rows.deliveryId || !left.contains(sourceKey(l.source))) {
+        if (!keyed(l)) {
             l.source = {};
             continue;
         }
+        const long long key = sourceKey(l.source);
         // A keyed line takes back its own delivery line's material only.
-        if (rows.materialOf.value(sourceKey(l.source)).compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
+        if (rows.materialOf.value(key).compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
             return BillOutcome::refused(lineMessage(n, kSourceLineChanged)).atCell(n, QStringLiteral("001"));
-        Decimal &rest = left[sourceKey(l.source)];
+        Decimal &rest = left[key];
         rest -= num(l.cell(u"006")).rounded(qd);
-        if (rest.sign() < 0)
+        const bool entered = allEntered || drafted.value(key) != rows.stored.value(key);
+        if (rest.sign() < 0 && entered)
             return BillOutcome::refused(lineMessage(n, kReturnOverReceived)).atCell(n, QStringLiteral("006"));
     }
     return BillOutcome::done();
@@ -271,7 +297,7 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
                 return o;
             if (BillOutcome o = judgeStoredForEdit(stored, kReturnVanished, kReturnAuditedNoChange); !o)
                 return o;
-            if (BillOutcome o = judgeSourceDelivery(delivery, lines); !o)
+            if (BillOutcome o = judgeSourceDelivery(delivery, lines, false); !o)
                 return o;
             if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
                 return o;
@@ -281,7 +307,7 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
         readSourceDelivery(source.deliveryId, 0, delivery);
         if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
             return o;
-        if (BillOutcome o = judgeSourceDelivery(delivery, lines); !o)
+        if (BillOutcome o = judgeSourceDelivery(delivery, lines, true); !o)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
             return o;

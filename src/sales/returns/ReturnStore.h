@@ -22,7 +22,7 @@ enum class ReturnSaveMode {
 // booked in a closed sales period is refused there, as a save into one is),
 // then the source delivery and its lines in key order, then the checks, then
 // the writes. A return line keeps the delivery line it takes back; the save
-// refuses a line beyond what is left of it.
+// refuses a line entered beyond what is left of it.
 class ReturnStore : private ConsignBillStore {
 public:
     ReturnStore(Connection &conn, ReturnContext ctx);
@@ -58,13 +58,16 @@ private:
         bool isDelivery = false; // there, and a delivery
         bool audited = false;
         QHash<long long, Decimal> left;             // by line id: received plus what other returns took (negative)
+        QHash<long long, Decimal> stored;           // by line id: what the stored return takes back (positive)
         QHash<long long, QString> materialOf;       // by line id
         QHash<long long, long long> orderLineOf;    // by line id: the order line it was filled from
     };
     // Inside the save's transaction: the source delivery's header and lines
-    // locked in key order, and the other returns' sums of each line, read.
+    // locked in key order, and the other returns' sums of each line and the
+    // stored return's own, read.
     void readSourceDelivery(long long deliveryId, long long returnId, SourceDeliveryRows &rows);
-    BillOutcome judgeSourceDelivery(const SourceDeliveryRows &rows, QVector<ReturnLine> &lines) const;
+    // `allEntered`: a new return, every line of which is entered.
+    BillOutcome judgeSourceDelivery(const SourceDeliveryRows &rows, QVector<ReturnLine> &lines, bool allEntered) const;
     BillOutcome write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag);
     void insertLines(const ReturnDraft &draft, const QVector<ReturnLine> &lines,
                      const QHash<long long, long long> &orderLineOf, long long id, const QString &number,

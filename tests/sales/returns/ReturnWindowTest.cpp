@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
+
 using namespace ly;
 
 // The return window on the return fixture with a logged-in session of
@@ -335,4 +337,62 @@ TEST_F(DbReturnWindow, TheLookupsListWhatTheFieldAndTheMaterialCellTake)
     EXPECT_EQ(cell(w, 2, QStringLiteral("001")), QStringLiteral("M002"));
     EXPECT_EQ(cell(w, 2, QStringLiteral("005")), QStringLiteral("10"));
     EXPECT_EQ(ui->texts().mid(told), QStringList{});
+}
+
+// A return of 6 and another of 3 saved against a delivery line received
+// 10; the delivery's receipt then lowers what was received to 8 on another
+// workstation, which leaves 5 for the first. Reopened from the list, 修改:
+// its remark alone edited saves it as it was; a quantity entered above what
+// is left (within the 8 its cell holds it to) is refused, one within it saves.
+TEST_F(DbReturnWindow, AStoredQuantityIsHeldToWhatIsLeftOnlyOnceItIsEntered)
+{
+    const long long delivery = auditedDelivery(auditedOrder({QStringLiteral("M001")}));
+    ReturnDraft first = filledReturn(delivery);
+    setQuantity(first, 0, QStringLiteral("6"));
+    const long long id = saveReturn(first);
+    ReturnDraft second = filledReturn(delivery);
+    setQuantity(second, 0, QStringLiteral("3"));
+    saveReturn(second);
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET Recquantity = 8 WHERE ConsignBillMainID = ?"),
+                   {delivery});
+
+    Xs_Q_QuitWare &w = open({.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id});
+    ASSERT_EQ(w.billId(), id);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("8"));
+    struct Step {
+        const char *name;
+        std::function<void()> enter;
+        QString refusal; // '' = saved
+        const char *stored; // the return's quantity afterwards
+    };
+    const Step steps[] = {
+        {"the remark alone", [&] { type(w, RetRemark, QStringLiteral("back"), RetFetchPerson); }, QString(), "-6"},
+        {"a quantity above what is left", [&] { typeCell(w, 1, QStringLiteral("006"), QStringLiteral("7")); },
+         QStringLiteral("(第 1 条单据分录)-退货数量必须小于等于实收数量!"), "-6"},
+        {"a quantity within it", [&] { typeCell(w, 1, QStringLiteral("006"), QStringLiteral("5")); }, QString(), "-5"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        if (w.operStatus() == u"1")
+            w.runToolbarAction(QStringLiteral("xg"));
+        ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+        s.enter();
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        const QStringList texts = ui->texts().mid(told);
+        if (s.refusal.isEmpty())
+            EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << texts.join(u'|').toStdString();
+        else
+            EXPECT_EQ(texts, QStringList{s.refusal});
+        EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT quantity FROM Xs_ConsignBillSub "
+                                                            "WHERE ConsignBillMainID = ?"),
+                                             {id}))
+                      .toString(),
+                  QString::fromLatin1(s.stored));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT remark FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("back"));
 }
