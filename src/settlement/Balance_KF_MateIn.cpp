@@ -6,6 +6,7 @@
 #include "core/PeriodChecks.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "db/RowVersion.h"
 #include "settlement/CostingReceiptActions.h"
 #include "settlement/SettlementBillList.h"
 #include "widgets/EntryField.h"
@@ -50,6 +51,9 @@ CostingReceiptDraft Balance_KF_MateIn::draft() const { return shownDraft<Costing
 
 bool Balance_KF_MateIn::loadDocument(qint64 id)
 {
+    // The version first: a save between the reads then refuses this copy's
+    // edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn(), QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), id);
     RecordSet rs = conn().query(QStringLiteral("SELECT * FROM KF_V_MateIn WHERE InOutMainId = ? ORDER BY InOutSubId"), {id});
     if (rs.eof())
         return false;
@@ -65,6 +69,7 @@ bool Balance_KF_MateIn::loadDocument(qint64 id)
     setHeaderValue(CrFieldPoster, rs.trimmed(u"ChalkitupMan"));
     setHeaderValue(CrFieldChecker, rs.trimmed(u"KFChecker"));
     setHeaderValue(CrFieldMaker, rs.trimmed(u"maker"));
+    setLoadedRowVersion(version);
     // The plan cells are filled even while their columns are hidden: a
     // warehouse check that shows them later then shows the stored values
     // rather than blanks a save would write as zero. While hidden, a save
@@ -142,6 +147,7 @@ bool Balance_KF_MateIn::saveDocument()
         return false;
     }
     setBillId(d.id);
+    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(CrFieldNumber, d.number);
     ShowMsg(o.message, MsgOk, IconInformation);
     return true;

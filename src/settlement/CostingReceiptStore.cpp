@@ -7,6 +7,7 @@
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/RowVersion.h"
 #include "settlement/CostingReceiptActions.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
@@ -54,6 +55,7 @@ struct StoredReceipt {
     bool fromBill = false;
     bool fromInvoice = false;
     bool auditedOrPosted = false;
+    long long rowVersion = -1; // as locked
     QHash<int, std::pair<QVariant, QVariant>> plan;
 };
 
@@ -64,12 +66,13 @@ StoredReceipt readStoredReceipt(Connection &conn, long long id, const DocumentBo
 {
     StoredReceipt r;
     const RecordSet head = conn.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, "
-                                                     "Period, BillDate, WhCode FROM Gy_InOutMain WHERE InOutMainID = ? "
-                                                     "AND BillCode = '1212'") +
+                                                     "Period, BillDate, WhCode, RowVer FROM Gy_InOutMain WHERE "
+                                                     "InOutMainID = ? AND BillCode = '1212'") +
                                           conn.dialect().forUpdate(),
                                       {id});
     if (head.eof())
         return r;
+    r.rowVersion = head.toInt64(u"RowVer");
     requireSameBooking(booked, bookingOfRow(head, kWarehouseDatedBooking));
     r.found = true;
     r.fromBill = head.toInt64(u"BanlanceId") != 0;
@@ -150,13 +153,14 @@ void insertReceiptHeader(Connection &conn, CostingReceiptDraft &draft, const QVa
     draft.number = number.number;
 }
 
-// An edit drops the stored lines and rewrites the header.
+// An edit drops the stored lines and rewrites the header; its claim moved
+// the version on already.
 void rewriteReceiptHeader(Connection &conn, const CostingReceiptDraft &draft, const QVariantList &values)
 {
     conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
     conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET BillNum = ?, WhCode = ?, BillDate = ?, kjYear = ?, "
                                 "Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, Remark = ?, "
-                                "PersonCode = ?, Maker = ?, RowVer = RowVer + 1 WHERE InOutMainID = ?"),
+                                "PersonCode = ?, Maker = ? WHERE InOutMainID = ?"),
                  QVariantList{draft.number} + values + QVariantList{draft.id});
 }
 
@@ -220,10 +224,17 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
             StoredReceipt stored;
             if (!isNew)
                 stored = readStoredReceipt(conn_, draft.id, g.booked);
-            // Then decided, in the order the refusals are told.
-            if (!isNew)
+            // Then decided, in the order the refusals are told: the stored
+            // receipt's own refusals first, then its claim at the version the
+            // window loaded, so that a receipt another user saved since is
+            // refused, not overwritten.
+            if (!isNew) {
                 if (BillOutcome o = storedReceiptVerdict(stored, g); !o)
                     return o;
+                if (!claimRowVersion(conn_, QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), draft.id,
+                                     draft.rowVersion))
+                    return BillOutcome::told(kCostedGone);
+            }
             int year = 0, period = 0;
             if (BillOutcome o = newPeriodVerdict(g, draft.warehouse, year, period); !o)
                 return o;
@@ -237,6 +248,8 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
                 rewriteReceiptHeader(conn_, draft, values);
             insertReceiptLines(conn_, draft, numbers, stored.plan, line);
             t.commit();
+            // The claim moved the version on; the rewrite leaves it there.
+            draft.rowVersion = isNew ? kInsertedRowVersion : stored.rowVersion + 1;
             return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
         });
     } catch (const std::exception &e) {

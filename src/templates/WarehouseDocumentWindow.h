@@ -252,9 +252,10 @@ public:
     StoredQuery headerLookupQuery(int index) override;
     QString printLayoutCode() const override { return QStringLiteral("default"); }
 
-    // The receipt on screen as `Draft` (id, number, date, the codes of
-    // warehouse, supplier, class, department and person, remark, whether the
-    // plan columns show, and the lines): 0 as id for a new receipt.
+    // The receipt on screen as `Draft` (id, number, the row version loaded,
+    // date, the codes of warehouse, supplier, class, department and person,
+    // remark, whether the plan columns show, and the lines): 0 as id and -1
+    // as version for a new receipt.
     template <class Draft>
     Draft shownDraft() const;
     // The lines on screen as `Line` (members material, quantity, price,
@@ -288,6 +289,7 @@ Draft MaterialReceiptDocumentWindow::shownDraft() const
 {
     Draft d;
     d.id = operStatus().trimmed() == u"2" ? 0 : billId();
+    d.rowVersion = d.id == 0 ? -1 : loadedRowVersion();
     d.number = headerText(fields_.number).trimmed();
     d.date = QDate::fromString(headerText(fields_.date).trimmed(), Qt::ISODate);
     d.warehouse = headerTag(fields_.warehouse).trimmed();

@@ -379,8 +379,8 @@ TEST_F(DbPurchasePeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAf
 
 // An action that waited for another workstation's save moving its April
 // document out of April acts on the document where the save left it, as it
-// would coming second: deleted, audited or saved again there; an edit loaded
-// before the move finds the document changed.
+// would coming second: deleted or audited there; an edit loaded before the
+// move finds the document changed.
 TEST_F(DbPurchasePeriodGuard, AnActionThatWaitedForAMoveOutOfAprilActsOnTheMovedDocument)
 {
     using Act = std::function<BillOutcome(Connection &)>;
@@ -460,8 +460,16 @@ TEST_F(DbPurchasePeriodGuard, AnActionThatWaitedForAMoveOutOfAprilActsOnTheMoved
          QStringLiteral("done")},
         {"plan delete", waiting(planMoved, [=](Connection &cn, long long id) { return ly::PurchasePlanStore(cn, pc).remove(id); }),
          QStringLiteral("done")},
-        {"plan saved back into April", waiting(planMoved, [=](Connection &cn, long long id) { return savePlan(cn, id, 4); }),
-         QStringLiteral("done")},
+        {"plan edit loaded before the move",
+         [&] {
+             long long id = 0;
+             const Act move = planMoved(id);
+             ly::PurchasePlanDraft d = *ly::PurchasePlanStore(conn(), pc).load(id);
+             return std::pair{move, Act([=](Connection &cn) mutable {
+                                  return ly::PurchasePlanStore(cn, pc).save(d, SaveMode::Edit);
+                              })};
+         },
+         changed},
         {"order audit",
          waiting(orderMoved, [=](Connection &cn, long long id) { return ly::PurchaseOrderActions(cn, oc).audit(id); }),
          QStringLiteral("done")},

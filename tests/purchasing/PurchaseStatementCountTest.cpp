@@ -1,6 +1,7 @@
-// The statements the actions of purchase orders and purchase invoices send
-// do not grow with their lines: a document of 300 lines is saved, audited,
-// unaudited, edited and deleted in about as many statements as one of 10.
+// The statements the actions of purchase orders, purchase invoices and
+// purchase plans send do not grow with their lines: a document of 300 lines
+// is saved, audited, unaudited, edited and deleted in about as many
+// statements as one of 10.
 // Lines are written many to a statement and the order lines' and the
 // materials' running totals move many rows to a statement, so a long
 // document may take a few statements more than a short one, never one more
@@ -11,6 +12,7 @@
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/orders/PurchaseOrderActions.h"
+#include "purchasing/plans/PurchasePlanStore.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <cstdio>
@@ -97,6 +99,34 @@ protected:
         return n;
     }
 
+    // A plan of April of the first `lines` materials saved, loaded, saved
+    // again and deleted.
+    Counts planActions(const QStringList &codes, int lines)
+    {
+        PurchasePlanStore store(conn(), {QStringLiteral("001"), QStringLiteral("张经理"), QDate(2024, 4, 15), 4});
+        Counts n;
+        PurchasePlanDraft d;
+        d.header.set(PpFieldYear, QStringLiteral("2024"));
+        d.header.set(PpFieldPeriod, QStringLiteral("4"));
+        d.header.set(PpFieldDate, QStringLiteral("2024-04-10"));
+        d.header.set(PpFieldType, kPlanTypeManual);
+        for (const QString &code : codes.mid(0, lines)) {
+            PurchasePlanLine l;
+            l.setCell(u"001", code);
+            l.setCell(u"005", QStringLiteral("10"));
+            d.lines.append(l);
+        }
+        n["save new"] = counted("save new", [&] { return store.save(d, SaveMode::New); });
+        std::optional<PurchasePlanDraft> edited = store.load(d.id);
+        EXPECT_TRUE(edited.has_value());
+        if (edited) {
+            EXPECT_EQ(edited->lines.size(), lines);
+            n["save edit"] = counted("save edit", [&] { return store.save(*edited, SaveMode::Edit); });
+        }
+        n["delete"] = counted("delete", [&] { return store.remove(d.id); });
+        return n;
+    }
+
     // An invoice of `kind` filled from the first `lines` lines of the
     // audited order taken through its actions; the order's invoiced totals
     // back where they were at the end.
@@ -134,6 +164,7 @@ TEST_F(DbPurchaseStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsF
     };
     const Kind kinds[] = {
         {"purchase order", [&](int lines) { return orderActions(codes, lines); }},
+        {"purchase plan", [&](int lines) { return planActions(codes, lines); }},
         {"purchase invoice", [&](int lines) { return invoiceActions(3, order, lines); }},
         {"purchase VAT invoice", [&](int lines) { return invoiceActions(4, order, lines); }},
         {"red purchase invoice", [&](int lines) { return invoiceActions(5, order, lines); }},

@@ -1,5 +1,5 @@
-// The statements a settlement, its deletion, a costing receipt and a sales
-// write-off send do not grow with their lines: 300 invoice lines settled
+// The statements a settlement, its deletion, a costing receipt, a material
+// receipt and a sales write-off send do not grow with their lines: 300 invoice lines settled
 // against 300 receipt lines, or 300 credit-sale lines written off against a
 // few receipts, take about as many statements as 10. Rows are written many to
 // a statement and running money moves a couple of hundred rows to a
@@ -12,6 +12,7 @@
 #include "settlement/SettlementBillActions.h"
 #include "settlement/SettlementFixture.h"
 #include "sales/receipts/WriteOff.h"
+#include "warehouse/material-receipt/MaterialReceipt.h"
 
 #include "db/Connection.h"
 
@@ -140,6 +141,28 @@ protected:
         return n;
     }
 
+    // A material receipt without an invoice saved, loaded, saved again and
+    // deleted.
+    Counts materialReceiptActions(int lines)
+    {
+        Counts n;
+        MaterialReceiptDraft d;
+        d.date = QDate(2024, 4, 15);
+        d.warehouse = QStringLiteral("W1");
+        for (int i = 1; i <= lines; ++i)
+            d.lines.append({material(i), QString::number(i), QStringLiteral("2"), QString::number(2 * i)});
+        MaterialReceiptStore store(conn(), {QStringLiteral("001"), QStringLiteral("张经理")});
+        n["save new"] = counted("save new", [&] { return store.save(d); });
+        std::optional<MaterialReceiptDraft> edited = store.load(d.id);
+        EXPECT_TRUE(edited.has_value());
+        if (edited) {
+            EXPECT_EQ(edited->lines.size(), lines);
+            n["save edit"] = counted("save edit", [&] { return store.save(*edited); });
+        }
+        n["delete"] = counted("delete", [&] { return store.remove(d.id); });
+        return n;
+    }
+
     // Credit-sale lines of 100 each spread over two deliveries (one at a
     // rate of 7), all of them written off against three receipts, the last
     // one in part; a customer of its own per run.
@@ -215,6 +238,7 @@ TEST_F(DbSettlementStatementCount, EveryActionSendsAsManyStatementsForManyLinesA
     const Kind kinds[] = {
         {"settlement", [&](int lines) { return settlementActions(lines); }},
         {"costing receipt", [&](int lines) { return costingReceiptActions(lines); }},
+        {"material receipt", [&](int lines) { return materialReceiptActions(lines); }},
         {"write-off", [&](int lines) { return writeOffActions(lines); }},
     };
     for (const Kind &k : kinds) {

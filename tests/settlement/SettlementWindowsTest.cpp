@@ -10,6 +10,7 @@
 
 #include "core/CodeLookup.h"
 #include "core/Session.h"
+#include "db/RowVersion.h"
 #include "print/DocumentPrintService.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
@@ -552,4 +553,46 @@ TEST_F(DbSettlementWindows, AListRowOpensItsDocumentWindow)
     opensRow(receipts, costed, [](DocumentWindow &w) {
         return dynamic_cast<Balance_KF_MateIn *>(&w) != nullptr && w.headerTag(CrFieldWarehouse) == u"W1";
     });
+}
+
+// Another workstation saves the costing receipt this window shows: this
+// window's 修改 and 保存 is refused and the other's quantity stays; opened
+// again it saves, and goes on saving its own later edits.
+TEST_F(DbSettlementWindows, ACostingReceiptSavedOnAnotherWorkstationSinceItWasLoadedIsNotOverwritten)
+{
+    CostingReceiptDraft d;
+    d.date = QDate(2024, 4, 15);
+    d.warehouse = QStringLiteral("W1");
+    d.lines = {{QStringLiteral("P001"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2")}};
+    ASSERT_TRUE(CostingReceiptStore(conn(), context()).save(d));
+    const auto quantity = [&] {
+        return Decimal::fromVariant(
+            value(QStringLiteral("SELECT FactReceiptQuan FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID = 1"), {d.id}));
+    };
+    const auto editAndSave = [&](Balance_KF_MateIn &w, const char *q) {
+        w.runToolbarAction(QStringLiteral("xg"));
+        EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+        w.entry->setCell(w.entry->rowOfLine(1), u"005", QString::fromLatin1(q));
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        return ui->texts().isEmpty() ? QString() : ui->texts().last();
+    };
+    Balance_KF_MateIn &w = open(receipt_, fromList(d.id));
+
+    // The other workstation's copy, as its window would have loaded it.
+    auto other = openSecond();
+    CostingReceiptDraft theirs = d;
+    theirs.rowVersion = readRowVersion(*other, QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), d.id);
+    theirs.lines[0].quantity = QStringLiteral("7");
+    ASSERT_TRUE(CostingReceiptStore(*other, context(other.get())).save(theirs));
+
+    EXPECT_EQ(editAndSave(w, "3"), QStringLiteral("该单据已被其他用户修改,请重新打开!"));
+    EXPECT_EQ(quantity(), Decimal(7));
+
+    receipt_.reset();
+    Balance_KF_MateIn &again = open(receipt_, fromList(d.id));
+    const QString saved = QStringLiteral("单据存盘完毕! 单据号:") + d.number;
+    EXPECT_EQ(editAndSave(again, "3"), saved);
+    EXPECT_EQ(editAndSave(again, "4"), saved);
+    EXPECT_EQ(quantity(), Decimal(4));
 }

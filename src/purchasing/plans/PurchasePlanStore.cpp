@@ -5,7 +5,9 @@
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/RowVersion.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/StoredFields.h"
 #include "purchasing/orders/PurchaseOrderLineRules.h"
@@ -58,6 +60,9 @@ PurchasePlanStore::PurchasePlanStore(Connection &conn, PurchasePlanContext ctx) 
 
 std::optional<PurchasePlanDraft> PurchasePlanStore::load(long long id)
 {
+    // The version first: a save between the reads then refuses this copy's
+    // edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kPlanTables.header, kPlanTables.idColumn, id);
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_FullPlanBill WHERE PurPlanMainID = ? "
                                               "ORDER BY PurPlanSubID"),
                                {id});
@@ -65,6 +70,7 @@ std::optional<PurchasePlanDraft> PurchasePlanStore::load(long long id)
         return std::nullopt;
     PurchasePlanDraft d;
     d.id = id;
+    d.rowVersion = version;
     PurchasePlanHeader &h = d.header;
     h.set(PpFieldYear, QString::number(rs.toInt(u"KjYear")));
     h.set(PpFieldPeriod, QString::number(rs.toInt(u"Period")));
@@ -257,10 +263,11 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
     QString number = draft.header.t(PpFieldNumber);
     int lineNo = 0;
     bool writingLines = false;
+    long long version = kInsertedRowVersion;
     try {
         const BillOutcome written = againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
-            if (BillOutcome o = guardSave(id, mode, p.year, p.month); !o)
+            if (BillOutcome o = guardSave(id, draft.rowVersion, mode, p.year, p.month, version); !o)
                 return o;
             if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
                 return o;
@@ -279,6 +286,7 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
         return saveFailure(e, 0, kPlanSaveFailed);
     }
     showSavedPlan(draft, id, number, maker);
+    draft.rowVersion = version;
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
 }
 
@@ -286,7 +294,7 @@ namespace {
 
 // What an action on a stored plan judges, read before any of it is judged.
 struct StoredPlanRows {
-    RecordSet header; // Checker, PurPlanType, SplitUniteNum, KjYear, Period under the lock; none: gone
+    RecordSet header; // Checker, PurPlanType, SplitUniteNum, KjYear, Period, RowVer under the lock; none: gone
     bool storedMonthClosed = false;
     bool newMonthClosed = false; // a save's month, when it names one
 };
@@ -306,18 +314,27 @@ bool planMonthClosed(Connection &conn, const DocumentBooking &first, int year, i
     return false;
 }
 
+// A save's claim of the stored plan: the version its window loaded.
+struct PlanClaim {
+    long long loadedVersion = -1;
+};
+
 // The read step of an action on stored plan `id`: the stored month's row
-// (with `newMonth`, the one a save writes it into) locked, the header locked
-// and read again, held to the booking locked first, then whether each month
-// is closed. Judged by judgeStoredPlan.
-StoredPlanRows readStoredPlan(Connection &conn, long long id, const std::optional<WantedPeriod> &newMonth)
+// (with `newMonth`, the one a save writes it into) locked, the header (for
+// a save claimed first at the version its window loaded) locked and read
+// again, held to the booking locked first, then whether each month is
+// closed. Judged by judgeStoredPlan.
+StoredPlanRows readStoredPlan(Connection &conn, long long id, const std::optional<WantedPeriod> &newMonth,
+                              const std::optional<PlanClaim> &claim = std::nullopt)
 {
     QVector<WantedPeriod> also;
     if (newMonth)
         also.append(*newMonth);
     const DocumentBooking first = lockDocumentBooking(conn, planBooking(), id, also);
     StoredPlanRows rows;
-    rows.header = conn.query(QStringLiteral("SELECT Checker, PurPlanType, SplitUniteNum, KjYear, Period "
+    if (claim && !claimRowVersion(conn, kPlanTables.header, kPlanTables.idColumn, id, claim->loadedVersion))
+        return rows; // gone
+    rows.header = conn.query(QStringLiteral("SELECT Checker, PurPlanType, SplitUniteNum, KjYear, Period, RowVer "
                                             "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
                                  conn.dialect().forUpdate(),
                              {id});
@@ -356,13 +373,17 @@ BillOutcome PurchasePlanStore::guardStored(long long id, bool fromList)
 // and the one it is saved into read first, or a new plan's month alone; then
 // judged, the stored plan first, then the month it is saved into, which may
 // have been closed since it was checked.
-BillOutcome PurchasePlanStore::guardSave(long long id, SaveMode mode, int year, int month)
+BillOutcome PurchasePlanStore::guardSave(long long id, long long loadedVersion, SaveMode mode, int year, int month,
+                                         long long &savedVersion)
 {
+    savedVersion = kInsertedRowVersion;
     if (mode != SaveMode::Edit)
         return guardPlanPeriod(conn_, year, month);
-    const StoredPlanRows rows = readStoredPlan(conn_, id, WantedPeriod{year, month, {}});
+    const StoredPlanRows rows = readStoredPlan(conn_, id, WantedPeriod{year, month, {}}, PlanClaim{loadedVersion});
     if (BillOutcome o = judgeStoredPlan(rows, false); !o)
         return o;
+    // The header's rewrite moves it on once more.
+    savedVersion = rows.header.toInt64(u"RowVer") + 1;
     if (rows.newMonthClosed)
         return BillOutcome::told(kPlanPeriodClosedMessage);
     return BillOutcome::done();

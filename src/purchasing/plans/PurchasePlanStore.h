@@ -16,18 +16,22 @@ inline const QString &kPlanDeleteFailed = kPurchaseDeleteFailed;
 
 // Loading, checking, saving and deleting purchase plans in Cg_PurPlanMain
 // and Cg_PurPlanSub. A save over a stored plan and a delete lock the header
-// first and refuse a plan that is audited or not entered by hand, or whose
-// stored month purchasing has closed (guardPlanPeriod); a save then refuses
-// a closed month it writes into; a new plan takes its number and id inside
-// the save's transaction.
+// first (a save claims it at the version its window loaded, so that a plan
+// another user saved since is refused rather than overwritten) and refuse a
+// plan that is audited or not entered by hand, or whose stored month
+// purchasing has closed (guardPlanPeriod); a save then refuses a closed
+// month it writes into; a new plan takes its number and id inside the
+// save's transaction.
 class PurchasePlanStore {
 public:
     PurchasePlanStore(Connection &conn, PurchasePlanContext ctx);
 
-    // The plan as the window shows it, from Cg_V_FullPlanBill; nullopt when
-    // it has no rows any more.
+    // The plan as the window shows it, from Cg_V_FullPlanBill, with the
+    // header's version read before its rows; nullopt when it has no rows any
+    // more.
     std::optional<PurchasePlanDraft> load(long long id);
 
+    // On success the draft holds its id, number and row version.
     BillOutcome save(PurchasePlanDraft &draft, SaveMode mode, const PurchasePlanSaveRules &rules = {});
 
     // Lines, then header, under the header's lock. `fromList` words the
@@ -48,7 +52,10 @@ private:
     BillOutcome checkLines(PurchasePlanDraft &draft, const QVector<LineColumnRule> &rules);
     // A delete's guard: the stored plan locked and read, then judged.
     BillOutcome guardStored(long long id, bool fromList);
-    BillOutcome guardSave(long long id, SaveMode mode, int year, int month);
+    // Claims and locks an edit's stored plan; `savedVersion` is what the
+    // header's version will be once the save has rewritten it.
+    BillOutcome guardSave(long long id, long long loadedVersion, SaveMode mode, int year, int month,
+                          long long &savedVersion);
 
     Connection &conn_;
     PurchasePlanContext ctx_;

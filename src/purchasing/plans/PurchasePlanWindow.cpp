@@ -98,6 +98,7 @@ PurchasePlanDraft Cg_planinput::draft() const
 {
     PurchasePlanDraft d;
     d.id = billId();
+    d.rowVersion = loadedRowVersion();
     d.header = shownHeader<PurchasePlanHeader>(*this, PurchasePlanFieldCount);
     d.urgent = Chk_JJPlan->isChecked();
     readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
@@ -120,6 +121,7 @@ bool Cg_planinput::loadDocument(qint64 id)
     });
     Chk_JJPlan->setChecked(loaded->urgent);
     Chk_JJPlan->setEnabled(false);
+    setLoadedRowVersion(loaded->rowVersion);
     state_ = readPlanState(conn(), id);
     appendShownLines(*this, loaded->lines, [this](int row, const PurchasePlanLine &line) {
         showLineCells(row, line, purchasePlanColumnCodes());
@@ -269,7 +271,7 @@ bool Cg_planinput::saveDocument()
     // Arrival dates the save rewrote show as it stored them, refused or not.
     for (int n = 1; n <= std::min(entry->lineCount(), int(d.lines.size())); ++n)
         entry->setCell(entry->rowOfLine(n), u"006", d.lines[n - 1].cell(u"006"));
-    if (!takeSaveOutcome(outcome, d.id, -1))
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
     state_ = readPlanState(conn(), d.id);
     for (int i : {PpFieldNumber, PpFieldMaker, PpFieldChecker, PpFieldTransmitter, PpFieldUrgency})

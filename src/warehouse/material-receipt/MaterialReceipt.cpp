@@ -6,11 +6,16 @@
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/RowVersion.h"
 
 namespace ly {
 
 namespace {
+
+const QString kHeaderTable = QStringLiteral("Gy_InOutMain");
+const QString kIdColumn = QStringLiteral("InOutMainID");
 
 QVariant dec(const Decimal &d)
 {
@@ -28,6 +33,7 @@ struct LockedHeader {
     QString invoiceNum;
     long long settlementBill = 0;
     QString checker, posted;
+    long long rowVersion = -1; // RowVer as locked, before the save's claim
 };
 
 // The material of row `i` of a receipt's or an invoice's lines: its code and
@@ -44,7 +50,7 @@ void readMaterialOfRow(const RecordSet &rs, int i, Line &l)
 LockedHeader lockHeader(Connection &conn, long long id)
 {
     const RecordSet rs = conn.query(QStringLiteral("SELECT BillNum, InvoiceID, InvoiceNum, BanlanceId, KFChecker, "
-                                                   "ChalkitupMan, kjYear, Period, BillDate, WhCode FROM Gy_InOutMain "
+                                                   "ChalkitupMan, kjYear, Period, BillDate, WhCode, RowVer FROM Gy_InOutMain "
                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
                                         conn.dialect().forUpdate(),
                                     {id, kMaterialReceiptBillCode});
@@ -60,6 +66,7 @@ LockedHeader lockHeader(Connection &conn, long long id)
     h.settlementBill = rs.toInt64(u"BanlanceId");
     h.checker = rs.trimmed(u"KFChecker");
     h.posted = rs.trimmed(u"ChalkitupMan");
+    h.rowVersion = rs.toInt64(u"RowVer");
     return h;
 }
 
@@ -212,6 +219,9 @@ MaterialReceiptStore::MaterialReceiptStore(Connection &conn, WarehouseContext ct
 
 std::optional<MaterialReceiptDraft> MaterialReceiptStore::load(long long id)
 {
+    // The version first: a save between the reads then refuses this copy's
+    // edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
     // A settlement's costing receipt loads too: it is shown, never changed
     // (the guards refuse it).
     const RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_MateIn WHERE InOutMainId = ? ORDER BY InOutSubId"),
@@ -226,6 +236,7 @@ std::optional<MaterialReceiptDraft> MaterialReceiptStore::load(long long id)
     }
     MaterialReceiptDraft d;
     d.id = id;
+    d.rowVersion = version;
     if (rs.eof()) {
         const RecordSet h = conn_.query(QStringLiteral("SELECT * FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
         d.number = h.trimmed(u"BillNum");
@@ -396,6 +407,11 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                 requireGuardedBooking(booked, h);
                 if (!booked.verdict)
                     return booked.verdict;
+                // After the stored receipt's own refusals, told as always:
+                // claimed at the version the window loaded, so that a receipt
+                // another user saved since is refused, not overwritten.
+                if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, draft.id, draft.rowVersion))
+                    return BillOutcome::told(kMaterialReceiptVanished);
             }
             if (BillOutcome o = newPeriodVerdict(newPeriod, 1, 3); !o)
                 return o;
@@ -431,8 +447,7 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                 conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
                 conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET InvoiceNum = ?, InvoiceID = ?, WhCode = ?, BillDate = ?, "
                                              "kjYear = ?, Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, "
-                                             "Remark = ?, PersonCode = ?, Maker = ?, RowVer = RowVer + 1 "
-                                             "WHERE InOutMainID = ?"),
+                                             "Remark = ?, PersonCode = ?, Maker = ? WHERE InOutMainID = ?"),
                               values + QVariantList{id});
             }
             const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
@@ -456,6 +471,8 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                               {draft.date, period, year, invoiceId, invoiceNum});
             t.commit();
             draft.id = id;
+            // The claim moved the version on; the rewrite leaves it there.
+            draft.rowVersion = isNew ? kInsertedRowVersion : h.rowVersion + 1;
             draft.number = number;
             draft.invoiceId = invoiceId;
             draft.invoiceNum = invoiceNum;

@@ -81,6 +81,9 @@ BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, cons
 struct MaterialReceiptDraft {
     long long id = 0;   // 0: a new receipt; set by a new save
     QString number;     // set by a new save; an edit keeps the stored one
+    // The header's RowVer as loaded (db/RowVersion.h), which an edit claims;
+    // -1: never read (the edit then only locks). A save sets what it left.
+    long long rowVersion = -1;
     long long invoiceId = 0;
     QString invoiceNum;
     QDate date;
@@ -113,8 +116,10 @@ struct MaterialReceiptCopy {
 //
 // Each writing action is one transaction that locks the receipt's header,
 // reads its state again and checks it there (gone, made by a settlement,
-// audited or posted), then the purchase invoice its stored header names (an
-// edit never takes the invoice from the screen). One invoice gives at most
+// audited or posted; an edit then claims the version it loaded, so that a
+// receipt another user saved since is refused, not overwritten), then the
+// purchase invoice its stored header names (an edit never takes the invoice
+// from the screen). One invoice gives at most
 // one material receipt: a save under the invoice's row lock refuses an
 // invoice another "1212" names, and stamps BanlanceDate, BanlanPeriod and
 // BanlanKjYear with the receipt's date, period and year; a delete clears the
@@ -141,8 +146,8 @@ public:
     QString previewNumber(const QDate &date = QDate::currentDate());
 
     // The checks, then the save in one transaction. On success the draft
-    // holds its id and number and the message is "单据存盘完毕! 单据号:" with
-    // the number.
+    // holds its id, number and row version and the message is "单据存盘完毕!
+    // 单据号:" with the number.
     BillOutcome save(MaterialReceiptDraft &draft);
 
     // The window's early guard before edit and delete (every writing action

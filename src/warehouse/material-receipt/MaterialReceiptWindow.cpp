@@ -102,6 +102,7 @@ bool KF_FrmMateIn::loadDocument(qint64 id)
     setHeaderValue(MrFieldMaker, d->maker);
     setHeaderValue(MrFieldChecker, d->checker);
     setHeaderValue(MrFieldPoster, d->posted);
+    setLoadedRowVersion(d->rowVersion);
     showLines(d->lines);
     showWarehouseColumns();
     return true;
@@ -219,6 +220,7 @@ bool KF_FrmMateIn::saveDocument()
         return false;
     }
     setBillId(d.id);
+    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(MrFieldNumber, d.number);
     ShowMsg(o.message, MsgOk, IconInformation);
     return true;

@@ -3,6 +3,7 @@
 
 #include "core/Session.h"
 #include "purchasing/plans/PurchasePlanActions.h"
+#include "purchasing/plans/PurchasePlanStore.h"
 #include "purchasing/plans/PurchasePlanWindow.h"
 
 #include <QAction>
@@ -168,4 +169,54 @@ TEST_F(DbPurchasePlanWindow, TheRequirementsListOpensPlansReadOnly)
             window_.reset();
         }
     }
+}
+
+// A plan saved and edited in this window, then saved on another
+// workstation: this window's 修改 and 保存 is refused and the other's
+// quantity stays. Opened again it saves one edit after another, after its
+// own audit and unaudit too.
+TEST_F(DbPurchasePlanWindow, APlanSavedOnAnotherWorkstationSinceItWasLoadedIsNotOverwritten)
+{
+    qint64 id = 0;
+    const auto quantity = [&] {
+        return Decimal::fromVariant(
+            value(QStringLiteral("SELECT Quantity FROM Cg_PurPlanSub WHERE PurPlanMainID = ? AND PurPlanSubID = 1"), {id}));
+    };
+    const auto saveTold = [&](Cg_planinput &w) {
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        return ui->texts().isEmpty() ? QString() : ui->texts().last();
+    };
+    const auto editAndSave = [&](Cg_planinput &w, const char *q) {
+        w.runToolbarAction(QStringLiteral("xg"));
+        EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+        typeCell(w, 1, QStringLiteral("005"), QString::fromLatin1(q));
+        return saveTold(w);
+    };
+    Cg_planinput &w = open();
+    w.setHeaderValue(PpFieldPeriod, QStringLiteral("4"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P001"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("2"));
+    const QString saved = QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(PpFieldNumber);
+    ASSERT_EQ(saveTold(w), saved);
+    id = w.billId();
+    EXPECT_EQ(editAndSave(w, "3"), saved);
+
+    auto other = openSecond();
+    const PurchasePlanContext ctx{QStringLiteral("001"), QStringLiteral("张经理"), QDate(2024, 4, 15), 4};
+    std::optional<PurchasePlanDraft> theirs = PurchasePlanStore(*other, ctx).load(id);
+    ASSERT_TRUE(theirs);
+    theirs->lines[0].setCell(u"005", QStringLiteral("7"));
+    ASSERT_TRUE(PurchasePlanStore(*other, ctx).save(*theirs, SaveMode::Edit));
+
+    EXPECT_EQ(editAndSave(w, "5"), QStringLiteral("该单据已被其他用户修改,请重新打开!"));
+    EXPECT_EQ(quantity(), Decimal(7));
+
+    Cg_planinput &again = open({OpenMode::FromList, id, {QStringLiteral(" WHERE 1 = 1"), {}}});
+    EXPECT_EQ(editAndSave(again, "3"), saved);
+    again.runToolbarAction(QStringLiteral("shsh"));
+    again.runToolbarAction(QStringLiteral("shqs"));
+    EXPECT_EQ(again.headerText(PpFieldChecker), QString());
+    EXPECT_EQ(editAndSave(again, "4"), saved);
+    EXPECT_EQ(quantity(), Decimal(4));
 }

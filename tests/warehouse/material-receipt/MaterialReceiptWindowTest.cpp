@@ -295,3 +295,46 @@ TEST_F(DbMaterialReceiptWindow, LinesComeBeforeTheWarehouseWhosePriceModeShowsTh
                     {w.billId()}),
               1);
 }
+
+// Another workstation saves the receipt this window shows: this window's
+// 修改 and 保存 is refused and the other's quantity stays; opened again it
+// saves, and goes on saving its own later edits.
+TEST_F(DbMaterialReceiptWindow, AReceiptSavedOnAnotherWorkstationSinceItWasLoadedIsNotOverwritten)
+{
+    MaterialReceiptDraft d;
+    d.date = QDate(2024, 4, 15);
+    d.warehouse = QStringLiteral("W1");
+    d.lines = {{QStringLiteral("P001"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2")}};
+    ASSERT_TRUE(MaterialReceiptStore(conn(), sessionWarehouseContext()).save(d));
+    const auto quantity = [&] {
+        return Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT FactReceiptQuan FROM Gy_InoutSub WHERE "
+                                                                 "InOutMainID = ? AND InOutSubID = 1"),
+                                                  {d.id}));
+    };
+    const auto editAndSave = [&](KF_FrmMateIn &w, const char *q) {
+        w.runToolbarAction(QStringLiteral("xg"));
+        EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+        w.entry->setCell(w.entry->rowOfLine(1), u"005", QString::fromLatin1(q));
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        return ui->texts().isEmpty() ? QString() : ui->texts().last();
+    };
+    KF_FrmMateIn &w = open({OpenMode::FromList, d.id, {QStringLiteral(" WHERE 1 = 1"), {}}});
+
+    auto other = openSecond();
+    MaterialReceiptStore theirStore(*other, sessionWarehouseContext());
+    std::optional<MaterialReceiptDraft> theirs = theirStore.load(d.id);
+    ASSERT_TRUE(theirs);
+    theirs->lines[0].quantity = QStringLiteral("7");
+    ASSERT_TRUE(theirStore.save(*theirs));
+
+    EXPECT_EQ(editAndSave(w, "3"), QStringLiteral("该单据已被其他用户修改,请重新打开!"));
+    EXPECT_EQ(quantity(), Decimal(7));
+
+    window_.reset();
+    KF_FrmMateIn &again = open({OpenMode::FromList, d.id, {QStringLiteral(" WHERE 1 = 1"), {}}});
+    const QString saved = QStringLiteral("单据存盘完毕! 单据号:") + d.number;
+    EXPECT_EQ(editAndSave(again, "3"), saved);
+    EXPECT_EQ(editAndSave(again, "4"), saved);
+    EXPECT_EQ(quantity(), Decimal(4));
+}
