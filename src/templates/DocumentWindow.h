@@ -236,6 +236,16 @@ public:
     // Shows the document of Lab_BillId; one that is gone is told
     // ("该单据可能被其他用户删除!") and leaves a blank window with id 0.
     void LoadBill();
+    // After a state action of the window's own went through (an audit, an
+    // unaudit, a close, a reopen, and a copy's own: a post, a void, an
+    // activation): the document read again as it is on file, its values,
+    // lines and version together, with what the checks confirmed forgotten,
+    // in browse state at its place in the navigation set, as opening it from
+    // its list shows it. Another user's save before the action is shown
+    // then, never overwritten by a later save of what this window showed
+    // before; and an action that moves the version itself leaves the window
+    // holding the version it moved to.
+    void showDocumentOnFile();
     // The save of the toolbar and F6 (after FinishCellEdit): on success the
     // window browses the saved document and the navigation set is read again.
     bool SaveBill();
@@ -379,9 +389,11 @@ protected:
     // A store's outcome told when it has a message (a refusal, or a state
     // action's word); whether it went through.
     bool tellOutcome(const BillOutcome &outcome);
-    // An audit or unaudit a store answered, told; after one that went through
-    // the shown document's row version is read again.
-    bool stateActionOutcome(const BillOutcome &outcome);
+    // A copy's own state action (one of its own keys) answered as the frame
+    // answers 审核 and 关闭: the outcome told and, when it went through, the
+    // document shown as it is on file (showDocumentOnFile). Whether it went
+    // through; the changed flag is the copy's to set.
+    bool tellStateAction(const BillOutcome &outcome);
     // Whether the document may be changed or deleted; tells the operator when
     // not. The default reads checkerColumn afresh ("该单据已审核确认,不能修改或删除!").
     virtual bool documentEditable(qint64 id);
@@ -408,9 +420,11 @@ protected:
     virtual StoredQuery headerLookupQuery(int index);
     enum class StateAction { Audit, Unaudit, Close, Reopen };
     // Audit, unaudit, close, reopen: right, fresh state, guard and write in
-    // one go, the outcome told; true when done (the frame then shows the
-    // auditor or closer, sets the buttons and the changed flag). The default
-    // changes checkerColumn and closerColumn alone.
+    // one go, the outcome told (tellOutcome); true when done. The frame then
+    // shows the document as it is on file (showDocumentOnFile), the auditor
+    // or closer and the buttons with it, and sets the changed flag: a copy
+    // neither shows what its action wrote nor takes a version of its own.
+    // The default changes checkerColumn and closerColumn alone.
     virtual bool runStateAction(StateAction action);
     // The state action of a document's actions class (`closeArgs` go to its
     // close after the id). A class that only audits refuses close and reopen
@@ -489,6 +503,8 @@ private:
     void orderTabStops();
     void findInNavigation();
     bool defaultStateAction(StateAction action);
+    // A frame's state action went through: the changed flag, and the document on file.
+    void stateActionDone();
     bool confirmPrint() const;
 
     DocumentDescription desc_;

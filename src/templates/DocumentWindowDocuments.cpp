@@ -8,7 +8,6 @@
 #include "core/MessageSeam.h"
 #include "core/Numbering.h"
 #include "widgets/Twips.h"
-#include "db/RowVersion.h"
 
 #include <utility>
 
@@ -277,14 +276,6 @@ bool DocumentWindow::tellOutcome(const BillOutcome &outcome)
 {
     if (!outcome.message.isEmpty())
         ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
-}
-
-bool DocumentWindow::stateActionOutcome(const BillOutcome &outcome)
-{
-    tellOutcome(outcome);
-    if (outcome)
-        setLoadedRowVersion(readRowVersion(conn(), desc_.headerTable, desc_.idColumn, billId()));
     return outcome.ok;
 }
 

@@ -14,42 +14,53 @@ using namespace documentwindow;
 
 void DocumentWindow::AuditBill()
 {
-    if (!runStateAction(StateAction::Audit))
-        return;
-    clearConfirmed();
-    setHeaderValue(desc_.checkerField, login().Str_OperatorName);
-    SetAuditButtons();
-    Bl_BillChanged = true;
+    if (runStateAction(StateAction::Audit))
+        stateActionDone();
 }
 
 void DocumentWindow::UnauditBill()
 {
-    if (!runStateAction(StateAction::Unaudit))
-        return;
-    clearConfirmed();
-    setHeaderValue(desc_.checkerField, QString());
-    SetAuditButtons();
-    Bl_BillChanged = true;
+    if (runStateAction(StateAction::Unaudit))
+        stateActionDone();
 }
 
 void DocumentWindow::CloseBill()
 {
-    if (!runStateAction(StateAction::Close))
-        return;
-    clearConfirmed();
-    setHeaderValue(desc_.closerField, login().Str_OperatorName);
-    SetOpenCloseButtons();
-    Bl_BillChanged = true;
+    if (runStateAction(StateAction::Close))
+        stateActionDone();
 }
 
 void DocumentWindow::OpenClosedBill()
 {
-    if (!runStateAction(StateAction::Reopen))
-        return;
-    clearConfirmed();
-    setHeaderValue(desc_.closerField, QString());
-    SetOpenCloseButtons();
+    if (runStateAction(StateAction::Reopen))
+        stateActionDone();
+}
+
+void DocumentWindow::stateActionDone()
+{
     Bl_BillChanged = true;
+    showDocumentOnFile();
+}
+
+void DocumentWindow::showDocumentOnFile()
+{
+    // The values the version belongs to come with it: what the window showed
+    // before the action may be older than what is stored.
+    LoadBill();
+    // A state action runs while browsing; should a copy's key run it during
+    // an entry, the window leaves the entry as a reload leaves it.
+    if (operStatus().trimmed() != u"1") {
+        setOperStatus(QStringLiteral("1"));
+        SetToolbarState(QStringLiteral("10"));
+    }
+}
+
+bool DocumentWindow::tellStateAction(const BillOutcome &outcome)
+{
+    tellOutcome(outcome);
+    if (outcome)
+        showDocumentOnFile();
+    return outcome.ok;
 }
 
 bool DocumentWindow::runStateAction(StateAction action) { return defaultStateAction(action); }

@@ -1,7 +1,5 @@
 #include "templates/WarehouseDocumentWindow.h"
 
-#include "db/RowVersion.h"
-
 #include "core/AccountOptions.h"
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"

@@ -334,13 +334,7 @@ bool Cg_InvoiceBill::runStateAction(StateAction action)
         return false;
     PurchaseInvoiceActions actions(conn(), ctx_);
     const QString right = QStringView(purchaseInvoiceKind(kind_)->auditRight).toString();
-    const BillOutcome outcome =
-        action == StateAction::Audit ? actions.audit(billId(), right) : actions.unaudit(billId(), right);
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        ++rowVer_;
-    return outcome.ok;
+    return tellOutcome(action == StateAction::Audit ? actions.audit(billId(), right) : actions.unaudit(billId(), right));
 }
 
 // --------------------------------------------------------------- print

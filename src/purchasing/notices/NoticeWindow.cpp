@@ -102,11 +102,7 @@ bool NoticeWindow::runStateAction(StateAction action)
     default:
         return false;
     }
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        setLoadedRowVersion(loadedRowVersion() + 1);
-    return outcome.ok;
+    return tellOutcome(outcome);
 }
 
 // Both kinds keep the date and the number in their first two fields.

@@ -542,15 +542,7 @@ bool SalesInvoiceWindow::runStateAction(StateAction action)
     if (action != StateAction::Audit && action != StateAction::Unaudit)
         return false;
     InvoicePosting posting(conn(), kind_, ctx_);
-    const BillOutcome outcome = action == StateAction::Audit ? posting.audit(billId()) : posting.unaudit(billId());
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        rowVer_ = conn()
-                      .scalar(QStringLiteral("SELECT RowVer FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
-                              {billId()})
-                      .toLongLong();
-    return outcome.ok;
+    return tellOutcome(action == StateAction::Audit ? posting.audit(billId()) : posting.unaudit(billId()));
 }
 
 void SalesInvoiceWindow::extraToolbarAction(const QString &key)
@@ -561,13 +553,8 @@ void SalesInvoiceWindow::extraToolbarAction(const QString &key)
         if (picker.result() && !picker.result()->lines.isEmpty())
             applyPick(*picker.result());
     } else if (key == u"zf") {
-        const BillOutcome outcome = InvoicePosting(conn(), kind_, ctx_).voidInvoice(billId());
-        if (!outcome.message.isEmpty())
-            ShowMsg(outcome.message, MsgOk, outcome.icon);
-        if (outcome) {
+        if (tellStateAction(InvoicePosting(conn(), kind_, ctx_).voidInvoice(billId())))
             Bl_BillChanged = true;
-            LoadBill();
-        }
     }
 }
 

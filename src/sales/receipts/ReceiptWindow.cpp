@@ -207,9 +207,7 @@ bool Xs_M_ReturnMoney::runStateAction(StateAction action)
     case StateAction::Reopen:
         return false;
     }
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return tellOutcome(outcome);
 }
 
 void Xs_M_ReturnMoney::afterOpenMode()

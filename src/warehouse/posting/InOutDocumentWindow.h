@@ -267,7 +267,7 @@ protected:
     {
         if (action != StateAction::Audit && action != StateAction::Unaudit)
             return false;
-        return stateActionOutcome(action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId()));
+        return tellOutcome(action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId()));
     }
 
     WarehouseContext ctx_;

@@ -322,23 +322,20 @@ void KF_FrmPDD::enableDocumentControls(bool editing)
     showBrowseKeys();
 }
 
-void KF_FrmPDD::reloadShown()
-{
-    shown_ = store().load(billId());
-    if (shown_) {
-        setLoadedRowVersion(shown_->rowVer);
-        setHeaderValue(Poster, shown_->poster);
-    }
-    showBrowseKeys();
-}
-
 bool KF_FrmPDD::stateAction(const BillOutcome &outcome)
 {
     if (!outcome.message.isEmpty())
         tellTitled(outcome.message, MsgOk, outcome.icon);
-    // Refused or not, the keys follow the stored state.
-    reloadShown();
-    return outcome.ok;
+    if (outcome) {
+        showDocumentOnFile();
+        return true;
+    }
+    // Refused, the keys still follow the stored state (another user may
+    // have moved it on); the window keeps the values and the version it
+    // loaded together, so that a save checks what it shows.
+    shown_ = store().load(billId());
+    showBrowseKeys();
+    return false;
 }
 
 void KF_FrmPDD::ActivateStocktake()

@@ -77,8 +77,8 @@ private:
     void showLine(int row, const StocktakeLine &l);
     StocktakeLine lineOfRow(int row) const;
     void showBrowseKeys();
-    // The shown stocktake read again after a state action went through.
-    void reloadShown();
+    // A state action's outcome told in the stocktake's title: the document
+    // on file shown after one that went through.
     bool stateAction(const BillOutcome &outcome);
     bool requireWarehouse();
     void clearLines();

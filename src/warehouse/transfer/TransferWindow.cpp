@@ -192,7 +192,7 @@ bool KF_FrmDBD::runStateAction(StateAction action)
     if (action != StateAction::Audit && action != StateAction::Unaudit)
         return false;
     TransferStore s = store();
-    return stateActionOutcome(action == StateAction::Audit ? s.audit(billId()) : s.unaudit(billId()));
+    return tellOutcome(action == StateAction::Audit ? s.audit(billId()) : s.unaudit(billId()));
 }
 
 QMap<QString, QString> KF_FrmDBD::lineCells(int row) const

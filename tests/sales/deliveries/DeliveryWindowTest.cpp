@@ -97,43 +97,45 @@ TEST_F(DbDeliveryWindow, ADeliveryIsFilledFromAnOrderSavedAuditedUnauditedReceip
     ASSERT_GT(id, 0);
     EXPECT_EQ(w.navigationSet(), QVector<qint64>{id});
 
-    // Audit and unaudit: the order's lines follow.
+    // Audit and unaudit by the manager, in a window of his own: the order's
+    // lines follow.
     login(QStringLiteral("001"));
+    Xs_C_ConsignBill &m = open({.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id});
     ui->answer(ResultOk);
-    w.runToolbarAction(QStringLiteral("shsh"));
+    m.runToolbarAction(QStringLiteral("shsh"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
-    EXPECT_EQ(w.headerText(DlvChecker), QStringLiteral("张经理"));
+    EXPECT_EQ(m.headerText(DlvChecker), QStringLiteral("张经理"));
     EXPECT_EQ(orderLine(order, 1, "ConsignQuantity"), QStringLiteral("4"));
     EXPECT_EQ(orderLine(order, 2, "ConsignQuantity"), QStringLiteral("10"));
     ui->answer(ResultOk);
-    w.runToolbarAction(QStringLiteral("xg"));
+    m.runToolbarAction(QStringLiteral("xg"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核确认,不能修改或删除!"));
     ui->answer(ResultOk);
-    w.runToolbarAction(QStringLiteral("shqs"));
+    m.runToolbarAction(QStringLiteral("shqs"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("弃审完毕!"));
     EXPECT_EQ(orderLine(order, 1, "ConsignQuantity"), QStringLiteral("0"));
     ui->answer(ResultOk);
-    w.runToolbarAction(QStringLiteral("shsh"));
+    m.runToolbarAction(QStringLiteral("shsh"));
 
     // The INVOICE and the packing list, read back.
-    w.runToolbarAction(QStringLiteral("fp"));
+    m.runToolbarAction(QStringLiteral("fp"));
     ASSERT_EQ(opened.size(), 1);
     {
         auto book = XlsxWorkbook::open(opened.last());
         XlsxSheet *s = book->sheet(QStringLiteral("Sheet1"));
         ASSERT_TRUE(s);
-        EXPECT_EQ(s->text(13, 4), QStringLiteral("Invoice No.: ") + w.headerText(DlvCode));
+        EXPECT_EQ(s->text(13, 4), QStringLiteral("Invoice No.: ") + m.headerText(DlvCode));
         EXPECT_EQ(s->text(18, 4), QStringLiteral("LM358DR"));
         EXPECT_EQ(s->text(19, 4), QStringLiteral("NE555DR"));
         EXPECT_EQ(s->text(16, 10), QStringLiteral("Unit Price (USD)"));
         EXPECT_EQ(s->text(23, 12), QStringLiteral("163.8"));
     }
-    w.runToolbarAction(QStringLiteral("zx"));
+    m.runToolbarAction(QStringLiteral("zx"));
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(opened.last().endsWith(u"装箱单.xlsx"));
     // A print asks first; Cancel prints nothing.
     ui->answer(ResultCancel);
-    w.runToolbarAction(QStringLiteral("dy"));
+    m.runToolbarAction(QStringLiteral("dy"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否打印当前单据?"));
     EXPECT_EQ(opened.size(), 2);
 
