@@ -94,10 +94,6 @@ const QVector<StateActionCase> &stateActionCases()
 // alone writes a settlement bill.
 const QStringList kNeverEdited{QStringLiteral("Balance_KF_Bill")};
 
-// Windows whose saves claim no version: after a refused action they show
-// what they showed, and nothing refuses their save of it.
-const QStringList kSavesWithoutVersion{QStringLiteral("KF_FrmMateIn"), QStringLiteral("Balance_KF_MateIn")};
-
 class DbInstalledStateActionWindows : public InstalledDocumentWindowsTest {};
 
 class DbStateActionsShowWhatIsOnFile : public InstalledDocumentEntryTest,
@@ -243,8 +239,6 @@ TEST_P(DbStateActionsShowWhatIsOnFile, AfterItsOwnActionsAWindowSavesWhatItShows
     QString shown = shownNumber(*w);
     expectNothingUnshownReplaced(id, QStringLiteral("7"), shown, QStringLiteral("4"), edit(*w, QStringLiteral("4")));
 
-    if (kSavesWithoutVersion.contains(kind()))
-        return;
     w = &open(kind(), {OpenMode::FromList, id, {QStringLiteral(" WHERE 1 = 1"), {}}});
     saveOnAnotherWorkstation(*w, QStringLiteral("8"));
     const qsizetype told = ui_->texts().size();
