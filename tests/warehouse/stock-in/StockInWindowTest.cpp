@@ -274,10 +274,10 @@ TEST_F(DbStockInWindow, LinesFromANoticeOrStoredBeforeAreSavedWhateverTheirRowsS
     const qsizetype before = ui->texts().size();
     ui->answer(ResultOk, 3);
     again.runToolbarAction(QStringLiteral("bc"));
-    EXPECT_EQ(ui->texts().mid(before),
-              QStringList{QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!")});
+    EXPECT_EQ(ui->texts().mid(before), QStringList{QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!")});
     EXPECT_EQ(again.operStatus(), QStringLiteral("3"));
     EXPECT_EQ(again.WglrGrid->Row(), again.entry->rowOfLine(2));
     EXPECT_EQ(again.WglrGrid->Col(), again.entry->colOf(u"005"));
     EXPECT_EQ(stock("M3", "A1"), QStringLiteral("12"));
 }
+
