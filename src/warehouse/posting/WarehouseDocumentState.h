@@ -464,14 +464,24 @@ void readMaterialFlags(const RecordSet &rs, Line &l)
     l.batchManaged = rs.toInt(u"ispcgl") != 0;
     l.shelfLife = rs.toInt(u"isbzqgl") != 0;
 }
-// The material (readLineMaterial) with the row's area, its name, and its
-// batch.
+// What an area cell shows for the area `code` a stored line names, whose
+// name was read as `name`: the name, or the code itself once no area of the
+// warehouse has it (deleted since). An area counts only while its cell
+// shows a text, so the line keeps its area, and the save tells it gone in
+// the area cell's own words rather than as an area missing.
+inline QString storedAreaText(const QString &code, const QString &name)
+{
+    return name.trimmed().isEmpty() ? code.trimmed() : name.trimmed();
+}
+
+// The material (readLineMaterial) with the row's area, its name (as
+// storedAreaText shows it), and its batch.
 template <class Line>
 void readLinePlace(const RecordSet &rs, Line &l)
 {
     readLineMaterial(rs, l);
     l.area = rs.trimmed(u"MArea");
-    l.areaName = rs.trimmed(u"MAreaName");
+    l.areaName = storedAreaText(l.area, rs.trimmed(u"MAreaName"));
     l.batch = rs.trimmed(u"BatchNum");
 }
 

@@ -76,6 +76,33 @@ protected:
     std::unique_ptr<KF_FrmArea> areas_;
 };
 
+// A receipt stored in an area deleted since (before deletes asked for its
+// lines) shows the area's code, so its save tells the area gone in the area
+// cell's words, at that cell, rather than as an area missing.
+TEST_F(DbStorageAreaInUse, AStoredLineWhoseAreaIsGoneIsToldSoInTheAreasWords)
+{
+    NoSourceDraft d = nsDraft();
+    d.lines = {nsLine("M1", "2", "A2")};
+    const long long id = nsSaved(otherInKind(), d);
+    conn().execute(QStringLiteral("DELETE FROM KF_MArea WHERE MArea = 'A2'"));
+
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::View;
+    how.Lng_OpenBillID = id;
+    KF_FrmOtherIn &w = open(how);
+    const int row = w.entry->rowOfLine(1);
+    EXPECT_EQ(w.entry->cell(row, u"005"), QStringLiteral("A2"));
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{kAreaGone});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_EQ(w.WglrGrid->Row(), row);
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"005"));
+}
+
 // The area window's delete against a receipt saved into the area on another
 // workstation, in both orders: the receipt has read its areas and not yet
 // committed, and the delete waits and then finds it; the delete has taken
