@@ -32,8 +32,12 @@ class RecordSet;
 //   2. the opening marks of Gy_AccInformation (KFInit, Cg_StartAccount);
 //   3. the warehouse rows, in code order;
 //   4. the documents: the action's own header, then its sources' headers,
-//      then the rows its posting updates (stock places, materials, source
-//      lines), each in key order;
+//      then the storage areas its lines name (a key-share lock, in code
+//      order, as its lines are checked), then the rows its posting updates
+//      (stock places, materials, source lines), each in key order; the area
+//      window's delete locks an area's parent and then the area, and nothing
+//      else while it holds them, so it waits for a save or a save for it,
+//      never both;
 //   5. the counters of the documents it numbers, all of them together once
 //      it holds every row above it locks and has done its checks, so that
 //      it holds them only for its inserts, its posting (of rows it holds

@@ -340,7 +340,7 @@ BillOutcome MaterialIssueStore::checkBeforeSave(const MaterialIssueDraft &draft,
         !o)
         return o;
     return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
-                               [&] { return checkLines(draft); }, year, period);
+                               [] { return BillOutcome::done(); }, year, period);
 }
 
 BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
@@ -502,6 +502,7 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
     QVector<long long> lineIds;
     WarehouseSaveSteps steps;
     steps.kept = draft.kept;
+    steps.checkLines = [&] { return checkLines(draft); };
     steps.sourceColumn = QStringLiteral("IssueID");
     bool requisitionFound = false;
     steps.billCode = kMaterialIssueBillCode;

@@ -170,7 +170,9 @@ public:
     // each line keeps its requisition line.
     BillOutcome fillFromRequisition(long long issueId, MaterialIssueDraft &draft);
 
-    // The checks before the transaction, in the order the operator is told.
+    // The checks before the transaction, in the order the operator is told;
+    // the lines' checks follow in it (the areas they name read under its
+    // locks).
     BillOutcome checkBeforeSave(const MaterialIssueDraft &draft, int &year, int &period);
     // The checks, then the save. On success the draft holds its id, number,
     // lines' requisition lines and row version, and the message is

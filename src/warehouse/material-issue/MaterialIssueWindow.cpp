@@ -150,7 +150,7 @@ void KF_FrmMateOut::showIssueLine(int row, const MaterialIssueLine &l, const Rec
     entry->setCell(row, u"002", name(u"MName"));
     entry->setCell(row, u"003", name(u"Model"));
     entry->setCell(row, u"004", name(u"PrimaryUnitName"));
-    entry->setCell(row, u"005", l.area.isEmpty() ? QString() : name(u"MAreaName"));
+    entry->setCell(row, u"005", l.area.isEmpty() ? QString() : storedAreaText(l.area, name(u"MAreaName")));
     entry->setCell(row, u"006", l.batch);
     entry->setCell(row, u"007", numberText(l.quantityDue));
     entry->setCell(row, u"008", numberText(l.price));

@@ -74,13 +74,11 @@ NoSourceLineCodes readNoSourceLineCodes(Connection &conn, const NoSourceCodesAsk
         args += asked.batches;
         args += asked.batchMaterials;
     }
-    if (!areas.isEmpty()) {
-        parts << QStringLiteral("SELECT 2 AS Kind, MArea AS Code, '' AS Batch, 0 AS A, 0 AS B FROM KF_MArea "
-                                "WHERE WhCode = ? AND MArea IN ") +
-                     Dialect::inList(int(areas.size()));
-        args << asked.warehouse;
-        args += areas;
-    }
+    // The areas last, under the lock a delete of one waits for.
+    if (!areas.isEmpty())
+        parts << heldWarehouseAreasPart(conn.dialect(),
+                                        QStringLiteral("2 AS Kind, a.MArea AS Code, '' AS Batch, 0 AS A, 0 AS B"),
+                                        {asked.warehouse}, asked.areas, args);
     NoSourceLineCodes out;
     if (parts.isEmpty())
         return out;

@@ -21,7 +21,8 @@ class Connection;
 // warehouse at any level: the kind a cell asks of a material and the leaf it
 // asks of an area are the rules of a row entered, which the save confirms
 // with the cells the operator entered since the document was loaded; a
-// line stored before keeps what it named.
+// line stored before keeps what it named. Read in the save's transaction,
+// the areas found stay key-share locked until it ends (warehouseAreasAmong).
 struct NoSourceLineCodes {
     struct Material {
         bool batch = false;     // ispcgl

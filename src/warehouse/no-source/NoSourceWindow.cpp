@@ -174,7 +174,7 @@ void NoSourceDocumentWindow<Kind>::showLine(int row, const NoSourceLine &l, cons
     e.setCell(row, u"002", name(u"MName"));
     e.setCell(row, u"003", name(u"Model"));
     e.setCell(row, u"004", name(u"PrimaryUnitName"));
-    e.setCell(row, u"005", l.area.isEmpty() ? QString() : name(u"MAreaName"));
+    e.setCell(row, u"005", l.area.isEmpty() ? QString() : storedAreaText(l.area, name(u"MAreaName")));
     // What the document stores shows whatever the options say now: a batch
     // or expiry date hidden would be lost by the next save.
     e.setCell(row, u"006", l.batch);

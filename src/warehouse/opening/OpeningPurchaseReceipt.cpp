@@ -113,8 +113,6 @@ BillOutcome OpeningPurchaseReceiptStore::checkBeforeSave(const OpeningReceiptDra
     if (draft.warehouse.trimmed().isEmpty())
         return BillOutcome::refused(QStringLiteral("仓库不能为空!")).atField(3);
     openingPeriod(year, period);
-    if (BillOutcome o = checkLines(draft); !o)
-        return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
     return BillOutcome::done();
@@ -322,10 +320,14 @@ BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // One pass down: read, decide, write.
+        // One pass down: read, decide, write. The lines are judged after
+        // the cells the operator entered (in their own words), their areas
+        // read under the transaction's locks.
         if (BillOutcome o = judgeOpeningReceiptSave(readOpeningReceiptSave(conn_, next), next); !o)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, next.kept); !o)
+            return o;
+        if (BillOutcome o = checkLines(next); !o)
             return o;
         if (next.id != 0)
             conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {next.id});

@@ -54,7 +54,9 @@ public:
     // without a usable purchase factor refuses the copy, named.
     BillOutcome fillFromNotice(long long noticeId, OpeningReceiptDraft &draft);
 
-    // The checks before the transaction, in the order the operator is told;
+    // The checks before the transaction, in the order the operator is told
+    // (the lines' follow in it, after the stored receipt and the cells the
+    // operator entered, the areas they name read under its locks);
     // `year` and `period` receive the calendar's opening period (0 without one).
     BillOutcome checkBeforeSave(const OpeningReceiptDraft &draft, int &year, int &period);
     // The checks, then the save. On success the draft holds its id, number

@@ -12,6 +12,7 @@
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
 
+#include <QHash>
 #include <QSet>
 
 
@@ -244,44 +245,73 @@ BillOutcome OpeningStockStore::judgeStored(const Stored &stored, long long rowVe
 
 // The stored lines against their materials and the warehouse's areas as
 // they stand now, in one statement that finds the lines at fault and those
-// holding what their material does not keep: a material that is there, an
-// area on every line of an area-managed warehouse (while areas are managed)
-// that is one of its areas, a batch for a batch-managed material and an
-// expiry date for a shelf-life one while those are managed. A material in
-// use and a leaf area are what a cell asks of a row entered, which the save
-// confirms with the cells kept; a line stored before keeps what it named.
-// The first line at fault is refused; otherwise what a material does not
-// keep is dropped, as the grid drops it (a statement only when a line holds
-// such a value).
-BillOutcome OpeningStockStore::recheckLines(long long id, const QString &warehouse, bool areasManaged)
+// holding what their material does not keep, and reads the areas the lines
+// name under the lock a delete of one waits for (warehouseAreasAmong): a
+// material that is there, an area on every line of an area-managed
+// warehouse (while areas are managed) that is one of its areas, a batch for
+// a batch-managed material and an expiry date for a shelf-life one while
+// those are managed. A material in use and a leaf area are what a cell asks
+// of a row entered, which the save confirms with the cells kept; a line
+// stored before keeps what it named. The first line at fault is refused;
+// otherwise what a material does not keep is dropped, as the grid drops it
+// (a statement only when a line holds such a value).
+BillOutcome OpeningStockStore::recheckLines(long long id, const OpeningStockDraft &draft, bool areasManaged)
 {
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const bool batches = opt[KF_Batch] != 0, expiries = opt[KF_Quan] != 0;
     QString asked = QStringLiteral("g.MNumber IS NULL");
     if (areasManaged)
-        asked += QStringLiteral(" OR s.MArea IS NULL OR a.MArea IS NULL");
+        asked += QStringLiteral(" OR s.MArea IS NULL");
     if (batches)
         asked += QStringLiteral(" OR (g.ispcgl <> 0 AND s.BatchNum = '') OR (g.ispcgl = 0 AND s.BatchNum <> '')");
     if (expiries)
         asked += QStringLiteral(" OR (g.isbzqgl <> 0 AND s.InvalidDate IS NULL) "
                                 "OR (g.isbzqgl = 0 AND s.InvalidDate IS NOT NULL)");
-    RecordSet rs = conn_.query(
-        QStringLiteral("SELECT s.StartSubId, s.MArea, s.BatchNum, s.InvalidDate, g.MNumber AS Known, "
-                       "g.ispcgl, g.isbzqgl, a.MArea AS Placed FROM Kf_StartSub s "
-                       "LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
-                       "LEFT JOIN KF_MArea a ON a.WhCode = ? AND a.MArea = s.MArea "
-                       "WHERE s.StartMainId = ? AND (") +
-            asked + QStringLiteral(") ORDER BY s.StartSubId"),
-        {warehouse.trimmed(), id});
+    QString sql = QStringLiteral("SELECT 0 AS Kind, s.StartSubId, s.MArea, s.BatchNum, s.InvalidDate, "
+                                 "g.MNumber AS Known, g.ispcgl, g.isbzqgl FROM Kf_StartSub s "
+                                 "LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                                 "WHERE s.StartMainId = ? AND (") +
+                  asked + u')';
+    QVariantList args{id};
+    QStringList named;
+    if (areasManaged)
+        for (const OpeningStockLine &l : draft.lines)
+            if (!l.area.trimmed().isEmpty())
+                named << l.area.trimmed();
+    if (!named.isEmpty())
+        sql += QStringLiteral(" UNION ALL ") +
+               heldWarehouseAreasPart(conn_.dialect(),
+                                      QStringLiteral("1 AS Kind, 0 AS StartSubId, a.MArea, '' AS BatchNum, "
+                                                     "CAST(NULL AS date) AS InvalidDate, a.MArea AS Known, "
+                                                     "0 AS ispcgl, 0 AS isbzqgl"),
+                                      {draft.warehouse}, named, args);
+    RecordSet rs = conn_.query(sql + QStringLiteral(" ORDER BY Kind, StartSubId"), args);
+    QSet<QString> placed;
+    QHash<int, int> faulty; // line number to its row
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        if (rs.toInt64(r, 0) == 1)
+            placed.insert(folded(rs.text(r, 2)));
+        else
+            faulty.insert(int(rs.toInt64(r, 1)), r);
+    }
     bool dropBatches = false, dropExpiries = false;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const int n = rs.toInt(u"StartSubId");
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const int n = i + 1;
+        const QString area = folded(draft.lines.at(i).area);
+        const bool areaGone = areasManaged && !area.isEmpty() && !placed.contains(area);
+        const auto row = faulty.constFind(n);
+        if (row == faulty.constEnd()) {
+            if (areaGone)
+                return lineRefusal(n, kAreaInvalid, QStringLiteral("005"));
+            continue;
+        }
+        rs.moveTo(*row);
         const bool batch = !rs.trimmed(u"BatchNum").isEmpty(), expiry = !rs.isNull(u"InvalidDate");
         if (rs.isNull(u"Known"))
             return lineRefusal(n, kUnknownMaterial, QStringLiteral("001"));
         if (areasManaged && rs.trimmed(u"MArea").isEmpty())
             return lineRefusal(n, kAreaMissing, QStringLiteral("005"));
-        if (areasManaged && rs.isNull(u"Placed"))
+        if (areaGone)
             return lineRefusal(n, kAreaInvalid, QStringLiteral("005"));
         const bool batchManaged = rs.toInt(u"ispcgl") != 0, shelfLife = rs.toInt(u"isbzqgl") != 0;
         if (batches && batchManaged && !batch)
@@ -422,7 +452,7 @@ BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
         writeHeader(next);
         if (BillOutcome o = writeLinesOfKnownMaterials(next, areasManaged); !o)
             return o;
-        if (BillOutcome o = recheckLines(next.id, next.warehouse, areasManaged); !o)
+        if (BillOutcome o = recheckLines(next.id, next, areasManaged); !o)
             return o;
         registerBatches(next.id, next.warehouse);
         next.rowVer = RecordSet::variantInt64(

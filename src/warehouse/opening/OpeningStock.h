@@ -116,7 +116,7 @@ private:
     struct Stored;
     void readStored(long long id, Stored &stored);
     static BillOutcome judgeStored(const Stored &stored, long long rowVer);
-    BillOutcome recheckLines(long long id, const QString &warehouse, bool areasManaged);
+    BillOutcome recheckLines(long long id, const OpeningStockDraft &draft, bool areasManaged);
     void writeHeader(OpeningStockDraft &draft);
     void writeLines(const OpeningStockDraft &draft, bool areasManaged);
     BillOutcome writeLinesOfKnownMaterials(const OpeningStockDraft &draft, bool areasManaged);

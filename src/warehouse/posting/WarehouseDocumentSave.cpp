@@ -214,9 +214,12 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         // Then every check: first what the operator entered since the
         // document was read, in its fields' and cells' own words (a line
         // check of the store's would tell a material entered and gone
-        // otherwise), then what was read.
+        // otherwise), then the store's own line checks, then what was read.
         if (BillOutcome o = confirmKeptRows(conn, steps.kept); !o)
             return o;
+        if (steps.checkLines)
+            if (BillOutcome o = steps.checkLines(); !o)
+                return o;
         if (BillOutcome o = checkSave(id, g, read, steps); !o)
             return o;
         // Then the writes, with the rows they lock after the checks.

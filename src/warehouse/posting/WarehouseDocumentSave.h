@@ -52,6 +52,13 @@ struct WarehouseWriteSteps {
 };
 
 struct WarehouseSaveSteps : WarehouseWriteSteps {
+    // The draft's lines checked, for a store whose other checks run before
+    // the transaction: in it, once the stored document and its sources are
+    // read and the rows kept are confirmed, before the stored document's
+    // state is judged, so that the rows the lines name are read under the
+    // save's locks (the storage areas key-share locked,
+    // warehouseAreasAmong); may be empty.
+    std::function<BillOutcome()> checkLines;
     // The sources the stored document and the draft count against locked
     // (in id order) and read, right after the stored document, before any
     // check decides; may be empty (a document without a source).

@@ -321,21 +321,36 @@ BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &opt, bool wareh
 
 namespace {
 
-// The areas of `warehouse` among `areas` that `condition` takes (a fixed
-// text of this file), by folded code.
-QSet<QString> areasOfWarehouse(Connection &conn, const QString &warehouse, const QStringList &areas,
-                               const QString &condition)
+// The distinct codes of `areas` (as codes compare) in the order the engines
+// keep KF_MArea's codes: ASCII letters folded, then byte by byte, so that
+// the chunks of a long list lock their rows in one order, the statements'
+// own.
+QVariantList areaCodesInKeyOrder(const QStringList &areas)
 {
-    QVariantList codes;
-    QSet<QString> seen;
+    const auto foldedBytes = [](const QString &code) {
+        QByteArray b = code.toUtf8();
+        for (char &c : b)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return b;
+    };
+    std::map<QByteArray, QString> ordered;
     for (const QString &a : areas)
-        if (const QString c = a.trimmed(); !c.isEmpty() && !seen.contains(c.toLower())) {
-            seen.insert(c.toLower());
-            codes << c;
-        }
+        if (const QString c = a.trimmed(); !c.isEmpty())
+            ordered.emplace(foldedBytes(c), c);
+    QVariantList codes;
+    for (const auto &[key, code] : ordered)
+        codes << code;
+    return codes;
+}
+
+} // namespace
+
+QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas)
+{
     QSet<QString> found;
-    queryInChunks(conn, QStringLiteral("SELECT MArea FROM KF_MArea WHERE WhCode = ? %1AND MArea IN ").arg(condition),
-                  {warehouse.trimmed()}, codes, {}, {},
+    queryInChunks(conn, QStringLiteral("SELECT MArea FROM KF_MArea WHERE WhCode = ? AND endflag = 1 AND MArea IN "),
+                  {warehouse.trimmed()}, areaCodesInKeyOrder(areas), {}, {},
                   [&](RecordSet &rs) {
                       for (rs.moveFirst(); !rs.eof(); rs.moveNext())
                           found.insert(rs.trimmed(u"MArea").toLower());
@@ -344,16 +359,61 @@ QSet<QString> areasOfWarehouse(Connection &conn, const QString &warehouse, const
     return found;
 }
 
-} // namespace
-
-QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas)
+QVector<QSet<QString>> warehouseAreasAmong(Connection &conn, const QVector<WarehouseAreasAsked> &asked)
 {
-    return areasOfWarehouse(conn, warehouse, areas, QStringLiteral("AND endflag = 1 "));
+    QStringList all;
+    QStringList warehouses;
+    QVector<QSet<QString>> wanted; // each asker's codes, folded
+    for (const WarehouseAreasAsked &a : asked) {
+        all += a.areas;
+        if (!warehouses.contains(a.warehouse.trimmed(), Qt::CaseInsensitive))
+            warehouses << a.warehouse.trimmed();
+        QSet<QString> codes;
+        for (const QString &c : a.areas)
+            codes.insert(c.trimmed().toLower());
+        wanted.append(codes);
+    }
+    QVector<QSet<QString>> found(asked.size());
+    const QVariantList codes = areaCodesInKeyOrder(all);
+    if (codes.isEmpty())
+        return found;
+    QVariantList houses;
+    for (const QString &w : std::as_const(warehouses))
+        houses << w;
+    const auto keep = [&](RecordSet &rs) {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            const QString wh = rs.trimmed(u"WhCode"), code = rs.trimmed(u"MArea");
+            for (qsizetype i = 0; i < asked.size(); ++i)
+                if (asked[i].warehouse.trimmed().compare(wh, Qt::CaseInsensitive) == 0 &&
+                    wanted[i].contains(code.toLower()))
+                    found[i].insert(code.toLower());
+        }
+    };
+    queryInChunks(conn,
+                  QStringLiteral("SELECT WhCode, MArea FROM KF_MArea WHERE WhCode IN %1 AND MArea IN ")
+                      .arg(Dialect::inList(int(houses.size()))),
+                  houses, codes, QStringLiteral(" ORDER BY MArea") + conn.dialect().forKeyShare(), {}, keep, 300);
+    return found;
 }
 
 QSet<QString> warehouseAreasAmong(Connection &conn, const QString &warehouse, const QStringList &areas)
 {
-    return areasOfWarehouse(conn, warehouse, areas, QString());
+    return warehouseAreasAmong(conn, QVector<WarehouseAreasAsked>{{warehouse, areas}}).value(0);
+}
+
+QString heldWarehouseAreasPart(const Dialect &dialect, const QString &columns, const QStringList &warehouses,
+                               const QStringList &areas, QVariantList &args)
+{
+    QVariantList houses;
+    for (const QString &w : warehouses)
+        if (!houses.contains(w.trimmed()))
+            houses << w.trimmed();
+    const QVariantList codes = areaCodesInKeyOrder(areas);
+    args += houses;
+    args += codes;
+    return QStringLiteral("SELECT * FROM (SELECT %1 FROM KF_MArea a WHERE a.WhCode IN %2 AND a.MArea IN %3 "
+                          "ORDER BY a.MArea%4) held_areas")
+        .arg(columns, Dialect::inList(int(houses.size())), Dialect::inList(int(codes.size())), dialect.forKeyShare());
 }
 
 BillOutcome warehouseLineAreaValid(const QSet<QString> &areas, const WarehouseLine &l, int n)

@@ -25,6 +25,7 @@ namespace ly {
 class Transaction;
 
 class Connection;
+class Dialect;
 class RecordSet;
 
 // Who works a warehouse document and the account set's stock options
@@ -325,7 +326,28 @@ QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, con
 // area entered, which the save confirms with the cells the operator entered
 // since the document was loaded; a line stored before, or filled from a
 // source, keeps an area that has been given areas below it since.
+// Read inside the save's transaction, the rows are key-share locked in code
+// order (PostgreSQL; SQLite's writing transaction holds the file) until it
+// ends: the area window's delete, which locks the area before it looks for
+// lines and stock in it, waits for the save and then finds its lines, or
+// the save waits for the delete and then finds the area gone.
 QSet<QString> warehouseAreasAmong(Connection &conn, const QString &warehouse, const QStringList &areas);
+// The same for several warehouses at once (a transfer's two sides), all
+// their rows locked in one code order: for each of `asked`, its areas found
+// in its warehouse.
+struct WarehouseAreasAsked {
+    QString warehouse;
+    QStringList areas;
+};
+QVector<QSet<QString>> warehouseAreasAmong(Connection &conn, const QVector<WarehouseAreasAsked> &asked);
+// The part of a statement that reads the areas of `warehouses` among the
+// codes `areas` as warehouseAreasAmong reads them, locked in code order, as
+// rows of `columns` (expressions over the area row `a`), for a save that
+// reads its lines' codes of every kind in one statement (UNION ALL); its
+// values (the warehouses, then the codes) are appended to `args`. `areas`
+// must name at least one code.
+QString heldWarehouseAreasPart(const Dialect &dialect, const QString &columns, const QStringList &warehouses,
+                               const QStringList &areas, QVariantList &args);
 // Line `n` judged against the areas read so: one it names must be among them.
 BillOutcome warehouseLineAreaValid(const QSet<QString> &areas, const WarehouseLine &line, int n);
 // An issue line's place before a save: what it must name, its area one of
@@ -442,14 +464,24 @@ void readMaterialFlags(const RecordSet &rs, Line &l)
     l.batchManaged = rs.toInt(u"ispcgl") != 0;
     l.shelfLife = rs.toInt(u"isbzqgl") != 0;
 }
-// The material (readLineMaterial) with the row's area, its name, and its
-// batch.
+// What an area cell shows for the area `code` a stored line names, whose
+// name was read as `name`: the name, or the code itself once no area of the
+// warehouse has it (deleted since). An area counts only while its cell
+// shows a text, so the line keeps its area, and the save tells it gone in
+// the area cell's own words rather than as an area missing.
+inline QString storedAreaText(const QString &code, const QString &name)
+{
+    return name.trimmed().isEmpty() ? code.trimmed() : name.trimmed();
+}
+
+// The material (readLineMaterial) with the row's area, its name (as
+// storedAreaText shows it), and its batch.
 template <class Line>
 void readLinePlace(const RecordSet &rs, Line &l)
 {
     readLineMaterial(rs, l);
     l.area = rs.trimmed(u"MArea");
-    l.areaName = rs.trimmed(u"MAreaName");
+    l.areaName = storedAreaText(l.area, rs.trimmed(u"MAreaName"));
     l.batch = rs.trimmed(u"BatchNum");
 }
 

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
 #include "warehouse/posting/StockServices.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 
 namespace ly {
 
@@ -31,14 +32,17 @@ void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QStrin
     // The area by its code as it stands, at any level: a line stored before,
     // or filled from a source, names the area it has (a leaf is what the
     // cell asks of an area entered); shown without it, its save would drop
-    // the area or refuse the line for it.
+    // the area or refuse the line for it. One gone shows its code
+    // (storedAreaText).
     QString areaName;
-    if (!l.area.isEmpty())
+    if (!l.area.isEmpty()) {
         if (const QVariant name = conn.scalar(QStringLiteral("SELECT MAreaName FROM KF_MArea WHERE WhCode = ? "
                                                              "AND MArea = ?"),
                                               {warehouse.trimmed(), l.area.trimmed()});
             name.isValid())
             areaName = RecordSet::variantText(name).trimmed();
+        areaName = storedAreaText(l.area, areaName);
+    }
     entry.setCell(row, u"005", areaName);
     entry.setCell(row, u"006", l.batch);
     entry.setCell(row, u"007", numberText(l.quantityDue));

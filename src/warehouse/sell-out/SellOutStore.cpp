@@ -268,7 +268,7 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
 BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, int &period)
 {
     return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
-                               [&] { return checkLines(draft); }, year, period);
+                               [] { return BillOutcome::done(); }, year, period);
 }
 
 BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
@@ -510,6 +510,7 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     DeliveryPosting delivery;
     WarehouseSaveSteps steps;
     steps.kept = draft.kept;
+    steps.checkLines = [&] { return checkLines(draft); };
     steps.sourceColumn = QStringLiteral("ConsignBillID");
     DeliverySource source;
     steps.billCode = kSellOutBillCode;

@@ -94,6 +94,9 @@ public:
 
     // Checks before the transaction, in the order the operator is told.
     BillOutcome checkBeforeSave(const SellOutDraft &draft, int &year, int &period);
+    // The lines' checks, which the save runs in its transaction (the areas
+    // they name read under its locks).
+    BillOutcome checkLines(const SellOutDraft &draft);
 
     // One delivery (or return) line as the save finds it under its lock.
     struct DeliveryLine {
@@ -114,7 +117,6 @@ public:
     };
 
 private:
-    BillOutcome checkLines(const SellOutDraft &draft);
     // A save's delivery as read under its locks: open (audited, of the
     // issue's colour) and its lines.
     struct DeliverySource {

@@ -1,6 +1,7 @@
 #include "warehouse/settings/KF_FrmArea.h"
 
 #include "warehouse/settings/StockCodeTables.h"
+#include "warehouse/settings/StorageAreaUse.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -292,14 +293,11 @@ void KF_FrmArea::rowSaved(bool adding, const QString &code)
 
 void KF_FrmArea::beforeDeleteRow(Connection &conn, const QString &code)
 {
+    // The area's row locked first (with its parent's, by the tree), then
+    // asked for in a statement of its own, which sees what a save holding
+    // the area committed while the lock waited.
     CodeTreeWindow::beforeDeleteRow(conn, code);
-    // "No area" is stored as '' or NULL, so no key guards an area in use.
-    const bool used = conn.scalar(QStringLiteral("SELECT 1 FROM Kf_NowQuan WHERE MArea = ? UNION ALL "
-                                                 "SELECT 1 FROM Gy_InoutSub WHERE MArea = ? UNION ALL "
-                                                 "SELECT 1 FROM Kf_StartSub WHERE MArea = ?"),
-                                  {code, code, code})
-                          .isValid();
-    if (used)
+    if (storageAreaInUse(conn, code))
         throw RuleRefusal(desc_.messages.inUse);
 }
 

@@ -14,9 +14,10 @@ inline constexpr WindowKind<> KF_FrmAreaKind{"KF_FrmArea"};
 // areas below it; a new area takes its warehouse from the node selected when
 // it is started, otherwise from the warehouse field, which accepts only those
 // warehouses. An area's parent stands in the same warehouse. Codes and names
-// are unique over all warehouses. An area that stock, document lines or
-// opening stock name is not deleted: they name it by code alone, so the
-// window asks them inside the delete's transaction.
+// are unique over all warehouses. An area that stock or document lines
+// name is not deleted: they name it by code alone, so the window asks them
+// inside the delete's transaction, under the area's lock
+// (storageAreaInUse).
 class KF_FrmArea : public CodeTreeWindow {
     Q_OBJECT
 public:

@@ -245,7 +245,7 @@ StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, const UnitF
 BillOutcome StockInStore::checkBeforeSave(const StockInDraft &draft, int &year, int &period)
 {
     return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
-                               [&] { return checkLines(draft); }, year, period);
+                               [] { return BillOutcome::done(); }, year, period);
 }
 
 BillOutcome StockInStore::checkLines(const StockInDraft &draft)
@@ -540,6 +540,7 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     StockPosting posting(conn_, stockInRule());
     WarehouseSaveSteps steps;
     steps.kept = draft.kept;
+    steps.checkLines = [&] { return checkLines(draft); };
     NoticeLines noticeLines; // the draft's notice, read once under its header's lock
     StoredDocument stored;   // as the transaction read it
     steps.sourceColumn = QStringLiteral("ReceiptID");

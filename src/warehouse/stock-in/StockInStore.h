@@ -135,7 +135,9 @@ public:
     // notice back as open.
     BillOutcome fillFromNotice(long long noticeId, StockInDraft &draft);
 
-    // The checks before the transaction, in the order the operator is told.
+    // The checks before the transaction, in the order the operator is told;
+    // the lines' checks follow in it (the areas they name read under its
+    // locks).
     BillOutcome checkBeforeSave(const StockInDraft &draft, int &year, int &period);
     // The checks, then the save. On success the draft holds its id, number
     // and row version and the message is "单据存盘完毕! 单据号:" with the number.

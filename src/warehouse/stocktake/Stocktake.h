@@ -148,9 +148,13 @@ public:
     void refreshBookQuantities(const QString &warehouse, QVector<StocktakeLine> &lines);
 
     // The checks before the transaction, in the order the operator is told:
-    // a warehouse, an open period (year and period receive it), the lines'
-    // places, duplicate lines, at least one line.
+    // a warehouse, an open period (year and period receive it), a remark its
+    // column holds, at least one line.
     BillOutcome checkBeforeSave(const StocktakeDraft &draft, int &year, int &period);
+    // Then, in the transaction once the stored stocktake and the cells the
+    // operator entered have passed, the lines' places (the areas they name
+    // read under its locks) and duplicate lines.
+    BillOutcome checkLines(const StocktakeDraft &draft);
     // The checks, then the save: a new stocktake takes its number and id, an
     // edited one keeps both; its lines are written anew, its state columns
     // untouched; a posted one is refused under the lock. On success the draft

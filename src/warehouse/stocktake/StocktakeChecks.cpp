@@ -1,4 +1,5 @@
-// The checks of a stocktake before its save's transaction.
+// The checks of a stocktake's save: its header's before the transaction,
+// its lines' in it.
 #include "warehouse/stocktake/Stocktake.h"
 
 #include "db/BulkRows.h"
@@ -22,6 +23,11 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
         return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
+    return BillOutcome::done();
+}
+
+BillOutcome StocktakeStore::checkLines(const StocktakeDraft &draft)
+{
     // Before the lines' codes are looked up with them.
     const auto texts = [](const StocktakeLine &l) {
         return QVariantMap{{QStringLiteral("MNumber"), l.material},

@@ -232,6 +232,10 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, next.kept); !o)
             return o;
+        // The lines after the cells the operator entered (in their own
+        // words), the areas they name read under the transaction's locks.
+        if (BillOutcome o = checkLines(draft); !o)
+            return o;
         if (next.id == 0) {
             const NewBill bill = takeNewBill(conn_, kStocktakeBillCode);
             next.id = bill.id;

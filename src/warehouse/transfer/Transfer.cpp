@@ -59,8 +59,8 @@ std::optional<TransferDraft> TransferStore::load(long long id)
             readMaterialFlags(rs, l);
             l.area1 = rs.trimmed(u"MArea1");
             l.area2 = rs.trimmed(u"MArea2");
-            l.areaName1 = rs.trimmed(u"MAreaName1");
-            l.areaName2 = rs.trimmed(u"MAreaName2");
+            l.areaName1 = l.area1.isEmpty() ? QString() : storedAreaText(l.area1, rs.trimmed(u"MAreaName1"));
+            l.areaName2 = l.area2.isEmpty() ? QString() : storedAreaText(l.area2, rs.trimmed(u"MAreaName2"));
             l.batch = rs.trimmed(u"BatchNum");
             l.quantity = rs.dec(u"Quan");
             l.planPrice = rs.dec(u"PlanPrice");

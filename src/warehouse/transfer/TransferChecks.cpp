@@ -103,12 +103,21 @@ QVariantList distinctCodes(const QStringList &codes)
 // the lines' (folded codes, at any level: a leaf is the rule of an area
 // entered, which the save confirms with the cells kept), read together in
 // one statement; a long document's a few hundred codes at a time, each kind
-// apart.
+// apart. Both sides' areas are read as one part, under the lock a delete of
+// one waits for, in the one code order of every save (warehouseAreasAmong).
 void readCodes(Connection &conn, const QVariantList &materials, const QString &warehouse1,
                const QVariantList &areas1, const QString &warehouse2, const QVariantList &areas2,
                std::map<QString, bool> &batchManaged, QSet<QString> &found1, QSet<QString> &found2)
 {
     constexpr int kChunk = 300;
+    const auto texts = [](const QVariantList &codes) {
+        QStringList out;
+        for (const QVariant &c : codes)
+            out << c.toString();
+        return out;
+    };
+    const QStringList a1 = texts(areas1), a2 = texts(areas2);
+    const QVector<WarehouseAreasAsked> sides{{warehouse1, a1}, {warehouse2, a2}};
     if (materials.size() + areas1.size() + areas2.size() > kChunk) {
         queryInChunks(conn, QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN "), {}, materials,
                       {}, {},
@@ -117,13 +126,9 @@ void readCodes(Connection &conn, const QVariantList &materials, const QString &w
                               batchManaged[rs.trimmed(u"MNumber").toLower()] = rs.toInt(u"ispcgl") != 0;
                       },
                       kChunk);
-        QStringList a1, a2;
-        for (const QVariant &a : areas1)
-            a1 << a.toString();
-        for (const QVariant &a : areas2)
-            a2 << a.toString();
-        found1 = warehouseAreasAmong(conn, warehouse1, a1);
-        found2 = warehouseAreasAmong(conn, warehouse2, a2);
+        const QVector<QSet<QString>> found = warehouseAreasAmong(conn, sides);
+        found1 = found.value(0);
+        found2 = found.value(1);
         return;
     }
     QStringList parts;
@@ -133,20 +138,22 @@ void readCodes(Connection &conn, const QVariantList &materials, const QString &w
                      Dialect::inList(int(materials.size()));
         args += materials;
     }
-    const auto areasOf = [&](int kind, const QString &warehouse, const QVariantList &areas) {
-        if (areas.isEmpty())
-            return;
-        parts << QStringLiteral("SELECT %1 AS Kind, MArea AS Code, 0 AS Flag FROM KF_MArea WHERE WhCode = ? AND "
-                                "MArea IN ")
-                         .arg(kind) +
-                     Dialect::inList(int(areas.size()));
-        args << warehouse.trimmed();
-        args += areas;
-    };
-    areasOf(1, warehouse1, areas1);
-    areasOf(2, warehouse2, areas2);
+    // Each area's side told by its kind: 1 the sending warehouse's, 2 the
+    // receiving one's (never the same warehouse, checkSides).
+    if (!a1.isEmpty() || !a2.isEmpty()) {
+        args << warehouse1.trimmed();
+        parts << heldWarehouseAreasPart(conn.dialect(),
+                                        QStringLiteral("CASE WHEN a.WhCode = ? THEN 1 ELSE 2 END AS Kind, "
+                                                       "a.MArea AS Code, 0 AS Flag"),
+                                        {warehouse1, warehouse2}, a1 + a2, args);
+    }
     if (parts.isEmpty())
         return;
+    QSet<QString> wanted1, wanted2;
+    for (const QString &a : a1)
+        wanted1.insert(a.trimmed().toLower());
+    for (const QString &a : a2)
+        wanted2.insert(a.trimmed().toLower());
     RecordSet rs = conn.query(parts.join(QStringLiteral(" UNION ALL ")), args);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const QString code = rs.trimmed(u"Code").toLower();
@@ -155,10 +162,12 @@ void readCodes(Connection &conn, const QVariantList &materials, const QString &w
             batchManaged[code] = rs.toInt(u"Flag") != 0;
             break;
         case 1:
-            found1.insert(code);
+            if (wanted1.contains(code))
+                found1.insert(code);
             break;
         default:
-            found2.insert(code);
+            if (wanted2.contains(code))
+                found2.insert(code);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "warehouse/no-source/NoSourceFixture.h"
 
 #include "db/Connection.h"
+#include "support/AreaDeleteRace.h"
 #include "support/Waiting.h"
 
 #include <future>
@@ -160,4 +161,27 @@ TEST_F(DbNoSourceConcurrency, ASaveHeldInItsLocksHoldsUpNoOtherSaveOfItsFamily)
     EXPECT_TRUE(o.message.startsWith(kSavedPrefix)) << o.message.toStdString();
     EXPECT_EQ(stock("M1"), QStringLiteral("8"));
     expectDocumentsAddUp("after the three saves");
+}
+
+// An area deleted on another workstation while an other receipt is saved
+// into it: the delete waits for the receipt and finds it, or the receipt
+// waits for the delete and is refused in the area cell's words; no line
+// or stock is left in an area gone.
+TEST_F(DbNoSourceConcurrency, AnAreaDeletedWhileAReceiptIsSavedIntoItNeverKeepsItsLines)
+{
+    conn().insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("01")},
+                                                 {QStringLiteral("MArea"), QStringLiteral("A3")},
+                                                 {QStringLiteral("MAreaName"), QStringLiteral("货区A3")},
+                                                 {QStringLiteral("endflag"), 1}});
+    const auto saveInto = [this](ly::Connection &c, const QString &area) {
+        NoSourceDraft d = nsDraft();
+        d.lines = {nsLine("M1", "2", "")};
+        d.lines[0].area = area;
+        return nsStoreOn(c, ly::otherInKind()).save(d);
+    };
+    const BillOutcome o = saveAgainstAreaDelete(params(), conn(), saveInto, QStringLiteral("A2"), QStringLiteral("A3"));
+    EXPECT_EQ(o.message, QStringLiteral("(第 1 行分录)-此货区不存在或不属于本仓库或不是末级货区!"));
+    EXPECT_EQ(stock("M1", "A2"), QStringLiteral("2"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_NowQuan WHERE MArea = 'A3'")).toInt(), 0);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE MArea = 'A3'")).toInt(), 0);
 }

@@ -1,6 +1,7 @@
 #include "warehouse/stock-in/StockInFixture.h"
 
 #include "db/Connection.h"
+#include "support/AreaDeleteRace.h"
 #include "warehouse/opening/OpeningPurchaseReceipt.h"
 
 #include <future>
@@ -105,4 +106,24 @@ TEST_F(DbOpeningReceiptConcurrency, AnAuditRacingAnEditOrADeleteLeavesNoAuditedR
         EXPECT_EQ(r.message, ly::kWarehouseDocumentAudited);
         EXPECT_EQ(stored(removed), QStringLiteral("张仓管|5"));
     }
+}
+
+// An area deleted on another workstation while an opening purchase receipt
+// is saved into it: the delete waits for the receipt and finds it, or the
+// receipt waits for the delete and is refused in the area cell's words.
+TEST_F(DbOpeningReceiptConcurrency, AnAreaDeletedWhileAReceiptIsSavedIntoItNeverKeepsItsLines)
+{
+    conn().insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("01")},
+                                                 {QStringLiteral("MArea"), QStringLiteral("A3")},
+                                                 {QStringLiteral("MAreaName"), QStringLiteral("货区A3")},
+                                                 {QStringLiteral("endflag"), 1}});
+    const auto saveInto = [this](ly::Connection &c, const QString &area) {
+        OpeningReceiptDraft d = inDraft();
+        d.lines = {inLine("M1", "5")};
+        d.lines[0].area = area;
+        return storeOn(c).save(d);
+    };
+    const BillOutcome o = saveAgainstAreaDelete(params(), conn(), saveInto, QStringLiteral("A2"), QStringLiteral("A3"));
+    EXPECT_EQ(o.message, QStringLiteral("(第 1 行分录)-此货区不存在或不属于本仓库或不是末级货区!"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE MArea = 'A3'")).toInt(), 0);
 }

@@ -1,6 +1,7 @@
 #include "warehouse/opening/OpeningStockFixture.h"
 
 #include "db/Connection.h"
+#include "support/AreaDeleteRace.h"
 #include "support/Waiting.h"
 
 #include <future>
@@ -90,4 +91,20 @@ TEST_F(DbOpeningStockConcurrency, AHeldBillAndALostConnectionAreToldByTheSharedM
         {"delete", [&](ly::Connection &c) { return ly::OpeningStockStore(c, ctx).remove(id).message; }},
     });
     EXPECT_EQ(storedLines(id), QStringList{"1|M1|A1||5|2|10|"});
+}
+
+// An area deleted on another workstation while an opening stock bill is
+// saved into it: the delete waits for the bill and finds it, or the bill
+// waits for the delete and is refused in the area cell's words.
+TEST_F(DbOpeningStockConcurrency, AnAreaDeletedWhileABillIsSavedIntoItNeverKeepsItsLines)
+{
+    const auto saveInto = [this](ly::Connection &c, const QString &area) {
+        OpeningStockDraft d = bill();
+        d.lines = {line("M1", "5")};
+        d.lines[0].area = area;
+        return storeOn(c).save(d);
+    };
+    const BillOutcome o = saveAgainstAreaDelete(params(), conn(), saveInto, QStringLiteral("A1"), QStringLiteral("A2"));
+    EXPECT_EQ(o.message, QStringLiteral("(第 1 条单据分录)-此货区不存在或不属于本仓库或不是末级货区!"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_StartSub WHERE MArea = 'A2'")).toInt(), 0);
 }

@@ -532,9 +532,8 @@ TEST_F(DbSellOut, TheLineChecksReadTheMaterialsOnceWhateverTheNumberOfLines)
         return d;
     };
     const auto statements = [&](const SellOutDraft &d, BillOutcome &o) {
-        int year = 0, period = 0;
         const auto before = conn().statementCount();
-        o = store().checkBeforeSave(d, year, period);
+        o = store().checkLines(d);
         return conn().statementCount() - before;
     };
     BillOutcome few, many;

@@ -348,24 +348,50 @@ TEST_F(DbStorageAreas, AreasUnderTheirWarehouses)
     EXPECT_EQ(s(w->node("T02")->text(0)), "(02)二号库区");
 }
 
-// An area with children, with stock, on a document line or in opening stock
-// stays; the last child gone, its parent is a leaf again.
+// An area with children stays; so does one with stock (even none left, and
+// with no document line), or named by a line of a receipt or an issue, an
+// opening stock, a transfer (either side) or a stocktake, none of which
+// guards it by a key. The last child gone, its parent is a leaf again.
 TEST_F(DbStorageAreas, AreasInUseStay)
 {
     addArea("W1", "0101", "A排", "01");
     addArea("W1", "0102", "B排", "01");
     conn().execute("UPDATE KF_MArea SET EndFlag = 0 WHERE MArea = '01'");
     conn().insertRow("gy_material", {{"MNumber", "M1"}, {"MName", u8("芯片")}});
-    conn().insertRow("Kf_NowQuan", {{"WhCode", "W1"}, {"MArea", "0102"}, {"MNumber", "M1"}, {"BatchNum", ""}, {"EndQuan", 0}});
     auto w = open<KF_FrmArea>();
     deleteThroughWindow(*w, "01", 2);
-    deleteThroughWindow(*w, "0102", 2);
-    EXPECT_EQ(newMessages(), (QStringList{"请确认是否删除当前记录?", "该项有下级,不能删除!", "请确认是否删除当前记录?",
-                                          "该货区已经被使用,不能删除!"}));
-    EXPECT_EQ(area("0102", "MArea"), "0102");
+    EXPECT_EQ(newMessages(), (QStringList{"请确认是否删除当前记录?", "该项有下级,不能删除!"}));
+
+    const struct {
+        const char *header, *headerId, *lines, *lineId, *areaColumn;
+    } uses[] = {
+        {"", "", "Kf_NowQuan", "", "MArea"},
+        {"Gy_InOutMain", "InOutMainID", "Gy_InoutSub", "InOutSubID", "MArea"},
+        {"Kf_StartMain", "StartMainId", "Kf_StartSub", "StartSubId", "MArea"},
+        {"KF_MoveMain", "MoveMainID", "KF_MoveSub", "MoveSubID", "MArea1"},
+        {"KF_MoveMain", "MoveMainID", "KF_MoveSub", "MoveSubID", "MArea2"},
+        {"Kf_InventoryMain", "InventoryMainId", "Kf_InventorySub", "InventorySubId", "MArea"},
+    };
+    for (const auto &u : uses) {
+        SCOPED_TRACE(std::string(u.lines) + "." + u.areaColumn);
+        const QString lines = QLatin1String(u.lines);
+        if (*u.header) {
+            conn().insertRow(QLatin1String(u.header), {{QLatin1String(u.headerId), 9001}});
+            conn().insertRow(lines, {{QLatin1String(u.headerId), 9001}, {QLatin1String(u.lineId), 1}, {"MNumber", "M1"},
+                                     {QLatin1String(u.areaColumn), "0102"}});
+        } else {
+            conn().insertRow(lines, {{"WhCode", "W1"}, {"MArea", "0102"}, {"MNumber", "M1"}, {"BatchNum", ""}, {"EndQuan", 2}});
+        }
+        deleteThroughWindow(*w, "0102", 2);
+        EXPECT_EQ(newMessages(), (QStringList{"请确认是否删除当前记录?", "该货区已经被使用,不能删除!"}));
+        EXPECT_EQ(area("0102", "MArea"), "0102");
+        conn().execute(QStringLiteral("DELETE FROM %1").arg(lines));
+        if (*u.header)
+            conn().execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(u.header)));
+    }
+
     deleteThroughWindow(*w, "0101", 1);
     EXPECT_EQ(area("01", "EndFlag"), "0");
-    conn().execute("DELETE FROM Kf_NowQuan");
     deleteThroughWindow(*w, "0102", 1);
     EXPECT_EQ(area("01", "EndFlag"), "1");
     EXPECT_EQ(codes(*w), (QStringList{"01", "09"}));

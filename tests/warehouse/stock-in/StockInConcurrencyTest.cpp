@@ -1,6 +1,7 @@
 #include "warehouse/stock-in/StockInFixture.h"
 
 #include "db/Connection.h"
+#include "support/AreaDeleteRace.h"
 #include "purchasing/notices/ReceiptNoticeStore.h"
 #include "support/Waiting.h"
 
@@ -278,4 +279,25 @@ TEST_F(DbStockInConcurrency, AWarehouseClosedWhileTheReceiptWaitsRefusesItInside
     EXPECT_EQ(saved.get().message, QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!"));
     EXPECT_EQ(stock("M1"), QStringLiteral("0"));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1201'")).toInt(), 0);
+}
+
+// An area deleted on another workstation while a purchase receipt is saved
+// into it: the delete waits for the receipt and finds it, or the receipt
+// waits for the delete and is refused in the area cell's words.
+TEST_F(DbStockInConcurrency, AnAreaDeletedWhileAReceiptIsSavedIntoItNeverKeepsItsLines)
+{
+    conn().insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("01")},
+                                                 {QStringLiteral("MArea"), QStringLiteral("A3")},
+                                                 {QStringLiteral("MAreaName"), QStringLiteral("货区A3")},
+                                                 {QStringLiteral("endflag"), 1}});
+    const auto saveInto = [this](ly::Connection &c, const QString &area) {
+        StockInDraft d = inDraft();
+        d.lines = {inLine("M1", "5")};
+        d.lines[0].area = area;
+        return inStoreOn(c).save(d);
+    };
+    const BillOutcome o = saveAgainstAreaDelete(params(), conn(), saveInto, QStringLiteral("A2"), QStringLiteral("A3"));
+    EXPECT_EQ(o.message, QStringLiteral("(第 1 行分录)-此货区不存在或不属于本仓库或不是末级货区!"));
+    EXPECT_EQ(stock("M1", "A2"), QStringLiteral("5"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE MArea = 'A3'")).toInt(), 0);
 }

@@ -274,10 +274,34 @@ TEST_F(DbStockInWindow, LinesFromANoticeOrStoredBeforeAreSavedWhateverTheirRowsS
     const qsizetype before = ui->texts().size();
     ui->answer(ResultOk, 3);
     again.runToolbarAction(QStringLiteral("bc"));
-    EXPECT_EQ(ui->texts().mid(before),
-              QStringList{QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!")});
+    EXPECT_EQ(ui->texts().mid(before), QStringList{QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!")});
     EXPECT_EQ(again.operStatus(), QStringLiteral("3"));
     EXPECT_EQ(again.WglrGrid->Row(), again.entry->rowOfLine(2));
     EXPECT_EQ(again.WglrGrid->Col(), again.entry->colOf(u"005"));
     EXPECT_EQ(stock("M3", "A1"), QStringLiteral("12"));
+}
+
+// A receipt stored in an area deleted since (before deletes asked for its
+// lines) shows the area's code, so its save tells the area gone in the area
+// cell's words, at that cell, rather than as an area missing.
+TEST_F(DbStockInWindow, AStoredLineWhoseAreaIsGoneIsToldSoInTheAreasWords)
+{
+    StockInDraft d = inDraft();
+    d.lines = {inLine("M1", "5", "A2")};
+    const long long id = inSaved(d);
+    conn().execute(QStringLiteral("DELETE FROM KF_MArea WHERE MArea = 'A2'"));
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::View;
+    how.Lng_OpenBillID = id;
+    KF_FrmStockIn &w = open(how);
+    const int row = w.entry->rowOfLine(1);
+    EXPECT_EQ(w.entry->cell(row, u"005"), QStringLiteral("A2"));
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("(第 1 行分录)-此货区不存在或不属于本仓库或不是末级货区!")});
+    EXPECT_EQ(w.WglrGrid->Row(), row);
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"005"));
 }

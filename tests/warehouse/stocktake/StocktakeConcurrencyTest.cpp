@@ -1,6 +1,7 @@
 #include "warehouse/stocktake/StocktakeFixture.h"
 
 #include "db/Connection.h"
+#include "support/AreaDeleteRace.h"
 #include "support/Waiting.h"
 
 #include <functional>
@@ -247,4 +248,25 @@ TEST_F(DbStocktakeConcurrency, AnActionThatWaitedForAChangeTellsWhatTheChangeLef
         EXPECT_EQ(!header(id, "InventoryMainId").isValid(), c.gone);
         expectDocumentsAddUp(c.what);
     }
+}
+
+// An area deleted on another workstation while a stocktake counting goods
+// found there is saved: the delete waits for the stocktake and finds its
+// line, or the stocktake waits for the delete and is refused in the area
+// cell's words.
+TEST_F(DbStocktakeConcurrency, AnAreaDeletedWhileAStocktakeCountsInItNeverKeepsItsLines)
+{
+    conn().insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("01")},
+                                                 {QStringLiteral("MArea"), QStringLiteral("A3")},
+                                                 {QStringLiteral("MAreaName"), QStringLiteral("货区A3")},
+                                                 {QStringLiteral("endflag"), 1}});
+    const ly::StocktakeDraft found = counted({{"M1", "A2", "", "4"}});
+    const auto saveInto = [this, found](ly::Connection &c, const QString &area) {
+        ly::StocktakeDraft d = found;
+        d.lines[0].area = area;
+        return stOn(c).save(d);
+    };
+    const BillOutcome o = saveAgainstAreaDelete(params(), conn(), saveInto, QStringLiteral("A2"), QStringLiteral("A3"));
+    EXPECT_EQ(o.message, QStringLiteral("(第 1 行分录)-此货区不存在或不属于本仓库或不是末级货区!"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_InventorySub WHERE MArea = 'A3'")).toInt(), 0);
 }

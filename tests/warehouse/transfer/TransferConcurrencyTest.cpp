@@ -1,6 +1,7 @@
 #include "warehouse/transfer/TransferFixture.h"
 
 #include "db/Connection.h"
+#include "support/AreaDeleteRace.h"
 
 #include <future>
 #include <latch>
@@ -150,4 +151,21 @@ TEST_F(DbTransferConcurrency, TwoWorkstationsEnteringNewDocumentsAreNeverRefused
     EXPECT_EQ(stock("M1", "A1", "", "01"), QStringLiteral("10"));
     EXPECT_EQ(stock("M1", "B1", "", "02"), QStringLiteral("0"));
     expectDocumentsAddUp("after the two workstations");
+}
+
+// A receiving area deleted on another workstation while a transfer is saved
+// into it: the delete waits for the transfer and finds it, or the transfer
+// waits for the delete and is refused in the area cell's words.
+TEST_F(DbTransferConcurrency, AReceivingAreaDeletedWhileATransferIsSavedIntoItNeverKeepsItsLines)
+{
+    const auto saveInto = [this](ly::Connection &c, const QString &area) {
+        TransferDraft d = trDraft("01", "02");
+        d.lines = {trLine("M1", "1")};
+        d.lines[0].area2 = area;
+        return trStoreOn(c).save(d);
+    };
+    const BillOutcome o = saveAgainstAreaDelete(params(), conn(), saveInto, QStringLiteral("B1"), QStringLiteral("B2"));
+    EXPECT_EQ(o.message, QStringLiteral("(第 1 条单据分录)-此货区不存在或不属于本仓库或不是末级货区!"));
+    EXPECT_EQ(o.column, QStringLiteral("006"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_MoveSub WHERE MArea2 = 'B2'")).toInt(), 0);
 }

@@ -211,3 +211,32 @@ TEST_F(DbTransferWindow, TheGridChecksTheSendingStockAndTheBatch)
     EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"007"));
     EXPECT_EQ(stock("M1", "A1", "", "01"), QStringLiteral("0"));
 }
+
+// A transfer stored with a receiving area deleted since (before deletes
+// asked for its lines) shows the area's code; its line changed and saved,
+// the area is told gone in the area cell's words, at that cell, rather than
+// as an area missing.
+TEST_F(DbTransferWindow, AStoredLineWhoseAreaIsGoneIsToldSoInTheAreasWords)
+{
+    TransferDraft d = trDraft("01", "02");
+    d.lines = {trLine("M1", "4", "A1", "B2")};
+    const long long id = trSaved(d);
+    conn().execute(QStringLiteral("DELETE FROM KF_MArea WHERE MArea = 'B2'"));
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::View;
+    how.Lng_OpenBillID = id;
+    KF_FrmDBD &w = open(how);
+    EXPECT_EQ(cell(w, 1, "006"), QStringLiteral("B2"));
+    EXPECT_EQ(cell(w, 1, "903"), QStringLiteral("B2"));
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("3"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told),
+              QStringList{QStringLiteral("(第 1 条单据分录)-此货区不存在或不属于本仓库或不是末级货区!")});
+    EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(1));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"006"));
+    EXPECT_EQ(stock("M1", "B2", "", "02"), QStringLiteral("4"));
+}
