@@ -4,10 +4,9 @@
 #include "settlement/SettlementRecords.h"
 #include "support/DbTest.h"
 #include "support/PasswordFixtures.h"
+#include "support/ReadmeSteps.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -37,62 +36,6 @@ QString callOf(const QString &function)
     QString call = function;
     return call.replace(QStringLiteral("(bigint)"), QStringLiteral("(1)")).replace(QStringLiteral("(integer, integer)"),
                                                                                   QStringLiteral("(1, 2)"));
-}
-
-// The statements of the superuser's steps under "The lock table" in the
-// README, as written there, for an owner and a workstation login of these
-// names: split as psql splits them (at each semicolon outside quotes and
-// dollar quotes), so that each runs in a transaction of its own.
-QStringList readmeLockTableSteps(const QString &owner, const QString &login)
-{
-    QFile f(QStringLiteral(LANYUE_TESTS_DIR "/../README.md"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString readme = QString::fromUtf8(f.readAll());
-    const qsizetype from = readme.indexOf(QStringLiteral("**The lock table.**"));
-    const QString section = readme.mid(from, readme.indexOf(QStringLiteral("With TLS the server needs"), from) - from);
-    static const QRegularExpression heredoc(QStringLiteral("<<'SQL'\\n(.*?)\\n\\s*SQL\\n"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    QStringList statements;
-    for (auto m = heredoc.globalMatch(section); m.hasNext();) {
-        const QString sql = m.next().captured(1);
-        QString current;
-        bool quoted = false;
-        bool dollarQuoted = false;
-        for (qsizetype i = 0; i < sql.size(); ++i) {
-            if (!quoted && sql.mid(i, 2) == QStringLiteral("$$")) {
-                dollarQuoted = !dollarQuoted;
-                current += QStringLiteral("$$");
-                ++i;
-                continue;
-            }
-            if (!dollarQuoted && sql[i] == u'\'')
-                quoted = !quoted;
-            if (!quoted && !dollarQuoted && sql[i] == u';') {
-                statements << current.trimmed();
-                current.clear();
-                continue;
-            }
-            current += sql[i];
-        }
-        if (!current.trimmed().isEmpty())
-            statements << current.trimmed();
-    }
-    for (QString &st : statements)
-        st.replace(QStringLiteral("lanyue_owner"), owner).replace(QStringLiteral("lanyue_user"), login);
-    return statements;
-}
-
-// Runs those steps as `admin`'s superuser in `database`. Gives how many
-// statements ran (none: the README has no such steps).
-int applyReadmeLockTableSteps(const Admin &admin, const QString &database, const QString &owner, const QString &login)
-{
-    const QStringList steps = readmeLockTableSteps(owner, login);
-    Connection superuser;
-    superuser.open(admin.params(database, true));
-    for (const QString &st : steps)
-        superuser.executeDirect(st);
-    return steps.size();
 }
 
 // What an older server, or a database the steps were never run in, lets
