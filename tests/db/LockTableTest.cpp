@@ -163,8 +163,9 @@ TEST(AdminLockTable, TheSizingLetsEverySessionLockEveryRelation)
 // the server's functions from PUBLIC nor remove the login's large objects:
 // create and upgrade say so for each database where the login can still
 // take an advisory lock, make or remove a large object, or run a function
-// that holds a lock for each call, and where it owns large objects; and
-// once the README's steps are done but the owner's grants were taken back,
+// that holds a lock for each call, and where it owns large objects, and
+// once a run that the owner is not a member of the server's roles the watch
+// needs; and once the README's steps are done but the owner's grants were taken back,
 // for each function the owner's statements need. After the README's steps
 // they say nothing, the login owns no large object, and the login's check
 // (whose marks the owner takes) and the settlements' lock work. (The test
@@ -218,7 +219,16 @@ TEST_F(DbLockTable, CreateAndUpgradeSayWhatKeepsTheLockTableFromBeingTheOwners)
                        "pg_sequence_last_value、setval），它们每调用一次就在锁表中多占一格直到事务结束，它的一个会话就能占满"
                        "服务器的锁表，谁都连不上：请由超级用户在这个数据库中执行 README 中收回大对象等函数的一步。")
             .arg(db, s.user);
-    EXPECT_EQ(said, (QStringList{advisory, largeObjects, holding}));
+    // The server's roles the watch needs, said once a run however many
+    // databases it upgrades.
+    const QString watchRoles[] = {
+        QStringLiteral("注意：数据库所有者 %1 不是服务器角色 pg_signal_backend 的成员，lanyue-admin watch 无法结束工作站用户"
+                       "占满服务器锁表的会话：请由超级用户执行 GRANT pg_signal_backend TO %1。")
+            .arg(s.ownerUser),
+        QStringLiteral("注意：数据库所有者 %1 不是服务器角色 pg_read_all_stats 的成员，lanyue-admin watch 说不出它结束的会话"
+                       "来自哪台机器：请由超级用户执行 GRANT pg_read_all_stats TO %1。")
+            .arg(s.ownerUser)};
+    EXPECT_EQ(said, (QStringList{advisory, largeObjects, holding, watchRoles[0], watchRoles[1]}));
 
     {
         Connection login;
@@ -255,7 +265,12 @@ TEST_F(DbLockTable, CreateAndUpgradeSayWhatKeepsTheLockTableFromBeingTheOwners)
 
     said.clear();
     applyReadmeLockTableSteps(superuser, db, s.ownerUser, s.user);
-    a.upgradeDatabase(db, ly::Catalog::accountSet(), false);
+    Admin again(s);
+    again.setProgress([&](const QString &line) {
+        if (line.startsWith(QStringLiteral("注意：")))
+            said << line;
+    });
+    again.upgradeDatabase(db, ly::Catalog::accountSet(), false);
     EXPECT_EQ(said, QStringList());
 
     {
