@@ -44,9 +44,9 @@ struct Filled {
     QString why;
 };
 
-// A session of the login filling the lock table, as the operator
-// did: savepoint after savepoint in one transaction, each kept open after a
-// one-row insert, so each holds a lock on a transaction id of its own; until
+// A session of the login filling the lock table, as anyone holding the
+// shared password can: savepoint after savepoint in one transaction, each
+// kept open after a one-row insert, so each holds a lock on a transaction id of its own; until
 // `aim` of them, or its session is ended.
 Filled fill(const ConnectionParams &login, int filler, long long aim)
 {
