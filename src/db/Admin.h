@@ -6,11 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <functional>
 
 class QTextStream;
 
 namespace ly {
+
+struct WatchOptions;
 
 // One row of KWSystem_Databases.
 struct AccountSetInfo {
@@ -70,6 +73,11 @@ public:
     QVector<AccountSetInfo> list();
     // The demo account set "001-演示公司" in lanyue_demo, made or upgraded, in use.
     AccountSetInfo demo();
+
+    // PostgreSQL: lanyue-admin watch (LockWatch.h), as the owner on the
+    // server's database postgres, ending the sessions of the workstation
+    // login that hold too many locks, until `stop`.
+    void watch(const WatchOptions &options, const std::atomic_bool &stop);
 
     // Building blocks, also used by the test fixture.
     bool databaseExists(const QString &database);
@@ -162,6 +170,8 @@ private:
     // server's max_locks_per_transaction too small. A superuser owner takes
     // the functions from PUBLIC, gives himself his own and removes the
     // login's large objects (a batch to a transaction: `c` is in none) here.
+    // Once a run, too: the server's roles the owner lacks for the watch
+    // (LockWatch::serverRoles), which are the server's, not a database's.
     QStringList lockTableNotes(Connection &c, const QString &database, const QString &grantee);
     bool removeHalfMade(const QString &database);
     void ensureFolder() const;
@@ -173,6 +183,7 @@ private:
     std::unique_ptr<Connection> serverConn_;
     bool roleChecked_ = false;
     bool roleRestored_ = false;
+    bool watchRolesNoted_ = false;
 };
 
 // The lanyue-admin command: parses the arguments, runs one subcommand and

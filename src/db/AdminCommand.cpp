@@ -2,11 +2,14 @@
 #include "Admin.h"
 
 #include "AdminFailure.h"
+#include "LockWatch.h"
 #include "Platform.h"
 #include "RoleName.h"
 
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace ly {
 
@@ -24,23 +27,26 @@ const char *const kUsage =
     "  list                   列出帐套\n"
     "  demo                   建立或升级演示帐套 001-演示公司（数据库 lanyue_demo）\n"
     "  data-folder            显示数据所在（SQLite 的数据文件夹）\n"
+    "  watch                  (PostgreSQL) 监视数据服务器的锁表，结束工作站用户持有过多事务号锁的会话，直到收到停止信号\n"
     "\n"
     "选项:\n"
     "  --settings 文件        使用这个设置文件\n"
     "  --engine sqlite|postgresql\n"
     "  --server 文本          SQLite: 数据文件夹；PostgreSQL: 主机[:端口]\n"
-    "  --user 名称            (init-settings) 工作站的数据库用户，默认 lanyue_user\n"
+    "  --user 名称            (init-settings) 工作站的数据库用户，默认 lanyue_user；(watch) 要监视的数据库用户，默认设置文件中的\n"
     "  --owner 名称           (init-settings) 数据库所有者，默认 lanyue_owner\n"
     "  --master 名称          (init-settings) 主数据库名\n"
     "  --workstation          (init-settings) 只写工作站用户，不写所有者\n"
     "  --password-stdin       (init-settings) 从标准输入读密码：第一行工作站用户的，第二行所有者的\n"
     "  --sslmode 模式         (init-settings) PostgreSQL 的 TLS：disable、allow、prefer、require、verify-ca 或 verify-full\n"
     "  --sslrootcert 文件     (init-settings) 签发数据服务器证书的根证书文件；给了它，模式就是 verify-full（或 verify-ca）\n"
+    "  --interval 秒数        (watch) 每隔多少秒查看一次锁表，默认 0.2\n"
+    "  --max-locks 个数       (watch) 工作站用户的一个会话最多可持有的事务号锁，超过就结束它，默认 64\n"
     "\n"
     "不带 --settings 时用 ~/.config/lanyue/lanyue.ini；没有这个文件时按 SQLite 和默认数据文件夹工作。\n";
 
 struct CommandLine {
-    QString settingsFile, engine, server, user, owner, master, sslMode, sslRootCert;
+    QString settingsFile, engine, server, user, owner, master, sslMode, sslRootCert, interval, maxLocks;
     bool passwordStdin = false, all = false, help = false, workstation = false;
     bool engineGiven = false, serverGiven = false;
     QStringList positional;
@@ -50,7 +56,8 @@ bool parseArgs(const QStringList &args, CommandLine &cl, QString &error)
 {
     const QStringList withValue{QStringLiteral("--settings"), QStringLiteral("--engine"), QStringLiteral("--server"),
                                 QStringLiteral("--user"), QStringLiteral("--owner"), QStringLiteral("--master"),
-                                QStringLiteral("--sslmode"), QStringLiteral("--sslrootcert")};
+                                QStringLiteral("--sslmode"), QStringLiteral("--sslrootcert"), QStringLiteral("--interval"),
+                                QStringLiteral("--max-locks")};
     for (int i = 0; i < args.size(); ++i) {
         QString a = args.at(i);
         QString value;
@@ -82,6 +89,10 @@ bool parseArgs(const QStringList &args, CommandLine &cl, QString &error)
                 cl.sslMode = value.trimmed();
             else if (a == u"--sslrootcert")
                 cl.sslRootCert = value.trimmed();
+            else if (a == u"--interval")
+                cl.interval = value.trimmed();
+            else if (a == u"--max-locks")
+                cl.maxLocks = value.trimmed();
             else
                 cl.master = value.trimmed();
         } else if (a == u"--password-stdin" && !hasValue) {
@@ -114,8 +125,32 @@ bool wellFormed(const QString &command, int args, bool all)
     if (command == u"upgrade")
         return args == (all ? 0 : 1);
     const QStringList bare{QStringLiteral("create-master"), QStringLiteral("list"), QStringLiteral("demo"),
-                           QStringLiteral("data-folder")};
+                           QStringLiteral("data-folder"), QStringLiteral("watch")};
     return bare.contains(command) && args == 0;
+}
+
+// The watch's options as given; false with `error` set for one out of range.
+bool watchOptions(const CommandLine &cl, WatchOptions &o, QString &error)
+{
+    if (!cl.interval.isEmpty()) {
+        bool ok = false;
+        const double sec = cl.interval.toDouble(&ok);
+        if (!ok || !(sec >= 0.01 && sec <= 60)) {
+            error = QStringLiteral("--interval 是查看锁表的间隔，以秒计，在 0.01 到 60 之间。");
+            return false;
+        }
+        o.intervalMs = std::max(10, int(sec * 1000 + 0.5));
+    }
+    if (!cl.maxLocks.isEmpty()) {
+        bool ok = false;
+        const int n = cl.maxLocks.toInt(&ok);
+        if (!ok || n < 1) {
+            error = QStringLiteral("--max-locks 是工作站用户的一个会话最多可持有的事务号锁数，须是正整数。");
+            return false;
+        }
+        o.mostLocks = n;
+    }
+    return true;
 }
 
 QString narrowedNote(const QString &file)
@@ -235,6 +270,9 @@ int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, 
     const QString command = cl.positional.first();
     const QStringList rest = cl.positional.mid(1);
     auto wantArgs = [&](int n) { return rest.size() == n; };
+    WatchOptions watching;
+    if (command == u"watch" && !watchOptions(cl, watching, error))
+        return usageError(error);
 
     try {
         if (!cl.settingsFile.isEmpty())
@@ -265,6 +303,8 @@ int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, 
             err << QStringLiteral("lanyue-admin: 没有找到设置文件 %1，按 SQLite 工作（数据文件夹 %2）。")
                        .arg(s.missingFile, s.defaultServer)
                 << Qt::endl;
+        if (command == u"watch" && !cl.user.isEmpty())
+            s.user = cl.user;
         Admin admin(s);
         admin.setProgress([&out](const QString &line) { out << line << Qt::endl; });
         if (command == u"data-folder" && wantArgs(0)) {
@@ -291,10 +331,13 @@ int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, 
                 out << a.number << u'\t' << a.name << u'\t' << a.database << u'\t' << (a.inUse ? 1 : 0) << Qt::endl;
         } else if (command == u"demo" && wantArgs(0)) {
             admin.demo();
+        } else if (command == u"watch" && wantArgs(0)) {
+            const platform::StopRequests stops;
+            admin.watch(watching, stops.requested());
         } else {
             const QStringList known{QStringLiteral("init-settings"), QStringLiteral("create-master"), QStringLiteral("create"),
                                     QStringLiteral("upgrade"), QStringLiteral("list"), QStringLiteral("demo"),
-                                    QStringLiteral("data-folder")};
+                                    QStringLiteral("data-folder"), QStringLiteral("watch")};
             return usageError(known.contains(command) ? QStringLiteral("%1 的参数不对。").arg(command)
                                                       : QStringLiteral("不认识的命令 %1。").arg(command));
         }

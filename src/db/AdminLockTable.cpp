@@ -6,6 +6,7 @@
 
 #include "ActionLocks.h"
 #include "AdminFailure.h"
+#include "LockWatch.h"
 
 namespace ly {
 
@@ -161,6 +162,15 @@ QStringList Admin::lockTableNotes(Connection &c, const QString &database, const 
         const int relations = sizing.toInt(u"relations");
         if (setting < locksPerTransactionNeeded(relations))
             notes << lockTableText(setting, database, relations);
+        // What the watch needs, which bounds what no right takes from the
+        // login (savepoints kept open): the server's, said once a run.
+        if (!grantee.isEmpty() && !watchRolesNoted_) {
+            watchRolesNoted_ = true;
+            for (const LockWatch::ServerRole &r : LockWatch::serverRoles())
+                if (!c.scalar(QStringLiteral("SELECT pg_catalog.pg_has_role(CAST(? AS pg_catalog.name), 'USAGE')"), {r.role})
+                         .toBool())
+                    notes << LockWatch::missingRoleText(settings_.ownerUser.trimmed(), r);
+        }
     } catch (const DbError &e) {
         failDb(e, server_, database);
     }

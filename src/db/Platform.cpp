@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -116,6 +117,48 @@ bool tcpConnectionEnded(int fd)
     (void)fd;
     return false;
 #endif
+}
+
+namespace {
+std::atomic_bool stopRequested{false};
+
+#ifdef Q_OS_UNIX
+void noteStopRequest(int)
+{
+    stopRequested.store(true);
+}
+
+constexpr int kStopSignals[2] = {SIGINT, SIGTERM};
+#endif
+} // namespace
+
+StopRequests::StopRequests()
+{
+    stopRequested.store(false);
+#ifdef Q_OS_UNIX
+    static_assert(sizeof(struct sigaction) <= sizeof(saved_[0]));
+    struct sigaction noted {};
+    noted.sa_handler = noteStopRequest;
+    sigemptyset(&noted.sa_mask);
+    // What the signal meets goes on (a statement's wait on the server): the
+    // command looks at the request between its steps.
+    noted.sa_flags = SA_RESTART;
+    for (int i = 0; i < 2; ++i)
+        ::sigaction(kStopSignals[i], &noted, reinterpret_cast<struct sigaction *>(saved_[i]));
+#endif
+}
+
+StopRequests::~StopRequests()
+{
+#ifdef Q_OS_UNIX
+    for (int i = 0; i < 2; ++i)
+        ::sigaction(kStopSignals[i], reinterpret_cast<const struct sigaction *>(saved_[i]), nullptr);
+#endif
+}
+
+const std::atomic_bool &StopRequests::requested() const
+{
+    return stopRequested;
 }
 
 } // namespace ly::platform

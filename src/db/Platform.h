@@ -4,6 +4,8 @@
 // standard or Qt form another system would take, so a port starts here.
 #include <QString>
 
+#include <atomic>
+
 namespace ly::platform {
 
 // Standard input is a terminal (not a pipe or a file).
@@ -39,5 +41,23 @@ QString systemUserName();
 // established. False for a socket that is no TCP one (a Unix socket) or
 // where the system does not tell (Windows would ask getsockopt(SO_ERROR)).
 bool tcpConnectionEnded(int fd);
+
+// While one stands, an interrupt (Ctrl+C) or a request to terminate (what a
+// service manager sends to stop a service) does not end the process: it is
+// noted, and requested() tells it, so that a command that runs until stopped
+// ends its work cleanly. The handlers it replaced are put back when it goes.
+// (On Windows, SetConsoleCtrlHandler.)
+class StopRequests {
+public:
+    StopRequests();
+    ~StopRequests();
+    StopRequests(const StopRequests &) = delete;
+    StopRequests &operator=(const StopRequests &) = delete;
+
+    const std::atomic_bool &requested() const;
+
+private:
+    unsigned char saved_[2][256] = {}; // the handlers before, restored as they were
+};
 
 } // namespace ly::platform

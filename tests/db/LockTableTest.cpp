@@ -4,10 +4,9 @@
 #include "settlement/SettlementRecords.h"
 #include "support/DbTest.h"
 #include "support/PasswordFixtures.h"
+#include "support/ReadmeSteps.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -37,62 +36,6 @@ QString callOf(const QString &function)
     QString call = function;
     return call.replace(QStringLiteral("(bigint)"), QStringLiteral("(1)")).replace(QStringLiteral("(integer, integer)"),
                                                                                   QStringLiteral("(1, 2)"));
-}
-
-// The statements of the superuser's steps under "The lock table" in the
-// README, as written there, for an owner and a workstation login of these
-// names: split as psql splits them (at each semicolon outside quotes and
-// dollar quotes), so that each runs in a transaction of its own.
-QStringList readmeLockTableSteps(const QString &owner, const QString &login)
-{
-    QFile f(QStringLiteral(LANYUE_TESTS_DIR "/../README.md"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString readme = QString::fromUtf8(f.readAll());
-    const qsizetype from = readme.indexOf(QStringLiteral("**The lock table.**"));
-    const QString section = readme.mid(from, readme.indexOf(QStringLiteral("With TLS the server needs"), from) - from);
-    static const QRegularExpression heredoc(QStringLiteral("<<'SQL'\\n(.*?)\\n\\s*SQL\\n"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    QStringList statements;
-    for (auto m = heredoc.globalMatch(section); m.hasNext();) {
-        const QString sql = m.next().captured(1);
-        QString current;
-        bool quoted = false;
-        bool dollarQuoted = false;
-        for (qsizetype i = 0; i < sql.size(); ++i) {
-            if (!quoted && sql.mid(i, 2) == QStringLiteral("$$")) {
-                dollarQuoted = !dollarQuoted;
-                current += QStringLiteral("$$");
-                ++i;
-                continue;
-            }
-            if (!dollarQuoted && sql[i] == u'\'')
-                quoted = !quoted;
-            if (!quoted && !dollarQuoted && sql[i] == u';') {
-                statements << current.trimmed();
-                current.clear();
-                continue;
-            }
-            current += sql[i];
-        }
-        if (!current.trimmed().isEmpty())
-            statements << current.trimmed();
-    }
-    for (QString &st : statements)
-        st.replace(QStringLiteral("lanyue_owner"), owner).replace(QStringLiteral("lanyue_user"), login);
-    return statements;
-}
-
-// Runs those steps as `admin`'s superuser in `database`. Gives how many
-// statements ran (none: the README has no such steps).
-int applyReadmeLockTableSteps(const Admin &admin, const QString &database, const QString &owner, const QString &login)
-{
-    const QStringList steps = readmeLockTableSteps(owner, login);
-    Connection superuser;
-    superuser.open(admin.params(database, true));
-    for (const QString &st : steps)
-        superuser.executeDirect(st);
-    return steps.size();
 }
 
 // What an older server, or a database the steps were never run in, lets
@@ -220,8 +163,9 @@ TEST(AdminLockTable, TheSizingLetsEverySessionLockEveryRelation)
 // the server's functions from PUBLIC nor remove the login's large objects:
 // create and upgrade say so for each database where the login can still
 // take an advisory lock, make or remove a large object, or run a function
-// that holds a lock for each call, and where it owns large objects; and
-// once the README's steps are done but the owner's grants were taken back,
+// that holds a lock for each call, and where it owns large objects, and
+// once a run that the owner is not a member of the server's roles the watch
+// needs; and once the README's steps are done but the owner's grants were taken back,
 // for each function the owner's statements need. After the README's steps
 // they say nothing, the login owns no large object, and the login's check
 // (whose marks the owner takes) and the settlements' lock work. (The test
@@ -275,7 +219,16 @@ TEST_F(DbLockTable, CreateAndUpgradeSayWhatKeepsTheLockTableFromBeingTheOwners)
                        "pg_sequence_last_value、setval），它们每调用一次就在锁表中多占一格直到事务结束，它的一个会话就能占满"
                        "服务器的锁表，谁都连不上：请由超级用户在这个数据库中执行 README 中收回大对象等函数的一步。")
             .arg(db, s.user);
-    EXPECT_EQ(said, (QStringList{advisory, largeObjects, holding}));
+    // The server's roles the watch needs, said once a run however many
+    // databases it upgrades.
+    const QString watchRoles[] = {
+        QStringLiteral("注意：数据库所有者 %1 不是服务器角色 pg_signal_backend 的成员，lanyue-admin watch 无法结束工作站用户"
+                       "占满服务器锁表的会话：请由超级用户执行 GRANT pg_signal_backend TO %1。")
+            .arg(s.ownerUser),
+        QStringLiteral("注意：数据库所有者 %1 不是服务器角色 pg_read_all_stats 的成员，lanyue-admin watch 说不出它结束的会话"
+                       "来自哪台机器：请由超级用户执行 GRANT pg_read_all_stats TO %1。")
+            .arg(s.ownerUser)};
+    EXPECT_EQ(said, (QStringList{advisory, largeObjects, holding, watchRoles[0], watchRoles[1]}));
 
     {
         Connection login;
@@ -312,7 +265,12 @@ TEST_F(DbLockTable, CreateAndUpgradeSayWhatKeepsTheLockTableFromBeingTheOwners)
 
     said.clear();
     applyReadmeLockTableSteps(superuser, db, s.ownerUser, s.user);
-    a.upgradeDatabase(db, ly::Catalog::accountSet(), false);
+    Admin again(s);
+    again.setProgress([&](const QString &line) {
+        if (line.startsWith(QStringLiteral("注意：")))
+            said << line;
+    });
+    again.upgradeDatabase(db, ly::Catalog::accountSet(), false);
     EXPECT_EQ(said, QStringList());
 
     {

@@ -29,14 +29,19 @@ QString asServer()
 
 OwnServer::OwnServer() : OwnServer(QString(), {QStringLiteral("127.0.0.1")}) {}
 
-OwnServer::OwnServer(const QString &netns, const QStringList &addresses) : netns_(netns), listens_(addresses)
+OwnServer::OwnServer(int locksPerTransaction) : OwnServer(QString(), {QStringLiteral("127.0.0.1")}, locksPerTransaction) {}
+
+OwnServer::OwnServer(const QString &netns, const QStringList &addresses, int locksPerTransaction)
+    : netns_(netns), listens_(addresses)
 {
     // Its own authority's certificate, not the shared server's.
     const QStringList said = run(QStringLiteral("unset LANYUE_TEST_PG_ROOTCERT; LY_PG_NETNS=\"$NS\" LY_PG_LISTEN=\"$LISTEN\" "
+                                                "LY_PG_LOCKS_PER_TRANSACTION=\"${LOCKS:-$LY_PG_LOCKS_PER_TRANSACTION}\" "
                                                 "ly_pg_start >&2 && printf '%s\\n' \"$LY_PG_DIR\" \"$LY_PG_PORT\" "
                                                 "\"$LY_PG_OWNER\" \"$LY_PG_OWNER_PASSWORD\" "
                                                 "\"${LANYUE_TEST_PG_ROOTCERT:-}\""),
-                                 {{QStringLiteral("LISTEN"), addresses.join(u',')}});
+                                 {{QStringLiteral("LISTEN"), addresses.join(u',')},
+                                  {QStringLiteral("LOCKS"), locksPerTransaction > 0 ? QString::number(locksPerTransaction) : QString()}});
     if (said.size() >= 4) {
         dir_ = said.at(0);
         port_ = said.at(1);

@@ -16,7 +16,11 @@ public:
     OwnServer();
     // One that runs in the network namespace `netns` (CutPath's, made
     // beforehand) and listens on `addresses` there; params() names the first.
-    OwnServer(const QString &netns, const QStringList &addresses);
+    OwnServer(const QString &netns, const QStringList &addresses, int locksPerTransaction = 0);
+    // One on 127.0.0.1 whose lock table has `locksPerTransaction` entries for
+    // each connection slot (the tests' server has the README's sizing), so
+    // that a test may fill it quickly.
+    explicit OwnServer(int locksPerTransaction);
     ~OwnServer();
     OwnServer(const OwnServer &) = delete;
     OwnServer &operator=(const OwnServer &) = delete;
