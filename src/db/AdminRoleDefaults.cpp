@@ -44,17 +44,16 @@ FOR d IN SELECT x.setdatabase AS db, n.datname AS name FROM pg_catalog.pg_db_rol
 END LOOP; END $$)sql";
 
 // The login's sessions that hold or wait for a row of its defaults, ended,
-// those that wait first, so that none takes a row its holder lets go. A
-// change waited for is found by its waiter: a session that changes a row
-// being changed takes the row's tuple lock, then waits for the transaction
-// of the change, the top one where that was made in a savepoint since
-// released (the server resolves it), and that transaction's holder is
-// known by its lock. Waiters behind it wait for the tuple lock. Nothing else
-// of the login is ended, a transaction that never touched the rows
-// whatever its age. Three bound values: the role, the role, and how long
-// the server waits for each session to go. What every role may read; the
-// sessions as the server lists them (not pg_stat_activity, whose joins
-// lock catalogs).
+// those that wait first, so that none takes a row its holder lets go. The
+// holder of a change is found through its waiters: a session changing a row
+// that is being changed takes the row's tuple lock, then waits for the
+// transaction of the change (the top one where the change was made in a
+// savepoint since released: the server resolves it), whose holder the lock
+// table names; waiters behind it wait for the tuple lock. Nothing else of
+// the login is ended: a transaction that never touched the rows goes on,
+// whatever its age. Two bound values: the role, and how long the server
+// waits for each session to go. What every role may read, with the sessions
+// as the server lists them (pg_stat_activity's joins lock catalogs).
 const char *const kEndHolders = R"sql(WITH me AS (
     SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname OPERATOR(pg_catalog.=) CAST(? AS pg_catalog.name)),
 tuples AS (
@@ -80,8 +79,7 @@ targets AS (
     SELECT p.pid, pg_catalog.bool_or(p.holds) AS holds
     FROM (SELECT holding.pid, true AS holds FROM holding UNION ALL SELECT waiting.pid, false FROM waiting) p
     JOIN pg_catalog.pg_stat_get_activity(NULL) a ON a.pid OPERATOR(pg_catalog.=) p.pid
-    WHERE a.usesysid OPERATOR(pg_catalog.=) (SELECT r.oid FROM pg_catalog.pg_roles r
-                                             WHERE r.rolname OPERATOR(pg_catalog.=) CAST(? AS pg_catalog.name))
+    WHERE a.usesysid OPERATOR(pg_catalog.=) (SELECT me.oid FROM me)
       AND p.pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid()
     GROUP BY p.pid),
 ordered AS (
@@ -190,7 +188,7 @@ private:
 // it ended one.
 bool endHolders(Connection &ends, const QString &role, QSet<qint64> &holding, QSet<qint64> &queued, int waitMs)
 {
-    const RecordSet rs = ends.query(QString::fromLatin1(kEndHolders), {role, role, qlonglong(waitMs)});
+    const RecordSet rs = ends.query(QString::fromLatin1(kEndHolders), {role, qlonglong(waitMs)});
     bool any = false;
     for (int i = 0; i < rs.recordCount(); ++i) {
         if (!rs.at(i, u"ended").toBool())
