@@ -148,16 +148,29 @@ private:
     // done to its own role, its defaults in every database and its password
     // (tried on `database`, which it may connect to by then).
     void restoreWorkstationRole(const QString &database);
-    // PostgreSQL: resets the login's defaults in every database, ending
-    // first the login's sessions that hold a change to them uncommitted
-    // (endDefaultsHolders); a row taken again meanwhile is waited for up to
-    // the lock timeout and its holder ended again, in at most
-    // kDefaultsResetRounds rounds. `database` is one the login may connect to.
+    // PostgreSQL: resets the login's defaults in every database. Where a
+    // session of the login holds a change to a row of them uncommitted, the
+    // login's LOGIN is taken away first, so that a session ended cannot
+    // come back and take the row again; the reset then runs on a session
+    // of its own, while this one ends the sessions of the login that hold
+    // what it waits for and those queued to change the rows, round after
+    // round until nothing of the login's changes them, within
+    // kDefaultsResetWithinMs; LOGIN is given back, whatever came of it.
+    // `database` is one the login may connect to.
     void resetWorkstationDefaults(Connection &server, const QString &role, const QString &database);
-    // Ends those sessions and returns how many went: as the owner where he
-    // may, else from a session of the login's own on `database`.
-    int endDefaultsHolders(Connection &server, const QString &role, const QString &database);
-    static constexpr int kDefaultsResetRounds = 3;
+    struct EndedSessions;
+    void resetWithLoginTaken(Connection &server, const QString &role, const QString &database);
+    void resetPastHolders(Connection &server, Connection &ends, const QString &role, EndedSessions &ended);
+    // What an earlier run left when it ended before it gave LOGIN back: its
+    // mark is NOLOGIN with CONNECTION LIMIT 0, which no run sets otherwise.
+    // The run that finds it gives LOGIN back (once the limit is set again)
+    // and says so.
+    static bool loginLeftTaken(Connection &server, const QString &role);
+    void giveBackLoginLeftTaken(Connection &server, const QString &role);
+    // Gives LOGIN back with the connection limit `limit`, on a session of
+    // its own; a failure is said, and thrown when `orThrow`.
+    void giveLoginBack(const QString &role, int limit, bool orThrow);
+    static constexpr int kDefaultsResetWithinMs = 90000;
     static constexpr int kHolderEndWaitMs = 5000;
     // PostgreSQL: only the owner and the workstation login may connect, and
     // nobody but the owner make temporary tables or schemas.

@@ -4,7 +4,6 @@
 
 #include "AdminFailure.h"
 #include "DataEnvironment.h"
-#include "RoleDefaults.h"
 #include "RoleName.h"
 
 #include <QCryptographicHash>
@@ -34,9 +33,12 @@ void Admin::ensureWorkstationRole(bool resetPassword)
         const bool exists =
             s.scalar(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) ?"), {role})
                 .isValid();
+        const bool leftTaken = exists && loginLeftTaken(s, role);
         if (!exists || resetPassword)
             giveWorkstationPassword(s, role, exists);
         limitWorkstationConnections(s, role);
+        if (leftTaken)
+            giveBackLoginLeftTaken(s, role);
         roleChecked_ = true;
     } catch (const DbError &e) {
         failDb(e, server_, QStringLiteral("postgres"));
@@ -110,97 +112,6 @@ void Admin::restoreWorkstationRole(const QString &database)
     } catch (const DbError &e) {
         failDb(e, server_, QStringLiteral("postgres"));
     }
-}
-
-void Admin::resetWorkstationDefaults(Connection &server, const QString &role, const QString &database)
-{
-    // As in CREATE ROLE, the role's name goes in as a bound value, the
-    // databases' names as the catalog holds them.
-    server.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_name', ?, false)"), {role});
-    const QString reset = QStringLiteral(
-        "DO $$ DECLARE d record; BEGIN "
-        "FOR d IN SELECT x.setdatabase AS db, n.datname AS name FROM pg_catalog.pg_db_role_setting x "
-        "JOIN pg_catalog.pg_roles r ON r.oid OPERATOR(pg_catalog.=) x.setrole "
-        "LEFT JOIN pg_catalog.pg_database n ON n.oid OPERATOR(pg_catalog.=) x.setdatabase "
-        "WHERE r.rolname OPERATOR(pg_catalog.=) pg_catalog.current_setting('lanyue.role_name') LOOP "
-        "IF d.db OPERATOR(pg_catalog.=) CAST(0 AS pg_catalog.oid) THEN "
-        "EXECUTE pg_catalog.format('ALTER ROLE %I RESET ALL', pg_catalog.current_setting('lanyue.role_name')); "
-        "ELSIF d.name IS NOT NULL THEN EXECUTE pg_catalog.format('ALTER ROLE %I IN DATABASE %I RESET ALL', "
-        "pg_catalog.current_setting('lanyue.role_name'), d.name); END IF; "
-        "END LOOP; END $$");
-    // The login may hold a change to a row of its defaults uncommitted, which
-    // the reset would wait for until its lock timeout, every time: such a
-    // session is ended first. One that takes the row again meanwhile makes
-    // the reset wait once more, and is ended in the next round.
-    int ended = 0;
-    for (int round = 1;; ++round) {
-        ended += endDefaultsHolders(server, role, database);
-        try {
-            server.executeDirect(reset);
-            break;
-        } catch (const DbError &e) {
-            if (e.kind() != DbError::Busy || round == kDefaultsResetRounds)
-                throw;
-        }
-    }
-    if (ended > 0)
-        say(QStringLiteral("已结束数据库用户 %1 的 %2 个会话：它们改动了该用户的会话默认值而一直未提交。").arg(role).arg(ended));
-}
-
-int Admin::endDefaultsHolders(Connection &server, const QString &role, const QString &database)
-{
-    if (server.query(RoleDefaults::heldByStatement(), {role}).eof())
-        return 0;
-    // The sessions found again as they are ended, so that a pid is never
-    // taken for another role's session that got it meanwhile: those that
-    // hold a change, and those of the login queued behind them (waiting for
-    // the row, or for one that waits for it), which would take the row the
-    // moment its holder went; all of them found before the first is ended,
-    // and those queued ended before those they wait for. The server waits a
-    // while for each to go, so that its locks are free when this returns.
-    const QString end = QStringLiteral(
-        "WITH RECURSIVE held AS (%1), "
-        "queued (pid) AS (SELECT held.pid FROM held UNION "
-        "SELECT a.pid FROM pg_catalog.pg_stat_activity a JOIN queued q "
-        "ON q.pid OPERATOR(pg_catalog.=) ANY (pg_catalog.pg_blocking_pids(a.pid)) "
-        "WHERE a.usesysid OPERATOR(pg_catalog.=) (SELECT r.oid FROM pg_catalog.pg_roles r "
-        "WHERE r.rolname OPERATOR(pg_catalog.=) CAST(? AS pg_catalog.name)) "
-        "AND a.pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid()) "
-        "SELECT v.pid, pg_catalog.pg_terminate_backend(v.pid, CAST(? AS bigint)) AS ended "
-        "FROM pg_catalog.unnest((SELECT pg_catalog.array_agg(q.pid ORDER BY q.pid IN (SELECT held.pid FROM held), q.pid) "
-        "FROM queued q)) v (pid)")
-                            .arg(RoleDefaults::heldByStatement());
-    const QVariantList values{role, role, qlonglong(kHolderEndWaitMs)};
-    // A role's sessions may be ended by one with its privileges, by a member
-    // of pg_signal_backend, or by another session of the role itself, which
-    // is how an owner without those rights (as the README makes him) ends
-    // them: through the settings' password for the login.
-    const bool ownerMay = server
-                              .scalar(QStringLiteral("SELECT pg_catalog.pg_has_role(CAST(? AS pg_catalog.name), 'USAGE') OR "
-                                                     "pg_catalog.pg_has_role('pg_signal_backend', 'USAGE')"),
-                                      {role})
-                              .toBool();
-    RecordSet rs;
-    if (ownerMay) {
-        rs = server.query(end, values);
-    } else {
-        ConnectionParams p = params(database, false);
-        p.skipRoleDefaults = true;
-        try {
-            Connection login;
-            login.open(p);
-            rs = login.query(end, values);
-        } catch (const DbError &e) {
-            throw SchemaError(QStringLiteral("数据库用户 %1 的另一个会话改动了它的会话默认值而一直未提交，数据库所有者 %2 无权结束该会话，"
-                                             "以 %1 连接数据库 %3 结束它也没有成功：%4。请由超级用户结束该会话后再升级。")
-                                  .arg(role, settings_.ownerUser.trimmed(), database, firstLine(e.message())));
-        }
-    }
-    int ended = 0;
-    for (int i = 0; i < rs.recordCount(); ++i)
-        if (rs.at(i, u"ended").toBool())
-            ++ended;
-    return ended;
 }
 
 QString Admin::workstationLimitText(const QString &role, int limit)

@@ -44,8 +44,12 @@ bool clearReaching(QSqlDatabase &db, const QString &role, bool again);
 // progress; the session holding that transaction's lock is found in the
 // lock table, and where the change was made in a subtransaction that has
 // ended into its parent (which holds no lock of its own), every session of
-// the role whose transaction began before it is counted. What every role
-// may read: pg_stat_activity shows another role's pid and transaction id.
+// the role whose transaction began before it is counted. So it may name
+// more than hold the change: it tells that a session of the login may hold
+// one (the workstation's words for it, the admin's way to reset the rows),
+// never which to end; the admin finds those by waiting for the row itself.
+// What every role may read: pg_stat_activity shows another role's pid and
+// transaction id.
 QString heldByStatement();
 
 } // namespace RoleDefaults

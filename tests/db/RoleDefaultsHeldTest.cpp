@@ -8,9 +8,14 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using ly::Admin;
 using ly::Connection;
@@ -51,19 +56,100 @@ protected:
         if (!isPostgres())
             GTEST_SKIP() << "SQLite has no roles";
     }
+
+    // A master and one account set of their own, with a workstation login
+    // of its own (sessions of the shared one must not be ended or kept out)
+    // and, for `readmeOwner`, an owner as the README makes him (CREATEDB
+    // CREATEROLE, no superuser), a member of pg_signal_backend with
+    // `signalGrant` as the README's superuser step makes him. Gives the
+    // settings; `db` names the account set, `dropAll` takes everything away.
+    ly::InstallSettings accountSetOfItsOwn(const QString &tag, bool readmeOwner, bool signalGrant, QString &db,
+                                           std::function<void()> &dropAll)
+    {
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        const Admin superuser(settings());
+        ly::InstallSettings s = settings();
+        s.user = QStringLiteral("lyt_held_%1_%2").arg(pid, tag);
+        s.password = QStringLiteral("held-user-%1").arg(pid);
+        if (readmeOwner) {
+            s.ownerUser = QStringLiteral("lyt_held_owner_%1_%2").arg(pid, tag);
+            s.ownerPassword = QStringLiteral("held-owner-%1").arg(pid);
+        }
+        s.masterName = scratchDatabase(QStringLiteral("lym"));
+        db = scratchDatabase();
+        const auto params = superuser.params(QStringLiteral("postgres"), true);
+        {
+            Connection server;
+            server.open(params);
+            if (readmeOwner)
+                server.executeDirect(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB CREATEROLE PASSWORD '%2'").arg(s.ownerUser, s.ownerPassword));
+            if (signalGrant)
+                server.executeDirect(QStringLiteral("GRANT pg_signal_backend TO %1").arg(s.ownerUser));
+        }
+        dropAll = [params, s, db, readmeOwner] {
+            Connection server;
+            server.open(params);
+            for (const QString &d : {db, s.masterName})
+                server.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d));
+            server.executeDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(s.user));
+            if (readmeOwner)
+                server.executeDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(s.ownerUser));
+        };
+        Admin made(s);
+        made.createMaster();
+        made.create(QStringLiteral("H%1").arg(tag), QStringLiteral("会话默认值"), db);
+        return s;
+    }
+
+    // What the login's role allows: LOGIN and its connection limit.
+    std::pair<bool, int> loginOf(const QString &role)
+    {
+        const ly::RecordSet r =
+            owner().query(QStringLiteral("SELECT rolcanlogin, rolconnlimit FROM pg_roles WHERE rolname = ?"), {role});
+        return {r.at(0, u"rolcanlogin").toBool(), r.at(0, u"rolconnlimit").toInt()};
+    }
 };
+
+namespace {
+
+// The lines the admin says as it resets the defaults with the login's
+// LOGIN taken away: those it ended for holding a change, for waiting to
+// make one, and the LOGIN it took and gave back.
+QStringList linesPastHolders(const QString &role, int holding, int queued)
+{
+    QStringList out{QStringLiteral("已结束数据库用户 %1 的 %2 个会话：它们改动了该用户的会话默认值而一直未提交。").arg(role).arg(holding)};
+    if (queued > 0)
+        out << QStringLiteral("已结束数据库用户 %1 的 %2 个会话：它们正等着改动该用户的会话默认值。").arg(role).arg(queued);
+    out << QStringLiteral("为清除会话默认值，已暂时取消数据库用户 %1 的登录权限（LOGIN），清除后已恢复。").arg(role)
+        << QStringLiteral("已清除数据库用户 %1 自设的会话默认值（所有数据库）。").arg(role);
+    return out;
+}
+
+bool saidOfTheRole(const QString &line)
+{
+    for (const char *start : {"已结束", "已清除", "已重设", "为清除", "已恢复"})
+        if (line.startsWith(QString::fromUtf8(start)))
+            return true;
+    return false;
+}
+
+} // namespace
 
 // A session of the login commits a default on its own role, then holds a
 // second change to it uncommitted (plainly, or in a subtransaction that has
 // ended into its transaction). A workstation's clear waits for it to its
 // lock timeout: the operator is told what holds the defaults, and to have
-// the admin command run. `upgrade --all` ends that session (as the owner
-// where he may, else through a session of the login's own, since the
-// README's owner may not end another role's sessions; one the settings'
-// password lets in again when the login had given its role another), and
-// with it any session of the login queued to change the row next, puts the
-// role back and says so; a workstation then connects with none of the
-// defaults.
+// the admin command run. `upgrade --all` takes the login's LOGIN away, ends
+// that session (as the owner where he may, else through a session of the
+// login's own opened before, since the README's owner without
+// pg_signal_backend may not end another role's sessions; one the settings'
+// password lets in again when the login had given its role another) and
+// any session of the login queued to change the row next, told apart, puts
+// the role back, gives LOGIN back and says so; a workstation then connects
+// with none of the defaults. A session of the login in the middle of a
+// transaction of its own, begun before the change, which never touched the
+// rows, is left alone, even where the change was made in a savepoint since
+// released, whose transaction the lock table does not name.
 TEST_F(DbRoleDefaults, AChangeTheLoginHoldsOnItsDefaultsIsToldAndTheUpgradeEndsItsHolder)
 {
     struct Case {
@@ -72,49 +158,31 @@ TEST_F(DbRoleDefaults, AChangeTheLoginHoldsOnItsDefaultsIsToldAndTheUpgradeEndsI
         bool inSavepoint;  // the change made in a savepoint since released
         bool newPassword;  // the login gave its role another password first
         bool queued;       // another session of the login waits to change the row next
+        bool honest;       // a session of the login mid-transaction, begun before the change
     };
-    const Case cases[] = {{"superuser owner, plain change", false, false, false, false},
-                          {"README's owner, released savepoint, a change queued", true, true, false, true},
-                          {"README's owner, another password", true, false, true, false}};
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const Admin superuser(settings());
+    const Case cases[] = {{"superuser owner, plain change", false, false, false, false, false},
+                          {"README's owner, released savepoint, a change queued, a save under way", true, true, false, true, true},
+                          {"README's owner, another password", true, false, true, false, false}};
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ly::InstallSettings s = settings();
-        s.user = QStringLiteral("lyt_held_%1_%2").arg(pid).arg(++n);
-        s.password = QStringLiteral("held-user-%1").arg(pid);
-        if (c.readmeOwner) {
-            s.ownerUser = QStringLiteral("lyt_held_owner_%1").arg(pid);
-            s.ownerPassword = QStringLiteral("held-owner-%1").arg(pid);
-        }
-        s.masterName = scratchDatabase(QStringLiteral("lym"));
-        const QString db = scratchDatabase();
-        {
-            Connection server;
-            server.open(superuser.params(QStringLiteral("postgres"), true));
-            if (c.readmeOwner)
-                server.executeDirect(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB CREATEROLE PASSWORD '%2'").arg(s.ownerUser, s.ownerPassword));
-        }
-        const auto dropAll = qScopeGuard([&] {
-            Connection server;
-            server.open(superuser.params(QStringLiteral("postgres"), true));
-            for (const QString &d : {db, s.masterName})
-                server.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d));
-            server.executeDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(s.user));
-            if (c.readmeOwner)
-                server.executeDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(s.ownerUser));
-        });
-        {
-            Admin made(s);
-            made.createMaster();
-            made.create(QStringLiteral("H%1").arg(n), QStringLiteral("会话默认值"), db);
-        }
-        ly::ConnectionParams p = superuser.params(db, false);
+        QString db;
+        std::function<void()> dropAll;
+        const ly::InstallSettings s = accountSetOfItsOwn(QString::number(++n), c.readmeOwner, false, db, dropAll);
+        const auto dropped = qScopeGuard([&] { dropAll(); });
+        const std::pair<bool, int> loginBefore = loginOf(s.user);
+        ly::ConnectionParams p = Admin(settings()).params(db, false);
         p.user = s.user;
         p.password = s.password;
         p.lockTimeoutMs = 300;
 
+        // The honest one: a workstation's session with its save's
+        // transaction begun (its id taken, as every save's BEGIN takes it).
+        Connection saving;
+        if (c.honest) {
+            saving.open(p);
+            saving.beginTrans();
+        }
         Connection holder;
         holder.open(p);
         holder.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
@@ -180,8 +248,7 @@ TEST_F(DbRoleDefaults, AChangeTheLoginHoldsOnItsDefaultsIsToldAndTheUpgradeEndsI
         Admin a(s);
         QStringList said;
         a.setProgress([&](const QString &line) {
-            if (line.startsWith(QStringLiteral("已结束")) || line.startsWith(QStringLiteral("已清除")) ||
-                line.startsWith(QStringLiteral("已重设")))
+            if (saidOfTheRole(line))
                 said << line;
         });
         QElapsedTimer took;
@@ -196,13 +263,11 @@ TEST_F(DbRoleDefaults, AChangeTheLoginHoldsOnItsDefaultsIsToldAndTheUpgradeEndsI
         ASSERT_EQ(all.size(), 2);
         for (const ly::UpgradeOutcome &o : all)
             EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
-        QStringList expected{QStringLiteral("已结束数据库用户 %1 的 %2 个会话：它们改动了该用户的会话默认值而一直未提交。")
-                                 .arg(s.user)
-                                 .arg(c.queued ? 2 : 1),
-                             QStringLiteral("已清除数据库用户 %1 自设的会话默认值（所有数据库）。").arg(s.user)};
+        QStringList expected = linesPastHolders(s.user, 1, c.queued ? 1 : 0);
         if (c.newPassword)
             expected.prepend(QStringLiteral("已重设数据库用户 %1 的密码。").arg(s.user));
         EXPECT_EQ(said, expected);
+        EXPECT_EQ(loginOf(s.user), loginBefore) << "LOGIN and the connection limit as they were";
         try {
             holder.executeDirect(QStringLiteral("SELECT 1"));
             ADD_FAILURE() << "the holder's session is still there";
@@ -217,6 +282,10 @@ TEST_F(DbRoleDefaults, AChangeTheLoginHoldsOnItsDefaultsIsToldAndTheUpgradeEndsI
             EXPECT_FALSE(queuedChangeMade) << "the queued change took the row once its holder went";
             EXPECT_EQ(queuedFailure, DbError::ConnectionLost);
         }
+        if (c.honest) {
+            EXPECT_NO_THROW(saving.executeDirect(QStringLiteral("SELECT 1"))) << "the save under way was ended";
+            EXPECT_NO_THROW(saving.commitTrans());
+        }
 
         Connection ws;
         ASSERT_NO_THROW(ws.open(p));
@@ -224,4 +293,258 @@ TEST_F(DbRoleDefaults, AChangeTheLoginHoldsOnItsDefaultsIsToldAndTheUpgradeEndsI
         EXPECT_EQ(ws.scalar(QStringLiteral("SELECT current_setting('work_mem')")).toString(),
                   owner().scalar(QStringLiteral("SELECT current_setting('work_mem')")).toString());
     }
+}
+
+namespace {
+
+// A session of the login in a loop, on a thread of its own: it connects,
+// commits a default on its role, then changes another and holds that
+// uncommitted until its session is ended, and does it all again at once;
+// it stops when it cannot connect. What refused it, and how often it held
+// the row, are there to read.
+class RoleRowLoop {
+public:
+    explicit RoleRowLoop(ly::ConnectionParams p)
+    {
+        p.skipRoleDefaults = true;
+        p.lockTimeoutMs = 60000;
+        done_ = std::async(std::launch::async, [this, p] { run(p); });
+    }
+    ~RoleRowLoop()
+    {
+        stop_ = true;
+        done_.wait();
+    }
+    int held() const { return held_; }
+    // Waits until it stopped; false when it never did (and it is stopped).
+    bool stopped()
+    {
+        if (done_.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+            return true;
+        stop_ = true;
+        return false;
+    }
+    QString refusedWith() const { return refusedWith_; }
+
+private:
+    void run(const ly::ConnectionParams &p)
+    {
+        while (!stop_) {
+            Connection c;
+            try {
+                c.open(p);
+            } catch (const DbError &e) {
+                refusedWith_ = e.message();
+                return;
+            }
+            try {
+                c.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
+                c.beginTrans();
+                c.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET statement_timeout = '1s'"));
+                ++held_;
+                // Until its session goes: each statement finds out.
+                while (!stop_) {
+                    c.executeDirect(QStringLiteral("SELECT 1"));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                c.rollbackTrans();
+            } catch (const DbError &) {
+                while (c.inTransaction())
+                    c.rollbackTrans();
+            }
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> held_{0};
+    QString refusedWith_;
+    std::future<void> done_;
+};
+
+} // namespace
+
+// One or two sessions of the login take the role's row again as soon as
+// they lose it, round after round (ended once here to show it): the one
+// that holds it, and the one queued behind, come back at once. With the
+// login's LOGIN taken away first, `upgrade --all` ends them for good, both
+// told apart, and puts the role back; the loop is refused while it works,
+// LOGIN and the connection limit are given back, and a workstation
+// connects with none of the defaults. As the README's owner ends them
+// himself with pg_signal_backend, and without it through a session of the
+// login's own.
+TEST_F(DbRoleDefaults, ARowTakenAgainInALoopKeepsNobodyOutOfTheUpgrade)
+{
+    struct Case {
+        const char *name;
+        int sessions;
+        bool signalGrant;
+    };
+    const Case cases[] = {{"one session, the owner a member of pg_signal_backend", 1, true},
+                          {"two sessions, the owner a member of pg_signal_backend", 2, true},
+                          {"two sessions, the owner without pg_signal_backend", 2, false}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString db;
+        std::function<void()> dropAll;
+        const ly::InstallSettings s = accountSetOfItsOwn(QStringLiteral("l%1").arg(++n), true, c.signalGrant, db, dropAll);
+        const auto dropped = qScopeGuard([&] { dropAll(); });
+        const std::pair<bool, int> loginBefore = loginOf(s.user);
+        ly::ConnectionParams p = Admin(settings()).params(db, false);
+        p.user = s.user;
+        p.password = s.password;
+
+        const auto heldTimes = [](const std::vector<std::unique_ptr<RoleRowLoop>> &loops) {
+            int sum = 0;
+            for (const auto &l : loops)
+                sum += l->held();
+            return sum;
+        };
+        const auto queuedSessions = [&] {
+            return owner()
+                .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = ? AND wait_event_type = 'Lock'"),
+                        {s.user})
+                .toInt();
+        };
+        std::vector<std::unique_ptr<RoleRowLoop>> loops;
+        for (int i = 0; i < c.sessions; ++i)
+            loops.push_back(std::make_unique<RoleRowLoop>(p));
+        ASSERT_TRUE(waitUntil([&] { return heldTimes(loops) == 1 && queuedSessions() == c.sessions - 1; }));
+        // Ending every session of the login once does not help: they are
+        // back, one holding, the other queued (behind a change held by one
+        // of the new sessions, once the old ones have gone).
+        const int heldBefore = heldTimes(loops);
+        owner().query(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = ?"), {s.user});
+        ASSERT_TRUE(waitUntil([&] { return heldTimes(loops) > heldBefore && queuedSessions() == c.sessions - 1; }));
+
+        // Once the admin has ended them (and before it gives LOGIN back),
+        // each loop has tried to come back and been refused.
+        bool loopsStopped = false;
+        Admin a(s);
+        QStringList said;
+        a.setProgress([&](const QString &line) {
+            if (!saidOfTheRole(line))
+                return;
+            said << line;
+            if (line.startsWith(QStringLiteral("已结束")) && !loopsStopped) {
+                loopsStopped = true;
+                for (const auto &l : loops)
+                    EXPECT_TRUE(l->stopped()) << "a loop was neither ended nor refused";
+            }
+        });
+        QElapsedTimer took;
+        took.start();
+        QVector<ly::UpgradeOutcome> all;
+        try {
+            all = a.upgradeAll();
+        } catch (const ly::SchemaError &e) {
+            FAIL() << e.message().toStdString();
+        }
+        const qint64 ms = took.elapsed();
+        std::cout << "[ measured ] upgrade --all against a role row taken again in a loop (" << c.name << "): " << ms << " ms\n";
+        EXPECT_LT(ms, 90000);
+        ASSERT_EQ(all.size(), 2);
+        for (const ly::UpgradeOutcome &o : all)
+            EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+        EXPECT_EQ(said, linesPastHolders(s.user, 1, c.sessions - 1));
+        EXPECT_TRUE(loopsStopped);
+        for (const auto &l : loops)
+            EXPECT_TRUE(l->refusedWith().contains(QStringLiteral("is not permitted to log in"))) << l->refusedWith().toStdString();
+        EXPECT_EQ(loginOf(s.user), loginBefore) << "LOGIN and the connection limit as they were";
+
+        Connection ws;
+        ASSERT_NO_THROW(ws.open(p));
+        EXPECT_EQ(roleDefaultsOf(ws, s.user), 0);
+        EXPECT_EQ(ws.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString(),
+                  owner().scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString());
+    }
+}
+
+// An admin run that ended between taking the login's LOGIN away and giving
+// it back (killed, its machine gone) leaves its mark, NOLOGIN with
+// CONNECTION LIMIT 0: the next run gives LOGIN back, sets the limit again
+// and says so. A LOGIN taken away otherwise is not that mark: the run
+// finds that the settings' password no longer lets the login in, and gives
+// LOGIN back with the password, as it always has.
+TEST_F(DbRoleDefaults, ALoginLeftWithoutLoginByAnEarlierRunIsGivenItBack)
+{
+    QString db;
+    std::function<void()> dropAll;
+    const ly::InstallSettings s = accountSetOfItsOwn(QStringLiteral("k"), true, true, db, dropAll);
+    const auto dropped = qScopeGuard([&] { dropAll(); });
+    const std::pair<bool, int> loginBefore = loginOf(s.user);
+    const QString given =
+        QStringLiteral("已恢复数据库用户 %1 的登录权限（LOGIN）：上一次 lanyue-admin 为清除它的会话默认值暂时取消了它，没能恢复。").arg(s.user);
+    const QString password = QStringLiteral("已重设数据库用户 %1 的密码。").arg(s.user);
+    struct Case {
+        const char *name;
+        bool marked;
+    };
+    for (const Case c : {Case{"left by an earlier run", true}, Case{"taken away otherwise", false}}) {
+        SCOPED_TRACE(c.name);
+        owner().executeDirect(c.marked ? QStringLiteral("ALTER ROLE %1 NOLOGIN CONNECTION LIMIT 0").arg(s.user)
+                                       : QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(s.user));
+        Admin a(s);
+        QStringList said;
+        a.setProgress([&](const QString &line) { said << line; });
+        QVector<ly::UpgradeOutcome> all;
+        try {
+            all = a.upgradeAll();
+        } catch (const ly::SchemaError &e) {
+            FAIL() << e.message().toStdString();
+        }
+        for (const ly::UpgradeOutcome &o : all)
+            EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+        EXPECT_EQ(loginOf(s.user), loginBefore);
+        EXPECT_EQ(said.contains(given), c.marked) << said.join(u'\n').toStdString();
+        EXPECT_EQ(said.contains(password), !c.marked) << said.join(u'\n').toStdString();
+    }
+}
+
+// A change to the login's defaults that another role holds, made in a
+// savepoint since released, beside a transaction of the login begun before
+// it, looks as if the login might hold it: the admin takes LOGIN away, and
+// its reset waits for the other role's change until its lock timeout, with
+// nothing of the login's to end. The upgrade fails with the server's
+// words; LOGIN and the connection limit are given back as they were, and
+// the login's transaction goes on.
+TEST_F(DbRoleDefaults, AResetThatFailsWhileTheLoginIsWithoutLoginGivesItBack)
+{
+    QString db;
+    std::function<void()> dropAll;
+    const ly::InstallSettings s = accountSetOfItsOwn(QStringLiteral("f"), true, true, db, dropAll);
+    const auto dropped = qScopeGuard([&] { dropAll(); });
+    const std::pair<bool, int> loginBefore = loginOf(s.user);
+    const Admin superuser(settings());
+    ly::ConnectionParams p = superuser.params(db, false);
+    p.user = s.user;
+    p.password = s.password;
+    Connection saving;
+    saving.open(p);
+    saving.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
+    saving.beginTrans();
+    Connection other;
+    other.open(superuser.params(QStringLiteral("postgres"), true));
+    other.beginTrans();
+    other.beginTrans();
+    other.executeDirect(QStringLiteral("ALTER ROLE %1 SET statement_timeout = '1s'").arg(s.user));
+    other.commitTrans();
+
+    Admin a(s);
+    QStringList said;
+    a.setProgress([&](const QString &line) {
+        if (saidOfTheRole(line))
+            said << line;
+    });
+    try {
+        a.upgradeAll();
+        ADD_FAILURE() << "the reset went through a change another role holds";
+    } catch (const ly::SchemaError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("数据库 postgres 出错：ERROR:  canceling statement due to lock timeout"));
+    }
+    EXPECT_EQ(said, QStringList());
+    EXPECT_EQ(loginOf(s.user), loginBefore) << "LOGIN and the connection limit as they were";
+    EXPECT_NO_THROW(saving.executeDirect(QStringLiteral("SELECT 1"))) << "the login's transaction was ended";
+    EXPECT_NO_THROW(saving.commitTrans());
+    other.rollbackTrans();
 }
