@@ -45,11 +45,44 @@ void EntryField::applyFieldLayout(const FieldLayout &layout)
 
 void EntryField::setValue(const QString &text, const QString &tag)
 {
+    // A fill that hands a field back the row it keeps takes nothing from it:
+    // a row the operator entered stays the save's to confirm, one still to
+    // be checked stays to check. Another row is the program's.
+    const bool sameRow = keepsRow(text, tag);
     setText(text);
     tag_ = tag;
+    keepTag();
+    if (sameRow) {
+        if (!confirmedText_.isNull())
+            confirmedText_ = text.trimmed();
+        return;
+    }
+    checked_ = true;
+    confirmedText_ = QString();
+}
+
+void EntryField::markWritten()
+{
     checked_ = true;
     keepTag();
     confirmedText_ = QString();
+}
+
+bool EntryField::keepsRow(const QString &text, const QString &tag) const
+{
+    const QString written = text.trimmed();
+    if (written.isEmpty())
+        return false;
+    const QString shown = this->text().trimmed();
+    if (written == shown && tag.trimmed() == tag_.trimmed())
+        return true;
+    // A field that shows names keeps its row by the code; one that shows
+    // codes by its text, compared as the code columns compare.
+    if (layout_.shows == FieldShows::Name) {
+        const std::optional<QString> kept = keptCode();
+        return kept && kept->compare(tag.trimmed(), Qt::CaseInsensitive) == 0;
+    }
+    return written.compare(shown, Qt::CaseInsensitive) == 0;
 }
 
 std::optional<QString> EntryField::keptCode() const
