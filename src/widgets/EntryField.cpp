@@ -38,6 +38,7 @@ void EntryField::applyFieldLayout(const FieldLayout &layout)
 {
     layout_ = layout;
     layoutJudgeBase_ = layout.judgeBase;
+    layoutJudgeTable_ = layout.judgeTable;
     attachDataType(this, layout.dataType, layout.intLength, layout.deciLength);
     setMaxLength(layout.maxLength > 0 ? layout.maxLength : 32767);
     clearValue();
@@ -208,9 +209,10 @@ std::optional<KeptFieldRow> EntryField::keptRow() const
                         checkValueSource_ ? std::optional<QString>(checkValueSource_()) : std::nullopt};
 }
 
-void EntryField::setCheckQuery(const QString &judgeBase)
+void EntryField::setCheckQuery(const QString &judgeBase, const QString &judgeTable)
 {
     layout_.judgeBase = judgeBase.isEmpty() ? layoutJudgeBase_ : judgeBase;
+    layout_.judgeTable = judgeBase.isEmpty() ? layoutJudgeTable_ : judgeTable;
 }
 
 void EntryField::keyPressEvent(QKeyEvent *event)

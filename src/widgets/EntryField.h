@@ -125,9 +125,10 @@ public:
     // save's to confirm again.
     void clearConfirmed() { confirmedText_ = QString(); }
     // The check query the field takes from now on in place of its layout's
-    // judge_base (a window whose edit admits other rows than its new entry);
-    // empty: the layout's again.
-    void setCheckQuery(const QString &judgeBase);
+    // judge_base (a window whose edit admits other rows than its new entry),
+    // with the table it reads its rows from as they are (judge_table; empty
+    // for a view); an empty query: the layout's again, with its table.
+    void setCheckQuery(const QString &judgeBase, const QString &judgeTable = QString());
 
 signals:
     // A check passed on a changed text (the window fills what depends on the field).
@@ -156,6 +157,7 @@ private:
     // has since the program last wrote the field.
     QString confirmedText_;
     QString layoutJudgeBase_;
+    QString layoutJudgeTable_;
     bool lookupOpen_ = false;
     bool checking_ = false;
     std::function<void(EntryField &)> lookupHandler_;
