@@ -5,7 +5,6 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
-#include <QRegularExpression>
 #include <QHash>
 #include <QSet>
 
@@ -26,21 +25,14 @@ bool lockable(const TableDef &table)
     return false;
 }
 
-// A field's check query that reads the rows of one table of the account set
-// as they are (no join, grouping, set operation or function in its select
-// list) can hold the rows it reads; a view's rows cannot be told apart so.
-bool holdsRows(const Connection &conn, const QString &sql)
+// A field's check holds the row it finds where its layout row says which
+// table it reads as it is (judge_table), one of the account set's that the
+// workstations may lock; a view's or a join's rows cannot be held so.
+bool holdsRows(const Connection &conn, const FieldLayout &field)
 {
-    static const QRegularExpression plain(QStringLiteral("^\\s*SELECT\\s+(?!DISTINCT\\b)[\\w\\s,.]+\\bFROM\\s+(\\w+)"
-                                                         "(\\s+(?!WHERE\\b)\\w+)?\\s+WHERE\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression unplain(QStringLiteral("\\b(JOIN|GROUP\\s+BY|HAVING|UNION|INTERSECT|EXCEPT|FOR)\\b|"
-                                                           "\\(\\s*SELECT\\b|;"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = plain.match(sql);
-    if (!m.hasMatch() || unplain.match(sql).hasMatch())
+    if (field.judgeTable.isEmpty())
         return false;
-    const TableDef *table = conn.catalog().table(m.captured(1));
+    const TableDef *table = conn.catalog().table(field.judgeTable);
     return table && lockable(*table);
 }
 
@@ -51,7 +43,7 @@ BillOutcome confirmField(Connection &conn, const KeptFieldRow &kept, const QDate
     // be neither deleted nor given another code until the save commits,
     // while updates of its other columns (a posting's totals) go on.
     const QString lock = conn.dialect().forKeyShare();
-    if (!lock.isEmpty() && holdsRows(conn, field.judgeBase))
+    if (!lock.isEmpty() && holdsRows(conn, field))
         field.judgeBase = field.judgeBase.trimmed() + lock;
     const FieldCheckOutcome o = checkFieldContent(conn, field, kept.text, today, kept.atValue, kept.code);
     if (!o.passed)

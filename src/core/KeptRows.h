@@ -67,9 +67,10 @@ struct KeptRows {
 // under the locks it took: each field by its own check with the code it
 // keeps (as the window checks it), each column by its rule in one
 // statement. The first row gone or no longer admitted is refused with its
-// field's or column's own message, at that field or cell. On PostgreSQL a
-// row read from a table is held (FOR KEY SHARE, the lock a line naming it
-// takes) so that it cannot be deleted before the save commits.
+// field's or column's own message, at that field or cell. On PostgreSQL the
+// row a column's rule reads, and the row a field's check reads from the
+// table its layout names (judge_table), are held (FOR KEY SHARE, the lock a
+// line naming it takes) so that it cannot be deleted before the save commits.
 BillOutcome confirmKeptRows(Connection &conn, const KeptRows &kept, const QDate &today = QDate::currentDate());
 
 } // namespace ly

@@ -104,6 +104,7 @@ TextInputLayout LoadTextInput(Connection &conn, const QString &groupCode)
         f.nameColumn = rs.trimmed(u"text_field_name");
         f.helpCode = rs.trimmed(u"help_code");
         f.judgeBase = rs.trimmed(u"judge_base");
+        f.judgeTable = rs.trimmed(u"judge_table");
         f.errorMessage = rs.trimmed(u"error_message");
         f.caption = rs.trimmed(u"text_name");
         layout.add(f);

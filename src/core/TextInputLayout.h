@@ -75,6 +75,10 @@ struct FieldLayout {
     QString nameColumn;                // text_field_name: judge_base's column holding the name
     QString helpCode;                  // help_code (Xt_tyhelp)
     QString judgeBase;                 // judge_base: trusted SQL, "@" = the field's text
+    // judge_table: the table judge_base reads its rows from as they are, so
+    // that a save may hold the row it confirms; empty: the check reads a
+    // view, a join or a grouping, whose rows no lock holds.
+    QString judgeTable;
     QString errorMessage;              // error_message
     QString caption;                   // text_name
 

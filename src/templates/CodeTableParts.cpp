@@ -33,7 +33,7 @@ void acceptFieldTexts(const QVector<EntryField *> &fields)
 {
     for (EntryField *f : fields)
         if (f)
-            f->setValue(f->text(), f->tag());
+            f->markWritten();
 }
 
 FieldLayout panelFieldLayout(const FieldLayout &row)

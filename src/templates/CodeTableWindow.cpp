@@ -326,7 +326,7 @@ void CodeTableWindow::LayoutHeaderFields()
             if (QToolButton *b = Ydcommand1.value(i))
                 b->setVisible(row->hasLookup);
         } else {
-            f->setValue(f->text(), f->tag());
+            f->markWritten();
         }
     }
 }
@@ -542,7 +542,7 @@ bool CodeTableWindow::ShowRecord(int mode)
             if (fieldLayout_.field(i))
                 f->clearValue();
             else
-                f->setValue(f->text(), f->tag());
+                f->markWritten();
         }
         clearOwnControls();
         return true;

@@ -221,9 +221,14 @@ void EntryGrid::setCell(int row, QStringView code, const QString &text)
     const int c = colOf(code);
     if (c <= 0)
         return;
-    // Another text names another row: what the cell kept goes with it.
-    if (WglrGrid->TextMatrix(row, c).trimmed() != text.trimmed())
+    // Another text names another row: what the cell kept goes with it, and
+    // where the column holds the code of what another cell shows (an area
+    // by its name), what that cell kept too, whatever name it still shows.
+    if (WglrGrid->TextMatrix(row, c).trimmed() != text.trimmed()) {
         setKeptCell(row, c, std::nullopt);
+        for (const int shown : shownColumnsOfCode(c))
+            setKeptCell(row, shown, std::nullopt);
+    }
     WglrGrid->setTextMatrix(row, c, text);
 }
 

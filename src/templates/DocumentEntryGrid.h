@@ -321,6 +321,8 @@ private:
     QHash<QString, int> codeKeptAt_;     // keepCodeIn: shown column key to the code's grid column
     // The grid column keeping the code of what column `col` shows; -1: none.
     int keptCodeColumn(int col) const;
+    // The columns whose code grid column `codeColumn` keeps (keepCodeIn).
+    QVector<int> shownColumnsOfCode(int codeColumn) const;
 };
 
 // A number as a total shows it: plain digits, no grouping, at most 15

@@ -176,6 +176,19 @@ int EntryGrid::keptCodeColumn(int col) const
     return -1;
 }
 
+QVector<int> EntryGrid::shownColumnsOfCode(int codeColumn) const
+{
+    QVector<int> shown;
+    for (auto in = codeKeptIn_.constBegin(); in != codeKeptIn_.constEnd(); ++in)
+        if (colOf(in.value()) == codeColumn)
+            shown << colOf(in.key());
+    for (auto at = codeKeptAt_.constBegin(); at != codeKeptAt_.constEnd(); ++at)
+        if (at.value() == codeColumn)
+            shown << colOf(at.key());
+    shown.removeIf([](int col) { return col < 0; });
+    return shown;
+}
+
 QString EntryGrid::lookupStartText(int row, int col) const
 {
     const QString shown = Ydtext->text().trimmed();

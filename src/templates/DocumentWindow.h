@@ -290,6 +290,10 @@ public:
     // Written as the program writes: the field counts as checked.
     void setHeaderValue(int index, const QString &text, const QString &tag = QString());
     void setHeaderText(int index, const QString &text); // text only, hidden value kept
+    // Fields a fill wrote with what no key of its source holds (a column of
+    // the source without a foreign key, a row found by name): checked again
+    // when left or saved, in their own words, as the operator's entries are.
+    void askHeaderFieldsAgain(const QVector<int> &indexes);
     // Puts the focus where a refused save points: a header field, or a line's cell
     // (line from 1; an empty column code: the first data column).
     void focusHeaderField(int index);

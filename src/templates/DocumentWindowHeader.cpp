@@ -91,6 +91,13 @@ void DocumentWindow::setHeaderText(int index, const QString &text)
         f->setValue(text, f->tag());
 }
 
+void DocumentWindow::askHeaderFieldsAgain(const QVector<int> &indexes)
+{
+    for (int index : indexes)
+        if (EntryField *f = LrText(index))
+            f->markUnchecked();
+}
+
 void DocumentWindow::PlaceHeaderLookupButton(int index)
 {
     const EntryField *f = LrText(index);

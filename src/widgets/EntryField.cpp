@@ -38,6 +38,7 @@ void EntryField::applyFieldLayout(const FieldLayout &layout)
 {
     layout_ = layout;
     layoutJudgeBase_ = layout.judgeBase;
+    layoutJudgeTable_ = layout.judgeTable;
     attachDataType(this, layout.dataType, layout.intLength, layout.deciLength);
     setMaxLength(layout.maxLength > 0 ? layout.maxLength : 32767);
     clearValue();
@@ -45,11 +46,44 @@ void EntryField::applyFieldLayout(const FieldLayout &layout)
 
 void EntryField::setValue(const QString &text, const QString &tag)
 {
+    // A fill that hands a field back the row it keeps takes nothing from it:
+    // a row the operator entered stays the save's to confirm, one still to
+    // be checked stays to check. Another row is the program's.
+    const bool sameRow = keepsRow(text, tag);
     setText(text);
     tag_ = tag;
+    keepTag();
+    if (sameRow) {
+        if (!confirmedText_.isNull())
+            confirmedText_ = text.trimmed();
+        return;
+    }
+    checked_ = true;
+    confirmedText_ = QString();
+}
+
+void EntryField::markWritten()
+{
     checked_ = true;
     keepTag();
     confirmedText_ = QString();
+}
+
+bool EntryField::keepsRow(const QString &text, const QString &tag) const
+{
+    const QString written = text.trimmed();
+    if (written.isEmpty())
+        return false;
+    const QString shown = this->text().trimmed();
+    if (written == shown && tag.trimmed() == tag_.trimmed())
+        return true;
+    // A field that shows names keeps its row by the code; one that shows
+    // codes by its text, compared as the code columns compare.
+    if (layout_.shows == FieldShows::Name) {
+        const std::optional<QString> kept = keptCode();
+        return kept && kept->compare(tag.trimmed(), Qt::CaseInsensitive) == 0;
+    }
+    return written.compare(shown, Qt::CaseInsensitive) == 0;
 }
 
 std::optional<QString> EntryField::keptCode() const
@@ -175,9 +209,10 @@ std::optional<KeptFieldRow> EntryField::keptRow() const
                         checkValueSource_ ? std::optional<QString>(checkValueSource_()) : std::nullopt};
 }
 
-void EntryField::setCheckQuery(const QString &judgeBase)
+void EntryField::setCheckQuery(const QString &judgeBase, const QString &judgeTable)
 {
     layout_.judgeBase = judgeBase.isEmpty() ? layoutJudgeBase_ : judgeBase;
+    layout_.judgeTable = judgeBase.isEmpty() ? layoutJudgeTable_ : judgeTable;
 }
 
 void EntryField::keyPressEvent(QKeyEvent *event)

@@ -30,7 +30,7 @@ struct FieldLookupOptions {
 // lookup (F2 or its button) and the content check.
 //
 // The checked mark is set when the text needs no check (written by the
-// program, emptied, or passed) and cleared by every edit of the operator and
+// program with another row than the field kept, emptied, or passed) and cleared by every edit of the operator and
 // by a lookup's value. A field that checks on leaving runs its check when it
 // loses the focus; the window's save calls checkContent() and checkRequired()
 // (FieldGroup does both in index order).
@@ -51,9 +51,18 @@ public:
     QString tag() const { return tag_; }
     void setTag(const QString &tag) { tag_ = tag; }
     // Writes text and tag as the program does (loading a record, a check's
-    // result): no change handling, the field counts as checked. A field that
-    // shows names keeps the tag's row from then on (keptCode).
+    // result, a fill from a source): no change handling, the field counts as
+    // checked. A field that shows names keeps the tag's row from then on
+    // (keptCode). Written with the row it keeps already (the same code, or
+    // in a field that shows codes the same text), the field keeps its marks
+    // as they were: what its check confirmed stays the save's to confirm, a
+    // text still to be checked stays unchecked.
     void setValue(const QString &text, const QString &tag = QString());
+    // The text and tag the field shows taken as the program's, as setValue
+    // of another row leaves them: checked, nothing confirmed, the tag kept
+    // with the text (a field the operator may not change, a window's own
+    // field without a layout row).
+    void markWritten();
     // The code of the row a name field shows: its tag, while the text is the
     // one a lookup, setValue or a passed check wrote with it (nothing while
     // the operator's edit has made it another text, nor for a field that
@@ -107,8 +116,8 @@ public:
     // The row the field's check confirmed while the operator entered it, for
     // the save to confirm again in its transaction: a field whose existence
     // check runs at saving and passed on the text it still shows. Nothing
-    // for a field the program filled (a document loaded, a source's value),
-    // emptied, or edited since.
+    // for a field the program filled with another row (a document loaded, a
+    // source's value), emptied, or edited since.
     std::optional<KeptFieldRow> keptRow() const;
     // What the check confirmed is the save's no more (a save went through,
     // or the document was read again): the row the field shows stays kept,
@@ -116,9 +125,10 @@ public:
     // save's to confirm again.
     void clearConfirmed() { confirmedText_ = QString(); }
     // The check query the field takes from now on in place of its layout's
-    // judge_base (a window whose edit admits other rows than its new entry);
-    // empty: the layout's again.
-    void setCheckQuery(const QString &judgeBase);
+    // judge_base (a window whose edit admits other rows than its new entry),
+    // with the table it reads its rows from as they are (judge_table; empty
+    // for a view); an empty query: the layout's again, with its table.
+    void setCheckQuery(const QString &judgeBase, const QString &judgeTable = QString());
 
 signals:
     // A check passed on a changed text (the window fills what depends on the field).
@@ -132,6 +142,8 @@ protected:
 
 private:
     void refuse(const QString &message);
+    // Whether text and tag name the row the field keeps now (setValue).
+    bool keepsRow(const QString &text, const QString &tag) const;
 
     FieldLayout layout_;
     QString tag_;
@@ -145,6 +157,7 @@ private:
     // has since the program last wrote the field.
     QString confirmedText_;
     QString layoutJudgeBase_;
+    QString layoutJudgeTable_;
     bool lookupOpen_ = false;
     bool checking_ = false;
     std::function<void(EntryField &)> lookupHandler_;

@@ -9,6 +9,8 @@
 #include "templates/DocumentWindow.h"
 #include "widgets/EntryField.h"
 
+#include <QMap>
+
 #include <functional>
 #include <utility>
 
@@ -96,15 +98,20 @@ protected:
 
     // A document of `kind` entered as above, saved and audited: its number
     // and id.
-    std::pair<QString, qint64> auditedDocument(const QString &kind)
+    std::pair<QString, qint64> auditedDocument(const QString &kind) { return savedDocument(kind, true); }
+    // The same saved, audited when `audit` says so.
+    std::pair<QString, qint64> savedDocument(const QString &kind, bool audit = false)
     {
         ly::DocumentWindow &w = open(kind, {});
         enterNewDocument(w);
         const qsizetype told = ui_->texts().size();
         w.runToolbarAction(QStringLiteral("bc"));
-        w.runToolbarAction(QStringLiteral("shsh"));
-        EXPECT_FALSE(w.headerText(w.description().checkerField).trimmed().isEmpty())
-            << kind.toStdString() << ' ' << ui_->texts().mid(told).join(u'|').toStdString();
+        EXPECT_GT(w.billId(), 0) << kind.toStdString() << ' ' << ui_->texts().mid(told).join(u'|').toStdString();
+        if (audit) {
+            w.runToolbarAction(QStringLiteral("shsh"));
+            EXPECT_FALSE(w.headerText(w.description().checkerField).trimmed().isEmpty())
+                << kind.toStdString() << ' ' << ui_->texts().mid(told).join(u'|').toStdString();
+        }
         const std::pair<QString, qint64> made{w.headerText(w.description().numberField).trimmed(), w.billId()};
         registry_.release(kind);
         return made;

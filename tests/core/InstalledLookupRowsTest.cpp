@@ -1,11 +1,15 @@
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
+#include "core/KeptRows.h"
 #include "core/TextInputLayout.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/StoredQuery.h"
 #include "support/DbTest.h"
 #include "support/DemoReference.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -108,4 +112,55 @@ TEST_F(DbInstalledLookups, EveryFieldsLookupListsOnlyRowsItsFieldTakes)
     // Among them the fields whose lookups listed rows they refused before.
     for (const char *f : {"Tr_RoadLading.3", "Cg_orderinput.2", "Cg_GoodsInput.2", "Kf_MArea.2", "Xs_P_DeptPlanQuery.0"})
         EXPECT_TRUE(compared.contains(QString::fromUtf8(f))) << f;
+}
+
+// Every installed check that names the table it reads (judge_table) reads
+// that table alone, and a save confirming it takes the row's lock there as
+// the workstations' login (PostgreSQL), the statement as written accepting
+// it; one that names none reads no table it could hold.
+TEST_F(DbInstalledLookups, EveryCheckThatHoldsItsRowReadsTheTableItNames)
+{
+    Connection &c = conn();
+    const RecordSet fields =
+        c.query(QStringLiteral("SELECT DISTINCT Text_Group_Code, text_index FROM Xt_text_input WHERE judge_type = 1"));
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    QStringList wrong;
+    QSet<QString> confirmed;
+    int held = 0;
+    for (int i = 0; i < fields.recordCount(); ++i) {
+        const QString group = fields.text(i, 0).trimmed();
+        const FieldLayout f = *LoadTextInput(c, group).field(int(fields.toInt64(i, 1)));
+        const QString where = group + u'.' + QString::number(f.index) + u' ';
+        QStringList tables;
+        for (auto m = from.globalMatch(f.judgeBase); m.hasNext();)
+            tables << m.next().captured(1);
+        if (f.judgeTable.isEmpty()) {
+            const TableDef *read = tables.size() == 1 ? c.catalog().table(tables.first()) : nullptr;
+            const bool lockable = read && (read->access.isEmpty() ||
+                                           std::any_of(read->access.begin(), read->access.end(), [](const TableGrant &g) {
+                                               return g.privilege.compare(u"UPDATE", Qt::CaseInsensitive) == 0;
+                                           }));
+            if (lockable && !f.judgeBase.contains(QStringLiteral("DISTINCT")))
+                wrong << where + QStringLiteral("reads ") + tables.first() + QStringLiteral(" and holds nothing");
+            continue;
+        }
+        ++held;
+        if (tables.size() != 1 || tables.first().compare(f.judgeTable, Qt::CaseInsensitive) != 0) {
+            wrong << where + QStringLiteral("names ") + f.judgeTable + QStringLiteral(" but reads ") + tables.join(u',');
+            continue;
+        }
+        if (confirmed.contains(f.judgeBase))
+            continue;
+        confirmed.insert(f.judgeBase);
+        Transaction t(c);
+        try {
+            const BillOutcome o = confirmKeptRows(c, {{KeptFieldRow{f, QStringLiteral("无此行"), std::nullopt, {}}}, {}});
+            if (o || o.message != f.errorMessage)
+                wrong << where + QStringLiteral("confirms a row it has not");
+        } catch (const std::exception &e) {
+            wrong << where + QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    EXPECT_GT(held, 100);
 }

@@ -32,6 +32,7 @@ protected:
         f.nameColumn = QStringLiteral("SupplierName");
         f.judgeBase = QStringLiteral("SELECT SupplierCode, SupplierName FROM Gy_Supplier "
                                      "WHERE (SupplierCode = @ OR SupplierName = @) AND StopFlag = 0");
+        f.judgeTable = QStringLiteral("Gy_Supplier");
         f.errorMessage = QStringLiteral("此供应商不存在!");
         return {f, QStringLiteral("同名电子"), code, std::nullopt};
     }
@@ -125,4 +126,41 @@ TEST_F(DbKeptRows, ARowConfirmedIsNotDeletedBeforeTheSaveEnds)
         t.rollback();
         EXPECT_EQ(deleted.get(), 1);
     }
+}
+
+// Whether a field's row is held is its layout row's word (judge_table):
+// without it another workstation takes the supplier's row at once, with it
+// that waits for the save; a table the workstations may not lock (the
+// operators) is read unlocked rather than refused.
+TEST_F(DbKeptRows, AFieldsRowIsHeldWhereItsLayoutNamesTheTableItReads)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite's writing transaction holds the whole file";
+    owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("007")},
+                                                   {QStringLiteral("czymc"), QStringLiteral("赵六")}});
+    const std::unique_ptr<Connection> other = openSecond();
+    const QString take = QStringLiteral("SELECT SupplierCode FROM Gy_Supplier WHERE SupplierCode = 'S9' FOR UPDATE NOWAIT");
+    KeptFieldRow unheld = supplier(QStringLiteral("S9"));
+    unheld.field.judgeTable.clear();
+    {
+        Transaction t(conn());
+        ASSERT_TRUE(confirmKeptRows(conn(), {{unheld}, {}}));
+        Transaction taken(*other);
+        EXPECT_EQ(other->query(take).recordCount(), 1);
+    }
+    {
+        Transaction t(conn());
+        ASSERT_TRUE(confirmKeptRows(conn(), {{supplier(QStringLiteral("S9"))}, {}}));
+        Transaction taken(*other);
+        EXPECT_THROW(other->query(take), std::exception);
+    }
+    KeptFieldRow op = unheld;
+    op.field.judgeBase = QStringLiteral("SELECT czybm, czymc FROM Gy_Czygl WHERE czybm = @ OR czymc = @");
+    op.field.judgeTable = QStringLiteral("Gy_Czygl");
+    op.field.codeColumn = QStringLiteral("czybm");
+    op.field.nameColumn = QStringLiteral("czymc");
+    op.text = QStringLiteral("赵六");
+    op.code = QStringLiteral("007");
+    Transaction t(conn());
+    EXPECT_TRUE(confirmKeptRows(conn(), {{op}, {}}));
 }

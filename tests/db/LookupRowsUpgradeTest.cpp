@@ -288,3 +288,51 @@ TEST_F(DbLookupRowsUpgrade, IssueBatchColumnsListTheLineMaterialsBatches)
               QStringLiteral("1999"));
     EXPECT_TRUE(c.scalar(QString::fromUtf8(batches)).toString().contains(QStringLiteral("n.MNumber = @")));
 }
+
+namespace {
+
+constexpr int kBeforeHeldTables = 75;
+
+// Before a field's layout row named the table its check reads: no such
+// column, in the table or its rows.
+class HeldTablesBefore : public SchemaBefore {
+public:
+    HeldTablesBefore()
+        : SchemaBefore(kBeforeHeldTables, {}, [](const QString &rel, QByteArray &line) {
+              if (rel == u"tables/Xt_text_input.tbl" &&
+                  (line.startsWith("judge_table") || line.trimmed().startsWith("# DISTINCT or subquery")))
+                  line.clear();
+              if (rel == u"rows/Xt_text_input.tsv" && !line.isEmpty()) {
+                  QList<QByteArray> cols = line.split('\t');
+                  cols.removeAt(cols.size() - 5);
+                  line = cols.join('\t');
+              }
+          })
+    {
+    }
+};
+
+} // namespace
+
+// An account set made before gets the table each installed check reads, so
+// that its saves hold the rows they confirm; a check that reads a view
+// names none.
+TEST_F(DbLookupRowsUpgrade, ChecksNameTheTablesTheyRead)
+{
+    static const HeldTablesBefore folder;
+    static const Catalog previous = folder.load();
+    const ConnectionParams p = databaseAt(previous);
+    upgradeToNow();
+
+    Connection c;
+    c.open(p);
+    const auto field = [&c](const char *group, int index) {
+        RecordSet rs = c.query(QStringLiteral("SELECT judge_table, error_message FROM Xt_text_input "
+                                              "WHERE Text_Group_Code = ? AND text_index = ?"),
+                               {QString::fromUtf8(group), index});
+        return rs.trimmed(u"judge_table") + u' ' + rs.trimmed(u"error_message");
+    };
+    EXPECT_EQ(field("Cg_orderinput", 8), QStringLiteral("Cg_OrderType 此订单类型不存在!"));
+    EXPECT_EQ(field("Cg_orderinput", 24), QStringLiteral("XS_OrderBillMain 此销售订单不存在!"));
+    EXPECT_TRUE(field("KF_FrmSellOut", 1).startsWith(u' '));
+}

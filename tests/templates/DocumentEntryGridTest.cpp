@@ -318,3 +318,23 @@ TEST_F(DbDocumentWindow, AComboColumnOffersItsListAndStoresTheChoice)
     EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(2, 1));
     EXPECT_TRUE(ui->messages().isEmpty());
 }
+
+// A cell that shows a row by name keeps it while its code column names that
+// row: the same name or the same code written again keeps it, another code
+// lets it go though the name stays (another row of that name).
+TEST_F(DbDocumentWindow, ACellShownByNameLetsItsRowGoWhenItsCodeColumnNamesAnother)
+{
+    TestBill &w = open(OpenMode::FromList, 11, {});
+    EntryGrid &e = *w.entry;
+    e.keepCodeIn(QStringLiteral("013"), QStringLiteral("002"));
+    const int row = e.rowOfLine(1), col = e.colOf(u"013");
+    e.setCell(row, u"002", QStringLiteral("A1"));
+    e.setCell(row, u"013", QStringLiteral("一号"));
+    e.keepCode(row, col, QStringLiteral("A1"));
+    e.setCell(row, u"013", QStringLiteral("一号"));
+    e.setCell(row, u"002", QStringLiteral("A1"));
+    EXPECT_EQ(e.keptCode(row, col), QStringLiteral("A1"));
+    e.setCell(row, u"002", QStringLiteral("A2"));
+    EXPECT_EQ(e.keptCode(row, col), std::nullopt);
+    EXPECT_EQ(e.cell(row, u"013"), QStringLiteral("一号"));
+}

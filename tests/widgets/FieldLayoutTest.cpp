@@ -303,6 +303,69 @@ TEST_F(DbFieldLayout, EntryFieldKeepsTheTagsRowWhileItShowsItsText)
     EXPECT_EQ(codes.keptCode(), std::nullopt);
 }
 
+// A field written with the row it keeps keeps its marks, as a fill from a
+// source hands back what the field held: what its check confirmed stays
+// the save's to confirm (by the kept code in a field that shows names,
+// renamed or not; by the text in one that shows codes), a row still to be
+// checked stays unchecked. Another row, or an emptied field, is the
+// program's: checked, nothing confirmed; markWritten makes any text so.
+TEST_F(DbFieldLayout, AFieldWrittenWithTheRowItKeepsKeepsItsMarks)
+{
+    owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("002")},
+                                                   {QStringLiteral("czymc"), QStringLiteral("王五")}});
+    const auto kept = [](const EntryField &f) {
+        const std::optional<KeptFieldRow> row = f.keptRow();
+        return row ? row->text + u'/' + row->code.value_or(QString()) : QStringLiteral("none");
+    };
+    EntryField names(existsCheck(FieldShows::Name));
+    names.setValue(QStringLiteral("王五"), QStringLiteral("002"));
+    names.markUnchecked();
+    ASSERT_TRUE(names.checkContent());
+    EXPECT_EQ(kept(names), QStringLiteral("王五/002"));
+    names.setValue(QStringLiteral("王五"), QStringLiteral("002"));
+    EXPECT_EQ(kept(names), QStringLiteral("王五/002"));
+    names.setValue(QStringLiteral("王五新"), QStringLiteral("002"));
+    EXPECT_EQ(kept(names), QStringLiteral("王五新/002"));
+    EXPECT_TRUE(names.isChecked());
+    // The other row of that name is another row.
+    names.setValue(QStringLiteral("王五"), QStringLiteral("001"));
+    EXPECT_EQ(kept(names), QStringLiteral("none"));
+    EXPECT_TRUE(names.isChecked());
+
+    // Picked and not yet checked, it stays to check; typed over by hand, a
+    // fill's row is the program's.
+    names.setValue(QStringLiteral("王五"), QStringLiteral("002"));
+    names.markUnchecked();
+    names.setValue(QStringLiteral("王五"), QStringLiteral("002"));
+    EXPECT_FALSE(names.isChecked());
+    ASSERT_TRUE(names.checkContent());
+    names.setFocus();
+    names.selectAll();
+    QTest::keyClicks(&names, QStringLiteral("x"));
+    names.setValue(QStringLiteral("王五"), QStringLiteral("002"));
+    EXPECT_TRUE(names.isChecked());
+    EXPECT_EQ(kept(names), QStringLiteral("none"));
+
+    EntryField codes(existsCheck(FieldShows::Code));
+    codes.setText(QStringLiteral("002"));
+    codes.markUnchecked();
+    ASSERT_TRUE(codes.checkContent());
+    codes.setValue(QStringLiteral("002"));
+    EXPECT_EQ(kept(codes), QStringLiteral("002/"));
+    codes.setValue(QStringLiteral("001"), QStringLiteral("王五"));
+    EXPECT_EQ(kept(codes), QStringLiteral("none"));
+    codes.setText(QStringLiteral("001"));
+    codes.markUnchecked();
+    ASSERT_TRUE(codes.checkContent());
+    codes.markWritten();
+    EXPECT_EQ(kept(codes), QStringLiteral("none"));
+    EXPECT_TRUE(codes.isChecked());
+    codes.setText(QStringLiteral("001"));
+    codes.markUnchecked();
+    codes.clearValue();
+    EXPECT_TRUE(codes.isChecked());
+}
+
 // A check query the database refuses names the field; a lost connection
 // reads as every other lost connection.
 TEST_F(DbFieldLayout, FailingCheckQueryNamesItsFieldOrTheLostConnection)

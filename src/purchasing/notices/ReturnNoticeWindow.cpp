@@ -88,6 +88,9 @@ void Cg_GoodsOutput::applyOperatorRules()
         layout.check = ContentCheck::Exists;
         layout.judgeBase = returnSourceCheck(field).sql;
         layout.shows = FieldShows::Name;
+        layout.judgeTable = field == RtFieldReceipt ? QStringLiteral("Cg_PurReciptMain")
+                            : field == RtFieldPlan  ? QStringLiteral("Cg_PurPlanMain")
+                                                    : QStringLiteral("Cg_OrderFormMain");
         layout.codeColumn = field == RtFieldReceipt ? QStringLiteral("PurReciptMainID")
                             : field == RtFieldPlan  ? QStringLiteral("PurPlanMainID")
                                                     : QStringLiteral("OrderFormMainID");

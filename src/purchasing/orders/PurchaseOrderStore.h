@@ -57,6 +57,10 @@ public:
     // the purchase price or amount recomputed. A material whose factors cannot
     // convert refuses the fill with the conversion's message.
     BillOutcome fillFromSalesOrder(PurchaseOrderDraft &draft);
+    // What fillFromSalesOrder writes that no key of the sales order holds:
+    // the buyer, found by the sales order's buyer name. Another workstation
+    // may delete that row before the save, which asks it again.
+    static inline const QVector<int> kSalesOrderFieldsAskedAgain{PoFieldBuyer};
     // Field 14 := the rate of the currency in field 13 ("" without a currency).
     void refreshRate(PurchaseOrderHeader &header);
 

@@ -179,10 +179,14 @@ void Cg_orderinput::headerFieldChecked(int index)
             showDraft(d, true);
     } else if (index == PoFieldSalesOrder) {
         const BillOutcome o = store.fillFromSalesOrder(d);
-        if (!o)
+        if (!o) {
             showOutcome(o);
-        else
-            showDraft(d, !d.lines.isEmpty() && !headerText(PoFieldSalesOrder).trimmed().isEmpty());
+        } else {
+            const bool filled = !headerText(PoFieldSalesOrder).trimmed().isEmpty();
+            showDraft(d, !d.lines.isEmpty() && filled);
+            if (filled)
+                askHeaderFieldsAgain(PurchaseOrderStore::kSalesOrderFieldsAskedAgain);
+        }
     } else if (index == PoFieldCurrency) {
         store.refreshRate(d.header);
         setHeaderValue(PoFieldRate, d.header.text[PoFieldRate]);

@@ -88,6 +88,10 @@ private:
 // (information icon) leaving `draft` untouched: the window then starts a new
 // contract, or in the edit state empties only the quotation field.
 BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotationCode, ContractDraft &draft);
+// What that fill writes that the quotation keeps without a key (its
+// department, payment terms and transport way): another workstation may have
+// deleted those rows, and the save asks them again.
+inline const QVector<int> kContractFieldsAskedAgainFromQuotation{CFieldDepartment, CFieldPayment, CFieldTransferWay};
 
 // For a sales order saved from contract `contractId`, inside its
 // transaction: locks the contract's header, so that an unaudit waits for the

@@ -128,10 +128,12 @@ void Xs_C_Contract::ImportQuotation()
             NewBill();
         return;
     }
-    // Written as loading writes: the fields count as checked. Number and
-    // date stay as they are.
+    // Written as loading writes: what the quotation holds counts as checked,
+    // a field handed back the row it kept keeps its marks. Number and date
+    // stay as they are.
     for (int i = CFieldQuotation; i < ContractFieldCount; ++i)
         setHeaderValue(i, d.header.fieldText(i), d.header.fieldTag(i));
+    askHeaderFieldsAgain(kContractFieldsAskedAgainFromQuotation);
     // The quotation's lines replace the grid's: nothing of an earlier fill
     // or of the lines typed before stays.
     entry->clearRows();

@@ -312,7 +312,8 @@ void Xs_C_ConsignBill::FillFromSource()
         NewBill();
         return;
     }
-    // Written as loading writes: the fields count as checked.
+    // Written as loading writes: what the order holds counts as checked, a
+    // field handed back the row it kept keeps its marks.
     showHeader(d.header, {DlvOrder, DlvSellType, DlvCustomer, DlvDept, DlvPerson, DlvTransferWay, DlvPay, DlvAddress,
                           DlvCurrency, DlvRate, DlvRemark, DlvFetchPerson, DlvBillTo, DlvShipTo, DlvCustomerOrder,
                           DlvCollection});

@@ -577,6 +577,9 @@ void SalesInvoiceWindow::importIssuedInvoice()
                 setHeaderText(i, text);
         };
         setHeaderValue(f.customer, inv.customerName, inv.customerCode);
+        // Found by the name the tax program printed: nothing holds that row
+        // until the save, which asks it again.
+        askHeaderFieldsAgain({f.customer});
         show(f.address, inv.address);
         show(f.bank, inv.bank);
         show(f.bankAccount, inv.bankAccount);

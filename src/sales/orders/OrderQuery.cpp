@@ -66,7 +66,7 @@ void Xs_O_OrderQuery::applyOperatorLimit()
     // edited: checking it on OK would look his name up among the staff, and a
     // salesperson whose operator name is not his staff name could never query.
     if (EntryField *own = LrText.value(sales ? Salesperson : Buyer))
-        own->setValue(own->text(), own->tag());
+        own->markWritten();
 }
 
 void Xs_O_OrderQuery::addConditionTerms(QueryConditionBuilder &builder)

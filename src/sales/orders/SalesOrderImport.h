@@ -18,6 +18,10 @@ public:
 
     // Refusals: "此报价单号不存在!", "此报价单已经被关闭或未被审核!".
     BillOutcome importQuotation(const QString &quotationCode, SalesOrderDraft &draft);
+    // What importQuotation writes that the quotation keeps without a key
+    // (its department, payment terms and transport way): another
+    // workstation may have deleted those rows, and the save asks them again.
+    static inline const QVector<int> kQuotationFieldsAskedAgain{FieldDepartment, FieldPayment, FieldTransferWay};
     // Refusals: "此合同号不存在!", "此合同已经被关闭或未被审核!".
     BillOutcome importContract(const QString &contractCode, SalesOrderDraft &draft);
 

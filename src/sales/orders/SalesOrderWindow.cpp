@@ -258,13 +258,16 @@ void Xs_O_OrderBill::importSource(int index)
         NewBill();
         return;
     }
-    // Written as loading writes: the fields count as checked.
+    // Written as loading writes: what the source holds counts as checked, a
+    // field handed back the row it kept keeps its marks.
     for (int i = FieldQuotation; i <= FieldCloser; ++i) {
         if (keepsValue(i) && i != FieldExchangeRate)
             setHeaderValue(i, d.header.fieldText(i), d.header.fieldValue(i));
         else
             setHeaderText(i, d.header.fieldText(i));
     }
+    if (index == FieldQuotation)
+        askHeaderFieldsAgain(SalesOrderImport::kQuotationFieldsAskedAgain);
     Check1[0]->setChecked(d.header.Changqi);
     Check1[1]->setChecked(d.header.Haiwai);
     Check1[2]->setChecked(d.header.Jiliao);

@@ -768,3 +768,31 @@ TEST_F(DbSpecialInvoiceWindow, TheVatNumberImportsTheIssuedInvoiceWhichIsComplet
         EXPECT_TRUE(w.LrText(14)->isEnabled());
     }
 }
+
+// The customer an import finds by the name the tax program printed, deleted
+// on another workstation before 保存: nothing holds it, so the save asks it
+// again and refuses it in the field's words, storing nothing.
+TEST_F(DbSpecialInvoiceWindow, ACustomerAnImportFoundByNameAndGoneIsRefusedInTheFieldsWords)
+{
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET CusName = '华强旧名' WHERE CusCode = 'C001'"));
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{QStringLiteral("CusCode"), QStringLiteral("C099")},
+                                                     {QStringLiteral("CusName"), QStringLiteral("深圳华强电子")}});
+    special_ = std::make_unique<Xs_I_UseInvoice>();
+    special_->setWindowParams({});
+    showNow(*special_);
+    SalesInvoiceWindow &w = *special_;
+    w.setVatInvoiceFolder(dir_.path());
+    w.LrText(0)->setValue(QStringLiteral("2024-04-15"));
+    typeField(2, QStringLiteral("11000001234"));
+    ASSERT_EQ(w.headerTag(3), QStringLiteral("C099"));
+    const int row = w.WglrGrid->FixedRows();
+    typeCell(row, u"004", QStringLiteral("4"));
+    typeCell(row + 1, u"004", QStringLiteral("5"));
+    conn().execute(QStringLiteral("DELETE FROM Gy_Customer WHERE CusCode = 'C099'"));
+    const qsizetype told = ui->texts().size();
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此客户不存在!")});
+    EXPECT_EQ(w.billId(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain")).toInt(), 0);
+}
