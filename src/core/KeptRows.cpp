@@ -74,7 +74,12 @@ BillOutcome confirmColumn(Connection &conn, const KeptColumnRows &kept)
     if (condition && !tellApart)
         sql += QStringLiteral(" AND (%1)").arg(rule.condition);
     const TableDef *table = conn.catalog().table(rule.table);
-    const RecordSet rs = conn.query(sql + (table && lockable(*table) ? conn.dialect().forKeyShare() : QString()),
+    // Held in key order, as every other lock on these rows is taken: an
+    // area's parent sorts before it, as its delete locks them.
+    const bool hold = table && lockable(*table) && !conn.dialect().forKeyShare().isEmpty();
+    if (hold)
+        sql += QStringLiteral(" ORDER BY %1").arg(rule.codeColumn);
+    const RecordSet rs = conn.query(sql + (hold ? conn.dialect().forKeyShare() : QString()),
                                     tellApart ? rule.values + codes : codes + rule.values);
     QHash<QString, bool> found; // code to whether the condition takes it
     for (int r = 0; r < rs.recordCount(); ++r)
