@@ -95,12 +95,11 @@ void setLogin(Connection &server, const QString &role, bool login, int limit)
     server.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_name', ?, false), "
                                 "pg_catalog.set_config('lanyue.role_limit', ?, false)"),
                  {role, QString::number(limit)});
-    server.executeDirect(login ? QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('ALTER ROLE %I LOGIN CONNECTION LIMIT %s', "
-                                                "pg_catalog.current_setting('lanyue.role_name'), "
-                                                "CAST(pg_catalog.current_setting('lanyue.role_limit') AS integer)); END $$")
-                               : QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('ALTER ROLE %I NOLOGIN CONNECTION LIMIT %s', "
-                                                "pg_catalog.current_setting('lanyue.role_name'), "
-                                                "CAST(pg_catalog.current_setting('lanyue.role_limit') AS integer)); END $$"));
+    // The word is one of two fixed ones; the name and the number are bound.
+    server.executeDirect(QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('ALTER ROLE %I %1 CONNECTION LIMIT %s', "
+                                        "pg_catalog.current_setting('lanyue.role_name'), "
+                                        "CAST(pg_catalog.current_setting('lanyue.role_limit') AS integer)); END $$")
+                             .arg(login ? QStringLiteral("LOGIN") : QStringLiteral("NOLOGIN")));
 }
 
 // The reset, on a session of its own as the owner, in a transaction, so

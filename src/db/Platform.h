@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 
 namespace ly::platform {
 
@@ -57,7 +58,9 @@ public:
     const std::atomic_bool &requested() const;
 
 private:
-    unsigned char saved_[2][256] = {}; // the handlers before, restored as they were
+    // The handlers before, restored as they were (room for the system's
+    // own record of one, aligned as it needs).
+    alignas(std::max_align_t) unsigned char saved_[2][256] = {};
 };
 
 } // namespace ly::platform

@@ -153,14 +153,13 @@ void insertReceiptHeader(Connection &conn, CostingReceiptDraft &draft, const QVa
     draft.number = number.number;
 }
 
-// An edit drops the stored lines and rewrites the header; its claim moved
-// the version on already.
+// An edit drops the stored lines and rewrites the header, its version moved on.
 void rewriteReceiptHeader(Connection &conn, const CostingReceiptDraft &draft, const QVariantList &values)
 {
     conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
     conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET BillNum = ?, WhCode = ?, BillDate = ?, kjYear = ?, "
                                 "Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, Remark = ?, "
-                                "PersonCode = ?, Maker = ? WHERE InOutMainID = ?"),
+                                "PersonCode = ?, Maker = ?, RowVer = RowVer + 1 WHERE InOutMainID = ?"),
                  QVariantList{draft.number} + values + QVariantList{draft.id});
 }
 
@@ -225,15 +224,14 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
             if (!isNew)
                 stored = readStoredReceipt(conn_, draft.id, g.booked);
             // Then decided, in the order the refusals are told: the stored
-            // receipt's own refusals first, then its claim at the version the
-            // window loaded, so that a receipt another user saved since is
-            // refused, not overwritten.
+            // receipt's own refusals first, then the version its lock read
+            // against the one the window loaded, so that a receipt another
+            // user saved since is refused, not overwritten.
             if (!isNew) {
                 if (BillOutcome o = storedReceiptVerdict(stored, g); !o)
                     return o;
-                if (!claimRowVersion(conn_, QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), draft.id,
-                                     draft.rowVersion))
-                    return BillOutcome::told(kCostedGone);
+                if (draft.rowVersion >= 0 && stored.rowVersion != draft.rowVersion)
+                    return BillOutcome::told(kDocumentChangedMessage);
             }
             int year = 0, period = 0;
             if (BillOutcome o = newPeriodVerdict(g, draft.warehouse, year, period); !o)
@@ -248,7 +246,7 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
                 rewriteReceiptHeader(conn_, draft, values);
             insertReceiptLines(conn_, draft, numbers, stored.plan, line);
             t.commit();
-            // The claim moved the version on; the rewrite leaves it there.
+            // The rewrite moved the version on from what its lock read.
             draft.rowVersion = isNew ? kInsertedRowVersion : stored.rowVersion + 1;
             return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
         });

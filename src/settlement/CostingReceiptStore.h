@@ -21,7 +21,7 @@ using CostingReceiptLine = MaterialReceiptLine;
 struct CostingReceiptDraft {
     long long id = 0;   // 0: a new receipt; set by a new save
     QString number;     // set by a new save
-    // The header's RowVer as loaded (db/RowVersion.h), which an edit claims;
+    // The header's RowVer as loaded (db/RowVersion.h), which an edit is held to;
     // -1: never read (the edit then only locks). A save sets what it left.
     long long rowVersion = -1;
     QDate date;
@@ -42,9 +42,9 @@ struct CostingReceiptDraft {
 // calendar and warehouse rows of both periods once, then, for an edit, the
 // locked header and its lines), then checked: an edit's receipt still neither
 // made by a settlement or an invoice nor audited or posted, nor stored in a
-// closed period, nor saved by another user since its window loaded it (its
-// version claimed: a conflict, told by the shared failure mapping), then the
-// new date's period. A new receipt takes its number and id inside the
+// closed period, nor saved by another user since its window loaded it (the
+// version its lock read against the one loaded:
+// "该单据已被其他用户修改,请重新打开!"), then the new date's period. A new receipt takes its number and id inside the
 // transaction. Numbers are written with the account set's decimals; a number
 // cell that cannot be read exactly ("1e15", "abc", more digits than a decimal
 // holds) is refused with its column's caption + "必须为数字!" before anything

@@ -30,8 +30,8 @@ struct FieldLookupOptions {
 // lookup (F2 or its button) and the content check.
 //
 // The checked mark is set when the text needs no check (written by the
-// program with another row than the field kept, emptied, or passed) and cleared by every edit of the operator and
-// by a lookup's value. A field that checks on leaving runs its check when it
+// program with another row than the field kept, emptied, or passed) and
+// cleared by every edit of the operator and by a lookup's value. A field that checks on leaving runs its check when it
 // loses the focus; the window's save calls checkContent() and checkRequired()
 // (FieldGroup does both in index order).
 class EntryField : public QLineEdit {

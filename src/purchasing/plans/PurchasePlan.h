@@ -87,7 +87,7 @@ struct PurchasePlanLine {
 
 struct PurchasePlanDraft {
     long long id = 0; // 0 for a plan not saved yet
-    // The header's RowVer as loaded (db/RowVersion.h), which an edit claims;
+    // The header's RowVer as loaded (db/RowVersion.h), which an edit is held to;
     // -1: never read (the edit then only locks). A save sets what it left.
     long long rowVersion = -1;
     PurchasePlanHeader header;

@@ -314,26 +314,17 @@ bool planMonthClosed(Connection &conn, const DocumentBooking &first, int year, i
     return false;
 }
 
-// A save's claim of the stored plan: the version its window loaded.
-struct PlanClaim {
-    long long loadedVersion = -1;
-};
-
 // The read step of an action on stored plan `id`: the stored month's row
-// (with `newMonth`, the one a save writes it into) locked, the header (for
-// a save claimed first at the version its window loaded) locked and read
-// again, held to the booking locked first, then whether each month is
-// closed. Judged by judgeStoredPlan.
-StoredPlanRows readStoredPlan(Connection &conn, long long id, const std::optional<WantedPeriod> &newMonth,
-                              const std::optional<PlanClaim> &claim = std::nullopt)
+// (with `newMonth`, the one a save writes it into) locked, the header locked
+// and read again (with its version), held to the booking locked first, then
+// whether each month is closed. Judged by judgeStoredPlan.
+StoredPlanRows readStoredPlan(Connection &conn, long long id, const std::optional<WantedPeriod> &newMonth)
 {
     QVector<WantedPeriod> also;
     if (newMonth)
         also.append(*newMonth);
     const DocumentBooking first = lockDocumentBooking(conn, planBooking(), id, also);
     StoredPlanRows rows;
-    if (claim && !claimRowVersion(conn, kPlanTables.header, kPlanTables.idColumn, id, claim->loadedVersion))
-        return rows; // gone
     rows.header = conn.query(QStringLiteral("SELECT Checker, PurPlanType, SplitUniteNum, KjYear, Period, RowVer "
                                             "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
                                  conn.dialect().forUpdate(),
@@ -379,10 +370,14 @@ BillOutcome PurchasePlanStore::guardSave(long long id, long long loadedVersion, 
     savedVersion = kInsertedRowVersion;
     if (mode != SaveMode::Edit)
         return guardPlanPeriod(conn_, year, month);
-    const StoredPlanRows rows = readStoredPlan(conn_, id, WantedPeriod{year, month, {}}, PlanClaim{loadedVersion});
+    const StoredPlanRows rows = readStoredPlan(conn_, id, WantedPeriod{year, month, {}});
+    // Before the rest is judged: a plan another user saved since the window
+    // loaded it is refused, not overwritten.
+    if (!rows.header.eof() && loadedVersion >= 0 && rows.header.toInt64(u"RowVer") != loadedVersion)
+        return BillOutcome::told(kDocumentChangedMessage);
     if (BillOutcome o = judgeStoredPlan(rows, false); !o)
         return o;
-    // The header's rewrite moves it on once more.
+    // The header's rewrite moves it on.
     savedVersion = rows.header.toInt64(u"RowVer") + 1;
     if (rows.newMonthClosed)
         return BillOutcome::told(kPlanPeriodClosedMessage);

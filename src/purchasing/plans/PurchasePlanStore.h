@@ -16,7 +16,7 @@ inline const QString &kPlanDeleteFailed = kPurchaseDeleteFailed;
 
 // Loading, checking, saving and deleting purchase plans in Cg_PurPlanMain
 // and Cg_PurPlanSub. A save over a stored plan and a delete lock the header
-// first (a save claims it at the version its window loaded, so that a plan
+// first (a save holds it to the version its window loaded, so that a plan
 // another user saved since is refused rather than overwritten) and refuse a
 // plan that is audited or not entered by hand, or whose stored month
 // purchasing has closed (guardPlanPeriod); a save then refuses a closed
@@ -52,8 +52,9 @@ private:
     BillOutcome checkLines(PurchasePlanDraft &draft, const QVector<LineColumnRule> &rules);
     // A delete's guard: the stored plan locked and read, then judged.
     BillOutcome guardStored(long long id, bool fromList);
-    // Claims and locks an edit's stored plan; `savedVersion` is what the
-    // header's version will be once the save has rewritten it.
+    // Locks an edit's stored plan and holds it to the version loaded;
+    // `savedVersion` is what the header's version will be once the save has
+    // rewritten it.
     BillOutcome guardSave(long long id, long long loadedVersion, SaveMode mode, int year, int month,
                           long long &savedVersion);
 

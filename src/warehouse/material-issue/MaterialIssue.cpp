@@ -339,8 +339,8 @@ BillOutcome MaterialIssueStore::checkBeforeSave(const MaterialIssueDraft &draft,
                                             MaterialIssueFields::remark);
         !o)
         return o;
-    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
-                               [] { return BillOutcome::done(); }, year, period);
+    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields, year,
+                               period);
 }
 
 BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)

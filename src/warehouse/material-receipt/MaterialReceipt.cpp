@@ -33,7 +33,7 @@ struct LockedHeader {
     QString invoiceNum;
     long long settlementBill = 0;
     QString checker, posted;
-    long long rowVersion = -1; // RowVer as locked, before the save's claim
+    long long rowVersion = -1; // RowVer as locked, before the save's rewrite
 };
 
 // The material of row `i` of a receipt's or an invoice's lines: its code and
@@ -408,10 +408,11 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                 if (!booked.verdict)
                     return booked.verdict;
                 // After the stored receipt's own refusals, told as always:
-                // claimed at the version the window loaded, so that a receipt
-                // another user saved since is refused, not overwritten.
-                if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, draft.id, draft.rowVersion))
-                    return BillOutcome::told(kMaterialReceiptVanished);
+                // the version its lock read against the one the window
+                // loaded, so that a receipt another user saved since is
+                // refused, not overwritten.
+                if (draft.rowVersion >= 0 && h.rowVersion != draft.rowVersion)
+                    return BillOutcome::told(kDocumentChangedMessage);
             }
             if (BillOutcome o = newPeriodVerdict(newPeriod, 1, 3); !o)
                 return o;
@@ -447,7 +448,8 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                 conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
                 conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET InvoiceNum = ?, InvoiceID = ?, WhCode = ?, BillDate = ?, "
                                              "kjYear = ?, Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, "
-                                             "Remark = ?, PersonCode = ?, Maker = ? WHERE InOutMainID = ?"),
+                                             "Remark = ?, PersonCode = ?, Maker = ?, RowVer = RowVer + 1 "
+                                             "WHERE InOutMainID = ?"),
                               values + QVariantList{id});
             }
             const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
@@ -471,7 +473,7 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                               {draft.date, period, year, invoiceId, invoiceNum});
             t.commit();
             draft.id = id;
-            // The claim moved the version on; the rewrite leaves it there.
+            // The rewrite moved the version on from what its lock read.
             draft.rowVersion = isNew ? kInsertedRowVersion : h.rowVersion + 1;
             draft.number = number;
             draft.invoiceId = invoiceId;

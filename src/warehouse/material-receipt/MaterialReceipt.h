@@ -81,7 +81,7 @@ BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, cons
 struct MaterialReceiptDraft {
     long long id = 0;   // 0: a new receipt; set by a new save
     QString number;     // set by a new save; an edit keeps the stored one
-    // The header's RowVer as loaded (db/RowVersion.h), which an edit claims;
+    // The header's RowVer as loaded (db/RowVersion.h), which an edit is held to;
     // -1: never read (the edit then only locks). A save sets what it left.
     long long rowVersion = -1;
     long long invoiceId = 0;
@@ -116,7 +116,7 @@ struct MaterialReceiptCopy {
 //
 // Each writing action is one transaction that locks the receipt's header,
 // reads its state again and checks it there (gone, made by a settlement,
-// audited or posted; an edit then claims the version it loaded, so that a
+// audited or posted; an edit then holds it to the version it loaded, so that a
 // receipt another user saved since is refused, not overwritten), then the
 // purchase invoice its stored header names (an edit never takes the invoice
 // from the screen). One invoice gives at most

@@ -187,14 +187,11 @@ void deleteWarehouseDocument(Connection &conn, long long id)
 }
 
 BillOutcome checkWarehouseDraft(Connection &conn, const QString &warehouse, const QDate &date, int lineCount,
-                                const WarehouseSaveFields &fields, const std::function<BillOutcome()> &checkLines,
-                                int &year, int &period)
+                                const WarehouseSaveFields &fields, int &year, int &period)
 {
     if (warehouse.trimmed().isEmpty())
         return BillOutcome::refused(fields.noWarehouse).atField(fields.warehouseField);
     if (BillOutcome o = checkWarehouseDocumentPeriod(conn, warehouse, date, fields.dateField, year, period); !o)
-        return o;
-    if (BillOutcome o = checkLines(); !o)
         return o;
     if (lineCount == 0)
         return BillOutcome::refused(kWarehouseNoLines);

@@ -377,10 +377,10 @@ struct WarehouseSaveFields {
 };
 // The checks before a save's transaction, in the order the operator is told:
 // a warehouse, an open period for `date` (`year` and `period` receive it),
-// the lines by `checkLines`, and at least one line.
+// and at least one line. The lines' own checks run in the transaction
+// (WarehouseSaveSteps::checkLines), where the areas they name are locked.
 BillOutcome checkWarehouseDraft(Connection &conn, const QString &warehouse, const QDate &date, int lineCount,
-                                const WarehouseSaveFields &fields, const std::function<BillOutcome()> &checkLines,
-                                int &year, int &period);
+                                const WarehouseSaveFields &fields, int &year, int &period);
 
 // What a failed writing action tells: a unit conversion's or a stock
 // shortage's own message, else the stores' shared mapping (storeFailure)

@@ -267,8 +267,8 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
 
 BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, int &period)
 {
-    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
-                               [] { return BillOutcome::done(); }, year, period);
+    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields, year,
+                               period);
 }
 
 BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)

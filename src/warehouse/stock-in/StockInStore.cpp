@@ -244,8 +244,8 @@ StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, const UnitF
 
 BillOutcome StockInStore::checkBeforeSave(const StockInDraft &draft, int &year, int &period)
 {
-    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
-                               [] { return BillOutcome::done(); }, year, period);
+    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields, year,
+                               period);
 }
 
 BillOutcome StockInStore::checkLines(const StockInDraft &draft)
