@@ -117,7 +117,9 @@ TEST_F(DbInstalledLookups, EveryFieldsLookupListsOnlyRowsItsFieldTakes)
 // Every installed check that names the table it reads (judge_table) reads
 // that table alone, and a save confirming it takes the row's lock there as
 // the workstations' login (PostgreSQL), the statement as written accepting
-// it; one that names none reads no table it could hold.
+// it, or reads it unlocked where the login may not lock it (the operators');
+// one that names none reads no table as it is, whether it could be held or
+// not.
 TEST_F(DbInstalledLookups, EveryCheckThatHoldsItsRowReadsTheTableItNames)
 {
     Connection &c = conn();
@@ -136,12 +138,8 @@ TEST_F(DbInstalledLookups, EveryCheckThatHoldsItsRowReadsTheTableItNames)
             tables << m.next().captured(1);
         if (f.judgeTable.isEmpty()) {
             const TableDef *read = tables.size() == 1 ? c.catalog().table(tables.first()) : nullptr;
-            const bool lockable = read && (read->access.isEmpty() ||
-                                           std::any_of(read->access.begin(), read->access.end(), [](const TableGrant &g) {
-                                               return g.privilege.compare(u"UPDATE", Qt::CaseInsensitive) == 0;
-                                           }));
-            if (lockable && !f.judgeBase.contains(QStringLiteral("DISTINCT")))
-                wrong << where + QStringLiteral("reads ") + tables.first() + QStringLiteral(" and holds nothing");
+            if (read && !f.judgeBase.contains(QStringLiteral("DISTINCT")))
+                wrong << where + QStringLiteral("reads ") + tables.first() + QStringLiteral(" and names it not");
             continue;
         }
         ++held;

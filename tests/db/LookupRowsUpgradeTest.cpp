@@ -336,3 +336,56 @@ TEST_F(DbLookupRowsUpgrade, ChecksNameTheTablesTheyRead)
     EXPECT_EQ(field("Cg_orderinput", 24), QStringLiteral("XS_OrderBillMain 此销售订单不存在!"));
     EXPECT_TRUE(field("KF_FrmSellOut", 1).startsWith(u' '));
 }
+
+namespace {
+
+constexpr int kBeforeBuyerTable = 76;
+
+// Before the sales order's buyer check named the operators' table it reads.
+class BuyerTableBefore : public SchemaBefore {
+public:
+    BuyerTableBefore()
+        : SchemaBefore(kBeforeBuyerTable, {}, [](const QString &rel, QByteArray &line) {
+              if (rel == u"rows/Xt_text_input.tsv" && line.startsWith("Xs_O_OrderBill\t21\t"))
+                  line.replace("\tczymc\tGy_Czygl\t", "\tczymc\t\t");
+          })
+    {
+    }
+};
+
+} // namespace
+
+// An account set made before gets the table the sales order's buyer check
+// reads where the field's row is as it was installed; a row a user edited
+// (its width) stays his.
+TEST_F(DbLookupRowsUpgrade, TheSalesOrdersBuyerCheckNamesTheTableItReads)
+{
+    static const BuyerTableBefore folder;
+    static const Catalog previous = folder.load();
+    const char *buyer = "SELECT judge_table, TextWidth FROM Xt_text_input WHERE Text_Group_Code = 'Xs_O_OrderBill' "
+                        "AND text_index = 21";
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "as installed");
+        const ConnectionParams p = databaseAt(previous);
+        {
+            // The field layouts are the administrator's to edit.
+            ConnectionParams asOwner = p;
+            asOwner.user = settings().ownerUser;
+            asOwner.password = settings().ownerPassword;
+            Connection old;
+            old.open(asOwner);
+            old.setCatalog(&previous);
+            ASSERT_EQ(old.query(QString::fromUtf8(buyer)).trimmed(u"judge_table"), QString());
+            if (edited)
+                old.execute(QStringLiteral("UPDATE Xt_text_input SET TextWidth = 2500 WHERE Text_Group_Code = "
+                                           "'Xs_O_OrderBill' AND text_index = 21"));
+        }
+        upgradeToNow();
+
+        Connection c;
+        c.open(p);
+        const RecordSet rs = c.query(QString::fromUtf8(buyer));
+        EXPECT_EQ(rs.trimmed(u"judge_table"), edited ? QString() : QStringLiteral("Gy_Czygl"));
+        EXPECT_EQ(rs.toInt(u"TextWidth"), edited ? 2500 : 1900);
+    }
+}

@@ -114,6 +114,10 @@ struct ReceiptNoticeLine {
     long long receiptId = 0;
     int receiptSubId = 0;
     QString batchFlag;
+    // Receipt notices: the stored line the line shows (its PurReciptSubID as
+    // loaded or last saved; 0 for a line entered, typed or filled), by
+    // which the save tells an expiry left as it was stored from one entered.
+    long long storedSubId = 0;
 
     QString cell(QStringView code) const;
     bool setCell(QStringView code, const QString &text);

@@ -159,6 +159,7 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
         setStoredMaterialCells(l, rs);
         if (l.orderSubId > 0)
             l.sourceMaterial = l.material();
+        l.storedSubId = rs.toInt64(u"PurReciptSubID");
         l.setCell(u"005", t(u"BatchNum"));
         l.setCell(u"006", shown(u"Quantity"));
         l.setCell(u"007", storedPurchaseNumber(rs, u"Price"));
@@ -233,13 +234,16 @@ BillOutcome ReceiptNoticeStore::checkLineValues(const ReceiptNoticeDraft &draft)
 
 // The expiry cell's own check (a batch first, a date, not before the
 // receipt date) on every line whose expiry was entered: each line of a new
-// notice, and a line of an edited one unless a stored line of its material
-// keeps the same batch and expiry (`stored`, read under the notice's lock),
-// whatever the receipt date has become since. A notice changed since it was
-// loaded (`asLoaded` false) is refused by its header's write; its stored
-// lines are not the ones the operator saw, and judge nothing.
-BillOutcome ReceiptNoticeStore::checkExpiriesEntered(const ReceiptNoticeDraft &draft,
-                                                     const QHash<QString, StoredNoticeLine> &stored, bool asLoaded)
+// notice, a line entered into an edited one, and a stored line whose expiry
+// is no longer the one its own stored line (by its PurReciptSubID, `stored`
+// read under the notice's lock) holds, whatever the receipt date, the line's
+// material or its batch has become since. Each stored line answers for the
+// first line that shows it only, so that a copy of it is judged as entered.
+// A notice changed since it was loaded (`asLoaded` false) is refused by its
+// header's write; its stored lines are not the ones the operator saw, and
+// judge nothing.
+BillOutcome ReceiptNoticeStore::checkExpiriesEntered(const ReceiptNoticeDraft &draft, QHash<long long, QDate> stored,
+                                                     bool asLoaded)
 {
     if (!asLoaded)
         return BillOutcome::done();
@@ -248,11 +252,13 @@ BillOutcome ReceiptNoticeStore::checkExpiriesEntered(const ReceiptNoticeDraft &d
     for (int i = 0; i < draft.lines.size(); ++i) {
         const ReceiptNoticeLine &l = draft.lines[i];
         const QString expiry = l.cells[8].trimmed();
-        if (expiry.isEmpty())
-            continue;
-        const auto was = stored.constFind(l.material().toLower());
-        if (was != stored.constEnd() && was->batch == l.cells[4].trimmed() && was->expiry.isValid() &&
-            was->expiry == parseDocumentDate(expiry))
+        const auto was = l.storedSubId > 0 ? stored.find(l.storedSubId) : stored.end();
+        bool kept = false;
+        if (was != stored.end()) {
+            kept = was->isValid() && *was == parseDocumentDate(expiry);
+            stored.erase(was);
+        }
+        if (expiry.isEmpty() || kept)
             continue;
         if (BillOutcome o = rules.checkCell(checked, i, u"009", draft.header); !o)
             return o;
@@ -389,24 +395,24 @@ struct ReceiptSaveRows {
     LockedPeriod newPeriod;                 // the period it is saved into
     std::optional<NoticeOrderRows> order;
     std::optional<PlanUseRow> plan;
-    QHash<QString, StoredNoticeLine> lines; // material -> its stored line
+    StoredNoticeLines lines;
 };
 
-// An edited notice's stored lines, per material (lower-cased): what
-// warehouse receipts booked on each, for its new line to keep, and its batch
-// and expiry, which the expiry's rule leaves as they were. Read with the
-// save's other rows, before the header's update: the header's lock already
-// holds the lines, so nothing changes them between this read and their
-// delete.
-QHash<QString, StoredNoticeLine> readStoredNoticeLines(Connection &conn, long long id)
+// An edited notice's stored lines: what warehouse receipts booked on each,
+// per material (lower-cased), for its new line to keep, and each line's
+// expiry, which the expiry's rule leaves as it was. Read with the save's
+// other rows, before the header's update: the header's lock already holds
+// the lines, so nothing changes them between this read and their delete.
+StoredNoticeLines readStoredNoticeLines(Connection &conn, long long id)
 {
-    QHash<QString, StoredNoticeLine> lines;
-    RecordSet old = conn.query(QStringLiteral("SELECT MNumber, factreceiptquan, BatchNum, InvaildDate "
+    StoredNoticeLines lines;
+    RecordSet old = conn.query(QStringLiteral("SELECT PurReciptSubID, MNumber, factreceiptquan, InvaildDate "
                                               "FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"),
                                {id});
-    for (old.moveFirst(); !old.eof(); old.moveNext())
-        lines.insert(old.trimmed(u"MNumber").toLower(),
-                     {old.value(u"factreceiptquan"), old.trimmed(u"BatchNum"), old.date(u"InvaildDate")});
+    for (old.moveFirst(); !old.eof(); old.moveNext()) {
+        lines.received.insert(old.trimmed(u"MNumber").toLower(), old.value(u"factreceiptquan"));
+        lines.expiries.insert(old.toInt64(u"PurReciptSubID"), old.date(u"InvaildDate"));
+    }
     return lines;
 }
 
@@ -481,12 +487,12 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
             return o;
-        if (BillOutcome o = checkExpiriesEntered(draft, read.lines,
+        if (BillOutcome o = checkExpiriesEntered(draft, read.lines.expiries,
                                                  !read.stored || draft.rowVer < 0 || read.stored->rowVer == draft.rowVer);
             !o)
             return o;
         const bool fromOrder = read.order.has_value();
-        const QHash<QString, StoredNoticeLine> &stored = read.lines;
+        const QHash<QString, QVariant> &received = read.lines.received;
         writeNoticeHeader(conn_, header, mode, kind_.billCode, draft.rowVer, id, number);
 
         writingLines = true;
@@ -502,10 +508,9 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         rows.reserve(draft.lines.size());
         for (const ReceiptNoticeLine &l : draft.lines) {
             const QDate expiry = parseDocumentDate(l.cells[8].trimmed());
-            const auto was = stored.constFind(l.material().toLower());
-            const QVariant got = was == stored.constEnd() ? QVariant(0) : was->received;
+            const QVariant got = received.value(l.material().toLower(), QVariant(0));
             const auto figure = [&l](int cell) { return storedNumber(l.cells[std::size_t(cell)]).value_or(Decimal()); };
-            rows.append({id, int(rows.size()) + 1, l.material(), l.cells[4].trimmed(),
+            rows.append({id, noticeStoredLine(int(rows.size()) + 1), l.material(), l.cells[4].trimmed(),
                          (figure(5) * sign).rounded(scale.quantity).toVariant(),
                          figure(6).rounded(scale.price).toVariant(), (figure(7) * sign).rounded(scale.money).toVariant(), expiry.isValid() ? QVariant(expiry) : QVariant(),
                          l.cells[9].trimmed(), QString(), l.cells[13].trimmed(), l.cells[14].trimmed(),
@@ -520,6 +525,8 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         return purchaseSaveFailure(e, writingLines ? lineNo : 0, kNoticeSaveFailed, kNoticeFailureTexts);
     }
     // Committed: from here on nothing may turn the save into a failure.
+    for (int i = 0; i < draft.lines.size(); ++i)
+        draft.lines[i].storedSubId = noticeStoredLine(i + 1);
     return finishPurchaseSave(draft, mode, id, number, RnFieldNumber, RnFieldChecker);
 }
 

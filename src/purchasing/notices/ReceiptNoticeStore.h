@@ -25,14 +25,18 @@ void insertNoticeLines(Connection &conn, const QStringList &columns, const QVect
 
 using ReceiptNoticeSaveRules = PurchaseOrderSaveRules;
 
-// A stored line of a notice as its save reads it under the notice's lock:
-// what warehouse receipts booked on it (factreceiptquan), its batch and its
-// expiry date.
-struct StoredNoticeLine {
-    QVariant received;
-    QString batch;
-    QDate expiry;
+// The stored lines of a notice as its save reads them under the notice's
+// lock: what warehouse receipts booked on each (factreceiptquan), by its
+// material (lower-cased), and each line's expiry date, by the line
+// (PurReciptSubID).
+struct StoredNoticeLines {
+    QHash<QString, QVariant> received;
+    QHash<long long, QDate> expiries;
 };
+
+// The stored line (PurReciptSubID) of line `n` (from 1) of a saved receipt
+// notice: a save writes the lines as they stand, numbered from 1.
+inline long long noticeStoredLine(int n) { return n; }
 
 // What the notice windows ask of the store of either kind.
 class NoticeStore {
@@ -102,8 +106,7 @@ public:
 
 private:
     BillOutcome checkLineValues(const ReceiptNoticeDraft &draft);
-    BillOutcome checkExpiriesEntered(const ReceiptNoticeDraft &draft, const QHash<QString, StoredNoticeLine> &stored,
-                                     bool asLoaded);
+    BillOutcome checkExpiriesEntered(const ReceiptNoticeDraft &draft, QHash<long long, QDate> stored, bool asLoaded);
     BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
 

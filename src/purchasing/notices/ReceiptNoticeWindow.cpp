@@ -63,6 +63,7 @@ ReceiptNoticeLine Cg_GoodsInput::lineOfRow(int row) const
     for (const QString &code : columnCodes())
         line.setCell(code, entry->cell(row, code));
     readSourceLink(WglrGrid->TextMatrix(row, kColOrderLine), line);
+    line.storedSubId = WglrGrid->RowData(row).toLongLong();
     return line;
 }
 
@@ -71,6 +72,7 @@ void Cg_GoodsInput::showLine(int row, const ReceiptNoticeLine &line)
     for (const QString &code : columnCodes())
         entry->setCell(row, code, line.cell(code));
     WglrGrid->setTextMatrix(row, kColOrderLine, sourceLinkText(line));
+    WglrGrid->setRowData(row, line.storedSubId);
 }
 
 ReceiptNoticeHeader Cg_GoodsInput::noticeHeader() const
@@ -143,7 +145,19 @@ BillOutcome Cg_GoodsInput::checkNoticeCell(QVector<ReceiptNoticeLine> &lines, in
     return ReceiptNoticeLineRules(conn(), ctx_).checkCell(lines, index, code, noticeHeader());
 }
 
-// --------------------------------------------------------------- delete
+// --------------------------------------------------------------- save and delete
+
+// The window is not read again after a save: each line shown is the stored
+// line the save wrote it as, its expiry one the next save leaves as it is
+// unless it is changed again.
+bool Cg_GoodsInput::saveDocument()
+{
+    if (!NoticeWindow::saveDocument())
+        return false;
+    for (int n = 1, count = entry->lineCount(); n <= count; ++n)
+        WglrGrid->setRowData(entry->rowOfLine(n), noticeStoredLine(n));
+    return true;
+}
 
 DocumentWindow::DeleteResult Cg_GoodsInput::deleteDocument(qint64 id)
 {

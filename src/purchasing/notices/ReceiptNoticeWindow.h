@@ -14,7 +14,8 @@ inline constexpr WindowKind<DocumentOpen, DocumentResult> Cg_GoodsInputKind{"Cg_
 // lines. What it checks, computes, fills and stores is the business classes'
 // (ReceiptNoticeStore, ReceiptNoticeLineRules); the window copies its fields
 // and rows into a ReceiptNoticeDraft and back. A line filled from an order
-// keeps the order line's number in the hidden column 1.
+// keeps the order line's number in the hidden column 1, a line stored its
+// stored line in the row's data.
 class Cg_GoodsInput : public NoticeWindow {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ protected:
     std::unique_ptr<NoticeStore> noticeStore() override;
     BillOutcome checkNoticeCell(QVector<ReceiptNoticeLine> &lines, int index, const QString &code) override;
     bool loadDocument(qint64 id) override;
+    bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
     void headerFieldChecked(int index) override;
     void applyOperatorRules() override;

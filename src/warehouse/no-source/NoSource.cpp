@@ -19,7 +19,6 @@
 
 #include <map>
 #include <set>
-#include <tuple>
 
 namespace ly {
 
@@ -130,34 +129,29 @@ BillOutcome lineRefusal(int n, const QString &message, const QString &column)
     return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, column);
 }
 
-// The expiry dates the stored lines hold, by material and batch, each as
-// many times as lines hold it.
-using StoredExpiries = std::map<std::tuple<QString, QString, QDate>, int>;
-
-std::tuple<QString, QString, QDate> expiryKey(const QString &material, const QString &batch, const QDate &expiry)
-{
-    return {material.trimmed().toUpper(), batch.trimmed().toUpper(), expiry};
-}
+// The expiry date each stored line holds, by its line (InOutSubID).
+using StoredExpiries = std::map<long long, QDate>;
 
 StoredExpiries storedExpiries(const StoredDocument &stored)
 {
     StoredExpiries out;
     for (const StockLine &l : stored.lines)
-        if (l.invalidDate.isValid())
-            ++out[expiryKey(l.material, l.batch, l.invalidDate)];
+        out.emplace(l.lineNo, l.invalidDate);
     return out;
 }
 
-// Whether line `l` holds an expiry a stored line of its material and batch
-// holds: one left as it was. Each stored line answers for one line only, so
-// that a copy of it is judged as entered.
-bool expiryAsStored(StoredExpiries &stored, const WarehouseLine &l)
+// Whether line `l` shows a stored line with that line's expiry as it was:
+// one left as stored, whatever its material or batch has become. Each
+// stored line answers for the first line that shows it only, so that a copy
+// of it is judged as entered.
+bool expiryAsStored(StoredExpiries &stored, const NoSourceLine &l)
 {
-    const auto it = stored.find(expiryKey(l.material, l.batch, l.invalidDate));
-    if (it == stored.end() || it->second == 0)
+    const auto it = l.storedSubId > 0 ? stored.find(l.storedSubId) : stored.end();
+    if (it == stored.end())
         return false;
-    --it->second;
-    return true;
+    const bool same = it->second == l.invalidDate;
+    stored.erase(it);
+    return same;
 }
 
 } // namespace
@@ -237,6 +231,7 @@ std::optional<NoSourceDraft> NoSourceStore::load(long long id)
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         NoSourceLine l;
         static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, columns);
+        l.storedSubId = rs.toInt64(u"InOutSubID");
         d.lines.append(l);
     }
     return d;
@@ -371,11 +366,12 @@ BillOutcome NoSourceStore::checkUnderLocks(const NoSourceDraft &draft, const Sto
 
 // The expiry date's rule (not before the business date, or the document's
 // date) is the cell's: it judges an expiry entered, on a line of a new
-// document or one entered or changed since the document was loaded, never
-// one a stored line keeps as it was, whatever the date has become since. A
-// document gone or changed since it was loaded is refused after these
-// checks (judgeStored); its stored lines are not the ones the operator saw,
-// and judge nothing.
+// document or one entered, or changed since the document was loaded or last
+// saved, never one a stored line keeps as it was (its own line, by its
+// InOutSubID), whatever the date, the line's material or its batch has
+// become since. A document gone or changed since it was loaded is refused
+// after these checks (judgeStored); its stored lines are not the ones the
+// operator saw, and judge nothing.
 BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGuardRows &rows,
                                       const NoSourceLineCodes &codes, const StoredDocument &stored)
 {
@@ -394,6 +390,7 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGua
     for (int i = 0; i < draft.lines.size(); ++i) {
         const NoSourceLine &l = draft.lines.at(i);
         const int n = i + 1;
+        const bool expiryKept = expiryAsStored(kept, l);
         const auto m = materials.find(l.material.trimmed().toUpper());
         if (m == materials.end())
             return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
@@ -406,7 +403,7 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGua
         if (receipt && opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
             return lineRefusal(n, QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), QStringLiteral("010"));
         if (storedAsLoaded && l.invalidDate.isValid() && expiryFloor.isValid() && expiryFloor > l.invalidDate &&
-            !expiryAsStored(kept, l))
+            !expiryKept)
             return lineRefusal(n, kExpiryBeforeDateMessage, QStringLiteral("010"));
         if (BillOutcome o = warehouseLineAreaValid(codes.areas, l, n); !o)
             return o;
@@ -521,7 +518,7 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool pl
     for (int i = 0; i < draft.lines.size(); ++i) {
         const NoSourceLine &l = draft.lines.at(i);
         const QVariantList values{id,
-                                  i + 1,
+                                  noSourceStoredLine(i + 1),
                                   l.material.trimmed(),
                                   l.area.trimmed(),
                                   textOrNull(l.batch),
@@ -572,6 +569,8 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     next.maker = ctx_.operatorName;
     next.checker.clear();
     next.rowVer = draft.id == 0 ? kInsertedRowVersion : storedWarehouseRowVersion(conn_, next.id);
+    for (int i = 0; i < next.lines.size(); ++i)
+        next.lines[i].storedSubId = noSourceStoredLine(i + 1);
     draft = std::move(next);
     return warehouseDocumentSaved(draft.number);
 }

@@ -108,11 +108,18 @@ const NoSourceDocumentKind *noSourceKind(const QString &billCode);
 // gy_material (a fixed text; empty: any material there is).
 QString noSourceMaterialCondition(const NoSourceDocumentKind &kind);
 
-// One line of such a document. It counts against no source line; the member
-// is there for the shared in/out window, which keeps one with every line.
+// One line of such a document. It counts against no source line: where the
+// shared in/out window keeps a line's source line with its row, it keeps the
+// stored line the row shows (its InOutSubID as loaded or last saved; 0 for a
+// line entered), by which the save tells an expiry left as it was stored
+// from one entered.
 struct NoSourceLine : WarehouseLine {
-    long long sourceSubId = 0;
+    long long storedSubId = 0;
 };
+
+// The stored line (InOutSubID) of line `n` (from 1) of a saved document: a
+// save writes the lines as they stand, numbered from 1.
+inline long long noSourceStoredLine(int n) { return n; }
 
 struct NoSourceDraft {
     long long id = 0;      // 0: not saved yet

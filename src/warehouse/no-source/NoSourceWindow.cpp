@@ -93,7 +93,7 @@ NoSourceLine NoSourceDocumentWindow<Kind>::lineOfRow(int row) const
         l.invalidDate = parseDocumentDate(e.cell(row, u"010").trimmed());
     l.planPrice = num(u"011");
     l.planMoney = num(u"012");
-    l.sourceSubId = this->WglrGrid->RowData(row).toLongLong();
+    l.storedSubId = this->WglrGrid->RowData(row).toLongLong();
     return l;
 }
 
@@ -161,6 +161,19 @@ bool NoSourceDocumentWindow<Kind>::loadDocument(qint64 id)
     return true;
 }
 
+// The window is not read again after a save: each line shown is the
+// stored line the save wrote it as, its expiry one the next save leaves as
+// it is unless it is changed again.
+template <const NoSourceDocumentKind &(*Kind)()>
+bool NoSourceDocumentWindow<Kind>::saveDocument()
+{
+    if (!Base::saveDocument())
+        return false;
+    for (int n = 1, count = this->entry->lineCount(); n <= count; ++n)
+        this->WglrGrid->setRowData(this->entry->rowOfLine(n), noSourceStoredLine(n));
+    return true;
+}
+
 template <const NoSourceDocumentKind &(*Kind)()>
 void NoSourceDocumentWindow<Kind>::showLine(int row, const NoSourceLine &l, const RecordSet &names)
 {
@@ -186,7 +199,7 @@ void NoSourceDocumentWindow<Kind>::showLine(int row, const NoSourceLine &l, cons
     e.setCell(row, u"011", numberText(l.planPrice));
     // A line without quantity shows no plan money either.
     e.setCell(row, u"012", l.quantity.isZero() ? QString() : numberText(l.planMoney));
-    this->WglrGrid->setRowData(row, l.sourceSubId);
+    this->WglrGrid->setRowData(row, l.storedSubId);
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>

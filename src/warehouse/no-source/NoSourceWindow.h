@@ -6,8 +6,10 @@ namespace ly {
 
 class WindowRegistry;
 
+// A row's data keeps the stored line it shows (NoSourceLine::storedSubId),
+// where the in/out window keeps a copied line's source line.
 template <const NoSourceDocumentKind &(*Kind)()>
-using NoSourceWindowTraits = InOutTraits<NoSourceStoreOf<Kind>, NoSourceDraft, NoSourceLine, &NoSourceLine::sourceSubId>;
+using NoSourceWindowTraits = InOutTraits<NoSourceStoreOf<Kind>, NoSourceDraft, NoSourceLine, &NoSourceLine::storedSubId>;
 
 // The warehouse document without a source document, as its kind configures
 // it (bill code, header field map, rights, the operation type and the
@@ -31,6 +33,7 @@ public:
 
 protected:
     bool loadDocument(qint64 id) override;
+    bool saveDocument() override;
     void showHeader(const NoSourceDraft &d) override;
     void applyOperatorRules() override;
     void warehouseNewDefaults() override;

@@ -10,6 +10,7 @@
 #include "db/UpgradeSteps.h"
 #include "templates/DocumentEntryGrid.h"
 
+#include <functional>
 #include <mutex>
 
 using ly::BillOutcome;
@@ -216,6 +217,65 @@ TEST_F(DbReceiptNotice, AnEditKeepsIdNumberAndReceivedQuantitiesAndClearsACleard
     EXPECT_EQ(said(store().checkEditable(id)), QStringLiteral("该单据已记帐,不能修改或删除!"));
     EXPECT_EQ(said(store().save(e, SaveMode::Edit, {})), QStringLiteral("该单据已记帐,不能修改或删除!"));
     EXPECT_EQ(said(store().remove(id)), QStringLiteral("该单据已记帐,不能修改或删除!"));
+}
+
+// A notice of the 16th whose first line (P001, batch B1) expires on the
+// 20th, loaded and saved again dated the 25th: only an expiry entered is
+// judged, on a new line, a copy of the stored line, or the stored line's own
+// expiry changed; its material or batch corrected with the expiry untouched
+// saves.
+TEST_F(DbReceiptNotice, OnlyAnExpiryEnteredIsJudgedWhateverElseOfItsLineChanged)
+{
+    conn().execute(QStringLiteral("UPDATE gy_material SET ispurchase = 1 WHERE MNumber = 'P003'"));
+    struct Case {
+        const char *name;
+        std::function<void(ReceiptNoticeDraft &)> change;
+        QString message; // '' = saved
+    };
+    // P003 typed over a line, which drops its order line as the window does.
+    const auto p003 = [](ly::ReceiptNoticeLine &l) {
+        l.setCell(u"001", QStringLiteral("P003"));
+        l.orderSubId = 0;
+        l.sourceMaterial.clear();
+    };
+    const auto entered = [&](ReceiptNoticeDraft &d, ly::ReceiptNoticeLine l) {
+        p003(l);
+        l.setCell(u"005", QStringLiteral("B3"));
+        l.setCell(u"009", QStringLiteral("2024-04-22"));
+        d.lines.append(l);
+    };
+    const QString refused = QStringLiteral("失效日期不能小于收料日期!");
+    const Case cases[] = {
+        {"untouched", [](ReceiptNoticeDraft &) {}, QString()},
+        {"batch", [](ReceiptNoticeDraft &d) { d.lines[0].setCell(u"005", QStringLiteral("B3")); }, QString()},
+        {"material", [&](ReceiptNoticeDraft &d) { p003(d.lines[0]); }, QString()},
+        {"lines swapped", [](ReceiptNoticeDraft &d) { std::swap(d.lines[0], d.lines[1]); }, QString()},
+        {"expiry changed", [](ReceiptNoticeDraft &d) { d.lines[0].setCell(u"009", QStringLiteral("2024-04-22")); },
+         refused},
+        {"new line", [&](ReceiptNoticeDraft &d) { entered(d, ly::ReceiptNoticeLine{}); }, refused},
+        {"copied line", [&](ReceiptNoticeDraft &d) { entered(d, d.lines[0]); }, refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiptNoticeDraft first = fromOrder();
+        first.lines[0].setCell(u"005", QStringLiteral("B1"));
+        first.lines[0].setCell(u"009", QStringLiteral("2024-04-20"));
+        const long long id = saveNew(first);
+        ReceiptNoticeDraft d = *store().load(id);
+        d.header.set(ly::RnFieldDate, QStringLiteral("2024-04-25"));
+        c.change(d);
+        const BillOutcome o = store().save(d, SaveMode::Edit, {});
+        if (c.message.isEmpty()) {
+            ASSERT_TRUE(o) << o.message.toStdString();
+            // Saved, the draft's lines are its stored lines: saved again unchanged.
+            EXPECT_TRUE(store().save(d, SaveMode::Edit, {}));
+        } else {
+            EXPECT_EQ(said(o), c.message);
+            EXPECT_EQ(value(QStringLiteral("SELECT PurReciptDate FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id})
+                          .toDate(),
+                      QDate(2024, 4, 16));
+        }
+    }
 }
 
 TEST_F(DbReceiptNotice, UnauditGuardsAndAPlanNoticeThatMovesNoQuantityOnOrder)

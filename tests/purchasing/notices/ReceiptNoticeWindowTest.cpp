@@ -518,17 +518,34 @@ TEST_F(DbReceiptNoticeWindow, AnEditedNoticeWhoseOrderWasClosedSinceKeepsIt)
 // A notice of the 16th saved from the order, its first line of batch B1
 // expiring on the 20th. Reopened from the list, 修改, what the case enters
 // (its cell takes it against the 16th), the receipt date moved to the 25th,
-// 保存: the stored line's expiry, before the new date, is its own as it was;
-// an expiry entered is judged against the date the notice is saved with.
+// 保存: the stored line's expiry, before the new date, is its own as it was,
+// whatever its batch or material has become; an expiry entered is judged
+// against the date the notice is saved with.
 TEST_F(DbReceiptNoticeWindow, TheExpiryRuleJudgesOnlyTheExpiriesEntered)
 {
+    conn().execute(QStringLiteral("UPDATE gy_material SET ispurchase = 1 WHERE MNumber = 'P003'"));
     struct Case {
         const char *name;
         std::function<void(Cg_GoodsInput &)> enter;
-        QString refusal; // '' = saved
+        QString refusal;                         // '' = saved
+        QString line = QStringLiteral("P001|B1"); // line 1's material and batch as saved
     };
     const Case cases[] = {
         {"nothing but the date", [](Cg_GoodsInput &) {}, QString()},
+        {"the stored line's batch",
+         [](Cg_GoodsInput &w) { typeCell(w, 1, QStringLiteral("005"), QStringLiteral("B3")); }, QString(),
+         QStringLiteral("P001|B3")},
+        {"the stored line's material",
+         [](Cg_GoodsInput &w) { typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P003")); }, QString(),
+         QStringLiteral("P003|B1")},
+        {"a line entered",
+         [](Cg_GoodsInput &w) {
+             typeCell(w, 3, QStringLiteral("001"), QStringLiteral("P003"));
+             typeCell(w, 3, QStringLiteral("005"), QStringLiteral("B3"));
+             typeCell(w, 3, QStringLiteral("006"), QStringLiteral("1"));
+             typeCell(w, 3, QStringLiteral("009"), QStringLiteral("2024-04-22"));
+         },
+         QStringLiteral("失效日期不能小于收料日期!")},
         {"the other line's quantity", [](Cg_GoodsInput &w) { typeCell(w, 2, QStringLiteral("006"), QStringLiteral("3")); },
          QString()},
         {"an expiry entered on the other line",
@@ -576,6 +593,18 @@ TEST_F(DbReceiptNoticeWindow, TheExpiryRuleJudgesOnlyTheExpiriesEntered)
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << texts.join(u'|').toStdString();
             EXPECT_EQ(date, QStringLiteral("2024-04-25"));
+            EXPECT_EQ(value(QStringLiteral("SELECT MNumber FROM Cg_PurReciptSub WHERE PurReciptMainID = ? AND "
+                                           "PurReciptSubID = 1"),
+                            {id})
+                              .toString()
+                              .trimmed() +
+                          u'|' +
+                          value(QStringLiteral("SELECT BatchNum FROM Cg_PurReciptSub WHERE PurReciptMainID = ? AND "
+                                               "PurReciptSubID = 1"),
+                                {id})
+                              .toString()
+                              .trimmed(),
+                      c.line);
         } else {
             EXPECT_EQ(texts, QStringList{c.refusal});
             EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
@@ -583,4 +612,45 @@ TEST_F(DbReceiptNoticeWindow, TheExpiryRuleJudgesOnlyTheExpiriesEntered)
         }
         window_.reset();
     }
+}
+
+// A notice saved is stored for the next save, though the window is not read
+// again: 修改 in the same window, the receipt date past the first line's
+// expiry, its batch corrected saves; its expiry changed is judged.
+TEST_F(DbReceiptNoticeWindow, ALineSavedIsStoredForTheNextSave)
+{
+    Cg_GoodsInput &w = open();
+    type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("B1"));
+    typeCell(w, 1, QStringLiteral("009"), QStringLiteral("2024-04-20"));
+    const auto save = [&] {
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        return ui->texts().mid(told);
+    };
+    QStringList texts = save();
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << texts.join(u'|').toStdString();
+    const qint64 id = w.billId();
+    const auto line = [&] {
+        const RecordSet rs = conn().query(QStringLiteral("SELECT BatchNum, InvaildDate FROM Cg_PurReciptSub "
+                                                         "WHERE PurReciptMainID = ? AND PurReciptSubID = 1"),
+                                          {id});
+        return rs.trimmed(u"BatchNum") + u'|' + rs.date(u"InvaildDate").toString(u"yyyy-MM-dd");
+    };
+
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("B3"));
+    type(w, RnFieldDate, QStringLiteral("2024-04-25"), RnFieldRemark);
+    texts = save();
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << texts.join(u'|').toStdString();
+    EXPECT_EQ(line(), QStringLiteral("B3|2024-04-20"));
+
+    w.runToolbarAction(QStringLiteral("xg"));
+    type(w, RnFieldDate, QStringLiteral("2024-04-16"), RnFieldRemark);
+    typeCell(w, 1, QStringLiteral("009"), QStringLiteral("2024-04-21"));
+    type(w, RnFieldDate, QStringLiteral("2024-04-25"), RnFieldRemark);
+    EXPECT_EQ(save(), QStringList{QStringLiteral("失效日期不能小于收料日期!")});
+    EXPECT_EQ(line(), QStringLiteral("B3|2024-04-20"));
 }

@@ -272,6 +272,58 @@ TEST_F(DbNoSource, LinesAreCheckedBeforeAnythingIsWritten)
     }
 }
 
+// A receipt with M1 expiring on the 20th saved on the 15th, loaded and
+// saved again on the 25th (the business date and the document's): only an
+// expiry entered is judged, on a new line, a copy of the stored line, or the
+// stored line's own expiry changed; its material or batch corrected with
+// the expiry untouched saves.
+TEST_F(DbNoSource, OnlyAnExpiryEnteredIsJudgedWhateverElseOfItsLineChanged)
+{
+    struct Case {
+        const char *name;
+        std::function<void(NoSourceDraft &)> change;
+        QString message; // '' = saved
+    };
+    const auto past = [](const char *material) {
+        ly::NoSourceLine l = nsLine(material, "1");
+        l.invalidDate = QDate(2024, 4, 22);
+        return l;
+    };
+    const QString refusedAt2 = QStringLiteral("(第 2 行分录)-失效日期不能小于系统登陆日期!");
+    const std::vector<Case> cases{
+        {"untouched", [](NoSourceDraft &) {}, QString()},
+        {"batch", [](NoSourceDraft &d) { d.lines[0].batch = QStringLiteral("B7"); }, QString()},
+        {"material", [](NoSourceDraft &d) { d.lines[0].material = QStringLiteral("M3"); }, QString()},
+        {"lines moved", [&](NoSourceDraft &d) { d.lines.prepend(nsLine("M3", "1")); }, QString()},
+        {"expiry changed", [](NoSourceDraft &d) { d.lines[0].invalidDate = QDate(2024, 4, 22); },
+         QStringLiteral("(第 1 行分录)-失效日期不能小于系统登陆日期!")},
+        {"new line", [&](NoSourceDraft &d) { d.lines.append(past("M3")); }, refusedAt2},
+        {"copied line", [](NoSourceDraft &d) { d.lines.append(d.lines[0]); }, refusedAt2},
+    };
+    for (const NoSourceDocumentKind *kind : {&ly::productInKind(), &ly::otherInKind()})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(kind->billCode.toStdString() + ": " + c.name);
+            NoSourceDraft first = nsDraft();
+            first.lines = {nsLine("M1", "2")};
+            first.lines[0].invalidDate = QDate(2024, 4, 20);
+            const long long id = nsSaved(*kind, first);
+            NoSourceDraft d = *nsStore(*kind).load(id);
+            d.date = QDate(2024, 4, 25);
+            c.change(d);
+            ly::NoSourceStore store = nsStore(*kind);
+            store.setBusinessDate(QDate(2024, 4, 25));
+            const BillOutcome o = store.save(d);
+            if (c.message.isEmpty()) {
+                ASSERT_TRUE(o) << o.message.toStdString();
+                // Saved, the draft's lines are its stored lines: saved again unchanged.
+                EXPECT_TRUE(store.save(d));
+            } else {
+                EXPECT_EQ(o.message, c.message);
+                EXPECT_EQ(storedText(id, "BillDate").left(10), QStringLiteral("2024-04-15"));
+            }
+        }
+}
+
 // The material cell finds a material by its code or its name; the finished
 // goods take only materials marked for sale, production or the mill, by
 // either.
