@@ -55,6 +55,12 @@ public:
     QString server() const { return server_; }
     // Progress lines ("创建表 ...", notes of an upgrade).
     void setProgress(std::function<void(const QString &)> fn) { progress_ = std::move(fn); }
+    // PostgreSQL (`upgrade --end-idle-sessions`): while the login's LOGIN
+    // is away for the reset of its defaults, also end its sessions that are
+    // idle (outside a transaction, or in one that failed), so that none
+    // opened before the run can take a row of them again once LOGIN is
+    // back. Sessions in a transaction (a save under way) are left alone.
+    void setEndIdleSessions(bool on) { endIdleSessions_ = on; }
 
     // A database name as the server keeps it: checked, lower case on PostgreSQL.
     // (The names an operator gives `create` and `upgrade` must be lower case
@@ -156,10 +162,18 @@ private:
     // what it waits for and those queued to change the rows, round after
     // round until nothing of the login's changes them, within
     // kDefaultsResetWithinMs; LOGIN is given back, whatever came of it.
+    // What it says last stays true when said: a session of the login that
+    // holds a change to the rows once LOGIN is back (one opened before the
+    // run and left, or one opened since) fails the reset with its process
+    // and what the administrator can do. Gives the note to say after the
+    // clear's line where sessions of the login that were there when LOGIN
+    // went are still there (they may take a row again), else nothing.
     // `database` is one the login may connect to.
-    void resetWorkstationDefaults(Connection &server, const QString &role, const QString &database);
+    QString resetWorkstationDefaults(Connection &server, const QString &role, const QString &database);
     struct EndedSessions;
-    void resetWithLoginTaken(Connection &server, const QString &role, const QString &database);
+    // Gives the login's sessions that were there when LOGIN went and were
+    // not ended.
+    QList<qint64> resetWithLoginTaken(Connection &server, const QString &role, const QString &database);
     void resetPastHolders(Connection &server, Connection &ends, const QString &role, EndedSessions &ended);
     // What an earlier run left when it ended before it gave LOGIN back: its
     // mark is NOLOGIN with CONNECTION LIMIT 0, which no run sets otherwise.
@@ -196,6 +210,7 @@ private:
     std::unique_ptr<Connection> serverConn_;
     bool roleChecked_ = false;
     bool roleRestored_ = false;
+    bool endIdleSessions_ = false;
     bool watchRolesNoted_ = false;
 };
 

@@ -42,12 +42,13 @@ const char *const kUsage =
     "  --sslrootcert 文件     (init-settings) 签发数据服务器证书的根证书文件；给了它，模式就是 verify-full（或 verify-ca）\n"
     "  --interval 秒数        (watch) 每隔多少秒查看一次锁表，默认 0.2\n"
     "  --max-locks 个数       (watch) 工作站用户的一个会话最多可持有的事务号锁，超过就结束它，默认 64\n"
+    "  --end-idle-sessions    (upgrade，PostgreSQL) 为清除工作站用户的会话默认值而暂时取消它的登录权限时，也结束它的空闲会话\n"
     "\n"
     "不带 --settings 时用 ~/.config/lanyue/lanyue.ini；没有这个文件时按 SQLite 和默认数据文件夹工作。\n";
 
 struct CommandLine {
     QString settingsFile, engine, server, user, owner, master, sslMode, sslRootCert, interval, maxLocks;
-    bool passwordStdin = false, all = false, help = false, workstation = false;
+    bool passwordStdin = false, all = false, help = false, workstation = false, endIdleSessions = false;
     bool engineGiven = false, serverGiven = false;
     QStringList positional;
 };
@@ -101,6 +102,8 @@ bool parseArgs(const QStringList &args, CommandLine &cl, QString &error)
             cl.all = true;
         } else if (a == u"--workstation" && !hasValue) {
             cl.workstation = true;
+        } else if (a == u"--end-idle-sessions" && !hasValue) {
+            cl.endIdleSessions = true;
         } else if ((a == u"--help" || a == u"-h") && !hasValue) {
             cl.help = true;
         } else if (a.startsWith(u"--") || (a.startsWith(u'-') && a.size() > 1)) {
@@ -273,6 +276,8 @@ int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, 
     WatchOptions watching;
     if (command == u"watch" && !watchOptions(cl, watching, error))
         return usageError(error);
+    if (cl.endIdleSessions && command != u"upgrade")
+        return usageError(QStringLiteral("--end-idle-sessions 只用于 upgrade。"));
 
     try {
         if (!cl.settingsFile.isEmpty())
@@ -305,7 +310,10 @@ int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, 
                 << Qt::endl;
         if (command == u"watch" && !cl.user.isEmpty())
             s.user = cl.user;
+        if (cl.endIdleSessions && s.engine != Engine::PostgreSQL)
+            throw SchemaError(QStringLiteral("--end-idle-sessions 只用于 PostgreSQL：SQLite 的数据库没有工作站用户的会话。"));
         Admin admin(s);
+        admin.setEndIdleSessions(cl.endIdleSessions);
         admin.setProgress([&out](const QString &line) { out << line << Qt::endl; });
         if (command == u"data-folder" && wantArgs(0)) {
             out << admin.server() << Qt::endl;

@@ -1,6 +1,7 @@
 // PostgreSQL: the reset of the defaults the workstation login set on its own
 // role, past sessions of the login that hold a row of them changed and
-// uncommitted, or take it again as soon as it is free.
+// uncommitted, or take it again as soon as it is free, and what stands once
+// the login may log in again.
 #include "Admin.h"
 
 #include "AdminFailure.h"
@@ -23,6 +24,7 @@ namespace ly {
 struct Admin::EndedSessions {
     QSet<qint64> holding;
     QSet<qint64> queued;
+    QSet<qint64> idle;
 };
 
 namespace {
@@ -87,6 +89,29 @@ ordered AS (
            pg_catalog.array_agg(t.holds ORDER BY t.holds, t.pid) AS holds FROM targets t)
 SELECT v.pid, v.holds, pg_catalog.pg_terminate_backend(v.pid, CAST(? AS bigint)) AS ended
 FROM ordered o CROSS JOIN LATERAL ROWS FROM (pg_catalog.unnest(o.pids), pg_catalog.unnest(o.holds)) v (pid, holds))sql";
+
+// The login's sessions that are idle, outside a transaction or in one that
+// failed (nothing of theirs to commit), told to end, all at once: the
+// server's own wait for each takes a tenth of a second, one after another,
+// with LOGIN away. One bound value, the role. Their states show to a member of
+// the role or of pg_read_all_stats only.
+const char *const kEndIdle = R"sql(WITH me AS (
+    SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname OPERATOR(pg_catalog.=) CAST(? AS pg_catalog.name))
+SELECT a.pid, pg_catalog.pg_terminate_backend(a.pid) AS told
+FROM pg_catalog.pg_stat_get_activity(NULL) a
+WHERE a.usesysid OPERATOR(pg_catalog.=) (SELECT me.oid FROM me)
+  AND a.pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid()
+  AND a.state OPERATOR(pg_catalog.=) ANY (ARRAY['idle', 'idle in transaction (aborted)']))sql";
+
+// The server processes of the login's sessions, other than the one asking:
+// what every role may read. One bound value, the role.
+const char *const kLoginSessions = R"sql(SELECT a.pid FROM pg_catalog.pg_stat_get_activity(NULL) a
+JOIN pg_catalog.pg_roles r ON r.oid OPERATOR(pg_catalog.=) a.usesysid
+WHERE r.rolname OPERATOR(pg_catalog.=) CAST(? AS pg_catalog.name) AND a.pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid())sql";
+
+// Of the server processes listed (bound as one array), those still there.
+const char *const kStillThere = R"sql(SELECT a.pid FROM pg_catalog.pg_stat_get_activity(NULL) a
+WHERE a.pid OPERATOR(pg_catalog.=) ANY (CAST(? AS integer[])))sql";
 
 // A role's LOGIN and connection limit, the name and the number going in
 // as bound values of the session's settings.
@@ -201,9 +226,70 @@ bool endHolders(Connection &ends, const QString &role, QSet<qint64> &holding, QS
     return any;
 }
 
+// Ends, on `ends`, the login's idle sessions, and adds to `idle` each that
+// has gone within `waitMs`.
+void endIdle(Connection &ends, const QString &role, QSet<qint64> &idle, int waitMs)
+{
+    const RecordSet told = ends.query(QString::fromLatin1(kEndIdle), {role});
+    QSet<qint64> going;
+    for (int i = 0; i < told.recordCount(); ++i)
+        if (told.at(i, u"told").toBool())
+            going.insert(told.at(i, u"pid").toLongLong());
+    QElapsedTimer since;
+    since.start();
+    while (!going.isEmpty()) {
+        QStringList pids;
+        for (const qint64 pid : std::as_const(going))
+            pids << QString::number(pid);
+        const RecordSet there = ends.query(QString::fromLatin1(kStillThere),
+                                           {QStringLiteral("{%1}").arg(pids.join(u','))});
+        QSet<qint64> left;
+        for (int i = 0; i < there.recordCount(); ++i)
+            left.insert(there.at(i, u"pid").toLongLong());
+        for (const qint64 pid : std::as_const(going))
+            if (!left.contains(pid))
+                idle.insert(pid);
+        going = left;
+        if (going.isEmpty() || since.elapsed() > waitMs)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// What stands when a session of the login holds a change to the rows once
+// the reset is done and LOGIN is back: the processes among which the
+// change's transaction is, and what the administrator can do.
+QString stillHeldText(const QString &role, const RecordSet &holders, bool idleEnded)
+{
+    QStringList pids;
+    for (int i = 0; i < holders.recordCount(); ++i)
+        pids << QString::number(holders.at(i, 0).toLongLong());
+    const QString what =
+        QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2 之中），"
+                       "工作站登录时清除不了，会等到锁超时而被拒绝。")
+            .arg(role, pids.join(QStringLiteral("、")));
+    if (!idleEnded)
+        return what + QStringLiteral("请再运行 lanyue-admin upgrade --all --end-idle-sessions：它在取消登录权限期间也结束该用户的空闲会话，"
+                                     "使它们不能在恢复登录权限后再改动。");
+    return what + QStringLiteral("这些会话在取消登录权限期间不是空闲的，或是恢复登录权限后才连上的：请以数据库所有者或超级用户结束它们"
+                                 "（SELECT pg_terminate_backend(进程号)），查明它们来自哪台机器，再运行 lanyue-admin upgrade --all。");
+}
+
+// Where sessions of the login that were there when LOGIN went are there
+// still, once the clear stands: they may take a row again at any time.
+QString survivorsNote(const QString &role, int survivors, bool idleEnded)
+{
+    const QString what = QStringLiteral("注意：数据库用户 %1 另有 %2 个会话在取消登录权限之前就已连上，没有结束，仍可能再改动该用户的会话默认值")
+                             .arg(role)
+                             .arg(survivors);
+    if (idleEnded)
+        return what + QStringLiteral("（它们当时不是空闲的）。");
+    return what + QStringLiteral("；工作站登录时若又被告知会话默认值正被改动，请运行 lanyue-admin upgrade --all --end-idle-sessions。");
+}
+
 } // namespace
 
-void Admin::resetWorkstationDefaults(Connection &server, const QString &role, const QString &database)
+QString Admin::resetWorkstationDefaults(Connection &server, const QString &role, const QString &database)
 {
     server.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_name', ?, false)"), {role});
     // In the common case nothing holds the rows: they are reset at once,
@@ -214,43 +300,68 @@ void Admin::resetWorkstationDefaults(Connection &server, const QString &role, co
     if (!heldByLogin()) {
         try {
             server.executeDirect(QString::fromLatin1(kReset));
-            return;
+            // Taken again the moment the reset committed, by a session that
+            // was there all along: as if found before.
+            if (!heldByLogin())
+                return {};
         } catch (const DbError &e) {
             // Taken meanwhile, by the login or by another role.
             if (e.kind() != DbError::Busy || !heldByLogin())
                 throw;
         }
     }
-    resetWithLoginTaken(server, role, database);
+    const QList<qint64> left = resetWithLoginTaken(server, role, database);
+    // A session of the login left alone (idle, or in a transaction of its
+    // own) may take a row again as soon as the reset committed or LOGIN is
+    // back: then every workstation is refused at its lock timeout, and the
+    // run must not end as if the defaults were cleared.
+    const RecordSet still = server.query(RoleDefaults::heldByStatement(), {role});
+    if (!still.eof())
+        throw SchemaError(stillHeldText(role, still, endIdleSessions_));
+    const RecordSet now = server.query(QString::fromLatin1(kLoginSessions), {role});
+    int survivors = 0;
+    for (int i = 0; i < now.recordCount(); ++i)
+        survivors += left.contains(now.at(i, u"pid").toLongLong()) ? 1 : 0;
+    return survivors > 0 ? survivorsNote(role, survivors, endIdleSessions_) : QString();
 }
 
-void Admin::resetWithLoginTaken(Connection &server, const QString &role, const QString &database)
+QList<qint64> Admin::resetWithLoginTaken(Connection &server, const QString &role, const QString &database)
 {
     // A role's sessions may be ended by a superuser, a member of the role or
     // of pg_signal_backend (which the README's superuser step gives the
     // owner), or by another session of the role itself: an owner without
     // those rights ends them from a session of the login's own, opened with
     // the settings' password before LOGIN goes, since no new one opens then.
-    const bool ownerMay = server
-                              .scalar(QStringLiteral("SELECT pg_catalog.pg_has_role(CAST(? AS pg_catalog.name), 'USAGE') OR "
-                                                     "pg_catalog.pg_has_role('pg_signal_backend', 'USAGE')"),
-                                      {role})
-                              .toBool();
+    // Which sessions are idle shows likewise to a member of the role or of
+    // pg_read_all_stats only, and to the role's own sessions.
+    const RecordSet may = server.query(
+        QStringLiteral("SELECT pg_catalog.pg_has_role(CAST(? AS pg_catalog.name), 'USAGE') AS member, "
+                       "pg_catalog.pg_has_role('pg_signal_backend', 'USAGE') AS signals, "
+                       "pg_catalog.pg_has_role('pg_read_all_stats', 'USAGE') AS reads"),
+        {role});
+    const bool member = may.at(0, u"member").toBool();
+    const bool ownerMay = member || may.at(0, u"signals").toBool();
+    const bool ownerSees = member || may.at(0, u"reads").toBool();
     std::unique_ptr<Connection> asLogin;
-    if (!ownerMay) {
+    if (!ownerMay || (endIdleSessions_ && !ownerSees)) {
         ConnectionParams p = params(database, false);
         p.skipRoleDefaults = true;
         try {
             asLogin = std::make_unique<Connection>();
             asLogin->open(p);
         } catch (const DbError &e) {
-            throw SchemaError(QStringLiteral("数据库用户 %1 的另一个会话改动了它的会话默认值而一直未提交，数据库所有者 %2 无权结束该会话"
-                                             "（他不是 pg_signal_backend 的成员），以 %1 连接数据库 %3 结束它也没有成功：%4。"
-                                             "请由超级用户执行 GRANT pg_signal_backend TO %2 后再升级。")
+            if (!ownerMay)
+                throw SchemaError(QStringLiteral("数据库用户 %1 的另一个会话改动了它的会话默认值而一直未提交，数据库所有者 %2 无权结束该会话"
+                                                 "（他不是 pg_signal_backend 的成员），以 %1 连接数据库 %3 结束它也没有成功：%4。"
+                                                 "请由超级用户执行 GRANT pg_signal_backend TO %2 后再升级。")
+                                      .arg(role, settings_.ownerUser.trimmed(), database, firstLine(e.message())));
+            throw SchemaError(QStringLiteral("数据库用户 %1 的另一个会话改动了它的会话默认值而一直未提交；数据库所有者 %2 看不到该用户哪些会话空闲"
+                                             "（他不是 pg_read_all_stats 的成员），以 %1 连接数据库 %3 结束它们也没有成功：%4。"
+                                             "请由超级用户执行 GRANT pg_read_all_stats TO %2 后再升级。")
                                   .arg(role, settings_.ownerUser.trimmed(), database, firstLine(e.message())));
         }
     }
-    Connection &ends = ownerMay ? server : *asLogin;
+    Connection &ends = asLogin ? *asLogin : server;
     const int limit =
         server.scalar(QStringLiteral("SELECT r.rolconnlimit FROM pg_catalog.pg_roles r WHERE r.rolname OPERATOR(pg_catalog.=) ?"),
                       {role})
@@ -260,6 +371,7 @@ void Admin::resetWithLoginTaken(Connection &server, const QString &role, const Q
     // command's, for a later run to find if this one ends before it gives
     // LOGIN back.
     setLogin(server, role, false, 0);
+    QSet<qint64> there;
     EndedSessions ended;
     const auto sayEnded = [&] {
         if (!ended.holding.isEmpty())
@@ -268,9 +380,26 @@ void Admin::resetWithLoginTaken(Connection &server, const QString &role, const Q
                     .arg(ended.holding.size()));
         if (!ended.queued.isEmpty())
             say(QStringLiteral("已结束数据库用户 %1 的 %2 个会话：它们正等着改动该用户的会话默认值。").arg(role).arg(ended.queued.size()));
+        if (!ended.idle.isEmpty())
+            say(QStringLiteral("已结束数据库用户 %1 的 %2 个空闲会话，以免它们在恢复登录权限后又改动该用户的会话默认值。")
+                    .arg(role)
+                    .arg(ended.idle.size()));
     };
     try {
+        // Who is there once no new session can come: all that may be left.
+        const RecordSet rs = server.query(QString::fromLatin1(kLoginSessions), {role});
+        for (int i = 0; i < rs.recordCount(); ++i)
+            there.insert(rs.at(i, u"pid").toLongLong());
+        if (asLogin)
+            there.remove(asLogin->scalar(QStringLiteral("SELECT pg_catalog.pg_backend_pid()")).toLongLong());
+        // Those idle now, and once the reset committed those whose
+        // transaction ended meanwhile, none of which can come back before
+        // LOGIN does.
+        if (endIdleSessions_)
+            endIdle(ends, role, ended.idle, kHolderEndWaitMs);
         resetPastHolders(server, ends, role, ended);
+        if (endIdleSessions_)
+            endIdle(ends, role, ended.idle, kHolderEndWaitMs);
     } catch (...) {
         sayEnded();
         giveLoginBack(role, limit, false);
@@ -279,6 +408,7 @@ void Admin::resetWithLoginTaken(Connection &server, const QString &role, const Q
     sayEnded();
     giveLoginBack(role, limit, true);
     say(QStringLiteral("为清除会话默认值，已暂时取消数据库用户 %1 的登录权限（LOGIN），清除后已恢复。").arg(role));
+    return (there - ended.holding - ended.queued - ended.idle).values();
 }
 
 void Admin::resetPastHolders(Connection &server, Connection &ends, const QString &role, EndedSessions &ended)

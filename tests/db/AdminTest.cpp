@@ -600,8 +600,17 @@ TEST(AdminCommand, UsageErrorsAndSettingsWithSecretsFromStdin)
     r = runCommand({QStringLiteral("--help")});
     EXPECT_EQ(r.rc, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("data-folder")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("--end-idle-sessions")));
 
     QTemporaryDir dir;
+    r = runCommand({QStringLiteral("list"), QStringLiteral("--end-idle-sessions")});
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_EQ(r.err.section(u'\n', 0, 0), QStringLiteral("lanyue-admin: --end-idle-sessions 只用于 upgrade。"));
+    r = runCommand({QStringLiteral("--settings"), dir.filePath(QStringLiteral("none.ini")), QStringLiteral("--engine"),
+                    QStringLiteral("sqlite"), QStringLiteral("--server"), dir.path(), QStringLiteral("upgrade"),
+                    QStringLiteral("--all"), QStringLiteral("--end-idle-sessions")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, QStringLiteral("lanyue-admin: --end-idle-sessions 只用于 PostgreSQL：SQLite 的数据库没有工作站用户的会话。\n"));
     const QString ini = dir.filePath(QStringLiteral("lanyue.ini"));
     const QStringList args{QStringLiteral("--settings"), ini, QStringLiteral("--engine"), QStringLiteral("postgresql"),
                            QStringLiteral("--server"), QStringLiteral("db.example:5433"), QStringLiteral("init-settings"),

@@ -548,3 +548,151 @@ TEST_F(DbRoleDefaults, AResetThatFailsWhileTheLoginIsWithoutLoginGivesItBack)
     EXPECT_NO_THROW(saving.commitTrans());
     other.rollbackTrans();
 }
+
+// A pool of 20 sessions of the login, opened before the run and idle through
+// it, beside one that holds a change to the role's row: the upgrade ends the
+// holder with LOGIN taken away, and the moment LOGIN is back (its line said)
+// one of the pool takes the row again, as such a pool does. Without
+// --end-idle-sessions the run never says the defaults are cleared: it fails
+// naming the process that holds the row and asks for the flag, and the next
+// workstation is indeed refused at its lock timeout; where none of the pool
+// takes the row, the clear is said, with a note that the pool's sessions
+// are still there and may. With the flag the pool's sessions are ended
+// while LOGIN is away, told as such, none of them can take the row, the run
+// says it cleared the defaults and the next workstation connects with none
+// of them: as a superuser owner, and as the README's owner whom the server
+// shows no other role's session state (pg_signal_backend without
+// pg_read_all_stats, or neither), through a session of the login's own.
+TEST_F(DbRoleDefaults, IdleSessionsThatTakeTheRowOnceLoginIsBackAreToldOrEnded)
+{
+    struct Case {
+        const char *name;
+        bool endIdle;
+        bool retake; // the first of the pool still there takes the row as LOGIN is back
+        bool readmeOwner;
+        bool signalGrant;
+    };
+    const Case cases[] = {{"without the flag, superuser owner", false, true, false, false},
+                          {"without the flag, README's owner", false, true, true, true},
+                          {"without the flag, nobody takes the row", false, false, false, false},
+                          {"with the flag, superuser owner", true, true, false, false},
+                          {"with the flag, README's owner with pg_signal_backend", true, true, true, true},
+                          {"with the flag, README's owner without pg_signal_backend", true, true, true, false}};
+    constexpr int kPool = 20;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString db;
+        std::function<void()> dropAll;
+        const ly::InstallSettings s = accountSetOfItsOwn(QStringLiteral("i%1").arg(++n), c.readmeOwner, c.signalGrant, db, dropAll);
+        const auto dropped = qScopeGuard([&] { dropAll(); });
+        const std::pair<bool, int> loginBefore = loginOf(s.user);
+        ly::ConnectionParams p = Admin(settings()).params(db, false);
+        p.user = s.user;
+        p.password = s.password;
+        p.lockTimeoutMs = 300;
+
+        struct PoolSession {
+            Connection c;
+            qint64 pid = 0;
+        };
+        std::vector<std::unique_ptr<PoolSession>> pool;
+        for (int i = 0; i < kPool; ++i) {
+            auto ps = std::make_unique<PoolSession>();
+            ps->c.open(p);
+            ps->pid = ps->c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+            pool.push_back(std::move(ps));
+        }
+        Connection holder;
+        holder.open(p);
+        holder.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
+        holder.beginTrans();
+        holder.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET statement_timeout = '1s'"));
+
+        // The pool's session takes the row in the admin's own call, before
+        // its next step: it commits a default (which a workstation then
+        // clears) and holds a change.
+        qint64 took = 0;
+        int lost = 0;
+        Admin a(s);
+        a.setEndIdleSessions(c.endIdle);
+        QStringList said;
+        a.setProgress([&](const QString &line) {
+            if (!saidOfTheRole(line) && !line.startsWith(QStringLiteral("注意：数据库用户")))
+                return;
+            said << line;
+            if (!c.retake || !line.startsWith(QStringLiteral("为清除会话默认值")))
+                return;
+            for (const auto &ps : pool) {
+                try {
+                    ps->c.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
+                    ps->c.beginTrans();
+                    ps->c.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET statement_timeout = '1s'"));
+                    took = ps->pid;
+                    return;
+                } catch (const DbError &e) {
+                    EXPECT_EQ(e.kind(), DbError::ConnectionLost) << e.message().toStdString();
+                    ++lost;
+                    while (ps->c.inTransaction())
+                        ps->c.rollbackTrans();
+                }
+            }
+        });
+        QString refusal;
+        QElapsedTimer ran;
+        ran.start();
+        try {
+            a.upgradeAll();
+        } catch (const ly::SchemaError &e) {
+            refusal = e.message();
+        }
+        std::cout << "[ measured ] upgrade --all past a holder beside " << kPool << " idle sessions (" << c.name
+                  << "): " << ran.elapsed() << " ms\n";
+        EXPECT_EQ(loginOf(s.user), loginBefore) << "LOGIN and the connection limit as they were";
+        EXPECT_THROW(holder.executeDirect(QStringLiteral("SELECT 1")), DbError) << "the holder's session is still there";
+        while (holder.inTransaction())
+            holder.rollbackTrans();
+        QStringList expected{QStringLiteral("已结束数据库用户 %1 的 1 个会话：它们改动了该用户的会话默认值而一直未提交。").arg(s.user)};
+        if (c.endIdle)
+            expected << QStringLiteral("已结束数据库用户 %1 的 %2 个空闲会话，以免它们在恢复登录权限后又改动该用户的会话默认值。")
+                            .arg(s.user)
+                            .arg(kPool);
+        expected << QStringLiteral("为清除会话默认值，已暂时取消数据库用户 %1 的登录权限（LOGIN），清除后已恢复。").arg(s.user);
+
+        if (c.retake && !c.endIdle) {
+            ASSERT_EQ(took, pool.front()->pid) << "the pool's session could not take the row";
+            EXPECT_EQ(said, expected) << "said it cleared the defaults while a session holds them";
+            EXPECT_EQ(refusal,
+                      QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2 之中），"
+                                     "工作站登录时清除不了，会等到锁超时而被拒绝。请再运行 lanyue-admin upgrade --all --end-idle-sessions："
+                                     "它在取消登录权限期间也结束该用户的空闲会话，使它们不能在恢复登录权限后再改动。")
+                          .arg(s.user)
+                          .arg(took));
+            const DbError held = openFailure(p);
+            EXPECT_TRUE(held.isRoleDefaultsHeld()) << held.message().toStdString();
+            pool.front()->c.rollbackTrans();
+            continue;
+        }
+        EXPECT_EQ(refusal, QString());
+        EXPECT_EQ(took, 0) << "a session of the pool took the row once LOGIN was back";
+        EXPECT_EQ(lost, c.retake ? kPool : 0);
+        expected << QStringLiteral("已清除数据库用户 %1 自设的会话默认值（所有数据库）。").arg(s.user);
+        // The admin's own look at the password, a session of the login it
+        // has just closed, may still be listed, idle, as its process goes.
+        const QString idleWithItsLook =
+            QStringLiteral("已结束数据库用户 %1 的 %2 个空闲会话，以免它们在恢复登录权限后又改动该用户的会话默认值。")
+                .arg(s.user)
+                .arg(kPool + 1);
+        if (c.endIdle && said.contains(idleWithItsLook))
+            said.replace(said.indexOf(idleWithItsLook), expected.at(1));
+        if (!c.endIdle)
+            expected << QStringLiteral("注意：数据库用户 %1 另有 %2 个会话在取消登录权限之前就已连上，没有结束，仍可能再改动该用户的会话默认值；"
+                                       "工作站登录时若又被告知会话默认值正被改动，请运行 lanyue-admin upgrade --all --end-idle-sessions。")
+                            .arg(s.user)
+                            .arg(kPool);
+        EXPECT_EQ(said, expected);
+        Connection ws;
+        ASSERT_NO_THROW(ws.open(p));
+        EXPECT_EQ(roleDefaultsOf(ws, s.user), 0);
+    }
+}
