@@ -126,19 +126,24 @@ bool CheckLoginPeriod(Connection &conn, int accYear, int accPeriod)
     return true;
 }
 
+long long firstOpenStockPeriodKey(Connection &conn)
+{
+    const RecordSet next = conn.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb g WHERE NOT EXISTS "
+                                                     "(SELECT 1 FROM gy_kjrlb c WHERE c.kfjzbz <> 0 AND "
+                                                     "(c.KjYear > g.KjYear OR (c.KjYear = g.KjYear AND c.Period >= g.Period))) "
+                                                     "ORDER BY KjYear, Period") +
+                                      Dialect::limit(1));
+    return next.eof() ? 0 : next.toInt(u"KjYear") * 100LL + next.toInt(u"Period");
+}
+
 bool WarehouseClosedInPeriod(Connection &conn, const QString &warehouseCode, int year, int period)
 {
     const QVariant flag = conn.scalar(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"),
                                       {warehouseCode.trimmed()});
     if (!flag.isValid() || flag.isNull() || flag.toInt() == 0)
         return false;
-    // The first period that no closed period follows or is.
-    const RecordSet next = conn.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb g WHERE NOT EXISTS "
-                                                     "(SELECT 1 FROM gy_kjrlb c WHERE c.kfjzbz <> 0 AND "
-                                                     "(c.KjYear > g.KjYear OR (c.KjYear = g.KjYear AND c.Period >= g.Period))) "
-                                                     "ORDER BY KjYear, Period") +
-                                      Dialect::limit(1));
-    return !next.eof() && next.toInt(u"KjYear") == year && next.toInt(u"Period") == period;
+    const long long open = firstOpenStockPeriodKey(conn);
+    return open != 0 && open == year * 100LL + period;
 }
 
 bool CheckLoginPeriod()

@@ -59,6 +59,12 @@ bool CheckLoginPeriod(); // the session's DataConnect and login context
 // none is closed yet. Every warehouse document and the costing receipt refuse
 // such a date with kWarehouseClosedMessage. A missing warehouse row is open.
 bool WarehouseClosedInPeriod(Connection &conn, const QString &warehouseCode, int year, int period);
+// The period a closing mark stands for, as WarehouseClosedInPeriod finds it:
+// year × 100 + period of the first period that no closed stock period
+// follows or is; 0 when the calendar's last period is closed. Read by a
+// guard in a statement of its own once it holds the warehouse rows (see
+// core/PeriodGuard.h), never beside the locks it waits for.
+long long firstOpenStockPeriodKey(Connection &conn);
 inline const QString kStockPeriodClosedMessage = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
 inline const QString kWarehouseClosedMessage = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
 

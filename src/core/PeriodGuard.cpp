@@ -34,6 +34,10 @@ QString flagColumn(CloseModule module)
 // The key (year × 100 + period) of the stock's start period: the first
 // calendar row marked BeginFlag 1, as the books and the openings take it.
 // NULL when no row is marked: then no period lies before the start.
+// Read beside the guards' locks, not under them: no close or undo moves it
+// (only the administrator making the account set does, closing every period
+// before it in the same transaction), so whatever a guard waited for, the
+// start it reads and the flags of the rows it locked give one verdict.
 const QString kStockStartKey =
     QStringLiteral("(SELECT MIN(s.KjYear * 100 + s.Period) FROM gy_kjrlb s WHERE s.BeginFlag = 1)");
 
@@ -378,12 +382,6 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
         columns << QStringLiteral("p%1.KjYear AS Y%1, p%1.Period AS P%1, p%1.kfjzbz AS F%1").arg(i);
     }
     columns << kStockStartKey + QStringLiteral(" AS StartKey");
-    // The first period that no closed period follows or is, which
-    // WarehouseClosedInPeriod compares with, only asked where a mark is set.
-    columns << QStringLiteral("CASE WHEN w.EndDealFlagWh <> 0 THEN (SELECT g.KjYear * 100 + g.Period FROM gy_kjrlb g "
-                              "WHERE NOT EXISTS (SELECT 1 FROM gy_kjrlb c WHERE c.kfjzbz <> 0 AND (c.KjYear > g.KjYear "
-                              "OR (c.KjYear = g.KjYear AND c.Period >= g.Period))) ORDER BY g.KjYear, g.Period") +
-                   Dialect::limit(1) + QStringLiteral(") END AS OpenKey");
     const QVariantList codes = distinctCodeKeys(warehouses);
     for (const QVariant &c : codes)
         warehouses_.insert(c.toString().toLower(), Warehouse{});
@@ -429,9 +427,27 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
         w.frozen = rs.toInt64(u"freezeflag") != 0;
         w.keepsAreas = rs.toInt(u"ishqgl") != 0;
         w.priceMode = rs.trimmed(u"pricemode");
-        if (w.closeMark && !rs.isNull(u"OpenKey"))
-            openKey_ = rs.toInt64(u"OpenKey");
     }
+    readOpenKeyAfterLocks(conn);
+}
+
+void StockGuardRows::readOpenKeyAfterLocks(Connection &conn)
+{
+    // Under READ COMMITTED a statement that waited for a row lock reads the
+    // rows it locks as the other transaction left them, but every other row
+    // as it stood before the wait: the first open period, which depends on
+    // the flags of the whole calendar, read beside the warehouses' locks
+    // would be the one from before a close or an undo that those locks
+    // waited for. So it is read here, in a statement of its own. A close or
+    // an undo moves a period's flag only while it holds every warehouse row
+    // for update, so from the share locks taken above to the commit no flag
+    // moves, and this read gives the flags the marks were read with.
+    // Without a mark set nothing judges it, and nothing is read.
+    for (const Warehouse &w : std::as_const(warehouses_))
+        if (w.closeMark) {
+            openKey_ = firstOpenStockPeriodKey(conn);
+            return;
+        }
 }
 
 StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns &c, long long id,
@@ -487,12 +503,9 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
     columns << (houses.isEmpty()
                     ? QStringLiteral("NULL AS Houses")
                     : QStringLiteral("(SELECT json_agg(json_build_array(y.WhCode, y.EndDealFlagWh, y.freezeflag, y.ishqgl, "
-                                     "CASE WHEN y.EndDealFlagWh <> 0 THEN (SELECT g.KjYear * 100 + g.Period FROM "
-                                     "gy_kjrlb g WHERE NOT EXISTS (SELECT 1 FROM gy_kjrlb o WHERE o.kfjzbz <> 0 AND "
-                                     "(o.KjYear > g.KjYear OR (o.KjYear = g.KjYear AND o.Period >= g.Period))) ORDER BY "
-                                     "g.KjYear, g.Period LIMIT 1) END, y.pricemode)) FROM (SELECT w.WhCode, w.EndDealFlagWh, "
-                                     "w.freezeflag, w.ishqgl, w.pricemode FROM gy_warehouse w WHERE w.WhCode IN (%1) ORDER BY "
-                                     "w.WhCode FOR SHARE) y) AS Houses")
+                                     "y.pricemode)) FROM (SELECT w.WhCode, w.EndDealFlagWh, w.freezeflag, w.ishqgl, "
+                                     "w.pricemode FROM gy_warehouse w WHERE w.WhCode IN (%1) ORDER BY w.WhCode FOR SHARE) "
+                                     "y) AS Houses")
                           .arg(houses.join(QStringLiteral(", "))));
     columns << kStockStartKey + QStringLiteral(" AS StartKey");
     // A new document's row is one of nothing, so that the same statement
@@ -557,10 +570,9 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
         w.closeMark = a.at(1).toInt() != 0;
         w.frozen = a.at(2).toInt() != 0;
         w.keepsAreas = a.at(3).toInt() != 0;
-        if (w.closeMark && !a.at(4).isNull())
-            g.openKey_ = a.at(4).toInteger();
-        w.priceMode = a.at(5).toString().trimmed();
+        w.priceMode = a.at(4).toString().trimmed();
     }
+    g.readOpenKeyAfterLocks(conn);
     return g;
 }
 

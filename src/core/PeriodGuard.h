@@ -237,7 +237,11 @@ void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<Wanted
 // closing, counting and area marks and their price mode. An action that
 // checks its periods and its warehouses, and guards them, reads each of
 // those rows once here instead of once per check. The calendar rows are held already, so no
-// close changes them between their lock and this read.
+// close changes them between their lock and this read. Where a warehouse
+// asked has its closing mark set, the first open period the mark stands for
+// (firstOpenStockPeriodKey) is read in a statement of its own after these
+// locks: it depends on rows no lock here holds, which a statement that
+// waited for its locks would read as they were before the wait.
 class StockGuardRows {
 public:
     StockGuardRows() = default;
@@ -248,7 +252,8 @@ public:
     // `columns` names, both warehouses), the calendar rows of its period
     // and of `also` share-locked as lockDocumentBooking locks them, then the
     // warehouse rows of its warehouses and of `alsoWarehouses` in code
-    // order, every value judged read from the rows locked. The periods are
+    // order, every value judged read from the rows locked (the first open
+    // period, where a mark is set, in the statement after it). The periods are
     // its own (0, as wantedPeriodOf gives it) and then those of `also`. A
     // document not found, or a new one (`id` 0, in the same one statement),
     // locks and reads those of `also` alone. On SQLite the booking is read,
@@ -293,8 +298,10 @@ private:
     QVector<LockedPeriod> periods_;
     QHash<QString, Warehouse> warehouses_; // by lower-cased code
     // year × 100 + period of the first period that no closed period follows
-    // (0: none); read only where a close mark is set.
+    // (0: none); read only where a close mark is set, once the rows are
+    // locked (readOpenKeyAfterLocks).
     long long openKey_ = 0;
+    void readOpenKeyAfterLocks(Connection &conn);
 };
 
 // A stock period's refusal, as guardStockPeriod tells it: "所选年度不正确!"
