@@ -352,6 +352,14 @@ QStringList ChainRun::broken()
            sums(c, QStringLiteral("SELECT s.OrderFormMainID, s.OrderFormSubID, s.Quantity FROM Cg_InvoiceSub s "
                                   "JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID "
                                   "WHERE m.Checker <> '' AND s.OrderFormMainID IS NOT NULL")));
+    // What later documents took stays taken: no order line is left with
+    // less than nothing delivered, arrived or invoiced by a purchase invoice.
+    expect("order line total below zero", {},
+           sums(c, QStringLiteral("SELECT 'sales', OrderBillMainId, OrderBillSubId, ConsignQuantity FROM XS_OrderBillSub "
+                                  "WHERE ConsignQuantity < 0 UNION ALL SELECT 'arrived', OrderFormMainID, OrderFormSubID, "
+                                  "AddupArriveQuan FROM Cg_OrderFormSub WHERE AddupArriveQuan < 0 UNION ALL "
+                                  "SELECT 'invoiced', OrderFormMainID, OrderFormSubID, AddupInvoiceQuan FROM Cg_OrderFormSub "
+                                  "WHERE AddupInvoiceQuan < 0")));
     const auto toStock = [&](const Decimal &q, const QString &m) {
         return ly::ConvertPurchaseQty(c, q, m, ly::UnitDirection::ToStockUnits);
     };

@@ -129,25 +129,39 @@ protected:
 
     // An invoice of `kind` filled from the first `lines` lines of the
     // audited order taken through its actions; the order's invoiced totals
-    // back where they were at the end.
+    // back where they were at the end. A red one credits what a blue invoice
+    // of the same lines invoiced first.
     Counts invoiceActions(int kind, long long order, int lines)
     {
         PurchaseInvoiceStore store(conn(), invoiceContext());
         PurchaseInvoiceActions actions(conn(), invoiceContext());
         const QString right = QString::fromUtf16(purchaseInvoiceKind(kind)->auditRight);
+        const bool red = isRedInvoice(kind);
+        const QString blueRight = QString::fromUtf16(purchaseInvoiceKind(3)->auditRight);
+        PurchaseInvoiceDraft blue = invoiceFromOrder(3, order);
+        if (red) {
+            blue.lines.resize(lines);
+            EXPECT_TRUE(store.save(blue, SaveMode::New, {}));
+            EXPECT_TRUE(actions.audit(blue.id, blueRight));
+        }
+        const QString invoicedBefore = red ? QStringLiteral("10") : QStringLiteral("0");
         Counts n;
         PurchaseInvoiceDraft d = invoiceFromOrder(kind, order);
         d.lines.resize(lines);
         n["save new"] = counted("save new", [&] { return store.save(d, SaveMode::New, {}); });
         n["audit"] = counted("audit", [&] { return actions.audit(d.id, right); });
-        EXPECT_EQ(orderLine(order, lines, "AddupInvoiceQuan"), isRedInvoice(kind) ? QStringLiteral("-10") : QStringLiteral("10"));
+        EXPECT_EQ(orderLine(order, lines, "AddupInvoiceQuan"), red ? QStringLiteral("0") : QStringLiteral("10"));
         n["unaudit"] = counted("unaudit", [&] { return actions.unaudit(d.id, right); });
-        EXPECT_EQ(orderLine(order, lines, "AddupInvoiceQuan"), QStringLiteral("0"));
+        EXPECT_EQ(orderLine(order, lines, "AddupInvoiceQuan"), invoicedBefore);
         PurchaseInvoiceDraft edited;
         EXPECT_EQ(store.load(d.id, edited), InvoiceLoad::Loaded);
         EXPECT_EQ(edited.lines.size(), lines);
         n["save edit"] = counted("save edit", [&] { return store.save(edited, SaveMode::Edit, {}); });
         n["delete"] = counted("delete", [&] { return store.remove(d.id); });
+        if (red) {
+            EXPECT_TRUE(actions.unaudit(blue.id, blueRight));
+            EXPECT_TRUE(store.remove(blue.id));
+        }
         return n;
     }
 };

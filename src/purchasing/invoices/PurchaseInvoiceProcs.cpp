@@ -10,6 +10,7 @@
 #include "purchasing/PurchaseDocumentChecks.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -54,21 +55,24 @@ void postToOrderLines(Connection &conn, long long invoice, long long order, cons
     if (auditing && head.trimmed(u"Checker").isEmpty())
         throw InvoiceSourceRefused(kIvOrderNotAuditedMessage);
 
-    RecordSet orderLines = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub "
+    RecordSet orderLines = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber, AddupInvoiceQuan FROM Cg_OrderFormSub "
                                                      "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
                                           conn.dialect().forUpdate(),
                                       {order});
     std::map<int, QString> materialOfLine;
     std::map<QString, int> firstLineOf;
+    std::map<int, Decimal> invoicedOf; // as the lock finds it
     for (orderLines.moveFirst(); !orderLines.eof(); orderLines.moveNext()) {
         const int sub = orderLines.toInt(u"OrderFormSubID");
         const QString m = orderLines.trimmed(u"MNumber");
         materialOfLine[sub] = m;
         firstLineOf.emplace(m.toUpper(), sub);
+        invoicedOf[sub] = orderLines.dec(u"AddupInvoiceQuan");
     }
 
     struct Sum {
         Decimal quantity, money;
+        int firstLine = 0; // the invoice's first line on the order line
     };
     std::map<int, Sum> sums;
     RecordSet rs = conn.query(QStringLiteral("SELECT InvoiceSubID, Mnumber, Quantity, TotalMoneyBb, OrderFormMainID, "
@@ -94,12 +98,24 @@ void postToOrderLines(Connection &conn, long long invoice, long long order, cons
         Sum &sum = sums[target];
         sum.quantity += rs.dec(u"Quantity");
         sum.money += rs.dec(u"TotalMoneyBb");
+        if (sum.firstLine == 0)
+            sum.firstLine = rs.toInt(u"InvoiceSubID");
     }
     if (sums.empty())
         return;
 
     const int qScale = scaleOf(conn, u"Cg_OrderFormSub", QStringLiteral("AddupInvoiceQuan"), 6);
     const int mScale = scaleOf(conn, u"Cg_OrderFormSub", QStringLiteral("AddupInvoiceMoneyBb"), 4);
+    // No order line left invoiced below zero by what lowers it.
+    std::optional<int> shortLine;
+    for (const auto &[sub, sum] : sums) {
+        const Decimal change = (sum.quantity * sign).rounded(qScale);
+        if (change.sign() < 0 && (invoicedOf[sub] + change).rounded(qScale).sign() < 0)
+            shortLine = std::min(shortLine.value_or(sum.firstLine), sum.firstLine);
+    }
+    if (shortLine)
+        throw InvoiceSourceRefused(auditing ? QStringLiteral("(第 %1 条单据分录)-").arg(*shortLine) + kIvOverInvoicedMessage
+                                            : kIvRedInvoicedNoUnaudit);
     const Dialect &d = conn.dialect();
     QString quantityCase = QStringLiteral("CASE OrderFormSubID");
     QString moneyCase = quantityCase;

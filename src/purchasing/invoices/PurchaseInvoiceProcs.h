@@ -17,6 +17,10 @@ class Connection;
 inline const QString kIvOrderNotAuditedMessage = QStringLiteral("此发票对应的采购订单尚未审核!");
 inline const QString kIvOrderClosedMessage = QStringLiteral("此发票对应的采购订单已关闭!");
 inline const QString kIvOrderChangedMessage = QStringLiteral("此采购订单已被其他用户修改,请重新选择采购订单!");
+// An audit (a red invoice) or an unaudit (a blue one, after red invoices)
+// that would take an order line's invoiced quantity below zero.
+inline const QString kIvOverInvoicedMessage = QStringLiteral("红字发票数量不能大于采购订单的已开票数量!");
+inline const QString kIvRedInvoicedNoUnaudit = QStringLiteral("此发票对应的采购订单已开红字发票,不允许弃审!");
 
 // An invoice's source order that refuses what the invoice asks of it (gone,
 // not audited, a linked line of another material): the action rolls back and
@@ -133,7 +137,11 @@ void takeBackLatestCosts(Connection &conn, long long invoice);
 // header and then its lines are locked before they change, the updates are
 // relative, and the audit refuses (InvoiceSourceRefused) an order no longer
 // audited; an order line that is gone or holds another material than the
-// invoice line linked to it stops either action. The supplier's payable balance (Gy_Supplier.payment)
+// invoice line linked to it stops either action. No order line's invoiced
+// quantity ends below zero where the action lowers it (judged by the value
+// read under the lines' lock): the audit of a red invoice is refused with
+// kIvOverInvoicedMessage at its first line on such an order line, the
+// unaudit of a blue one with kIvRedInvoicedNoUnaudit. The supplier's payable balance (Gy_Supplier.payment)
 // moves by the invoice's standard-currency total the same way.
 RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVariantList &args);
 

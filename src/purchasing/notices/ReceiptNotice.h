@@ -54,6 +54,8 @@ inline const QString kNoticeReturned = QStringLiteral("此收料通知单已被�
 inline const QString kNoticeOrderRefused = QStringLiteral("此采购订单不存在或未审核!");
 inline const QString kNoticeOrderClosed = QStringLiteral("此采购订单已关闭!");
 inline const QString kNoticeOrderLineChanged = QStringLiteral("此分录对应的采购订单分录已被修改,请重新选择订单!");
+// A return notice that would take back of an order line more than arrived on it.
+inline const QString kNoticeOverArrived = QStringLiteral("退货数量不能大于采购订单的已到货数量!");
 
 enum ReceiptNoticeField {
     RnFieldDate = 0,

@@ -8,7 +8,9 @@
 #include "db/Procedures.h"
 
 #include <QHash>
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace ly {
 
@@ -35,10 +37,14 @@ RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList
     const long long id = args.at(0).toLongLong();
     const bool reverse = args.size() == 2 && args.at(1).toInt() == 1;
 
-    const QVariant orderId =
-        conn.scalar(QStringLiteral("SELECT OrderFormMainID FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id});
-    if (orderId.isNull() || !orderId.isValid())
+    RecordSet notice = conn.query(QStringLiteral("SELECT OrderFormMainID, BillCode FROM Cg_PurReciptMain "
+                                                 "WHERE PurReciptMainID = ?"),
+                                  {id});
+    notice.moveFirst();
+    if (notice.eof() || notice.isNull(u"OrderFormMainID"))
         return RecordSet();
+    const QVariant orderId = notice.value(u"OrderFormMainID");
+    const bool isReturn = notice.trimmed(u"BillCode") == returnNoticeKind().billCode;
 
     RecordSet order = conn.query(QStringLiteral("SELECT Checker, AccRate, ForeignCurrCode FROM Cg_OrderFormMain "
                                                 "WHERE OrderFormMainID = ?") +
@@ -56,16 +62,21 @@ RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList
                     {order.trimmed(u"ForeignCurrCode")})
             .toInt());
 
-    // Order lines locked in key order, so that two notices of one order queue.
-    conn.query(QStringLiteral("SELECT OrderFormSubID FROM Cg_OrderFormSub WHERE OrderFormMainID = ? "
-                              "ORDER BY OrderFormSubID") +
-                   conn.dialect().forUpdate(),
-               {orderId});
+    // Order lines locked in key order, so that two notices of one order
+    // queue, with what arrived on each as the lock finds it.
+    RecordSet orderLines = conn.query(QStringLiteral("SELECT OrderFormSubID, AddupArriveQuan FROM Cg_OrderFormSub "
+                                                     "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
+                                          conn.dialect().forUpdate(),
+                                      {orderId});
+    std::map<long long, Decimal> arrived;
+    for (orderLines.moveFirst(); !orderLines.eof(); orderLines.moveNext())
+        arrived[orderLines.toInt64(u"OrderFormSubID")] = orderLines.dec(u"AddupArriveQuan");
 
     // Each stored line with the order line it posts to: its own, else the
     // first of its material.
     RecordSet lines = conn.query(
-        QStringLiteral("SELECT s.Quantity, s.PurReciptMoney, s.MNumber, s.OrderFormSubID, c.MNumber AS LineMaterial, "
+        QStringLiteral("SELECT s.PurReciptSubID, s.Quantity, s.PurReciptMoney, s.MNumber, s.OrderFormSubID, "
+                       "c.MNumber AS LineMaterial, "
                        "COALESCE(s.OrderFormSubID, (SELECT MIN(o.OrderFormSubID) FROM Cg_OrderFormSub o "
                        "WHERE o.OrderFormMainID = ? AND o.MNumber = s.MNumber)) AS Target "
                        "FROM Cg_PurReciptSub s LEFT JOIN Cg_OrderFormSub c ON c.OrderFormMainID = ? "
@@ -73,7 +84,9 @@ RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList
                        "WHERE s.PurReciptMainID = ? ORDER BY Target, s.PurReciptSubID"),
         {orderId, orderId, id});
     const int moneyScale = scaleOf(conn, QStringLiteral("AddupArriveMoneyBb"));
+    const int quantityScale = scaleOf(conn, QStringLiteral("AddupArriveQuan"));
     std::map<long long, std::pair<Decimal, Decimal>> byLine;
+    std::map<long long, int> firstLine; // the notice's first line on each order line
     for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
         // A copied line posts to its own order line only while that holds its material.
         if (!lines.isNull(u"OrderFormSubID") &&
@@ -81,13 +94,23 @@ RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList
             throw refusal(kNoticeOrderLineChanged);
         if (lines.isNull(u"Target"))
             continue;
-        std::pair<Decimal, Decimal> &sum = byLine[lines.toInt64(u"Target")];
+        const long long target = lines.toInt64(u"Target");
+        std::pair<Decimal, Decimal> &sum = byLine[target];
         sum.first += lines.dec(u"Quantity");
         sum.second += toStandardCurrency(lines.dec(u"PurReciptMoney"), rate, flag, moneyScale);
+        firstLine.try_emplace(target, lines.toInt(u"PurReciptSubID"));
     }
     QVector<RowDelta> deltas;
-    for (const auto &[line, sum] : byLine)
+    std::optional<int> shortLine; // the notice's earliest line on an order line it takes below zero
+    for (const auto &[line, sum] : byLine) {
+        const Decimal quantity = (reverse ? -sum.first : sum.first).rounded(quantityScale);
+        const auto held = arrived.find(line);
+        if (quantity.sign() < 0 && held != arrived.end() && (held->second + quantity).rounded(quantityScale).sign() < 0)
+            shortLine = std::min(shortLine.value_or(firstLine.at(line)), firstLine.at(line));
         deltas.append({line, reverse ? QVector<Decimal>{-sum.first, -sum.second} : QVector<Decimal>{sum.first, sum.second}});
+    }
+    if (shortLine)
+        throw NoticeOrderRefused(isReturn ? lineMessage(*shortLine, kNoticeOverArrived) : kNoticeReturned);
     if (addToRows(conn, QStringLiteral("Cg_OrderFormSub"), QStringLiteral("OrderFormSubID"), true,
                   {QStringLiteral("AddupArriveQuan"), QStringLiteral("AddupArriveMoneyBb")}, deltas,
                   QStringLiteral("Cg_OrderFormSub.OrderFormMainID = ?"), {orderId}) != deltas.size())
@@ -164,13 +187,28 @@ NoticeOrderRows lockNoticeOrderRows(Connection &conn, long long orderId)
         o.checker = order.trimmed(u"Checker");
         o.closeMan = order.trimmed(u"CloseMan");
     }
-    RecordSet rs = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub WHERE OrderFormMainID = ? "
-                                             "ORDER BY OrderFormSubID") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber, AddupArriveQuan FROM Cg_OrderFormSub "
+                                             "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
                                   conn.dialect().forUpdate(),
                               {orderId});
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+    const int scale = scaleOf(conn, QStringLiteral("AddupArriveQuan"));
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         o.materialOf.insert(rs.toInt(u"OrderFormSubID"), rs.trimmed(u"MNumber"));
+        o.arrived.insert(rs.toInt(u"OrderFormSubID"), rs.dec(u"AddupArriveQuan").rounded(scale));
+    }
     return o;
+}
+
+int NoticeOrderRows::targetOf(const ReceiptNoticeLine &l) const
+{
+    if (l.orderSubId > 0)
+        return materialOf.contains(l.orderSubId) ? l.orderSubId : 0;
+    // The lowest line of the material, as the audit's posting finds it.
+    int first = 0;
+    for (auto it = materialOf.constBegin(); it != materialOf.constEnd(); ++it)
+        if (it->compare(l.material(), Qt::CaseInsensitive) == 0 && (first == 0 || it.key() < first))
+            first = it.key();
+    return first;
 }
 
 BillOutcome judgeNoticeOrder(const NoticeOrderRows &order, const QVector<ReceiptNoticeLine> &lines, int orderField,

@@ -8,10 +8,26 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <stdexcept>
 
 namespace ly {
 
 class Connection;
+
+// What the order a notice posts to refuses of it, told in the notice's own
+// words (the action rolls back): a posting that would take an order line's
+// arrived quantity below zero.
+class NoticeOrderRefused : public std::runtime_error {
+public:
+    explicit NoticeOrderRefused(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message)
+    {
+    }
+    const QString &message() const { return message_; }
+
+private:
+    QString message_;
+};
 
 // Cg_sp_PurReciptAssociateOrderForm(id [, 1]): posts a receipt or return
 // notice to the purchase order it was made from. Without the second argument
@@ -22,8 +38,13 @@ class Connection;
 // order's first line of its material, or nowhere when the order has none; a
 // copied line whose order line holds another material refuses the call.
 // The order header and its lines are locked first, in key order; an order
-// that is gone or no longer audited refuses the call. A notice without an
-// order posts nothing. Runs inside the caller's transaction.
+// that is gone or no longer audited refuses the call. No order line's arrived
+// quantity ends below zero where the call lowers it (a return's audit, a
+// receipt's unaudit after returns took back what it brought): judged by the
+// value read under the lines' lock, the call throws NoticeOrderRefused, a
+// return with kNoticeOverArrived at its first line lowering such a line, a
+// receipt with kNoticeReturned. A notice without an order posts nothing.
+// Runs inside the caller's transaction.
 RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList &args);
 
 // The stored lines of a document whose audit moves the materials' quantity
@@ -52,6 +73,10 @@ struct NoticeOrderRows {
     QString checker;
     QString closeMan;
     QHash<int, QString> materialOf; // order line -> its material (trimmed)
+    QHash<int, Decimal> arrived;    // order line -> AddupArriveQuan, read under the lock
+    // The order line a notice line posts to, as the audit finds it: its own
+    // while linked, else the first line of its material; 0 for none.
+    int targetOf(const ReceiptNoticeLine &l) const;
 };
 NoticeOrderRows lockNoticeOrderRows(Connection &conn, long long orderId);
 // What a save judges of those rows: gone or not audited, kNoticeOrderRefused;

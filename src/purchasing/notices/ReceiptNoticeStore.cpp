@@ -599,6 +599,8 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
                                 rs.isNull(u"OrderFormMainID") ? QVariant() : rs.value(u"OrderFormMainID")});
     };
     return runPurchaseStateAction(conn, ctx.operatorCode, kind.checkRight, locked, [&](const std::exception &e) {
+        if (const auto *refused = dynamic_cast<const NoticeOrderRefused *>(&e))
+            return BillOutcome::told(refused->message());
         return storeFailure(e, failed, kNoticeFailureTexts, IconInformation);
     });
 }

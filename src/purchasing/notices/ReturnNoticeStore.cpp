@@ -316,7 +316,8 @@ bool ReturnNoticeStore::lockSourceReceipt(long long receipt)
 // (the stored and the new period, with the notice's booking), the notice's
 // header, then its sources as they stand now, under their locks: the receipt
 // notice (its header, then its lines in key order), the order with its
-// lines, the plan; then what the receipt notice's lines may still give back.
+// lines, the plan; then what the receipt notice's lines may still give back,
+// and what the other return notices of the order will take back of its lines.
 // The receipt notice's unaudit takes the same header lock, so it waits for
 // this save and then finds the return notice naming it; the plan's recall,
 // which takes the plan's, sees this notice.
@@ -333,8 +334,10 @@ ReturnNoticeStore::SaveRows ReturnNoticeStore::readForSave(const ReceiptNoticeDr
     }
     if (const QString receipt = h.code(RtFieldReceipt); !receipt.isEmpty())
         r.receiptUsable = lockSourceReceipt(leadingDecimal(receipt).toInt64());
-    if (const QString order = h.code(RtFieldOrder); !order.isEmpty())
+    if (const QString order = h.code(RtFieldOrder); !order.isEmpty()) {
         r.order = lockNoticeOrderRows(conn_, leadingDecimal(order).toInt64());
+        r.held = readHeldByOtherReturns(leadingDecimal(order).toInt64(), mode == SaveMode::New ? 0 : id);
+    }
     if (const QString plan = h.code(RtFieldPlan); !plan.isEmpty())
         r.plan = lockPlanRowForUse(conn_, leadingDecimal(plan).toInt64());
     r.left = readReturnableQuantities(draft, mode == SaveMode::New ? 0 : id);
@@ -346,7 +349,8 @@ ReturnNoticeStore::SaveRows ReturnNoticeStore::readForSave(const ReceiptNoticeDr
 // period it is saved into, which purchasing may have closed since it was
 // checked, the sources (the receipt notice still an audited receipt notice,
 // the order still audited, the plan still issued and whole), then the
-// quantities each line gives back.
+// quantities each line gives back: of its receipt notice's line, then of
+// what arrived on its order line.
 BillOutcome ReturnNoticeStore::judgeSave(const SaveRows &r, const ReceiptNoticeDraft &draft)
 {
     const ReceiptNoticeHeader &h = draft.header;
@@ -368,7 +372,9 @@ BillOutcome ReturnNoticeStore::judgeSave(const SaveRows &r, const ReceiptNoticeD
         if (!usable && h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty())
             return BillOutcome::refused(kRtPlanRefused).atField(RtFieldPlan);
     }
-    return judgeReturnedQuantities(draft, r.left);
+    if (BillOutcome o = judgeReturnedQuantities(draft, r.left); !o)
+        return o;
+    return judgeArrivedQuantities(draft, r);
 }
 
 // What each line of the receipt notice the draft names may still give back:
@@ -412,6 +418,50 @@ BillOutcome ReturnNoticeStore::judgeReturnedQuantities(const ReceiptNoticeDraft 
             return BillOutcome::refused(lineMessage(n, kRtReceiptLineChanged)).atCell(n, QStringLiteral("001"));
         if (storedNumber(l.cell(u"006")).value_or(Decimal()) > it->second.second)
             return BillOutcome::refused(lineMessage(n, kRtOverReturn)).atCell(n, QStringLiteral("006"));
+    }
+    return BillOutcome::done();
+}
+
+// What the return notices of the order not yet audited, this one left out,
+// will take back of each of its lines when they are audited: each line on
+// the order line its audit posts to (its own, else the first of its
+// material). Read after the order's lines are locked, which every save and
+// audit of a notice of the order takes too.
+std::map<int, Decimal> ReturnNoticeStore::readHeldByOtherReturns(long long order, long long ownId)
+{
+    RecordSet rs = conn_.query(
+        QStringLiteral("SELECT COALESCE(s.OrderFormSubID, (SELECT MIN(o.OrderFormSubID) FROM Cg_OrderFormSub o "
+                       "WHERE o.OrderFormMainID = m.OrderFormMainID AND o.MNumber = s.MNumber)) AS Target, s.Quantity "
+                       "FROM Cg_PurReciptSub s JOIN Cg_PurReciptMain m ON m.PurReciptMainID = s.PurReciptMainID "
+                       "WHERE m.OrderFormMainID = ? AND m.BillCode = ? AND m.Checker = '' AND m.PurReciptMainID <> ?"),
+        {order, kind().billCode, ownId});
+    std::map<int, Decimal> held;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (!rs.isNull(u"Target"))
+            held[rs.toInt(u"Target")] -= rs.dec(u"Quantity"); // stored negative
+    return held;
+}
+
+// A return notice naming an order takes back of each order line at most what
+// arrived on it, less what the other return notices not yet audited will
+// take back: its audit would otherwise take the line's arrived quantity
+// below zero (the audit holds to it as well).
+BillOutcome ReturnNoticeStore::judgeArrivedQuantities(const ReceiptNoticeDraft &draft, const SaveRows &r)
+{
+    if (!r.order)
+        return BillOutcome::done();
+    std::map<int, Decimal> taken;
+    int n = 0;
+    for (const ReceiptNoticeLine &l : draft.lines) {
+        ++n;
+        const int target = r.order->targetOf(l);
+        if (target == 0)
+            continue;
+        Decimal &sum = taken[target];
+        sum += storedNumber(l.cell(u"006")).value_or(Decimal());
+        const auto held = r.held.find(target);
+        if (sum > r.order->arrived.value(target) - (held == r.held.end() ? Decimal() : held->second))
+            return BillOutcome::refused(lineMessage(n, kNoticeOverArrived)).atCell(n, QStringLiteral("006"));
     }
     return BillOutcome::done();
 }

@@ -90,6 +90,9 @@ private:
         std::optional<PlanUseRow> plan;
         // Per line of the receipt notice named: its material and what it may still give back.
         std::map<int, std::pair<QString, Decimal>> left;
+        // Per line of the order named: what the other return notices not yet
+        // audited will take back of it (positive).
+        std::map<int, Decimal> held;
     };
     bool lockSourceReceipt(long long receipt);
     SaveRows readForSave(const ReceiptNoticeDraft &draft, SaveMode mode, long long id, int year, int period);
@@ -98,6 +101,8 @@ private:
                                                                        long long ownId);
     static BillOutcome judgeReturnedQuantities(const ReceiptNoticeDraft &draft,
                                                const std::map<int, std::pair<QString, Decimal>> &left);
+    std::map<int, Decimal> readHeldByOtherReturns(long long order, long long ownId);
+    static BillOutcome judgeArrivedQuantities(const ReceiptNoticeDraft &draft, const SaveRows &r);
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
     ReceiptNoticeStore shared() const;
 

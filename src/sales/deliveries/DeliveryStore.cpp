@@ -30,6 +30,9 @@ const QString kReceiptUnaudited = QStringLiteral("该单据未审核,不能进�
 const QString kReceiptInvoiced = QStringLiteral("该发货单已开发票,不能进行回执!");
 const QString kReceivedBelowIssued = QStringLiteral("实收数量不能小于已出库数量!");
 const QString kDeliveredBelowIssued = QStringLiteral("发货数量不能小于已出库数量!");
+const QString kReceivedBelowReturned = QStringLiteral("实收数量不能小于已退货数量!");
+const QString kDeliveredBelowReturned = QStringLiteral("发货数量不能小于已退货数量!");
+const QString kUnauditReturned = QStringLiteral("该发货单有退货，不允许弃审!");
 const QString kOrderLineChanged = QStringLiteral("此分录的订单行已被修改,请重新从订单取数!");
 
 const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
@@ -491,23 +494,31 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
 // The read step of a receipt, in the lock order: the delivery's period
 // locked with its booking, the header claimed at the version loaded and
 // locked (its calendar row taken from the first statement where it locked
-// it), then its stored lines under the header's lock.
+// it), then its stored lines under the header's lock, each with what the
+// saved returns (audited or not) take back of it. Every save of a return
+// locks its source delivery's header before it writes, so once this
+// statement runs, after the header's lock was granted, no return of the
+// delivery is being saved, and every return saved before is seen.
 void DeliveryStore::readReceipt(const DeliveryDraft &draft, ReceiptRows &rows)
 {
     lockedFirst_ = lockDocumentBooking(conn_, consignBooking(), draft.id);
     if (!lockStoredForEdit(draft.id, draft.rowVersion, kAnyBillType, QStringLiteral(", OrderBillMainID"), rows.header))
         return;
-    rows.lines = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, quantity, "
-                                            "wholeMoney, capitalWhole, EmergeQuantity, InvQuantity "
-                                            "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
-                                            "ORDER BY ConsignBillSubID") +
+    rows.lines = conn_.query(QStringLiteral("SELECT s.ConsignBillSubID, s.OrderBillSubId, s.wareCode, s.quantity, "
+                                            "s.wholeMoney, s.capitalWhole, s.EmergeQuantity, s.InvQuantity, "
+                                            "COALESCE((SELECT -SUM(r.quantity) FROM Xs_ConsignBillSub r "
+                                            "WHERE r.SourceConsignMainID = s.ConsignBillMainID "
+                                            "AND r.SourceConsignSubID = s.ConsignBillSubID), 0) AS Returned "
+                                            "FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = ? "
+                                            "ORDER BY s.ConsignBillSubID") +
                                  conn_.dialect().forUpdate(),
                              {draft.id});
 }
 
 // The decide step, in the order always told: the delivery gone, booked in a
 // closed period, not audited; then invoiced, its lines not the ones the
-// window shows, and line by line a quantity below what was issued. Each
+// window shows, and line by line a quantity below what was issued or below
+// what the saved returns take back of the line. Each
 // stored line's new values and the change it makes to its order line are
 // gathered as they are judged.
 BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows &rows, QVector<QVariantMap> &changed,
@@ -542,10 +553,17 @@ BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows 
         // The issued quantity as stored, read under the lines' lock: an
         // issue's audit cannot raise it between this check and the commit.
         const Decimal issued = stored.dec(u"EmergeQuantity");
+        // What the returns take back, read with the lines: a return of the
+        // line saved later is held to what this receipt leaves received.
+        const Decimal returned = stored.dec(u"Returned").rounded(qd);
         if (quantity < issued)
             return BillOutcome::refused(lineMessage(n + 1, kDeliveredBelowIssued)).atCell(n + 1, QStringLiteral("005"));
+        if (quantity < returned)
+            return BillOutcome::refused(lineMessage(n + 1, kDeliveredBelowReturned)).atCell(n + 1, QStringLiteral("005"));
         if (received < issued)
             return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowIssued)).atCell(n + 1, QStringLiteral("007"));
+        if (received < returned)
+            return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowReturned)).atCell(n + 1, QStringLiteral("007"));
         const Decimal tax = num(l.cell(u"009")).rounded(ad);
         const Decimal whole = num(l.cell(u"010")).rounded(ad);
         const Decimal net = num(l.cell(u"011")).rounded(ad);
@@ -564,7 +582,7 @@ BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows 
         const Decimal dm = whole - stored.dec(u"wholeMoney");
         const Decimal dc = capitalWhole - stored.dec(u"capitalWhole");
         if (!(dq.isZero() && dm.isZero() && dc.isZero()))
-            moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc});
+            moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc, n + 1});
     }
     return BillOutcome::done();
 }
@@ -589,6 +607,9 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, {{QStringLiteral("ReceiveFlag"), 1}});
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
+    } catch (const OrderLineTotalShort &e) {
+        // The order line gave back to returns more than this receipt leaves delivered.
+        return BillOutcome::refused(lineMessage(e.line(), kDeliveredBelowReturned)).atCell(e.line(), QStringLiteral("005"));
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
     }
@@ -697,7 +718,7 @@ BillOutcome DeliveryStore::unaudit(long long id)
         if (rs.toInt(u"ReceiveFlag") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已回执，不允许弃审!"));
         if (sums.toInt(u"Returns") != 0)
-            return BillOutcome::told(QStringLiteral("该发货单有退货，不允许弃审!"));
+            return BillOutcome::told(kUnauditReturned);
         if (sums.toInt(u"RoadDeliveries") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已经产生汽运送货单,不允许弃审!"));
         if (sums.toInt(u"ShipDeliveries") != 0)
@@ -706,7 +727,13 @@ BillOutcome DeliveryStore::unaudit(long long id)
                                          "WHERE ConsignBillMainID = ? AND Checker <> ''"),
                           {id}) != 1)
             return BillOutcome::told(kNotAudited);
-        postStoredLines(id, rs.toInt64(u"OrderBillMainID"), -1);
+        try {
+            postStoredLines(id, rs.toInt64(u"OrderBillMainID"), -1);
+        } catch (const OrderLineTotalShort &) {
+            // Returns of the order's other deliveries, typed by hand, took
+            // back of its lines what this delivery put there.
+            return BillOutcome::told(kUnauditReturned);
+        }
         return BillOutcome::done(QStringLiteral("弃审完毕!"));
     });
 }

@@ -36,6 +36,12 @@ enum class DeliverySaveMode {
 // unaudit and receipt move ConsignQuantity, ConsignMoney and CapConsignMoney
 // of that order line only (a line typed by hand: the order's first line of
 // its material), from the stored delivery lines.
+//
+// What returns took back stays taken: a receipt refuses a line's delivered
+// or received quantity below what its saved returns (audited or not) take
+// back of it, and a receipt or unaudit that would leave an order line's
+// delivered quantity below zero is refused in the receipt's or the
+// unaudit's words.
 class DeliveryStore : private ConsignBillStore {
 public:
     DeliveryStore(Connection &conn, DeliveryContext ctx);

@@ -7,8 +7,9 @@
 #include <QHash>
 
 #include <map>
-
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace ly {
 
@@ -33,24 +34,31 @@ Decimal bound(const Decimal &d, const Connection &conn, const QString &column)
 // material, else the first line of the order with the material; none when
 // the order has no such line), and the sums per line move in one relative
 // update per table. `columns` take quantity, money and money in the standard
-// currency; with `cashSale` two more columns take the money again.
+// currency; with `cashSale` two more columns take the money again. With
+// `floored` the quantity of a line may not end below zero where the postings
+// lower it: the value it is judged by is the one read under the lock, so no
+// other document's change can come between the check and the update.
 long long addToOrderLines(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
-                          const QStringList &columns, bool cashSale)
+                          const QStringList &columns, bool cashSale, bool floored)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillSubId, WareCode FROM XS_OrderBillSub "
-                                             "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillSubId, WareCode, %1 AS Total FROM XS_OrderBillSub "
+                                             "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId")
+                                      .arg(columns[0]) +
                                   conn.dialect().forUpdate(),
                               {orderId});
     QHash<long long, QString> materialOf;
+    QHash<long long, Decimal> totalOf;
     QHash<QString, long long> firstOf; // by the material's folded code
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const long long sub = rs.toInt64(u"OrderBillSubId");
         const QString ware = rs.trimmed(u"WareCode");
         materialOf.insert(sub, ware);
+        totalOf.insert(sub, rs.dec(u"Total"));
         if (!firstOf.contains(ware.toCaseFolded())) // rows come in key order: the first stays
             firstOf.insert(ware.toCaseFolded(), sub);
     }
     std::map<long long, QVector<Decimal>> sums; // in key order
+    std::map<long long, int> firstLowering;     // the document's first line lowering each
     for (const DeliveredPosting &l : lines) {
         const QString ware = l.wareCode.trimmed();
         long long target = 0;
@@ -67,10 +75,26 @@ long long addToOrderLines(Connection &conn, long long orderId, const QVector<Del
                                 bound(l.capitalMoney, conn, columns[2])};
         if (cashSale)
             values << bound(l.money, conn, columns[3]) << bound(l.capitalMoney, conn, columns[4]);
+        if (values[0].sign() < 0)
+            firstLowering.try_emplace(target, l.line);
         auto [it, fresh] = sums.try_emplace(target, values);
         if (!fresh)
             for (int i = 0; i < values.size(); ++i)
                 it->second[i] += values[i];
+    }
+    if (floored) {
+        // The earliest line of the document among the lines it would take below zero.
+        std::optional<std::pair<int, long long>> shortest;
+        for (const auto &[sub, values] : sums) {
+            const Decimal after = bound(totalOf.value(sub) + values[0], conn, columns[0]);
+            if (values[0].sign() < 0 && after.sign() < 0) {
+                const std::pair<int, long long> at{firstLowering.at(sub), sub};
+                if (!shortest || at < *shortest)
+                    shortest = at;
+            }
+        }
+        if (shortest)
+            throw OrderLineTotalShort(shortest->second, shortest->first);
     }
     QVector<RowDelta> rows;
     rows.reserve(qsizetype(sums.size()));
@@ -81,6 +105,9 @@ long long addToOrderLines(Connection &conn, long long orderId, const QVector<Del
     return addToRows(conn, QStringLiteral("XS_OrderBillSub"), QStringLiteral("OrderBillSubId"), true, columns, rows,
                      QStringLiteral("XS_OrderBillSub.OrderBillMainId = ?"), {orderId});
 }
+
+const QStringList kDeliveredColumns{QStringLiteral("ConsignQuantity"), QStringLiteral("ConsignMoney"),
+                                    QStringLiteral("CapConsignMoney")};
 
 } // namespace
 
@@ -121,10 +148,7 @@ long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const
     requireTransaction(conn, "addSalesOrderLinesDelivered");
     if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
         return 0;
-    return addToOrderLines(conn, orderId, lines,
-                           {QStringLiteral("ConsignQuantity"), QStringLiteral("ConsignMoney"),
-                            QStringLiteral("CapConsignMoney")},
-                           false);
+    return addToOrderLines(conn, orderId, lines, kDeliveredColumns, false, true);
 }
 
 long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign)
@@ -132,51 +156,26 @@ long long addReturnLinesDelivered(Connection &conn, long long orderId, long long
     requireTransaction(conn, "addReturnLinesDelivered");
     if (!lockSalesOrder(conn, orderId))
         return 0;
-    const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
-    const auto scale = [t](const QString &column) {
-        const ColumnDef *c = t ? t->column(column) : nullptr;
-        return c ? c->scale : 6;
-    };
-    // The return's lines summed by the order line their delivery line was
-    // filled from, each sum added to that line while it holds their material.
-    QStringList sets;
-    QVariantList args;
-    for (const auto &[total, sum] : {std::pair{"ConsignQuantity", "x.q"}, std::pair{"ConsignMoney", "x.m"},
-                                     std::pair{"CapConsignMoney", "x.cm"}}) {
-        const QString column = QString::fromLatin1(total);
-        sets << column + QStringLiteral(" = ") +
-                    conn.dialect().round(column + QStringLiteral(" + ") + conn.dialect().castDecimal(QStringLiteral("?")) +
-                                             QStringLiteral(" * ") + QString::fromLatin1(sum),
-                                         scale(column));
-        args << sign;
-    }
-    long long changed = conn.execute(
-        QStringLiteral("UPDATE XS_OrderBillSub SET ") + sets.join(QStringLiteral(", ")) +
-            QStringLiteral(" FROM (SELECT d.OrderBillSubId AS sub, r.wareCode AS ware, SUM(r.quantity) AS q, "
-                           "SUM(r.wholeMoney) AS m, SUM(r.capitalWhole) AS cm "
-                           "FROM Xs_ConsignBillSub r JOIN Xs_ConsignBillSub d "
-                           "ON d.ConsignBillMainID = r.SourceConsignMainID AND d.ConsignBillSubID = r.SourceConsignSubID "
-                           "WHERE r.ConsignBillMainID = ? GROUP BY d.OrderBillSubId, r.wareCode) x "
-                           "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = x.sub "
-                           "AND XS_OrderBillSub.WareCode = x.ware"),
-        args + QVariantList{returnId, orderId});
-    // The rest, line by line, on the first order line of the material.
-    RecordSet rest = conn.query(QStringLiteral("SELECT r.wareCode, r.quantity, r.wholeMoney, r.capitalWhole "
-                                               "FROM Xs_ConsignBillSub r LEFT JOIN Xs_ConsignBillSub d "
-                                               "ON d.ConsignBillMainID = r.SourceConsignMainID "
-                                               "AND d.ConsignBillSubID = r.SourceConsignSubID "
-                                               "WHERE r.ConsignBillMainID = ? AND NOT EXISTS (SELECT 1 FROM XS_OrderBillSub o "
-                                               "WHERE o.OrderBillMainId = ? AND o.OrderBillSubId = d.OrderBillSubId "
-                                               "AND o.WareCode = r.wareCode) ORDER BY r.ConsignBillSubID"),
-                                {returnId, orderId});
+    // Each stored line with the order line its returned delivery line was
+    // filled from (none for a line typed by hand), read after the order's
+    // lock: a return is edited only while it is not audited, under its own
+    // header's lock, which its audit and unaudit hold.
+    RecordSet rs = conn.query(QStringLiteral("SELECT r.ConsignBillSubID, d.OrderBillSubId, r.wareCode, r.quantity, "
+                                             "r.wholeMoney, r.capitalWhole FROM Xs_ConsignBillSub r "
+                                             "LEFT JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = r.SourceConsignMainID "
+                                             "AND d.ConsignBillSubID = r.SourceConsignSubID "
+                                             "WHERE r.ConsignBillMainID = ? ORDER BY r.ConsignBillSubID"),
+                              {returnId});
     const Decimal s(sign);
     QVector<DeliveredPosting> lines;
-    for (rest.moveFirst(); !rest.eof(); rest.moveNext())
-        lines.append({0, rest.trimmed(u"wareCode"), s * rest.dec(u"quantity"), s * rest.dec(u"wholeMoney"),
-                      s * rest.dec(u"capitalWhole")});
-    if (!lines.isEmpty())
-        changed += addSalesOrderLinesDelivered(conn, orderId, lines);
-    return changed;
+    lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        lines.append({rs.isNull(u"OrderBillSubId") ? 0 : rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"),
+                      s * rs.dec(u"quantity"), s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole"),
+                      rs.toInt(u"ConsignBillSubID")});
+    if (lines.isEmpty())
+        return 0;
+    return addToOrderLines(conn, orderId, lines, kDeliveredColumns, false, true);
 }
 
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
@@ -195,7 +194,9 @@ long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const 
                         QStringLiteral("CapInvoiceMoney")};
     if (cashSale)
         columns << QStringLiteral("ReturnMoney") << QStringLiteral("CapReturnMoney");
-    return addToOrderLines(conn, orderId, lines, columns, cashSale);
+    // Not floored: a red invoice of a return may credit an order line before
+    // its delivery is invoiced; each link is held to its own delivery line.
+    return addToOrderLines(conn, orderId, lines, columns, cashSale, false);
 }
 
 } // namespace ly

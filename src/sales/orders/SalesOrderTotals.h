@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 #include <optional>
+#include <stdexcept>
 
 namespace ly {
 
@@ -49,21 +50,48 @@ long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long l
                                      const Decimal &capitalMoney);
 
 // The same for the lines of one document at once, under one lock of the
-// order; returns the number of order lines changed.
+// order; returns the number of order lines changed. The delivered quantity
+// of an order line never falls below zero: when the postings landing on a
+// line lower it below zero (its stored value read under the lines' lock),
+// nothing is written and OrderLineTotalShort names the first of them that
+// lowers it.
 struct DeliveredPosting {
     long long orderSubId = 0;
     QString wareCode;
     Decimal quantity;
     Decimal money;
     Decimal capitalMoney;
+    // The posting document's line (from 1) it comes from, for the refusal's
+    // message; 0 where the document tells none.
+    int line = 0;
 };
 long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines);
 
+// An order line whose delivered quantity the postings would take below
+// zero: what a later document (a return) took off it is more than is left.
+// The caller rolls back and tells it in its own rule's words.
+class OrderLineTotalShort : public std::runtime_error {
+public:
+    OrderLineTotalShort(long long orderSubId, int line)
+        : std::runtime_error("sales order line total below zero"), orderSubId_(orderSubId), line_(line)
+    {
+    }
+    long long orderSubId() const { return orderSubId_; }
+    // The document's line (DeliveredPosting::line) of the first posting that lowers it.
+    int line() const { return line_; }
+
+private:
+    long long orderSubId_ = 0;
+    int line_ = 0;
+};
+
 // The delivered totals of a sales return's stored lines, times `sign` (1 at
 // its audit, -1 at its unaudit), under one lock of the order: each line on
-// the order line its returned delivery line was filled from, all such lines
-// in one statement; a line typed by hand, or one whose order line no longer
-// holds its material, on the first line of the order with the material.
+// the order line its returned delivery line was filled from; a line typed by
+// hand, or one whose order line no longer holds its material, on the first
+// line of the order with the material. As addSalesOrderLinesDelivered, an
+// audit that would take an order line's delivered quantity below zero
+// throws OrderLineTotalShort naming the return's line (ConsignBillSubID).
 // Returns the number of order lines changed.
 long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign);
 

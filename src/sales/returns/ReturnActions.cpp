@@ -112,7 +112,12 @@ BillOutcome ReturnActions::audit(long long id)
                                          "WHERE ConsignBillMainID = ? AND BillType = 1 AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
             return BillOutcome::told(kReturnAlreadyAudited);
-        post(id, r.orderId, 1);
+        try {
+            post(id, r.orderId, 1);
+        } catch (const OrderLineTotalShort &e) {
+            // Rolled back: the auditor goes with the postings.
+            return BillOutcome::refused(lineMessage(e.line(), kReturnOverDelivered));
+        }
         return BillOutcome::done(QStringLiteral("审核完毕!"));
     });
 }

@@ -187,10 +187,10 @@ void ReturnStore::readSourceDelivery(long long deliveryId, long long returnId, S
 // What is left is the bound of a quantity entered: it holds the lines of a
 // new return (`allEntered`), and the lines of a delivery line whose quantity
 // this return takes back changed since it was stored; a delivery line the
-// stored return takes back as much of as before is left as it was, even
-// where the delivery's receipt has lowered what was received since. So a
+// stored return takes back as much of as before is left as it was. So a
 // save never makes a return take back more of a delivery line than is left
-// of it, beyond what the return held as stored.
+// of it, beyond what the return held as stored (the delivery's receipt
+// holds what was received to what the saved returns take back).
 BillOutcome ReturnStore::judgeSourceDelivery(const SourceDeliveryRows &rows, QVector<ReturnLine> &lines,
                                              bool allEntered) const
 {

@@ -34,6 +34,8 @@ inline const QString kReturnNoDelivery = QStringLiteral("此发货单不存在!"
 inline const QString kReturnDeliveryUnaudited = QStringLiteral("此发货单未被审核!");
 inline const QString kReturnDeliveryShortOpen = QStringLiteral("此发货单赊销亏吨未回执!");
 inline const QString kReturnOverReceived = QStringLiteral("退货数量必须小于等于实收数量!");
+// An audit that would take more off a sales order line than was delivered on it.
+inline const QString kReturnOverDelivered = QStringLiteral("退货数量必须小于等于订单的已发货数量!");
 inline const QString kReturnQuantityNegative = QStringLiteral("退货数量必须大于等于0!");
 inline const QString kReturnTaxRateNegative = QStringLiteral("税率不能小于零!");
 inline const QString kReturnRateNotPositive = QStringLiteral("汇率必须大于零!");

@@ -492,10 +492,13 @@ TEST_F(DbPurchaseInvoice, AuditPostsToTheOrderLineAndUnauditTakesItBack)
     ASSERT_TRUE(audit(redId));
     EXPECT_EQ(invoicedQuantity(order), Decimal(6));
     EXPECT_EQ(invoicedMoney(order), Decimal::fromString(u"474.6"));
-    ASSERT_TRUE(unaudit(blueId));
-    EXPECT_EQ(invoicedQuantity(order), Decimal(-4));
+    // The red invoice credits 4 of the 10: the blue one stays audited under it.
+    EXPECT_EQ(unaudit(blueId).message.toStdString(), "此发票对应的采购订单已开红字发票,不允许弃审!");
+    EXPECT_EQ(invoicedQuantity(order), Decimal(6));
     EXPECT_EQ(invoicedQuantity(order), auditedQuantity());
     ASSERT_TRUE(unaudit(redId));
+    EXPECT_EQ(invoicedQuantity(order), Decimal(10));
+    ASSERT_TRUE(unaudit(blueId));
     EXPECT_EQ(invoicedQuantity(order), Decimal());
     EXPECT_EQ(invoicedMoney(order), Decimal());
     EXPECT_EQ(number(QStringLiteral("SELECT payment FROM Gy_Supplier WHERE SupplierCode = 'S001'")), Decimal());

@@ -98,10 +98,28 @@ protected:
 
     using Counts = std::map<std::string, unsigned long long>;
 
+    // A receipt notice of the order's first `lines` lines, 10 each, saved
+    // and audited; returns its id.
+    long long arrived(long long order, int lines)
+    {
+        ReceiptNoticeStore s(conn(), nctx());
+        ReceiptNoticeDraft d;
+        d.header.set(RnFieldDate, QStringLiteral("2024-04-16"));
+        d.header.set(RnFieldOrder, orderNumber(order), QString::number(order));
+        d.header.set(RnFieldMaker, QStringLiteral("张经理"));
+        EXPECT_TRUE(s.fillFromOrder(d));
+        d.lines.resize(lines);
+        EXPECT_TRUE(s.save(d, SaveMode::New, {}));
+        EXPECT_TRUE(s.audit(d.id));
+        return d.id;
+    }
+
     // A notice of the order's first `lines` lines taken through its actions;
-    // the order's arrivals back where they were at the end.
+    // the order's arrivals back where they were at the end. A return takes
+    // back what a receipt notice of the same lines brought first.
     Counts actions(bool isReturn, long long order, int lines)
     {
+        const long long receipt = isReturn ? arrived(order, lines) : 0;
         ReceiptNoticeDraft d;
         std::unique_ptr<NoticeStore> store;
         std::function<std::optional<ReceiptNoticeDraft>(long long)> load;
@@ -132,14 +150,15 @@ protected:
         }
         EXPECT_GE(d.lines.size(), lines);
         d.lines.resize(lines);
-        const QString posted = isReturn ? QStringLiteral("-10") : QStringLiteral("10");
+        const QString posted = isReturn ? QStringLiteral("0") : QStringLiteral("10");
+        const QString before = isReturn ? QStringLiteral("10") : QStringLiteral("0");
 
         Counts n;
         n["save new"] = counted("save new", [&] { return store->save(d, SaveMode::New, {}); });
         n["audit"] = counted("audit", [&] { return store->audit(d.id); });
         EXPECT_EQ(arrivedOnLine(order, lines), posted);
         n["unaudit"] = counted("unaudit", [&] { return store->unaudit(d.id); });
-        EXPECT_EQ(arrivedOnLine(order, lines), QStringLiteral("0"));
+        EXPECT_EQ(arrivedOnLine(order, lines), before);
         std::optional<ReceiptNoticeDraft> edited = load(d.id);
         EXPECT_TRUE(edited.has_value());
         if (edited) {
@@ -147,6 +166,11 @@ protected:
             n["save edit"] = counted("save edit", [&] { return store->save(*edited, SaveMode::Edit, {}); });
         }
         n["delete"] = counted("delete", [&] { return store->remove(d.id); });
+        if (receipt != 0) {
+            ReceiptNoticeStore s(conn(), nctx());
+            EXPECT_TRUE(s.unaudit(receipt));
+            EXPECT_TRUE(s.remove(receipt));
+        }
         return n;
     }
 };

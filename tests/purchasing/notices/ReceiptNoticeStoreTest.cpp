@@ -323,6 +323,8 @@ TEST_F(DbReceiptNotice, AnOrderNoLongerAuditedFailsTheAuditWhole)
 
 TEST_F(DbReceiptNotice, AReturnNoticeStoresNegativeAndMovesTotalsTheOtherWay)
 {
+    ReceiptNoticeDraft arrival = fromOrder();
+    ASSERT_TRUE(store().audit(saveNew(arrival)));
     ReceiptNoticeDraft d = fromOrder();
     d.lines.resize(1);
     ReceiptNoticeStore returns(conn(), nctx(), ly::returnNoticeKind());
@@ -331,8 +333,8 @@ TEST_F(DbReceiptNotice, AReturnNoticeStoresNegativeAndMovesTotalsTheOtherWay)
               -10.0);
     EXPECT_EQ(returns.load(d.id)->lines[0].cell(u"006"), QStringLiteral("10"));
     ASSERT_TRUE(returns.audit(d.id));
-    EXPECT_EQ(arrived(), QStringLiteral("-10/-791|0/0"));
-    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(20000));
+    EXPECT_EQ(arrived(), QStringLiteral("0/0|10/791"));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(10000));
 }
 
 TEST_F(DbReceiptNotice, WithoutTheAuditRightNothingHappens)
@@ -434,10 +436,15 @@ const SourceKind kSourceKinds[] = {{"receipt notice", false}, {"return notice", 
 
 class DbNoticeFromOrder : public DbReceiptNotice {
 protected:
+    // A return notice of the order takes back what arrived: the order's
+    // goods stand arrived in full, as audited receipt notices of it leave
+    // them, whenever a return notice is filled.
     ReceiptNoticeDraft filled(const SourceKind &k, ly::Connection &c)
     {
         if (!k.isReturn)
             return fromOrder();
+        c.execute(QStringLiteral("UPDATE Cg_OrderFormSub SET AddupArriveQuan = Quantity WHERE OrderFormMainID = ?"),
+                  {orderId});
         ReceiptNoticeDraft d;
         d.header.set(ly::RtFieldDate, QStringLiteral("2024-04-16"));
         d.header.set(ly::RtFieldOrder, orderNum, QString::number(orderId));
@@ -710,7 +717,10 @@ TEST_F(DbNoticeFromOrder, AValueTooLargeForItsColumnIsRefusedWithItsLine)
                 l.setCell(u"005", QStringLiteral("B1"));
             d.lines[0].setCell(c.cell, c.text);
             const BillOutcome o = save(k, conn(), d);
-            EXPECT_EQ(said(o), QStringLiteral("单据中第  1 条分录录入数据超出允许范围!"));
+            // A return of more than arrived is refused as such before it is written.
+            const bool overArrived = k.isReturn && std::u16string_view(c.cell) == u"006";
+            EXPECT_EQ(said(o), overArrived ? QStringLiteral("(第 1 条单据分录)-退货数量不能大于采购订单的已到货数量!")
+                                           : QStringLiteral("单据中第  1 条分录录入数据超出允许范围!"));
             EXPECT_EQ(o.line, 1);
             EXPECT_EQ(noticeCount(), 0);
         }

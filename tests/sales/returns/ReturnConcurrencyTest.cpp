@@ -166,3 +166,46 @@ TEST_F(DbReturnConcurrency, AnOrderUnauditRacingTheAuditOfAFullReturnIsRefusedEi
                   QStringLiteral("该订单已产生发货单,不允许弃审!"));
     }
 }
+
+// A receipt and a return of the same delivery line, one queued behind the
+// other's save: the later one reads what the earlier one wrote and is held
+// to it, whichever comes first; nothing of it is written.
+TEST_F(DbReturnConcurrency, AReceiptAndAReturnQueuedBehindEachOtherHoldReceivedToWhatIsReturned)
+{
+    struct Case {
+        const char *name;
+        bool returnFirst;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"receipt behind the return", true, "(第 1 条单据分录)-实收数量不能小于已退货数量!"},
+        {"return behind the receipt", false, "(第 1 条单据分录)-退货数量必须小于等于实收数量!"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const long long delivery = auditedDelivery(auditedOrder());
+        ReturnDraft taken = filledReturn(delivery);
+        setQuantity(taken, 0, QStringLiteral("4"));
+        ly::DeliveryDraft received = *store().load(delivery);
+        received.lines[0].setCell(u"007", QStringLiteral("3"));
+        const auto saveReturn = [&](ly::Connection &c) {
+            ReturnDraft d = taken;
+            return returnsOn(c).save(d, ly::ReturnSaveMode::New, {});
+        };
+        const auto saveReceipt = [&](ly::Connection &c) {
+            ly::DeliveryDraft d = received;
+            return ly::DeliveryStore(c, deliveryContext()).save(d, ly::DeliverySaveMode::Receipt, {});
+        };
+        const BillOutcome o = k.returnFirst ? afterWaitingFor(params(), conn(), saveReturn, saveReceipt)
+                                            : afterWaitingFor(params(), conn(), saveReceipt, saveReturn);
+        EXPECT_EQ(o.message, QString::fromUtf8(k.told));
+        EXPECT_EQ(ly::Decimal::fromVariant(value(QStringLiteral("SELECT Recquantity FROM Xs_ConsignBillSub "
+                                                                "WHERE ConsignBillMainID = ?"),
+                                                 {delivery}))
+                      .toString(),
+                  QString::fromLatin1(k.returnFirst ? "10" : "3"));
+        EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("returnsource = ? AND BillType = 1"),
+                        {delivery}),
+                  k.returnFirst ? 1 : 0);
+    }
+}
