@@ -353,10 +353,12 @@ QStringList ChainRun::broken()
                                   "JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID "
                                   "WHERE m.Checker <> '' AND s.OrderFormMainID IS NOT NULL")));
     // What later documents took stays taken: no order line is left with
-    // less than nothing delivered, arrived or invoiced by a purchase invoice.
+    // less than nothing delivered, arrived or invoiced.
     expect("order line total below zero", {},
            sums(c, QStringLiteral("SELECT 'sales', OrderBillMainId, OrderBillSubId, ConsignQuantity FROM XS_OrderBillSub "
-                                  "WHERE ConsignQuantity < 0 UNION ALL SELECT 'arrived', OrderFormMainID, OrderFormSubID, "
+                                  "WHERE ConsignQuantity < 0 UNION ALL SELECT 'sales invoiced', OrderBillMainId, "
+                                  "OrderBillSubId, InvoiceQuantity FROM XS_OrderBillSub WHERE InvoiceQuantity < 0 "
+                                  "UNION ALL SELECT 'arrived', OrderFormMainID, OrderFormSubID, "
                                   "AddupArriveQuan FROM Cg_OrderFormSub WHERE AddupArriveQuan < 0 UNION ALL "
                                   "SELECT 'invoiced', OrderFormMainID, OrderFormSubID, AddupInvoiceQuan FROM Cg_OrderFormSub "
                                   "WHERE AddupInvoiceQuan < 0")));

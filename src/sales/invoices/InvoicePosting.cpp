@@ -166,6 +166,12 @@ std::optional<SourceRefusal> refusalOfSources(const QVector<Link> &links, const 
     return std::nullopt;
 }
 
+QString redOverInvoicedMessage(const QString &materialName)
+{
+    return QStringLiteral("该发票中货物 ' ") + materialName.trimmed() +
+           QStringLiteral(" ' 的红字发票数量不能大于销售订单的已开票数量!");
+}
+
 // A red kind counts a return gone or taken back as having nothing left.
 QString refusalText(const Link &l, const SourceRefusal &r, bool red)
 {
@@ -179,11 +185,17 @@ QString refusalText(const Link &l, const SourceRefusal &r, bool red)
 // `sign`: the links' stored values, summed by delivery line, each sum
 // rounded once to its column's decimals. The delivery lines change in one
 // statement; a line that is gone is passed over (only a reversal meets one).
+// An order line's invoiced quantity would end below zero: the material of
+// the first link that lowers it.
+struct OrderInvoicedShort {
+    QString wareName;
+};
+
 void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources &sources, bool cash, int sign)
 {
     struct Change {
         Decimal quantity, money, capital;
-        QString wareCode;
+        QString wareCode, wareName;
     };
     QMap<LineKey, Change> byLine; // in key order
     const Decimal s(sign);
@@ -196,6 +208,7 @@ void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources
         c.money += s * l.money;
         c.capital += s * l.capital;
         c.wareCode = l.wareCode;
+        c.wareName = l.wareName;
     }
     if (byLine.isEmpty())
         return;
@@ -219,22 +232,28 @@ void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources
     QStringList rows;
     QVariantList values;
     QMap<long long, QVector<DeliveredPosting>> byOrder;
+    QStringList names; // by a posting's line, from 1
     for (auto it = byLine.constBegin(); it != byLine.constEnd(); ++it) {
         const Change &c = it.value();
         const Decimal q = c.quantity.rounded(qs), m = c.money.rounded(ms), cm = c.capital.rounded(cs);
         rows << row;
         values << it.key().first << it.key().second << q.toVariant() << m.toVariant() << cm.toVariant();
         const long long orderId = sources.deliveries.value(it.key().first).orderId;
+        names << c.wareName;
         if (orderId != 0)
-            byOrder[orderId].append({sources.lines.value(it.key()).orderSubId, c.wareCode, q, m, cm});
+            byOrder[orderId].append({sources.lines.value(it.key()).orderSubId, c.wareCode, q, m, cm, int(names.size())});
     }
     conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ") + sets.join(QStringLiteral(", ")) +
                      QStringLiteral(" FROM (VALUES ") + rows.join(QStringLiteral(", ")) +
                      QStringLiteral(") AS v WHERE Xs_ConsignBillSub.ConsignBillMainID = v.column1 "
                                     "AND Xs_ConsignBillSub.ConsignBillSubID = v.column2"),
                  values);
-    for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it)
-        addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
+    try {
+        for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it)
+            addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
+    } catch (const OrderLineTotalShort &e) {
+        throw OrderInvoicedShort{names.value(e.line() - 1)};
+    }
 }
 
 } // namespace
@@ -436,7 +455,12 @@ BillOutcome InvoicePosting::audit(long long id)
                                              "WHERE InvoiceBillMainID = ? AND Checker = '' AND InvalideMaker = ''"),
                               {ctx_.operatorName, id}) != 1)
                 return BillOutcome::told(kInvoiceAlreadyAudited);
-            postLinks(conn_, links, sources, cash, 1);
+            try {
+                postLinks(conn_, links, sources, cash, 1);
+            } catch (const OrderInvoicedShort &e) {
+                // Rolled back: the auditor goes with the postings.
+                return BillOutcome::refused(redOverInvoicedMessage(e.wareName));
+            }
 
             if (cash) {
                 settleCashLines(conn_, id);
@@ -502,7 +526,12 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
                 return BillOutcome::told(notAudited);
             const QVector<Link> links = readLinks(conn_, id);
             const LockedSources sources = lockSources(conn_, links);
-            postLinks(conn_, links, sources, cash, -1);
+            try {
+                postLinks(conn_, links, sources, cash, -1);
+            } catch (const OrderInvoicedShort &) {
+                return BillOutcome::refused(pick("此发票对应的销售订单已开红字发票,不允许弃审!",
+                                                 "此发票对应的销售订单已开红字发票,不允许作废!"));
+            }
             if (cash) {
                 // Exactly what the audit switched on is switched off again.
                 conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 ") + kMarkedLines, {id});

@@ -34,12 +34,12 @@ Decimal bound(const Decimal &d, const Connection &conn, const QString &column)
 // material, else the first line of the order with the material; none when
 // the order has no such line), and the sums per line move in one relative
 // update per table. `columns` take quantity, money and money in the standard
-// currency; with `cashSale` two more columns take the money again. With
-// `floored` the quantity of a line may not end below zero where the postings
-// lower it: the value it is judged by is the one read under the lock, so no
-// other document's change can come between the check and the update.
+// currency; with `cashSale` two more columns take the money again. The
+// quantity of a line may not end below zero where the postings lower it: the
+// value it is judged by is the one read under the lock, so no other
+// document's change can come between the check and the update.
 long long addToOrderLines(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
-                          const QStringList &columns, bool cashSale, bool floored)
+                          const QStringList &columns, bool cashSale)
 {
     RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillSubId, WareCode, %1 AS Total FROM XS_OrderBillSub "
                                              "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId")
@@ -82,20 +82,18 @@ long long addToOrderLines(Connection &conn, long long orderId, const QVector<Del
             for (int i = 0; i < values.size(); ++i)
                 it->second[i] += values[i];
     }
-    if (floored) {
-        // The earliest line of the document among the lines it would take below zero.
-        std::optional<std::pair<int, long long>> shortest;
-        for (const auto &[sub, values] : sums) {
-            const Decimal after = bound(totalOf.value(sub) + values[0], conn, columns[0]);
-            if (values[0].sign() < 0 && after.sign() < 0) {
-                const std::pair<int, long long> at{firstLowering.at(sub), sub};
-                if (!shortest || at < *shortest)
-                    shortest = at;
-            }
+    // The earliest line of the document among the lines it would take below zero.
+    std::optional<std::pair<int, long long>> shortest;
+    for (const auto &[sub, values] : sums) {
+        const Decimal after = bound(totalOf.value(sub) + values[0], conn, columns[0]);
+        if (values[0].sign() < 0 && after.sign() < 0) {
+            const std::pair<int, long long> at{firstLowering.at(sub), sub};
+            if (!shortest || at < *shortest)
+                shortest = at;
         }
-        if (shortest)
-            throw OrderLineTotalShort(shortest->second, shortest->first);
     }
+    if (shortest)
+        throw OrderLineTotalShort(shortest->second, shortest->first);
     QVector<RowDelta> rows;
     rows.reserve(qsizetype(sums.size()));
     for (const auto &[sub, values] : sums)
@@ -148,7 +146,7 @@ long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const
     requireTransaction(conn, "addSalesOrderLinesDelivered");
     if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
         return 0;
-    return addToOrderLines(conn, orderId, lines, kDeliveredColumns, false, true);
+    return addToOrderLines(conn, orderId, lines, kDeliveredColumns, false);
 }
 
 long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign)
@@ -175,7 +173,7 @@ long long addReturnLinesDelivered(Connection &conn, long long orderId, long long
                       rs.toInt(u"ConsignBillSubID")});
     if (lines.isEmpty())
         return 0;
-    return addToOrderLines(conn, orderId, lines, kDeliveredColumns, false, true);
+    return addToOrderLines(conn, orderId, lines, kDeliveredColumns, false);
 }
 
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
@@ -194,9 +192,9 @@ long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const 
                         QStringLiteral("CapInvoiceMoney")};
     if (cashSale)
         columns << QStringLiteral("ReturnMoney") << QStringLiteral("CapReturnMoney");
-    // Not floored: a red invoice of a return may credit an order line before
-    // its delivery is invoiced; each link is held to its own delivery line.
-    return addToOrderLines(conn, orderId, lines, columns, cashSale, false);
+    // A red invoice credits only what the order line's invoices raised, and
+    // a blue invoice is taken back only while no red one rests on it.
+    return addToOrderLines(conn, orderId, lines, columns, cashSale);
 }
 
 } // namespace ly

@@ -104,7 +104,10 @@ long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QStri
 // Invoiced quantity and amounts of one document's lines at once, under one
 // lock of the order, each on the order line its delivery line came from
 // (as addSalesOrderLinesDelivered finds it); a cash sale also adds the
-// amounts to ReturnMoney and CapReturnMoney. Returns the lines changed.
+// amounts to ReturnMoney and CapReturnMoney. A line's invoiced quantity may
+// not end below zero where the postings lower it (a red invoice, a blue one
+// taken back): nothing is written and OrderLineTotalShort names the first
+// posting that would. Returns the lines changed.
 long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
                                      bool cashSale);
 

@@ -53,6 +53,24 @@ ly::InvoiceDraft InvoiceDbTest::picked(const QVector<Pick> &picks, bool merged)
     return d;
 }
 
+void InvoiceDbTest::invoiceInFull(long long delivery)
+{
+    ly::RecordSet rs = conn().query(QStringLiteral("SELECT ConsignBillSubID, RecQuantity FROM Xs_ConsignBillSub "
+                                                   "WHERE ConsignBillMainID = ? ORDER BY ConsignBillSubID"),
+                                    {delivery});
+    QVector<Pick> picks;
+    QList<QByteArray> quantities; // kept alive for the picks
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        quantities.append(rs.dec(u"RecQuantity").toString().toLatin1());
+    rs.moveFirst();
+    for (int i = 0; !rs.eof(); rs.moveNext(), ++i)
+        picks.append({delivery, rs.toInt(u"ConsignBillSubID"), quantities.at(i).constData()});
+    ly::InvoiceDraft d = picked(picks);
+    const long long id = saveInvoice(d);
+    const ly::BillOutcome o = posting().audit(id);
+    EXPECT_TRUE(o) << o.message.toStdString();
+}
+
 long long InvoiceDbTest::saveInvoice(ly::InvoiceDraft &d)
 {
     const ly::BillOutcome o = invoices().save(d);

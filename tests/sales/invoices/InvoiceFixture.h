@@ -31,6 +31,10 @@ protected:
         const char *quantity;
     };
     ly::InvoiceDraft picked(const QVector<Pick> &picks, bool merged = false);
+    // Every line of the delivery invoiced in full by an audited credit
+    // invoice: what a red invoice of its return credits, its order lines
+    // have been invoiced.
+    void invoiceInFull(long long delivery);
     // Saves (asserting success); returns the id.
     long long saveInvoice(ly::InvoiceDraft &d);
 

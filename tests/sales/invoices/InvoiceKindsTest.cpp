@@ -116,11 +116,13 @@ protected:
             .trimmed();
     }
     // An audited return of all of an audited delivery of M001 and M002 (cash
-    // or credit as the delivery was) filled by the returns' reader; `orderId`
-    // receives the order's id.
-    long long auditedReturn(bool cash = true, long long *orderId = nullptr)
+    // or credit as the delivery was), the delivery invoiced in full, filled
+    // by the returns' reader; `orderId` receives the order's id.
+    long long auditedReturn(bool cash = true, long long *orderId = nullptr, bool invoiced = true)
     {
         const long long delivery = auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")}, orderId);
+        if (invoiced)
+            invoiceInFull(delivery);
         conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET ConsignFlag = ? WHERE ConsignBillMainID = ?"),
                        {cash ? 0 : 1, delivery});
         ReturnDraft d;
@@ -336,5 +338,67 @@ TEST_F(DbRedInvoiceConcurrency, ARedSaveRacingTheReturnsUnauditEndsInOneOfThem)
                 EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")), invoicesBefore);
             }
         }
+    }
+}
+
+// A red invoice credits an order line only what the line's invoices raised,
+// and a blue invoice is taken back only while no red one rests on it; a
+// refusal leaves every total on file as it was.
+TEST_F(DbRedInvoice, NoInvoiceLeavesAnOrderLinesInvoicedQuantityBelowZero)
+{
+    struct Row {
+        const char *name;
+        const char *blueOfFirstLine; // what a credit invoice of the delivery takes of its first line
+        bool takeBlueBack;           // the blue invoice unaudited (or voided) after the red audit
+        bool voiding;
+        const char *told;            // "" where the last action goes through
+        const char *orderInvoiced;   // the first order line's invoiced quantity after it
+    };
+    const Row rows[] = {
+        {"red over what was invoiced", "4", false, false, "该发票中货物 ' LM358DR ' 的红字发票数量不能大于销售订单的已开票数量!",
+         "4"},
+        {"red of all that was invoiced", "10", false, false, "", "0"},
+        {"blue unaudited under the red", "10", true, false, "此发票对应的销售订单已开红字发票,不允许弃审!", "0"},
+        {"blue voided under the red", "10", true, true, "此发票对应的销售订单已开红字发票,不允许作废!", "0"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        long long order = 0;
+        const long long ret = auditedReturn(false, &order, false);
+        const long long delivery =
+            value(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE OrderBillMainID = ? "
+                                 "AND BillType = 0"),
+                  {order})
+                .toLongLong();
+        InvoiceDraft blue = picked({{delivery, 1, row.blueOfFirstLine}, {delivery, 2, "10"}});
+        const long long blueId = saveInvoice(blue);
+        ASSERT_TRUE(posting().audit(blueId));
+        InvoiceDraft red = pickedRed(redOrdinaryInvoice(), ret, false);
+        ASSERT_EQ(red.lines.size(), 2);
+        InvoiceStore st(conn(), redOrdinaryInvoice(), deliveryContext());
+        ASSERT_TRUE(st.save(red));
+        InvoicePosting redPosting(conn(), redOrdinaryInvoice(), deliveryContext());
+        const QStringList before = totals();
+        BillOutcome o = redPosting.audit(red.id);
+        if (row.takeBlueBack) {
+            ASSERT_TRUE(o) << o.message.toStdString();
+            const QStringList audited = totals();
+            o = row.voiding ? posting().voidInvoice(blueId) : posting().unaudit(blueId);
+            EXPECT_FALSE(o);
+            EXPECT_EQ(o.message, QString::fromUtf8(row.told));
+            EXPECT_EQ(totals(), audited);
+        } else if (*row.told) {
+            EXPECT_FALSE(o);
+            EXPECT_EQ(o.message, QString::fromUtf8(row.told));
+            EXPECT_EQ(totals(), before);
+            EXPECT_EQ(value(QStringLiteral("SELECT Checker FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
+                            {red.id})
+                          .toString()
+                          .trimmed(),
+                      QString());
+        } else {
+            EXPECT_TRUE(o) << o.message.toStdString();
+        }
+        EXPECT_EQ(orderLine(order, 1, "InvoiceQuantity"), QString::fromLatin1(row.orderInvoiced));
     }
 }

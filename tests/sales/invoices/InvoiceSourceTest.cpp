@@ -74,13 +74,16 @@ protected:
     }
 
     // A source of the invoice's kind: an audited delivery of M001 (blue
-    // kinds) or an audited return of all of one (red kinds).
+    // kinds) or an audited return of all of one invoiced in full (red kinds).
     long long sourceFor(const InvoiceKind &kind, long long *delivery = nullptr)
     {
         const long long d = auditedDelivery({QStringLiteral("M001")});
         if (delivery)
             *delivery = d;
-        return kind.red() ? auditedReturnOf(d) : d;
+        if (!kind.red())
+            return d;
+        invoiceInFull(d);
+        return auditedReturnOf(d);
     }
     // Unaudits the source (delivery or return) on `c`.
     BillOutcome unauditSource(Connection &c, const InvoiceKind &kind, long long source)

@@ -192,6 +192,9 @@ protected:
     {
         const char *quantity = kind.red() ? "3" : "10";
         const QString invoiced = kind.red() ? QStringLiteral("-3") : QStringLiteral("10");
+        // A red kind credits the order lines the delivery's invoice raised to 10.
+        const QString orderBefore = kind.red() ? QStringLiteral("10") : QStringLiteral("0");
+        const QString orderInvoiced = kind.red() ? QStringLiteral("7") : QStringLiteral("10");
         InvoiceStore invoices(conn(), kind, deliveryContext());
         InvoicePosting posting(conn(), kind, deliveryContext());
         Counts n;
@@ -199,7 +202,7 @@ protected:
         n["save new"] = counted(conn(), "save new", [&] { return invoices.save(d); });
         n["audit"] = counted(conn(), "audit", [&] { return posting.audit(d.id); });
         EXPECT_EQ(deliveryLine(source, lines, "InvQuantity"), invoiced);
-        EXPECT_EQ(orderLine(order, lines, "InvoiceQuantity"), invoiced);
+        EXPECT_EQ(orderLine(order, lines, "InvoiceQuantity"), orderInvoiced);
         n["unaudit"] = counted(conn(), "unaudit", [&] { return posting.unaudit(d.id); });
         EXPECT_EQ(deliveryLine(source, lines, "InvQuantity"), QStringLiteral("0"));
         InvoiceDraft edited = *invoices.load(d.id);
@@ -212,7 +215,7 @@ protected:
         EXPECT_TRUE(posting.audit(voided.id));
         n["void"] = counted(conn(), "void", [&] { return posting.voidInvoice(voided.id); });
         EXPECT_EQ(deliveryLine(source, lines, "InvQuantity"), QStringLiteral("0"));
-        EXPECT_EQ(orderLine(order, lines, "InvoiceQuantity"), QStringLiteral("0"));
+        EXPECT_EQ(orderLine(order, lines, "InvoiceQuantity"), orderBefore);
         return n;
     }
 
@@ -231,10 +234,17 @@ TEST_F(DbInvoiceStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsFo
     const long long order = auditedOrder(makeMaterials(conn(), 300));
     const long long delivery = auditedDelivery(order);
     long long ret = 0;
-    // The red kinds invoice a return of 3 of each delivered line.
+    // The red kinds invoice a return of 3 of each delivered line, the
+    // delivery invoiced in full first.
     const auto returned = [&] {
-        if (!ret)
+        if (!ret) {
+            InvoiceDraft blue = invoiceOf(delivery, 300, "10", true);
+            const BillOutcome saved = InvoiceStore(conn(), ordinaryInvoice(), deliveryContext()).save(blue);
+            EXPECT_TRUE(saved) << saved.message.toStdString();
+            const BillOutcome audited = InvoicePosting(conn(), ordinaryInvoice(), deliveryContext()).audit(blue.id);
+            EXPECT_TRUE(audited) << audited.message.toStdString();
             ret = auditedReturn(delivery, QStringList(300, QStringLiteral("3")));
+        }
         return ret;
     };
     const Kind kinds[] = {

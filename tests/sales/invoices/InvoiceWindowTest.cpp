@@ -443,10 +443,14 @@ TEST_F(DbInvoiceWindow, TheRedWindowsPickReturnsShowThemPositiveAndAuditThem)
 {
     for (const InvoiceKind *kind : {&redOrdinaryInvoice(), &redSpecialInvoice()}) {
         SCOPED_TRACE(kind->billCode.toStdString());
-        const long long ret = auditedDelivery({QStringLiteral("M001")});
+        long long order = 0;
+        const long long ret = auditedDelivery({QStringLiteral("M001")}, &order);
         conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET BillType = 1 WHERE ConsignBillMainID = ?"), {ret});
         conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET Recquantity = -Recquantity WHERE ConsignBillMainID = ?"),
                        {ret});
+        // What the red invoice credits was invoiced on the order first.
+        conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET InvoiceQuantity = 10 WHERE OrderBillMainId = ?"),
+                       {order});
         std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(*kind));
         EXPECT_EQ(w->objectName(), kind->formName);
         w->setWindowParams({});
