@@ -24,6 +24,12 @@ std::pair<QString, QString> checkedNames(const Connection &conn, const QString &
 
 } // namespace
 
+void requireLoadedVersion(long long loadedVersion)
+{
+    if (loadedVersion < 0 && loadedVersion != kVersionNotChecked)
+        throw DbError(DbError::Conflict, QStringLiteral("a stored row written without the version it was loaded with"));
+}
+
 long long readRowVersion(Connection &conn, const QString &table, const QString &idColumn, long long id)
 {
     const auto [t, c] = checkedNames(conn, table, idColumn);
@@ -37,10 +43,20 @@ bool claimRowVersion(Connection &conn, const QString &table, const QString &idCo
     if (!conn.inTransaction())
         throw std::logic_error("claimRowVersion: runs inside the caller's transaction");
     const auto [t, c] = checkedNames(conn, table, idColumn);
+    const auto changed = [&] {
+        return DbError(DbError::Conflict, QStringLiteral("%1 %2 was saved by another user since it was loaded").arg(t).arg(id));
+    };
+    // No one writes over a row whose version he never read: gone, it is
+    // told as gone; there, as changed by another user.
+    if (loadedVersion < 0 && loadedVersion != kVersionNotChecked) {
+        if (readRowVersion(conn, t, c, id) < 0)
+            return false;
+        throw changed();
+    }
     // One statement takes the lock, checks the version and moves it on.
     QString sql = QStringLiteral("UPDATE %1 SET RowVer = RowVer + 1 WHERE %2 = ?").arg(t, c);
     QVariantList args{id};
-    if (loadedVersion >= 0) {
+    if (loadedVersion != kVersionNotChecked) {
         sql += QStringLiteral(" AND RowVer = ?");
         args << loadedVersion;
     }
@@ -48,7 +64,7 @@ bool claimRowVersion(Connection &conn, const QString &table, const QString &idCo
         return true;
     if (readRowVersion(conn, t, c, id) < 0)
         return false;
-    throw DbError(DbError::Conflict, QStringLiteral("%1 %2 was saved by another user since it was loaded").arg(t).arg(id));
+    throw changed();
 }
 
 } // namespace ly

@@ -113,6 +113,7 @@ void writePurchaseHeader(Connection &conn, const PurchaseDocumentTables &tables,
         return;
     }
     header.insert(tables.numberColumn, number);
+    requireLoadedVersion(expectedRowVer);
     conn.updateRow(tables.header, {{tables.idColumn, id}}, header, expectedRowVer);
     if (beforeLinesGo)
         beforeLinesGo();

@@ -5,6 +5,7 @@
 #include "core/KeptRows.h"
 #include "core/PeriodGuard.h"
 #include "db/RecordSet.h"
+#include "db/RowVersion.h"
 
 #include <QHash>
 #include <QSet>
@@ -192,11 +193,12 @@ BillOutcome purchaseSaveFailure(const std::exception &e, int line, const QString
 // A new document takes its number and id (into `id` and `number`) from
 // `billCode`'s numbering and is inserted, a header that does not fit its
 // columns failing before anything is taken; an edit's row, found by `id`, is
-// updated (against its row version unless -1), `beforeLinesGo` runs, and
-// its lines go.
+// updated against the row version its window loaded (one never read is
+// refused as another user's change; kVersionNotChecked: a row its caller
+// has claimed already), `beforeLinesGo` runs, and its lines go.
 void writePurchaseHeader(Connection &conn, const PurchaseDocumentTables &tables, const QString &billCode,
                          SaveMode mode, QVariantMap &header, long long &id, QString &number,
-                         long long expectedRowVer = -1, const std::function<void()> &beforeLinesGo = {});
+                         long long expectedRowVer = kVersionNotChecked, const std::function<void()> &beforeLinesGo = {});
 
 // The decimals column `column` of `table` keeps; 4 when the catalog does not
 // know it.

@@ -38,31 +38,34 @@ DocumentDescription billDescription()
 
 Balance_KF_Bill::Balance_KF_Bill(QWidget *parent) : SettlementDocumentSteps(billDescription(), parent) {}
 
-bool Balance_KF_Bill::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Balance_KF_Bill::readDocument(qint64 id)
 {
-    RecordSet rs = conn().query(QStringLiteral("SELECT * FROM KF_V_Banlance WHERE BalanceMainId = ? ORDER BY BalanceSubId"),
-                                {id});
-    if (rs.eof())
-        return false;
-    setHeaderValue(SbFieldNumber, rs.trimmed(u"BillNum"));
-    setHeaderValue(SbFieldDate, rs.date(u"BillDate").toString(u"yyyy-MM-dd"));
-    setHeaderValue(SbFieldOperType, rs.trimmed(u"OperType"));
-    setHeaderValue(SbFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
-    setHeaderValue(SbFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
-    setHeaderValue(SbFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
-    setHeaderValue(SbFieldMaker, rs.trimmed(u"Maker"));
-    setHeaderValue(SbFieldChecker, rs.trimmed(u"Checker"));
-    for (; !rs.eof(); rs.moveNext()) {
-        const int row = entry->appendLine();
-        entry->setCell(row, u"001", rs.trimmed(u"MNumber"));
-        entry->setCell(row, u"002", rs.trimmed(u"MName"));
-        entry->setCell(row, u"003", rs.trimmed(u"Model"));
-        entry->setCell(row, u"004", rs.trimmed(u"PrimaryUnitName"));
-        entry->setCell(row, u"005", blankZeroText(rs.dec(u"Quan")));
-        entry->setCell(row, u"006", blankZeroText(rs.dec(u"Price")));
-        entry->setCell(row, u"007", blankZeroText(rs.dec(u"EMoney")));
-    }
-    return true;
+    RecordSet read = conn().query(QStringLiteral("SELECT * FROM KF_V_Banlance WHERE BalanceMainId = ? ORDER BY BalanceSubId"),
+                                  {id});
+    if (read.eof())
+        return {};
+    return [this, read = std::move(read)]() mutable {
+        RecordSet &rs = read;
+        rs.moveFirst();
+        setHeaderValue(SbFieldNumber, rs.trimmed(u"BillNum"));
+        setHeaderValue(SbFieldDate, rs.date(u"BillDate").toString(u"yyyy-MM-dd"));
+        setHeaderValue(SbFieldOperType, rs.trimmed(u"OperType"));
+        setHeaderValue(SbFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
+        setHeaderValue(SbFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
+        setHeaderValue(SbFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+        setHeaderValue(SbFieldMaker, rs.trimmed(u"Maker"));
+        setHeaderValue(SbFieldChecker, rs.trimmed(u"Checker"));
+        for (; !rs.eof(); rs.moveNext()) {
+            const int row = entry->appendLine();
+            entry->setCell(row, u"001", rs.trimmed(u"MNumber"));
+            entry->setCell(row, u"002", rs.trimmed(u"MName"));
+            entry->setCell(row, u"003", rs.trimmed(u"Model"));
+            entry->setCell(row, u"004", rs.trimmed(u"PrimaryUnitName"));
+            entry->setCell(row, u"005", blankZeroText(rs.dec(u"Quan")));
+            entry->setCell(row, u"006", blankZeroText(rs.dec(u"Price")));
+            entry->setCell(row, u"007", blankZeroText(rs.dec(u"EMoney")));
+        }
+    };
 }
 
 } // namespace ly

@@ -32,7 +32,7 @@ public:
     explicit Balance_KF_Bill(QWidget *parent = nullptr);
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override { return false; }
 };
 

@@ -49,49 +49,52 @@ CostingReceiptDraft Balance_KF_MateIn::draft() const { return shownDraft<Costing
 
 // --------------------------------------------------------------- loading and new
 
-bool Balance_KF_MateIn::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Balance_KF_MateIn::readDocument(qint64 id)
 {
     // The version first: a save between the reads then refuses this copy's
     // edit rather than let it keep the older lines.
     const long long version = readRowVersion(conn(), QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), id);
-    RecordSet rs = conn().query(QStringLiteral("SELECT * FROM KF_V_MateIn WHERE InOutMainId = ? ORDER BY InOutSubId"), {id});
-    if (rs.eof())
-        return false;
-    setHeaderValue(CrFieldWarehouse, rs.trimmed(u"WhName"), rs.trimmed(u"WhCode"));
-    if (const QDate date = rs.date(u"BillDate"); date.isValid())
-        setHeaderValue(CrFieldDate, date.toString(u"yyyy-MM-dd"));
-    setHeaderValue(CrFieldNumber, rs.trimmed(u"BillNum"));
-    setHeaderValue(CrFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
-    setHeaderValue(CrFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
-    setHeaderValue(CrFieldClass, rs.trimmed(u"InoutClassName"), rs.trimmed(u"InoutClassCode"));
-    setHeaderValue(CrFieldRemark, rs.trimmed(u"remark"));
-    setHeaderValue(CrFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
-    setHeaderValue(CrFieldPoster, rs.trimmed(u"ChalkitupMan"));
-    setHeaderValue(CrFieldChecker, rs.trimmed(u"KFChecker"));
-    setHeaderValue(CrFieldMaker, rs.trimmed(u"maker"));
-    setLoadedRowVersion(version);
-    // The plan cells are filled even while their columns are hidden: a
-    // warehouse check that shows them later then shows the stored values
-    // rather than blanks a save would write as zero. While hidden, a save
-    // keeps the stored values whatever the cells hold.
-    QVector<CostingReceiptLine> lines;
-    for (; !rs.eof(); rs.moveNext()) {
-        CostingReceiptLine l;
-        l.material = rs.trimmed(u"MNumber");
-        l.name = rs.trimmed(u"MName");
-        l.model = rs.trimmed(u"Model");
-        l.unit = rs.trimmed(u"PrimaryUnitName");
-        const Decimal quantity = rs.dec(u"FactReceiptQuan");
-        l.quantity = quantity.toString();
-        l.planPrice = rs.dec(u"PlanPrice").toString();
-        l.planMoney = rs.dec(u"PlanMoney").toString();
-        l.money = rs.dec(u"EMoney").toString();
-        if (!quantity.isZero() && !rs.isNull(u"EMoney"))
-            l.price = (rs.dec(u"EMoney") / quantity).toString();
-        lines.append(l);
-    }
-    showLines(lines);
-    return true;
+    RecordSet read = conn().query(QStringLiteral("SELECT * FROM KF_V_MateIn WHERE InOutMainId = ? ORDER BY InOutSubId"), {id});
+    if (read.eof())
+        return {};
+    return [this, version, read = std::move(read)]() mutable {
+        RecordSet &rs = read;
+        rs.moveFirst();
+        setHeaderValue(CrFieldWarehouse, rs.trimmed(u"WhName"), rs.trimmed(u"WhCode"));
+        if (const QDate date = rs.date(u"BillDate"); date.isValid())
+            setHeaderValue(CrFieldDate, date.toString(u"yyyy-MM-dd"));
+        setHeaderValue(CrFieldNumber, rs.trimmed(u"BillNum"));
+        setHeaderValue(CrFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
+        setHeaderValue(CrFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
+        setHeaderValue(CrFieldClass, rs.trimmed(u"InoutClassName"), rs.trimmed(u"InoutClassCode"));
+        setHeaderValue(CrFieldRemark, rs.trimmed(u"remark"));
+        setHeaderValue(CrFieldPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+        setHeaderValue(CrFieldPoster, rs.trimmed(u"ChalkitupMan"));
+        setHeaderValue(CrFieldChecker, rs.trimmed(u"KFChecker"));
+        setHeaderValue(CrFieldMaker, rs.trimmed(u"maker"));
+        setLoadedRowVersion(version);
+        // The plan cells are filled even while their columns are hidden: a
+        // warehouse check that shows them later then shows the stored values
+        // rather than blanks a save would write as zero. While hidden, a save
+        // keeps the stored values whatever the cells hold.
+        QVector<CostingReceiptLine> lines;
+        for (; !rs.eof(); rs.moveNext()) {
+            CostingReceiptLine l;
+            l.material = rs.trimmed(u"MNumber");
+            l.name = rs.trimmed(u"MName");
+            l.model = rs.trimmed(u"Model");
+            l.unit = rs.trimmed(u"PrimaryUnitName");
+            const Decimal quantity = rs.dec(u"FactReceiptQuan");
+            l.quantity = quantity.toString();
+            l.planPrice = rs.dec(u"PlanPrice").toString();
+            l.planMoney = rs.dec(u"PlanMoney").toString();
+            l.money = rs.dec(u"EMoney").toString();
+            if (!quantity.isZero() && !rs.isNull(u"EMoney"))
+                l.price = (rs.dec(u"EMoney") / quantity).toString();
+            lines.append(l);
+        }
+        showLines(lines);
+    };
 }
 
 bool Balance_KF_MateIn::mayStartNew() { return CheckLoginPeriod(); }

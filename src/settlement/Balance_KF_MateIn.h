@@ -37,7 +37,7 @@ public:
     CostingReceiptDraft draft() const;
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool mayStartNew() override;
     void warehouseNewDefaults() override;
     bool saveDocument() override;

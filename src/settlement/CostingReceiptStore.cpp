@@ -230,7 +230,7 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
             if (!isNew) {
                 if (BillOutcome o = storedReceiptVerdict(stored, g); !o)
                     return o;
-                if (draft.rowVersion >= 0 && stored.rowVersion != draft.rowVersion)
+                if (!rowVersionHolds(stored.rowVersion, draft.rowVersion))
                     return BillOutcome::told(kDocumentChangedMessage);
             }
             int year = 0, period = 0;

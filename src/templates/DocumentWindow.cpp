@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <exception>
+
 namespace ly {
 
 using namespace documentwindow;
@@ -224,11 +226,10 @@ void DocumentWindow::ApplyOpenMode(const QString &mode)
     } else if (mode == u"2") {
         openFromList();
     } else if (mode == u"3") {
-        setBillId(params_.Lng_OpenBillID);
         for (const char *key : {"xz", "xg", "sc", "zh", "sh", "bc", "fq", "first", "prev", "next", "last", "fgh0",
                                 "fgh1", "fgh2", "fgh5"})
             setButtonEnabled(QString::fromLatin1(key), false);
-        LoadBill();
+        LoadBill(params_.Lng_OpenBillID);
         setOperStatus(QStringLiteral("1"));
         SetHeaderEnabled(false);
     } else {
@@ -251,11 +252,19 @@ void DocumentWindow::openForNewEntry()
 
 void DocumentWindow::openFromList()
 {
-    setBillId(params_.Lng_OpenBillID);
     Str_QueryCondi = params_.Str_PassQueryCondi;
-    LoadBill();
-    SetToolbarState(QStringLiteral("10"));
     navMode_ = OpenMode::FromList;
+    // A document that could not be read leaves the window blank, browsing
+    // the list's documents.
+    std::exception_ptr unread;
+    try {
+        LoadBill(params_.Lng_OpenBillID);
+    } catch (...) {
+        unread = std::current_exception();
+    }
+    SetToolbarState(QStringLiteral("10"));
+    if (unread)
+        std::rethrow_exception(unread);
     nav_ = navigationIds(OpenMode::FromList);
     findInNavigation();
 }

@@ -208,10 +208,11 @@ public:
     int navigationPosition() const { return navPos_; }
     // The header's row version (RowVer of a versioned header table, see
     // db/RowVersion.h) as the shown document was loaded; -1 for none (a new
-    // or blank document). loadDocument sets it from what its store read;
-    // saveDocument hands it to the store's edit-save, which refuses when
-    // another user saved the document since, and sets the version its own
-    // save left. Loading another document or blanking the window resets it.
+    // or blank document). What readDocument hands back sets it from what its
+    // store read; saveDocument hands it to the store's edit-save, which
+    // refuses when another user saved the document since (and a stored
+    // document without a version loaded always), and sets the version its
+    // own save left. Showing another document or blanking the window resets it.
     long long loadedRowVersion() const { return loadedRowVersion_; }
     void setLoadedRowVersion(long long version) { loadedRowVersion_ = version; }
 
@@ -233,19 +234,39 @@ public:
     void MoveNextBill();
     void MoveLastBill();
     bool CheckBillEditable();
-    // Shows the document of Lab_BillId; one that is gone is told
-    // ("该单据可能被其他用户删除!") and leaves a blank window with id 0.
-    void LoadBill();
+    // Shows the document `id`, read whole before any of it is shown: its
+    // values, lines and version together, with what the checks confirmed
+    // forgotten; Lab_BillId takes the id with them. One that is gone is told
+    // ("该单据可能被其他用户删除!") and leaves a blank window with id 0. A read
+    // that fails (thrown on to the caller) leaves the window as it was: the
+    // document it showed, its id, lines, version and mode. Should showing
+    // what was read fail, the window is left blank with id 0: never one
+    // document's id over another's values, never an id without its version.
+    void LoadBill(qint64 id);
+    // The shown document read again, as LoadBill(billId()).
+    void LoadBill() { LoadBill(billId()); }
+    // What committed before a read that follows it; the read failing is
+    // told in the words committedButUnread gives, never as the action failing.
+    enum class Committed { Saved, SavedNotShown, Deleted, Audited, Unaudited, Closed, Reopened, Voided, Activated,
+                           Posted, Undone, Issued, Recalled };
+    static QString committedButUnread(Committed what);
     // After a state action of the window's own went through (an audit, an
     // unaudit, a close, a reopen, and a copy's own: a post, a void, an
-    // activation): the document read again as it is on file, its values,
-    // lines and version together, with what the checks confirmed forgotten,
-    // in browse state at its place in the navigation set, as opening it from
-    // its list shows it. Another user's save before the action is shown
-    // then, never overwritten by a later save of what this window showed
-    // before; and an action that moves the version itself leaves the window
-    // holding the version it moved to.
-    void showDocumentOnFile();
+    // activation; `what` names it): the document read again as it is on
+    // file, its values, lines and version together, with what the checks
+    // confirmed forgotten, in browse state at its place in the navigation
+    // set, as opening it from its list shows it. Another user's save before
+    // the action is shown then, never overwritten by a later save of what
+    // this window showed before; and an action that moves the version itself
+    // leaves the window holding the version it moved to. A read that fails
+    // then is told on its own (committedButUnread) and leaves the window as
+    // LoadBill leaves it.
+    void showDocumentOnFile(Committed what);
+    // After a state action the document's state refused (told why): the
+    // document read again as above, so that the window shows what another
+    // user's action left and its next action starts from there. A read that
+    // fails is thrown on to the caller.
+    void showDocumentAfterRefusal();
     // The save of the toolbar and F6 (after FinishCellEdit): on success the
     // window browses the saved document and the navigation set is read again.
     bool SaveBill();
@@ -362,10 +383,18 @@ public:
 
 protected:
     // --- hooks of a copy ----------------------------------------------------
-    // Fills the header (setHeaderValue) and the grid (entry->appendLine and
-    // entry->setCell) with the document `id`; false when it does not exist.
-    // The grid holds no data row when it is called.
-    virtual bool loadDocument(qint64 id) = 0;
+    // What shows a document that readDocument read: it fills the header
+    // (setHeaderValue), the grid (entry->appendLine and entry->setCell), the
+    // copy's own controls and the loaded version from what was read, and
+    // sends no statement. The grid holds no data row when it runs, and
+    // Lab_BillId holds the document's id.
+    using DocumentShowing = std::function<void()>;
+    // Reads the document `id` whole, every row and setting its showing needs,
+    // and changes nothing the window shows or keeps (a read that fails then
+    // leaves the window as it was); hands back what shows it, or nothing
+    // when the document does not exist (or was refused and told:
+    // Bl_LoadRefusalTold).
+    virtual DocumentShowing readDocument(qint64 id) = 0;
     // Whether a new document may be started, after the edit right was
     // granted; a refusal tells the operator why.
     virtual bool mayStartNew() { return true; }
@@ -393,11 +422,15 @@ protected:
     // A store's outcome told when it has a message (a refusal, or a state
     // action's word); whether it went through.
     bool tellOutcome(const BillOutcome &outcome);
-    // A copy's own state action (one of its own keys) answered as the frame
-    // answers 审核 and 关闭: the outcome told and, when it went through, the
-    // document shown as it is on file (showDocumentOnFile). Whether it went
-    // through; the changed flag is the copy's to set.
-    bool tellStateAction(const BillOutcome &outcome);
+    // A copy's own state action (one of its own keys; `what` names it when it
+    // goes through) answered as the frame answers 审核 and 关闭: the outcome
+    // told, then the document shown as it is on file, whether it went
+    // through (showDocumentOnFile) or its state refused it
+    // (showDocumentAfterRefusal). Whether it went through; the changed flag
+    // is the copy's to set.
+    bool tellStateAction(const BillOutcome &outcome, Committed what);
+    // The same for an outcome the copy has told in its own way.
+    bool showStateActionOutcome(const BillOutcome &outcome, Committed what);
     // Whether the document may be changed or deleted; tells the operator when
     // not. The default reads checkerColumn afresh ("该单据已审核确认,不能修改或删除!").
     virtual bool documentEditable(qint64 id);
@@ -428,6 +461,8 @@ protected:
     // shows the document as it is on file (showDocumentOnFile), the auditor
     // or closer and the buttons with it, and sets the changed flag: a copy
     // neither shows what its action wrote nor takes a version of its own.
+    // An outcome told as refused (tellOutcome with a message) has the frame
+    // show the document as it is on file too (showDocumentAfterRefusal).
     // The default changes checkerColumn and closerColumn alone.
     virtual bool runStateAction(StateAction action);
     // The state action of a document's actions class (`closeArgs` go to its
@@ -486,7 +521,7 @@ protected:
     // kind its opener asked for, and when it shows a document of another kind.
     void switchDocumentKind(const QString &billCode, const QString &numberingCode, const QString &rightEdit,
                             const QString &rightCheck);
-    // Set by loadDocument when it refused a document and told the operator
+    // Set by readDocument when it refused a document and told the operator
     // why: LoadBill then blanks the window without a word of its own.
     bool Bl_LoadRefusalTold = false;
 
@@ -507,8 +542,13 @@ private:
     void orderTabStops();
     void findInNavigation();
     bool defaultStateAction(StateAction action);
-    // A frame's state action went through: the changed flag, and the document on file.
-    void stateActionDone();
+    // A frame's state action: run, then the changed flag and the document
+    // on file when it went through, or the document on file when its state
+    // refused it.
+    void runFrameStateAction(StateAction action);
+    // The navigation set's document at `position` shown (LoadBill); a read
+    // that fails leaves the position where it was.
+    void showAtPosition(int position);
     bool confirmPrint() const;
 
     DocumentDescription desc_;
@@ -520,6 +560,9 @@ private:
     int navPos_ = 0;
     bool navBackward_ = false; // the last move through the navigation set was 上张
     long long loadedRowVersion_ = -1;
+    // Set by tellOutcome for a refusal it told (a store's answer to the
+    // state action under way).
+    bool refusalTold_ = false;
     OpenMode navMode_ = OpenMode::New;
     bool loaded_ = false;
     bool loading_ = false;

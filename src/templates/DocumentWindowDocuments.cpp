@@ -37,6 +37,7 @@ void DocumentWindow::NewBill()
     setOperStatus(QStringLiteral("2"));
     SetToolbarState(QStringLiteral("20"));
     setBillIdText(QString());
+    loadedRowVersion_ = -1;
     if (header_)
         for (EntryField *f : header_->fields())
             f->clearValue();
@@ -98,25 +99,30 @@ void DocumentWindow::DeleteBill()
         return;
     if (result == DeleteResult::Deleted)
         Bl_BillChanged = true;
-    // The neighbour shown next is one still there: another workstation may
-    // have removed the next or the previous document meanwhile.
+    // The document is gone: nothing of it stays, whatever the reads after
+    // the delete meet. The neighbour shown next is one still there: another
+    // workstation may have removed the next or the previous document meanwhile.
     const QVector<qint64> before = nav_;
     const int at = int(std::min<qsizetype>(navPos_, before.size()));
     setBillId(0);
-    requeryNavigation();
-    qint64 neighbour = 0;
-    for (int i = at + 1; i < before.size() && neighbour == 0; ++i)
-        if (nav_.contains(before.at(i)))
-            neighbour = before.at(i);
-    for (int i = at - 1; i >= 0 && neighbour == 0; --i)
-        if (nav_.contains(before.at(i)))
-            neighbour = before.at(i);
-    if (neighbour != 0) {
-        setBillId(neighbour);
-        findInNavigation();
-        LoadBill();
+    try {
+        requeryNavigation();
+        qint64 neighbour = 0;
+        for (int i = at + 1; i < before.size() && neighbour == 0; ++i)
+            if (nav_.contains(before.at(i)))
+                neighbour = before.at(i);
+        for (int i = at - 1; i >= 0 && neighbour == 0; --i)
+            if (nav_.contains(before.at(i)))
+                neighbour = before.at(i);
+        if (neighbour != 0)
+            showAtPosition(int(nav_.indexOf(neighbour)));
+    } catch (const std::exception &) {
+        // Told as what it is: the delete is on file.
+        nav_.removeAll(id);
+        ShowMsg(committedButUnread(Committed::Deleted), MsgOk, IconInformation);
     }
     if (billId() == 0) {
+        navPos_ = int(nav_.size());
         BlankWindow();
         setOperStatus(QStringLiteral("1"));
         SetToolbarState(QStringLiteral("10"));
@@ -155,39 +161,33 @@ void DocumentWindow::AbandonBill()
         entry->Bl_GridGuard = false;
         entry->Bl_EditorGuard = false;
     }
+    // The input is dropped whatever the read meets: a read that fails leaves
+    // a blank window, never the dropped input shown as a stored document.
+    const auto browse = [this] {
+        setOperStatus(QStringLiteral("1"));
+        SetToolbarState(QStringLiteral("10"));
+    };
     if (nav_.isEmpty() || navPos_ >= nav_.size()) {
         setBillId(0);
         BlankWindow();
     } else {
-        setBillId(nav_.at(std::max(navPos_, 0)));
-        LoadBill();
+        try {
+            LoadBill(nav_.at(std::max(navPos_, 0)));
+        } catch (...) {
+            setBillId(0);
+            BlankWindow();
+            browse();
+            throw;
+        }
     }
-    setOperStatus(QStringLiteral("1"));
-    SetToolbarState(QStringLiteral("10"));
+    browse();
 }
 
-void DocumentWindow::LoadBill()
+void DocumentWindow::LoadBill(qint64 id)
 {
-    const qint64 id = billId();
-    if (desc_.hasLines) {
-        WglrGrid->setRedraw(false);
-        entry->HideCellEditors();
-        entry->clearRows();
-    }
-    // A field the copy's load leaves as it stood confirms nothing more.
-    clearConfirmed();
-    bool found = false;
-    loadedRowVersion_ = -1;
-    try {
-        found = id != 0 && loadDocument(id);
-    } catch (...) {
-        if (desc_.hasLines)
-            WglrGrid->setRedraw(true);
-        throw;
-    }
-    if (!found) {
-        if (desc_.hasLines)
-            WglrGrid->setRedraw(true);
+    // Read first: a read that fails has changed nothing on screen.
+    DocumentShowing show = id != 0 ? readDocument(id) : DocumentShowing{};
+    if (!show) {
         // A document removed meanwhile leaves nothing of another one on screen.
         if (id != 0 && !std::exchange(Bl_LoadRefusalTold, false))
             ShowMsg(desc_.vanishedMessage.isEmpty() ? kVanished : desc_.vanishedMessage, MsgOk, IconInformation);
@@ -199,12 +199,37 @@ void DocumentWindow::LoadBill()
         }
         setBillId(0);
         BlankWindow();
-    } else if (desc_.hasLines) {
-        entry->PadGridRows();
-        entry->UpdateAllTotals();
-        entry->Bl_CellChecked = true;
-        entry->Bl_RowChecked = true;
-        WglrGrid->setRedraw(true);
+        SetAuditButtons();
+        SetOpenCloseButtons();
+        return;
+    }
+    try {
+        if (desc_.hasLines) {
+            WglrGrid->setRedraw(false);
+            entry->HideCellEditors();
+            entry->clearRows();
+        }
+        // A field the copy's showing leaves as it stood confirms nothing more.
+        clearConfirmed();
+        loadedRowVersion_ = -1;
+        setBillId(id);
+        show();
+        if (desc_.hasLines) {
+            entry->PadGridRows();
+            entry->UpdateAllTotals();
+            entry->Bl_CellChecked = true;
+            entry->Bl_RowChecked = true;
+            WglrGrid->setRedraw(true);
+        }
+    } catch (...) {
+        // Half of a document is none: the window is left blank.
+        if (desc_.hasLines)
+            WglrGrid->setRedraw(true);
+        setBillId(0);
+        BlankWindow();
+        SetAuditButtons();
+        SetOpenCloseButtons();
+        throw;
     }
     SetAuditButtons();
     SetOpenCloseButtons();
@@ -227,7 +252,7 @@ bool DocumentWindow::SaveBill()
     } catch (const std::exception &) {
         nav_.clear();
         navPos_ = 0;
-        ShowMsg(QStringLiteral("单据已保存,但未能重新读取单据浏览顺序!"), MsgOk, IconInformation);
+        ShowMsg(committedButUnread(Committed::Saved), MsgOk, IconInformation);
     }
     return true;
 }
@@ -276,6 +301,8 @@ bool DocumentWindow::tellOutcome(const BillOutcome &outcome)
 {
     if (!outcome.message.isEmpty())
         ShowMsg(outcome.message, MsgOk, outcome.icon);
+    if (!outcome.ok && !outcome.message.isEmpty())
+        refusalTold_ = true;
     return outcome.ok;
 }
 

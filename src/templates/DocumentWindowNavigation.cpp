@@ -45,14 +45,24 @@ void DocumentWindow::requeryNavigation()
     findInNavigation();
 }
 
+void DocumentWindow::showAtPosition(int position)
+{
+    const int before = navPos_;
+    navPos_ = position;
+    try {
+        LoadBill(nav_.at(position));
+    } catch (...) {
+        navPos_ = before;
+        throw;
+    }
+}
+
 void DocumentWindow::MoveFirstBill()
 {
     if (nav_.isEmpty())
         return;
     navBackward_ = false;
-    navPos_ = 0;
-    setBillId(nav_.first());
-    LoadBill();
+    showAtPosition(0);
 }
 
 void DocumentWindow::MovePrevBill()
@@ -60,13 +70,13 @@ void DocumentWindow::MovePrevBill()
     if (nav_.isEmpty())
         return;
     navBackward_ = true;
-    if (navPos_ >= 0)
-        --navPos_;
-    if (navPos_ < 0)
-        navPos_ = 0; // before the first: back on it, the document shown stays
-    else
-        setBillId(nav_.at(navPos_));
-    LoadBill();
+    // Before the first: back on it, the document shown read again.
+    if (navPos_ <= 0) {
+        navPos_ = 0;
+        LoadBill();
+    } else {
+        showAtPosition(std::min(navPos_, int(nav_.size())) - 1);
+    }
 }
 
 void DocumentWindow::MoveNextBill()
@@ -74,13 +84,13 @@ void DocumentWindow::MoveNextBill()
     if (nav_.isEmpty())
         return;
     navBackward_ = false;
-    if (navPos_ < nav_.size())
-        ++navPos_;
-    if (navPos_ >= nav_.size())
-        navPos_ = int(nav_.size()) - 1; // past the last: back on it, the document shown stays
-    else
-        setBillId(nav_.at(navPos_));
-    LoadBill();
+    // Past the last: back on it, the document shown read again.
+    if (navPos_ + 1 >= nav_.size()) {
+        navPos_ = int(nav_.size()) - 1;
+        LoadBill();
+    } else {
+        showAtPosition(std::max(navPos_, -1) + 1);
+    }
 }
 
 void DocumentWindow::MoveLastBill()
@@ -88,9 +98,7 @@ void DocumentWindow::MoveLastBill()
     if (nav_.isEmpty())
         return;
     navBackward_ = false;
-    navPos_ = int(nav_.size()) - 1;
-    setBillId(nav_.last());
-    LoadBill();
+    showAtPosition(int(nav_.size()) - 1);
 }
 
 } // namespace ly

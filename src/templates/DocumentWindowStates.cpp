@@ -6,47 +6,86 @@
 #include "core/MessageSeam.h"
 #include "db/Dialect.h"
 
+#include <utility>
+
 namespace ly {
 
 using namespace documentwindow;
 
 // --------------------------------------------------------------- state actions
 
-void DocumentWindow::AuditBill()
+QString DocumentWindow::committedButUnread(Committed what)
 {
-    if (runStateAction(StateAction::Audit))
-        stateActionDone();
+    switch (what) {
+    case Committed::Saved:
+        return QStringLiteral("单据已保存,但未能重新读取单据浏览顺序!");
+    case Committed::SavedNotShown:
+        return QStringLiteral("单据已保存,但未能重新读取单据!");
+    case Committed::Deleted:
+        return QStringLiteral("单据已删除,但未能读取相邻单据!");
+    case Committed::Audited:
+        return QStringLiteral("单据已审核,但未能重新读取单据!");
+    case Committed::Unaudited:
+        return QStringLiteral("单据已弃审,但未能重新读取单据!");
+    case Committed::Closed:
+        return QStringLiteral("单据已关闭,但未能重新读取单据!");
+    case Committed::Reopened:
+        return QStringLiteral("单据已打开,但未能重新读取单据!");
+    case Committed::Voided:
+        return QStringLiteral("单据已作废,但未能重新读取单据!");
+    case Committed::Activated:
+        return QStringLiteral("单据已激活,但未能重新读取单据!");
+    case Committed::Posted:
+        return QStringLiteral("单据已记帐,但未能重新读取单据!");
+    case Committed::Undone:
+        return QStringLiteral("单据已恢复,但未能重新读取单据!");
+    case Committed::Issued:
+        return QStringLiteral("单据已下达,但未能重新读取单据!");
+    case Committed::Recalled:
+        return QStringLiteral("单据已收回,但未能重新读取单据!");
+    }
+    return {};
 }
 
-void DocumentWindow::UnauditBill()
+void DocumentWindow::AuditBill() { runFrameStateAction(StateAction::Audit); }
+
+void DocumentWindow::UnauditBill() { runFrameStateAction(StateAction::Unaudit); }
+
+void DocumentWindow::CloseBill() { runFrameStateAction(StateAction::Close); }
+
+void DocumentWindow::OpenClosedBill() { runFrameStateAction(StateAction::Reopen); }
+
+void DocumentWindow::runFrameStateAction(StateAction action)
 {
-    if (runStateAction(StateAction::Unaudit))
-        stateActionDone();
+    refusalTold_ = false;
+    if (runStateAction(action)) {
+        Bl_BillChanged = true;
+        switch (action) {
+        case StateAction::Audit:
+            return showDocumentOnFile(Committed::Audited);
+        case StateAction::Unaudit:
+            return showDocumentOnFile(Committed::Unaudited);
+        case StateAction::Close:
+            return showDocumentOnFile(Committed::Closed);
+        case StateAction::Reopen:
+            return showDocumentOnFile(Committed::Reopened);
+        }
+    } else if (std::exchange(refusalTold_, false)) {
+        showDocumentAfterRefusal();
+    }
 }
 
-void DocumentWindow::CloseBill()
-{
-    if (runStateAction(StateAction::Close))
-        stateActionDone();
-}
-
-void DocumentWindow::OpenClosedBill()
-{
-    if (runStateAction(StateAction::Reopen))
-        stateActionDone();
-}
-
-void DocumentWindow::stateActionDone()
-{
-    Bl_BillChanged = true;
-    showDocumentOnFile();
-}
-
-void DocumentWindow::showDocumentOnFile()
+void DocumentWindow::showDocumentOnFile(Committed what)
 {
     // The values the version belongs to come with it: what the window showed
-    // before the action may be older than what is stored.
-    LoadBill();
+    // before the action may be older than what is stored. The action is on
+    // file: a read that fails is told as what it is, never as the action
+    // failing.
+    try {
+        LoadBill();
+    } catch (const std::exception &) {
+        ShowMsg(committedButUnread(what), MsgOk, IconInformation);
+    }
     // A state action runs while browsing; should a copy's key run it during
     // an entry, the window leaves the entry as a reload leaves it.
     if (operStatus().trimmed() != u"1") {
@@ -55,11 +94,28 @@ void DocumentWindow::showDocumentOnFile()
     }
 }
 
-bool DocumentWindow::tellStateAction(const BillOutcome &outcome)
+void DocumentWindow::showDocumentAfterRefusal()
 {
-    tellOutcome(outcome);
+    LoadBill();
+    if (operStatus().trimmed() != u"1") {
+        setOperStatus(QStringLiteral("1"));
+        SetToolbarState(QStringLiteral("10"));
+    }
+}
+
+bool DocumentWindow::tellStateAction(const BillOutcome &outcome, Committed what)
+{
+    if (!outcome.message.isEmpty())
+        ShowMsg(outcome.message, MsgOk, outcome.icon);
+    return showStateActionOutcome(outcome, what);
+}
+
+bool DocumentWindow::showStateActionOutcome(const BillOutcome &outcome, Committed what)
+{
     if (outcome)
-        showDocumentOnFile();
+        showDocumentOnFile(what);
+    else if (!outcome.message.isEmpty())
+        showDocumentAfterRefusal();
     return outcome.ok;
 }
 
@@ -83,9 +139,10 @@ bool DocumentWindow::defaultStateAction(StateAction action)
         RecordSet rs = c.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(columns, desc_.headerTable, desc_.idColumn) +
                                    c.dialect().forUpdate(),
                                {id});
-        const auto refuse = [&t](const QString &message) {
+        const auto refuse = [this, &t](const QString &message) {
             t.rollback();
             ShowMsg(message, MsgOk, IconInformation);
+            refusalTold_ = true;
             return false;
         };
         if (rs.recordCount() == 0)

@@ -173,15 +173,13 @@ void WarehouseDocumentWindow::warehouseChecked()
 
 bool WarehouseDocumentWindow::isPlanPriceMode(const QString &mode) { return mode.trimmed() == u"计划价法"; }
 
-bool WarehouseDocumentWindow::readWarehouse()
+WarehouseDocumentWindow::WarehouseColumns WarehouseDocumentWindow::readWarehouseColumns(const QString &code)
 {
     const RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT ishqgl, pricemode FROM gy_warehouse WHERE WhCode = ?"), {warehouseCode()});
+        QStringLiteral("SELECT ishqgl, pricemode FROM gy_warehouse WHERE WhCode = ?"), {code.trimmed()});
     if (rs.eof())
-        return false;
-    whNoArea_ = rs.toInt(u"ishqgl") == 0;
-    whPriceMode_ = rs.trimmed(u"pricemode");
-    return true;
+        return {};
+    return {true, rs.toInt(u"ishqgl") == 0, rs.trimmed(u"pricemode")};
 }
 
 void WarehouseDocumentWindow::setColumnsHidden(const QStringList &keys, bool hidden)
@@ -191,10 +189,15 @@ void WarehouseDocumentWindow::setColumnsHidden(const QStringList &keys, bool hid
             WglrGrid->setColHidden(col, hidden);
 }
 
-void WarehouseDocumentWindow::showWarehouseColumns()
+void WarehouseDocumentWindow::showWarehouseColumns() { showWarehouseColumns(readWarehouseColumns(warehouseCode())); }
+
+void WarehouseDocumentWindow::showWarehouseColumns(const WarehouseColumns &warehouse)
 {
     // An unknown warehouse keeps what the window knew of the last one.
-    readWarehouse();
+    if (warehouse.found) {
+        whNoArea_ = warehouse.noArea;
+        whPriceMode_ = warehouse.priceMode;
+    }
     const bool areas = Session::current().params.StockOptions[KF_Area] == 1 && !whNoArea_;
     setColumnsHidden(areaColumns_, !areas);
     setColumnsHidden({planPriceColumn_, planMoneyColumn_}, !isPlanPriceMode(whPriceMode_));

@@ -119,6 +119,16 @@ protected:
     // The columns of the shown document's warehouse (after a load): areas
     // and plan prices as that warehouse keeps them.
     void showWarehouseColumns();
+    // The same in two steps, for a document read whole before it is shown:
+    // what warehouse `code` keeps, read with the document, then shown
+    // without a statement.
+    struct WarehouseColumns {
+        bool found = false;
+        bool noArea = false;
+        QString priceMode;
+    };
+    static WarehouseColumns readWarehouseColumns(const QString &code);
+    void showWarehouseColumns(const WarehouseColumns &warehouse);
     // A warehouse accepted on a new document: its columns, and the lines
     // re-priced at plan price when it is priced by plan.
     void applyWarehouseSettings();
@@ -135,7 +145,6 @@ protected:
 private:
     void colourClicked(bool red);
 
-    bool readWarehouse();
     void setColumnsHidden(const QStringList &keys, bool hidden);
     void repriceAtPlan();
     // Once the window is first shown: totals of what it opened with, the

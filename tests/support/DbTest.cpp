@@ -394,7 +394,7 @@ void DbTest::expectSharedFailureMessages(const QString &table, const QString &id
         {
             const auto holder = openSecond();
             ly::Transaction hold(*holder);
-            ASSERT_TRUE(claimRowVersion(*holder, table, idColumn, id, -1));
+            ASSERT_TRUE(claimRowVersion(*holder, table, idColumn, id, ly::kVersionNotChecked));
             EXPECT_EQ(told(action, *waiting), QStringLiteral("其他用户正在处理该单据,请稍后再试!"));
         }
         if (isPostgres()) {

@@ -64,28 +64,29 @@ DocumentDescription testDescription()
 
 TestBill::TestBill() : DocumentWindow(testDescription()) {}
 
-bool TestBill::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing TestBill::readDocument(qint64 id)
 {
     Connection &c = Session::current().DataConnect();
     RecordSet h = c.query(QStringLiteral("SELECT OrderCode, OrderDate, Maker, Checker, Closer FROM XS_OrderBillMain "
                                          "WHERE OrderBillMainId = ?"),
                           {id});
     if (h.recordCount() == 0)
-        return false;
-    setHeaderValue(0, h.trimmed(u"OrderCode"));
-    setHeaderValue(1, h.date(u"OrderDate").toString(u"yyyy-MM-dd"));
-    setHeaderValue(18, h.trimmed(u"Maker"));
-    setHeaderValue(19, h.trimmed(u"Checker"));
-    setHeaderValue(20, h.trimmed(u"Closer"));
+        return {};
     RecordSet l = c.query(QStringLiteral("SELECT WareCode, Quantity FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
                                          "ORDER BY OrderBillSubId"),
                           {id});
-    for (l.moveFirst(); !l.eof(); l.moveNext()) {
-        const int r = entry->appendLine();
-        entry->setCell(r, u"001", l.trimmed(u"WareCode"));
-        entry->setCell(r, u"005", l.dec(u"Quantity").toString());
-    }
-    return true;
+    return [this, h, l]() mutable {
+        setHeaderValue(0, h.trimmed(u"OrderCode"));
+        setHeaderValue(1, h.date(u"OrderDate").toString(u"yyyy-MM-dd"));
+        setHeaderValue(18, h.trimmed(u"Maker"));
+        setHeaderValue(19, h.trimmed(u"Checker"));
+        setHeaderValue(20, h.trimmed(u"Closer"));
+        for (l.moveFirst(); !l.eof(); l.moveNext()) {
+            const int r = entry->appendLine();
+            entry->setCell(r, u"001", l.trimmed(u"WareCode"));
+            entry->setCell(r, u"005", l.dec(u"Quantity").toString());
+        }
+    };
 }
 
 bool TestBill::saveDocument()

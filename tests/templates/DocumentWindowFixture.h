@@ -23,7 +23,7 @@ public:
     int nextId = 100;
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override;
     ly::CellCheck checkGridCell(int row, int col) override;
 };

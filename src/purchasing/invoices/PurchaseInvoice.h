@@ -102,7 +102,7 @@ InvoiceLineKeys invoiceLineKeys(int invoiceType);
 
 struct PurchaseInvoiceDraft {
     long long id = 0;
-    long long rowVer = 0;
+    long long rowVer = -1; // as loaded; -1: none (a stored one is then refused as changed)
     int InvoiceType = 3;
     PurchaseInvoiceHeader header;
     QVector<PurchaseInvoiceLine> lines;

@@ -138,7 +138,7 @@ PurchaseInvoiceDraft Cg_InvoiceBill::draft() const
 {
     PurchaseInvoiceDraft d;
     d.id = billId();
-    d.rowVer = rowVer_;
+    d.rowVer = loadedRowVersion();
     d.InvoiceType = kind_;
     d.header = shownHeader<PurchaseInvoiceHeader>(*this, PurchaseInvoiceFieldCount);
     d.header.cashPaid = Chk_Xf->isChecked();
@@ -167,27 +167,28 @@ void Cg_InvoiceBill::afterOpenMode()
     showTitle();
 }
 
-bool Cg_InvoiceBill::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Cg_InvoiceBill::readDocument(qint64 id)
 {
     PurchaseInvoiceDraft d;
     const InvoiceLoad how = PurchaseInvoiceStore(conn(), ctx_).load(id, d);
     if (how == InvoiceLoad::Missing)
-        return false;
+        return {};
     if (how == InvoiceLoad::UnknownKind || isVatInvoice(d.InvoiceType) != isVatInvoice(kind_)) {
         ShowMsg(how == InvoiceLoad::UnknownKind ? kInvoiceUnknownKindMessage : kOtherLayout, MsgOk, IconInformation);
         Bl_LoadRefusalTold = true;
-        return false;
+        return {};
     }
-    if (d.InvoiceType != kind_) {
-        setKind(d.InvoiceType);
-        showTitle();
-    }
-    rowVer_ = d.rowVer;
-    held_ = d.posted || d.namedBySettlement;
-    showHeaderFields(*this, d.header, PurchaseInvoiceFieldCount);
-    Chk_Xf->setChecked(d.header.cashPaid);
-    appendShownLines(*this, d.lines, [this](int row, const PurchaseInvoiceLine &line) { showLine(row, line); });
-    return true;
+    return [this, d = std::move(d)] {
+        if (d.InvoiceType != kind_) {
+            setKind(d.InvoiceType);
+            showTitle();
+        }
+        setLoadedRowVersion(d.rowVer);
+        held_ = d.posted || d.namedBySettlement;
+        showHeaderFields(*this, d.header, PurchaseInvoiceFieldCount);
+        Chk_Xf->setChecked(d.header.cashPaid);
+        appendShownLines(*this, d.lines, [this](int row, const PurchaseInvoiceLine &line) { showLine(row, line); });
+    };
 }
 
 bool Cg_InvoiceBill::mayStartNew()
@@ -198,7 +199,6 @@ bool Cg_InvoiceBill::mayStartNew()
 
 void Cg_InvoiceBill::newDocumentDefaults()
 {
-    rowVer_ = 0;
     held_ = false;
     const AccountSetParams &p = Session::current().params;
     setHeaderValue(IvFieldCurrency, p.Str_StdCurrencyName, p.Str_StdCurrencyCode);
@@ -280,7 +280,7 @@ bool Cg_InvoiceBill::saveDocument()
         showOutcome(outcome);
         return false;
     }
-    rowVer_ = d.rowVer;
+    setLoadedRowVersion(d.rowVer);
     setBillId(d.id);
     setHeaderValue(IvFieldNumber, d.header.t(IvFieldNumber));
     if (mode == SaveMode::New)

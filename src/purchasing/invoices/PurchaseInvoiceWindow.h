@@ -36,7 +36,7 @@ public:
     void showLine(int row, const PurchaseInvoiceLine &line);
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool mayStartNew() override;
     void newDocumentDefaults() override;
     bool saveDocument() override;
@@ -61,7 +61,6 @@ private:
 
     int kind_ = 3;
     PurchaseInvoiceContext ctx_;
-    long long rowVer_ = 0;
     bool held_ = false; // posted, or named by a settlement, as loaded
 };
 

@@ -94,14 +94,15 @@ void Cg_GoodsInput::applyOperatorRules()
     ctx_ = ReceiptNoticeContext::fromSession();
 }
 
-bool Cg_GoodsInput::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Cg_GoodsInput::readDocument(qint64 id)
 {
-    const std::optional<ReceiptNoticeDraft> loaded = ReceiptNoticeStore(conn(), ctx_, kind_).load(id);
+    std::optional<ReceiptNoticeDraft> loaded = ReceiptNoticeStore(conn(), ctx_, kind_).load(id);
     if (!loaded)
-        return false;
-    showLoaded(*loaded);
-    NoCheck->setChecked(loaded->header.notCheck);
-    return true;
+        return {};
+    return [this, loaded = std::move(*loaded)] {
+        showLoaded(loaded);
+        NoCheck->setChecked(loaded.header.notCheck);
+    };
 }
 
 void Cg_GoodsInput::blankDocument()

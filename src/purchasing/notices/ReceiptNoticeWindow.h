@@ -30,7 +30,7 @@ public:
 protected:
     std::unique_ptr<NoticeStore> noticeStore() override;
     BillOutcome checkNoticeCell(QVector<ReceiptNoticeLine> &lines, int index, const QString &code) override;
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
     void headerFieldChecked(int index) override;

@@ -101,13 +101,12 @@ void Cg_GoodsOutput::applyOperatorRules()
     }
 }
 
-bool Cg_GoodsOutput::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Cg_GoodsOutput::readDocument(qint64 id)
 {
-    const std::optional<ReceiptNoticeDraft> loaded = ReturnNoticeStore(conn(), ctx_).load(id);
+    std::optional<ReceiptNoticeDraft> loaded = ReturnNoticeStore(conn(), ctx_).load(id);
     if (!loaded)
-        return false;
-    showLoaded(*loaded);
-    return true;
+        return {};
+    return [this, loaded = std::move(*loaded)] { showLoaded(loaded); };
 }
 
 QVector<qint64> Cg_GoodsOutput::navigationIds(OpenMode mode)

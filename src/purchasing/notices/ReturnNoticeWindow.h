@@ -25,7 +25,7 @@ public:
 protected:
     std::unique_ptr<NoticeStore> noticeStore() override;
     BillOutcome checkNoticeCell(QVector<ReceiptNoticeLine> &lines, int index, const QString &code) override;
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     DeleteResult deleteDocument(qint64 id) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     void headerFieldChecked(int index) override;

@@ -135,15 +135,16 @@ void Cg_orderinput::applyOperatorRules()
     ctx_ = PurchaseOrderContext::fromSession();
 }
 
-bool Cg_orderinput::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Cg_orderinput::readDocument(qint64 id)
 {
-    const std::optional<PurchaseOrderDraft> loaded = PurchaseOrderStore(conn(), ctx_).load(id);
+    std::optional<PurchaseOrderDraft> loaded = PurchaseOrderStore(conn(), ctx_).load(id);
     if (!loaded)
-        return false;
-    setLoadedRowVersion(loaded->rowVersion);
-    showHeaderFields(*this, loaded->header, PurchaseOrderFieldCount);
-    appendShownLines(*this, loaded->lines, [this](int row, const PurchaseOrderLine &line) { showLine(row, line); });
-    return true;
+        return {};
+    return [this, loaded = std::move(*loaded)] {
+        setLoadedRowVersion(loaded.rowVersion);
+        showHeaderFields(*this, loaded.header, PurchaseOrderFieldCount);
+        appendShownLines(*this, loaded.lines, [this](int row, const PurchaseOrderLine &line) { showLine(row, line); });
+    };
 }
 
 void Cg_orderinput::newDocumentDefaults()

@@ -32,7 +32,7 @@ public:
     void showLine(int row, const PurchaseOrderLine &line);
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;

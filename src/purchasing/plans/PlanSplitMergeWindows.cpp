@@ -379,7 +379,7 @@ void Cg_FrmPlanSplit::done(int result)
     DocumentWindow::done(result);
 }
 
-bool Cg_FrmPlanSplit::loadDocument(qint64) { return false; }
+DocumentWindow::DocumentShowing Cg_FrmPlanSplit::readDocument(qint64) { return {}; }
 
 QVector<qint64> Cg_FrmPlanSplit::navigationIds(OpenMode) { return {}; }
 

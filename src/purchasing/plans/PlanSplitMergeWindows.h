@@ -99,7 +99,7 @@ public:
     void done(int result) override;
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     CellCheck checkGridCell(int row, int col) override;

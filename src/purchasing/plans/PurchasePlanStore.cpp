@@ -373,7 +373,7 @@ BillOutcome PurchasePlanStore::guardSave(long long id, long long loadedVersion, 
     const StoredPlanRows rows = readStoredPlan(conn_, id, WantedPeriod{year, month, {}});
     // Before the rest is judged: a plan another user saved since the window
     // loaded it is refused, not overwritten.
-    if (!rows.header.eof() && loadedVersion >= 0 && rows.header.toInt64(u"RowVer") != loadedVersion)
+    if (!rows.header.eof() && !rowVersionHolds(rows.header.toInt64(u"RowVer"), loadedVersion))
         return BillOutcome::told(kDocumentChangedMessage);
     if (BillOutcome o = judgeStoredPlan(rows, false); !o)
         return o;

@@ -111,22 +111,24 @@ void Cg_planinput::applyOperatorRules()
     ctx_ = PurchasePlanContext::fromSession();
 }
 
-bool Cg_planinput::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Cg_planinput::readDocument(qint64 id)
 {
-    const std::optional<PurchasePlanDraft> loaded = PurchasePlanStore(conn(), ctx_).load(id);
+    std::optional<PurchasePlanDraft> loaded = PurchasePlanStore(conn(), ctx_).load(id);
     if (!loaded)
-        return false;
-    showHeaderFields(*this, loaded->header, PurchasePlanFieldCount, [](int i) {
-        return std::find(std::begin(kCodeFields), std::end(kCodeFields), i) != std::end(kCodeFields);
-    });
-    Chk_JJPlan->setChecked(loaded->urgent);
-    Chk_JJPlan->setEnabled(false);
-    setLoadedRowVersion(loaded->rowVersion);
-    state_ = readPlanState(conn(), id);
-    appendShownLines(*this, loaded->lines, [this](int row, const PurchasePlanLine &line) {
-        showLineCells(row, line, purchasePlanColumnCodes());
-    });
-    return true;
+        return {};
+    auto state = readPlanState(conn(), id);
+    return [this, loaded = std::move(*loaded), state = std::move(state)] {
+        showHeaderFields(*this, loaded.header, PurchasePlanFieldCount, [](int i) {
+            return std::find(std::begin(kCodeFields), std::end(kCodeFields), i) != std::end(kCodeFields);
+        });
+        Chk_JJPlan->setChecked(loaded.urgent);
+        Chk_JJPlan->setEnabled(false);
+        setLoadedRowVersion(loaded.rowVersion);
+        state_ = state;
+        appendShownLines(*this, loaded.lines, [this](int row, const PurchasePlanLine &line) {
+            showLineCells(row, line, purchasePlanColumnCodes());
+        });
+    };
 }
 
 void Cg_planinput::newDocumentDefaults()
@@ -273,12 +275,22 @@ bool Cg_planinput::saveDocument()
         entry->setCell(entry->rowOfLine(n), u"006", d.lines[n - 1].cell(u"006"));
     if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
-    state_ = readPlanState(conn(), d.id);
+    // The plan is on file: a read of its state that fails leaves its keys
+    // off and is told as what it is.
+    bool unread = false;
+    try {
+        state_ = readPlanState(conn(), d.id);
+    } catch (const std::exception &) {
+        state_.reset();
+        unread = true;
+    }
     for (int i : {PpFieldNumber, PpFieldMaker, PpFieldChecker, PpFieldTransmitter, PpFieldUrgency})
         setHeaderValue(i, d.header.t(i));
     for (int n = 1; n <= entry->lineCount(); ++n)
         entry->setCell(entry->rowOfLine(n), u"009", QString());
     tellSaved(outcome);
+    if (unread)
+        ShowMsg(committedButUnread(Committed::SavedNotShown), MsgOk, IconInformation);
     return true;
 }
 
@@ -292,29 +304,10 @@ bool Cg_planinput::documentEditable(qint64 id)
     return tellOutcome(PurchasePlanStore(conn(), ctx_).checkEditable(id));
 }
 
-bool Cg_planinput::tellPlanOutcome(const BillOutcome &o)
-{
-    if (o) {
-        Bl_BillChanged = true;
-        LoadBill();
-        return true;
-    }
-    tellOutcome(o);
-    if (o.message == kPlanStateChangedMessage)
-        LoadBill();
-    return false;
-}
-
 bool Cg_planinput::runStateAction(StateAction action)
 {
     PurchasePlanActions actions(conn(), ctx_);
-    const BillOutcome o = action == StateAction::Audit ? actions.audit(billId()) : actions.unaudit(billId());
-    if (!o) {
-        tellPlanOutcome(o);
-        return false;
-    }
-    state_ = readPlanState(conn(), billId());
-    return true;
+    return tellOutcome(action == StateAction::Audit ? actions.audit(billId()) : actions.unaudit(billId()));
 }
 
 void Cg_planinput::extraToolbarAction(const QString &key)
@@ -345,7 +338,10 @@ void Cg_planinput::extraToolbarAction(const QString &key)
     }
     if (!o)
         setButtonPressed(key, !pressed);
-    tellPlanOutcome(o);
+    const Committed what = key == kExec ? (pressed ? Committed::Issued : Committed::Recalled)
+                                        : (pressed ? Committed::Closed : Committed::Reopened);
+    if (tellStateAction(o, what))
+        Bl_BillChanged = true;
 }
 
 // --------------------------------------------------------------- the buyer picker

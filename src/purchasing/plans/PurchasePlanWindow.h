@@ -42,7 +42,7 @@ public:
     bool readOnlyMode() const;
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
@@ -61,8 +61,6 @@ protected:
 
 private:
     void makeReadOnly();
-    // A state action's outcome told; a lost race shows the plan afresh.
-    bool tellPlanOutcome(const BillOutcome &o);
 
     PurchasePlanContext ctx_;
     std::optional<PlanStateRow> state_; // as the shown plan was last read

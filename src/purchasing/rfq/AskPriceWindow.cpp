@@ -103,17 +103,18 @@ void Cg_AskPriceInput::applyOperatorRules()
         contact->setCheckValueSource([this] { return headerTag(AFieldSupplier).trimmed(); });
 }
 
-bool Cg_AskPriceInput::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Cg_AskPriceInput::readDocument(qint64 id)
 {
-    const std::optional<AskPriceDraft> loaded = AskPriceStore(conn(), ctx_).load(id);
+    std::optional<AskPriceDraft> loaded = AskPriceStore(conn(), ctx_).load(id);
     if (!loaded)
-        return false;
-    setLoadedRowVersion(loaded->rowVersion);
-    for (int i = 0; i < AskPriceFieldCount; ++i)
-        setHeaderValue(i, loaded->header.fieldText(i), loaded->header.fieldCode(i));
-    for (const AskPriceLine &line : loaded->lines)
-        showLine(entry->appendLine(), line);
-    return true;
+        return {};
+    return [this, loaded = std::move(*loaded)] {
+        setLoadedRowVersion(loaded.rowVersion);
+        for (int i = 0; i < AskPriceFieldCount; ++i)
+            setHeaderValue(i, loaded.header.fieldText(i), loaded.header.fieldCode(i));
+        for (const AskPriceLine &line : loaded.lines)
+            showLine(entry->appendLine(), line);
+    };
 }
 
 bool Cg_AskPriceInput::documentEditable(qint64)

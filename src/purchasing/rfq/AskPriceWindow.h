@@ -26,7 +26,7 @@ public:
     void showLine(int row, const AskPriceLine &line);
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
     bool documentEditable(qint64 id) override;

@@ -75,17 +75,18 @@ void Xs_C_Contract::applyOperatorRules()
     ctx_ = SalesOrderContext::fromSession(conn(), Int_OperatorDept);
 }
 
-bool Xs_C_Contract::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Xs_C_Contract::readDocument(qint64 id)
 {
-    const std::optional<ContractDraft> loaded = ContractStore(conn(), ctx_).load(id);
+    std::optional<ContractDraft> loaded = ContractStore(conn(), ctx_).load(id);
     if (!loaded)
-        return false;
-    setLoadedRowVersion(loaded->rowVersion);
-    for (int i = 0; i < ContractFieldCount; ++i)
-        setHeaderValue(i, loaded->header.fieldText(i), loaded->header.fieldTag(i));
-    for (const ContractLine &line : loaded->lines)
-        showLine(entry->appendLine(), line);
-    return true;
+        return {};
+    return [this, loaded = std::move(*loaded)] {
+        setLoadedRowVersion(loaded.rowVersion);
+        for (int i = 0; i < ContractFieldCount; ++i)
+            setHeaderValue(i, loaded.header.fieldText(i), loaded.header.fieldTag(i));
+        for (const ContractLine &line : loaded.lines)
+            showLine(entry->appendLine(), line);
+    };
 }
 
 // --------------------------------------------------------------- new contract

@@ -40,7 +40,7 @@ public:
     void refuseHeaderField(int index, const QString &message, int icon = IconStop, bool takeFocus = true);
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;

@@ -213,13 +213,12 @@ QVector<qint64> Xs_C_ConsignBill::navigationIds(OpenMode mode)
     return ids;
 }
 
-bool Xs_C_ConsignBill::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Xs_C_ConsignBill::readDocument(qint64 id)
 {
-    const std::optional<DeliveryDraft> d = DeliveryStore(conn(), ctx_).load(id);
+    std::optional<DeliveryDraft> d = DeliveryStore(conn(), ctx_).load(id);
     if (!d)
-        return false;
-    showLoaded(*this, *d, DeliveryFieldCount);
-    return true;
+        return {};
+    return [this, d = std::move(*d)] { showLoaded(*this, d, DeliveryFieldCount); };
 }
 
 void Xs_C_ConsignBill::blankDocument()

@@ -90,13 +90,18 @@ RoadLadingDraft Tr_RoadLading::draft() const
     return d;
 }
 
-bool Tr_RoadLading::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Tr_RoadLading::readDocument(qint64 id)
 {
     Connection &c = conn();
     const long long version = readRowVersion(c, QStringLiteral("Tr_roadlading"), QStringLiteral("roadladingId"), id);
-    const RecordSet rs = c.query(QStringLiteral("SELECT * FROM tr_v_roadlading WHERE roadladingId = ?"), {id});
+    RecordSet rs = c.query(QStringLiteral("SELECT * FROM tr_v_roadlading WHERE roadladingId = ?"), {id});
     if (rs.recordCount() == 0)
-        return false;
+        return {};
+    return [this, version, rs = std::move(rs)] { showRead(version, rs); };
+}
+
+void Tr_RoadLading::showRead(long long version, const RecordSet &rs)
+{
     setLoadedRowVersion(version);
     const auto date = [&](QStringView column) {
         const QDate d = rs.date(column);
@@ -115,7 +120,6 @@ bool Tr_RoadLading::loadDocument(qint64 id)
     setHeaderValue(FRemark, rs.trimmed(u"remark"));
     setHeaderValue(FMaker, rs.trimmed(u"Maker"));
     setHeaderValue(FChecker, rs.trimmed(u"Checker"));
-    return true;
 }
 
 void Tr_RoadLading::headerFieldChecked(int index)

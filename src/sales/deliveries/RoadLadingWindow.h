@@ -26,8 +26,10 @@ public:
     RoadLadingDraft draft() const;
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override;
+    // The lading read (its version, then its row of the view) shown.
+    void showRead(long long version, const RecordSet &rs);
     DeleteResult deleteDocument(qint64 id) override;
     bool runStateAction(StateAction action) override;
     void headerFieldChecked(int index) override;

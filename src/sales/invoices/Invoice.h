@@ -80,7 +80,7 @@ struct InvoiceHeader {
 struct InvoiceDraft {
     long long id = 0;       // 0 until the first save
     QString number;
-    long long rowVer = 0;
+    long long rowVer = -1; // as loaded; -1: none (a stored one is then refused as changed)
     InvoiceHeader header;
     QVector<InvoiceLine> lines;
     // The rows the fields and cells keep as their checks confirmed them in

@@ -8,6 +8,7 @@
 #include "db/Catalog.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
+#include "db/RowVersion.h"
 #include "db/DbError.h"
 #include "sales/invoices/InvoicePosting.h"
 #include "sales/orders/SalesOrder.h"
@@ -279,6 +280,7 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
     QString number = draft.number;
     int lineNo = 0;
     bool writingLines = false;
+    long long version = -1;
     try {
         const BillOutcome written = againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
@@ -288,6 +290,11 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
             writingLines = true;
             writeLines(draft, id, number, lineNo);
             writingLines = false;
+            // The version the save leaves, read under its lock: after the
+            // commit it could be another user's, and a failed read would
+            // tell a stored invoice as not saved.
+            version = RecordSet::variantInt64(conn_.scalar(
+                QStringLiteral("SELECT RowVer FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id}));
             t.commit();
             return BillOutcome::done();
         });
@@ -304,9 +311,7 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
     }
     draft.id = id;
     draft.number = number;
-    draft.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
-                                {id})
-                       .toLongLong();
+    draft.rowVer = version;
     return BillOutcome::done(kind_.savedText + number);
 }
 
@@ -340,6 +345,7 @@ BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodR
     header.insert(QStringLiteral("ArAccCode"), rows.arAccount);
     // The VAT invoice number is the printed one's: fixed once saved.
     header.remove(QStringLiteral("InvoiceCodeZy"));
+    requireLoadedVersion(draft.rowVer);
     conn_.updateRow(QStringLiteral("Xs_InvoiceBillMain"), {{QStringLiteral("InvoiceBillMainID"), id}}, header,
                     draft.rowVer);
     dropLines(conn_, id);

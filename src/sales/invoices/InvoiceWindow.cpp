@@ -126,23 +126,33 @@ InvoiceLine SalesInvoiceWindow::lineOfRow(int row) const
     return l;
 }
 
-void SalesInvoiceWindow::showMaterial(int row, const QString &code)
+SalesInvoiceWindow::MaterialNames SalesInvoiceWindow::readMaterial(const QString &code)
 {
-    using C = InvoiceColumn;
     RecordSet m = conn().query(QStringLiteral("SELECT MName, Model, saleUnitName FROM Xs_V_material WHERE MNumber = ?"),
                                {code});
-    const bool found = m.recordCount() > 0;
-    setCell(row, C::Material, code);
-    setCell(row, C::Name, found ? m.trimmed(u"MName") : QString());
-    setCell(row, C::Model, found ? m.trimmed(u"Model") : QString());
-    setCell(row, C::Unit, found ? m.trimmed(u"saleUnitName") : QString());
+    if (m.recordCount() == 0)
+        return {};
+    return {m.trimmed(u"MName"), m.trimmed(u"Model"), m.trimmed(u"saleUnitName")};
 }
 
-void SalesInvoiceWindow::showLine(int row, const InvoiceLine &l)
+void SalesInvoiceWindow::showMaterial(int row, const QString &code) { showMaterial(row, code, readMaterial(code)); }
+
+void SalesInvoiceWindow::showMaterial(int row, const QString &code, const MaterialNames &names)
+{
+    using C = InvoiceColumn;
+    setCell(row, C::Material, code);
+    setCell(row, C::Name, names.name);
+    setCell(row, C::Model, names.model);
+    setCell(row, C::Unit, names.unit);
+}
+
+void SalesInvoiceWindow::showLine(int row, const InvoiceLine &l) { showLine(row, l, readMaterial(l.wareCode)); }
+
+void SalesInvoiceWindow::showLine(int row, const InvoiceLine &l, const MaterialNames &names)
 {
     using C = InvoiceColumn;
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
-    showMaterial(row, l.wareCode);
+    showMaterial(row, l.wareCode, names);
     setCell(row, C::Quantity, fixedText(l.quantity, ctx_.quantityDecimals));
     setCell(row, C::TaxPrice, fixedText(l.taxUnitPrice, pd));
     setCell(row, C::Whole, fixedText(l.wholeMoney, ad));
@@ -168,7 +178,7 @@ InvoiceDraft SalesInvoiceWindow::draft() const
     InvoiceDraft d;
     d.id = billId();
     d.number = text(f.number);
-    d.rowVer = rowVer_;
+    d.rowVer = loadedRowVersion();
     InvoiceHeader &h = d.header;
     h.date = QDate::fromString(text(f.date), Qt::ISODate);
     h.customerCode = tag(f.customer);
@@ -228,49 +238,52 @@ QVector<qint64> SalesInvoiceWindow::navigationIds(OpenMode mode)
     return ids;
 }
 
-bool SalesInvoiceWindow::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing SalesInvoiceWindow::readDocument(qint64 id)
 {
-    const std::optional<InvoiceDraft> d = InvoiceStore(conn(), kind_, ctx_).load(id);
-    if (!d)
-        return false;
-    RecordSet rs = conn().query(QStringLiteral("SELECT * FROM Xs_V_InvoiceBill WHERE InvoiceBillMainID = ?"), {id});
-    const InvoiceFieldMap &f = kind_.fields;
-    const auto put = [this](int i, const QString &text, const QString &tag = QString()) {
-        if (i >= 0)
-            setHeaderValue(i, text, tag);
+    std::optional<InvoiceDraft> read = InvoiceStore(conn(), kind_, ctx_).load(id);
+    if (!read)
+        return {};
+    RecordSet view = conn().query(QStringLiteral("SELECT * FROM Xs_V_InvoiceBill WHERE InvoiceBillMainID = ?"), {id});
+    QVector<MaterialNames> materials;
+    for (const InvoiceLine &l : read->lines)
+        materials.append(readMaterial(l.wareCode));
+    return [this, id, d = std::move(read), rs = std::move(view), materials = std::move(materials)] {
+        const InvoiceFieldMap &f = kind_.fields;
+        const auto put = [this](int i, const QString &text, const QString &tag = QString()) {
+            if (i >= 0)
+                setHeaderValue(i, text, tag);
+        };
+        const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+        setLoadedRowVersion(d->rowVer);
+        sources_.clear();
+        put(f.date, d->header.date.toString(Qt::ISODate));
+        put(f.number, d->number, QString::number(id));
+        put(f.customer, t(u"cusname"), t(u"CusCode"));
+        put(f.address, t(u"DesAddress"));
+        put(f.sellType, t(u"SellTypename"), t(u"SellTypeCode"));
+        put(f.dept, t(u"deptname"), t(u"deptCode"));
+        put(f.person, t(u"personname"), t(u"personCode"));
+        put(f.bank, t(u"Bank"));
+        put(f.bankAccount, t(u"BankAccount"));
+        put(f.pay, t(u"payname"), t(u"payCode"));
+        put(f.currency, t(u"foreigncurrname"), t(u"foreigncurrcode"));
+        if (!t(u"foreigncurrcode").isEmpty())
+            put(f.rate, rs.dec(u"exchrate").toString(), QString::number(rs.toInt(u"ConVertFlag")));
+        put(f.remark, t(u"remark"));
+        put(f.maker, t(u"maker"));
+        put(f.checker, t(u"checker"));
+        put(f.collection, t(u"ShouKuanName"), t(u"ShouKuanCode"));
+        put(f.specialNumber, t(u"InvoiceCodeZy"));
+        put(f.taxCode, t(u"TaxCode"));
+        (d->header.credit ? Option2 : Option1)->setChecked(true);
+        for (qsizetype i = 0; i < d->lines.size(); ++i)
+            showLine(entry->appendLine(), d->lines[i], materials[i]);
     };
-    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    rowVer_ = d->rowVer;
-    sources_.clear();
-    put(f.date, d->header.date.toString(Qt::ISODate));
-    put(f.number, d->number, QString::number(id));
-    put(f.customer, t(u"cusname"), t(u"CusCode"));
-    put(f.address, t(u"DesAddress"));
-    put(f.sellType, t(u"SellTypename"), t(u"SellTypeCode"));
-    put(f.dept, t(u"deptname"), t(u"deptCode"));
-    put(f.person, t(u"personname"), t(u"personCode"));
-    put(f.bank, t(u"Bank"));
-    put(f.bankAccount, t(u"BankAccount"));
-    put(f.pay, t(u"payname"), t(u"payCode"));
-    put(f.currency, t(u"foreigncurrname"), t(u"foreigncurrcode"));
-    if (!t(u"foreigncurrcode").isEmpty())
-        put(f.rate, rs.dec(u"exchrate").toString(), QString::number(rs.toInt(u"ConVertFlag")));
-    put(f.remark, t(u"remark"));
-    put(f.maker, t(u"maker"));
-    put(f.checker, t(u"checker"));
-    put(f.collection, t(u"ShouKuanName"), t(u"ShouKuanCode"));
-    put(f.specialNumber, t(u"InvoiceCodeZy"));
-    put(f.taxCode, t(u"TaxCode"));
-    (d->header.credit ? Option2 : Option1)->setChecked(true);
-    for (const InvoiceLine &l : d->lines)
-        showLine(entry->appendLine(), l);
-    return true;
 }
 
 void SalesInvoiceWindow::blankDocument()
 {
     Option1->setChecked(true);
-    rowVer_ = 0;
     sources_.clear();
 }
 
@@ -305,7 +318,6 @@ void SalesInvoiceWindow::setVoidButton()
 
 void SalesInvoiceWindow::newDocumentDefaults()
 {
-    rowVer_ = 0;
     sources_.clear();
     Option1->setChecked(true);
     RecordSet cur = conn().query(QStringLiteral("SELECT ForeignCurrCode, ForeignCurrName, AccRate, ConvertFlag "
@@ -510,7 +522,7 @@ bool SalesInvoiceWindow::saveDocument()
         return false;
     }
     setBillId(d.id);
-    rowVer_ = d.rowVer;
+    setLoadedRowVersion(d.rowVer);
     setHeaderValue(kind_.fields.number, d.number, QString::number(d.id));
     ShowMsg(outcome.message, MsgOk, IconInformation);
     return true;
@@ -553,7 +565,7 @@ void SalesInvoiceWindow::extraToolbarAction(const QString &key)
         if (picker.result() && !picker.result()->lines.isEmpty())
             applyPick(*picker.result());
     } else if (key == u"zf") {
-        if (tellStateAction(InvoicePosting(conn(), kind_, ctx_).voidInvoice(billId())))
+        if (tellStateAction(InvoicePosting(conn(), kind_, ctx_).voidInvoice(billId()), Committed::Voided))
             Bl_BillChanged = true;
     }
 }

@@ -44,7 +44,7 @@ public:
     void importIssuedInvoice();
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
@@ -62,8 +62,16 @@ protected:
     void enableDocumentControls(bool editing) override;
 
 private:
+    // A line's material as it shows: read, then shown (a document read
+    // whole shows what it read with it).
+    struct MaterialNames {
+        QString name, model, unit;
+    };
+    MaterialNames readMaterial(const QString &code);
     void showLine(int row, const InvoiceLine &line);
+    void showLine(int row, const InvoiceLine &line, const MaterialNames &names);
     void showMaterial(int row, const QString &code);
+    void showMaterial(int row, const QString &code, const MaterialNames &names);
     QString cell(int row, InvoiceColumn column) const;
     void setCell(int row, InvoiceColumn column, const QString &text);
     InvoiceLine lineOfRow(int row) const;
@@ -72,7 +80,6 @@ private:
 
     const InvoiceKind &kind_;
     InvoiceContext ctx_;
-    long long rowVer_ = 0;
     QVector<QVector<InvoiceSource>> sources_; // by the row data of a picked line (its index + 1)
     QString vatFolder_;
     bool vatFolderRead_ = false;

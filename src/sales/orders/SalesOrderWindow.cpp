@@ -152,32 +152,33 @@ void Xs_O_OrderBill::afterOpenMode()
         EditBill();
 }
 
-bool Xs_O_OrderBill::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Xs_O_OrderBill::readDocument(qint64 id)
 {
     SalesOrderStore store(conn(), ctx_);
-    const std::optional<LoadedSalesOrder> loaded = store.load(id);
-    if (!loaded)
-        return false;
-    const SalesOrderHeader &h = loaded->draft.header;
-    for (int i = 0; i < SalesOrderFieldCount; ++i) {
-        if (i == FieldMarginUsd || i == FieldMarginRmb)
-            continue;
-        setHeaderValue(i, h.fieldText(i), h.fieldValue(i));
-    }
-    // The margins of another order never stay on screen.
-    setHeaderValue(FieldMarginUsd, loaded->marginComputed ? h.MarginUsd : QString());
-    setHeaderValue(FieldMarginRmb, loaded->marginComputed ? h.MarginRmb : QString());
-    Check1[0]->setChecked(h.Changqi);
-    Check1[1]->setChecked(h.Haiwai);
-    Check1[2]->setChecked(h.Jiliao);
-    Check1[3]->setChecked(h.Cdown);
-    for (const SalesOrderLine &line : loaded->draft.lines)
-        showLine(entry->appendLine(), line);
-    // Why the margins a manager expects stay empty.
-    if (!loaded->marginNote.isEmpty())
-        ShowMsg(loaded->marginNote, MsgOk, IconInformation);
-    setLoadedRowVersion(loaded->draft.rowVersion);
-    return true;
+    std::optional<LoadedSalesOrder> read = store.load(id);
+    if (!read)
+        return {};
+    return [this, loaded = std::move(read)] {
+        const SalesOrderHeader &h = loaded->draft.header;
+        for (int i = 0; i < SalesOrderFieldCount; ++i) {
+            if (i == FieldMarginUsd || i == FieldMarginRmb)
+                continue;
+            setHeaderValue(i, h.fieldText(i), h.fieldValue(i));
+        }
+        // The margins of another order never stay on screen.
+        setHeaderValue(FieldMarginUsd, loaded->marginComputed ? h.MarginUsd : QString());
+        setHeaderValue(FieldMarginRmb, loaded->marginComputed ? h.MarginRmb : QString());
+        Check1[0]->setChecked(h.Changqi);
+        Check1[1]->setChecked(h.Haiwai);
+        Check1[2]->setChecked(h.Jiliao);
+        Check1[3]->setChecked(h.Cdown);
+        for (const SalesOrderLine &line : loaded->draft.lines)
+            showLine(entry->appendLine(), line);
+        // Why the margins a manager expects stay empty.
+        if (!loaded->marginNote.isEmpty())
+            ShowMsg(loaded->marginNote, MsgOk, IconInformation);
+        setLoadedRowVersion(loaded->draft.rowVersion);
+    };
 }
 
 void Xs_O_OrderBill::blankDocument()

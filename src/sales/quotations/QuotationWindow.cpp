@@ -107,21 +107,22 @@ void Xs_Q_Quotation::afterOpenMode()
         showLine(WglrGrid->FixedRows(), *line);
 }
 
-bool Xs_Q_Quotation::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Xs_Q_Quotation::readDocument(qint64 id)
 {
     QuotationStore store(conn(), ctx_);
-    const std::optional<QuotationDraft> loaded = store.load(id);
+    std::optional<QuotationDraft> loaded = store.load(id);
     if (!loaded)
-        return false;
-    setLoadedRowVersion(loaded->rowVersion);
-    const QuotationHeader &h = loaded->header;
-    for (int i = 0; i < QuotationFieldCount; ++i)
-        setHeaderValue(i, h.fieldText(i), h.fieldCode(i));
-    for (std::size_t i = 0; i < Check1.size(); ++i)
-        Check1[i]->setChecked(h.flags[i]);
-    for (const QuotationLine &line : loaded->lines)
-        showLine(entry->appendLine(), line);
-    return true;
+        return {};
+    return [this, loaded = std::move(*loaded)] {
+        setLoadedRowVersion(loaded.rowVersion);
+        const QuotationHeader &h = loaded.header;
+        for (int i = 0; i < QuotationFieldCount; ++i)
+            setHeaderValue(i, h.fieldText(i), h.fieldCode(i));
+        for (std::size_t i = 0; i < Check1.size(); ++i)
+            Check1[i]->setChecked(h.flags[i]);
+        for (const QuotationLine &line : loaded.lines)
+            showLine(entry->appendLine(), line);
+    };
 }
 
 // --------------------------------------------------------------- new quotation

@@ -80,13 +80,18 @@ ReceiptDraft Xs_M_ReturnMoney::draft() const
     return d;
 }
 
-bool Xs_M_ReturnMoney::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Xs_M_ReturnMoney::readDocument(qint64 id)
 {
     Connection &c = conn();
     const long long version = readRowVersion(c, QStringLiteral("Xs_ReturnMoney"), QStringLiteral("ReturnMoneyID"), id);
-    const RecordSet rs = c.query(QStringLiteral("SELECT * FROM Xs_V_ReturnMoney WHERE ReturnMoneyID = ?"), {id});
+    RecordSet rs = c.query(QStringLiteral("SELECT * FROM Xs_V_ReturnMoney WHERE ReturnMoneyID = ?"), {id});
     if (rs.recordCount() == 0)
-        return false;
+        return {};
+    return [this, id, version, rs = std::move(rs)] { showRead(id, version, rs); };
+}
+
+void Xs_M_ReturnMoney::showRead(qint64 id, long long version, const RecordSet &rs)
+{
     setLoadedRowVersion(version);
     const auto date = [&](QStringView column) {
         const QDate d = rs.date(column);
@@ -111,7 +116,6 @@ bool Xs_M_ReturnMoney::loadDocument(qint64 id)
     setHeaderValue(FRemark, rs.trimmed(u"remark"));
     setHeaderValue(FMaker, rs.trimmed(u"maker"));
     setHeaderValue(FChecker, rs.trimmed(u"Checker"));
-    return true;
 }
 
 void Xs_M_ReturnMoney::newDocumentDefaults()

@@ -26,7 +26,9 @@ public:
     ReceiptContext context() const;
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
+    // The receipt read (its version, then its row of the view) shown.
+    void showRead(qint64 id, long long version, const RecordSet &rs);
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;

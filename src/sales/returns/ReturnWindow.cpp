@@ -156,14 +156,15 @@ QVector<qint64> Xs_Q_QuitWare::navigationIds(OpenMode mode)
     return ids;
 }
 
-bool Xs_Q_QuitWare::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing Xs_Q_QuitWare::readDocument(qint64 id)
 {
-    const std::optional<ReturnDraft> d = ReturnStore(conn(), ctx_).load(id);
+    std::optional<ReturnDraft> d = ReturnStore(conn(), ctx_).load(id);
     if (!d)
-        return false;
-    source_ = d->source;
-    showLoaded(*this, *d, ReturnFieldCount);
-    return true;
+        return {};
+    return [this, d = std::move(*d)] {
+        source_ = d.source;
+        showLoaded(*this, d, ReturnFieldCount);
+    };
 }
 
 void Xs_Q_QuitWare::blankDocument()

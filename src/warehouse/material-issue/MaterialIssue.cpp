@@ -522,11 +522,12 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
     steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, lineIds, lineNo); };
     steps.checkLimits = [&] { return counter.checkLimits(ctx_.stockOptions[KF_Exceed] == 1); };
     steps.bookIn(draft.warehouse, draft.issueId, year, period);
-    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
+    long long version = -1;
+    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id, version); !o)
         return namingVanished(o);
     for (int i = 0; i < next.lines.size(); ++i)
         next.lines[i].issueSubId = lineIds.value(i);
-    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
+    return finishWarehouseSave(ctx_.operatorName, version, next, draft);
 }
 
 // ---------------------------------------------------------------- editable, delete

@@ -65,7 +65,7 @@ struct MaterialIssueLine : WarehouseLine {
 
 struct MaterialIssueDraft {
     long long id = 0;      // 0: not saved yet
-    long long rowVer = -1; // as loaded; -1: not checked
+    long long rowVer = -1; // as loaded; -1: none (a stored one is then refused as changed)
     bool red = false;
     long long issueId = 0; // the requisition (Kf_IssueMain.IssueMainId); 0 = none
     QString issueNum;

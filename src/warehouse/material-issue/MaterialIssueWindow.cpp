@@ -95,46 +95,51 @@ MaterialIssueCells KF_FrmMateOut::lineCells(int row) const
     return cells;
 }
 
-void KF_FrmMateOut::showHeader(const MaterialIssueDraft &d)
+DocumentWindow::DocumentShowing KF_FrmMateOut::readHeader(const MaterialIssueDraft &d)
 {
-    const RowNames name = namesOf(QStringLiteral("SELECT WhName, DeptName, InOutClassName, IssueUseName, PersonName "
-                                                 "FROM KF_V_MateOut WHERE InOutMainID = ?"),
-                                  d.id);
-    setHeaderValue(F::requisition, d.issueNum, d.issueId == 0 ? QString() : QString::number(d.issueId));
-    setHeaderValue(F::warehouse, name(u"WhName"), d.warehouse);
-    setHeaderValue(F::number, d.number);
-    setHeaderValue(F::dept, name(u"DeptName"), d.dept);
-    setHeaderValue(F::date, d.date.toString(u"yyyy-MM-dd"));
-    setHeaderValue(F::inOutClass, name(u"InOutClassName"), d.inOutClass);
-    setHeaderValue(F::issueUse, name(u"IssueUseName"), d.issueUse);
-    setHeaderValue(F::person, name(u"PersonName"), d.person);
-    setHeaderValue(F::remark, d.remark);
-    setHeaderValue(F::maker, d.maker);
-    setHeaderValue(F::checker, d.checker);
-    setHeaderValue(F::posted, d.posted);
+    RowNames name = namesOf(QStringLiteral("SELECT WhName, DeptName, InOutClassName, IssueUseName, PersonName "
+                                           "FROM KF_V_MateOut WHERE InOutMainID = ?"),
+                            d.id);
+    return [this, d, name = std::move(name)] {
+        setHeaderValue(F::requisition, d.issueNum, d.issueId == 0 ? QString() : QString::number(d.issueId));
+        setHeaderValue(F::warehouse, name(u"WhName"), d.warehouse);
+        setHeaderValue(F::number, d.number);
+        setHeaderValue(F::dept, name(u"DeptName"), d.dept);
+        setHeaderValue(F::date, d.date.toString(u"yyyy-MM-dd"));
+        setHeaderValue(F::inOutClass, name(u"InOutClassName"), d.inOutClass);
+        setHeaderValue(F::issueUse, name(u"IssueUseName"), d.issueUse);
+        setHeaderValue(F::person, name(u"PersonName"), d.person);
+        setHeaderValue(F::remark, d.remark);
+        setHeaderValue(F::maker, d.maker);
+        setHeaderValue(F::checker, d.checker);
+        setHeaderValue(F::posted, d.posted);
+    };
 }
 
-bool KF_FrmMateOut::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing KF_FrmMateOut::readDocument(qint64 id)
 {
-    const std::optional<MaterialIssueDraft> d = store().load(id);
+    std::optional<MaterialIssueDraft> d = store().load(id);
     if (!d)
-        return false;
-    setLoadedRowVersion(d->rowVer);
-    showHeader(*d);
-    showLoadedColour(d->red);
+        return {};
+    DocumentShowing header = readHeader(*d);
     // One row of names per line, in the lines' order: one read for the issue.
     RecordSet names = connection().query(QStringLiteral("SELECT MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, "
                                                         "MAreaName, CostObjectName, ProjectName FROM KF_V_MateOut "
                                                         "WHERE InOutMainID = ? ORDER BY InOutSubID"),
                                          {id});
-    names.moveFirst();
-    for (const MaterialIssueLine &l : d->lines) {
-        showIssueLine(entry->appendLine(), l, names);
-        if (!names.eof())
-            names.moveNext();
-    }
-    showWarehouseColumns();
-    return true;
+    const WarehouseColumns warehouse = readWarehouseColumns(d->warehouse);
+    return [this, d = std::move(*d), header = std::move(header), names = std::move(names), warehouse]() mutable {
+        setLoadedRowVersion(d.rowVer);
+        header();
+        showLoadedColour(d.red);
+        names.moveFirst();
+        for (const MaterialIssueLine &l : d.lines) {
+            showIssueLine(entry->appendLine(), l, names);
+            if (!names.eof())
+                names.moveNext();
+        }
+        showWarehouseColumns(warehouse);
+    };
 }
 
 void KF_FrmMateOut::showIssueLine(int row, const MaterialIssueLine &l, const RecordSet &names)

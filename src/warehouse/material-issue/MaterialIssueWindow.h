@@ -31,8 +31,8 @@ public:
     void FillFromSource() override;
 
 protected:
-    bool loadDocument(qint64 id) override;
-    void showHeader(const MaterialIssueDraft &d) override;
+    DocumentShowing readDocument(qint64 id) override;
+    DocumentShowing readHeader(const MaterialIssueDraft &d) override;
     void enableDocumentControls(bool editing) override;
     void applyOperatorRules() override;
     void warehouseNewDefaults() override;

@@ -411,7 +411,7 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                 // the version its lock read against the one the window
                 // loaded, so that a receipt another user saved since is
                 // refused, not overwritten.
-                if (draft.rowVersion >= 0 && h.rowVersion != draft.rowVersion)
+                if (!rowVersionHolds(h.rowVersion, draft.rowVersion))
                     return BillOutcome::told(kDocumentChangedMessage);
             }
             if (BillOutcome o = newPeriodVerdict(newPeriod, 1, 3); !o)

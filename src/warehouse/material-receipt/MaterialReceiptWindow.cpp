@@ -77,35 +77,37 @@ MaterialReceiptDraft KF_FrmMateIn::draft() const
 
 // --------------------------------------------------------------- loading and new
 
-bool KF_FrmMateIn::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing KF_FrmMateIn::readDocument(qint64 id)
 {
-    const std::optional<MaterialReceiptDraft> d = sessionStore().load(id);
+    std::optional<MaterialReceiptDraft> d = sessionStore().load(id);
     if (!d)
-        return false;
-    const RecordSet names = conn().query(
+        return {};
+    RecordSet names = conn().query(
         QStringLiteral("SELECT (SELECT WhName FROM gy_warehouse WHERE WhCode = ?) AS WhName, "
                        "(SELECT SupplierName FROM Gy_Supplier WHERE SupplierCode = ?) AS SupplierName, "
                        "(SELECT InOutClassName FROM Gy_InOutClass WHERE InOutClassCode = ?) AS ClassName, "
                        "(SELECT DeptName FROM Gy_Department WHERE DeptCode = ?) AS DeptName, "
                        "(SELECT PersonName FROM Gy_Person WHERE PersonCode = ?) AS PersonName"),
         {d->warehouse, d->supplier, d->inoutClass, d->department, d->person});
-    setHeaderValue(MrFieldInvoice, d->invoiceNum, d->invoiceId != 0 ? QString::number(d->invoiceId) : QString());
-    if (d->date.isValid())
-        setHeaderValue(MrFieldDate, d->date.toString(u"yyyy-MM-dd"));
-    setHeaderValue(MrFieldNumber, d->number);
-    setHeaderValue(MrFieldWarehouse, names.trimmed(u"WhName"), d->warehouse);
-    setHeaderValue(MrFieldSupplier, names.trimmed(u"SupplierName"), d->supplier);
-    setHeaderValue(MrFieldClass, names.trimmed(u"ClassName"), d->inoutClass);
-    setHeaderValue(MrFieldDepartment, names.trimmed(u"DeptName"), d->department);
-    setHeaderValue(MrFieldPerson, names.trimmed(u"PersonName"), d->person);
-    setHeaderValue(MrFieldRemark, d->remark);
-    setHeaderValue(MrFieldMaker, d->maker);
-    setHeaderValue(MrFieldChecker, d->checker);
-    setHeaderValue(MrFieldPoster, d->posted);
-    setLoadedRowVersion(d->rowVersion);
-    showLines(d->lines);
-    showWarehouseColumns();
-    return true;
+    const WarehouseColumns warehouse = readWarehouseColumns(d->warehouse);
+    return [this, d = std::move(*d), names = std::move(names), warehouse] {
+        setHeaderValue(MrFieldInvoice, d.invoiceNum, d.invoiceId != 0 ? QString::number(d.invoiceId) : QString());
+        if (d.date.isValid())
+            setHeaderValue(MrFieldDate, d.date.toString(u"yyyy-MM-dd"));
+        setHeaderValue(MrFieldNumber, d.number);
+        setHeaderValue(MrFieldWarehouse, names.trimmed(u"WhName"), d.warehouse);
+        setHeaderValue(MrFieldSupplier, names.trimmed(u"SupplierName"), d.supplier);
+        setHeaderValue(MrFieldClass, names.trimmed(u"ClassName"), d.inoutClass);
+        setHeaderValue(MrFieldDepartment, names.trimmed(u"DeptName"), d.department);
+        setHeaderValue(MrFieldPerson, names.trimmed(u"PersonName"), d.person);
+        setHeaderValue(MrFieldRemark, d.remark);
+        setHeaderValue(MrFieldMaker, d.maker);
+        setHeaderValue(MrFieldChecker, d.checker);
+        setHeaderValue(MrFieldPoster, d.posted);
+        setLoadedRowVersion(d.rowVersion);
+        showLines(d.lines);
+        showWarehouseColumns(warehouse);
+    };
 }
 
 bool KF_FrmMateIn::mayStartNew() { return CheckLoginPeriod(); }

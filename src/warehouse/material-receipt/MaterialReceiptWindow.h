@@ -40,7 +40,7 @@ public:
     bool isCopied() const;
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool mayStartNew() override;
     void warehouseNewDefaults() override;
     bool saveDocument() override;

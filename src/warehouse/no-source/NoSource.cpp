@@ -10,6 +10,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/RowVersion.h"
 #include "basedata/BaseRecords.h"
 #include "warehouse/no-source/NoSourceLineCodes.h"
 #include "warehouse/posting/StockPosting.h"
@@ -439,7 +440,7 @@ const QString &storedSystemMadeColumn()
 // The header's state checked on its locked row, in the order the operator
 // is told: gone, audited, closed, posted by costing, settled, of a system
 // operation type (the stored one, whatever the screen shows), then changed
-// since it was loaded (`rowVer` -1: not checked).
+// since it was loaded (`rowVer`; kVersionNotChecked: a delete, which holds none).
 BillOutcome NoSourceStore::judgeStored(long long id, long long rowVer, const RecordSet &rs)
 {
     if (rs.eof())
@@ -450,7 +451,7 @@ BillOutcome NoSourceStore::judgeStored(long long id, long long rowVer, const Rec
         return BillOutcome::told(kNoSourceSettledMessage);
     if (kind_.guardsSystemGenerated && rs.toInt(u"SystemMade") != 0)
         return BillOutcome::told(kSystemGeneratedMessage);
-    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
+    if (!rowVersionHolds(rs.toInt64(u"RowVer"), rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
     return BillOutcome::done();
 }
@@ -562,13 +563,12 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, plan, lineNo); };
     steps.checkLimits = [] { return BillOutcome::done(); };
     steps.bookIn(next.warehouse, 0, year, period);
-    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
+    long long version = -1;
+    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id, version); !o)
         return o;
-    // A new header has its column's first version (nothing of the save
-    // writes it again); an edited one is read.
     next.maker = ctx_.operatorName;
     next.checker.clear();
-    next.rowVer = draft.id == 0 ? kInsertedRowVersion : storedWarehouseRowVersion(conn_, next.id);
+    next.rowVer = version;
     for (int i = 0; i < next.lines.size(); ++i)
         next.lines[i].storedSubId = noSourceStoredLine(i + 1);
     draft = std::move(next);
@@ -598,7 +598,7 @@ BillOutcome NoSourceStore::remove(long long id)
     WarehouseRemoveSteps steps;
     steps.billCode = kind_.billCode;
     steps.storedColumns = storedSystemMadeColumn();
-    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(id, -1, header); };
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(id, kVersionNotChecked, header); };
     steps.guardLines = [&](long long storedId) { return guardLines(storedId); };
     steps.lockSource = [](long long) {};
     return removeWarehouseDocument(conn_, posting, id, steps);

@@ -123,7 +123,7 @@ inline long long noSourceStoredLine(int n) { return n; }
 
 struct NoSourceDraft {
     long long id = 0;      // 0: not saved yet
-    long long rowVer = -1; // as loaded; -1: not checked
+    long long rowVer = -1; // as loaded; -1: none (a stored one is then refused as changed)
     bool red = false;
     QString number;
     QDate date;

@@ -98,9 +98,10 @@ NoSourceLine NoSourceDocumentWindow<Kind>::lineOfRow(int row) const
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>
-void NoSourceDocumentWindow<Kind>::showHeader(const NoSourceDraft &d)
+auto NoSourceDocumentWindow<Kind>::readHeader(const NoSourceDraft &d) -> typename Base::DocumentShowing
 {
-    showHeaderWithNames(d, this->connection().query(namesQuery(), {d.id}));
+    RecordSet names = this->connection().query(namesQuery(), {d.id});
+    return [this, d, names = std::move(names)] { showHeaderWithNames(d, names); };
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>
@@ -137,28 +138,30 @@ void NoSourceDocumentWindow<Kind>::showHeaderWithNames(const NoSourceDraft &d, c
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>
-bool NoSourceDocumentWindow<Kind>::loadDocument(qint64 id)
+auto NoSourceDocumentWindow<Kind>::readDocument(qint64 id) -> typename Base::DocumentShowing
 {
-    const std::optional<NoSourceDraft> d = this->store().load(id);
+    std::optional<NoSourceDraft> d = this->store().load(id);
     if (!d)
-        return false;
-    this->setLoadedRowVersion(d->rowVer);
+        return {};
     // One row of names per line, in the lines' order.
     RecordSet names = this->connection().query(namesQuery(), {id});
-    names.moveFirst();
-    showHeaderWithNames(*d, names);
-    this->showLoadedColour(d->red);
-    bool storedBatch = false, storedExpiry = false;
-    for (const NoSourceLine &l : d->lines) {
-        showLine(this->entry->appendLine(), l, names);
-        if (!names.eof())
-            names.moveNext();
-        storedBatch = storedBatch || !l.batch.isEmpty();
-        storedExpiry = storedExpiry || l.invalidDate.isValid();
-    }
-    this->showWarehouseColumns();
-    showBatchAndExpiry(storedBatch, storedExpiry && kind().flow == StockFlow::Receipt);
-    return true;
+    const auto warehouse = this->readWarehouseColumns(d->warehouse);
+    return [this, d = std::move(*d), names = std::move(names), warehouse]() mutable {
+        this->setLoadedRowVersion(d.rowVer);
+        names.moveFirst();
+        showHeaderWithNames(d, names);
+        this->showLoadedColour(d.red);
+        bool storedBatch = false, storedExpiry = false;
+        for (const NoSourceLine &l : d.lines) {
+            showLine(this->entry->appendLine(), l, names);
+            if (!names.eof())
+                names.moveNext();
+            storedBatch = storedBatch || !l.batch.isEmpty();
+            storedExpiry = storedExpiry || l.invalidDate.isValid();
+        }
+        this->showWarehouseColumns(warehouse);
+        showBatchAndExpiry(storedBatch, storedExpiry && kind().flow == StockFlow::Receipt);
+    };
 }
 
 // The window is not read again after a save: each line shown is the

@@ -32,9 +32,9 @@ public:
     void FillFromSource() override {}
 
 protected:
-    bool loadDocument(qint64 id) override;
+    typename Base::DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override;
-    void showHeader(const NoSourceDraft &d) override;
+    typename Base::DocumentShowing readHeader(const NoSourceDraft &d) override;
     void applyOperatorRules() override;
     void warehouseNewDefaults() override;
     void enableDocumentControls(bool editing) override;

@@ -9,6 +9,7 @@
 #include "core/Rights.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
+#include "db/RowVersion.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
@@ -178,8 +179,8 @@ BillOutcome OpeningPurchaseReceiptStore::refuseAfterInitialisation()
     return BillOutcome::done();
 }
 
-// The header locked and its state checked; `rowVer` -1 skips the check of
-// what the window loaded.
+// The header locked and its state checked, with the version the window
+// loaded (kVersionNotChecked: a delete, which holds none).
 BillOutcome OpeningPurchaseReceiptStore::guardStored(long long id, long long rowVer)
 {
     return guardStoredReceipt(conn_, id, rowVer, kOpeningReceiptBillCode, kOpeningReceiptVanished,
@@ -250,7 +251,7 @@ BillOutcome judgeOpeningReceiptSave(const OpeningReceiptSaveRows &rows, OpeningR
             return o;
         if (rows.settled)
             return BillOutcome::told(kStockInSettledMessage);
-        if (draft.rowVer >= 0 && head.toInt64(u"RowVer") != draft.rowVer)
+        if (!rowVersionHolds(head.toInt64(u"RowVer"), draft.rowVer))
             return BillOutcome::told(kDocumentChangedMessage);
         return BillOutcome::done();
     }
@@ -318,6 +319,7 @@ BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)
     OpeningReceiptDraft next = draft;
     int lineNo = 0;
     bool writingLines = false;
+    long long version = -1;
     try {
         Transaction t(conn_);
         // One pass down: read, decide, write. The lines are judged after
@@ -336,12 +338,15 @@ BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)
         writingLines = true;
         writeLines(next, lineNo);
         writingLines = false;
+        // The version the save leaves, read under its lock: after the
+        // commit it could be another user's.
+        version = storedWarehouseRowVersion(conn_, next.id);
         t.commit();
     } catch (const std::exception &e) {
         return warehouseSaveFailure(e, writingLines, lineNo,
                                     [](const std::exception &failed) { return failure(failed, kWarehouseSaveFailed); });
     }
-    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
+    return finishWarehouseSave(ctx_.operatorName, version, next, draft);
 }
 
 // ---------------------------------------------------------------- editable, delete
@@ -359,7 +364,7 @@ BillOutcome OpeningPurchaseReceiptStore::remove(long long id)
         Transaction t(conn_);
         if (BillOutcome o = refuseAfterInitialisation(); !o)
             return o;
-        if (BillOutcome o = guardStored(id, -1); !o)
+        if (BillOutcome o = guardStored(id, kVersionNotChecked); !o)
             return o;
         conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
         if (conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ? "

@@ -29,12 +29,15 @@ void KF_FrmStartStockIn::applyOperatorRules()
     }
 }
 
-bool KF_FrmStartStockIn::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing KF_FrmStartStockIn::readDocument(qint64 id)
 {
-    if (!PurchaseReceiptWindow::loadDocument(id))
-        return false;
-    formatPlanMoney();
-    return true;
+    DocumentShowing show = PurchaseReceiptWindow::readDocument(id);
+    if (!show)
+        return {};
+    return [this, show = std::move(show)] {
+        show();
+        formatPlanMoney();
+    };
 }
 
 void KF_FrmStartStockIn::noticeLinesShown() { formatPlanMoney(); }

@@ -24,7 +24,7 @@ public:
 
 protected:
     void noticeLinesShown() override;
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool mayStartNew() override;
     DeleteResult deleteDocument(qint64 id) override;
     void applyOperatorRules() override;

@@ -11,6 +11,7 @@
 #include "db/DbError.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
+#include "db/RowVersion.h"
 
 #include <QHash>
 #include <QSet>
@@ -234,7 +235,7 @@ BillOutcome OpeningStockStore::judgeStored(const Stored &stored, long long rowVe
         return BillOutcome::told(kOpeningStockVanishedMessage);
     if (!head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kOpeningStockPostedMessage);
-    if (rowVer >= 0 && head.toInt64(u"RowVer") != rowVer)
+    if (!rowVersionHolds(head.toInt64(u"RowVer"), rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
     if (folded(head.trimmed(u"WhCode")) != folded(stored.warehouse))
         return BillOutcome::told(kDocumentChangedMessage);
@@ -487,7 +488,7 @@ BillOutcome OpeningStockStore::remove(long long id)
         readStored(id, stored);
         if (BillOutcome o = judgeOpening(opening); !o)
             return o;
-        if (BillOutcome o = judgeStored(stored, -1); !o)
+        if (BillOutcome o = judgeStored(stored, kVersionNotChecked); !o)
             return o;
         deleteLines(id);
         conn_.execute(QStringLiteral("DELETE FROM Kf_StartMain WHERE StartMainId = ?"), {id});

@@ -58,7 +58,7 @@ struct OpeningStockLine {
 
 struct OpeningStockDraft {
     long long id = 0;      // 0: not saved yet
-    long long rowVer = -1; // as loaded; -1: not checked
+    long long rowVer = -1; // as loaded; -1: none (a stored one is then refused as changed)
     QString number;
     QDate date; // the date the opening stock counts from; null: the business date
     QString warehouse, supplier, dept, person;

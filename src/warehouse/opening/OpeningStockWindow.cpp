@@ -139,24 +139,26 @@ void KF_StartInput::showLines(const QVector<OpeningStockLine> &lines)
     showBatchAndExpiry();
 }
 
-bool KF_StartInput::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing KF_StartInput::readDocument(qint64 id)
 {
-    const std::optional<OpeningStockDraft> d = store().load(id);
+    std::optional<OpeningStockDraft> d = store().load(id);
     if (!d)
-        return false;
-    setLoadedRowVersion(d->rowVer);
-    loadedDate_ = d->date;
-    setHeaderValue(OpeningNumberField, d->number);
-    setHeaderValue(OpeningWarehouseField, d->whName, d->warehouse);
-    setHeaderValue(OpeningSupplierField, d->supplierName, d->supplier);
-    setHeaderValue(OpeningDeptField, d->deptName, d->dept);
-    setHeaderValue(OpeningPersonField, d->personName, d->person);
-    setHeaderValue(OpeningPostedField, d->posted);
-    for (const OpeningStockLine &l : d->lines)
-        showLine(entry->appendLine(), l);
-    showWarehouseColumns();
-    showBatchAndExpiry();
-    return true;
+        return {};
+    const WarehouseColumns warehouse = readWarehouseColumns(d->warehouse);
+    return [this, d = std::move(*d), warehouse] {
+        setLoadedRowVersion(d.rowVer);
+        loadedDate_ = d.date;
+        setHeaderValue(OpeningNumberField, d.number);
+        setHeaderValue(OpeningWarehouseField, d.whName, d.warehouse);
+        setHeaderValue(OpeningSupplierField, d.supplierName, d.supplier);
+        setHeaderValue(OpeningDeptField, d.deptName, d.dept);
+        setHeaderValue(OpeningPersonField, d.personName, d.person);
+        setHeaderValue(OpeningPostedField, d.posted);
+        for (const OpeningStockLine &l : d.lines)
+            showLine(entry->appendLine(), l);
+        showWarehouseColumns(warehouse);
+        showBatchAndExpiry();
+    };
 }
 
 void KF_StartInput::VisulGrid()
@@ -301,9 +303,18 @@ bool KF_StartInput::saveDocument()
     loadedDate_ = d.date;
     setHeaderValue(OpeningNumberField, d.number);
     // What the store kept: a batch, expiry date or area the material or the
-    // warehouse does not keep is gone.
-    const std::optional<OpeningStockDraft> stored = store().load(d.id);
+    // warehouse does not keep is gone. The bill is on file: a read that
+    // fails then is told as what it is, the lines shown as saved.
+    std::optional<OpeningStockDraft> stored;
+    bool unread = false;
+    try {
+        stored = store().load(d.id);
+    } catch (const std::exception &) {
+        unread = true;
+    }
     showLines(stored ? stored->lines : d.lines);
+    if (unread)
+        ShowMsg(committedButUnread(Committed::SavedNotShown), MsgOk, IconInformation);
     return true;
 }
 

@@ -25,7 +25,7 @@ public:
     void VisulGrid();
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
     bool documentEditable(qint64 id) override;

@@ -76,7 +76,12 @@ public:
 
     void showLine(int row, const Line &line)
     {
-        showWarehouseLine(connection(), *entry, row, warehouseCode(), line);
+        showLoadedLine(row, line, readWarehouseLineNames(connection(), warehouseCode(), line));
+    }
+    // The same with the names read before.
+    void showLoadedLine(int row, const Line &line, const WarehouseLineNames &names)
+    {
+        showWarehouseLine(*entry, row, line, names);
         WglrGrid->setRowData(row, line.*Traits::sourceLine);
     }
 
@@ -145,8 +150,9 @@ protected:
     static Connection &connection() { return Session::current().DataConnect(); }
     Store store() const { return Store(connection(), ctx_); }
 
-    // The header fields of a loaded document.
-    virtual void showHeader(const Draft &draft) = 0;
+    // The header fields of a loaded document: the names they show read
+    // with it, then what shows them (DocumentWindow::readDocument).
+    virtual DocumentShowing readHeader(const Draft &draft) = 0;
 
     // The grid's lines in order, each with its source line.
     QVector<Line> gridLines() const
@@ -194,18 +200,25 @@ protected:
         showWarehouseColumns();
     }
 
-    bool loadDocument(qint64 id) override
+    DocumentShowing readDocument(qint64 id) override
     {
-        const std::optional<Draft> d = store().load(id);
+        std::optional<Draft> d = store().load(id);
         if (!d)
-            return false;
-        setLoadedRowVersion(d->rowVer);
-        showHeader(*d);
-        showLoadedColour(d->red);
+            return {};
+        DocumentShowing header = readHeader(*d);
+        QVector<WarehouseLineNames> names;
+        names.reserve(d->lines.size());
         for (const Line &l : d->lines)
-            showLine(entry->appendLine(), l);
-        showWarehouseColumns();
-        return true;
+            names.append(readWarehouseLineNames(connection(), d->warehouse, l));
+        const WarehouseColumns warehouse = readWarehouseColumns(d->warehouse);
+        return [this, d = std::move(*d), header = std::move(header), names = std::move(names), warehouse] {
+            setLoadedRowVersion(d.rowVer);
+            header();
+            showLoadedColour(d.red);
+            for (qsizetype i = 0; i < d.lines.size(); ++i)
+                showLoadedLine(entry->appendLine(), d.lines[i], names[i]);
+            showWarehouseColumns(warehouse);
+        };
     }
 
     // Gy_InOutMain holds every kind of warehouse document: a new entry goes

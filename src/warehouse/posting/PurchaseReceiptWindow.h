@@ -133,26 +133,28 @@ protected:
     // After a notice's lines replaced the grid's.
     virtual void noticeLinesShown() {}
 
-    void showHeader(const StockInDraft &d) override
+    typename Base::DocumentShowing readHeader(const StockInDraft &d) override
     {
-        const auto name = this->namesOf(QStringLiteral("SELECT WhName, SupplierName, InOutClassName, DeptName, "
-                                                       "PersonName, TransferWayName, TranCompanyName FROM ") +
-                                            setup_.view + QStringLiteral(" WHERE InOutMainID = ?"),
-                                        d.id);
-        this->setHeaderValue(PrNotice, d.noticeNum, d.noticeId == 0 ? QString() : QString::number(d.noticeId));
-        this->setHeaderValue(PrDate, d.date.toString(u"yyyy-MM-dd"));
-        this->setHeaderValue(PrNumber, d.number);
-        this->setHeaderValue(PrWarehouse, name(u"WhName"), d.warehouse);
-        this->setHeaderValue(PrSupplier, name(u"SupplierName"), d.supplier);
-        this->setHeaderValue(PrClass, name(u"InOutClassName"), d.inOutClass);
-        this->setHeaderValue(PrDept, name(u"DeptName"), d.dept);
-        this->setHeaderValue(PrPerson, name(u"PersonName"), d.person);
-        this->setHeaderValue(PrTransferWay, name(u"TransferWayName"), d.transferWay);
-        this->setHeaderValue(PrCarrier, name(u"TranCompanyName"), d.carrier);
-        this->setHeaderValue(PrRemark, d.remark);
-        this->setHeaderValue(PrMaker, d.maker);
-        this->setHeaderValue(PrChecker, d.checker);
-        this->setHeaderValue(PrPosted, d.posted);
+        auto name = this->namesOf(QStringLiteral("SELECT WhName, SupplierName, InOutClassName, DeptName, "
+                                                 "PersonName, TransferWayName, TranCompanyName FROM ") +
+                                      setup_.view + QStringLiteral(" WHERE InOutMainID = ?"),
+                                  d.id);
+        return [this, d, name = std::move(name)] {
+            this->setHeaderValue(PrNotice, d.noticeNum, d.noticeId == 0 ? QString() : QString::number(d.noticeId));
+            this->setHeaderValue(PrDate, d.date.toString(u"yyyy-MM-dd"));
+            this->setHeaderValue(PrNumber, d.number);
+            this->setHeaderValue(PrWarehouse, name(u"WhName"), d.warehouse);
+            this->setHeaderValue(PrSupplier, name(u"SupplierName"), d.supplier);
+            this->setHeaderValue(PrClass, name(u"InOutClassName"), d.inOutClass);
+            this->setHeaderValue(PrDept, name(u"DeptName"), d.dept);
+            this->setHeaderValue(PrPerson, name(u"PersonName"), d.person);
+            this->setHeaderValue(PrTransferWay, name(u"TransferWayName"), d.transferWay);
+            this->setHeaderValue(PrCarrier, name(u"TranCompanyName"), d.carrier);
+            this->setHeaderValue(PrRemark, d.remark);
+            this->setHeaderValue(PrMaker, d.maker);
+            this->setHeaderValue(PrChecker, d.checker);
+            this->setHeaderValue(PrPosted, d.posted);
+        };
     }
 
     void enableDocumentControls(bool editing) override

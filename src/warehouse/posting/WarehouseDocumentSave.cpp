@@ -1,6 +1,7 @@
 #include "warehouse/posting/WarehouseDocumentSave.h"
 
 #include "core/PeriodGuard.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ BillOutcome refuseFrozenWarehouses(Connection &conn, const QStringList &warehous
 }
 
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
-                                  const WarehouseSaveSteps &steps, long long &savedId)
+                                  const WarehouseSaveSteps &steps, long long &savedId, long long &savedVersion)
 {
     int lineNo = 0;
     bool writingLines = false;
@@ -239,8 +240,14 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         posting.post(written, steps.warehouse, steps.sourceId, lines);
         if (BillOutcome o = steps.checkLimits(); !o)
             return o;
+        // A new header has its column's first version (nothing of the save
+        // writes it again); an edited one's is read under the lock: after
+        // the commit it could be another user's, and a failed read would
+        // tell a stored document as not saved.
+        const long long version = id == 0 ? kInsertedRowVersion : storedWarehouseRowVersion(conn, written);
         t.commit();
         savedId = written;
+        savedVersion = version;
     } catch (const StockShortage &e) {
         // A reversal the stock no longer covers names no line of the screen.
         if (e.line() == 0)

@@ -127,18 +127,20 @@ struct WarehouseRemoveSteps : WarehouseWriteSteps {
 // with the rows they lock. On success `savedId` holds the id written. A
 // stock shortage is told at the line it was posting (none while the stored
 // lines were reversed), a value out of range at the line being written, any
-// other failure by warehouseActionFailure.
+// other failure by warehouseActionFailure. `savedVersion` holds the row
+// version the save left, as its transaction wrote it.
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
-                                  const WarehouseSaveSteps &steps, long long &savedId);
+                                  const WarehouseSaveSteps &steps, long long &savedId, long long &savedVersion);
 // The same for `draft`, whose copy `next` the steps write: on success `next`
 // takes the id written and replaces `draft` (finishWarehouseSave).
 template <class Draft>
 BillOutcome saveWarehouseDraft(Connection &conn, StockPosting &posting, const WarehouseSaveSteps &steps,
                                const QString &maker, Draft &next, Draft &draft)
 {
-    if (BillOutcome o = saveWarehouseDocument(conn, posting, draft.id, steps, next.id); !o)
+    long long version = -1;
+    if (BillOutcome o = saveWarehouseDocument(conn, posting, draft.id, steps, next.id, version); !o)
         return o;
-    return finishWarehouseSave(conn, maker, next, draft);
+    return finishWarehouseSave(maker, version, next, draft);
 }
 
 // What `lines` move, each as `of(line, lineNo)` makes it (numbered from 1).

@@ -14,6 +14,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/RowVersion.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
 
@@ -84,7 +85,7 @@ BillOutcome judgeSourcedHeader(const RecordSet &rs, const QString &vanished, con
         return o;
     if (!keys)
         return BillOutcome::done();
-    if (keys->rowVer >= 0 && rs.toInt64(u"RowVer") != keys->rowVer)
+    if (!rowVersionHolds(rs.toInt64(u"RowVer"), keys->rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
     if (rs.trimmed(u"WhCode").compare(keys->warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
         rs.toInt64(u"SourceId") != keys->sourceId || rs.trimmed(u"BillNum") != keys->number.trimmed())
@@ -140,7 +141,7 @@ BillOutcome judgeStoredReceipt(Connection &conn, long long id, const RecordSet &
         return o;
     if (receiptInSettlement(conn, id))
         return BillOutcome::told(settled);
-    if (rowVer >= 0 && header.toInt64(u"RowVer") != rowVer)
+    if (!rowVersionHolds(header.toInt64(u"RowVer"), rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
     return BillOutcome::done();
 }
@@ -738,6 +739,7 @@ long long writeWarehouseHeader(Connection &conn, const QString &billCode, long l
 {
     if (id == 0)
         return insertWarehouseDocument(conn, billCode, warehouse, header, number);
+    requireLoadedVersion(rowVer);
     conn.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), id}}, header, rowVer);
     return id;
 }
@@ -747,7 +749,7 @@ long long writeRenumberedWarehouseHeader(Connection &conn, const QString &billCo
 {
     if (id != 0 && !number.trimmed().isEmpty())
         header.insert(QStringLiteral("BillNum"), number.trimmed());
-    return writeWarehouseHeader(conn, billCode, id, -1, warehouse, header, number);
+    return writeWarehouseHeader(conn, billCode, id, kVersionNotChecked, warehouse, header, number);
 }
 
 } // namespace ly

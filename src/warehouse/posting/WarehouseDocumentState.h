@@ -92,8 +92,8 @@ bool receiptSettled(Connection &conn, long long id);
 bool receiptBatchIssued(Connection &conn, long long id);
 // A stored receipt's header (bill code `billCode`, fixed by the caller)
 // locked and checked: `vanished` when gone, then frozen, then in a
-// settlement (`settled`), then (`rowVer` not -1) changed since the window
-// loaded it.
+// settlement (`settled`), then changed since the window loaded it
+// (`rowVer`; kVersionNotChecked: an action that holds no version).
 BillOutcome guardStoredReceipt(Connection &conn, long long id, long long rowVer, const QString &billCode,
                                const QString &vanished, const QString &settled);
 // The same judged on receipt `id`'s header row as its action locked it
@@ -387,16 +387,18 @@ BillOutcome checkWarehouseDraft(Connection &conn, const QString &warehouse, cons
 // with `otherwise`: a document saved by another user meanwhile is told.
 BillOutcome warehouseActionFailure(const std::exception &e, const QString &otherwise);
 
-// A save that went through: `next` (the draft as written, its id set) takes
-// the maker, an empty auditor and the row version the header now has, and
-// replaces `draft`; says so with the number.
+// The row version document `id`'s header has now; a save reads it inside
+// its transaction, before the commit.
 long long storedWarehouseRowVersion(Connection &conn, long long id);
+// A save that went through: `next` (the draft as written, its id set) takes
+// the maker, an empty auditor and `version`, the row version the save left
+// on the header, and replaces `draft`; says so with the number.
 template <class Draft>
-BillOutcome finishWarehouseSave(Connection &conn, const QString &maker, Draft &next, Draft &draft)
+BillOutcome finishWarehouseSave(const QString &maker, long long version, Draft &next, Draft &draft)
 {
     next.maker = maker;
     next.checker.clear();
-    next.rowVer = storedWarehouseRowVersion(conn, next.id);
+    next.rowVer = version;
     draft = std::move(next);
     return warehouseDocumentSaved(draft.number);
 }
@@ -528,12 +530,13 @@ long long insertWarehouseDocument(Connection &conn, const QString &billCode, con
 // documents its transaction writes (takeNewBills).
 void insertWarehouseDocument(Connection &conn, const QString &billCode, const NewBill &bill, QVariantMap header);
 // The header of document `id` written: a stored one updated (checked against
-// `rowVer`; -1: not checked), a new one inserted and numbered as above.
+// `rowVer`, the version its window loaded; kVersionNotChecked: one its save
+// checked under the lock already), a new one inserted and numbered as above.
 long long writeWarehouseHeader(Connection &conn, const QString &billCode, long long id, long long rowVer,
                                const QString &warehouse, const QVariantMap &header, QString &number);
 // The same for a document whose stored number may be typed again: a stored
 // one takes the typed number (none typed: it keeps its own) and is written
-// whatever its row version.
+// with the row version its save's judgement checked.
 long long writeRenumberedWarehouseHeader(Connection &conn, const QString &billCode, long long id,
                                          const QString &warehouse, QVariantMap header, QString &number);
 

@@ -17,33 +17,46 @@ QString numberText(const Decimal &v) { return v.isZero() ? QString() : v.toStrin
 
 } // namespace
 
-void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &l)
+WarehouseLineNames readWarehouseLineNames(Connection &conn, const QString &warehouse, const WarehouseLine &l)
 {
+    WarehouseLineNames names;
     const RecordSet m = conn.query(QStringLiteral("SELECT MName, model, primaryunitname, ispcgl, isbzqgl "
                                                   "FROM gy_material WHERE MNumber = ?"),
                                    {l.material});
-    entry.setCell(row, u"001", l.material);
-    entry.setCell(row, u"002", m.eof() ? QString() : m.trimmed(u"MName"));
-    entry.setCell(row, u"003", m.eof() ? QString() : m.trimmed(u"model"));
-    entry.setCell(row, u"004", m.eof() ? QString() : m.trimmed(u"primaryunitname"));
-    entry.setCell(row, kLineBatchFlag, flagText(!m.eof() && m.toInt(u"ispcgl") != 0));
-    entry.setCell(row, kLineShelfFlag, flagText(!m.eof() && m.toInt(u"isbzqgl") != 0));
-    entry.setCell(row, kLineAreaCode, l.area);
+    if (!m.eof()) {
+        names.name = m.trimmed(u"MName");
+        names.model = m.trimmed(u"model");
+        names.unit = m.trimmed(u"primaryunitname");
+        names.batchManaged = m.toInt(u"ispcgl") != 0;
+        names.shelfLife = m.toInt(u"isbzqgl") != 0;
+    }
     // The area by its code as it stands, at any level: a line stored before,
     // or filled from a source, names the area it has (a leaf is what the
     // cell asks of an area entered); shown without it, its save would drop
     // the area or refuse the line for it. One gone shows its code
     // (storedAreaText).
-    QString areaName;
     if (!l.area.isEmpty()) {
+        QString areaName;
         if (const QVariant name = conn.scalar(QStringLiteral("SELECT MAreaName FROM KF_MArea WHERE WhCode = ? "
                                                              "AND MArea = ?"),
                                               {warehouse.trimmed(), l.area.trimmed()});
             name.isValid())
             areaName = RecordSet::variantText(name).trimmed();
-        areaName = storedAreaText(l.area, areaName);
+        names.areaName = storedAreaText(l.area, areaName);
     }
-    entry.setCell(row, u"005", areaName);
+    return names;
+}
+
+void showWarehouseLine(EntryGrid &entry, int row, const WarehouseLine &l, const WarehouseLineNames &names)
+{
+    entry.setCell(row, u"001", l.material);
+    entry.setCell(row, u"002", names.name);
+    entry.setCell(row, u"003", names.model);
+    entry.setCell(row, u"004", names.unit);
+    entry.setCell(row, kLineBatchFlag, flagText(names.batchManaged));
+    entry.setCell(row, kLineShelfFlag, flagText(names.shelfLife));
+    entry.setCell(row, kLineAreaCode, l.area);
+    entry.setCell(row, u"005", names.areaName);
     entry.setCell(row, u"006", l.batch);
     entry.setCell(row, u"007", numberText(l.quantityDue));
     entry.setCell(row, u"011", numberText(l.quantity));
@@ -55,6 +68,11 @@ void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QStrin
     entry.setCell(row, u"014", l.pinpai);
     entry.setCell(row, u"015", l.fengzhuang);
     entry.setCell(row, u"016", l.baozhuang);
+}
+
+void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &l)
+{
+    showWarehouseLine(entry, row, l, readWarehouseLineNames(conn, warehouse, l));
 }
 
 Decimal gridNumber(const EntryGrid &entry, int row, QStringView key, QString &unread)

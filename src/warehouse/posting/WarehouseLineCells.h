@@ -33,6 +33,14 @@ inline KeptCellRule projectRule()
 // packing), with the material's name, model, unit and flags and the area's
 // name in `warehouse` (the area it names, whatever its level now).
 void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &line);
+// The same in two steps, for a document read whole before it is shown: the
+// names read with it, then the line shown without a statement.
+struct WarehouseLineNames {
+    QString name, model, unit, areaName;
+    bool batchManaged = false, shelfLife = false;
+};
+WarehouseLineNames readWarehouseLineNames(Connection &conn, const QString &warehouse, const WarehouseLine &line);
+void showWarehouseLine(EntryGrid &entry, int row, const WarehouseLine &line, const WarehouseLineNames &names);
 // A line's material and place as grid row `row` shows them, with the names
 // its store read: the area code and batch flag, the material with its name,
 // model and unit, the area's name (only with an area) and the batch.

@@ -98,22 +98,23 @@ RequisitionDraft KF_FrmIssueApply::draft() const
     return d;
 }
 
-bool KF_FrmIssueApply::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing KF_FrmIssueApply::readDocument(qint64 id)
 {
     RequisitionStore store(conn(), ctx_);
-    const std::optional<RequisitionDraft> loaded = store.load(id);
+    std::optional<RequisitionDraft> loaded = store.load(id);
     if (!loaded) {
         // Told in the requisition's own words; the frame then blanks the window.
         ShowMsg(kRequisitionVanishedMessage, MsgOk, IconInformation);
         Bl_LoadRefusalTold = true;
-        return false;
+        return {};
     }
-    setLoadedRowVersion(loaded->rowVersion);
-    for (int i = 0; i < RequisitionFieldCount; ++i)
-        setHeaderValue(i, loaded->header.fieldText(i), loaded->header.fieldTag(i));
-    for (const RequisitionLine &line : loaded->lines)
-        showLine(entry->appendLine(), line);
-    return true;
+    return [this, loaded = std::move(*loaded)] {
+        setLoadedRowVersion(loaded.rowVersion);
+        for (int i = 0; i < RequisitionFieldCount; ++i)
+            setHeaderValue(i, loaded.header.fieldText(i), loaded.header.fieldTag(i));
+        for (const RequisitionLine &line : loaded.lines)
+            showLine(entry->appendLine(), line);
+    };
 }
 
 bool KF_FrmIssueApply::saveDocument()

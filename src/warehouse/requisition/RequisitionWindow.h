@@ -23,7 +23,7 @@ public:
     void showLine(int row, const RequisitionLine &line);
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentWindow::DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
     bool documentEditable(qint64 id) override;

@@ -76,25 +76,27 @@ SellOutDraft KF_FrmSellOut::draft() const
     return d;
 }
 
-void KF_FrmSellOut::showHeader(const SellOutDraft &d)
+DocumentWindow::DocumentShowing KF_FrmSellOut::readHeader(const SellOutDraft &d)
 {
-    const RowNames name = namesOf(QStringLiteral("SELECT WhName, CusName, InOutClassName, DeptName, "
-                                                 "TransferWayName, TranCompanyName FROM Kf_V_SellOut "
-                                                 "WHERE InOutMainID = ?"),
-                                  d.id);
-    setHeaderValue(SoDelivery, d.consignBillNum, d.consignBillId == 0 ? QString() : QString::number(d.consignBillId));
-    setHeaderValue(SoWarehouse, name(u"WhName"), d.warehouse);
-    setHeaderValue(SoNumber, d.number);
-    setHeaderValue(SoCustomer, name(u"CusName"), d.customer);
-    setHeaderValue(SoDate, d.date.toString(u"yyyy-MM-dd"));
-    setHeaderValue(SoClass, name(u"InOutClassName"), d.inOutClass);
-    setHeaderValue(SoDept, name(u"DeptName"), d.dept);
-    setHeaderValue(SoTransferWay, name(u"TransferWayName"), d.transferWay);
-    setHeaderValue(SoCarrier, name(u"TranCompanyName"), d.carrier);
-    setHeaderValue(SoBusNum, d.busNum);
-    setHeaderValue(SoRemark, d.remark);
-    setHeaderValue(SoMaker, d.maker);
-    setHeaderValue(SoChecker, d.checker);
+    RowNames name = namesOf(QStringLiteral("SELECT WhName, CusName, InOutClassName, DeptName, "
+                                           "TransferWayName, TranCompanyName FROM Kf_V_SellOut "
+                                           "WHERE InOutMainID = ?"),
+                            d.id);
+    return [this, d, name = std::move(name)] {
+        setHeaderValue(SoDelivery, d.consignBillNum, d.consignBillId == 0 ? QString() : QString::number(d.consignBillId));
+        setHeaderValue(SoWarehouse, name(u"WhName"), d.warehouse);
+        setHeaderValue(SoNumber, d.number);
+        setHeaderValue(SoCustomer, name(u"CusName"), d.customer);
+        setHeaderValue(SoDate, d.date.toString(u"yyyy-MM-dd"));
+        setHeaderValue(SoClass, name(u"InOutClassName"), d.inOutClass);
+        setHeaderValue(SoDept, name(u"DeptName"), d.dept);
+        setHeaderValue(SoTransferWay, name(u"TransferWayName"), d.transferWay);
+        setHeaderValue(SoCarrier, name(u"TranCompanyName"), d.carrier);
+        setHeaderValue(SoBusNum, d.busNum);
+        setHeaderValue(SoRemark, d.remark);
+        setHeaderValue(SoMaker, d.maker);
+        setHeaderValue(SoChecker, d.checker);
+    };
 }
 
 void KF_FrmSellOut::enableDocumentControls(bool editing)

@@ -27,7 +27,7 @@ public:
     void FillFromSource() override;
 
 protected:
-    void showHeader(const SellOutDraft &d) override;
+    DocumentShowing readHeader(const SellOutDraft &d) override;
     void enableDocumentControls(bool editing) override;
     void applyOperatorRules() override;
     CellCheck checkGridCell(int row, int col) override;

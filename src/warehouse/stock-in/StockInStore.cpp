@@ -10,6 +10,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/RowVersion.h"
 #include "basedata/BaseRecords.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
@@ -285,8 +286,8 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
 
 // ---------------------------------------------------------------- guards under the locks
 
-// The header's state checked on its locked row; `rowVer` -1 skips the
-// check of what the window loaded.
+// The header's state checked on its locked row, with the version the window
+// loaded (kVersionNotChecked: a delete, which holds none).
 BillOutcome StockInStore::judgeStored(long long id, long long rowVer, const RecordSet &header)
 {
     return judgeStoredReceipt(conn_, id, header, rowVer, kWarehouseDocumentVanished, kStockInSettledMessage);
@@ -596,7 +597,7 @@ BillOutcome StockInStore::remove(long long id)
     StoredDocument stored; // as the transaction read it
     steps.sourceColumn = QStringLiteral("ReceiptID");
     steps.billCode = kStockInBillCode;
-    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(id, -1, header); };
+    steps.judgeStored = [&](const RecordSet &header) { return judgeStored(id, kVersionNotChecked, header); };
     steps.guardLines = [&](long long storedId) {
         if (BillOutcome o = guardLines(storedId); !o)
             return o;

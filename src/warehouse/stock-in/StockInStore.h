@@ -41,7 +41,7 @@ struct StockInLine : WarehouseLine {
 
 struct StockInDraft {
     long long id = 0; // 0: not saved yet
-    long long rowVer = -1; // as loaded; -1: not checked
+    long long rowVer = -1; // as loaded; -1: none (a stored one is then refused as changed)
     bool red = false;
     long long noticeId = 0; // receipt notice (blue) or return notice (red); 0 = none
     QString noticeNum;

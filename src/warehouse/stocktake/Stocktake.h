@@ -78,7 +78,7 @@ struct StocktakeLine {
 
 struct StocktakeDraft {
     long long id = 0;      // 0: not saved yet
-    long long rowVer = -1; // as loaded; -1: not checked
+    long long rowVer = -1; // as loaded; -1: none (a stored one is then refused as changed)
     QString number;
     QDate date;
     QString warehouse;

@@ -8,6 +8,7 @@
 #include "basedata/BaseRecords.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/RowVersion.h"
 #include "warehouse/stocktake/StocktakeParts.h"
 
 #include <algorithm>
@@ -195,7 +196,7 @@ BillOutcome judgeStored(const SaveRead &read, const StocktakeDraft &next, long l
         return BillOutcome::told(kStocktakeVanished);
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kStocktakePostedMessage);
-    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
+    if (!rowVersionHolds(rs.toInt64(u"RowVer"), rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
     requireSameBooking(read.booked, bookingOfRow(rs, kStocktakeBooking));
     if (BillOutcome o = read.rows.storedStockVerdict(SaveRead::storedPeriod, read.booked, {read.booked.warehouse}); !o)

@@ -196,36 +196,39 @@ void KF_FrmPDD::showLines(const QVector<StocktakeLine> &lines)
     WglrGrid->setRedraw(true);
 }
 
-bool KF_FrmPDD::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing KF_FrmPDD::readDocument(qint64 id)
 {
-    shown_ = store().load(id);
-    if (!shown_)
-        return false;
-    const StocktakeDraft &d = *shown_;
-    setLoadedRowVersion(d.rowVer);
-    setHeaderValue(Number, d.number);
-    setHeaderValue(Warehouse, d.warehouseName, d.warehouse);
-    setHeaderValue(Date, d.date.isValid() ? d.date.toString(u"yyyy-MM-dd") : QString());
+    std::optional<StocktakeDraft> read = store().load(id);
+    if (!read)
+        return {};
     // The view's names of the header's codes (every stocktake has a line).
     RecordSet names = Session::current().DataConnect().query(
         QStringLiteral("SELECT DeptName, InClassName, OutClassName, PersonName FROM KF_V_PDD WHERE InventoryMainId = ?") +
             Dialect::limit(1),
         {id});
-    const auto name = [&names](QStringView column) { return names.eof() ? QString() : names.trimmed(column); };
-    setHeaderValue(Dept, name(u"DeptName"), d.dept);
-    setHeaderValue(InClass, name(u"InClassName"), d.inClass);
-    setHeaderValue(OutClass, name(u"OutClassName"), d.outClass);
-    setHeaderValue(Person, name(u"PersonName"), d.person);
-    setHeaderValue(Remark, d.remark);
-    setHeaderValue(Poster, d.poster);
-    setHeaderValue(Maker, d.maker);
-    for (const StocktakeLine &l : d.lines)
-        showLine(entry->appendLine(), l);
-    showWarehouseColumns();
-    // Moving through the navigation set changes no operating state: the keys
-    // follow the stocktake shown here.
-    showBrowseKeys();
-    return true;
+    const WarehouseColumns warehouse = readWarehouseColumns(read->warehouse);
+    return [this, read = std::move(read), names = std::move(names), warehouse] {
+        shown_ = read;
+        const StocktakeDraft &d = *shown_;
+        setLoadedRowVersion(d.rowVer);
+        setHeaderValue(Number, d.number);
+        setHeaderValue(Warehouse, d.warehouseName, d.warehouse);
+        setHeaderValue(Date, d.date.isValid() ? d.date.toString(u"yyyy-MM-dd") : QString());
+        const auto name = [&names](QStringView column) { return names.eof() ? QString() : names.trimmed(column); };
+        setHeaderValue(Dept, name(u"DeptName"), d.dept);
+        setHeaderValue(InClass, name(u"InClassName"), d.inClass);
+        setHeaderValue(OutClass, name(u"OutClassName"), d.outClass);
+        setHeaderValue(Person, name(u"PersonName"), d.person);
+        setHeaderValue(Remark, d.remark);
+        setHeaderValue(Poster, d.poster);
+        setHeaderValue(Maker, d.maker);
+        for (const StocktakeLine &l : d.lines)
+            showLine(entry->appendLine(), l);
+        showWarehouseColumns(warehouse);
+        // Moving through the navigation set changes no operating state: the
+        // keys follow the stocktake shown here.
+        showBrowseKeys();
+    };
 }
 
 void KF_FrmPDD::blankDocument()
@@ -255,7 +258,14 @@ bool KF_FrmPDD::saveDocument()
         return false;
     setHeaderValue(Number, d.number);
     setHeaderValue(Maker, Session::current().ctx.Str_OperatorName);
-    shown_ = store().load(d.id);
+    // The stocktake is on file: a read of its state that fails leaves its
+    // keys off and is told as what it is.
+    try {
+        shown_ = store().load(d.id);
+    } catch (const std::exception &) {
+        shown_.reset();
+        ShowMsg(committedButUnread(Committed::SavedNotShown), MsgOk, IconInformation);
+    }
     return true;
 }
 
@@ -322,41 +332,34 @@ void KF_FrmPDD::enableDocumentControls(bool editing)
     showBrowseKeys();
 }
 
-bool KF_FrmPDD::stateAction(const BillOutcome &outcome)
+bool KF_FrmPDD::stateAction(const BillOutcome &outcome, Committed what)
 {
     if (!outcome.message.isEmpty())
         tellTitled(outcome.message, MsgOk, outcome.icon);
-    if (outcome) {
-        showDocumentOnFile();
-        return true;
-    }
-    // Refused, the keys still follow the stored state (another user may
-    // have moved it on); the window keeps the values and the version it
-    // loaded together, so that a save checks what it shows.
-    shown_ = store().load(billId());
-    showBrowseKeys();
-    return false;
+    // Done or refused, the stocktake shows as it is on file: another user
+    // may have moved it on.
+    return showStateActionOutcome(outcome, what);
 }
 
 void KF_FrmPDD::ActivateStocktake()
 {
     if (billId() == 0 || !mayAct(kStocktakeRightEdit))
         return;
-    stateAction(store().activate(billId()));
+    stateAction(store().activate(billId()), Committed::Activated);
 }
 
 void KF_FrmPDD::PostStocktake()
 {
     if (billId() == 0 || !mayAct(kStocktakeRightPost))
         return;
-    stateAction(store().post(billId()));
+    stateAction(store().post(billId()), Committed::Posted);
 }
 
 void KF_FrmPDD::UndoStocktakePost()
 {
     if (billId() == 0 || !mayAct(kStocktakeRightPost))
         return;
-    stateAction(store().undo(billId()));
+    stateAction(store().undo(billId()), Committed::Undone);
 }
 
 // --------------------------------------------------------------- book stock

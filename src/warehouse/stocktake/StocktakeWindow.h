@@ -55,7 +55,7 @@ public:
     static const QStringList &countSheetHiddenColumns();
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
     bool documentEditable(qint64 id) override;
@@ -77,9 +77,9 @@ private:
     void showLine(int row, const StocktakeLine &l);
     StocktakeLine lineOfRow(int row) const;
     void showBrowseKeys();
-    // A state action's outcome told in the stocktake's title: the document
-    // on file shown after one that went through.
-    bool stateAction(const BillOutcome &outcome);
+    // A state action's outcome told in the stocktake's title, then the
+    // document on file shown, whether it went through (`what`) or was refused.
+    bool stateAction(const BillOutcome &outcome, Committed what);
     bool requireWarehouse();
     void clearLines();
     bool mayAct(const QString &right);

@@ -3,6 +3,7 @@
 #include "core/PeriodGuard.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/RowVersion.h"
 #include "warehouse/no-source/NoSource.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
 #include "warehouse/transfer/TransferHeaderDiff.h"
@@ -155,7 +156,7 @@ BillOutcome TransferStore::judgeStored(long long rowVer, Stored &stored, const G
         return BillOutcome::told(kTransferVanishedMessage);
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kTransferFrozenMessage);
-    if (rowVer >= 0 && head.toInt64(u"RowVer") != rowVer)
+    if (!rowVersionHolds(head.toInt64(u"RowVer"), rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
     requireSameBooking(g.booking, bookingOfRow(head, kTransferBooking));
     readStoredSides(head, stored);
@@ -188,7 +189,7 @@ BillOutcome TransferStore::judgeStored(long long rowVer, Stored &stored, const G
 BillOutcome TransferStore::lockStored(long long id, Stored &stored, Guards &g)
 {
     readStoredHeaders(id, g, true);
-    if (BillOutcome o = judgeStored(-1, stored, g); !o)
+    if (BillOutcome o = judgeStored(kVersionNotChecked, stored, g); !o)
         return o;
     readStoredLines(stored, nullptr);
     return BillOutcome::done();

@@ -106,50 +106,51 @@ TransferDraft KF_FrmDBD::draft() const
     return d;
 }
 
-bool KF_FrmDBD::loadDocument(qint64 id)
+DocumentWindow::DocumentShowing KF_FrmDBD::readDocument(qint64 id)
 {
-    const std::optional<TransferDraft> d = store().load(id);
-    if (!d)
-        return false;
-    setLoadedRowVersion(d->rowVer);
-    setHeaderValue(TransferNumberField, d->number);
-    if (d->date.isValid())
-        setHeaderValue(TransferDateField, d->date.toString(QStringLiteral("yyyy-MM-dd")));
-    setHeaderValue(TransferDept1Field, d->deptName1, d->dept1);
-    setHeaderValue(TransferDept2Field, d->deptName2, d->dept2);
-    setHeaderValue(TransferWarehouse1Field, d->whName1, d->warehouse1);
-    setHeaderValue(TransferWarehouse2Field, d->whName2, d->warehouse2);
-    setHeaderValue(TransferOutClassField, d->outClassName, d->outClass);
-    setHeaderValue(TransferInClassField, d->inClassName, d->inClass);
-    setHeaderValue(TransferPersonField, d->personName, d->person);
-    setHeaderValue(TransferRemarkField, d->remark);
-    setHeaderValue(TransferPostedField, d->posted);
-    setHeaderValue(TransferCheckerField, d->checker);
-    setHeaderValue(TransferMakerField, d->maker);
-    for (const TransferLine &l : d->lines) {
-        const int row = entry->appendLine();
-        entry->setCell(row, u"900", l.areaName1.isEmpty() ? QString() : l.area1);
-        entry->setCell(row, u"901", l.batchManaged ? QStringLiteral("1") : QStringLiteral("0"));
-        entry->setCell(row, u"902", l.shelfLife ? QStringLiteral("1") : QStringLiteral("0"));
-        entry->setCell(row, u"903", l.areaName2.isEmpty() ? QString() : l.area2);
-        entry->setCell(row, u"001", l.material);
-        entry->setCell(row, u"002", l.materialName);
-        entry->setCell(row, u"003", l.model);
-        entry->setCell(row, u"004", l.unit);
-        entry->setCell(row, u"005", l.areaName1);
-        entry->setCell(row, u"006", l.areaName2);
-        entry->setCell(row, u"007", l.batch);
-        entry->setCell(row, u"008", plain(l.quantity));
-        entry->setCell(row, u"009", plain(l.planPrice));
-        entry->setCell(row, u"010", plain(l.price));
-        entry->setCell(row, u"011", plain(l.planMoney));
-        entry->setCell(row, u"012", plain(l.money));
-        entry->setCell(row, u"013", l.invalidDate.isValid() ? l.invalidDate.toString(QStringLiteral("yyyy-MM-dd"))
-                                                            : QString());
-    }
-    showSideColumns(d->areas1, d->areas2, d->priceMode2);
-    keepLoaded(d->outMainId, d->warehouse1);
-    return true;
+    std::optional<TransferDraft> read = store().load(id);
+    if (!read)
+        return {};
+    return [this, d = std::move(read)] {
+        setLoadedRowVersion(d->rowVer);
+        setHeaderValue(TransferNumberField, d->number);
+        if (d->date.isValid())
+            setHeaderValue(TransferDateField, d->date.toString(QStringLiteral("yyyy-MM-dd")));
+        setHeaderValue(TransferDept1Field, d->deptName1, d->dept1);
+        setHeaderValue(TransferDept2Field, d->deptName2, d->dept2);
+        setHeaderValue(TransferWarehouse1Field, d->whName1, d->warehouse1);
+        setHeaderValue(TransferWarehouse2Field, d->whName2, d->warehouse2);
+        setHeaderValue(TransferOutClassField, d->outClassName, d->outClass);
+        setHeaderValue(TransferInClassField, d->inClassName, d->inClass);
+        setHeaderValue(TransferPersonField, d->personName, d->person);
+        setHeaderValue(TransferRemarkField, d->remark);
+        setHeaderValue(TransferPostedField, d->posted);
+        setHeaderValue(TransferCheckerField, d->checker);
+        setHeaderValue(TransferMakerField, d->maker);
+        for (const TransferLine &l : d->lines) {
+            const int row = entry->appendLine();
+            entry->setCell(row, u"900", l.areaName1.isEmpty() ? QString() : l.area1);
+            entry->setCell(row, u"901", l.batchManaged ? QStringLiteral("1") : QStringLiteral("0"));
+            entry->setCell(row, u"902", l.shelfLife ? QStringLiteral("1") : QStringLiteral("0"));
+            entry->setCell(row, u"903", l.areaName2.isEmpty() ? QString() : l.area2);
+            entry->setCell(row, u"001", l.material);
+            entry->setCell(row, u"002", l.materialName);
+            entry->setCell(row, u"003", l.model);
+            entry->setCell(row, u"004", l.unit);
+            entry->setCell(row, u"005", l.areaName1);
+            entry->setCell(row, u"006", l.areaName2);
+            entry->setCell(row, u"007", l.batch);
+            entry->setCell(row, u"008", plain(l.quantity));
+            entry->setCell(row, u"009", plain(l.planPrice));
+            entry->setCell(row, u"010", plain(l.price));
+            entry->setCell(row, u"011", plain(l.planMoney));
+            entry->setCell(row, u"012", plain(l.money));
+            entry->setCell(row, u"013", l.invalidDate.isValid() ? l.invalidDate.toString(QStringLiteral("yyyy-MM-dd"))
+                                                                : QString());
+        }
+        showSideColumns(d->areas1, d->areas2, d->priceMode2);
+        keepLoaded(d->outMainId, d->warehouse1);
+    };
 }
 
 QVector<qint64> KF_FrmDBD::navigationIds(OpenMode mode)

@@ -27,7 +27,7 @@ public:
     static TwoWarehouseDocumentDescription transferDescription();
 
 protected:
-    bool loadDocument(qint64 id) override;
+    DocumentShowing readDocument(qint64 id) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     void newDocumentDefaults() override;
     bool saveDocument() override;

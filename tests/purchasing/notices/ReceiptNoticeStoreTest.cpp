@@ -502,7 +502,7 @@ TEST_F(DbNoticeFromOrder, ASaveWaitsForTheOrdersUnauditAndThenRefusesTheUnaudite
             auto holder = openSecond();
             ly::Transaction unaudit(*holder);
             ASSERT_TRUE(ly::claimRowVersion(*holder, QStringLiteral("Cg_OrderFormMain"),
-                                            QStringLiteral("OrderFormMainID"), orderId, -1));
+                                            QStringLiteral("OrderFormMainID"), orderId, ly::kVersionNotChecked));
             holder->execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '' WHERE OrderFormMainID = ?"),
                             {orderId});
             ReceiptNoticeDraft mine = d;

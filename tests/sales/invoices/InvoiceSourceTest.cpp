@@ -162,7 +162,7 @@ TEST_F(DbInvoiceSources, ASaveRacingTheSourcesUnauditWaitsAndIsRefused)
             const auto holder = openSecond();
             Transaction hold(*holder);
             ASSERT_TRUE(claimRowVersion(*holder, QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"),
-                                        source, -1));
+                                        source, kVersionNotChecked));
             const BillOutcome u = unauditSource(*holder, *kind, source);
             EXPECT_EQ(bool(u), !kind->red()) << u.message.toStdString();
             const auto impatient = openImpatient();

@@ -17,6 +17,7 @@
 #include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "widgets/Grid.h"
+#include "db/RowVersion.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -485,6 +486,7 @@ TEST_F(DbReceipts, RacesWithAWriteOffNeverLoseOrDoubleMoney)
     ReceiptDraft edit = draft("100", "", "", "");
     edit.id = r3;
     edit.number = value(QStringLiteral("SELECT ReturnMoneyCode FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {r3}).toString();
+    edit.rowVersion = readRowVersion(conn(), QStringLiteral("Xs_ReturnMoney"), QStringLiteral("ReturnMoneyID"), r3);
     // Meanwhile another workstation audits and writes it off in part.
     ASSERT_TRUE(receipts(*second).audit(r3));
     conn().execute(QStringLiteral("UPDATE Xs_ReturnMoney SET CapitalRemainMoney = 40 WHERE ReturnMoneyID = ?"), {r3});

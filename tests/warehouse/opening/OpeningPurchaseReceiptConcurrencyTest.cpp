@@ -80,10 +80,11 @@ TEST_F(DbOpeningReceiptConcurrency, AnAuditRacingAnEditOrADeleteLeavesNoAuditedR
 {
     const long long edited = saved();
     const auto audit = [this](long long id) { return [this, id](ly::Connection &c) { return storeOn(c).audit(id); }; };
-    const auto edit = [this, edited](ly::Connection &c) {
-        OpeningReceiptDraft mine = *storeOn(c).load(edited);
+    // Loaded before the race, with its version, as its window loaded it.
+    const OpeningReceiptDraft loaded = *storeOn(conn()).load(edited);
+    const auto edit = [this, loaded](ly::Connection &c) {
+        OpeningReceiptDraft mine = loaded;
         mine.lines[0].quantity = ly::Decimal(7);
-        mine.rowVer = -1; // loaded before the race
         return storeOn(c).save(mine);
     };
     auto [a, e] = race(audit(edited), edit);

@@ -1,6 +1,7 @@
 #include "warehouse/transfer/TransferFixture.h"
 
 #include "db/Connection.h"
+#include "db/RowVersion.h"
 
 #include <QRegularExpression>
 #include <map>
@@ -224,7 +225,7 @@ TEST_F(DbTransferStore, GuardsRefuseEditAndDeleteWithTheirMessages)
         conn().execute(QString::fromUtf8(c.set));
         EXPECT_EQ(trStore().editable(id).message, c.message);
         TransferDraft again = d;
-        again.rowVer = -1;
+        again.rowVer = readRowVersion(conn(), QStringLiteral("KF_MoveMain"), QStringLiteral("MoveMainID"), id);
         EXPECT_EQ(trStore().save(again).message, c.message);
         EXPECT_EQ(trStore().remove(id).message, c.message);
         conn().execute(QString::fromUtf8(c.reset));
