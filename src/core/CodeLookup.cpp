@@ -348,6 +348,16 @@ LookupResult LookupList::resultAt(int row) const
     return {code(row).trimmed(), name(row).trimmed()};
 }
 
+LookupResult LookupList::chosenAt(int row) const
+{
+    if (!pager_ || row < 0 || row >= rowCount())
+        return resultAt(row);
+    const std::optional<QVector<QString>> cells = pager_->reader.onFile(row);
+    if (!cells)
+        return {};
+    return {codeCol_ < 0 ? QString() : cells->value(codeCol_).trimmed(), nameCol_ < 0 ? QString() : cells->value(nameCol_).trimmed()};
+}
+
 RecordSet runLookupQuery(Connection &conn, const StoredQuery &query, const QString &startText)
 {
     const BoundQuery q = bindStoredQuery(conn.dialect(), query, startText.trimmed(), AtPlaceholder::Prefix);

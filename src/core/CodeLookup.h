@@ -74,8 +74,10 @@ StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const Look
 // the analyzed table's size). Its rows are read by key next to the rows
 // already read (core/lookup/KeyedPageReader.h), so every row shown stands
 // between the rows next to it as one reading of the list has them, however
-// others add or delete rows meanwhile; a row located is the row of the key
-// the search found. A row far from those read (a drag, Ctrl+End) is read with
+// others add, delete or change rows meanwhile: from the first page read
+// after another workstation's commit, the rows shown are the list as it
+// then stands, at counted places or estimated ones alike; a row located is
+// the row of the key the search found. A row far from those read (a drag, Ctrl+End) is read with
 // the rows before it counted from the top as the engine skips to it, or, on
 // the last page, with the list counted in the same statement: it stands at
 // its own place in the list as it now is. A row located far down takes an
@@ -206,6 +208,10 @@ public:
 
     // The trimmed code and name of a row; nothing chosen for a row out of range.
     LookupResult resultAt(int row) const;
+    // What choosing a row hands back: as resultAt, a long list's row as the
+    // list now holds it (read again by its code), so that nothing is chosen
+    // where others deleted it since it was read.
+    LookupResult chosenAt(int row) const;
 
 private:
     void buildSearchTexts();

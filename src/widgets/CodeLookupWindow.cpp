@@ -123,6 +123,11 @@ bool LookupDialogBase::countPending() const
     return idle_->isActive();
 }
 
+bool LookupDialogBase::workPending() const
+{
+    return countPending() || (pagedRows_ && pagedRows_->followPending());
+}
+
 void LookupDialogBase::refineLater()
 {
     if (list_.paged())
@@ -158,7 +163,7 @@ void LookupDialogBase::ReturnCurrentRow()
     followRows();
     const int row = CzxsGrid->Row() - CzxsGrid->FixedRows();
     try {
-        result_ = CzxsGrid->Row() >= CzxsGrid->FixedRows() ? list_.resultAt(row) : LookupResult{};
+        result_ = CzxsGrid->Row() >= CzxsGrid->FixedRows() ? list_.chosenAt(row) : LookupResult{};
     } catch (const std::exception &) {
         result_ = {}; // the row could not be read again: nothing chosen
     }
@@ -245,6 +250,11 @@ XT_TybmczFrm::XT_TybmczFrm(LookupRequest request, const QString &operatorCode, Q
         CzxsGrid->setFocus(Qt::OtherFocusReason);
         refineLater();
     });
+}
+
+bool XT_TybmczFrm::workPending() const
+{
+    return Timer1->isActive() || LookupDialogBase::workPending();
 }
 
 bool XT_TybmczFrm::load()

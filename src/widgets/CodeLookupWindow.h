@@ -27,6 +27,10 @@ public:
     // Whether what the list estimated is still to be counted: the window has
     // not been idle since it located.
     bool countPending() const;
+    // Whether the window has work queued for the event loop: what the list
+    // estimated still to be counted, the grid still to follow rows the list
+    // moved, and what the window itself has left for its first tick.
+    virtual bool workPending() const;
 
     QLabel *Label1 = nullptr;
     QLineEdit *CodeText = nullptr;
@@ -52,7 +56,9 @@ protected:
     // Counts what a long list estimated (its length where the engine keeps
     // counts, the place of a row located far down) once the window is idle.
     void refineLater();
-    // Hands back the current data row (nothing on a title row) and closes.
+    // Hands back the current data row as the list now holds it (nothing on
+    // a title row, nor where others deleted the row since it was read) and
+    // closes.
     void ReturnCurrentRow();
     void cancel();
 
@@ -89,6 +95,8 @@ public:
     // connection. On failure shows "此字段编码参照调入时出现错误!" (OK,
     // information icon) and returns false: the window is not to be shown.
     bool load();
+    // Also the start text still to be located (Timer1).
+    bool workPending() const override;
 
     QCheckBox *Chk_Blur = nullptr;
     QPushButton *Gridsz0 = nullptr; // "保存表格格式"

@@ -36,6 +36,8 @@ public:
     void show();
     // Applies the moves told since it last followed.
     void follow();
+    // Whether moves told wait to be followed.
+    bool followPending() const { return pending_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

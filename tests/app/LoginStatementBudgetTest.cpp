@@ -5,6 +5,7 @@
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "db/Connection.h"
+#include "support/Waiting.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -67,7 +68,7 @@ protected:
         EXPECT_NE(main, nullptr);
         if (!main)
             return 0;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return main->panel(QStringLiteral("zt"))->text() == QStringLiteral("Alpha"); }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return main->panel(QStringLiteral("zt"))->text() == QStringLiteral("Alpha"); }));
         const auto used = Connection::totalStatementCount() - before;
         EXPECT_EQ(main->desktop()->tvTreeView->topLevelItem(0)->childCount(), 4);
         login.hide();

@@ -4,7 +4,6 @@
 #include "basedata/Suppliers.h"
 #include "support/DbTest.h"
 
-#include <QThread>
 #include <functional>
 #include <thread>
 
@@ -55,11 +54,12 @@ protected:
     }
 
     // Workstation A holds a transaction in which `holdInA` wrote; meanwhile
-    // workstation B runs `inB` on its own connection; A commits after a
-    // moment, and B's result is returned once it is done.
+    // workstation B runs `inB` on its own connection; A commits once B waits
+    // for it, and B's result is returned once it is done.
     template <class R>
     R raceAgainst(const std::function<void(ly::Connection &)> &holdInA, const std::function<R(ly::Connection &)> &inB)
     {
+        const auto observer = openSecond();
         ly::Transaction a(conn());
         holdInA(conn());
         R result{};
@@ -74,7 +74,10 @@ protected:
                 error = QString::fromUtf8(e.what());
             }
         });
-        QThread::msleep(400); // B is waiting for A by now: at BEGIN (SQLite) or at the key (PostgreSQL)
+        // B waits for A at the key (PostgreSQL, seen from another session), or
+        // at BEGIN (SQLite, unseen: B waits there or begins after the commit,
+        // and sees A's row either way).
+        EXPECT_TRUE(waitForQueuedSessions(*observer, 1));
         a.commit();
         b.join();
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();

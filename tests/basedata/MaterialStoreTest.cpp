@@ -6,7 +6,6 @@
 #include "support/DbTest.h"
 
 #include <gtest/gtest.h>
-#include <chrono>
 #include <thread>
 
 using namespace ly;
@@ -201,7 +200,10 @@ TEST_F(DbMaterialStore, TheSecondOfTwoConcurrentSavesGetsTheDuplicateMessage)
                 error = e.what();
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        // Committed once the second waits for the first's row at the key
+        // (PostgreSQL); on SQLite it waits at the start of its transaction
+        // or begins after the commit, and its checks find the row.
+        EXPECT_TRUE(waitForQueuedSessions(conn(), 1));
         first->commitTrans();
         second.join();
         ASSERT_TRUE(error.empty()) << error;

@@ -294,12 +294,17 @@ TEST_F(DbWarehouseRights, PairWrittenMeanwhileElsewhereCountsAsThere)
     QString error;
     std::thread other([&] {
         try {
-            Connection c;
+            Connection c, watcher;
             c.open(p);
+            watcher.open(p);
             Transaction t(c);
             c.execute(QStringLiteral("INSERT INTO gy_whlimit (czybm, whcode) VALUES ('004', 'W2')"));
             written = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            // Committed once this window's grant waits for the pair at the
+            // key (PostgreSQL); on SQLite it waits at the start of its
+            // transaction or begins after the commit.
+            if (!waitForQueuedSessions(watcher, 1))
+                error = QStringLiteral("the grant never waited for the pair");
             t.commit();
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());

@@ -149,6 +149,43 @@ protected:
         FAIL() << "no two codes found whose plain hashes sum alike";
     }
 
+    // What another workstation writes, given the list as it stood and its
+    // order.
+    struct Write {
+        const char *what;
+        std::function<void(const QStringList &, bool)> run;
+    };
+    std::vector<Write> writes()
+    {
+        return {
+            {"before the rows kept",
+             [this](const QStringList &was, bool) {
+                 remove(was.mid(100, 30));
+                 add(was.at(500) + u'A', 20, QStringLiteral("件00499B"));
+             }},
+            {"among the rows kept",
+             [this](const QStringList &was, bool) {
+                 remove(was.mid(1250, 10));
+                 add(was.at(1300) + u'A', 5, QStringLiteral("件01299B"));
+             }},
+            {"among the rows kept, as many deleted as added",
+             [this](const QStringList &was, bool) {
+                 remove(was.mid(1250, 5));
+                 add(was.at(1300) + u'A', 5, QStringLiteral("件01299B"));
+             }},
+            {"among the rows kept, two deleted and two added whose plain hashes sum alike",
+             [this](const QStringList &was, bool byName) { deleteAndAddAlike(was, byName); }},
+            // The name keeps the row at its place in either order.
+            {"among the rows kept, one renamed",
+             [this](const QStringList &was, bool) {
+                 const QString name = conn().scalar(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = ?"), {was.at(1277)}).toString();
+                 openSecond()->execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = ?"),
+                                       {name.trimmed() + QStringLiteral("改"), was.at(1277)});
+             }},
+            {"after the last row only", [](const QStringList &, bool) {}},
+        };
+    }
+
     // Rows added by another workstation: codes `prefix` + n, named `name`.
     void add(const QString &prefix, int n, const QString &name)
     {
@@ -168,39 +205,8 @@ protected:
 
 TEST_F(DbPagedReading, PagesReadOnAfterAnotherWorkstationWroteStandAtTheirPlacesInOneReading)
 {
-    struct Write {
-        const char *what;
-        std::function<void(const QStringList &, bool)> run; // given the list as it stood, and its order
-    };
-    const Write writes[] = {
-        {"before the rows kept",
-         [this](const QStringList &was, bool) {
-             remove(was.mid(100, 30));
-             add(was.at(500) + u'A', 20, QStringLiteral("件00499B"));
-         }},
-        {"among the rows kept",
-         [this](const QStringList &was, bool) {
-             remove(was.mid(1250, 10));
-             add(was.at(1300) + u'A', 5, QStringLiteral("件01299B"));
-         }},
-        {"among the rows kept, as many deleted as added",
-         [this](const QStringList &was, bool) {
-             remove(was.mid(1250, 5));
-             add(was.at(1300) + u'A', 5, QStringLiteral("件01299B"));
-         }},
-        {"among the rows kept, two deleted and two added whose plain hashes sum alike",
-         [this](const QStringList &was, bool byName) { deleteAndAddAlike(was, byName); }},
-        // The name keeps the row at its place in either order.
-        {"among the rows kept, one renamed",
-         [this](const QStringList &was, bool) {
-             const QString name = conn().scalar(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = ?"), {was.at(1277)}).toString();
-             openSecond()->execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = ?"),
-                                   {name.trimmed() + QStringLiteral("改"), was.at(1277)});
-         }},
-        {"after the last row only", [](const QStringList &, bool) {}},
-    };
     for (const bool byName : {false, true}) {
-        for (const Write &write : writes) {
+        for (const Write &write : writes()) {
             fill();
             const std::string where = std::string(write.what) + (byName ? ", by name" : ", by code");
             const QStringList before = truth(byName);
@@ -251,6 +257,71 @@ TEST_F(DbPagedReading, PagesReadOnAfterAnotherWorkstationWroteStandAtTheirPlaces
                 if (r != cursor) {
                     ASSERT_EQ(list.name(r), names.at(r)) << where << ": " << r;
                 }
+            }
+        }
+    }
+}
+
+// The same writes right after a code far down was located, its place
+// estimated, and the rows around it read as a window shows them, before its
+// place is counted: paged on 200 rows and back (or back and on), the rows
+// around the cursor's follow each other as the list now holds them, with
+// their names as they now stand, and once counted they stand at their own
+// places; counted before any page is read, they stand so at once.
+TEST_F(DbPagedReading, RowsReadAtAnEstimatedPlaceShowTheListAsAnotherWorkstationLeftIt)
+{
+    for (const int paged : {200, -200, 0}) {
+        for (const Write &write : writes()) {
+            fill();
+            const std::string where = std::string(write.what) + (paged > 0 ? ", paged on and back" : paged < 0 ? ", paged back and on" : ", counted at once");
+            const QStringList before = truth(false);
+            LookupList list;
+            ASSERT_TRUE(list.openPaged(conn(), BoundQuery{QStringLiteral("SELECT MNumber, MName FROM gy_material ORDER BY MNumber"), {}},
+                                       {{QStringLiteral("001"), QStringLiteral("MNumber")}, {QStringLiteral("002"), QStringLiteral("MName")}},
+                                       QStringLiteral("001"), QStringLiteral("002"), 0, kPage, true, kRows));
+            const QString held = before.at(1275);
+            int cursor = list.locateCode(held, true);
+            ASSERT_GE(cursor, 0) << where;
+            list.setRowsMovedHook([&](int from, int delta) {
+                if (cursor >= from)
+                    cursor += delta;
+            });
+            list.setCurrentMovedHook([&](int row) { cursor = row; });
+            list.setCurrentRow(cursor);
+            for (int r = cursor - 25; r < cursor + 25; ++r)
+                ASSERT_EQ(list.code(r), before.at(1275 + r - cursor)) << where << ": " << r;
+
+            write.run(before, false);
+            QStringList names;
+            const QStringList after = truth(false, &names);
+            const auto follow = [&] {
+                for (int was = -1; was != cursor;) {
+                    was = cursor;
+                    (void)list.code(cursor);
+                    list.followCurrentRow(cursor);
+                }
+            };
+            if (paged != 0) {
+                // From the screen's edge on, then back past it to its other edge.
+                const int step = paged > 0 ? 1 : -1, edge = 25 * step;
+                for (int r = cursor + edge; r != cursor + edge + paged; r += step)
+                    (void)list.code(r);
+                for (int r = cursor + edge + paged; r != cursor - edge; r -= step)
+                    (void)list.code(r);
+                follow();
+                const qsizetype at = after.indexOf(held);
+                for (int r = cursor - 20; r <= cursor + 20; ++r) {
+                    ASSERT_EQ(list.code(r), after.at(at + r - cursor)) << where << ": " << r;
+                    ASSERT_EQ(list.name(r), names.at(at + r - cursor)) << where << ": " << r;
+                }
+            }
+            // Numbered from the estimate until now.
+            EXPECT_TRUE(list.settlePlaces()) << where;
+            follow();
+            EXPECT_EQ(cursor, after.indexOf(held)) << where;
+            for (int r = cursor - 20; r <= cursor + 20; ++r) {
+                ASSERT_EQ(list.code(r), after.at(r)) << where << ": " << r;
+                ASSERT_EQ(list.name(r), names.at(r)) << where << ": " << r;
             }
         }
     }

@@ -157,12 +157,15 @@ protected:
                     EXPECT_TRUE(shown.contains(expected)) << where;
                 });
                 EXPECT_EQ(pasted.code, expected) << where << ", pasted";
-                // The start text, also once the window is idle.
-                const LookupResult started = lookup(text, [&](XT_TybmczFrm &w) {
-                    EXPECT_EQ(currentCode(w), expected) << where << ", start text";
-                    QCoreApplication::processEvents();
-                    EXPECT_EQ(currentCode(w), expected) << where << ", start text, idle";
-                });
+                // The start text, before the window is idle and once it is.
+                const LookupResult started = lookup(
+                    text,
+                    [&](XT_TybmczFrm &w) {
+                        EXPECT_EQ(currentCode(w), expected) << where << ", start text";
+                        ASSERT_TRUE(waitUntil([&] { return !w.workPending(); })) << where;
+                        EXPECT_EQ(currentCode(w), expected) << where << ", start text, idle";
+                    },
+                    false, Run::RightAfterTheStartText);
                 EXPECT_EQ(started.code, expected) << where << ", start text";
             }
         }
@@ -174,17 +177,34 @@ protected:
         return g.Row() >= g.FixedRows() ? g.TextMatrix(g.Row(), w.gridLayout().ColOf(u"001")) : QString();
     }
 
-    // Opens the material lookup with a start text, runs `inside` once the
-    // start text is located, and hands back what OK (or Enter in the search
-    // box) hands back.
-    LookupResult lookup(const QString &start, const std::function<void(XT_TybmczFrm &)> &inside, bool enter = false)
+    // When a test's steps run in the window: once it is idle (the start text
+    // located, what the list estimated counted, the grid following), or right
+    // after the start text is located, before the event loop runs again (the
+    // count still to come).
+    enum class Run { OnceIdle, RightAfterTheStartText };
+    // Opens the material lookup with a start text, runs `inside` as `when`
+    // says, and hands back what OK (or Enter in the search box) hands back.
+    LookupResult lookup(const QString &start, const std::function<void(XT_TybmczFrm &)> &inside, bool enter = false,
+                        Run when = Run::OnceIdle)
     {
         ScriptedResponder ui;
         ui.onDialog([&](QDialog &d) {
             auto &w = static_cast<XT_TybmczFrm &>(d);
-            EXPECT_TRUE(waitUntil([&] { return !w.Timer1->isActive(); }));
             EXPECT_TRUE(w.list().paged());
-            inside(w);
+            if (when == Run::RightAfterTheStartText) {
+                // Connected after the window's own: it runs once the start
+                // text is located, in the same turn of the event loop.
+                bool ran = false;
+                QObject::connect(w.Timer1, &QTimer::timeout, &w, [&] {
+                    EXPECT_TRUE(w.countPending());
+                    inside(w);
+                    ran = true;
+                });
+                EXPECT_TRUE(waitUntil([&] { return ran; }));
+            } else {
+                EXPECT_TRUE(waitUntil([&] { return !w.workPending(); }));
+                inside(w);
+            }
             if (enter)
                 QTest::keyClick(w.CodeText, Qt::Key_Return);
             else
@@ -431,7 +451,7 @@ TEST_F(DbLongLookupWindow, ARowWrittenBesideTheCursorsShowsAtItsPlaceAndTheCurso
                  [&] {
                      w.CodeText->setText(code);
                      // Its place, estimated far down, is counted once the window is idle.
-                     QCoreApplication::processEvents();
+                     ASSERT_TRUE(waitUntil([&] { return !w.workPending(); }));
                      EXPECT_EQ(currentCode(w), code);
                      EXPECT_EQ(g.Row() - first, after.indexOf(code));
                  }},
@@ -496,7 +516,7 @@ TEST_F(DbLongLookupWindow, PageDownMovesAFullPageWhereverTheLengthStands)
                         w.CodeText->setText(QStringLiteral("M09500"));
                         ASSERT_TRUE(w.countPending()) << where;
                     } else {
-                        ASSERT_TRUE(waitUntil([&] { return !w.countPending(); })) << where;
+                        ASSERT_TRUE(!w.workPending()) << where;
                     }
                     if (counted) {
                         QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
@@ -525,7 +545,7 @@ TEST_F(DbLongLookupWindow, PageDownMovesAFullPageWhereverTheLengthStands)
                         if (keys == Keys::Painted)
                             codesInView(g, col);
                         else
-                            QCoreApplication::processEvents();
+                            ASSERT_TRUE(waitUntil([&] { return !w.workPending(); })) << where << ", press " << i;
                         const qsizetype now = truth.indexOf(currentCode(w));
                         ASSERT_EQ(now, down ? std::min<qsizetype>(at + page, last) : std::max<qsizetype>(at - page, 0))
                             << where << ", press " << i;
@@ -541,53 +561,100 @@ TEST_F(DbLongLookupWindow, PageDownMovesAFullPageWhereverTheLengthStands)
     }
 }
 
-// Another workstation deletes two materials in view below the cursor, adds
-// as many beside them and renames a third: paged on 200 rows and back, the
-// rows in view stand as the file now holds them, with the new name, and OK
+// A code far down located at its estimated place, as a field hands it over
+// or as it is typed; before the window is idle, another workstation deletes
+// two materials in view below it, adds two beside them and renames a third:
+// paged on 200 rows and back, the rows in view stand as the file now holds
+// them, with the new name, before the window is idle and once it is, and OK
 // on the place a deleted one stood hands back a material on file.
 TEST_F(DbLongLookupWindow, OkWhereAnotherWorkstationDeletedARowHandsBackAMaterialOnFile)
 {
     addNumbered(QStringLiteral("M"), 1, 12000, 5);
-    lookup::keptLists().clear();
-    QString chosen;
-    QStringList gone;
-    const LookupResult r = lookup(QStringLiteral("M06000"), [&](XT_TybmczFrm &w) {
-        Grid &g = *w.CzxsGrid;
-        const int col = w.gridLayout().ColOf(u"001"), nameCol = w.gridLayout().ColOf(u"002");
-        ASSERT_GE(nameCol, 0);
-        ASSERT_EQ(currentCode(w), QStringLiteral("M06000"));
-        const int at = g.Row() + 3;
-        ASSERT_LE(at + 3, g.BottomRow());
-        gone = {g.TextMatrix(at, col), g.TextMatrix(at + 1, col)};
-        const QString renamed = g.TextMatrix(at + 3, col);
-        const auto other = openSecond();
-        other->execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber IN (?, ?)"), {gone.at(0), gone.at(1)});
-        other->insertRows(QStringLiteral("gy_material"),
-                          {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials"), QStringLiteral("issale")},
-                          {gone.at(1) + u'A', QStringLiteral("新元件A"), QStringLiteral("XYJA"), 1, gone.at(1) + u'B',
-                           QStringLiteral("新元件B"), QStringLiteral("XYJB"), 1});
-        other->execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = ?"), {QStringLiteral("改名的元件"), renamed});
-        const QStringList after = codes();
-        const int from = g.Row();
-        while (g.Row() - from < 200) {
-            QTest::keyClick(&g, Qt::Key_PageDown);
-            g.viewport()->repaint();
+    for (const bool typed : {false, true}) {
+        const char *how = typed ? "typed" : "start text";
+        lookup::keptLists().clear();
+        QString chosen;
+        QStringList gone;
+        const auto inside = [&](XT_TybmczFrm &w) {
+            Grid &g = *w.CzxsGrid;
+            const int col = w.gridLayout().ColOf(u"001"), nameCol = w.gridLayout().ColOf(u"002");
+            ASSERT_GE(nameCol, 0);
+            if (typed)
+                w.CodeText->setText(QStringLiteral("M06000"));
+            ASSERT_TRUE(w.countPending()) << how;
+            ASSERT_EQ(currentCode(w), QStringLiteral("M06000")) << how;
+            const int at = g.Row() + 3;
+            ASSERT_LE(at + 3, g.BottomRow()) << how;
+            gone = {g.TextMatrix(at, col), g.TextMatrix(at + 1, col)};
+            const QString renamed = g.TextMatrix(at + 3, col);
+            const auto other = openSecond();
+            other->execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber IN (?, ?)"), {gone.at(0), gone.at(1)});
+            other->insertRows(QStringLiteral("gy_material"),
+                              {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials"), QStringLiteral("issale")},
+                              {gone.at(1) + u'A', QStringLiteral("新元件A"), QStringLiteral("XYJA"), 1, gone.at(1) + u'B',
+                               QStringLiteral("新元件B"), QStringLiteral("XYJB"), 1});
+            other->execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = ?"), {QStringLiteral("改名的元件"), renamed});
+            const QStringList after = codes();
+            const int from = g.Row();
+            while (g.Row() - from < 200) {
+                QTest::keyClick(&g, Qt::Key_PageDown);
+                g.viewport()->repaint();
+            }
+            while (g.TopRow() > at) {
+                QTest::keyClick(&g, Qt::Key_PageUp);
+                g.viewport()->repaint();
+            }
+            g.setRow(at);
+            const auto expectTheFile = [&](const char *when) {
+                const QStringList shown = codesInView(g, col);
+                EXPECT_TRUE(inOneReading(shown, after, after)) << how << ", " << when;
+                for (const QString &c : std::as_const(gone))
+                    EXPECT_FALSE(shown.contains(c)) << how << ", " << when << ": " << c.toStdString();
+                for (const QString &c : {gone.at(1) + u'A', gone.at(1) + u'B'})
+                    EXPECT_TRUE(shown.contains(c)) << how << ", " << when << ": " << c.toStdString();
+                const qsizetype r = shown.indexOf(renamed);
+                ASSERT_GE(r, 0) << how << ", " << when;
+                EXPECT_EQ(g.TextMatrix(std::max(g.FixedRows(), g.TopRow()) + int(r), nameCol), QStringLiteral("改名的元件"))
+                    << how << ", " << when;
+            };
+            ASSERT_TRUE(w.countPending()) << how;
+            expectTheFile("before the window is idle");
+            ASSERT_TRUE(waitUntil([&] { return !w.workPending(); })) << how;
+            expectTheFile("once the window is idle");
+            for (int r = std::max(g.FixedRows(), g.TopRow()); r <= g.BottomRow() && r < g.Rows(); ++r)
+                ASSERT_EQ(g.TextMatrix(r, col), after.at(r - g.FixedRows())) << how << ", at its place once idle: " << r;
+            g.setRow(at);
+            chosen = currentCode(w);
+            EXPECT_TRUE(after.contains(chosen)) << how << ": " << chosen.toStdString();
+        };
+        const LookupResult r = typed ? lookup(QString(), inside) : lookup(QStringLiteral("M06000"), inside, false, Run::RightAfterTheStartText);
+        EXPECT_FALSE(r.code.isEmpty()) << how;
+        EXPECT_EQ(r.code, chosen) << how;
+        EXPECT_FALSE(gone.contains(r.code)) << how;
+    }
+}
+
+// The row under the cursor deleted by another workstation since it was
+// read, while it still shows as it was: OK hands back nothing; a row renamed
+// meanwhile is handed back with the name it now has.
+TEST_F(DbLongLookupWindow, OkOnTheCursorsRowAsItNowStandsNeverOnARowGone)
+{
+    addNumbered(QStringLiteral("M"), 1, 12000, 5);
+    for (const bool deleted : {false, true}) {
+        lookup::keptLists().clear();
+        const LookupResult r = lookup(QStringLiteral("M06000"), [&](XT_TybmczFrm &w) {
+            ASSERT_EQ(currentCode(w), QStringLiteral("M06000"));
+            if (deleted)
+                openSecond()->execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber = 'M06000'"));
+            else
+                openSecond()->execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = 'M06000'"), {QStringLiteral("改名的元件")});
+            EXPECT_EQ(currentCode(w), QStringLiteral("M06000"));
+        });
+        if (deleted) {
+            EXPECT_FALSE(r.chosen()) << r.code.toStdString();
+        } else {
+            EXPECT_EQ(r.code, QStringLiteral("M06000"));
+            EXPECT_EQ(r.name, QStringLiteral("改名的元件"));
         }
-        while (g.TopRow() > at) {
-            QTest::keyClick(&g, Qt::Key_PageUp);
-            g.viewport()->repaint();
-        }
-        g.setRow(at);
-        g.viewport()->repaint();
-        const QStringList shown = codesInView(g, col);
-        EXPECT_TRUE(inOneReading(shown, after, after));
-        for (const QString &c : std::as_const(gone))
-            EXPECT_FALSE(shown.contains(c)) << c.toStdString();
-        EXPECT_EQ(g.TextMatrix(after.indexOf(renamed) + g.FixedRows(), nameCol), QStringLiteral("改名的元件"));
-        chosen = currentCode(w);
-        EXPECT_TRUE(after.contains(chosen)) << chosen.toStdString();
-    });
-    EXPECT_FALSE(r.code.isEmpty());
-    EXPECT_EQ(r.code, chosen);
-    EXPECT_FALSE(gone.contains(r.code));
+    }
 }

@@ -102,6 +102,9 @@ void KeyedPageReader::fromAnchor()
 {
     const RowKey at = *run_.anchor;
     const auto [c, a] = sorting_.after(at, true);
+    // Its reading is not told: the page carries its hashes, and the next
+    // page read next to it checks it (and counts the place a search counted
+    // in a reading of its own).
     Page p = read(QStringList{c}, a, false, q_.pageRows);
     if (p.rows == 0) {
         // Gone meanwhile, with every row after it: the rows before it end
@@ -113,26 +116,25 @@ void KeyedPageReader::fromAnchor()
     appendRead(std::move(p));
 }
 
-// Rows after the last kept. Counted rows are counted again with them (see
-// renumber and beginAt); where none follow, the rows kept end the list.
+// Rows after the last kept, with what others wrote since the rows kept were
+// read (keptCount): counted rows are counted again with them (see renumber
+// and beginAt), rows numbered from an estimate only checked; where others
+// wrote among them, the rows kept begin anew with the page. Where none
+// follow, the rows kept end the list.
 void KeyedPageReader::extendForward(int row)
 {
     const auto [c, a] = sorting_.after(run_.last());
     const int limit = row - run_.end() + q_.pageRows;
-    if (run_.estimated) {
-        mark_.clear();
-        appendRead(read(QStringList{c}, a, false, limit));
-        return;
-    }
+    const Before counting = run_.estimated ? Before::Never : Before::IfWritten;
     QVariantList n;
-    Page p = read(QStringList{c}, a, false, limit, 0, keptCount(), &n);
+    Page p = read(QStringList{c}, a, false, limit, 0, keptCount(counting), &n);
     if (p.rows == 0)
-        n = countKept();
+        n = countKept(counting);
     mark_ = n.at(0);
     const qint64 before = n.at(1).toLongLong(), kept = n.at(2).toLongLong();
-    if (before >= 0 && !keptStand(n)) {
+    if (kept >= 0 && !keptStand(n)) {
         if (p.rows > 0)
-            beginAt(int(before + kept), std::move(p), true);
+            beginAt(run_.estimated ? run_.start + int(kept) : int(before + kept), std::move(p), true);
         else
             readEnd(); // the rows kept ended the list: it is read anew from its end
         return;
@@ -142,74 +144,84 @@ void KeyedPageReader::extendForward(int row)
     appendRead(std::move(p));
 }
 
-// Rows before the first kept. Counted rows are counted again with them, as
-// forwards. Numbered from an estimate: where fewer are left than their
-// places, the first kept row is the list's first and the rows kept move up;
-// where more are left than room, they move down to make it.
+// Rows before the first kept, checked and counted as forwards. Numbered
+// from an estimate: where fewer are left than their places, the first kept
+// row is the list's first and the rows kept move up; where more are left
+// than room, they move down to make it.
 void KeyedPageReader::extendBackward(int row)
 {
     const int room = run_.start;
     const int limit = room == 0 ? q_.pageRows : std::min(room, room - row + q_.pageRows);
     const auto [c, a] = sorting_.before(run_.first());
-    if (!run_.estimated) {
-        QVariantList n;
-        Page p = read(QStringList{c}, a, true, limit, 0, keptCount(), &n);
-        if (p.rows == 0)
-            n = countKept();
-        mark_ = n.at(0);
-        const qint64 before = n.at(1).toLongLong();
-        if (before >= 0 && !keptStand(n)) {
-            if (p.rows > 0) {
-                beginAt(std::max(0, int(before) - p.rows), std::move(p), false);
-            } else {
-                run_.clear(); // the rows kept began the list: it is read anew from its top
-                fromTop(0);
-            }
-            return;
+    const bool estimated = run_.estimated;
+    const Before counting = estimated ? Before::Never : Before::IfWritten;
+    QVariantList n;
+    Page p = read(QStringList{c}, a, true, limit, 0, keptCount(counting), &n);
+    if (p.rows == 0)
+        n = countKept(counting);
+    mark_ = n.at(0);
+    const qint64 before = n.at(1).toLongLong(), kept = n.at(2).toLongLong();
+    if (kept >= 0 && !keptStand(n)) {
+        if (p.rows == 0) {
+            run_.clear(); // the rows kept began the list: it is read anew from its top
+            fromTop(0);
+        } else if (estimated) {
+            if (p.rows > room)
+                shift(run_.start, p.rows - room);
+            beginAt(run_.start - p.rows, std::move(p), false);
+            if (run_.estimated && run_.start == 0)
+                place();
+        } else {
+            beginAt(std::max(0, int(before) - p.rows), std::move(p), false);
         }
-        if (before >= 0)
-            renumber(before);
-        const bool more = p.more;
-        run_.prepend(std::move(p), q_.rowsKept());
-        if (!more)
-            topReached();
         return;
     }
-    mark_.clear();
-    Page p = read(QStringList{c}, a, true, limit);
+    if (before >= 0)
+        renumber(before);
     if (p.rows == 0) {
         topReached();
         return;
     }
     const bool more = p.more;
-    if (p.rows > room)
+    if (estimated && p.rows > room)
         shift(run_.start, p.rows - room);
     run_.prepend(std::move(p), q_.rowsKept());
     if (!more)
         topReached();
-    else if (run_.start == 0)
+    else if (estimated && run_.start == 0)
         place();
 }
 
 // What a page read next to the rows kept reads besides: the reading it
-// reads in and, where that is not the one the rows kept were counted in
-// (others may have written since), the rows before the first kept, and
-// how many rows stand from it to the last as the list then stands and the
-// sum of their hashes (-1 each otherwise: nothing was written since, and
-// the places stand), and the key they were summed with.
-KeyedPageReader::Extra KeyedPageReader::keptCount() const
+// reads in and, where that is not the one the rows kept were read or last
+// checked in (others may have written since), how many rows stand from the
+// first kept to the last as the list then stands and the sum of their
+// hashes (-1 each otherwise: nothing was written since), and the key they
+// were summed with; and the rows before the first kept (`counting`: where
+// others wrote, always, or never, -1: rows numbered from an estimate are
+// not counted from the top as they are read on).
+KeyedPageReader::Extra KeyedPageReader::keptCount(Before counting) const
 {
     const QString &mark = q_.readingMark;
     const auto [bc, ba] = sorting_.before(run_.first());
     const auto [fc, fa] = sorting_.after(run_.first(), true);
     const auto [lc, la] = sorting_.through(run_.last());
-    const QString seen = mark_.isNull() ? QString() : mark_.toString();
+    const QVariantList seen{mark_.isNull() ? QString() : mark_.toString()};
     const RowHashSql &h = rowHash();
-    Extra e{QStringLiteral(", %1 AS %2, CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %4) END AS %5, "
-                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %3 WHERE %6 AND %7) END AS %8, "
-                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT %9 FROM %3 WHERE %6 AND %7) END AS %10")
-                .arg(mark, kMarkAlias, q_.pageFrom, bc, kBeforeAlias, fc, lc, kKeptAlias, h.sum, kKeptHashAlias),
-            QVariantList{seen} + q_.args + ba + QVariantList{seen} + q_.args + fa + la + QVariantList{seen} + q_.args + fa + la,
+    QString before = QStringLiteral("-1");
+    QVariantList beforeArgs;
+    if (counting == Before::Always) {
+        before = QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2)").arg(q_.pageFrom, bc);
+        beforeArgs = q_.args + ba;
+    } else if (counting == Before::IfWritten) {
+        before = QStringLiteral("CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %2 WHERE %3) END").arg(mark, q_.pageFrom, bc);
+        beforeArgs = seen + q_.args + ba;
+    }
+    Extra e{QStringLiteral(", %1 AS %2, %3 AS %4, "
+                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT COUNT(*) FROM %5 WHERE %6 AND %7) END AS %8, "
+                           "CASE WHEN %1 = ? THEN -1 ELSE (SELECT %9 FROM %5 WHERE %6 AND %7) END AS %10")
+                .arg(mark, kMarkAlias, before, kBeforeAlias, q_.pageFrom, fc, lc, kKeptAlias, h.sum, kKeptHashAlias),
+            beforeArgs + seen + q_.args + fa + la + seen + q_.args + fa + la,
             {kMarkAlias, kBeforeAlias, kKeptAlias, kKeptHashAlias}};
     if (!h.key.isEmpty()) {
         e.select += QStringLiteral(", %1 AS %2").arg(h.key, kKeptKeyAlias);
@@ -219,10 +231,10 @@ KeyedPageReader::Extra KeyedPageReader::keptCount() const
 }
 
 // The same, where no page came back to carry them.
-QVariantList KeyedPageReader::countKept()
+QVariantList KeyedPageReader::countKept(Before counting)
 {
     q_.conn.ensureRowHashKey();
-    const Extra e = keptCount();
+    const Extra e = keptCount(counting);
     const RecordSet rs = q_.rowsBinding(QStringLiteral("SELECT ") + e.select.mid(2), e.args);
     QVariantList n;
     for (int i = 0; i < e.names.size(); ++i)
@@ -304,6 +316,13 @@ const QString &KeyedPageReader::rowHashField() const
     return rowHash().field;
 }
 
+const QString &KeyedPageReader::markField() const
+{
+    if (markField_.isEmpty())
+        markField_ = QStringLiteral("%1 AS %2").arg(q_.readingMark, kMarkAlias);
+    return markField_;
+}
+
 // The rows kept are the rows the list now holds from their first to their
 // last, and `before` rows stand before them: where others added or deleted
 // rows there, they move to their places as the list now stands, and with
@@ -319,8 +338,9 @@ void KeyedPageReader::renumber(qint64 before)
     run_.atTop = before == 0;
 }
 
-// Others added or deleted rows among the rows kept: the rows kept begin
-// anew with the page read next to them, at its place counted (`start`).
+// Others added, deleted or changed rows among the rows kept: the rows kept
+// begin anew with the page read next to them, at its place counted
+// (`start`; numbered from an estimate, as the rows kept were).
 // What stood from the rows kept on moves as the rows next to the page did,
 // and the rows shown are read again; the cursor's row, no longer among the
 // rows kept, is counted to its place. The length moves with them and is no
@@ -330,11 +350,13 @@ void KeyedPageReader::beginAt(int start, Page &&p, bool forward)
     const int from = run_.start;
     const int delta = forward ? start - run_.end() : start + p.rows - run_.start;
     const bool more = p.more;
+    const bool estimated = run_.estimated;
     run_.clear();
+    run_.estimated = estimated;
     len_.lengthKnown = false;
     shift(from, delta);
     run_.start = start;
-    run_.atTop = start == 0;
+    run_.atTop = start == 0 && !estimated;
     if (forward) {
         appendRead(std::move(p));
     } else {
@@ -369,7 +391,7 @@ void KeyedPageReader::jump(int row)
 void KeyedPageReader::fromTop(int row)
 {
     QVariantList n;
-    Page p = read(QStringList{}, {}, false, q_.pageRows, row, Extra{QStringLiteral(", %1 AS %2").arg(q_.readingMark, kMarkAlias), {}, {kMarkAlias}}, &n);
+    Page p = read(QStringList{}, {}, false, q_.pageRows, row, Extra{QStringLiteral(", ") + markField(), {}, {kMarkAlias}}, &n);
     if (p.rows == 0) {
         readEnd(); // fewer rows than places
         return;
@@ -538,14 +560,27 @@ void KeyedPageReader::topReached()
 }
 
 // Counts the rows before the first kept (or the row a search found) and
-// moves the rows kept there.
+// moves the rows kept there, in the statement that checks them against what
+// others wrote since they were read: where others wrote among them, they
+// are read anew from the first of them, at its counted place, and never
+// counted with a page of an earlier reading in view.
 void KeyedPageReader::place()
 {
-    const RowKey k = run_.isEmpty() ? *run_.anchor : run_.first();
-    const auto [c, a] = sorting_.before(k);
-    const int at = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong());
+    int at = 0;
+    if (run_.isEmpty()) {
+        const auto [c, a] = sorting_.before(*run_.anchor);
+        at = int(q_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q_.pageFrom, c), a).toLongLong());
+        mark_.clear();
+    } else {
+        const QVariantList n = countKept(Before::Always);
+        if (n.at(2).toLongLong() >= 0 && !keptStand(n)) {
+            readAnew();
+            return;
+        }
+        mark_ = n.at(0);
+        at = int(n.at(1).toLongLong());
+    }
     run_.estimated = false;
-    mark_.clear();
     shift(run_.start, at - run_.start, false);
     run_.atTop = at == 0 && !run_.isEmpty();
     if (run_.atEnd) {
@@ -554,6 +589,38 @@ void KeyedPageReader::place()
     } else if (run_.end() >= len_.length) {
         len_.setLength(run_.end() + 1);
     }
+}
+
+// The rows kept, written among by others since they were read, begin anew
+// from the first of them as the list now stands, at the place counted in
+// the statement that reads them. What stood from them on moves with them,
+// and the rows shown are read again.
+void KeyedPageReader::readAnew()
+{
+    const RowKey first = run_.first();
+    const auto [c, a] = sorting_.after(first, true);
+    const auto [bc, ba] = sorting_.before(first);
+    QVariantList n;
+    Page p = read(QStringList{c}, a, false, q_.pageRows, 0,
+                  Extra{QStringLiteral(", %1, (SELECT COUNT(*) FROM %2 WHERE %3) AS %4").arg(markField(), q_.pageFrom, bc, kBeforeAlias),
+                        q_.args + ba,
+                        {kMarkAlias, kBeforeAlias}},
+                  &n);
+    if (p.rows == 0) {
+        readEnd(); // every row from the first kept on is gone: the list is read anew from its end
+        return;
+    }
+    const int at = int(n.at(1).toLongLong());
+    shift(run_.start, at - run_.start, false);
+    run_.clear();
+    mark_ = n.at(0);
+    run_.start = at;
+    run_.atTop = at == 0;
+    len_.lengthKnown = false;
+    appendRead(std::move(p));
+    len_.shift(run_.start, 0, false);
+    if (current_.read && apart())
+        placeCurrent();
 }
 
 bool KeyedPageReader::settle()
@@ -618,6 +685,7 @@ int KeyedPageReader::anchor(const RowKey &at, std::optional<int> counted, bool f
         if (len_.lengthKnown)
             row = std::max(0, std::min(row, len_.length - q_.pageRows));
     }
+    const QVariant seen = mark_;
     run_.clear();
     mark_.clear();
     // The cursor goes to the row found (the window puts it there).
@@ -627,6 +695,10 @@ int KeyedPageReader::anchor(const RowKey &at, std::optional<int> counted, bool f
     run_.atTop = row == 0 && !estimated;
     Page p = page && q_.unique ? pageOf(*page, false) : Page{};
     if (p.rows > 0 && samePlace(p.at(0), at)) {
+        // The rows the search brought stand as its reading has them, and so
+        // does their place unless it was counted from a row of another.
+        if (const int m = page->fieldIndex(kMarkAlias); m >= 0 && (!counted || !fromBase || page->at(0, m) == seen))
+            mark_ = page->at(0, m);
         run_.append(std::move(p), q_.rowsKept());
     } else {
         run_.anchor = at;
@@ -696,6 +768,21 @@ bool KeyedPageReader::estimatedAt(int row) const
     if (run_.holds(row) || (run_.isEmpty() && run_.anchor && row == run_.start))
         return run_.estimated;
     return current_.read && current_.row == row ? current_.estimated : true;
+}
+
+std::optional<QVector<QString>> KeyedPageReader::onFile(int row)
+{
+    QVariant key = keyOf(row);
+    if (key.isNull()) {
+        (void)cell(row, 0); // not read yet: the row that stands there
+        key = keyOf(row);
+    }
+    if (key.isNull())
+        return std::nullopt;
+    const RecordSet rs = q_.rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?%3").arg(q_.pageFrom, q_.key, Dialect::limit(1)), {key});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    return pageOf(rs, false, 0, 1).cells;
 }
 
 // Whether the cursor's row, read, is not among the rows kept.

@@ -33,14 +33,21 @@ class SearchSource;
 // shown stands between the rows next to it as one reading of the list has
 // them, and a row reached by a jump at its own place.
 //
-// A page read next to counted rows counts, in the statement that reads it,
-// the rows before the first kept and those from it to the last, and sums
-// their hashes (every value shown, keyed: Dialect::rowHash): where others
-// wrote before them, the rows kept move to their places as the list now
-// stands (the rows-moved hook is told); where others wrote among them,
-// added, deleted or changed a value shown, they begin anew with the page, at
-// its counted place. So the places shown, the texts, the length and where a
-// jump later finds a row agree with one reading.
+// Every page read next to the rows kept tells, in the statement that reads
+// it, whether others wrote since the rows kept were read (the reading it
+// reads in) and, where they did, counts the rows from the first kept to the
+// last and sums their hashes (every value shown, keyed: Dialect::rowHash):
+// where others wrote among them, added, deleted or changed a value shown,
+// they begin anew with the page, at its counted place (numbered from an
+// estimate: where the estimate puts it). Next to counted rows it counts the
+// rows before the first kept too: where others wrote before them, the rows
+// kept move to their places as the list now stands (the rows-moved hook is
+// told). Counting the place of rows numbered from an estimate checks them
+// in the same statement, and rows others wrote among are read anew there
+// rather than counted. So from the first page read after another
+// workstation's commit the places shown, the texts, the length and where a
+// jump later finds a row agree with one reading, however the rows were
+// numbered.
 //
 // The row under the cursor is kept apart (setCurrent): it shows the same
 // material while the rows around it are read anew. Where rows read since hold
@@ -82,6 +89,10 @@ public:
     // Whether the rows kept (or the cursor's row, for a row of its own) are
     // numbered from an estimate.
     bool estimatedAt(int row) const;
+    // The texts of the row shown at `row` as the list now holds the row of
+    // its key, read by the key; nothing when no row of the list has the key
+    // now (others deleted it since it was read).
+    std::optional<QVector<QString>> onFile(int row);
 
     // Counts the place of kept rows numbered from an estimate and moves them
     // there; false when none was estimated.
@@ -97,6 +108,9 @@ public:
     // What a statement selects for each row to carry its hash into a page
     // (pageOf), as a page read does.
     const QString &rowHashField() const;
+    // What a statement selects to tell the reading it read in: a page a
+    // search brings (anchor) with it stands as that reading has it.
+    const QString &markField() const;
 
     // Told the cursor's row moved to another place (counted).
     std::function<void(int)> currentMoved;
@@ -121,12 +135,17 @@ private:
         QStringList names;
     };
 
+    // Whether a read next to the rows kept counts the rows before them:
+    // where others wrote since they were read, always, or never (numbered
+    // from an estimate).
+    enum class Before { IfWritten, Always, Never };
+
     void bring(int row);
     void fromAnchor();
     void extendForward(int row);
     void extendBackward(int row);
-    Extra keptCount() const;
-    QVariantList countKept();
+    Extra keptCount(Before counting) const;
+    QVariantList countKept(Before counting);
     bool keptStand(const QVariantList &n) const;
     bool hashedWithKeyDrawn(const QVariant &told) const;
     // The SQL of a row's hash for the order it was worked out for: the hash,
@@ -154,6 +173,7 @@ private:
     void passedEnd();
     void topReached();
     void place();
+    void readAnew();
     bool apart() const;
     bool disagrees() const;
     void noteCurrent();
@@ -176,6 +196,7 @@ private:
     // known, they are counted with the next page read next to them).
     QVariant mark_;
     mutable RowHashSql hashSql_;
+    mutable QString markField_;
 };
 
 } // namespace lookup

@@ -50,12 +50,13 @@ int PagedLocator::locateAtOnce(const QString &text, const QString &upper, bool w
     if (q.arms.isEmpty())
         return remember(text, true, passes, Pass::None, -1);
     foundRow(q);
-    // The page from the key found, along the key's index.
+    // The page from the key found, along the key's index, and the reading
+    // it was read in.
     PagedQuery::Busy busy(q_);
-    const RecordSet rs = q_.conn.query(QStringLiteral("WITH %1 SELECT ly_q.*, (SELECT ly_row FROM ly_c) AS ly_row FROM %2 "
+    const RecordSet rs = q_.conn.query(QStringLiteral("WITH %1 SELECT ly_q.*, %6, (SELECT ly_row FROM ly_c) AS ly_row FROM %2 "
                                                       "WHERE %3 >= (SELECT ly_k FROM ly_c)%4%5")
                                            .arg(q.with.join(QStringLiteral(", ")), search_.shownFrom(), q_.key, sorting_.orderBy(),
-                                                Dialect::limit(q_.pageRows)),
+                                                Dialect::limit(q_.pageRows), reader_.markField()),
                                        q.withArgs + q_.args);
     if (rs.recordCount() == 0)
         return remember(text, true, passes, Pass::None, -1);

@@ -7,6 +7,7 @@
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
+#include "support/Waiting.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -57,7 +58,7 @@ protected:
         EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_zthwyeb")), DispatchOutcome::Done);
         list_ = registry_.existing<Cg_OnRoadList>(QStringLiteral("Cg_OnRoadList"));
         if (list_) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !list_->Timer1->isActive(); }));
+            EXPECT_TRUE(waitUntilRun(*list_));
         }
         return list_;
     }

@@ -7,6 +7,7 @@
 #include "purchasing/closing/InTransitTotals.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QLabel>
@@ -208,7 +209,7 @@ protected:
             return q.result();
         });
         window_->runAction(QStringLiteral("cx"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->Timer1->isActive(); }));
+        EXPECT_TRUE(waitUntilRun(*window_));
     }
 
     WindowRegistry registry_;

@@ -6,6 +6,7 @@
 #include "purchasing/invoices/PurchaseInvoiceActions.h"
 #include "purchasing/invoices/PurchaseInvoiceList.h"
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
+#include "support/Waiting.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -242,12 +243,12 @@ TEST_F(DbPurchaseInvoiceList, TheListsShowTheirKindsRowsAndTheDialogRemembersPer
     // Closing the ordinary list forgets its kind but keeps the dialog for
     // the open list; closing the last list unloads it.
     pt->close();
-    QTest::qWait(0);
+    deliverPosted();
     ASSERT_TRUE(dialog());
     EXPECT_FALSE(dialog()->memory().remembered(3));
     EXPECT_TRUE(dialog()->memory().remembered(1));
     qc->close();
-    QTest::qWait(0);
+    deliverPosted();
     EXPECT_FALSE(dialog());
 }
 

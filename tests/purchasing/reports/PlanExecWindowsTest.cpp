@@ -13,6 +13,7 @@
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
 #include "widgets/Help.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QLabel>
@@ -69,9 +70,9 @@ protected:
             out << g.TextMatrix(r, c);
         return out;
     }
-    static void settle(ListWindow *w)
+    template <class W> static void settle(W *w)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+        EXPECT_TRUE(waitUntilRun(*w));
     }
 
     // Opens the report from the desktop for April 2024 (the year and month

@@ -10,6 +10,7 @@
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
+#include "support/Waiting.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -59,7 +60,7 @@ protected:
         W *w = registry_.existing<W>(QString::fromLatin1(window));
         if (w) {
             opened_ << w;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+            EXPECT_TRUE(waitUntilRun(*w));
         }
         return w;
     }
@@ -77,7 +78,7 @@ protected:
     {
         answer<D>(std::move(fill));
         w.action(QStringLiteral("cx"))->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Timer1->isActive(); }));
+        EXPECT_TRUE(waitUntilRun(w));
     }
     static QStringList column(const ListWindow &w, const char *key)
     {

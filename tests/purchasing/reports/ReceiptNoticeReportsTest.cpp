@@ -12,6 +12,7 @@
 #include "print/PrintTestSupport.h"
 #include "support/GoldenRows.h"
 #include "support/ReportResult.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QLabel>
@@ -205,7 +206,7 @@ protected:
         QPointer<ReportWindow> w = registry_.existing<ReportWindow>(QString::fromLatin1(kind));
         ASSERT_TRUE(w);
         opened_ << w.data();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+        EXPECT_TRUE(waitUntilRun(*w));
         EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
         test::expectGoldenRows(*w->CxbbGrid,
                                QStringLiteral("purchasing/reports/golden/%1.txt").arg(QString::fromLatin1(kind)));
@@ -233,7 +234,7 @@ TEST_F(DbReceiptReportWindows, DetailAndTotalReadTheAuditedLinesWithTheirConditi
     QPointer<Cg_PaymentList> detail = registry_.existing<Cg_PaymentList>(QStringLiteral("Cg_PaymentList"));
     ASSERT_TRUE(detail);
     opened_ << detail.data();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntilRun(*detail));
     EXPECT_EQ(detail->windowTitle(), QStringLiteral("采购收料明细表"));
     EXPECT_EQ(column(*detail, "022"), (QStringList{QStringLiteral("113"), QStringLiteral("791"), QStringLiteral("791")}));
     EXPECT_EQ(detail->Lbl_Xslabel[0]->text(), QStringLiteral("2024-04-01"));
@@ -252,7 +253,7 @@ TEST_F(DbReceiptReportWindows, DetailAndTotalReadTheAuditedLinesWithTheirConditi
     QPointer<Cg_ReceiptTotalList> total = registry_.existing<Cg_ReceiptTotalList>(QStringLiteral("Cg_ReceiptTotalList"));
     ASSERT_TRUE(total);
     opened_ << total.data();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !total->Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntilRun(*total));
     EXPECT_EQ(column(*total, "003"), (QStringList{QStringLiteral("P001"), QStringLiteral("P002")}));
     EXPECT_EQ(column(*total, "007"), (QStringList{QStringLiteral("18"), QStringLiteral("10")}));
     EXPECT_EQ(column(*total, "009"), (QStringList{QStringLiteral("804"), QStringLiteral("791")}));
@@ -287,7 +288,7 @@ TEST_F(DbReceiptReportWindows, PrintedHeadingCarriesTheConditionsOfTheLastQuery)
     QPointer<Cg_PaymentList> detail = registry_.existing<Cg_PaymentList>(QStringLiteral("Cg_PaymentList"));
     ASSERT_TRUE(detail);
     opened_ << detail.data();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntilRun(*detail));
     const QString want = reportHeadingLine({{QStringLiteral("收料日期:"), QStringLiteral("2024-04-01"), 10},
                                             {QStringLiteral("—"), QStringLiteral("2024-04-30"), 20},
                                             {QStringLiteral("供应商:"), QString(), 20},
@@ -308,7 +309,7 @@ TEST_F(DbReceiptReportWindows, PrintedHeadingCarriesTheConditionsOfTheLastQuery)
     QPointer<Cg_ReceiptTotalList> total = registry_.existing<Cg_ReceiptTotalList>(QStringLiteral("Cg_ReceiptTotalList"));
     ASSERT_TRUE(total);
     opened_ << total.data();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !total->Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntilRun(*total));
     texts = preview(*total);
     const QString line2 = reportHeadingLine({{QStringLiteral("日期:"), QStringLiteral("2024-04-01"), 10},
                                              {QStringLiteral("—"), QString(), 20},
@@ -373,7 +374,7 @@ TEST_F(DbReceiptReportWindows, DetailAndTotalShowOneResult)
         QPointer<ReportWindow> w = registry_.existing<ReportWindow>(QString::fromLatin1(k.kind));
         ASSERT_TRUE(w);
         opened_ << w.data();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+        EXPECT_TRUE(waitUntilRun(*w));
         w->setSliceRows(1);
         test::expectOneResult(test::driveOf(*w), save, k.kind);
     }
@@ -532,7 +533,7 @@ TEST_F(DbReceiptReportWindows, AGroupThatNetsToNothingShowsItsZeroSumsWithoutAnA
     QPointer<Cg_ReceiptTotalList> total = registry_.existing<Cg_ReceiptTotalList>(QStringLiteral("Cg_ReceiptTotalList"));
     ASSERT_TRUE(total);
     opened_ << total.data();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !total->Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntilRun(*total));
     EXPECT_EQ(column(*total, "003"), (QStringList{"P001", "P002"}));
     EXPECT_EQ(column(*total, "007"), (QStringList{"17", "0"}));
     EXPECT_EQ(column(*total, "009"), (QStringList{"-96", "0"}));

@@ -18,6 +18,7 @@
 #include "support/ReportResult.h"
 #include "widgets/Grid.h"
 #include "db/RowVersion.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -549,7 +550,7 @@ protected:
         ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_R_returnlist")), DispatchOutcome::Done);
         report_ = registry_.existing<Xs_R_returnlist>(QStringLiteral("Xs_R_returnlist"));
         ASSERT_TRUE(report_);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+        EXPECT_TRUE(waitUntilRun(*report_));
     }
 
     Session session_;
@@ -581,7 +582,7 @@ TEST_F(DbReceiptReport, ListsReceiptsWithTheirTotalsRowAndOpensOneReadOnly)
     ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_R_returnlist")), DispatchOutcome::Done);
     report_ = registry_.existing<Xs_R_returnlist>(QStringLiteral("Xs_R_returnlist"));
     ASSERT_TRUE(report_);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntilRun(*report_));
     EXPECT_EQ(report_->windowTitle(), QStringLiteral("回款明细表"));
     EXPECT_EQ(str(column("005")), (a.number + u',' + b.number + u',' + c.number + u',').toStdString());
     EXPECT_EQ(str(column("001")).substr(0, 10), "2024-04-15");
@@ -615,7 +616,7 @@ TEST_F(DbReceiptReport, ListsReceiptsWithTheirTotalsRowAndOpensOneReadOnly)
         return q.result();
     });
     report_->ShowQueryDialog();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntilRun(*report_));
     EXPECT_EQ(str(column("005")), (b.number + u',').toStdString());
     ui->onDialog([](QDialog &d) {
         auto &q = dynamic_cast<Xs_R_ReturnListQuery &>(d);
@@ -625,7 +626,7 @@ TEST_F(DbReceiptReport, ListsReceiptsWithTheirTotalsRowAndOpensOneReadOnly)
         return q.result();
     });
     report_->ShowQueryDialog();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntilRun(*report_));
     EXPECT_EQ(str(column("011")), "0");
 }
 

@@ -11,6 +11,7 @@
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QLabel>
@@ -67,7 +68,7 @@ protected:
         auto *w = registry_.existing<AnalysisReportWindow>(QString::fromLatin1(code));
         if (w) {
             opened_ << w;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+            EXPECT_TRUE(waitUntilRun(*w));
         }
         return w;
     }
@@ -215,7 +216,7 @@ TEST_F(DbSalesAnalysisWindows, AFailedRunSaysSoAndKeepsTheEarlierRows)
         return q.result();
     });
     w->action(QStringLiteral("cx"))->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntilRun(*w));
     EXPECT_EQ(ui->messages().size(), 1);
     EXPECT_EQ(column(*w, "001"), before);
     EXPECT_EQ(w->CxbbGrid->TextMatrix(0, w->gridLayout().ColOf(u"017")), QStringLiteral("30天以上"));

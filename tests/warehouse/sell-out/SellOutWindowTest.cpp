@@ -11,6 +11,7 @@
 #include "warehouse/sell-out/SellOutWindow.h"
 #include "warehouse/WarehouseWindowFixture.h"
 #include "widgets/Grid.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -297,7 +298,7 @@ TEST_F(DbSellOutWindow, OnceShownTheFocusGoesToTheFirstHeaderField)
 {
     KF_FrmSellOut &w = open({});
     w.activateWindow();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w.LrText(0); }));
     EXPECT_EQ(QApplication::focusWidget(), w.LrText(0));
 }
 

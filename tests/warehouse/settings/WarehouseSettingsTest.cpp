@@ -424,22 +424,25 @@ TEST_F(DbWarehouseSettings, LeafFlagStaysRightWhenChildrenComeAndGoAtOnce)
                                     {"CodeLevel", 2}});
     auto w = open<KF_FrmwlflSet>();
 
-    // The other workstation's work on the class "01", committed a moment
-    // after this window has started its own.
+    // The other workstation's work on the class "01", committed once this
+    // window's own waits for it (seen on PostgreSQL; on SQLite the window
+    // waits at the start of its transaction or begins after the commit).
     const auto otherWorkstation = [this](const QString &statement, const QVariantList &args) {
         std::promise<void> holding;
         std::future<void> held = holding.get_future();
         std::thread t([&, p = params()] {
-            Connection c;
+            Connection c, watcher;
             c.open(p);
+            watcher.open(p);
             Transaction tx(c);
             c.query(QStringLiteral("SELECT * FROM Kf_InvSort WHERE InvSortCode = '01'") + c.dialect().forUpdate());
             c.execute(statement, args);
             c.execute(QStringLiteral("UPDATE Kf_InvSort SET EndFlag = CASE WHEN EXISTS (SELECT 1 FROM Kf_InvSort c "
                                      "WHERE c.ParentCode = '01') THEN 0 ELSE 1 END WHERE InvSortCode = '01'"));
             holding.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const bool queued = waitForQueuedSessions(watcher, 1);
             tx.commit();
+            EXPECT_TRUE(queued) << "the window never waited for the class";
         });
         held.wait();
         return t;
