@@ -88,7 +88,11 @@ TEST_F(DbDocumentsEditedAfterSave, ASavedDocumentEditedInAnotherColumnSavesWhate
          {"Cg_planinput", 2, {QStringLiteral("UPDATE Cg_PurPlanMain SET transmitter = '张经理' WHERE PurPlanMainID = ?")}},
          {QStringLiteral("UPDATE Cg_PurPlanMain SET FinishFlag = 1 WHERE PurPlanMainID = ?")}},
         {"Cg_GoodsInput", "stopflag = 1", "006", "ispurchase = 0", purchase, nullptr, {"Cg_orderinput", 3}, {orderClosed}},
-        {"Cg_GoodsOutput", "stopflag = 1", "006", "ispurchase = 0", purchase, nullptr, {"Cg_orderinput", 4}, {orderClosed}},
+        // A return notice takes back what arrived of the order: more than any
+        // return here takes.
+        {"Cg_GoodsOutput", "stopflag = 1", "006", "ispurchase = 0", purchase, nullptr,
+         {"Cg_orderinput", 4, {QStringLiteral("UPDATE Cg_OrderFormSub SET AddupArriveQuan = 1000 WHERE OrderFormMainID = ?")}},
+         {orderClosed}},
         {"Cg_InvoiceBill", "stopflag = 1", "005", "ispurchase = 0", purchase, nullptr, {"Cg_orderinput", 4}, {orderClosed}},
         {"Cg_planinput", "stopflag = 1", "005", "ispurchase = 0", purchase},
         {"Cg_AskPriceInput", "stopflag = 1", "005", "ispurchase = 0", purchase},

@@ -105,7 +105,11 @@ TEST_F(DbFillsForgetNothingEntered, ARowGoneBeforeTheSaveIsRefusedInItsFieldsWor
         {"Cg_GoodsInput", "Cg_orderinput", 3, {}, Field{5, purType()}},
         {"Cg_GoodsInput", "Cg_planinput", 2, {transmitted}, Field{11, carrier()}},
         {"Cg_GoodsOutput", "Cg_GoodsInput", 2, {}, Field{9, inOut()}},
-        {"Cg_GoodsOutput", "Cg_orderinput", 4, {}, Field{11, carrier()}},
+        // A return notice takes back what arrived of the order: more than any
+        // return here takes.
+        {"Cg_GoodsOutput", "Cg_orderinput", 4,
+         {QStringLiteral("UPDATE Cg_OrderFormSub SET AddupArriveQuan = 1000 WHERE OrderFormMainID = ?")},
+         Field{11, carrier()}},
         {"Xs_O_OrderBill", "Xs_Q_Quotation", 2, {}, Field{28, collection()},
          {{6, dept(), quotationDept}, {14, pay(), quotationPay}, {15, transfer(), quotationWay}}},
         // The contract's department follows the quotation's customer.

@@ -84,7 +84,13 @@ inline const QVector<StateActionCase> &stateActionCases()
          .sourceField = 2,
          .ready = {QStringLiteral("UPDATE Cg_PurPlanMain SET transmitter = '张经理' WHERE PurPlanMainID = ?")}},
         {.kind = "Cg_GoodsInput", .column = "006", .source = "Cg_orderinput", .sourceField = 3},
-        {.kind = "Cg_GoodsOutput", .column = "006", .source = "Cg_orderinput", .sourceField = 4},
+        // A return notice takes back what arrived of the order: more than any
+        // return here takes.
+        {.kind = "Cg_GoodsOutput",
+         .column = "006",
+         .source = "Cg_orderinput",
+         .sourceField = 4,
+         .ready = {QStringLiteral("UPDATE Cg_OrderFormSub SET AddupArriveQuan = 1000 WHERE OrderFormMainID = ?")}},
         {.kind = "Cg_InvoiceBill", .column = "005", .source = "Cg_orderinput", .sourceField = 4},
     };
     return cases;

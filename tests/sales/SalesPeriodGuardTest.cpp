@@ -129,9 +129,11 @@ protected:
         return d;
     }
     // A return of the whole of an audited delivery.
-    ReturnDraft salesReturn(bool audited)
+    ReturnDraft salesReturn(bool audited, bool ofAnInvoicedDelivery = false)
     {
         const long long source = delivery(true).id;
+        if (ofAnInvoicedDelivery)
+            invoiceInFull(source);
         ReturnDraft d;
         d.header.setField(RetDate, QStringLiteral("2024-04-15"));
         d.header.setField(RetMaker, QStringLiteral("张经理"));
@@ -147,10 +149,10 @@ protected:
         return d;
     }
     // An invoice of the kind of all of an audited delivery (a red kind: of
-    // an audited return).
+    // an audited return of a delivery invoiced in full).
     InvoiceDraft invoice(const InvoiceKind &kind, bool audited, bool cash = false)
     {
-        const long long source = kind.red() ? salesReturn(true).id : delivery(true).id;
+        const long long source = kind.red() ? salesReturn(true, true).id : delivery(true).id;
         InvoiceDraft d = picked({{source, 1, "10"}});
         d.header.credit = !cash;
         if (kind.importsIssued)
