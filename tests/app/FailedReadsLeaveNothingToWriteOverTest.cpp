@@ -300,20 +300,6 @@ TEST_P(DbFailedReadsLeaveNothingToWriteOver, AWindowShowsADocumentWholeOrNoneAnd
         const QString saved = edit(w, QStringLiteral("3"));
         EXPECT_TRUE(saved.startsWith(QStringLiteral("1 单据存盘完毕"))) << saved.toStdString();
     }
-    if (kind() == u"Xs_C_ConsignBill") {
-        SCOPED_TRACE("回执");
-        click(openOn(a_), QStringLiteral("shsh"));
-        DocumentWindow &r = openOn(a_, OpenMode::Process);
-        const Shown before = shown(r);
-        failRead(1);
-        click(r, QStringLiteral("Disp"));
-        EXPECT_TRUE(readFailed());
-        expectShowing(r, before);
-        click(r, QStringLiteral("Disp"));
-        EXPECT_EQ(r.operStatus(), QStringLiteral("3")) << "the receipt starts once the delivery is read";
-        click(r, QStringLiteral("fq"));
-        click(openOn(a_), QStringLiteral("shqs"));
-    }
     {
         SCOPED_TRACE("the neighbour after 删除");
         DocumentWindow &w = openOn(b_);
@@ -326,6 +312,40 @@ TEST_P(DbFailedReadsLeaveNothingToWriteOver, AWindowShowsADocumentWholeOrNoneAnd
             << toldSince(told).join(u'|').toStdString();
         expectBlank(w);
         expectOthersSaveStays(w, a_, QStringLiteral("2"));
+    }
+    if (kind() == u"Xs_C_ConsignBill") {
+        SCOPED_TRACE("回执");
+        click(openOn(a_), QStringLiteral("shsh"));
+        DocumentWindow &r = openOn(a_, OpenMode::Process);
+        const Shown before = shown(r);
+        failRead(1);
+        click(r, QStringLiteral("Disp"));
+        EXPECT_TRUE(readFailed());
+        expectShowing(r, before);
+        // Another workstation's receipt lands meanwhile (the delivery is
+        // then not unaudited again, so this comes last): this one starts
+        // from it and saves over nothing it did not show.
+        const auto receipt = [this](DocumentWindow &w, const QString &received) {
+            click(w, QStringLiteral("Disp"));
+            EXPECT_EQ(w.operStatus(), QStringLiteral("3")) << "the receipt starts once the delivery is read";
+            typeCell(w, 1, QStringLiteral("007"), received);
+            const qsizetype told = ui_->texts().size();
+            click(w, QStringLiteral("bc"));
+            EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << toldSince(told).join(u'|').toStdString();
+        };
+        onAnotherWorkstation(
+            r, a_, [&](DocumentWindow &theirs) { receipt(theirs, QStringLiteral("1.5")); }, OpenMode::Process);
+        click(r, QStringLiteral("Disp"));
+        EXPECT_EQ(r.operStatus(), QStringLiteral("3"));
+        EXPECT_EQ(cell(r, 1, QStringLiteral("007")).toDouble(), 1.5) << "the receipt shows the other's first";
+        click(r, QStringLiteral("fq"));
+        receipt(r, QStringLiteral("1"));
+        EXPECT_EQ(owner()
+                      .scalar(QStringLiteral("SELECT Recquantity FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                             "AND ConsignBillSubID = 1"),
+                              {a_})
+                      .toDouble(),
+                  1.0);
     }
 }
 

@@ -216,7 +216,8 @@ protected:
     // Another workstation, with a session and windows of its own, opens
     // document `id` from its list and runs `work` on it; then this
     // workstation takes the window `w` up again.
-    void onAnotherWorkstation(ly::DocumentWindow &w, qint64 id, const std::function<void(ly::DocumentWindow &)> &work)
+    void onAnotherWorkstation(ly::DocumentWindow &w, qint64 id, const std::function<void(ly::DocumentWindow &)> &work,
+                              ly::OpenMode mode = ly::OpenMode::FromList)
     {
         ly::Session other;
         other.ctx = session_.ctx;
@@ -230,7 +231,7 @@ protected:
             auto *theirs = dynamic_cast<ly::DocumentWindow *>(windows.instance(kind()));
             EXPECT_NE(theirs, nullptr);
             if (theirs) {
-                showWithParams(*theirs, fromList(id));
+                showWithParams(*theirs, ly::DocumentOpen{mode, id, {QStringLiteral(" WHERE 1 = 1"), {}}});
                 work(*theirs);
             }
             for (const QString &live : windows.liveKinds())
