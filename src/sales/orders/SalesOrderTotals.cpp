@@ -154,26 +154,71 @@ long long addReturnLinesDelivered(Connection &conn, long long orderId, long long
     requireTransaction(conn, "addReturnLinesDelivered");
     if (!lockSalesOrder(conn, orderId))
         return 0;
-    // Each stored line with the order line its returned delivery line was
-    // filled from (none for a line typed by hand), read after the order's
-    // lock: a return is edited only while it is not audited, under its own
-    // header's lock, which its audit and unaudit hold.
-    RecordSet rs = conn.query(QStringLiteral("SELECT r.ConsignBillSubID, d.OrderBillSubId, r.wareCode, r.quantity, "
-                                             "r.wholeMoney, r.capitalWhole FROM Xs_ConsignBillSub r "
-                                             "LEFT JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = r.SourceConsignMainID "
-                                             "AND d.ConsignBillSubID = r.SourceConsignSubID "
-                                             "WHERE r.ConsignBillMainID = ? ORDER BY r.ConsignBillSubID"),
-                              {returnId});
+    const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
+    const auto scale = [t](const QString &column) {
+        const ColumnDef *c = t ? t->column(column) : nullptr;
+        return c ? c->scale : 6;
+    };
+    const Dialect &d = conn.dialect();
+    // The return's lines summed by the order line their delivery line was
+    // filled from, with the first of them. Read after the order's lock, which
+    // every change of its lines' totals takes first: a return is edited only
+    // while it is not audited, under its own header's lock, which its audit
+    // and unaudit hold.
+    const QString linked = QStringLiteral(
+        "(SELECT d.OrderBillSubId AS sub, r.wareCode AS ware, SUM(r.quantity) AS q, SUM(r.wholeMoney) AS m, "
+        "SUM(r.capitalWhole) AS cm, MIN(r.ConsignBillSubID) AS line "
+        "FROM Xs_ConsignBillSub r JOIN Xs_ConsignBillSub d "
+        "ON d.ConsignBillMainID = r.SourceConsignMainID AND d.ConsignBillSubID = r.SourceConsignSubID "
+        "WHERE r.ConsignBillMainID = ? GROUP BY d.OrderBillSubId, r.wareCode) x");
+    const QString quantity = QStringLiteral("ConsignQuantity");
+    // A line the return would take below zero refuses it whole, named by
+    // the return's first line on it.
+    const RecordSet shortOf = conn.query(
+        QStringLiteral("SELECT x.sub, x.line FROM XS_OrderBillSub o JOIN ") + linked +
+            QStringLiteral(" ON o.OrderBillSubId = x.sub AND o.WareCode = x.ware WHERE o.OrderBillMainId = ? "
+                           "AND x.q * ? < 0 AND ") +
+            d.round(QStringLiteral("o.ConsignQuantity + ") + d.castDecimal(QStringLiteral("?")) + QStringLiteral(" * x.q"),
+                    scale(quantity)) +
+            QStringLiteral(" < 0 ORDER BY x.line") + Dialect::limit(1),
+        {returnId, orderId, sign, sign});
+    if (!shortOf.eof())
+        throw OrderLineTotalShort(shortOf.toInt64(u"sub"), shortOf.toInt(u"line"));
+    QStringList sets;
+    QVariantList args;
+    for (const auto &[total, sum] : {std::pair{"ConsignQuantity", "x.q"}, std::pair{"ConsignMoney", "x.m"},
+                                     std::pair{"CapConsignMoney", "x.cm"}}) {
+        const QString column = QString::fromLatin1(total);
+        sets << column + QStringLiteral(" = ") +
+                    d.round(column + QStringLiteral(" + ") + d.castDecimal(QStringLiteral("?")) + QStringLiteral(" * ") +
+                                QString::fromLatin1(sum),
+                            scale(column));
+        args << sign;
+    }
+    long long changed = conn.execute(QStringLiteral("UPDATE XS_OrderBillSub SET ") + sets.join(QStringLiteral(", ")) +
+                                         QStringLiteral(" FROM ") + linked +
+                                         QStringLiteral(" WHERE XS_OrderBillSub.OrderBillMainId = ? "
+                                                        "AND XS_OrderBillSub.OrderBillSubId = x.sub "
+                                                        "AND XS_OrderBillSub.WareCode = x.ware"),
+                                     args + QVariantList{returnId, orderId});
+    // The rest (typed by hand, or filled from a line no longer of its
+    // material), line by line, on the first order line of the material.
+    RecordSet rest = conn.query(QStringLiteral("SELECT r.ConsignBillSubID, r.wareCode, r.quantity, r.wholeMoney, "
+                                               "r.capitalWhole FROM Xs_ConsignBillSub r LEFT JOIN Xs_ConsignBillSub d "
+                                               "ON d.ConsignBillMainID = r.SourceConsignMainID "
+                                               "AND d.ConsignBillSubID = r.SourceConsignSubID "
+                                               "WHERE r.ConsignBillMainID = ? AND NOT EXISTS (SELECT 1 FROM XS_OrderBillSub o "
+                                               "WHERE o.OrderBillMainId = ? AND o.OrderBillSubId = d.OrderBillSubId "
+                                               "AND o.WareCode = r.wareCode) ORDER BY r.ConsignBillSubID"),
+                                {returnId, orderId});
     const Decimal s(sign);
     QVector<DeliveredPosting> lines;
-    lines.reserve(rs.recordCount());
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        lines.append({rs.isNull(u"OrderBillSubId") ? 0 : rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"),
-                      s * rs.dec(u"quantity"), s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole"),
-                      rs.toInt(u"ConsignBillSubID")});
-    if (lines.isEmpty())
-        return 0;
-    return addToOrderLines(conn, orderId, lines, kDeliveredColumns, false);
+    for (rest.moveFirst(); !rest.eof(); rest.moveNext())
+        lines.append({0, rest.trimmed(u"wareCode"), s * rest.dec(u"quantity"), s * rest.dec(u"wholeMoney"),
+                      s * rest.dec(u"capitalWhole"), rest.toInt(u"ConsignBillSubID")});
+    if (!lines.isEmpty())
+        changed += addToOrderLines(conn, orderId, lines, kDeliveredColumns, false);
+    return changed;
 }
 
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
