@@ -8,6 +8,8 @@
 #include "purchasing/notices/ReceiptNoticeStore.h"
 #include "purchasing/notices/ReturnNoticeStore.h"
 #include "purchasing/orders/PurchaseOrderActions.h"
+#include "db/Catalog.h"
+#include "db/UpgradeSteps.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <algorithm>
@@ -348,4 +350,37 @@ TEST_F(DbNoticeOnOrder, TwoNoticesAuditedAtOnceTakeNoMoreThanTheOrderAwaits)
     expectAsAwaited();
     // What each took is kept with its line, and the two make the 10.
     EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT SUM(OnOrderQuan) FROM Cg_PurReciptSub"))), Decimal(10));
+}
+
+// An account set whose notices were audited under the rule before (each took
+// all it brought, at the factor of its day, typed lines too) is put right by
+// the upgrade, once, from the stored rows; from there the unaudits give back
+// what the orders put on order, never more.
+TEST_F(DbNoticeOnOrder, TheUpgradePutsTheQuantityOnOrderRightFromTheStoredRows)
+{
+    conn().execute(QStringLiteral("UPDATE gy_material SET ispurchase = 1 WHERE MNumber = 'P003'"));
+    const long long a = auditedOrder({QStringLiteral("P001")});
+    const long long b = auditedOrder({QStringLiteral("P001"), QStringLiteral("P002")});
+    const QVector<long long> notices{receipt(a, {{1, "6"}}), receipt(a, {{1, "6"}}),
+                                     receipt(b, {{1, "15"}, {2, "3", "P003"}})};
+    // What the rule before left: 20 - 6 - 6 - 15 of P001, -3 of P003.
+    conn().execute(QStringLiteral("UPDATE gy_material SET speakquan = -7 WHERE MNumber = 'P001'"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET speakquan = -3 WHERE MNumber = 'P003'"));
+    int statements = 0;
+    for (const ly::UpgradeStepDef &step : ly::upgradeSteps(ly::Catalog::accountSet()))
+        if (step.version == 78)
+            for (const QString &statement : step.statements) {
+                conn().execute(statement);
+                ++statements;
+            }
+    ASSERT_GT(statements, 0);
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal(10));
+    EXPECT_EQ(onOrder(QStringLiteral("P003")), Decimal());
+    expectAsAwaited();
+    for (auto it = notices.crbegin(); it != notices.crend(); ++it)
+        EXPECT_EQ(said(unaudit(*it)), QStringLiteral("ok"));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(20));
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal(10));
+    EXPECT_EQ(onOrder(QStringLiteral("P003")), Decimal());
 }
