@@ -55,8 +55,9 @@ struct OnOrderLines {
     QString headerId;
 };
 // Moves the quantity on order by document `id`'s stored lines, per material in
-// stock units, `materialSign` saying which way an audit moves it (an order
-// raises it, a notice lowers it). The audit converts each line (quantity x
+// stock units, `materialSign` saying which way an audit moves it (a purchase
+// order raises it; the notices move it by what their order lines await,
+// moveNoticeQuantityOnOrder). The audit converts each line (quantity x
 // PurInvCon1 / PurInvCon2; a material that is gone or whose factors are zero
 // or missing stops it), rounds it once and keeps it with the line
 // (OnOrderQuan); the unaudit takes back what the lines keep, whatever the

@@ -16,6 +16,7 @@
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/PurchaseStateAction.h"
 #include "purchasing/StoredFields.h"
+#include "purchasing/notices/NoticeOnOrder.h"
 #include "purchasing/notices/ReceiptNoticeLineRules.h"
 #include "purchasing/notices/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
@@ -27,11 +28,6 @@
 namespace ly {
 
 namespace {
-
-// A receipt's audit lowers the quantity on order; a return, stored negative,
-// raises it by the same move.
-const OnOrderLines kNoticeOnOrderLines{QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptSubID"),
-                                       QStringLiteral("PurReciptMainID")};
 
 // Both kinds of notice share the tables; the bill code tells them apart.
 const PurchaseDocumentTables kNoticeTables{QStringLiteral("Cg_PurReciptMain"), QStringLiteral("Cg_PurReciptSub"),
@@ -620,7 +616,7 @@ BillOutcome ReceiptNoticeStore::audit(long long id)
             return BillOutcome::told(kAlreadyAudited);
         lockNamedOrder(conn_, s);
         if (s.fromOrder())
-            moveQuantityOnOrder(conn_, kNoticeOnOrderLines, id, true, -1);
+            moveNoticeQuantityOnOrder(conn_, id, s.orderId.toLongLong(), true);
         conn_.callProc(kProcedure, {id});
         return BillOutcome::done();
     });
@@ -650,7 +646,7 @@ BillOutcome ReceiptNoticeStore::unaudit(long long id)
             return BillOutcome::told(kind_.notAuditedMessage);
         lockNamedOrder(conn_, s);
         if (s.fromOrder())
-            moveQuantityOnOrder(conn_, kNoticeOnOrderLines, id, false, -1);
+            moveNoticeQuantityOnOrder(conn_, id, s.orderId.toLongLong(), false);
         conn_.callProc(kProcedure, {id, 1});
         return BillOutcome::done();
     });

@@ -83,12 +83,13 @@ public:
     // The window's guard before edit and delete. A notice that is gone passes.
     BillOutcome checkEditable(long long id) override;
 
-    // Checker := operator; a notice that names an order (as stored) lowers
-    // the materials' quantity on order by its stored lines and keeps with
+    // Checker := operator; a notice that names an order (as stored) moves
+    // the materials' quantity on order by what its lines take of what their
+    // order lines still await (moveNoticeQuantityOnOrder) and keeps with
     // each line what it moved; the order procedure posts the stored lines to
-    // their order lines. Unaudit undoes the three, giving back what the
-    // lines keep; it is refused while a warehouse document, an inspection
-    // grade or a return notice depends on the notice.
+    // their order lines. Unaudit undoes the three; it is refused while a
+    // warehouse document, an inspection grade or a return notice depends on
+    // the notice.
     BillOutcome audit(long long id) override;
     BillOutcome unaudit(long long id) override;
 

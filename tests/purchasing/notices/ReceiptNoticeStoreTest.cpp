@@ -598,36 +598,52 @@ TEST_F(DbNoticeFromOrder, AnotherMaterialTypedOverACopiedLineDropsItsOrderLine)
     }
 }
 
-// What an audit moves the quantity on order by stays with the lines: an
-// unaudit after the unit factor changed gives back exactly that, and a half
-// at the quantity's last decimal is rounded once, not once per direction.
-TEST_F(DbNoticeFromOrder, UnauditsGiveBackWhatTheAuditMovedWhateverTheFactorIsBy)
+// What a notice moves the quantity on order by is counted in the units the
+// order recorded: a factor changed after the order's audit, before the
+// notice's audit or before its unaudit, changes nothing of it, and the order
+// line's figure is rounded once, at the quantity's last decimal.
+TEST_F(DbNoticeFromOrder, NoticesMoveTheQuantityOnOrderInTheUnitsTheOrderRecorded)
 {
     const auto halveP001 = [&] {
         conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = PurInvCon1 / 2 WHERE MNumber = 'P001'"));
     };
-    // The order itself: audited by the fixture at 1000 a unit.
+    // The order itself: audited by the fixture at 1000 a unit, again at 500.
     halveP001();
     ASSERT_TRUE(orderActions(conn()).unaudit(orderId));
     EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
     EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal());
     ASSERT_TRUE(orderActions(conn()).audit(orderId));
     EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(5000));
+    halveP001(); // 250 a unit since the order's audit
 
     for (const SourceKind &k : kSourceKinds) {
         SCOPED_TRACE(k.name);
+        // A return gives back what a receipt of the whole order took.
+        long long arrival = 0;
+        if (k.isReturn) {
+            ReceiptNoticeDraft a = fromOrder();
+            arrival = saveNew(a);
+            ASSERT_TRUE(store().audit(arrival));
+            EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+        }
         ReceiptNoticeDraft d = filled(k);
-        d.lines[1].setCell(u"006", QStringLiteral("0.000002")); // P002 at a quarter: 0.0000005
+        d.lines[1].setCell(u"006", QStringLiteral("0.000006")); // P002: 2.5 on order for 10
         d.lines[1].setCell(u"008", QString());
         ASSERT_TRUE(save(k, conn(), d));
         ASSERT_TRUE(notices(k, conn())->audit(d.id));
-        EXPECT_EQ(onOrder(QStringLiteral("P001")), k.isReturn ? Decimal(10000) : Decimal());
-        EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(k.isReturn ? u"2.500001" : u"2.499999"));
+        EXPECT_EQ(onOrder(QStringLiteral("P001")), k.isReturn ? Decimal(5000) : Decimal());
+        EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(k.isReturn ? u"0.000002" : u"2.499999"));
         halveP001();
         ASSERT_TRUE(notices(k, conn())->unaudit(d.id));
+        EXPECT_EQ(onOrder(QStringLiteral("P001")), k.isReturn ? Decimal() : Decimal(5000));
+        EXPECT_EQ(onOrder(QStringLiteral("P002")), k.isReturn ? Decimal() : Decimal::fromString(u"2.5"));
+        ASSERT_TRUE(notices(k, conn())->remove(d.id));
+        if (arrival) {
+            ASSERT_TRUE(store().unaudit(arrival));
+            ASSERT_TRUE(store().remove(arrival));
+        }
         EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(5000));
         EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(u"2.5"));
-        ASSERT_TRUE(notices(k, conn())->remove(d.id));
         conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = PurInvCon1 * 2 WHERE MNumber = 'P001'"));
     }
 }

@@ -421,6 +421,8 @@ TEST_F(DbReturnNotice, OnlyAuditedReceiptNoticesIssuedPlansAndAuditedOrdersAreSo
     EXPECT_EQ(said(store().save(edit, SaveMode::Edit, {})), ly::kRtOrderRefused);
 }
 
+// What goes back on order is counted in the units the order recorded (1000
+// stock units a purchase unit), not the factor of today.
 TEST_F(DbReturnNotice, AuditRaisesTheQuantityOnOrderAndLowersTheArrivalsUnauditTakesItBack)
 {
     conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = 12, PurInvCon2 = 1 WHERE MNumber = 'P001'"));
@@ -430,7 +432,7 @@ TEST_F(DbReturnNotice, AuditRaisesTheQuantityOnOrderAndLowersTheArrivalsUnauditT
     const long long id = saveNew(d);
     ASSERT_TRUE(store().audit(id));
     EXPECT_EQ(checker(id), QStringLiteral("张经理"));
-    EXPECT_EQ(onOrder(QStringLiteral("P001")), before + Decimal(120));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), before + Decimal(10000));
     EXPECT_EQ(arrived(), QStringLiteral("0/651|10/791")); // line 1 went back, to line 1
     EXPECT_EQ(said(store().audit(id)), QStringLiteral("该单据已审核确认,不能再审核!"));
     EXPECT_EQ(said(store().checkEditable(id)), QStringLiteral("该单据已审核确认,不能修改或删除!"));
