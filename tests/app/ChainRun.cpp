@@ -4,6 +4,7 @@
 #include "core/DocumentFailure.h"
 #include "core/MonthCloseRules.h"
 #include "purchasing/closing/PurchaseMonthClose.h"
+#include "purchasing/notices/NoticeOnOrder.h"
 #include "sales/settings/SalesMonthClose.h"
 #include "warehouse/closing/MonthEndClose.h"
 
@@ -362,20 +363,28 @@ QStringList ChainRun::broken()
                                   "AddupArriveQuan FROM Cg_OrderFormSub WHERE AddupArriveQuan < 0 UNION ALL "
                                   "SELECT 'invoiced', OrderFormMainID, OrderFormSubID, AddupInvoiceQuan FROM Cg_OrderFormSub "
                                   "WHERE AddupInvoiceQuan < 0")));
-    const auto toStock = [&](const Decimal &q, const QString &m) {
-        return ly::ConvertPurchaseQty(c, q, m, ly::UnitDirection::ToStockUnits);
-    };
-    expect("material speakquan", sums(c, QStringLiteral("SELECT MNumber, speakquan FROM gy_material")),
-           merge(convertedSums(c,
-                               QStringLiteral("SELECT s.MNumber, s.MNumber, s.Quantity FROM Cg_OrderFormSub s "
-                                              "JOIN Cg_OrderFormMain m ON m.OrderFormMainID = s.OrderFormMainID "
-                                              "WHERE m.Checker <> ''"),
-                               toStock),
-                 convertedSums(c,
-                               QStringLiteral("SELECT s.MNumber, s.MNumber, -s.Quantity FROM Cg_PurReciptSub s "
-                                              "JOIN Cg_PurReciptMain m ON m.PurReciptMainID = s.PurReciptMainID "
-                                              "WHERE m.Checker <> '' AND m.OrderFormMainID IS NOT NULL"),
-                               toStock)));
+    // The material's quantity on order = what the audited orders still
+    // await: each order line what its audit put on order, for the part of
+    // its quantity the audited notices copied from it have not brought.
+    std::map<std::pair<long long, long long>, Decimal> brought;
+    const RecordSet noticed = c.query(QStringLiteral(
+        "SELECT m.OrderFormMainID, s.OrderFormSubID, s.Quantity FROM Cg_PurReciptSub s "
+        "JOIN Cg_PurReciptMain m ON m.PurReciptMainID = s.PurReciptMainID "
+        "WHERE m.Checker <> '' AND m.OrderFormMainID IS NOT NULL AND s.OrderFormSubID IS NOT NULL"));
+    for (int i = 0; i < noticed.recordCount(); ++i)
+        brought[{noticed.dec(i, 0).toInt64(), noticed.dec(i, 1).toInt64()}] += noticed.dec(i, 2);
+    std::map<QString, Decimal> awaited;
+    const RecordSet ordered = c.query(QStringLiteral(
+        "SELECT s.OrderFormMainID, s.OrderFormSubID, s.MNumber, s.Quantity, s.OnOrderQuan FROM Cg_OrderFormSub s "
+        "JOIN Cg_OrderFormMain m ON m.OrderFormMainID = s.OrderFormMainID WHERE m.Checker <> ''"));
+    for (int i = 0; i < ordered.recordCount(); ++i)
+        awaited[ordered.text(i, 2).trimmed().toUpper()] += ly::orderLineAwaits(
+            ordered.dec(i, 4), ordered.dec(i, 3), brought[{ordered.dec(i, 0).toInt64(), ordered.dec(i, 1).toInt64()}], 6);
+    Totals awaiting;
+    for (const auto &[m, q] : awaited)
+        if (!q.isZero())
+            awaiting[m] = q.toString();
+    expect("material speakquan", sums(c, QStringLiteral("SELECT MNumber, speakquan FROM gy_material")), awaiting);
     // Notice lines: received = the receipts' lines (posted at save), in
     // purchase units.
     expect("notice line factreceiptquan",
