@@ -156,8 +156,8 @@ void ContactsPanel::EditContacts()
 
 // ---------------------------------------------------------------------------
 
-RecordNavigator::RecordNavigator(Grid *grid, QWidget *parent, std::function<void()> shown)
-    : QObject(parent), grid_(grid), shown_(std::move(shown))
+RecordNavigator::RecordNavigator(Grid *grid, QWidget *parent, std::function<void(int row)> open)
+    : QObject(parent), grid_(grid), open_(std::move(open))
 {
     buttonRow = new QWidget(parent);
     auto *row = new QHBoxLayout(buttonRow);
@@ -203,10 +203,11 @@ void RecordNavigator::EnableNavButtons()
 
 void RecordNavigator::moveTo(int row)
 {
-    grid_->setRow(row);
+    if (open_)
+        open_(row);
+    else
+        grid_->setRow(row);
     EnableNavButtons();
-    if (shown_)
-        shown_();
 }
 
 void RecordNavigator::first()

@@ -71,12 +71,14 @@ private:
 };
 
 // The four picture buttons of an edit panel (Command1 first, Command2
-// previous, Command3 next, Command4 last) that move the list's current row;
-// after a move `shown` runs (the window shows the new row).
+// previous, Command3 next, Command4 last) that move the list's current row:
+// `open` reads the row of the list they move to and shows it, moving the
+// list's current row there only once it was read (a read that fails leaves
+// it where it was).
 class RecordNavigator : public QObject {
     Q_OBJECT
 public:
-    RecordNavigator(Grid *grid, QWidget *parent, std::function<void()> shown);
+    RecordNavigator(Grid *grid, QWidget *parent, std::function<void(int row)> open);
 
     QWidget *buttonRow = nullptr;
     QPushButton *Command1 = nullptr;
@@ -95,7 +97,7 @@ public:
 private:
     void moveTo(int row);
     Grid *grid_;
-    std::function<void()> shown_;
+    std::function<void(int row)> open_;
 };
 
 } // namespace ly

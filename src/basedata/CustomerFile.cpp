@@ -188,22 +188,20 @@ void Gy_Customer::connectQueryDialog()
     }
 }
 
-void Gy_Customer::navigatedTo()
-{
-    lockSalesperson();
-}
-
-void Gy_Customer::lockSalesperson()
+bool Gy_Customer::salespersonHeld() const
 {
     Session &s = Session::current();
     // A salesperson may not hand his customer to another; an operator without
     // an operator row is not held back.
-    const bool locked = EditState == Edit &&
-                        operatorStanding(s.DataConnect(), s.ctx.Str_OperatorCode) == OperatorStanding::Other;
+    return operatorStanding(s.DataConnect(), s.ctx.Str_OperatorCode) == OperatorStanding::Other;
+}
+
+void Gy_Customer::holdSalesperson(bool held)
+{
     if (EntryField *f = field(26))
-        f->setEnabled(!locked);
+        f->setEnabled(!held);
     if (QToolButton *b = Ydcommand1.value(26))
-        b->setEnabled(!locked);
+        b->setEnabled(!held);
 }
 
 bool Gy_Customer::ShowRecord(int mode)
@@ -215,19 +213,24 @@ bool Gy_Customer::ShowRecord(int mode)
         setFieldValue(27, dateText(QDate::currentDate()));
         setFieldValue(16, QStringLiteral("A"));
         Combo2->setCurrentText(QStringLiteral("A"));
-        lockSalesperson();
+        holdSalesperson(false);
         return true;
     }
+    // The customer and the operator's standing are read before the card
+    // shows any of them: a read that fails leaves the card as it was.
     const QString code = handedOver() ? handOver_.CusCode_ChuanDi.trimmed() : currentCode();
-    Str_ShownName.clear();
     const std::optional<CustomerRecord> rec =
         code.isEmpty() ? std::nullopt : FindCustomerByCode(Session::current().DataConnect(), code);
     if (!rec) {
+        Str_ShownName.clear();
         ShowMsg(CodeTableText::RowGone, MsgOk, IconInformation);
         CancelEdit();
         return false;
     }
+    const bool held = salespersonHeld();
     FillEditPanel(*rec);
+    holdSalesperson(held);
+    editedCode_ = rec->CusCode.trimmed();
     return true;
 }
 
@@ -310,12 +313,9 @@ void Gy_Customer::EditRecord()
         EditState = Edit;
         if (ShowRecord(ShowCurrent))
             field(0)->setEnabled(false);
-        lockSalesperson();
         return;
     }
     PartnerFileWindow::EditRecord();
-    if (EditState == Edit)
-        lockSalesperson();
 }
 
 void Gy_Customer::cancelPressed()
@@ -333,7 +333,12 @@ bool Gy_Customer::SaveRecord()
         return false;
 
     const bool adding = EditState == New;
-    const CustomerRecord card = cardRecord();
+    CustomerRecord card = cardRecord();
+    // An edit writes the customer the card read, by its code.
+    if (!adding)
+        card.CusCode = editedCode();
+    if (!adding && card.CusCode.isEmpty())
+        return false;
     Session &s = Session::current();
     Connection &conn = s.DataConnect();
     if (CustomerStore::nameTaken(conn, card.CusName, card.CusCode))

@@ -67,11 +67,12 @@ protected:
     // Every list shows only the customers the operator may see.
     QueryCondition listCondition(const QueryCondition &condition) const override;
     void connectQueryDialog() override;
-    void navigatedTo() override;
 
 private:
     bool handedOver() const { return handOver_.XinZengOrXiuGai != CustomerFileOpen::Browse; }
-    void lockSalesperson();
+    // Whether the operator's standing keeps an edited customer's salesperson (read).
+    bool salespersonHeld() const;
+    void holdSalesperson(bool held);
     void codeLeft();
     void newCustomerSaved(const QString &code);
     void editedCustomerSaved(const QString &code);

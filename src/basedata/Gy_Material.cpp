@@ -324,8 +324,8 @@ bool Gy_Material::ShowRecord(int mode)
 {
     LoadingGuard guard(*this);
     SetNavigationButtons();
-    lblMsg->hide();
     if (mode == New) {
+        lblMsg->hide();
         SSTab1->setCurrentIndex(0);
         EnableUsedMaterialFields(true);
         std::array<QString, MaterialPanelValues::kLists> first;
@@ -335,8 +335,9 @@ bool Gy_Material::ShowRecord(int mode)
         showPanelValues(MaterialPanelValues::forNew(first), false);
         return true;
     }
+    // The material and its in-use test are read before the panel shows any
+    // of them: a read that fails leaves the panel as it was.
     const QString code = currentCode();
-    CurrentRecordSql = code;
     MaterialStore s = store();
     const RecordSet rs = s.viewRow(code);
     if (rs.recordCount() == 0) {
@@ -344,7 +345,6 @@ bool Gy_Material::ShowRecord(int mode)
         CancelEdit();
         return false;
     }
-    FillRecordPanel(rs);
     bool inUse = false;
     try {
         inUse = s.isInUse(code);
@@ -355,6 +355,8 @@ bool Gy_Material::ShowRecord(int mode)
         CancelEdit();
         return false;
     }
+    CurrentRecordSql = code;
+    FillRecordPanel(rs);
     EnableUsedMaterialFields(!inUse);
     lblMsg->setVisible(inUse);
     return true;
@@ -399,12 +401,41 @@ void Gy_Material::EditRecord()
     }
     if (!isDataRow())
         return;
+    openForEdit(CzxsGrid->Row());
+}
+
+bool Gy_Material::openForEdit(int row)
+{
+    Grid &g = *CzxsGrid;
+    const int fromRow = g.Row();
+    const int fromCol = g.Col();
+    const int fromMode = EditMode;
+    // ShowRecord shows the list's current row; it reads everything first.
+    if (row != fromRow)
+        g.Select(row, std::max(0, gridLayout_.Settings.BeginCol));
     EditMode = Edit;
-    if (!ShowRecord(Edit))
-        return;
+    bool shown = false;
+    try {
+        shown = ShowRecord(Edit);
+    } catch (const std::exception &e) {
+        // Nothing of the material was shown: the panel is edited no more.
+        EditMode = fromMode;
+        if (fromMode != Browse)
+            CancelEdit();
+        tellRecordReadFailure(e);
+    }
+    if (!shown) {
+        // The list goes back to the material the panel shows (ShowRecord,
+        // when it refused, went back to the list and said why).
+        if (g.Row() != fromRow)
+            g.Select(fromRow, fromCol);
+        SetNavigationButtons();
+        return false;
+    }
     EnterEditState();
     focusField(1);
     LrText[0]->setEnabled(false);
+    return true;
 }
 
 void Gy_Material::Navigate(int which)
@@ -433,13 +464,7 @@ void Gy_Material::Navigate(int which)
         row = last;
         break;
     }
-    g.Select(row, std::max(0, gridLayout_.Settings.BeginCol));
-    SetNavigationButtons();
-    EditMode = Edit;
-    if (!ShowRecord(Edit))
-        return;
-    focusField(1);
-    LrText[0]->setEnabled(false);
+    openForEdit(row);
 }
 
 void Gy_Material::SetNavigationButtons()
@@ -502,6 +527,9 @@ bool Gy_Material::SaveRecord()
     SSTab1->setCurrentIndex(0);
     const bool isNew = EditMode == New;
     MaterialPanelValues v = panelValues();
+    // An edit writes the material the panel read, by its code.
+    if (!isNew)
+        v.text[0] = CurrentRecordSql;
     const MaterialPanelValues before = v;
     const auto refusal = store().save(v, isNew);
     // What the field checks found (names, codes, dates) shows in the panel.

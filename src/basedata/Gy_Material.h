@@ -52,7 +52,7 @@ public:
 
     // --- values of the window ---------------------------------------------------
     int &EditMode = EditState; // Browse, New or Edit: the template's state by this window's name
-    QString CurrentRecordSql;   // the code of the material last read into the panel
+    QString CurrentRecordSql;   // the code of the material last read into the panel (an edit saves it)
     QueryCondition ListCondition; // the condition of the list as last loaded
     // A list of more rows than this is read by pages of listPageRows rows.
     int pagedListFrom = LookupList::kWholeListLimit;
@@ -106,6 +106,12 @@ public:
     bool SaveRecord();
     // A navigation button: 1 first, 2 previous, 3 next, 4 last.
     void Navigate(int which);
+    // Opens the list's row `row` for editing (修改, a navigation button): the
+    // material read whole and shown, then the edit state. A read that fails
+    // is told (ShowRecord tells a material gone or a failed in-use test);
+    // either way the list stays on the material the panel showed, the panel
+    // keeps it and is not edited. True when the material is open for editing.
+    bool openForEdit(int row);
 
     // What the panel holds now, and the same written back.
     MaterialPanelValues panelValues() const;

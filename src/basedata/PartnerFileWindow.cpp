@@ -29,15 +29,7 @@ PartnerFileWindow::~PartnerFileWindow() = default;
 
 void PartnerFileWindow::addPartnerControls(std::span<const int> left, std::span<const int> right)
 {
-    navigator = new RecordNavigator(CzxsGrid, Frame1, [this] {
-        EditState = Edit;
-        if (ShowRecord(ShowCurrent)) {
-            focusField(1);
-            if (EntryField *code = field(0))
-                code->setEnabled(false);
-            navigatedTo();
-        }
-    });
+    navigator = new RecordNavigator(CzxsGrid, Frame1, [this](int row) { openRowForEdit(row); });
 
     if (QGridLayout *grid = cardGrid()) {
         const auto placeField = [&](int index, int row, int base) {

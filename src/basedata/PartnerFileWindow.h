@@ -58,8 +58,6 @@ protected:
     virtual QueryCondition listCondition(const QueryCondition &condition) const { return condition; }
     // Hands the query dialog's OK to Timer1 (each file its own way).
     virtual void connectQueryDialog() = 0;
-    // After a navigation button showed its row for editing.
-    virtual void navigatedTo() {}
 
     void OnLoad() override;
     void closeEvent(QCloseEvent *event) override;

@@ -189,7 +189,12 @@ bool Gy_Supplier::SaveRecord()
         return false;
 
     const bool adding = EditState == New;
-    const SupplierRecord card = cardRecord();
+    SupplierRecord card = cardRecord();
+    // An edit writes the supplier the card read, by its code.
+    if (!adding)
+        card.SupplierCode = editedCode();
+    if (!adding && card.SupplierCode.isEmpty())
+        return false;
     Connection &conn = Session::current().DataConnect();
     if (adding || card.SupplierName != Str_ShownName) {
         if (!confirmSimilarNames(

@@ -250,8 +250,17 @@ void Gy_WarehousePersonPower::showEvent(QShowEvent *event)
 
 void Gy_WarehousePersonPower::loadWindow()
 {
-    FillOperatorCombo();
-    BuildWarehouseTree();
+    // Nobody's rights are loaded until the first operator's are read again.
+    loadedOperator_.clear();
+    try {
+        FillOperatorCombo();
+        BuildWarehouseTree();
+    } catch (const std::exception &e) {
+        // Without its tree no operator's rights can be loaded, nor saved.
+        TreeView->clear();
+        tellRecordReadFailure(e);
+        return;
+    }
     // Every showing starts at the first operator, his rights as stored.
     if (Cmb_Person->count() > 0) {
         Cmb_Person->setCurrentIndex(0);
@@ -279,19 +288,21 @@ bool Gy_WarehousePersonPower::eventFilter(QObject *watched, QEvent *event)
 
 void Gy_WarehousePersonPower::FillOperatorCombo()
 {
+    const QVector<OperatorRef> operators = WarehouseRights(dataConnect()).allOperators();
     Cmb_Person->clear();
-    for (const OperatorRef &op : WarehouseRights(dataConnect()).allOperators())
+    for (const OperatorRef &op : operators)
         Cmb_Person->addItem(operatorItemText(op));
 }
 
 void Gy_WarehousePersonPower::BuildWarehouseTree()
 {
+    const QVector<WarehouseRef> warehouses = WarehouseRights(dataConnect()).allWarehouses();
     OwnCheckChanges own(settingChecks_);
     TreeView->clear();
     auto *root = new QTreeWidgetItem(TreeView, QStringList{QStringLiteral("仓库")});
     root->setData(0, kCodeRole, QStringLiteral("T"));
     root->setCheckState(0, Qt::Unchecked);
-    for (const WarehouseRef &w : WarehouseRights(dataConnect()).allWarehouses()) {
+    for (const WarehouseRef &w : warehouses) {
         auto *node = new QTreeWidgetItem(root, QStringList{QStringLiteral("(%1)%2").arg(w.code, w.name)});
         node->setData(0, kCodeRole, QStringLiteral("T") + w.code);
         node->setCheckState(0, Qt::Unchecked);
@@ -335,14 +346,23 @@ bool Gy_WarehousePersonPower::FindOperator()
 
 void Gy_WarehousePersonPower::LoadOperatorRights()
 {
-    if (!FindOperator())
+    QSet<QString> granted;
+    try {
+        if (!FindOperator())
+            return;
+        // The box names him now: until his rights are read, the ticks shown
+        // are nobody's, and 保存 reads them first.
+        loadedOperator_.clear();
+        granted = WarehouseRights(dataConnect()).operatorWarehouseCodes(operatorCode());
+    } catch (const std::exception &e) {
+        tellRecordReadFailure(e);
         return;
-    loadedOperator_ = operatorCode();
-    const QSet<QString> granted = WarehouseRights(dataConnect()).operatorWarehouseCodes(operatorCode());
+    }
     OwnCheckChanges own(settingChecks_);
     QTreeWidgetItem *root = rootNode();
     if (!root)
         return;
+    loadedOperator_ = operatorCode();
     bool any = false;
     for (int i = 0; i < root->childCount(); ++i) {
         QTreeWidgetItem *node = root->child(i);
@@ -360,11 +380,16 @@ void Gy_WarehousePersonPower::LoadOperatorRights()
 
 void Gy_WarehousePersonPower::SaveOperatorRights()
 {
-    if (!FindOperator())
+    try {
+        if (!FindOperator())
+            return;
+    } catch (const std::exception &e) {
+        tellRecordReadFailure(e);
         return;
+    }
     // Another operator typed and not yet loaded (保存 takes no focus, so the
-    // box was not left): his rights are shown first, the ticks on screen were
-    // never his.
+    // box was not left), or one whose rights could not be read: his rights
+    // are shown first, the ticks on screen were never his.
     if (operatorCode().compare(loadedOperator_, Qt::CaseInsensitive) != 0) {
         LoadOperatorRights();
         return;

@@ -96,7 +96,7 @@ protected:
 private:
     void nodeChanged(QTreeWidgetItem *item);
     int settingChecks_ = 0;
-    QString loadedOperator_; // whose rights the tree shows
+    QString loadedOperator_; // whose rights the tree shows as read; empty while nobody's are
 };
 
 } // namespace ly

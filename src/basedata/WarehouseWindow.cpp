@@ -209,7 +209,7 @@ bool Gy_Warehouse::checkOwnRules()
     if (EditState != Edit)
         return true;
     Connection &conn = Session::current().DataConnect();
-    const QString code = field(kCode)->text().trimmed();
+    const QString code = editedCode();
     if (!locksChangedFromStored(conn, code, valuesToWrite(false)) || trialDelete(code) != InUse::Yes)
         return true;
     ShowMsg(kWarehouseInUseNotice, MsgOk, IconStop);

@@ -4,6 +4,7 @@
 #include "widgets/GridLayout.h"
 #include "widgets/GridFormatToolbar.h"
 #include "widgets/Help.h"
+#include "core/MessageSeam.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
@@ -245,6 +246,11 @@ void sortListByCode(Grid &list, const GridLayout &layout, int order, const QStri
     const int row = list.FindRow(code, -1, col);
     if (row >= 0)
         list.Select(row, col);
+}
+
+void tellRecordReadFailure(const std::exception &e)
+{
+    ShowMsg(actionFailureMessage(&e, CodeTableText::InUseTestFailed), MsgOk, IconInformation);
 }
 
 bool checkOperatorRight(const QString &rightCode, bool showRefusal)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <exception>
 #include <functional>
 #include <span>
 
@@ -129,6 +130,12 @@ void sortListByCode(Grid &list, const GridLayout &layout, int order, const QStri
 // its own when the caller has none) that is always rolled back; any other
 // failure is thrown. Table and column names are the program's.
 bool deleteRefusedAsInUse(Connection &conn, const QString &table, const QString &codeColumn, const QString &code);
+
+// What a record window could not read as it opened a record (the row, its
+// in-use test, an operator's rights) is told in the program's words: a lost
+// or busy connection as such, anything else "出现未知情况,请重新进入系统再试!";
+// the window is left as it was before.
+void tellRecordReadFailure(const std::exception &e);
 
 // The logged-in operator's right of a code (mode 1, with the usage-log row);
 // a refusal is told when asked.

@@ -519,13 +519,42 @@ void CodeTableWindow::EditRecord()
     }
     if (!isDataRow())
         return;
+    openRowForEdit(CzxsGrid->Row());
+}
+
+bool CodeTableWindow::openRowForEdit(int row)
+{
+    Grid &g = *CzxsGrid;
+    const int fromRow = g.Row();
+    const int fromState = EditState;
+    // ShowRecord shows the list's current row; it reads everything first.
+    if (row != fromRow)
+        g.setRow(row);
+    EditState = Edit;
+    bool shown = false;
+    try {
+        shown = ShowRecord(ShowCurrent);
+    } catch (const std::exception &e) {
+        // Nothing of the row was shown: the panel, with what it holds, is
+        // edited no more.
+        EditState = fromState;
+        if (fromState != Browse)
+            CancelEdit();
+        tellRecordReadFailure(e);
+    }
+    if (!shown) {
+        // The list goes back to the row the panel shows (ShowRecord, when it
+        // refused, went back to the list and said why).
+        if (g.Row() != fromRow)
+            g.setRow(fromRow);
+        return false;
+    }
     EnterEditState();
     EditState = Edit;
-    if (!ShowRecord(ShowCurrent))
-        return;
     focusField(1);
     if (EntryField *code = field(0))
         code->setEnabled(false);
+    return true;
 }
 
 // --- showing a row ---------------------------------------------------------------
@@ -533,8 +562,9 @@ void CodeTableWindow::EditRecord()
 bool CodeTableWindow::ShowRecord(int mode)
 {
     LoadingGuard guard(*this);
-    releaseInUseLocks();
     if (mode == ClearForNew) {
+        releaseInUseLocks();
+        editedCode_.clear();
         for (int i = 0; i < LrText.size(); ++i) {
             EntryField *f = LrText.at(i);
             if (!f)
@@ -548,6 +578,9 @@ bool CodeTableWindow::ShowRecord(int mode)
         return true;
     }
 
+    // The row and its in-use test are read before anything of them is
+    // shown: a read that fails leaves the panel, and the row it shows, as
+    // they were.
     const QString code = currentCode();
     Connection &conn = Session::current().DataConnect();
     const RecordSet row = readRow(conn, code);
@@ -556,20 +589,17 @@ bool CodeTableWindow::ShowRecord(int mode)
         CancelEdit();
         return false;
     }
-    showRow(row);
-    if (desc_.inUseTestOnShow) {
-        switch (trialDelete(code)) {
-        case InUse::No:
-            break;
-        case InUse::Yes:
-            applyInUseLocks();
-            break;
-        case InUse::Failed:
-            ShowMsg(CodeTableText::InUseTestFailed, MsgOk, IconInformation);
-            CancelEdit();
-            return false;
-        }
+    const InUse inUse = desc_.inUseTestOnShow ? trialDelete(code) : InUse::No;
+    if (inUse == InUse::Failed) {
+        ShowMsg(CodeTableText::InUseTestFailed, MsgOk, IconInformation);
+        CancelEdit();
+        return false;
     }
+    releaseInUseLocks();
+    showRow(row);
+    if (inUse == InUse::Yes)
+        applyInUseLocks();
+    editedCode_ = code;
     return true;
 }
 
@@ -675,8 +705,11 @@ bool CodeTableWindow::SaveRecord()
         return false;
 
     const bool adding = EditState == New;
-    const QString code = fieldText(0);
+    // An edit writes the row it read, by its key, whatever the panel's code says.
+    const QString code = adding ? fieldText(0) : editedCode_;
     const QString name = fieldText(1);
+    if (!adding && code.isEmpty())
+        return false; // no row was read: there is nothing to write
 
     enum class Outcome { Written, Unkept, DuplicateCode, DuplicateName, Gone };
     Outcome outcome = Outcome::Written;

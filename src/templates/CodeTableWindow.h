@@ -77,9 +77,12 @@ class QVBoxLayout;
 //  - 增加 / Ctrl+A: the edit right (refusal shown), an empty panel, the code
 //    field focused; 修改 / double-click (EditRecord): the edit right without a
 //    message (refused: the row opens with 保存 disabled for the rest of the
-//    window's life), the row shown, the code locked, the name focused;
+//    window's life), the row read whole (row and in-use test) before the
+//    edit state is entered and the row shown, the code locked, the name
+//    focused; a read that fails leaves the window as it was, not editing;
 //  - SaveRecord: required fields, then the field checks of the fields that
-//    check on saving, the copy's own rules, then in one transaction the rows
+//    check on saving, the copy's own rules, then in one transaction (an edit
+//    writes the row it read, by its key) the rows
 //    the fields' checks confirmed (a row gone or no longer taken is refused
 //    in its field's words, at the field), the duplicate tests (code on
 //    adding, name always, the row's own name kept),
@@ -212,12 +215,14 @@ public:
     virtual bool SaveRecord();
     // ClearForNew empties the panel; ShowCurrent shows the current grid row
     // (false, back to browsing, when it is gone or its in-use test failed).
+    // ShowCurrent reads the row and its in-use test before it shows any of
+    // them: a read that fails throws with the panel untouched.
     virtual bool ShowRecord(int mode);
     // Deletes the current row after the right check and the confirmation.
     virtual void DeleteRecord();
     // "增加" / Ctrl+A: the right check (refusal shown), then BeginNewRecord.
     virtual void AddRecord();
-    // "修改" / double-click.
+    // "修改" / double-click: openRowForEdit on the current row.
     virtual void EditRecord();
     // "取消(&C)" pressed (the mouse press, or a click from the keyboard).
     virtual void cancelPressed() { CancelEdit(); }
@@ -242,6 +247,9 @@ public:
     EntryField *field(int index) const;
     // The trimmed code of the current grid row; empty on a header row.
     QString currentCode() const;
+    // The code of the row last read whole into the panel for editing; the
+    // save of an edit writes that row. Empty once the panel is cleared.
+    const QString &editedCode() const { return editedCode_; }
     bool isDataRow() const;
     // The grid row whose code cell equals `code` (exactly); -1 when none.
     int findCodeRow(const QString &code) const;
@@ -269,7 +277,7 @@ protected:
     virtual RecordSet readRow(Connection &conn, const QString &code) const;
 
     // --- showing -------------------------------------------------------------
-    virtual void releaseInUseLocks() {} // first step of every ShowRecord
+    virtual void releaseInUseLocks() {} // ShowRecord, before it clears the panel or shows a row read
     virtual void applyInUseLocks() {}   // the shown row is in use
     virtual void clearOwnControls() {}  // ShowRecord(ClearForNew); most copies keep their controls
     virtual void showOwnValues(const RecordSet &row) { Q_UNUSED(row); } // ShowRecord(ShowCurrent)
@@ -318,6 +326,14 @@ protected:
     // --- helpers for copies ------------------------------------------------------
     // The steps of "增加" after its right check.
     void BeginNewRecord() override;
+    // Opens the list's row `row` for editing (修改, a navigation button):
+    // ShowRecord reads it whole and shows it, then the edit state, the name
+    // focused, the code locked. A read that fails is told (ShowRecord tells
+    // a row gone or a failed in-use test); either way the list stays on the
+    // row the panel showed, the panel keeps what it held and is not edited
+    // (a window that was editing goes back to its list). True when the row
+    // is open for editing.
+    bool openRowForEdit(int row);
     // The required fields, then the content checks of the fields that check
     // on saving; false at the first failure (the field said why).
     bool checkPanelFields();
@@ -371,6 +387,9 @@ protected:
     TextInputLayout fieldLayout_;
     GridLayout gridLayout_;
     int lastCol_ = -1;
+    // See editedCode(); a copy with a ShowRecord of its own sets it once its
+    // row is read.
+    QString editedCode_;
 
 private:
     void buildWindow();

@@ -2,6 +2,7 @@
 #include "basedata/WarehouseRights.h"
 
 #include "OrgFixture.h"
+#include "templates/FailingRead.h"
 
 #include <QAction>
 #include <QApplication>
@@ -264,6 +265,65 @@ TEST_F(DbWarehouseRights, TypedOperatorIsActedOnFirst)
     EXPECT_EQ(ui_.texts().last(), u8("保存完毕!"));
     EXPECT_EQ(warehousesOf(QStringLiteral("004")), QStringList{"W1"});
     EXPECT_EQ(warehousesOf(QStringLiteral("002")), QStringList{"W3"});
+}
+
+// A read that fails leaves nothing 保存 could write under an operator's
+// name: not the ticks of the operator shown before, under the name of one
+// whose rights could not be read, nor an empty tree whose warehouses could
+// not be read when the window opened again.
+TEST_F(DbWarehouseRights, AFailedReadLeavesNothingToSaveUnderAnOperatorsName)
+{
+    right(QStringLiteral("001"), QStringLiteral("W1"));
+    right(QStringLiteral("001"), QStringLiteral("W2"));
+    right(QStringLiteral("002"), QStringLiteral("W3"));
+    FailingRead fail(Session::current().DataConnect(), isPostgres() ? openSecond() : nullptr);
+    Gy_WarehousePersonPower w;
+    w.loadWindow();
+    ASSERT_EQ(w.warehouseNode(QStringLiteral("W1"))->checkState(0), Qt::Checked);
+    const auto ticked = [&w] {
+        QStringList out;
+        for (const char *wh : {"W1", "W2", "W3"})
+            if (w.warehouseNode(QString::fromLatin1(wh))->checkState(0) == Qt::Checked)
+                out << QString::fromLatin1(wh);
+        return out;
+    };
+    {
+        SCOPED_TRACE("another operator's rights");
+        w.Cmb_Person->setEditText(QStringLiteral("002"));
+        fail.arm(QStringLiteral("FROM Gy_V_WarehousePower"), QStringLiteral("002"));
+        ui_.answer(ResultOk);
+        w.LoadOperatorRights();
+        EXPECT_TRUE(fail.fired());
+        EXPECT_EQ(ui_.texts(), QStringList{fail.told()});
+        EXPECT_EQ(ticked(), (QStringList{"W1", "W2"})) << "the tree as it was";
+        // 保存 reads his rights first and writes nothing; the next one writes them.
+        w.toolButton(QStringLiteral("bc"))->trigger();
+        EXPECT_EQ(ui_.messages().size(), 1);
+        EXPECT_EQ(ticked(), QStringList{"W3"});
+        EXPECT_EQ(warehousesOf(QStringLiteral("002")), QStringList{"W3"});
+        ui_.answer(ResultOk);
+        w.toolButton(QStringLiteral("bc"))->trigger();
+        EXPECT_EQ(ui_.texts().last(), u8("保存完毕!"));
+        EXPECT_EQ(warehousesOf(QStringLiteral("002")), QStringList{"W3"});
+        EXPECT_EQ(warehousesOf(QStringLiteral("001")), (QStringList{"W1", "W2"}));
+    }
+    {
+        SCOPED_TRACE("the warehouses, as the window opens again");
+        const qsizetype told = ui_.messages().size();
+        fail.arm(QStringLiteral("FROM gy_warehouse"));
+        ui_.answer(ResultOk);
+        w.loadWindow();
+        EXPECT_TRUE(fail.fired());
+        EXPECT_EQ(ui_.texts().mid(told), QStringList{fail.told()});
+        EXPECT_EQ(w.rootNode(), nullptr);
+        EXPECT_EQ(w.Cmb_Person->currentText(), u8("001-管理员"));
+        w.toolButton(QStringLiteral("bc"))->trigger();
+        EXPECT_EQ(ui_.messages().size(), told + 1);
+        EXPECT_EQ(warehousesOf(QStringLiteral("001")), (QStringList{"W1", "W2"}));
+        // The next opening reads it whole.
+        w.loadWindow();
+        EXPECT_EQ(ticked(), (QStringList{"W1", "W2"}));
+    }
 }
 
 TEST_F(DbWarehouseRights, TreeCheckRules)

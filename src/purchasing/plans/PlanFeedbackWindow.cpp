@@ -77,6 +77,8 @@ bool Cg_PlanFeedback::ShowRecord(int mode)
 {
     if (!CodeTableWindow::ShowRecord(mode))
         return false;
+    // The note read whole: its id (the number field's tag) is the one an edit writes.
+    editedId_ = mode == ClearForNew ? 0 : fieldTag(Number).toLongLong();
     lockPlanFacts();
     if (mode == ClearForNew) {
         // Only a preview: the save takes the number that is next then.
@@ -151,6 +153,9 @@ bool Cg_PlanFeedback::SaveRecord()
     const bool adding = EditState == New;
     PlanFeedbackNote note = noteFromPanel();
     note.kept = panelKeptRows();
+    // An edit writes the note the panel read, by its id.
+    if (!adding)
+        note.id = editedId_;
     if (note.planId <= 0) {
         // A note without a chosen plan cannot be written.
         ShowMsg(kFeedbackSaveFailedMessage, MsgOk, IconStop);

@@ -37,6 +37,8 @@ protected:
 private:
     PlanFeedbackNote noteFromPanel() const;
     void lockPlanFacts();
+
+    qint64 editedId_ = 0; // of the note last read for editing
 };
 
 inline constexpr WindowKind<> Cg_PlanFeedbackKind{"Cg_PlanFeedback"};

@@ -6,6 +6,7 @@
 #include "purchasing/plans/PurchasePlanActions.h"
 #include "core/Session.h"
 #include "support/ScriptedResponder.h"
+#include "templates/FailingRead.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
@@ -284,4 +285,48 @@ TEST_F(DbPlanFeedbackWindow, DeletingANoteAnotherUserDeletedSaysSoAndDropsItsRow
     w.DeleteRecord();
     EXPECT_EQ(ui->texts().last(), kFeedbackVanishedMessage);
     EXPECT_EQ(w.CzxsGrid->Rows(), w.CzxsGrid->FixedRows());
+}
+
+// 修改 on note B while the panel holds note A from an earlier 修改, B's read
+// failing: told, back on the list with A still shown and not edited; another
+// workstation's change to A stays through typing and 保存 here, and the next
+// 修改 shows B as it is on file.
+TEST_F(DbPlanFeedbackWindow, ANoteWhoseReadFailsIsNotEditedAndNothingIsWrittenOverAnother)
+{
+    PlanFeedbackNote a = noteOn(1), b = noteOn(2, QDate(2024, 5, 3));
+    ASSERT_TRUE(PlanFeedbackStore(conn()).insert(a));
+    ASSERT_TRUE(PlanFeedbackStore(conn()).insert(b));
+    FailingRead fail(Session::current().DataConnect(), isPostgres() ? openSecond() : nullptr);
+    Cg_PlanFeedback w;
+    w.FormLoad();
+    const auto edit = [&w](const QString &number) {
+        w.CzxsGrid->setRow(w.findCodeRow(number));
+        w.toolButton(QStringLiteral("xg"))->trigger();
+    };
+    const auto finishCircs = [this](qint64 id) { return stored(id).trimmed(u"FinishCircs"); };
+    edit(a.number);
+    ASSERT_EQ(w.EditState, int(CodeTableWindow::Edit));
+    w.QxCommand->click();
+
+    fail.arm(QStringLiteral("FROM Cg_V_PlanFeedBack"), b.number);
+    ui->answer(ResultOk);
+    edit(b.number);
+    EXPECT_TRUE(fail.fired());
+    EXPECT_EQ(ui->texts(), QStringList{fail.told()});
+    EXPECT_EQ(w.EditState, int(CodeTableWindow::Browse));
+    EXPECT_FALSE(w.Frame1->isEnabled());
+    EXPECT_EQ(w.LrText[Cg_PlanFeedback::Number]->text(), a.number);
+
+    openSecond()->execute(QStringLiteral("UPDATE Cg_PlanFeedback SET FinishCircs = ? WHERE PlanFeedbackID = ?"),
+                          {QStringLiteral("他人所写"), a.id});
+    QTest::keyClicks(w.LrText[Cg_PlanFeedback::FinishCircs], QStringLiteral("typed"));
+    w.BcCommand->click();
+    EXPECT_EQ(ui->texts().size(), 1);
+    EXPECT_EQ(finishCircs(a.id), QStringLiteral("他人所写"));
+    EXPECT_EQ(finishCircs(b.id), QStringLiteral("已到一半"));
+
+    edit(b.number);
+    EXPECT_EQ(w.EditState, int(CodeTableWindow::Edit));
+    EXPECT_EQ(w.LrText[Cg_PlanFeedback::Number]->text(), b.number);
+    EXPECT_EQ(w.LrText[Cg_PlanFeedback::FinishCircs]->text(), QStringLiteral("已到一半"));
 }
