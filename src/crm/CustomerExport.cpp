@@ -1,5 +1,6 @@
 #include "crm/CustomerExport.h"
 
+#include "core/DocumentFailure.h"
 #include "core/MessageSeam.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QtDebug>
 
 namespace ly {
 
@@ -97,6 +99,14 @@ QString failureMessage(const QString &file, const QString &why)
     return QStringLiteral("客户资料导出失败: %1\n%2").arg(QDir::toNativeSeparators(file), why);
 }
 
+// A read that failed: the connection's words when it was lost, else the
+// export's own; the driver's text goes to the log.
+QString readFailure(const DbError &e)
+{
+    qWarning().noquote() << "customer export: database:" << DbError::kindName(e.kind()) << e.message();
+    return e.kind() == DbError::ConnectionLost ? connectionFailureMessage(e) : QStringLiteral("客户资料读取失败");
+}
+
 } // namespace
 
 QVector<CustomerExportColumn> customerExportColumns(Connection &conn)
@@ -171,12 +181,13 @@ CustomerExportResult exportCustomerRows(Connection &conn, const RecordSet &rows,
             r.message = failureMessage(r.file, why.isEmpty() ? QStringLiteral("文件夹无法建立") : why);
             return r;
         }
-        if (!exportPrintGrid(grid, r.file, ExportKind::Spreadsheet, &why)) {
-            r.message = failureMessage(r.file, why);
+        WriteFailure failure = WriteFailure::NotWritable;
+        if (!exportPrintGrid(grid, r.file, ExportKind::Spreadsheet, &why, &failure)) {
+            r.message = failureMessage(r.file, writeFailureReason(failure));
             return r;
         }
     } catch (const DbError &e) {
-        r.message = failureMessage(r.file, e.message());
+        r.message = failureMessage(r.file, readFailure(e));
         return r;
     }
     makePrivateFile(r.file);
@@ -194,7 +205,7 @@ CustomerExportResult exportCustomers(Connection &conn, const QueryCondition &con
         CustomerExportResult r;
         r.file = customerExportFile(folder.isEmpty() ? privateOutputFolder(QStringLiteral("exports")) : folder,
                                     QDateTime::currentDateTime());
-        r.message = failureMessage(r.file, e.message());
+        r.message = failureMessage(r.file, readFailure(e));
         return r;
     }
     return exportCustomerRows(conn, rows, folder);

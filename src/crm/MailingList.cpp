@@ -59,6 +59,11 @@ bool saveMailList(const QString &path, const QString &text, QString *error)
                 why = f.errorString();
                 return false;
             }
+            f.close();
+            if (f.error() != QFileDevice::NoError) {
+                why = f.errorString();
+                return false;
+            }
             return true;
         },
         error);

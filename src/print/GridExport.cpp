@@ -3,6 +3,7 @@
 #include "print/PrintGrid.h"
 #include "widgets/Grid.h"
 #include "print/SafeFile.h"
+#include "print/XlsxPackage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QTextStream>
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace ly {
@@ -43,9 +45,13 @@ bool isBlockStart(const PrintGrid &g, int r, int c, MergedRange &m)
 
 bool writeXlsx(const PrintGrid &g, const QString &path, QString &why)
 {
-    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+    // The library's own working files go beside the workbook, so that a
+    // full disk is the disk the operator chose, and is found there.
+    QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    lxw_workbook_options options{LXW_FALSE, folder.data(), LXW_FALSE};
+    lxw_workbook *wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (!wb) {
-        why = QStringLiteral("cannot create %1").arg(path);
+        why = QStringLiteral("workbook_new");
         return false;
     }
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
@@ -103,9 +109,19 @@ bool writeXlsx(const PrintGrid &g, const QString &path, QString &why)
         }
     }
     check(workbook_close(wb));
-    if (err != LXW_NO_ERROR)
+    if (err != LXW_NO_ERROR) {
+        const int systemError = errno; // the close's, before anything else sets it
         why = QString::fromUtf8(lxw_strerror(err));
-    return err == LXW_NO_ERROR;
+        errno = systemError;
+        return false;
+    }
+    // The library does not check every write of its working files: the
+    // package is read back whole before it is told done.
+    if (!xlsx::zipPackageIsWhole(path)) {
+        why = QStringLiteral("the written package does not read back whole");
+        return false;
+    }
+    return true;
 }
 
 QString htmlText(const QString &text)
@@ -126,7 +142,13 @@ bool writeUtf8File(const QString &path, QString &why, const std::function<void(Q
     out.setEncoding(QStringConverter::Utf8);
     write(out);
     out.flush();
-    if (out.status() != QTextStream::Ok || !file.flush()) {
+    // A write the disk refused stays on the file's error until it is closed.
+    if (out.status() != QTextStream::Ok || !file.flush() || file.error() != QFileDevice::NoError) {
+        why = file.errorString();
+        return false;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
         why = file.errorString();
         return false;
     }
@@ -234,7 +256,7 @@ QString exportFileName(const QString &path, ExportKind kind)
     return path;
 }
 
-bool exportPrintGrid(const PrintGrid &grid, const QString &path, ExportKind kind, QString *error)
+bool exportPrintGrid(const PrintGrid &grid, const QString &path, ExportKind kind, QString *error, WriteFailure *failure)
 {
     return writeFileReplacing(
         path,
@@ -247,7 +269,7 @@ bool exportPrintGrid(const PrintGrid &grid, const QString &path, ExportKind kind
             }
             return false;
         },
-        error);
+        error, failure);
 }
 
 } // namespace ly

@@ -1,4 +1,6 @@
 #pragma once
+#include "print/SafeFile.h"
+
 #include <QString>
 
 namespace ly {
@@ -25,7 +27,10 @@ QString exportFileName(const QString &path, ExportKind kind);
 //   Html / WordProcessor  UTF-8 HTML, merged header cells as row and column spans;
 //   Text         UTF-8, one line per row, cells separated by tabs.
 // The file is written through a temporary file that replaces it only when
-// complete. Returns false with the reason in `error`.
-bool exportPrintGrid(const PrintGrid &grid, const QString &path, ExportKind kind, QString *error = nullptr);
+// complete, and a spreadsheet is read back whole before it counts as
+// written. Returns false with the reason in the program's words in `error`
+// (naming the file) and its kind in `failure`.
+bool exportPrintGrid(const PrintGrid &grid, const QString &path, ExportKind kind, QString *error = nullptr,
+                     WriteFailure *failure = nullptr);
 
 } // namespace ly

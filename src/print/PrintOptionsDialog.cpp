@@ -238,7 +238,14 @@ bool DY_DytsFrm::Output_Printer()
     if (from <= to && to >= 1) {
         request.fromPage = from;
         request.toPage = to;
-        PrinterAccess::current().print(doc_, request);
+        // A print that failed (a PDF file the disk did not take) is told and
+        // the dialog stays, so that another file or printer can be chosen; a
+        // cancelled one closes it as a finished one does.
+        const PrintOutcome outcome = PrinterAccess::current().print(doc_, request);
+        if (outcome.kind == PrintOutcome::Failed) {
+            ShowMsg(outcome.message, MsgOk, IconStop);
+            return false;
+        }
     }
     return true;
 }
@@ -262,9 +269,14 @@ bool DY_DytsFrm::ExportToFile()
     const ExportKind chosen = static_cast<ExportKind>(type);
     if (!path.isEmpty())
         path = exportFileName(path, chosen);
+    // A file that could not be written is told with its reason below the
+    // dialog's own words.
+    QString why;
     const bool ok = !path.trimmed().isEmpty() && grid_
-                    && exportPrintGrid(*grid_, path, exportKindOfFile(path, chosen));
-    ShowMsg(ok ? QStringLiteral("导出成功!") : QStringLiteral("导出文件未完成!"), MsgOk, IconInformation);
+                    && exportPrintGrid(*grid_, path, exportKindOfFile(path, chosen), &why);
+    ShowMsg(ok ? QStringLiteral("导出成功!")
+               : why.isEmpty() ? QStringLiteral("导出文件未完成!") : QStringLiteral("导出文件未完成!\n") + why,
+            MsgOk, IconInformation);
     return ok;
 }
 

@@ -29,10 +29,12 @@ public:
     // Shows the dialog modally (through the message seam).
     int showModal();
     // Prints with the dialog's current choices. False when a page-range check
-    // refused (its message shown, the focus on the last page).
+    // refused (its message shown, the focus on the last page) or the print
+    // failed (its reason shown); a print the operator cancelled is true.
     bool Output_Printer();
     // Asks for a file and writes the print grid into it ("导出成功!"); false
-    // with "导出文件未完成!" when no file was chosen or it could not be written.
+    // with "导出文件未完成!" when no file was chosen or it could not be written
+    // (then with the reason on a line of its own).
     bool ExportToFile();
 
     QRadioButton *OutputOption[2] = {nullptr, nullptr};

@@ -5,6 +5,7 @@
 #include "print/SafeFile.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QPainter>
 #include <QPdfWriter>
@@ -87,13 +88,20 @@ bool writePdf(const PageDocument &document, const QString &path, int fromPage, i
 {
     if (!validRange(document, fromPage, toPage, parity) || copies < 1) {
         if (error)
-            *error = QStringLiteral("no pages");
+            *error = QStringLiteral("没有可打印的页");
         return false;
     }
     return writeFileReplacing(
         path,
         [&](const QString &temp, QString &why) {
-            QPdfWriter writer(temp);
+            // The writer is given a file of ours: it does not tell when the
+            // disk refuses its bytes, the file does.
+            QFile file(temp);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                why = file.errorString();
+                return false;
+            }
+            QPdfWriter writer(&file);
             writer.setResolution(int(kTwipsPerInch));
             writer.setTitle(document.title);
             writer.setCreator(QStringLiteral("澜岳IC企业销售管理系统"));
@@ -102,15 +110,28 @@ bool writePdf(const PageDocument &document, const QString &path, int fromPage, i
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
             QPainter painter;
             if (!painter.begin(&writer)) {
-                why = QStringLiteral("cannot write %1").arg(path);
+                why = QStringLiteral("the PDF writer did not start");
                 return false;
             }
-            const bool ok = drawPages(painter, writer.resolution(), document, fromPage, toPage, copies, parity,
-                                      [&] { return writer.newPage(); });
-            painter.end();
-            if (!ok)
-                why = QStringLiteral("cannot write %1").arg(path);
-            return ok;
+            const bool drawn = drawPages(painter, writer.resolution(), document, fromPage, toPage, copies, parity,
+                                         [&] { return writer.newPage(); });
+            const bool ended = painter.end();
+            if (!drawn || !ended) {
+                why = QStringLiteral("the PDF writer did not finish");
+                return false;
+            }
+            // The end of the document is written last: only a file that took
+            // it whole, to the disk, is a PDF.
+            if (file.error() != QFileDevice::NoError || !file.flush()) {
+                why = file.errorString();
+                return false;
+            }
+            file.close();
+            if (file.error() != QFileDevice::NoError) {
+                why = file.errorString();
+                return false;
+            }
+            return true;
         },
         error);
 }
@@ -135,12 +156,12 @@ QString SystemPrinterAccess::printerPort(const QString &printer) const
     return QPrinterInfo::printerInfo(printer).location();
 }
 
-bool SystemPrinterAccess::print(const PageDocument &document, const PrintRequest &request)
+PrintOutcome SystemPrinterAccess::print(const PageDocument &document, const PrintRequest &request)
 {
     int fromPage = request.fromPage;
     int toPage = request.toPage;
     if (!validRange(document, fromPage, toPage, request.parity))
-        return false;
+        return PrintOutcome::cancelled(); // nothing the range takes: nothing to print
     const int copies = std::max(1, request.copies);
 
     if (request.printer == pdfPrinterName() || QPrinterInfo::printerInfo(request.printer).isNull()) {
@@ -152,9 +173,11 @@ bool SystemPrinterAccess::print(const PageDocument &document, const PrintRequest
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
         dialog.selectFile(document.title.isEmpty() ? QStringLiteral("报表.pdf") : document.title + QStringLiteral(".pdf"));
         if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        return writePdf(document, dialog.selectedFiles().constFirst(), fromPage, toPage, copies, nullptr,
-                        request.parity);
+            return PrintOutcome::cancelled();
+        QString why;
+        if (!writePdf(document, dialog.selectedFiles().constFirst(), fromPage, toPage, copies, &why, request.parity))
+            return PrintOutcome::failed(QStringLiteral("PDF文件未能生成!\n") + why);
+        return {};
     }
 
     QPrinter printer(QPrinter::HighResolution);
@@ -175,7 +198,7 @@ bool SystemPrinterAccess::print(const PageDocument &document, const PrintRequest
 
     QPainter painter;
     if (!painter.begin(&printer))
-        return false;
+        return PrintOutcome::failed(QStringLiteral("打印机无法打印: ") + request.printer);
     const bool ok = drawPages(
         painter, printer.resolution(), document, fromPage, toPage, deviceCopies ? 1 : copies, request.parity,
         [&] { return printer.newPage(); },
@@ -188,7 +211,7 @@ bool SystemPrinterAccess::print(const PageDocument &document, const PrintRequest
     if (!ok)
         printer.abort();
     painter.end();
-    return ok;
+    return ok ? PrintOutcome{} : PrintOutcome::cancelled();
 }
 
 } // namespace ly

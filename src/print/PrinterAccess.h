@@ -26,6 +26,20 @@ inline bool takesPage(PageParity parity, int p)
     return parity == PageParity::Every || (p % 2 == 1) == (parity == PageParity::Odd);
 }
 
+// What a print came to. Failed carries what the operator is told, in the
+// program's words (a PDF file the disk did not take whole among others); a
+// print the operator cancelled (the file choice, the progress window) is no
+// failure.
+struct PrintOutcome {
+    enum Kind { Printed, Cancelled, Failed };
+    Kind kind = Printed;
+    QString message;
+
+    static PrintOutcome cancelled() { return {Cancelled, {}}; }
+    static PrintOutcome failed(const QString &message) { return {Failed, message}; }
+    explicit operator bool() const { return kind == Printed; }
+};
+
 // The printers as the printing windows see them. The program installs the
 // system's printers (a PDF file is always one of them, so a machine without
 // any printer still previews and writes PDF); tests install a recording fake.
@@ -37,9 +51,8 @@ public:
     virtual QString defaultPrinter() const = 0;
     // The port a printer is reached through (for the progress window).
     virtual QString printerPort(const QString &printer) const { Q_UNUSED(printer); return {}; }
-    // Sends the pages; false when nothing was printed (a cancelled file
-    // choice, a printer that failed).
-    virtual bool print(const PageDocument &document, const PrintRequest &request) = 0;
+    // Sends the pages.
+    virtual PrintOutcome print(const PageDocument &document, const PrintRequest &request) = 0;
 
     static PrinterAccess &current();
     // Installs (not owned); nullptr restores the system printers.
@@ -51,7 +64,8 @@ public:
 QString pdfPrinterName();
 
 // Writes pages fromPage..toPage (1-based), `copies` times, as a PDF file,
-// through a temporary file that replaces `path` only when complete.
+// through a temporary file that replaces `path` only when complete; false
+// with the program's words in `error` otherwise.
 bool writePdf(const PageDocument &document, const QString &path, int fromPage, int toPage, int copies = 1,
               QString *error = nullptr, PageParity parity = PageParity::Every);
 
@@ -61,7 +75,7 @@ public:
     QStringList printerNames() const override;
     QString defaultPrinter() const override;
     QString printerPort(const QString &printer) const override;
-    bool print(const PageDocument &document, const PrintRequest &request) override;
+    PrintOutcome print(const PageDocument &document, const PrintRequest &request) override;
 };
 
 } // namespace ly

@@ -26,7 +26,7 @@ bool makePrivateFolder(const QString &path, QString *error)
         return false;
     };
     if (path.trimmed().isEmpty())
-        return fail(QStringLiteral("no folder"));
+        return fail(QStringLiteral("未指定文件夹"));
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!QDir().mkpath(absolute))
         return fail(QStringLiteral("文件夹无法建立: %1").arg(QDir::toNativeSeparators(absolute)));

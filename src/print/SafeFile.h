@@ -4,12 +4,33 @@
 
 namespace ly {
 
+// Why a file the program meant to write is not there, as the operator is told.
+enum class WriteFailure {
+    NoName,      // "未指定文件名"
+    NoFolder,    // "文件夹不存在"
+    NotWritable, // "文件无法写入": no right to write there, a read-only disk, a name that is no file
+    DiskFull,    // "磁盘空间不足,文件无法写入"
+};
+
+// The reason alone, for a message that names the file itself.
+QString writeFailureReason(WriteFailure failure);
+// The reason with what it concerns: "文件夹不存在: <folder>", the others
+// "<reason>: <file>" (native separators).
+QString writeFailureMessage(WriteFailure failure, const QString &path);
+// What stopped a write of `path`: the folder and the file as they stand now,
+// and `systemError`, the system's error number of the call that failed (0
+// when not known): a full disk or quota, a read-only disk, no right.
+WriteFailure diagnoseWriteFailure(const QString &path, int systemError = 0);
+
 // Writes a file through a temporary file in the same folder that replaces the
 // target only when `write` succeeded: a failure leaves no half-written or
 // empty file behind, and the file that was there before stays as it was.
-// `write` gets the temporary file's path and returns false (setting the error
-// text) when it failed. Returns false with the reason in `error` on failure.
+// `write` gets the temporary file's path and returns false (setting a detail
+// for the log) when it failed; it returns right after the call that failed,
+// so that the system's error number still tells why. Returns false with
+// writeFailureMessage() in `error` (and the kind in `failure`) on failure;
+// the detail goes to the log, never to the operator.
 bool writeFileReplacing(const QString &path, const std::function<bool(const QString &tempPath, QString &error)> &write,
-                        QString *error = nullptr);
+                        QString *error = nullptr, WriteFailure *failure = nullptr);
 
 } // namespace ly

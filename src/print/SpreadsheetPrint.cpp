@@ -1,5 +1,6 @@
 #include "print/SpreadsheetPrint.h"
 
+#include "core/DocumentFailure.h"
 #include "db/DbError.h"
 #include "print/PrivateFolder.h"
 #include "print/XlsxWorkbook.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -48,7 +50,16 @@ PrintResult SpreadsheetPrint::fill(const QString &number, const QString &what, c
         r.message = e.message();
         return r;
     } catch (const DbError &e) {
-        r.message = e.message();
+        // The driver's words name tables and columns: the log keeps them.
+        qWarning().noquote() << "spreadsheet print" << r.file << "database:" << DbError::kindName(e.kind())
+                             << e.message();
+        r.message = e.kind() == DbError::ConnectionLost
+                        ? connectionFailureMessage(e)
+                        : QStringLiteral("读取打印数据时出现错误,文件未生成: %1").arg(QDir::toNativeSeparators(r.file));
+        return r;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "spreadsheet print" << r.file << "failed:" << QString::fromUtf8(e.what());
+        r.message = QStringLiteral("打印文件未能生成: %1").arg(QDir::toNativeSeparators(r.file));
         return r;
     }
     r.ok = true;

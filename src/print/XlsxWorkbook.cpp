@@ -1,11 +1,16 @@
 #include "print/XlsxWorkbook.h"
 
+#include "print/SafeFile.h"
+#include "print/XlsxPackage.h"
 #include "print/XlsxXml.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtDebug>
+
+#include <cerrno>
 
 #include <zip.h>
 
@@ -28,6 +33,9 @@ const QString kSharedStringsType =
 const QString kSharedStringsRelType =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings");
 const QString kMainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+// A spreadsheet's last row and column.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
 
 [[noreturn]] void notAWorkbook(const QString &path)
 {
@@ -74,6 +82,12 @@ int colOfCell(const XmlNode *cell)
     int r = 0, c = 0;
     parseCellRef(cell->attribute(u"r"), &r, &c);
     return c;
+}
+
+template <typename T>
+bool byKey(const std::pair<int, T> &a, const std::pair<int, T> &b)
+{
+    return a.first < b.first;
 }
 
 // Where a child numbered `key` (a row by its number, a cell by its column)
@@ -181,7 +195,7 @@ bool parseCellRef(QStringView ref, int *row, int *col)
     const qsizetype lettersStart = i;
     while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
         c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
-        if (c > 16384)
+        if (c > kMaxColumns)
             return false;
         ++i;
     }
@@ -192,7 +206,7 @@ bool parseCellRef(QStringView ref, int *row, int *col)
     const qsizetype digitsStart = i;
     while (i < ref.size() && ref[i].isDigit()) {
         r = r * 10 + (ref[i].unicode() - '0');
-        if (r > 1048576)
+        if (r > kMaxRows)
             return false;
         ++i;
     }
@@ -226,6 +240,55 @@ XlsxSheet::XlsxSheet(XlsxWorkbook *book, QString name, QString part)
 {
 }
 
+XlsxSheet::~XlsxSheet() = default;
+
+struct XlsxSheet::Index {
+    struct Row {
+        int number = 0;
+        XmlNode *node = nullptr;
+        std::vector<std::pair<int, XmlNode *>> cells; // by column
+    };
+    std::vector<Row> rows; // by number; of two rows with one number, the first in the file first
+
+    static bool rowBefore(const Row &r, int number) { return r.number < number; }
+    static bool cellBefore(const std::pair<int, XmlNode *> &c, int col) { return c.first < col; }
+
+    // The row of that number, or where it would go.
+    std::vector<Row>::iterator rowAt(int number)
+    {
+        return std::lower_bound(rows.begin(), rows.end(), number, rowBefore);
+    }
+    static std::vector<std::pair<int, XmlNode *>>::iterator cellAt(Row &row, int col)
+    {
+        return std::lower_bound(row.cells.begin(), row.cells.end(), col, cellBefore);
+    }
+};
+
+XlsxSheet::Index &XlsxSheet::index() const
+{
+    if (index_)
+        return *index_;
+    auto idx = std::make_unique<Index>();
+    if (XmlNode *data = sheetData()) {
+        for (const auto &r : data->children) {
+            if (r->kind != XmlNode::Element || r->name != u"row")
+                continue;
+            Index::Row row{rowOf(r.get()), r.get(), {}};
+            for (const auto &c : r->children)
+                if (c->kind == XmlNode::Element && c->name == u"c")
+                    row.cells.emplace_back(colOfCell(c.get()), c.get());
+            if (!std::is_sorted(row.cells.begin(), row.cells.end(), byKey<XmlNode *>))
+                std::stable_sort(row.cells.begin(), row.cells.end(), byKey<XmlNode *>);
+            idx->rows.push_back(std::move(row));
+        }
+        const auto byNumber = [](const Index::Row &a, const Index::Row &b) { return a.number < b.number; };
+        if (!std::is_sorted(idx->rows.begin(), idx->rows.end(), byNumber))
+            std::stable_sort(idx->rows.begin(), idx->rows.end(), byNumber);
+    }
+    index_ = std::move(idx);
+    return *index_;
+}
+
 XmlNode *XlsxSheet::sheetData() const
 {
     return doc_->root->child(u"sheetData");
@@ -233,24 +296,19 @@ XmlNode *XlsxSheet::sheetData() const
 
 XmlNode *XlsxSheet::rowNode(int row) const
 {
-    XmlNode *data = sheetData();
-    if (!data)
-        return nullptr;
-    for (XmlNode *r : data->childElements(u"row"))
-        if (rowOf(r) == row)
-            return r;
-    return nullptr;
+    Index &idx = index();
+    const auto it = idx.rowAt(row);
+    return it != idx.rows.end() && it->number == row ? it->node : nullptr;
 }
 
 XmlNode *XlsxSheet::cellNode(int row, int col) const
 {
-    XmlNode *r = rowNode(row);
-    if (!r)
+    Index &idx = index();
+    const auto r = idx.rowAt(row);
+    if (r == idx.rows.end() || r->number != row)
         return nullptr;
-    for (XmlNode *c : r->childElements(u"c"))
-        if (colOfCell(c) == col)
-            return c;
-    return nullptr;
+    const auto c = Index::cellAt(*r, col);
+    return c != r->cells.end() && c->first == col ? c->second : nullptr;
 }
 
 XmlNode *XlsxSheet::ensureCell(int row, int col)
@@ -258,20 +316,28 @@ XmlNode *XlsxSheet::ensureCell(int row, int col)
     if (XmlNode *c = cellNode(row, col))
         return c;
     XmlNode *data = sheetData();
-    if (!data)
+    if (!data) {
         data = doc_->root->append(XmlNode::element(QStringLiteral("sheetData")));
-    XmlNode *r = rowNode(row);
-    if (!r) {
+        index_.reset();
+    }
+    Index &idx = index();
+    auto r = idx.rowAt(row);
+    if (r == idx.rows.end() || r->number != row) {
         auto fresh = XmlNode::element(QStringLiteral("row"));
         fresh->setAttribute(QStringLiteral("r"), QString::number(row));
-        r = data->insert(orderedIndex(data, u"row", row, rowOf), std::move(fresh));
+        // Before the first row numbered after it; a row below all others
+        // (as a sheet is filled downwards) goes at the end at once.
+        XmlNode *node = r == idx.rows.end() ? data->append(std::move(fresh))
+                                            : data->insert(data->indexOf(r->node), std::move(fresh));
+        r = idx.rows.insert(r, Index::Row{row, node, {}});
     }
+    XmlNode *rowElement = r->node;
     auto cell = XmlNode::element(QStringLiteral("c"));
     cell->setAttribute(QStringLiteral("r"), cellRef(row, col));
     // A new cell takes the style its row or column gives empty cells.
     QString style;
-    if (r->attribute(u"customFormat") == u"1" || r->attribute(u"customFormat") == u"true")
-        style = r->attribute(u"s");
+    if (rowElement->attribute(u"customFormat") == u"1" || rowElement->attribute(u"customFormat") == u"true")
+        style = rowElement->attribute(u"s");
     if (style.isEmpty()) {
         if (XmlNode *cols = doc_->root->child(u"cols")) {
             for (XmlNode *c : cols->childElements(u"col")) {
@@ -284,7 +350,11 @@ XmlNode *XlsxSheet::ensureCell(int row, int col)
     }
     if (!style.isEmpty() && style != u"0")
         cell->setAttribute(QStringLiteral("s"), style);
-    return r->insert(orderedIndex(r, u"c", col, colOfCell), std::move(cell));
+    const auto at = Index::cellAt(*r, col);
+    XmlNode *added = at == r->cells.end() ? rowElement->append(std::move(cell))
+                                          : rowElement->insert(rowElement->indexOf(at->second), std::move(cell));
+    r->cells.insert(at, {col, added});
+    return added;
 }
 
 QString XlsxSheet::text(int row, int col) const
@@ -369,11 +439,8 @@ void XlsxSheet::replaceInText(int row, int col, const QString &from, const QStri
 
 int XlsxSheet::lastRow() const
 {
-    int last = 0;
-    if (XmlNode *data = sheetData())
-        for (XmlNode *r : data->childElements(u"row"))
-            last = std::max(last, rowOf(r));
-    return last;
+    const Index &idx = index();
+    return idx.rows.empty() ? 0 : std::max(0, idx.rows.back().number);
 }
 
 QVector<XlsxRange> XlsxSheet::merges() const
@@ -395,6 +462,7 @@ void XlsxSheet::insertRowCopy(int sourceRow, int atRow)
         data = root->append(XmlNode::element(QStringLiteral("sheetData")));
 
     // Rows at and below the new one move down.
+    index_.reset();
     for (XmlNode *r : data->childElements(u"row")) {
         const int n = rowOf(r);
         if (n < atRow)
@@ -406,6 +474,7 @@ void XlsxSheet::insertRowCopy(int sourceRow, int atRow)
     const int source = sourceRow >= atRow ? sourceRow + 1 : sourceRow;
 
     if (XmlNode *src = rowNode(source)) {
+        index_.reset();
         auto copy = src->clone();
         copy->setAttribute(QStringLiteral("r"), QString::number(atRow));
         for (XmlNode *c : copy->childElements(u"c"))
@@ -524,55 +593,20 @@ void XlsxSheet::shiftDefinedNames(int atRow)
 
 std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        throw XlsxError(QStringLiteral("文件不存在: %1").arg(path));
     std::unique_ptr<XlsxWorkbook> book(new XlsxWorkbook);
     book->path_ = path;
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!za) {
-        if (err == ZIP_ER_NOENT)
-            throw XlsxError(QStringLiteral("文件不存在: %1").arg(path));
-        if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
-            throw XlsxError(QStringLiteral("文件无法读取: %1").arg(path));
-        notAWorkbook(path);
-    }
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    bool ok = n > 0;
-    for (zip_int64_t i = 0; ok && i < n; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !st.name) {
-            ok = false;
-            break;
-        }
-        Entry e;
-        e.name = QString::fromUtf8(st.name);
-        if (e.name.endsWith(u'/'))
-            continue; // folder entries carry nothing
-        e.data.resize(qsizetype(st.size));
-        zip_file_t *f = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (!f) {
-            ok = false;
-            break;
-        }
-        const zip_int64_t got = st.size ? zip_fread(f, e.data.data(), st.size) : 0;
-        zip_fclose(f);
-        if (got != zip_int64_t(st.size)) {
-            ok = false;
-            break;
-        }
-        book->entries_.append(std::move(e));
-    }
-    zip_discard(za);
-    if (!ok)
-        notAWorkbook(path);
     try {
+        switch (xlsx::readPackage(path, book->entries_)) {
+        case xlsx::PackageRead::Whole: break;
+        case xlsx::PackageRead::Missing: throw XlsxError(QStringLiteral("文件不存在: %1").arg(path));
+        case xlsx::PackageRead::Unreadable: throw XlsxError(QStringLiteral("文件无法读取: %1").arg(path));
+        case xlsx::PackageRead::Damaged: notAWorkbook(path);
+        }
         book->load();
     } catch (const XlsxError &) {
         throw;
     } catch (const std::exception &) {
-        notAWorkbook(path);
+        notAWorkbook(path); // out of memory on the way, among others
     }
     return book;
 }
@@ -658,15 +692,20 @@ void XlsxWorkbook::load()
         if (sheet->doc_->root->name != u"worksheet")
             continue;
         // Rows and cells without a reference take the one after their predecessor.
+        // A row or column beyond a spreadsheet's last is no sheet's.
         if (XmlNode *data = sheet->sheetData()) {
             int row = 0;
             for (XmlNode *r : data->childElements(u"row")) {
                 row = r->hasAttribute(u"r") ? rowOf(r) : row + 1;
+                if (row < 1 || row > kMaxRows)
+                    notAWorkbook(path_);
                 r->setAttribute(QStringLiteral("r"), QString::number(row));
                 int col = 0;
                 for (XmlNode *c : r->childElements(u"c")) {
                     int rr = 0, cc = 0;
                     col = parseCellRef(c->attribute(u"r"), &rr, &cc) ? cc : col + 1;
+                    if (col > kMaxColumns)
+                        notAWorkbook(path_);
                     c->setAttribute(QStringLiteral("r"), cellRef(row, col));
                 }
             }
@@ -714,24 +753,33 @@ int XlsxWorkbook::sharedString(const QString &text)
         stringsPart_.clear(); // added to the package when saving
         stringsAdded_ = true;
     }
-    const QVector<XmlNode *> items = strings_->root->childElements(u"si");
-    for (int i = 0; i < items.size(); ++i)
-        if (stringTexts_.at(i) == text && plainItem(items.at(i)))
-            return i;
+    if (!plainStrings_) {
+        plainStrings_ = std::make_unique<QHash<QString, int>>();
+        const QVector<XmlNode *> items = strings_->root->childElements(u"si");
+        for (int i = 0; i < items.size() && i < stringTexts_.size(); ++i)
+            if (plainItem(items.at(i)) && !plainStrings_->contains(stringTexts_.at(i)))
+                plainStrings_->insert(stringTexts_.at(i), i);
+    }
+    if (const auto it = plainStrings_->constFind(text); it != plainStrings_->constEnd())
+        return *it;
     auto si = XmlNode::element(QStringLiteral("si"));
     si->append(textElement(QStringLiteral("t"), text));
     strings_->root->append(std::move(si));
     stringTexts_.append(text);
-    return int(stringTexts_.size()) - 1;
+    const int added = int(stringTexts_.size()) - 1;
+    plainStrings_->insert(text, added);
+    return added;
 }
 
 void XlsxWorkbook::saveAs(const QString &path)
 {
-    const auto cannotWrite = [&path]() { return XlsxError(QStringLiteral("文件无法写入: %1").arg(path)); };
+    const auto cannotWrite = [&path](int systemError = 0) {
+        return XlsxError(writeFailureMessage(diagnoseWriteFailure(path, systemError), path));
+    };
     if (QFileInfo(path).absoluteFilePath() == QFileInfo(path_).absoluteFilePath())
-        throw cannotWrite(); // the template is never changed
+        throw XlsxError(writeFailureMessage(WriteFailure::NotWritable, path)); // the template is never changed
     const QFileInfo target(path);
-    if (!target.absoluteDir().exists() || (target.exists() && !target.isWritable()))
+    if (!target.absoluteDir().exists() || (target.exists() && (!target.isFile() || !target.isWritable())))
         throw cannotWrite();
 
     QVector<Entry> out = entries_;
@@ -827,23 +875,32 @@ void XlsxWorkbook::saveAs(const QString &path)
     }
     setEntry(workbookPart, workbook_->serialize());
 
-    // A new package, written beside the target and then moved over it.
+    // A new package, written beside the target and then moved over it (the
+    // library does so at its close, and leaves nothing when that fails).
     int err = 0;
     zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za)
-        throw cannotWrite();
+        throw cannotWrite(errno);
     for (const Entry &e : out) {
         zip_source_t *src = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
-        if (!src || zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t added =
+            src ? zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (added < 0) {
             if (src)
                 zip_source_free(src);
             zip_discard(za);
             throw cannotWrite();
         }
+        // The library's default packs hardest, at several times the cost of
+        // zlib's own default for a few per cent of size.
+        zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 6);
     }
     if (zip_close(za) != 0) {
+        const zip_error_t *ze = zip_get_error(za);
+        const int systemError = zip_error_system_type(ze) == ZIP_ET_SYS ? zip_error_code_system(ze) : 0;
+        qWarning().noquote() << "writing" << path << "failed:" << QString::fromUtf8(zip_strerror(za));
         zip_discard(za);
-        throw cannotWrite();
+        throw cannotWrite(systemError);
     }
 }
 

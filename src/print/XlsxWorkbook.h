@@ -1,7 +1,9 @@
 #pragma once
 #include "db/Decimal.h"
+#include "print/XlsxPackage.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -44,6 +46,10 @@ class XlsxWorkbook;
 // its style when its value changes.
 class XlsxSheet {
 public:
+    ~XlsxSheet();
+    XlsxSheet(const XlsxSheet &) = delete;
+    XlsxSheet &operator=(const XlsxSheet &) = delete;
+
     QString name() const { return name_; }
 
     // The cell's value as text: a shared or inline string, or the number or
@@ -76,7 +82,12 @@ public:
 
 private:
     friend class XlsxWorkbook;
+    struct Index;
     XlsxSheet(XlsxWorkbook *book, QString name, QString part);
+    // The rows by number and each row's cells by column, built once from the
+    // tree and kept with it, so that a cell is found without a walk over the
+    // sheet. Rows that move (insertRowCopy) drop it; the next look builds it.
+    Index &index() const;
     xlsx::XmlNode *sheetData() const;
     xlsx::XmlNode *rowNode(int row) const;
     xlsx::XmlNode *cellNode(int row, int col) const;
@@ -89,6 +100,7 @@ private:
     QString name_;
     QString part_; // path of the sheet's part inside the package
     std::unique_ptr<xlsx::XmlDocument> doc_;
+    mutable std::unique_ptr<Index> index_;
 };
 
 // A workbook read whole into memory from an .xlsx file (a template) and
@@ -96,7 +108,10 @@ private:
 // program does not understand are copied byte for byte.
 class XlsxWorkbook {
 public:
-    // Throws XlsxError naming the file when it is missing or no workbook.
+    // Throws XlsxError naming the file when it is missing or no workbook: a
+    // damaged or hostile file among them (a package beyond the bounds of
+    // readPackage, parts nesting deeper than kMaxXmlDepth, rows or columns
+    // beyond a spreadsheet's last).
     static std::unique_ptr<XlsxWorkbook> open(const QString &path);
     ~XlsxWorkbook();
     XlsxWorkbook(const XlsxWorkbook &) = delete;
@@ -109,7 +124,8 @@ public:
     XlsxSheet *sheet(int index);
 
     // Writes the workbook to a new file (replacing one that exists). Throws
-    // XlsxError naming the file when it cannot be written.
+    // XlsxError with writeFailureMessage() when it cannot be written; a
+    // write that fails leaves the file that was there, or none.
     void saveAs(const QString &path);
 
 private:
@@ -119,10 +135,7 @@ private:
     int sharedString(const QString &text); // index of the text, added when new
     QString sharedStringAt(int index) const;
 
-    struct Entry {
-        QString name;
-        QByteArray data;
-    };
+    using Entry = xlsx::PackageEntry;
     QString path_;
     QString workbookPart_;
     QVector<Entry> entries_; // in package order
@@ -131,6 +144,8 @@ private:
     std::unique_ptr<xlsx::XmlDocument> strings_;
     QString stringsPart_;
     QStringList stringTexts_;
+    // Each text's first plain item, built at the first text written.
+    std::unique_ptr<QHash<QString, int>> plainStrings_;
     bool stringsAdded_ = false;
 };
 

@@ -7,6 +7,43 @@
 
 namespace ly::xlsx {
 
+XmlNode::~XmlNode()
+{
+    std::vector<std::unique_ptr<XmlNode>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<XmlNode> n = std::move(pending.back());
+        pending.pop_back();
+        for (auto &c : n->children)
+            pending.push_back(std::move(c));
+        n->children.clear();
+    }
+}
+
+namespace {
+
+// Names repeat in every row and cell of a sheet: the nodes share one copy of
+// each of the first names met (a part has a few dozen), and a part with more
+// just has its own copies of the rest.
+class NamePool {
+public:
+    QString take(QStringView name)
+    {
+        for (const QString &n : names_)
+            if (n == name)
+                return n;
+        QString own = name.toString();
+        if (names_.size() < kPooled)
+            names_.push_back(own);
+        return own;
+    }
+
+private:
+    static constexpr size_t kPooled = 64;
+    std::vector<QString> names_;
+};
+
+} // namespace
+
 std::unique_ptr<XmlNode> XmlNode::element(const QString &name)
 {
     auto n = std::make_unique<XmlNode>();
@@ -145,7 +182,9 @@ bool XmlDocument::parse(const QByteArray &bytes, QString *error)
     r.setNamespaceProcessing(false);
     prolog.clear();
     root.reset();
+    NamePool names;
     XmlNode *current = nullptr;
+    int depth = 0;
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartDocument:
@@ -153,9 +192,18 @@ bool XmlDocument::parse(const QByteArray &bytes, QString *error)
             standalone = r.isStandaloneDocument();
             break;
         case QXmlStreamReader::StartElement: {
-            auto e = XmlNode::element(r.qualifiedName().toString());
-            for (const QXmlStreamAttribute &a : r.attributes())
-                e->attributes.append({a.qualifiedName().toString(), a.value().toString()});
+            if (++depth > kMaxXmlDepth) {
+                root.reset();
+                prolog.clear();
+                if (error)
+                    *error = QStringLiteral("elements nest deeper than %1 levels").arg(kMaxXmlDepth);
+                return false;
+            }
+            auto e = XmlNode::element(names.take(r.qualifiedName()));
+            const QXmlStreamAttributes attributes = r.attributes();
+            e->attributes.reserve(attributes.size());
+            for (const QXmlStreamAttribute &a : attributes)
+                e->attributes.append({names.take(a.qualifiedName()), a.value().toString()});
             if (current) {
                 current = current->append(std::move(e));
             } else if (!root) {
@@ -169,6 +217,7 @@ bool XmlDocument::parse(const QByteArray &bytes, QString *error)
             break;
         }
         case QXmlStreamReader::EndElement:
+            --depth;
             current = current ? current->parent : nullptr;
             break;
         case QXmlStreamReader::Characters:
@@ -205,6 +254,7 @@ bool XmlDocument::parse(const QByteArray &bytes, QString *error)
         }
     }
     if (r.hasError() || !root) {
+        root.reset();
         if (error)
             *error = r.hasError() ? r.errorString() : QStringLiteral("no root element");
         return false;

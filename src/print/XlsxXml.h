@@ -22,6 +22,13 @@ struct XmlNode {
     std::vector<std::unique_ptr<XmlNode>> children;
     XmlNode *parent = nullptr;
 
+    XmlNode() = default;
+    // Frees the subtree without recursion, so that no tree is too deep to
+    // let go of.
+    ~XmlNode();
+    XmlNode(const XmlNode &) = delete;
+    XmlNode &operator=(const XmlNode &) = delete;
+
     static std::unique_ptr<XmlNode> element(const QString &name);
     static std::unique_ptr<XmlNode> textNode(const QString &text);
 
@@ -45,6 +52,12 @@ struct XmlNode {
     std::unique_ptr<XmlNode> clone() const;
 };
 
+// How deep elements may nest in a part that is read. A workbook's parts
+// nest a dozen levels at most; a file nested deeper is no workbook, and
+// refusing it keeps every walk over the tree (copying, writing, the text of
+// a cell) within a small stack.
+inline constexpr int kMaxXmlDepth = 256;
+
 // A parsed part: the root element plus what stands before it.
 struct XmlDocument {
     bool hasDeclaration = false;
@@ -52,7 +65,8 @@ struct XmlDocument {
     std::vector<std::unique_ptr<XmlNode>> prolog; // comments and processing instructions
     std::unique_ptr<XmlNode> root;
 
-    // False (with `error` set) when the bytes are no well-formed XML.
+    // False (with `error` set) when the bytes are no well-formed XML or nest
+    // deeper than kMaxXmlDepth.
     bool parse(const QByteArray &bytes, QString *error);
     QByteArray serialize() const;
 };

@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "print/XlsxOpen.h"
 #include "print/XlsxWorkbook.h"
+#include "print/SmallDisk.h"
 #include "support/ScriptedResponder.h"
 
 #include <QTemporaryDir>
@@ -156,8 +157,32 @@ TEST_F(DbCustomerExport, AFailureIsToldNamingTheFileAndWritesNothing)
     // A condition the database refuses is told the same way.
     const CustomerExportResult bad = exportCustomers(conn(), {QStringLiteral("NoSuchColumn = ?"), {1}}, dir_.path());
     EXPECT_FALSE(bad.ok);
-    EXPECT_TRUE(bad.message.startsWith(QStringLiteral("客户资料导出失败: ")));
+    // The driver's words go to the log.
+    EXPECT_EQ(bad.message,
+              QStringLiteral("客户资料导出失败: ") + QDir::toNativeSeparators(bad.file) + QStringLiteral("\n客户资料读取失败"));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("blocked")});
+}
+
+// A disk that is full or read-only is told in the program's words below the
+// file's name, and leaves nothing there.
+TEST_F(DbCustomerExport, AFullOrReadOnlyDiskIsToldInTheProgramsWords)
+{
+    test::SmallDisk full(test::SmallDisk::Full);
+    test::SmallDisk readOnly(test::SmallDisk::ReadOnly);
+    if (!full.ok() || !readOnly.ok())
+        GTEST_SKIP() << full.why().toStdString() << readOnly.why().toStdString();
+    const struct {
+        const test::SmallDisk &disk;
+        const char *reason;
+    } cases[] = {{full, "磁盘空间不足,文件无法写入"}, {readOnly, "文件无法写入"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        const CustomerExportResult r = exportCustomers(conn(), ownCustomersCondition(QStringLiteral("S1")), c.disk.path());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, QStringLiteral("客户资料导出失败: ") + QDir::toNativeSeparators(r.file) + u'\n' +
+                                 QString::fromUtf8(c.reason));
+        EXPECT_EQ(c.disk.files(), QStringList());
+    }
 }
 
 TEST_F(DbCustomerExport, TheToolbarExportAsksForItsRightAndOpensTheWorkbook)

@@ -137,11 +137,12 @@ TEST(GridExport, FailureLeavesNoFileAndKeepsTheOldOne)
             QFile f(temp);
             f.open(QIODevice::WriteOnly);
             f.write("half");
-            why = QStringLiteral("disk full");
+            why = QStringLiteral("Zip generic error ZIP_ERRNO while creating the xlsx file.");
             return false;
         },
         &error));
-    EXPECT_EQ(error, QStringLiteral("disk full"));
+    // The writer's own words go to the log; the operator reads the program's.
+    EXPECT_EQ(error, QStringLiteral("文件无法写入: ") + path);
     EXPECT_EQ(readAll(path), QStringLiteral("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.txt")});
 }

@@ -93,11 +93,14 @@ public:
 
     QStringList printerNames() const override { return names_; }
     QString defaultPrinter() const override { return names_.value(0); }
-    bool print(const PageDocument &document, const PrintRequest &r) override
+    // What every print comes to.
+    PrintOutcome outcome;
+
+    PrintOutcome print(const PageDocument &document, const PrintRequest &r) override
     {
         jobs.append(Job{r.printer, r.fromPage, r.toPage, r.copies, document.pageCount(), r.parity});
         documents.append(document);
-        return true;
+        return outcome;
     }
 
 private:

@@ -181,7 +181,8 @@ TEST(XlsxWorkbook, FailuresNameTheFile)
 
     auto book = XlsxWorkbook::open(programFile(QStringLiteral("PROFORMA INVOICE.xlsx")));
     const QString noFolder = dir.filePath(QStringLiteral("no/such/folder/out.xlsx"));
-    EXPECT_EQ(errorOf([&] { book->saveAs(noFolder); }), QStringLiteral("文件无法写入: ") + noFolder);
+    EXPECT_EQ(errorOf([&] { book->saveAs(noFolder); }),
+              QStringLiteral("文件夹不存在: ") + dir.filePath(QStringLiteral("no/such/folder")));
     const QString templ = book->path();
     EXPECT_EQ(errorOf([&] { book->saveAs(templ); }), QStringLiteral("文件无法写入: ") + templ);
 

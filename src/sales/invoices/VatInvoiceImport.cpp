@@ -3,11 +3,13 @@
 #include "core/MessageSeam.h"
 #include "db/Connection.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextCodec>
+#include <QtDebug>
 
 #include <algorithm>
 #include <cstdio>
@@ -180,33 +182,40 @@ QByteArray rightTrimmed(const char *begin, int width)
     return QByteArray(begin, n);
 }
 
+// Whether the table's header fits its file: the records it counts lie
+// inside the file and every field inside its record. The tax program's file
+// is outside the system; a header that claims more (a damaged file) would
+// have the scan below run to its count and read what is not there.
+bool headerFitsFile(const DBFInfo &h, qint64 fileSize)
+{
+    if (h.nRecords < 0 || h.nRecordLength < 1 || h.nHeaderLength < 32 || h.nFields < 0)
+        return false;
+    if (qint64(h.nHeaderLength) + qint64(h.nRecords) * qint64(h.nRecordLength) > fileSize)
+        return false;
+    for (int i = 0; i < h.nFields; ++i)
+        if (h.panFieldOffset[i] < 1 || h.panFieldSize[i] < 0 ||
+            h.panFieldOffset[i] + h.panFieldSize[i] > h.nRecordLength)
+            return false;
+    return true;
+}
+
+constexpr int kDamaged = -2;
+
 // The record whose two key fields, right-trimmed and joined, equal `key`:
-// the raw records are compared at the fields' offsets, deleted ones skipped.
+// the raw records are compared at the fields' offsets, deleted ones
+// skipped; -1 when none has it, kDamaged when a record does not read.
 int findRecord(const DbfTable &t, int no10, int no, const QByteArray &key)
 {
     const DBFHandle h = t.handle();
-    const int fields = DBFGetFieldCount(h);
-    int offset10 = 1, offsetNo = 1, width10 = 0, widthNo = 0;
-    for (int i = 0, at = 1; i < fields; ++i) {
-        int width = 0, decimals = 0;
-        DBFGetFieldInfo(h, i, nullptr, &width, &decimals);
-        if (i == no10) {
-            offset10 = at;
-            width10 = width;
-        }
-        if (i == no) {
-            offsetNo = at;
-            widthNo = width;
-        }
-        at += width;
-    }
+    const int offset10 = h->panFieldOffset[no10], width10 = h->panFieldSize[no10];
+    const int offsetNo = h->panFieldOffset[no], widthNo = h->panFieldSize[no];
     const int records = DBFGetRecordCount(h);
     for (int r = 0; r < records; ++r) {
-        if (DBFIsRecordDeleted(h, r))
-            continue;
-        const char *record = DBFReadTuple(h, r); // the record just loaded, not read again
+        const char *record = DBFReadTuple(h, r);
         if (!record)
-            continue;
+            return kDamaged;
+        if (record[0] == '*')
+            continue; // deleted
         const QByteArray first = rightTrimmed(record + offset10, width10);
         if (!key.startsWith(first))
             continue;
@@ -231,9 +240,13 @@ QString readVatInvoiceFolder(const QString &programFolder)
     QFile file(QDir(programFolder).filePath(kPathFile));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
+    // Five short lines are all that is read; a huge file is not taken in whole.
+    QBuffer head;
+    head.setData(file.read(64 * 1024));
+    head.open(QIODevice::ReadOnly);
     QString folder;
-    for (int n = 0; n < 5 && !file.atEnd(); ++n) {
-        const QString line = fromGbk(file.readLine()).trimmed();
+    for (int n = 0; n < 5 && !head.atEnd(); ++n) {
+        const QString line = fromGbk(head.readLine()).trimmed();
         const qsizetype at = line.indexOf(kPathKey);
         if (at >= 0)
             folder = programFolder + line.mid(at + kPathKey.size()).trimmed();
@@ -251,18 +264,98 @@ QString VatInvoiceImport::tableFile(const QString &folder)
     return existingFile(QDir(folder).filePath(kTableFile));
 }
 
+namespace {
+
+QString unreadable(const QString &file, const QString &cause)
+{
+    return QStringLiteral("无法读取专用发票数据表 %1 : %2").arg(QDir::toNativeSeparators(file), cause);
+}
+
+const QString kDamagedTable = QStringLiteral("专用发票数据表已损坏");
+
+IssuedRecordRead damaged(const QString &file, const QString &detail)
+{
+    qWarning().noquote() << "Fa_piao" << file << "is damaged:" << detail;
+    return {IssuedRecordRead::Failed, {}, kDamagedTable};
+}
+
+} // namespace
+
+IssuedRecordRead readIssuedRecord(const QString &folderPath, const QString &vatNumber)
+{
+    IssuedRecordRead out;
+    const QString folderName = folderPath.trimmed();
+    const QFileInfo folder(folderName);
+    const QString expected = QDir(folderName).filePath(kTableFile);
+    if (folderName.isEmpty() || !folder.isDir() || !folder.isReadable()) {
+        out.message = unreadable(expected, QStringLiteral("文件夹不存在或不能读取"));
+        return out;
+    }
+    const QString path = VatInvoiceImport::tableFile(folderName);
+    if (path.isEmpty()) {
+        out.message = unreadable(expected, QStringLiteral("文件不存在"));
+        return out;
+    }
+    if (!QFileInfo(path).isReadable()) {
+        out.message = unreadable(path, QStringLiteral("文件不能读取"));
+        return out;
+    }
+    DbfTable t(path);
+    if (!t.handle())
+        return damaged(path, tLastDbfError);
+    if (!headerFitsFile(*t.handle(), QFileInfo(path).size()))
+        return damaged(path, QStringLiteral("%1 records of %2 bytes after a header of %3 bytes in a file of %4 bytes")
+                                 .arg(t.handle()->nRecords)
+                                 .arg(t.handle()->nRecordLength)
+                                 .arg(t.handle()->nHeaderLength)
+                                 .arg(QFileInfo(path).size()));
+    const int no10 = t.field(QStringLiteral("fp_no10")), no = t.field(QStringLiteral("fp_no"));
+    if (no10 < 0 || no < 0) {
+        out.message = unreadable(path, QStringLiteral("缺少字段 fp_no10 或 fp_no"));
+        return out;
+    }
+    const int record = findRecord(t, no10, no, toGbk(vatNumber.trimmed()));
+    if (record == kDamaged)
+        return damaged(path, tLastDbfError);
+    if (record < 0) {
+        out.kind = IssuedRecordRead::NotFound;
+        return out;
+    }
+
+    IssuedRecord &rec = out.record;
+    if (const int dw = t.field(QStringLiteral("fp_dw")); dw >= 0)
+        rec.buyer = t.text(record, dw);
+    const int mem = t.field(QStringLiteral("fp_mem"));
+    // A memo's text lies in a file of its own that is not read.
+    if (mem >= 0 && DBFGetNativeFieldType(t.handle(), mem) != 'M')
+        rec.remark = t.text(record, mem);
+    if (const int date = t.field(QStringLiteral("fp_date")); date >= 0)
+        rec.date = isoDate(t.text(record, date));
+    if (const int f = t.field(QStringLiteral("fp_rate")); f >= 0)
+        rec.rate = t.number(record, f);
+    if (rec.rate > Decimal(1))
+        rec.rate = rec.rate / Decimal(100);
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        const int nameField = t.field(QStringLiteral("jiao_%1_1").arg(slot));
+        const int modelField = t.field(QStringLiteral("type%1").arg(slot));
+        const int discountField = t.field(QStringLiteral("jiao_%1_4").arg(slot));
+        const int amountField = t.field(QStringLiteral("jiao_%1_5").arg(slot));
+        const int taxField = t.field(QStringLiteral("jiao_%1_7").arg(slot));
+        if (nameField < 0 || modelField < 0 || discountField < 0 || amountField < 0 || taxField < 0)
+            break; // a table with fewer slots ends here
+        rec.goods.append({t.text(record, nameField), t.text(record, modelField), t.number(record, discountField),
+                          t.number(record, amountField), t.number(record, taxField)});
+    }
+    out.kind = IssuedRecordRead::Found;
+    return out;
+}
+
 VatImportOutcome VatInvoiceImport::import(const QString &vatNumber, long long ownId) const
 {
     VatImportOutcome out;
     const auto tell = [&out](const QString &message) {
         out.message = message;
         out.icon = IconInformation;
-        return out;
-    };
-    const auto fail = [&out](const QString &file, const QString &cause) {
-        out.message = QStringLiteral("无法读取专用发票数据表 %1 : %2").arg(QDir::toNativeSeparators(file), cause);
-        out.title = QStringLiteral("系统提示");
-        out.icon = IconExclamation;
         return out;
     };
     const QString number = vatNumber.trimmed();
@@ -272,30 +365,21 @@ VatImportOutcome VatInvoiceImport::import(const QString &vatNumber, long long ow
             .isValid())
         return tell(QStringLiteral("此增值税发票已经存在!"));
 
-    const QFileInfo folder(folder_);
-    const QString expected = QDir(folder_).filePath(kTableFile);
-    if (folder_.isEmpty() || !folder.isDir() || !folder.isReadable())
-        return fail(expected, QStringLiteral("文件夹不存在或不能读取"));
-    const QString path = tableFile(folder_);
-    if (path.isEmpty())
-        return fail(expected, QStringLiteral("文件不存在"));
-    DbfTable t(path);
-    if (!t.handle())
-        return fail(path, tLastDbfError.isEmpty() ? QStringLiteral("不是可读的dBase数据表") : tLastDbfError);
-    const int no10 = t.field(QStringLiteral("fp_no10")), no = t.field(QStringLiteral("fp_no"));
-    if (no10 < 0 || no < 0)
-        return fail(path, QStringLiteral("缺少字段 fp_no10 或 fp_no"));
-
-    const int record = findRecord(t, no10, no, toGbk(number));
-    if (record < 0)
+    const IssuedRecordRead read = readIssuedRecord(folder_, number);
+    if (read.kind == IssuedRecordRead::Failed) {
+        out.message = read.message;
+        out.title = QStringLiteral("系统提示");
+        out.icon = IconExclamation;
+        return out;
+    }
+    if (read.kind == IssuedRecordRead::NotFound)
         return tell(QStringLiteral("没有此发票号!"));
-    const int dw = t.field(QStringLiteral("fp_dw"));
-    const QString buyer = dw < 0 ? QString() : t.text(record, dw);
+    const IssuedRecord &rec = read.record;
     RecordSet c = conn_.query(QStringLiteral("SELECT CusCode, CusName, Address, Bank, BankAccount, TaxCode "
                                              "FROM Gy_Customer WHERE CusName = ?"),
-                              {buyer});
+                              {rec.buyer});
     if (c.recordCount() == 0)
-        return tell(QStringLiteral("找不到对应的客户名(") + buyer + u')');
+        return tell(QStringLiteral("找不到对应的客户名(") + rec.buyer + u')');
 
     IssuedInvoice inv;
     inv.customerCode = c.trimmed(u"CusCode");
@@ -304,36 +388,18 @@ VatImportOutcome VatInvoiceImport::import(const QString &vatNumber, long long ow
     inv.bank = c.trimmed(u"Bank");
     inv.bankAccount = c.trimmed(u"BankAccount");
     inv.taxCode = c.trimmed(u"TaxCode");
-    const int mem = t.field(QStringLiteral("fp_mem"));
-    // A memo's text lies in a file of its own that is not read.
-    if (mem >= 0 && DBFGetNativeFieldType(t.handle(), mem) != 'M')
-        inv.remark = t.text(record, mem);
-    const int date = t.field(QStringLiteral("fp_date"));
-    if (date >= 0)
-        inv.date = isoDate(t.text(record, date));
-    Decimal rate;
-    if (const int f = t.field(QStringLiteral("fp_rate")); f >= 0)
-        rate = t.number(record, f);
-    if (rate > Decimal(1))
-        rate = rate / Decimal(100);
+    inv.remark = rec.remark;
+    inv.date = rec.date;
     out.invoice = inv;
 
-    for (int slot = 1; slot <= kSlots; ++slot) {
-        const int nameField = t.field(QStringLiteral("jiao_%1_1").arg(slot));
-        const int modelField = t.field(QStringLiteral("type%1").arg(slot));
-        const int discountField = t.field(QStringLiteral("jiao_%1_4").arg(slot));
-        const int amountField = t.field(QStringLiteral("jiao_%1_5").arg(slot));
-        const int taxField = t.field(QStringLiteral("jiao_%1_7").arg(slot));
-        if (nameField < 0 || modelField < 0 || discountField < 0 || amountField < 0 || taxField < 0)
-            return out; // a table with fewer slots ends the import here
-        const QString name = t.text(record, nameField);
-        if (name.isEmpty())
+    for (const IssuedRecord::Slot &slot : rec.goods) {
+        if (slot.name.isEmpty())
             continue;
         RecordSet m = conn_.query(QStringLiteral("SELECT MNumber, MName, Model, SaleUnitName FROM gy_material "
                                                  "WHERE issale = 1 AND MName = ? AND COALESCE(Model, '') = ?"),
-                                  {name, t.text(record, modelField)});
+                                  {slot.name, slot.model});
         if (m.recordCount() == 0) {
-            out.message = QStringLiteral("找不到对应的货物名称(") + name + u')';
+            out.message = QStringLiteral("找不到对应的货物名称(") + slot.name + u')';
             out.icon = IconInformation;
             return out;
         }
@@ -342,13 +408,13 @@ VatImportOutcome VatInvoiceImport::import(const QString &vatNumber, long long ow
         l.name = m.trimmed(u"MName");
         l.model = m.trimmed(u"Model");
         l.unit = m.trimmed(u"SaleUnitName");
-        l.discount = t.number(record, discountField).abs();
-        l.amount = t.number(record, amountField).abs();
-        l.tax = t.number(record, taxField).abs();
-        l.taxRate = rate;
+        l.discount = slot.discount.abs();
+        l.amount = slot.amount.abs();
+        l.tax = slot.tax.abs();
+        l.taxRate = rec.rate;
         out.invoice->lines.append(l);
     }
-    out.complete = true;
+    out.complete = rec.goods.size() == kSlots;
     return out;
 }
 

@@ -54,6 +54,39 @@ struct VatImportOutcome {
     int icon = 0;
 };
 
+// One record of Fa_piao as the import takes it: texts read as GBK and
+// trimmed, numbers as decimals.
+struct IssuedRecord {
+    QString buyer;  // fp_dw
+    QString remark; // fp_mem; a memo's text lies in a file of its own that is not read
+    QString date;   // fp_date, yyyy-mm-dd when it holds eight digits
+    Decimal rate;   // fp_rate as a fraction (a rate above 1 is a percentage)
+    struct Slot {
+        QString name;  // jiao_i_1; empty: the slot is empty
+        QString model; // type i
+        Decimal discount, amount, tax; // JIAO_i_4, _5, _7
+    };
+    // From slot 1 on, up to eight: the slots the table has every field of,
+    // up to the first it lacks one of.
+    QVector<Slot> goods;
+};
+
+// What looking up a VAT number in the folder's Fa_piao came to.
+struct IssuedRecordRead {
+    enum Kind { Found, NotFound, Failed };
+    Kind kind = Failed;
+    IssuedRecord record; // Found
+    QString message;     // Failed: what the operator is told
+};
+
+// The record of Fa_piao in `folder` whose key (fp_no10 followed by fp_no,
+// each right-trimmed) is the trimmed `vatNumber`, the first of several;
+// deleted records are skipped. The table is read only when its header fits
+// its file (no more records than the file holds, every field inside the
+// record); a table that does not is refused whole as "专用发票数据表已损坏",
+// before any record is read, and so is one the dBase library cannot open.
+IssuedRecordRead readIssuedRecord(const QString &folder, const QString &vatNumber);
+
 class VatInvoiceImport {
 public:
     VatInvoiceImport(Connection &conn, QString folder);

@@ -511,7 +511,12 @@ void KF_FrmNowQuan_Out::exportWorkbook()
     if (target.isEmpty())
         return; // Cancel ends the export without a word
     QString error;
-    if (!exportPrintGrid(PreparePrintGrid(*WglrGrid), target, ExportKind::Spreadsheet, &error)) {
+    bool written = false;
+    {
+        const WaitScope wait(this);
+        written = exportPrintGrid(PreparePrintGrid(*WglrGrid), target, ExportKind::Spreadsheet, &error);
+    }
+    if (!written) {
         ShowMsgTitled(QStringLiteral("错误提示"), QStringLiteral("数据导出失败:") + error, MsgOk, IconExclamation);
         return;
     }
@@ -580,7 +585,12 @@ void KF_FrmNowQuan_Out::importWorkbook()
         return;
     Connection &conn = Session::current().DataConnect();
     readDictionary(conn);
-    const VirtualSheetRead read = readVirtualSheet(path, dict_);
+    VirtualSheetRead read;
+    {
+        // A list of many thousand lines takes a while to read.
+        const WaitScope wait(this);
+        read = readVirtualSheet(path, dict_);
+    }
     if (!read.sheet) {
         ShowMsgTitled(QStringLiteral("错误提示"), read.failure, MsgOk, IconExclamation);
         return;

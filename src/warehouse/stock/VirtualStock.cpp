@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ly {
 
@@ -43,18 +44,40 @@ std::optional<QDateTime> fromSerial(const QString &text)
     return QDateTime(day, QTime(0, 0).addSecs(std::min(seconds, 86399)));
 }
 
+// Whether `text` holds every separator of `format` as often as the format
+// does: a format that cannot match is not tried. Each try builds dates in
+// local time, which asks the system's time zone every time, and a stock list
+// of many thousand lines has a date in every line.
+bool mayMatch(const QString &text, const char *format)
+{
+    for (const char *c = format; *c; ++c) {
+        if (std::strchr("yMdHms", *c))
+            continue;
+        qsizetype needed = 0;
+        for (const char *o = format; *o; ++o)
+            needed += *o == *c;
+        if (text.count(QLatin1Char(*c)) < needed)
+            return false;
+    }
+    return true;
+}
+
 std::optional<QDateTime> parseDateTime(const QString &text)
 {
     static const char *formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd H:mm",
                                     "yyyy-M-d H:mm:ss", "yyyy-M-d H:mm", "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm",
                                     "yyyy-MM-ddTHH:mm:ss"};
     for (const char *f : formats) {
+        if (!mayMatch(text, f))
+            continue;
         const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(f));
         if (dt.isValid())
             return dt;
     }
     static const char *dateFormats[] = {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d", "yyyy.M.d"};
     for (const char *f : dateFormats) {
+        if (!mayMatch(text, f))
+            continue;
         const QDate d = QDate::fromString(text, QString::fromLatin1(f));
         if (d.isValid())
             return QDateTime(d, QTime(0, 0));

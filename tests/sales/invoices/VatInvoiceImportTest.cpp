@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace ly;
 
 namespace {
@@ -139,5 +142,77 @@ TEST_F(DbVatInvoiceImport, AMissingFolderOrTableNamesTheFileAndItsCause)
     broken.close();
     const VatImportOutcome unreadable = VatInvoiceImport(conn(), empty.path()).import(QStringLiteral("1"), 0);
     EXPECT_EQ(unreadable.title, QStringLiteral("系统提示"));
-    EXPECT_TRUE(unreadable.message.contains(QStringLiteral("fa_piao.dbf"))) << unreadable.message.toStdString();
+    EXPECT_EQ(unreadable.icon, IconExclamation);
+    EXPECT_EQ(unreadable.message, QStringLiteral("专用发票数据表已损坏"));
+    EXPECT_FALSE(unreadable.invoice.has_value());
+}
+
+namespace {
+
+// Fa_piao's bytes with a header field of `width` bytes at `at` set to `value`.
+QByteArray patched(QByteArray bytes, int at, int width, quint32 value)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+} // namespace
+
+// Damaged tables, each read in a process of its own, are refused whole in
+// the program's words at once: a header that counts more records than its
+// file holds is not scanned to its count, a record that is not there is not
+// read.
+TEST(VatInvoiceTable, ADamagedTableIsRefusedAtOnceInTheProgramsWords)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir made;
+    const QString madePath = made.filePath(QStringLiteral("FA_PIAO.DBF"));
+    writeFaPiao(madePath, {{"1100", "0001234", "深圳华强电子", "", "20240415", "17", {{"LM358DR", "SOP8", "0", "1", "0"}}}});
+    QFile madeFile(madePath);
+    ASSERT_TRUE(madeFile.open(QIODevice::ReadOnly));
+    const QByteArray good = madeFile.readAll();
+    const int header = quint8(good[8]) | quint8(good[9]) << 8;
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"a header counting 2,000,000 records over a file of one", patched(good, 4, 4, 2000000)},
+        {"a header counting 200,000,000 records", patched(good, 4, 4, 200000000)},
+        {"a header counting more records than a count holds", patched(good, 4, 4, 0xffffffffu)},
+        {"a file cut inside its last record", good.left(header + 40)},
+        {"a file cut inside its header", good.left(40)},
+        {"records shorter than their fields", patched(good, 10, 2, 20)},
+        {"a header longer than the file", patched(good, 8, 2, 0xfff0)},
+        {"no table at all", QByteArray("not a table")},
+        {"an empty file", QByteArray()},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QString::number(++n));
+        QDir().mkpath(folder);
+        QFile f(QDir(folder).filePath(QStringLiteral("FA_PIAO.DBF")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_EXIT(
+            {
+                const IssuedRecordRead read = readIssuedRecord(folder, QStringLiteral("11000001234"));
+                std::fprintf(stderr, "told: %d %s\n", int(read.kind), read.message.toUtf8().constData());
+                std::_Exit(read.kind == IssuedRecordRead::Failed && read.message == QStringLiteral("专用发票数据表已损坏")
+                               ? 0
+                               : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    // The table the cases were made from reads.
+    const IssuedRecordRead read = readIssuedRecord(made.path(), QStringLiteral(" 11000001234 "));
+    ASSERT_EQ(read.kind, IssuedRecordRead::Found) << read.message.toStdString();
+    EXPECT_EQ(read.record.buyer, QStringLiteral("深圳华强电子"));
+    EXPECT_EQ(read.record.goods.size(), 8);
+    EXPECT_EQ(read.record.goods.value(0).name, QStringLiteral("LM358DR"));
+    EXPECT_EQ(readIssuedRecord(made.path(), QStringLiteral("11000009999")).kind, IssuedRecordRead::NotFound);
 }

@@ -2,13 +2,18 @@
 
 #include "db/Connection.h"
 #include "print/XlsxWorkbook.h"
+#include "print/WorkbookBytes.h"
 #include "support/DbTest.h"
 #include "warehouse/stock/StockQueryWindows.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace ly;
 
@@ -203,4 +208,84 @@ TEST(VirtualStockImportDialog, TheNoteOnTheNumberOfLinesIsShown)
     EXPECT_TRUE(texts.contains(QStringLiteral("注意:导入数据的时间跟电脑的速度、数据的条数有关，导入的数量最好控制在"
                                               "2000条以内，过多的数据会要很长的时间甚至电脑死机也是正常的事。")))
         << texts.join(u'|').toStdString();
+}
+
+namespace {
+
+// The installed dictionary as the tests above read it, held in memory: the
+// id hidden, then the eleven titles of the template.
+VirtualDictionary installedDictionary()
+{
+    const struct {
+        const char *field;
+        VirtualFieldKind kind;
+    } fields[] = {{"Mname", VirtualFieldKind::Text},     {"pinpai", VirtualFieldKind::Text},
+                  {"batch", VirtualFieldKind::Text},     {"fengzhuang", VirtualFieldKind::Text},
+                  {"baozhuang", VirtualFieldKind::Text}, {"whname", VirtualFieldKind::Text},
+                  {"endquan", VirtualFieldKind::Number}, {"ztendquan", VirtualFieldKind::Number},
+                  {"beizhu", VirtualFieldKind::Text},    {"gengxin", VirtualFieldKind::Text},
+                  {"gengxinDate", VirtualFieldKind::Date}};
+    VirtualDictionary dict;
+    dict.columns << VirtualColumn{QStringLiteral("ID"), VirtualFieldKind::Number, 1, QStringLiteral("000"), {}, true};
+    for (int i = 0; i < 11; ++i)
+        dict.columns << VirtualColumn{QString::fromLatin1(fields[i].field), fields[i].kind, i + 2,
+                                      QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), kTitles[i], false};
+    return dict;
+}
+
+} // namespace
+
+// A stock list of 100,000 lines is written from the template and read back
+// in seconds: each cell is found through the sheet's index, not by walking
+// the rows (which took minutes at this size). The bound is generous; the
+// walk it guards against is a hundred times slower.
+TEST(VirtualStockLargeList, AHundredThousandLinesAreWrittenAndReadInSeconds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("十万行.xlsx"));
+    constexpr int kLines = 100000;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        std::unique_ptr<XlsxWorkbook> book = XlsxWorkbook::open(templatePath());
+        XlsxSheet *sheet = book->sheet(QStringLiteral("虚拟库存"));
+        for (int r = 0; r < kLines; ++r) {
+            const QStringList cells{QStringLiteral("LM%1").arg(r), "TI", QStringLiteral("B%1").arg(r % 97), "SOP8",
+                                    "T&R", QStringLiteral("%1号库").arg(r % 7), QString::number(r % 1000), "0",
+                                    QString(), "某人", "2024-03-05"};
+            for (int c = 0; c < cells.size(); ++c)
+                sheet->setValue(r + 2, c + 1, cells[c]);
+        }
+        book->saveAs(path);
+    }
+    const qint64 written = clock.restart();
+    const VirtualSheetRead read = readVirtualSheet(path, installedDictionary());
+    const qint64 readIn = clock.elapsed();
+    ASSERT_TRUE(read.sheet) << read.failure.toStdString();
+    ASSERT_EQ(read.sheet->cells.size(), kLines);
+    EXPECT_EQ(read.sheet->rows.last(), kLines + 1);
+    EXPECT_EQ(read.sheet->cells.last().value(0), QStringLiteral("LM99999"));
+    EXPECT_EQ(read.sheet->cells.last().value(6), QStringLiteral("999"));
+    EXPECT_EQ(read.sheet->cells.last().value(10), QStringLiteral("2024-03-05"));
+    EXPECT_LT(written, 60000);
+    EXPECT_LT(readIn, 60000);
+    std::printf("100,000 lines written in %lld ms, read in %lld ms\n", written, readIn);
+}
+
+// The workbook that crashed the import: 3.8 kB nesting 300,000 elements.
+// Read in a process of its own, it is refused in the program's words.
+TEST(VirtualStockLargeList, AWorkbookNestedTooDeepIsRefusedNotACrash)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("嵌套.xlsx"));
+    test::writeBytes(path, test::package({{QString::fromLatin1(test::kSheetPart), test::nested(300000)}}, "虚拟库存"));
+    EXPECT_LT(QFileInfo(path).size(), 8192);
+    EXPECT_EXIT(
+        {
+            const VirtualSheetRead read = readVirtualSheet(path, installedDictionary());
+            std::fprintf(stderr, "told: %s\n", read.failure.toUtf8().constData());
+            std::_Exit(!read.sheet && read.failure == QStringLiteral("文件不是有效的Excel工作簿: ") + path ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

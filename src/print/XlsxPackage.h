@@ -1,0 +1,34 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace ly::xlsx {
+
+// One file of a zip package, read whole.
+struct PackageEntry {
+    QString name;
+    QByteArray data;
+};
+
+enum class PackageRead {
+    Whole,      // every entry read, its checksum right
+    Missing,    // no such file
+    Unreadable, // the file is there but cannot be read
+    Damaged,    // no zip package, or one beyond the bounds below
+};
+
+// Reads every entry of the package at `path` (folder entries left out), in
+// package order. A package is read within bounds that its own size sets:
+// no more entries than its bytes can hold, no part declared larger than its
+// packed bytes can unpack to or than 256 MB, 512 MB in all, and each part
+// read to exactly its declared size and checksum. A file beyond them is
+// Damaged before anything is taken into memory for it.
+PackageRead readPackage(const QString &path, QVector<PackageEntry> &entries);
+
+// Whether the file is a whole zip package: its directory consistent and
+// every entry read to its end with its checksum right. What a written
+// workbook is checked with before it is told done.
+bool zipPackageIsWhole(const QString &path);
+
+} // namespace ly::xlsx
