@@ -2,9 +2,10 @@
 // among 50,000 materials, through the notice store (right, lock, state,
 // conditional update, the order procedure per stored line, the quantity on
 // order per material) against the fastest statements answering the same: one
-// conditional header update, one set-based relative update of speakquan
-// joined to the stored lines, one of the lines' record of what they moved,
-// one of the order lines through the stored keys.
+// conditional header update, one set-based relative update of speakquan by
+// the share of what the order lines put on order that the return takes back
+// from the receipts, one of the lines' record of what they moved, one of the
+// order lines through the stored keys.
 // Each round audits and unaudits, so that the quantity on order and the
 // arrival totals come back to their start values; both are checked after the
 // rounds. The two sides are taken in pairs, and the statements each
@@ -38,6 +39,7 @@ const QDate kDate(2026, 12, 17);
 constexpr long long kOrderId = 1;
 constexpr long long kNoticeId = 2;
 constexpr long long kShortNoticeId = 3; // its first 10 lines, for the statement count
+constexpr long long kReceiptId = 4;       // the audited receipt notice that brought 50 of each order line
 constexpr int kShortLines = 10;
 
 bench::Times &rtTimes()
@@ -93,15 +95,25 @@ void fill(ly::Session &s)
                  {QStringLiteral("PurReciptDate"), kDate}, {QStringLiteral("BillCode"), QStringLiteral("1105")},
                  {QStringLiteral("OrderFormMainID"), kOrderId}, {QStringLiteral("OrderFormNum"), QStringLiteral("CG1")},
                  {QStringLiteral("Maker"), QStringLiteral("张经理")}});
+    c.insertRow(QStringLiteral("Cg_PurReciptMain"),
+                {{QStringLiteral("PurReciptMainID"), kReceiptId}, {QStringLiteral("PurReciptNum"), QStringLiteral("SLD1")},
+                 {QStringLiteral("PurReciptDate"), kDate}, {QStringLiteral("BillCode"), QStringLiteral("1104")},
+                 {QStringLiteral("OrderFormMainID"), kOrderId}, {QStringLiteral("OrderFormNum"), QStringLiteral("CG1")},
+                 {QStringLiteral("Maker"), QStringLiteral("张经理")}, {QStringLiteral("Checker"), QStringLiteral("张经理")}});
     for (int n = 1; n <= kLines; ++n) {
         const int m = n * (kMaterials / kLines);
+        // What the order's audit put on order: 100 in stock units.
+        const double putOnOrder = 100.0 * (m % 3 + 1) / (m % 2 + 1);
         if (n <= kShortLines)
             c.execute(QStringLiteral("INSERT INTO Cg_PurReciptSub (PurReciptMainID, PurReciptSubID, MNumber, Quantity, "
                                      "Price, PurReciptMoney, OrderFormSubID) VALUES (?, ?, ?, -1, 2.5, -2.5, ?)"),
                       {kShortNoticeId, n, material(m), n});
         c.execute(QStringLiteral("INSERT INTO Cg_OrderFormSub (OrderFormMainID, OrderFormSubID, MNumber, Quantity, "
-                                 "AddupArriveQuan, AddupArriveMoneyBb) VALUES (?, ?, ?, 100, 50, 500)"),
-                  {kOrderId, n, material(m)});
+                                 "OnOrderQuan, AddupArriveQuan, AddupArriveMoneyBb) VALUES (?, ?, ?, 100, ?, 50, 500)"),
+                  {kOrderId, n, material(m), putOnOrder});
+        c.execute(QStringLiteral("INSERT INTO Cg_PurReciptSub (PurReciptMainID, PurReciptSubID, MNumber, Quantity, Price, "
+                                 "PurReciptMoney, OrderFormSubID, OnOrderQuan) VALUES (?, ?, ?, 50, 2.5, 125, ?, ?)"),
+                  {kReceiptId, n, material(m), n, putOnOrder / 2});
         c.execute(QStringLiteral("INSERT INTO Cg_PurReciptSub (PurReciptMainID, PurReciptSubID, MNumber, Quantity, Price, "
                                  "PurReciptMoney, OrderFormSubID) VALUES (?, ?, ?, ?, 2.5, ?, ?)"),
                   {kNoticeId, n, material(m), -(n % 7 + 1), -2.5 * (n % 7 + 1), n});
@@ -144,8 +156,10 @@ bool bareRound(ly::Connection &c, bench::PreparedSet &prepared, int direction)
                 {direction > 0 ? QStringLiteral("张经理") : QStringLiteral(""), kNoticeId});
             if (h.numRowsAffected() != 1)
                 throw std::runtime_error("the notice's state is not as expected");
-            // The quantity on order in stock units, and each line's record of
-            // what it moved (the unaudit takes back exactly that).
+            // What the return gives back of the quantity on order: the share
+            // of what each order line put on order that it takes back from the
+            // receipts (in this fixture no line reaches its bounds), and each
+            // line's record of it (the unaudit takes back exactly that).
             // PostgreSQL is kept to the notice's materials by their keys: left
             // to itself it would join the groups to every material read whole.
             const bool pg = c.dialect().isPostgres();
@@ -154,24 +168,25 @@ bool bareRound(ly::Connection &c, bench::PreparedSet &prepared, int direction)
                                       : QString();
             const QVariantList keyArgs = pg ? QVariantList{kNoticeId} : QVariantList{};
             if (direction > 0) {
-                prepared.run(QStringLiteral("UPDATE gy_material SET speakquan = speakquan - t.q FROM (SELECT s.MNumber AS m, "
-                                            "SUM(ROUND(s.Quantity * g.PurInvCon1 / g.PurInvCon2, 6)) AS q "
-                                            "FROM Cg_PurReciptSub s JOIN gy_material g ON g.MNumber = s.MNumber "
-                                            "WHERE s.PurReciptMainID = ? GROUP BY s.MNumber) t WHERE gy_material.MNumber = t.m") +
+                prepared.run(QStringLiteral("UPDATE gy_material SET speakquan = speakquan + t.q FROM (SELECT o.MNumber AS m, "
+                                            "SUM(ROUND(-s.Quantity * o.OnOrderQuan / o.Quantity, 6)) AS q "
+                                            "FROM Cg_PurReciptSub s JOIN Cg_OrderFormSub o ON o.OrderFormMainID = ? "
+                                            "AND o.OrderFormSubID = s.OrderFormSubID "
+                                            "WHERE s.PurReciptMainID = ? GROUP BY o.MNumber) t WHERE gy_material.MNumber = t.m") +
                                  byKeys,
-                             QVariantList{kNoticeId} + keyArgs);
+                             QVariantList{kOrderId, kNoticeId} + keyArgs);
                 prepared.run(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = OnOrderQuan + "
-                                            "ROUND(Cg_PurReciptSub.Quantity * g.PurInvCon1 / g.PurInvCon2, 6) FROM gy_material g "
-                                            "WHERE Cg_PurReciptSub.PurReciptMainID = ? AND g.MNumber = Cg_PurReciptSub.MNumber"),
-                             {kNoticeId});
+                                            "ROUND(Cg_PurReciptSub.Quantity * o.OnOrderQuan / o.Quantity, 6) FROM Cg_OrderFormSub o "
+                                            "WHERE Cg_PurReciptSub.PurReciptMainID = ? AND o.OrderFormMainID = ? "
+                                            "AND o.OrderFormSubID = Cg_PurReciptSub.OrderFormSubID"),
+                             {kNoticeId, kOrderId});
             } else {
                 prepared.run(QStringLiteral("UPDATE gy_material SET speakquan = speakquan + t.q FROM (SELECT MNumber AS m, "
                                             "SUM(OnOrderQuan) AS q FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
                                             "GROUP BY MNumber) t WHERE gy_material.MNumber = t.m") +
                                  byKeys,
                              QVariantList{kNoticeId} + keyArgs);
-                prepared.run(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = OnOrderQuan - OnOrderQuan "
-                                            "WHERE PurReciptMainID = ?"),
+                prepared.run(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = 0 WHERE PurReciptMainID = ?"),
                              {kNoticeId});
             }
             prepared.run(QStringLiteral("UPDATE Cg_OrderFormSub SET AddupArriveQuan = AddupArriveQuan + ? * s.Quantity, "
