@@ -33,7 +33,7 @@ TEST_F(DbPurchaseInvoiceSupplier, AnInvoiceFromAnOrderCarriesItsSupplier)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const long long order = auditedOrder();
-        PurchaseInvoiceDraft d = invoiceFromOrder(0, order);
+        PurchaseInvoiceDraft d = invoiceFromOrder(3, order);
         ASSERT_EQ(d.header.code(ly::IvFieldSupplier), QStringLiteral("S001"));
         if (*c.supplier)
             d.header.set(ly::IvFieldSupplier, QStringLiteral("安富利"), QString::fromLatin1(c.supplier));
