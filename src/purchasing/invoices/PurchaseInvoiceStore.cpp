@@ -15,6 +15,7 @@
 #include "purchasing/invoices/NewInvoiceHeader.h"
 #include "purchasing/invoices/PurchaseInvoiceProcs.h"
 #include "templates/DocumentEntryGrid.h"
+#include "warehouse/posting/SourceHeader.h"
 
 #include <QHash>
 #include <algorithm>
@@ -568,7 +569,7 @@ std::optional<PurchaseInvoiceStore::OrderHead> PurchaseInvoiceStore::readSourceO
 {
     if (orderId == 0)
         return std::nullopt;
-    RecordSet head = conn_.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain "
+    RecordSet head = conn_.query(QStringLiteral("SELECT Checker, CloseMan, SupplierCode FROM Cg_OrderFormMain "
                                                 "WHERE OrderFormMainID = ?") +
                                      conn_.dialect().forUpdate(),
                                  {orderId});
@@ -579,6 +580,7 @@ std::optional<PurchaseInvoiceStore::OrderHead> PurchaseInvoiceStore::readSourceO
     order.found = true;
     order.checker = head.trimmed(u"Checker");
     order.closeMan = head.trimmed(u"CloseMan");
+    order.supplier = head.trimmed(u"SupplierCode");
     return order;
 }
 
@@ -586,19 +588,21 @@ std::optional<PurchaseInvoiceStore::OrderHead> PurchaseInvoiceStore::readSourceO
 // operator put in place of the stored one) audited and open too. An order
 // an edited invoice named already is the field's as it was loaded, which
 // its check does not ask again: closed since, it still takes the invoice
-// (and no order an invoice names is unaudited).
-BillOutcome PurchaseInvoiceStore::judgeSourceOrder(const std::optional<OrderHead> &order, bool entered)
+// (and no order an invoice names is unaudited). Either way the invoice's
+// `supplier` is the order's.
+BillOutcome PurchaseInvoiceStore::judgeSourceOrder(const std::optional<OrderHead> &order, bool entered,
+                                                   const QString &supplier)
 {
     if (!order)
         return BillOutcome::done();
     if (!order->found)
         return BillOutcome::told(kPurchaseOrderVanishedMessage);
-    if (!entered)
-        return BillOutcome::done();
-    if (order->checker.isEmpty())
+    if (entered && order->checker.isEmpty())
         return BillOutcome::told(kIvOrderNotAuditedMessage);
-    if (!order->closeMan.isEmpty())
+    if (entered && !order->closeMan.isEmpty())
         return BillOutcome::told(kIvOrderClosedMessage);
+    if (!carriesSourceCode(supplier, order->supplier))
+        return BillOutcome::refused(kSourceSupplierDiffers).atField(IvFieldSupplier);
     return BillOutcome::done();
 }
 
@@ -688,7 +692,7 @@ BillOutcome PurchaseInvoiceStore::judgeSave(PurchaseInvoiceDraft &draft, const P
     if (BillOutcome o = judgeOpening(r); !o)
         return o;
     const bool orderEntered = !r.stored || r.stored->orderId != orderIdOf(draft.header);
-    if (BillOutcome o = judgeSourceOrder(r.order, orderEntered); !o)
+    if (BillOutcome o = judgeSourceOrder(r.order, orderEntered, draft.header.code(IvFieldSupplier)); !o)
         return o;
     return judgeSourceOrderLines(draft, orderIdOf(draft.header), r.orderLines);
 }

@@ -90,6 +90,7 @@ private:
         bool found = false;
         QString checker;
         QString closeMan;
+        QString supplier;
     };
     // Every row the save judges, read in its transaction in the lock order
     // before any of it is judged.
@@ -116,7 +117,7 @@ private:
     void readOpening(const DocumentBooking &first, const WantedPeriod &period, SaveRows &r);
     static BillOutcome judgeOpening(const SaveRows &r);
     std::optional<OrderHead> readSourceOrder(long long orderId);
-    static BillOutcome judgeSourceOrder(const std::optional<OrderHead> &order, bool entered);
+    static BillOutcome judgeSourceOrder(const std::optional<OrderHead> &order, bool entered, const QString &supplier);
     QHash<int, QString> readSourceOrderLines(long long orderId);
     static BillOutcome judgeSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId,
                                              const QHash<int, QString> &materialOfLine);

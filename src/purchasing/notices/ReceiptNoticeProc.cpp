@@ -179,13 +179,15 @@ void moveQuantityOnOrder(Connection &conn, const OnOrderLines &lines, long long 
 NoticeOrderRows lockNoticeOrderRows(Connection &conn, long long orderId)
 {
     NoticeOrderRows o;
-    RecordSet order = conn.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
+    RecordSet order = conn.query(QStringLiteral("SELECT Checker, CloseMan, SupplierCode FROM Cg_OrderFormMain "
+                                                "WHERE OrderFormMainID = ?") +
                                      conn.dialect().forUpdate(),
                                  {orderId});
     if (!order.eof()) {
         o.found = true;
         o.checker = order.trimmed(u"Checker");
         o.closeMan = order.trimmed(u"CloseMan");
+        o.supplier = order.trimmed(u"SupplierCode");
     }
     RecordSet rs = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber, AddupArriveQuan FROM Cg_OrderFormSub "
                                              "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +

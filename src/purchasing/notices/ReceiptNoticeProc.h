@@ -73,6 +73,7 @@ struct NoticeOrderRows {
     bool found = false;
     QString checker;
     QString closeMan;
+    QString supplier;
     QHash<int, QString> materialOf; // order line -> its material (trimmed)
     QHash<int, Decimal> arrived;    // order line -> AddupArriveQuan, read under the lock
     // The order line a notice line posts to, as the audit finds it: its own

@@ -20,6 +20,7 @@
 #include "purchasing/notices/ReceiptNoticeLineRules.h"
 #include "purchasing/notices/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
+#include "warehouse/posting/SourceHeader.h"
 
 #include <QHash>
 #include <QSet>
@@ -462,6 +463,12 @@ BillOutcome judgeReceiptSave(const ReceiptSaveRows &r, const NoticeKind &kind, c
     if (r.plan)
         if (auto refusal = planUseRefusal(*r.plan); refusal && !r.order && mode == SaveMode::New)
             return refusal->atField(RnFieldPlan);
+    // The supplier is the source's: the order's, else a plan's named on its
+    // own (a plan that came with its order proposed one the order may not
+    // have taken).
+    const QString supplier = r.order ? r.order->supplier : r.plan ? r.plan->supplier : QString();
+    if (!carriesSourceCode(draft.header.code(RnFieldSupplier), supplier))
+        return BillOutcome::refused(kSourceSupplierDiffers).atField(RnFieldSupplier);
     return BillOutcome::done();
 }
 

@@ -11,6 +11,7 @@
 #include "purchasing/StoredFields.h"
 #include "purchasing/notices/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
+#include "warehouse/posting/SourceHeader.h"
 
 #include <QHash>
 #include <QSet>
@@ -296,15 +297,16 @@ QVariantMap ReturnNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, in
 // The receipt notice a return is saved from, its header and then its lines
 // locked in key order, as its unaudit and the other returns of it lock them;
 // whether it is still an audited receipt notice, for the decide step to
-// tell (its lines are locked whatever it reads: a refused save may hold a
-// little more until it rolls back).
-bool ReturnNoticeStore::lockSourceReceipt(long long receipt)
+// tell, with its supplier (its lines are locked whatever it reads: a
+// refused save may hold a little more until it rolls back).
+bool ReturnNoticeStore::lockSourceReceipt(long long receipt, QString &supplier)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT BillCode, Checker FROM Cg_PurReciptMain "
+    RecordSet rs = conn_.query(QStringLiteral("SELECT BillCode, Checker, SupplierCode FROM Cg_PurReciptMain "
                                               "WHERE PurReciptMainID = ?") +
                                    conn_.dialect().forUpdate(),
                                {receipt});
     const bool usable = !rs.eof() && rs.trimmed(u"BillCode") == u"1104" && !rs.trimmed(u"Checker").isEmpty();
+    supplier = rs.eof() ? QString() : rs.trimmed(u"SupplierCode");
     conn_.query(QStringLiteral("SELECT PurReciptSubID FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
                                "ORDER BY PurReciptSubID") +
                     conn_.dialect().forUpdate(),
@@ -333,7 +335,7 @@ ReturnNoticeStore::SaveRows ReturnNoticeStore::readForSave(const ReceiptNoticeDr
         r.newPeriod = lockPeriod(conn_, CloseModule::Purchase, year, period);
     }
     if (const QString receipt = h.code(RtFieldReceipt); !receipt.isEmpty())
-        r.receiptUsable = lockSourceReceipt(leadingDecimal(receipt).toInt64());
+        r.receiptUsable = lockSourceReceipt(leadingDecimal(receipt).toInt64(), r.receiptSupplier);
     if (const QString order = h.code(RtFieldOrder); !order.isEmpty()) {
         r.order = lockNoticeOrderRows(conn_, leadingDecimal(order).toInt64());
         r.held = readHeldByOtherReturns(leadingDecimal(order).toInt64(), mode == SaveMode::New ? 0 : id);
@@ -372,6 +374,14 @@ BillOutcome ReturnNoticeStore::judgeSave(const SaveRows &r, const ReceiptNoticeD
         if (!usable && h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty())
             return BillOutcome::refused(kRtPlanRefused).atField(RtFieldPlan);
     }
+    // The supplier is each named source's (a plan's only when named on its
+    // own: one that came with its receipt notice or order proposed one they
+    // may not have taken).
+    const QString supplier = h.code(RtFieldSupplier);
+    const bool planAlone = h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty();
+    if (!carriesSourceCode(supplier, r.receiptSupplier) || (r.order && !carriesSourceCode(supplier, r.order->supplier)) ||
+        (r.plan && planAlone && !carriesSourceCode(supplier, r.plan->supplier)))
+        return BillOutcome::refused(kSourceSupplierDiffers).atField(RtFieldSupplier);
     if (BillOutcome o = judgeReturnedQuantities(draft, r.left); !o)
         return o;
     return judgeArrivedQuantities(draft, r);

@@ -86,6 +86,7 @@ private:
         std::optional<StoredNoticeRows> stored; // an edit: the notice as stored
         LockedPeriod newPeriod;                 // the period it is saved into
         bool receiptUsable = false;             // the receipt notice named: an audited receipt notice
+        QString receiptSupplier;                // and its supplier
         std::optional<NoticeOrderRows> order;
         std::optional<PlanUseRow> plan;
         // Per line of the receipt notice named: its material and what it may still give back.
@@ -94,7 +95,7 @@ private:
         // audited will take back of it (positive).
         std::map<int, Decimal> held;
     };
-    bool lockSourceReceipt(long long receipt);
+    bool lockSourceReceipt(long long receipt, QString &supplier);
     SaveRows readForSave(const ReceiptNoticeDraft &draft, SaveMode mode, long long id, int year, int period);
     BillOutcome judgeSave(const SaveRows &r, const ReceiptNoticeDraft &draft);
     std::map<int, std::pair<QString, Decimal>> readReturnableQuantities(const ReceiptNoticeDraft &draft,

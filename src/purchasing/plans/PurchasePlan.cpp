@@ -100,7 +100,7 @@ BillOutcome guardPlanPeriod(Connection &conn, int year, int period)
 
 PlanUseRow lockPlanRowForUse(Connection &conn, long long planId)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, transmitter, FinishFlag, SplitUniteFlag "
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, transmitter, FinishFlag, SplitUniteFlag, SupplierCode "
                                              "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
                                   conn.dialect().forUpdate(),
                               {planId});
@@ -112,6 +112,7 @@ PlanUseRow lockPlanRowForUse(Connection &conn, long long planId)
     row.transmitter = rs.trimmed(u"transmitter");
     row.finishFlag = rs.toInt(u"FinishFlag");
     row.splitUniteFlag = rs.toInt(u"SplitUniteFlag");
+    row.supplier = rs.trimmed(u"SupplierCode");
     return row;
 }
 

@@ -157,6 +157,7 @@ struct PlanUseRow {
     QString transmitter;
     int finishFlag = 0;
     int splitUniteFlag = 0;
+    QString supplier; // the one proposed; empty: none
 };
 // The read step of lockPlanForUse, for a save that reads every row it judges
 // before it judges any: the plan header locked and read.

@@ -11,6 +11,7 @@
 #include "sales/orders/OrderStateActions.h"
 #include "sales/orders/SalesOrderTotals.h"
 #include "templates/DocumentEntryGrid.h"
+#include "warehouse/posting/SourceHeader.h"
 
 #include <QHash>
 #include <QSet>
@@ -304,6 +305,8 @@ BillOutcome DeliveryStore::judgeSourceOrder(const SourceOrderRows &rows, bool ne
         return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
     if (newDelivery && !rows.order->auditedAndOpen())
         return BillOutcome::told(kDeliveryOrderClosed).atField(DlvOrder);
+    if (!carriesSourceCode(draft.header.fieldTag(DlvCustomer), rows.order->customer))
+        return BillOutcome::refused(kSourceCustomerDiffers).atField(DlvCustomer);
     if (!rows.linked)
         return BillOutcome::done();
     // An order edited and audited again since the fill has renumbered its

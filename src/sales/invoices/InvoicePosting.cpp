@@ -10,6 +10,7 @@
 #include "sales/orders/SalesOrderStore.h"
 #include "sales/orders/SalesOrderTotals.h"
 #include "sales/SalesPeriodGuard.h"
+#include "warehouse/posting/SourceHeader.h"
 
 #include <QMap>
 #include <QSet>
@@ -75,6 +76,7 @@ struct DeliveryState {
     bool audited = false;
     long long orderId = 0;
     int paid = 0; // returnmoneyflag
+    QString customer;
 };
 
 struct DeliveryLineState {
@@ -111,14 +113,14 @@ LockedSources lockSources(Connection &conn, const QVector<Link> &links)
     for (long long id : sortedIds)
         args << id;
     const QString in = Dialect::inList(int(args.size()));
-    RecordSet heads = conn.query(QStringLiteral("SELECT ConsignBillMainID, Checker, OrderBillMainID, returnmoneyflag "
-                                                "FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") +
+    RecordSet heads = conn.query(QStringLiteral("SELECT ConsignBillMainID, Checker, OrderBillMainID, returnmoneyflag, "
+                                                "cusCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") +
                                      in + QStringLiteral(" ORDER BY ConsignBillMainID") + conn.dialect().forUpdate(),
                                  args);
     for (heads.moveFirst(); !heads.eof(); heads.moveNext())
         s.deliveries.insert(heads.toInt64(u"ConsignBillMainID"),
                             {!heads.trimmed(u"Checker").isEmpty(), heads.toInt64(u"OrderBillMainID"),
-                             heads.toInt(u"returnmoneyflag")});
+                             heads.toInt(u"returnmoneyflag"), heads.trimmed(u"cusCode")});
     RecordSet lines = conn.query(QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, wareCode, Recquantity, "
                                                 "InvQuantity, OrderBillSubId FROM Xs_ConsignBillSub "
                                                 "WHERE ConsignBillMainID IN ") +
@@ -310,6 +312,14 @@ std::optional<QString> judgeInvoiceSources(Connection &conn, const InvoiceKind &
                      .toString()
                      .trimmed();
     return refusalText(l, *r, kind.red());
+}
+
+bool invoiceSourcesOfCustomer(const LockedInvoiceSources &sources, const QString &customer)
+{
+    for (const DeliveryState &d : sources.locked.deliveries)
+        if (!carriesSourceCode(customer, d.customer))
+            return false;
+    return true;
 }
 
 InvoicePosting::InvoicePosting(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)

@@ -41,6 +41,9 @@ struct LockedInvoiceSources;
 std::shared_ptr<const LockedInvoiceSources> lockInvoiceSources(Connection &conn, const QVector<InvoiceSource> &sources);
 std::optional<QString> judgeInvoiceSources(Connection &conn, const InvoiceKind &kind,
                                            const LockedInvoiceSources &sources);
+// Whether every delivery (return) the sources were picked from, as locked,
+// is of `customer`, the invoice's.
+bool invoiceSourcesOfCustomer(const LockedInvoiceSources &sources, const QString &customer);
 
 // What an invoice's save, delete, audit, unaudit or void that failed with
 // `e` (its transaction rolled back) tells: try again when the database was

@@ -14,6 +14,7 @@
 #include "sales/orders/SalesOrder.h"
 #include "sales/orders/SalesOrderStore.h"
 #include "sales/SalesPeriodGuard.h"
+#include "warehouse/posting/SourceHeader.h"
 
 namespace ly {
 
@@ -255,13 +256,17 @@ BillOutcome judgeNewPeriod(const LockedPeriod &p)
 
 // The sources still audited and of their lines' materials (a red kind's
 // returns also with what the invoice takes left), so that no invoice is
-// stored against a source whose unaudit or edit went on meanwhile.
-BillOutcome judgeSources(Connection &conn, const InvoiceKind &kind, const InvoiceSaveRows &rows)
+// stored against a source whose unaudit or edit went on meanwhile; then
+// each of the invoice's customer.
+BillOutcome judgeSources(Connection &conn, const InvoiceKind &kind, const InvoiceDraft &draft,
+                         const InvoiceSaveRows &rows)
 {
     if (!rows.sources)
         return BillOutcome::done();
     if (const std::optional<QString> refusal = judgeInvoiceSources(conn, kind, *rows.sources))
         return BillOutcome::told(*refusal);
+    if (!invoiceSourcesOfCustomer(*rows.sources, draft.header.customerCode))
+        return BillOutcome::refused(kSourceCustomerDiffers).atField(kind.fields.customer);
     return BillOutcome::done();
 }
 
@@ -337,7 +342,7 @@ BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodR
         return o;
     if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
         return o;
-    if (BillOutcome o = judgeSources(conn_, kind_, rows); !o)
+    if (BillOutcome o = judgeSources(conn_, kind_, draft, rows); !o)
         return o;
     if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;
@@ -364,7 +369,7 @@ BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodRe
 
     if (BillOutcome o = judgeNewPeriod(rows.newPeriod); !o)
         return o;
-    if (BillOutcome o = judgeSources(conn_, kind_, rows); !o)
+    if (BillOutcome o = judgeSources(conn_, kind_, draft, rows); !o)
         return o;
     if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;

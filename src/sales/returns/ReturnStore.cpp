@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/orders/SalesOrder.h"
+#include "warehouse/posting/SourceHeader.h"
 
 #include <QHash>
 #include <QMap>
@@ -145,7 +146,7 @@ void ReturnStore::readSourceDelivery(long long deliveryId, long long returnId, S
     rows.deliveryId = deliveryId;
     if (deliveryId == 0)
         return;
-    RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
+    RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType, cusCode FROM Xs_ConsignBillMain "
                                                 "WHERE ConsignBillMainID = ?") +
                                      conn_.dialect().forUpdate(),
                                  {deliveryId});
@@ -153,6 +154,7 @@ void ReturnStore::readSourceDelivery(long long deliveryId, long long returnId, S
     if (!rows.isDelivery)
         return;
     rows.audited = !head.trimmed(u"Checker").isEmpty();
+    rows.customer = head.trimmed(u"cusCode");
     RecordSet src = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, Recquantity "
                                                "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
                                                "ORDER BY ConsignBillSubID") +
@@ -180,9 +182,10 @@ void ReturnStore::readSourceDelivery(long long deliveryId, long long returnId, S
     }
 }
 
-// The source delivery still an audited delivery, and each keyed line held
-// to what is left of its delivery line after the other saved returns. A key
-// into another delivery is dropped: the line is then a typed one.
+// The source delivery still an audited delivery of the return's customer,
+// and each keyed line held to what is left of its delivery line after the
+// other saved returns. A key into another delivery is dropped: the line is
+// then a typed one.
 //
 // What is left is the bound of a quantity entered: it holds the lines of a
 // new return (`allEntered`), and the lines of a delivery line whose quantity
@@ -191,8 +194,8 @@ void ReturnStore::readSourceDelivery(long long deliveryId, long long returnId, S
 // save never makes a return take back more of a delivery line than is left
 // of it, beyond what the return held as stored (the delivery's receipt
 // holds what was received to what the saved returns take back).
-BillOutcome ReturnStore::judgeSourceDelivery(const SourceDeliveryRows &rows, QVector<ReturnLine> &lines,
-                                             bool allEntered) const
+BillOutcome ReturnStore::judgeSourceDelivery(const SourceDeliveryRows &rows, const QString &customer,
+                                             QVector<ReturnLine> &lines, bool allEntered) const
 {
     if (rows.deliveryId == 0) {
         for (ReturnLine &l : lines)
@@ -203,6 +206,8 @@ BillOutcome ReturnStore::judgeSourceDelivery(const SourceDeliveryRows &rows, QVe
         return BillOutcome::told(kReturnNoDelivery).atField(RetSource);
     if (!rows.audited)
         return BillOutcome::told(kReturnDeliveryUnaudited).atField(RetSource);
+    if (!carriesSourceCode(customer, rows.customer))
+        return BillOutcome::refused(kSourceCustomerDiffers).atField(RetCustomer);
     QHash<long long, Decimal> left = rows.left;
     const int qd = ctx_.quantityDecimals;
     const auto keyed = [&](const ReturnLine &l) {
@@ -297,7 +302,7 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
                 return o;
             if (BillOutcome o = judgeStoredForEdit(stored, kReturnVanished, kReturnAuditedNoChange); !o)
                 return o;
-            if (BillOutcome o = judgeSourceDelivery(delivery, lines, false); !o)
+            if (BillOutcome o = judgeSourceDelivery(delivery, h.fieldTag(RetCustomer), lines, false); !o)
                 return o;
             if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
                 return o;
@@ -307,7 +312,7 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
         readSourceDelivery(source.deliveryId, 0, delivery);
         if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
             return o;
-        if (BillOutcome o = judgeSourceDelivery(delivery, lines, true); !o)
+        if (BillOutcome o = judgeSourceDelivery(delivery, h.fieldTag(RetCustomer), lines, true); !o)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
             return o;

@@ -57,6 +57,7 @@ private:
         long long deliveryId = 0;
         bool isDelivery = false; // there, and a delivery
         bool audited = false;
+        QString customer;
         QHash<long long, Decimal> left;             // by line id: received plus what other returns took (negative)
         QHash<long long, Decimal> stored;           // by line id: what the stored return takes back (positive)
         QHash<long long, QString> materialOf;       // by line id
@@ -66,8 +67,10 @@ private:
     // locked in key order, and the other returns' sums of each line and the
     // stored return's own, read.
     void readSourceDelivery(long long deliveryId, long long returnId, SourceDeliveryRows &rows);
-    // `allEntered`: a new return, every line of which is entered.
-    BillOutcome judgeSourceDelivery(const SourceDeliveryRows &rows, QVector<ReturnLine> &lines, bool allEntered) const;
+    // `allEntered`: a new return, every line of which is entered;
+    // `customer` the return's.
+    BillOutcome judgeSourceDelivery(const SourceDeliveryRows &rows, const QString &customer, QVector<ReturnLine> &lines,
+                                    bool allEntered) const;
     BillOutcome write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag);
     void insertLines(const ReturnDraft &draft, const QVector<ReturnLine> &lines,
                      const QHash<long long, long long> &orderLineOf, long long id, const QString &number,

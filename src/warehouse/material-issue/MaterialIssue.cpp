@@ -7,6 +7,7 @@
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "warehouse/posting/SourceHeader.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
 
@@ -130,12 +131,15 @@ bool RequisitionIssueCounter::lock(Connection &conn, long long issueId)
     lines_.clear();
     // The requisition's header first: its audit, unaudit, edit and delete
     // lock it too, so an issue and those queue here.
-    const RecordSet head = conn.query(QStringLiteral("SELECT Checker FROM Kf_IssueMain WHERE IssueMainId = ?") +
+    const RecordSet head = conn.query(QStringLiteral("SELECT Checker, Whcode, DeptCode FROM Kf_IssueMain "
+                                                     "WHERE IssueMainId = ?") +
                                           conn.dialect().forUpdate(),
                                       {issueId});
     if (head.eof())
         return false;
     audited_ = !head.trimmed(u"Checker").isEmpty();
+    warehouse_ = head.trimmed(u"Whcode");
+    dept_ = head.trimmed(u"DeptCode");
     RecordSet rs = conn.query(QStringLiteral("SELECT IssueSubId, MNumber, IssueQuan, factIssueQuan FROM Kf_IssueSub "
                                              "WHERE IssueMainId = ? ORDER BY IssueSubId") +
                                   conn.dialect().forUpdate(),
@@ -428,8 +432,9 @@ bool MaterialIssueStore::readRequisition(const MaterialIssueDraft &draft, const 
 }
 
 // The requisition as readRequisition read it (`found`) checked: there and
-// audited; every copied line still a line of it with the line's material.
-// Each draft line gets the requisition line it counts against.
+// audited; the issue's warehouse and department the requisition's; every
+// copied line still a line of it with the line's material. Each draft line
+// gets the requisition line it counts against.
 BillOutcome MaterialIssueStore::checkRequisition(const MaterialIssueDraft &draft, const StoredDocument &stored,
                                                  const RequisitionIssueCounter &counter, bool found,
                                                  QVector<long long> &lineIds)
@@ -439,6 +444,10 @@ BillOutcome MaterialIssueStore::checkRequisition(const MaterialIssueDraft &draft
         return BillOutcome::done();
     if (!found || !counter.audited())
         return BillOutcome::told(kMaterialIssueRequisitionNotOpen).atField(MaterialIssueFields::requisition);
+    if (!carriesSourceCode(draft.warehouse, counter.warehouse()))
+        return BillOutcome::refused(kSourceWarehouseDiffers).atField(MaterialIssueFields::warehouse);
+    if (!carriesSourceCode(draft.dept, counter.dept()))
+        return BillOutcome::refused(kSourceDeptDiffers).atField(MaterialIssueFields::dept);
     if (draft.issueId == 0)
         return BillOutcome::done();
     // Lines typed by hand fill the open lines of their material one after

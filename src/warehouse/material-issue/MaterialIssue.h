@@ -108,6 +108,9 @@ public:
     // Locks requisition `issueId`; false when there is no such requisition.
     bool lock(Connection &conn, long long issueId);
     bool audited() const { return audited_; }
+    // The requisition's warehouse and department, as locked.
+    const QString &warehouse() const { return warehouse_; }
+    const QString &dept() const { return dept_; }
     long long issueId() const { return issueId_; }
 
     // The line a draft line counts against: its own (must still hold
@@ -135,6 +138,7 @@ private:
 
     long long issueId_ = 0;
     bool audited_ = false;
+    QString warehouse_, dept_;
     std::map<long long, Line> lines_;
 };
 

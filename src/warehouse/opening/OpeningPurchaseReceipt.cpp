@@ -10,6 +10,7 @@
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/RowVersion.h"
+#include "warehouse/posting/SourceHeader.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
@@ -208,6 +209,10 @@ struct OpeningReceiptSaveRows {
     bool settled = false;
     // A new receipt naming a notice: its number, colour and checker.
     RecordSet notice;
+    // The supplier and warehouse of the notice the receipt names (an
+    // edit's stored one when the draft names none), read with the header
+    // or the notice: the receipt's must be the same.
+    QString supplier, warehouse;
 };
 
 // The read step: the initialisation flag share-locked (the completion
@@ -220,25 +225,54 @@ OpeningReceiptSaveRows readOpeningReceiptSave(Connection &conn, const OpeningRec
     shareLockOption(conn, QStringLiteral("KF"), QStringLiteral("KFInit"));
     rows.initDone = IsStockInitDone(conn);
     if (draft.id != 0) {
-        rows.stored = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer FROM Gy_InOutMain "
-                                                "WHERE InOutMainID = ? AND BillCode = ?") +
+        // The notice's values come with the header's row, in the same read.
+        const QString notice = draft.noticeId != 0 ? QStringLiteral("?") : QStringLiteral("Gy_InOutMain.ReceiptID");
+        QVariantList args;
+        if (draft.noticeId != 0)
+            args << draft.noticeId << draft.noticeId;
+        args << draft.id << kOpeningReceiptBillCode;
+        rows.stored = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, "
+                                                "(SELECT n.SupplierCode FROM Cg_PurReciptMain n "
+                                                "WHERE n.PurReciptMainID = %1) AS NoticeSupplier, "
+                                                "(SELECT n.WhCode FROM Cg_PurReciptMain n "
+                                                "WHERE n.PurReciptMainID = %1) AS NoticeWarehouse "
+                                                "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?")
+                                     .arg(notice) +
                                      conn.dialect().forUpdate(),
-                                 {draft.id, kOpeningReceiptBillCode});
-        if (!rows.stored.eof())
+                                 args);
+        if (!rows.stored.eof()) {
             rows.settled = receiptInSettlement(conn, draft.id);
+            rows.supplier = rows.stored.trimmed(u"NoticeSupplier");
+            rows.warehouse = rows.stored.trimmed(u"NoticeWarehouse");
+        }
     } else if (draft.noticeId != 0) {
-        rows.notice = conn.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker FROM Cg_PurReciptMain "
-                                                "WHERE PurReciptMainID = ?") +
+        rows.notice = conn.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker, SupplierCode, WhCode "
+                                                "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?") +
                                      conn.dialect().forShare(),
                                  {draft.noticeId});
+        if (!rows.notice.eof()) {
+            rows.supplier = rows.notice.trimmed(u"SupplierCode");
+            rows.warehouse = rows.notice.trimmed(u"WhCode");
+        }
     }
     return rows;
+}
+
+// The receipt's supplier and warehouse those of the notice it names.
+BillOutcome judgeNoticePartner(const OpeningReceiptSaveRows &rows, const OpeningReceiptDraft &draft)
+{
+    if (!carriesSourceCode(draft.supplier, rows.supplier))
+        return BillOutcome::refused(kSourceSupplierDiffers).atField(4);
+    if (!carriesSourceCode(draft.warehouse, rows.warehouse))
+        return BillOutcome::refused(kSourceWarehouseDiffers).atField(3);
+    return BillOutcome::done();
 }
 
 // The decide step, in the order always told: the opening data closed by the
 // initialisation; an edit's receipt gone, frozen (guardStoredReceipt's
 // order), settled or changed since the window loaded it; a new receipt's
-// notice audited and of its colour, whose own number the receipt then keeps.
+// notice audited and of its colour, whose own number the receipt then keeps;
+// the receipt's supplier and warehouse those of its notice.
 BillOutcome judgeOpeningReceiptSave(const OpeningReceiptSaveRows &rows, OpeningReceiptDraft &draft)
 {
     if (rows.initDone)
@@ -253,13 +287,15 @@ BillOutcome judgeOpeningReceiptSave(const OpeningReceiptSaveRows &rows, OpeningR
             return BillOutcome::told(kStockInSettledMessage);
         if (!rowVersionHolds(head.toInt64(u"RowVer"), draft.rowVer))
             return BillOutcome::told(kDocumentChangedMessage);
-        return BillOutcome::done();
+        return judgeNoticePartner(rows, draft);
     }
     if (draft.noticeId == 0)
         return BillOutcome::done();
     const RecordSet &notice = rows.notice;
     if (notice.eof() || notice.trimmed(u"Checker").isEmpty() || notice.trimmed(u"BillCode") != noticeCodeFor(draft.red))
         return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
+    if (BillOutcome o = judgeNoticePartner(rows, draft); !o)
+        return o;
     draft.noticeNum = notice.trimmed(u"PurReciptNum");
     return BillOutcome::done();
 }

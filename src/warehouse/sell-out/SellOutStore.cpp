@@ -10,6 +10,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "basedata/BaseRecords.h"
+#include "warehouse/posting/SourceHeader.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
@@ -30,6 +31,7 @@ const WarehouseLineColumns kIssueColumns{QStringLiteral("FactIssueQuan"), QStrin
 
 const WarehouseSaveFields kSaveFields{.warehouseField = 1, .dateField = 4,
                                       .noWarehouse = QStringLiteral("请先输入仓库!")};
+constexpr int kCustomerField = 3;
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
 const QString kSourceLineChanged = QStringLiteral("发货单已被其他用户修改,请重新选择发货单!");
@@ -327,11 +329,15 @@ SellOutStore::DeliverySource SellOutStore::readSource(const SellOutDraft &draft,
     DeliverySource source;
     if (draft.consignBillId == 0)
         return source;
-    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
-                                                      "WHERE ConsignBillMainID = ?") +
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType, cusCode, storagecode "
+                                                      "FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {draft.consignBillId});
     source.open = !head.eof() && !head.trimmed(u"Checker").isEmpty() && head.toInt(u"BillType") == (draft.red ? 1 : 0);
+    if (!head.eof()) {
+        source.customer = head.trimmed(u"cusCode");
+        source.warehouse = head.trimmed(u"storagecode");
+    }
     source.lines = lockDeliveryLines(draft.consignBillId);
     if (stored.found)
         takeBackStored(draft.id, source.lines, posting);
@@ -339,9 +345,9 @@ SellOutStore::DeliverySource SellOutStore::readSource(const SellOutDraft &draft,
 }
 
 // The draft checked against its source as readSource read it: audited and
-// of the issue's colour, and every copied line still a line of it with the
-// line's material; then what the draft's lines take is worked out, within
-// what is open.
+// of the issue's colour, of its customer and warehouse, and every copied
+// line still a line of it with the line's material; then what the draft's
+// lines take is worked out, within what is open.
 BillOutcome SellOutStore::checkSource(const SellOutDraft &draft, const DeliverySource &source,
                                       DeliveryPosting &posting)
 {
@@ -349,6 +355,10 @@ BillOutcome SellOutStore::checkSource(const SellOutDraft &draft, const DeliveryS
         return BillOutcome::done();
     if (!source.open)
         return BillOutcome::told(kSourceNotOpen).atField(0);
+    if (!carriesSourceCode(draft.customer, source.customer))
+        return BillOutcome::refused(kSourceCustomerDiffers).atField(kCustomerField);
+    if (!carriesSourceCode(draft.warehouse, source.warehouse))
+        return BillOutcome::refused(kSourceWarehouseDiffers).atField(kSaveFields.warehouseField);
     return postDraftLines(draft, source.lines, posting);
 }
 

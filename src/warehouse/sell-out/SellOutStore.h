@@ -118,9 +118,10 @@ public:
 
 private:
     // A save's delivery as read under its locks: open (audited, of the
-    // issue's colour) and its lines.
+    // issue's colour), its customer and warehouse, and its lines.
     struct DeliverySource {
         bool open = false;
+        QString customer, warehouse;
         QVector<DeliveryLine> lines;
     };
 

@@ -12,6 +12,7 @@
 #include "db/DbError.h"
 #include "db/RowVersion.h"
 #include "basedata/BaseRecords.h"
+#include "warehouse/posting/SourceHeader.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
@@ -31,7 +32,8 @@ const WarehouseLineColumns kReceiptColumns{QStringLiteral("FactReceiptQuan"), QS
 
 const WarehouseSaveFields kSaveFields{.warehouseField = 3, .dateField = 1,
                                       .noWarehouse = QStringLiteral("仓库不能为空!")};
-
+constexpr int kWarehouseField = 3;
+constexpr int kSupplierField = 4;
 
 // The posting moves stock only: the receipt moves its notice lines' received
 // quantities itself, every line of a notice in one update.
@@ -335,8 +337,8 @@ StockInStore::NoticeHeader StockInStore::lockNotice(long long noticeId)
     NoticeHeader h;
     if (noticeId == 0)
         return h;
-    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillCode, PurReciptNum FROM Cg_PurReciptMain "
-                                                      "WHERE PurReciptMainID = ?") +
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillCode, PurReciptNum, SupplierCode, WhCode "
+                                                      "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {noticeId});
     if (head.eof())
@@ -345,6 +347,8 @@ StockInStore::NoticeHeader StockInStore::lockNotice(long long noticeId)
     h.audited = !head.trimmed(u"Checker").isEmpty();
     h.billCode = head.trimmed(u"BillCode");
     h.number = head.trimmed(u"PurReciptNum");
+    h.supplier = head.trimmed(u"SupplierCode");
+    h.warehouse = head.trimmed(u"WhCode");
     return h;
 }
 
@@ -375,6 +379,10 @@ BillOutcome StockInStore::checkNotice(const NoticeHeader &head, const NoticeLine
         return BillOutcome::done();
     if (!head.found || !head.audited || head.billCode != noticeCodeFor(draft.red))
         return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
+    if (!carriesSourceCode(draft.supplier, head.supplier))
+        return BillOutcome::refused(kSourceSupplierDiffers).atField(kSupplierField);
+    if (!carriesSourceCode(draft.warehouse, head.warehouse))
+        return BillOutcome::refused(kSourceWarehouseDiffers).atField(kWarehouseField);
     draft.noticeNum = head.number; // the number stored is the notice's own
     const std::map<long long, QString> &materialOf = lines.materialOf;
     for (int i = 0; i < draft.lines.size(); ++i) {

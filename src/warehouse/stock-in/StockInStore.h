@@ -167,6 +167,7 @@ private:
         bool audited = false;
         QString billCode;
         QString number;
+        QString supplier, warehouse;
     };
 
     BillOutcome checkLines(const StockInDraft &draft);

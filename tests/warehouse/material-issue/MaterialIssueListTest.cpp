@@ -210,6 +210,7 @@ TEST_F(DbMaterialIssueList, TheListDeletesThroughTheStoreAndGivesTheRequisitionB
         MaterialIssueDraft d;
         d.date = QDate(2024, 4, 15);
         d.warehouse = QStringLiteral("01");
+        d.dept = QStringLiteral("D1"); // the requisition's
         d.issueId = 7;
         d.issueNum = QStringLiteral("LS007");
         MaterialIssueLine l;

@@ -277,6 +277,7 @@ TEST_F(DbMaterialIssueWindow, ADeleteOfAnIssueDeletedMeanwhileTellsIt)
     MaterialIssueDraft d;
     d.date = QDate(2024, 4, 15);
     d.warehouse = QStringLiteral("01");
+    d.dept = QStringLiteral("D1"); // the requisition's
     d.issueId = 7;
     d.issueNum = QStringLiteral("LS007");
     MaterialIssueLine l;
