@@ -175,7 +175,7 @@ bool bareRound(ly::Connection &c, bench::PreparedSet &prepared, int direction)
                                             "WHERE s.PurReciptMainID = ? GROUP BY o.MNumber) t WHERE gy_material.MNumber = t.m") +
                                  byKeys,
                              QVariantList{kOrderId, kNoticeId} + keyArgs);
-                prepared.run(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = OnOrderQuan + "
+                prepared.run(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = Cg_PurReciptSub.OnOrderQuan + "
                                             "ROUND(Cg_PurReciptSub.Quantity * o.OnOrderQuan / o.Quantity, 6) FROM Cg_OrderFormSub o "
                                             "WHERE Cg_PurReciptSub.PurReciptMainID = ? AND o.OrderFormMainID = ? "
                                             "AND o.OrderFormSubID = Cg_PurReciptSub.OrderFormSubID"),
