@@ -13,6 +13,7 @@
 #include "db/RowVersion.h"
 #include "basedata/BaseRecords.h"
 #include "warehouse/no-source/NoSourceLineCodes.h"
+#include "warehouse/posting/BatchReceiptEdit.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
@@ -457,13 +458,29 @@ BillOutcome NoSourceStore::judgeStored(long long id, long long rowVer, const Rec
 }
 
 // A receipt's stored lines locked (after the stock places and the batch
-// sources, in the order an issue takes them) and checked: none settled, none
-// whose batch has been issued from. An issue's lines guard nothing.
+// sources, in the order an issue takes them) and checked for a delete: none
+// settled, none whose batch has been issued from. An issue's lines guard
+// nothing.
 BillOutcome NoSourceStore::guardLines(long long id)
 {
     if (kind_.flow != StockFlow::Receipt)
         return BillOutcome::done();
     return guardReceiptLines(conn_, id, kNoSourceSettledMessage, kNoSourceBatchIssuedMessage);
+}
+
+// The same for a re-save: a line whose batch gave out goods stays as the
+// issues drew on it (guardReceiptResave), `carried` what each new line keeps
+// of it.
+BillOutcome NoSourceStore::guardResavedLines(long long id, const StoredDocument &stored, const NoSourceDraft &next,
+                                             const QVector<StockLine> &posted, QVector<Decimal> &carried)
+{
+    if (kind_.flow != StockFlow::Receipt)
+        return BillOutcome::done();
+    ReceiptResave resave{next.warehouse, posted, {}};
+    for (const NoSourceLine &l : next.lines)
+        resave.storedLines.append(l.storedSubId);
+    return guardReceiptResave(conn_, id, stored, resave, kNoSourceSettledMessage,
+                              {kind_.fields.warehouse, QStringLiteral("007"), QStringLiteral("数量")}, carried);
 }
 
 // ---------------------------------------------------------------- save
@@ -496,12 +513,16 @@ long long NoSourceStore::writeHeader(NoSourceDraft &draft, int year, int period)
     return writeRenumberedWarehouseHeader(conn_, kind_.billCode, draft.id, draft.warehouse, header, draft.number);
 }
 
-// The lines with all their columns, many to a statement. A line with a value
-// its column cannot hold is written alone first, so that its refusal names
-// it (`lineNo`).
-void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool plan, int &lineNo)
+// The lines with all their columns, many to a statement; a receipt's line
+// keeps what its stored line's batch has given out (`carried`, by index;
+// written only where a line carries some). A line with a value its column
+// cannot hold is written alone first, so that its refusal names it
+// (`lineNo`).
+void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool plan, const QVector<Decimal> &carried,
+                               int &lineNo)
 {
     const bool receipt = kind_.flow == StockFlow::Receipt;
+    const bool carries = carriesBatchIssues(carried);
     const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"), QStringLiteral("MNumber"),
                               QStringLiteral("MArea"),       QStringLiteral("BatchNum"),   QStringLiteral("Price"),
                               kind_.moneyColumn,             kind_.quantityColumn,
@@ -533,9 +554,10 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool pl
                                   l.pinpai.trimmed(),
                                   l.fengzhuang.trimmed(),
                                   l.baozhuang.trimmed()};
-        rows.append(values);
+        rows.append(carries ? values + QVariantList{carried.at(i).toVariant()} : values);
     }
-    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
+    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"),
+                    carries ? columns + QStringList{QStringLiteral("AddupIssueQuan")} : columns, rows, lineNo);
 }
 
 BillOutcome NoSourceStore::save(NoSourceDraft &draft)
@@ -553,15 +575,21 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     steps.billCode = kind_.billCode;
     steps.storedColumns = storedSystemMadeColumn();
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(draft.id, draft.rowVer, header); };
-    steps.guardLines = [&](long long id) { return guardLines(id); };
+    QVector<StockLine> posted;
+    QVector<Decimal> carried; // what each line keeps of its stored line's batch issues
+    steps.guardLines = [&](long long id, const StoredDocument &s) {
+        return guardResavedLines(id, s, next, posted, carried);
+    };
     steps.stockLines = [&] {
-        return warehouseStockLines(next.lines, [&](const WarehouseLine &l, int lineNo) {
+        posted = warehouseStockLines(next.lines, [&](const WarehouseLine &l, int lineNo) {
             return warehouseStockLine(l, lineNo, next.red, 0);
         });
+        return posted;
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, plan, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, plan, carried, lineNo); };
     steps.checkLimits = [] { return BillOutcome::done(); };
+    steps.quantityCell = QStringLiteral("007");
     steps.bookIn(next.warehouse, 0, year, period);
     long long version = -1;
     if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id, version); !o)
@@ -587,8 +615,8 @@ BillOutcome NoSourceStore::editable(long long id)
     if (kind_.guardsSystemGenerated)
         if (BillOutcome o = refuseSystemGenerated(conn_, id); !o)
             return o;
-    if (receipt && receiptBatchIssued(conn_, id))
-        return BillOutcome::told(kNoSourceBatchIssuedMessage);
+    // A receipt whose batch gave out goods may still be corrected; its save
+    // and its delete judge what its lines gave out.
     return BillOutcome::done();
 }
 
@@ -599,7 +627,7 @@ BillOutcome NoSourceStore::remove(long long id)
     steps.billCode = kind_.billCode;
     steps.storedColumns = storedSystemMadeColumn();
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(id, kVersionNotChecked, header); };
-    steps.guardLines = [&](long long storedId) { return guardLines(storedId); };
+    steps.guardLines = [&](long long storedId, const StoredDocument &) { return guardLines(storedId); };
     steps.lockSource = [](long long) {};
     return removeWarehouseDocument(conn_, posting, id, steps);
 }

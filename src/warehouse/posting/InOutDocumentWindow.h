@@ -11,7 +11,9 @@
 #include "warehouse/posting/WarehouseWindowSteps.h"
 
 #include <QLineEdit>
+#include <QVariantList>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace ly {
@@ -40,13 +42,16 @@ struct InOutDocumentFields {
 WarehouseDocumentDescription inOutDescription(const InOutDocumentNames &names, const InOutDocumentFields &fields);
 
 // Traits for InOutDocumentWindow (below): store `S`, draft `D`, line `L`,
-// and `Source`, the line's member holding its source document line.
-template <class S, class D, class L, auto Source>
+// `Source`, the line's member holding its source document line, and
+// `Stored`, where the line keeps one besides, its member holding the stored
+// line it shows (nullptr: none).
+template <class S, class D, class L, auto Source, auto Stored = nullptr>
 struct InOutTraits {
     using Store = S;
     using Draft = D;
     using Line = L;
     static constexpr long long L::*sourceLine = Source;
+    static constexpr auto storedLine = Stored;
 };
 
 // A warehouse document kept in Gy_InOutMain and Gy_InoutSub, worked through
@@ -54,7 +59,8 @@ struct InOutTraits {
 // WarehouseContext: load, save, remove, editable, audit, unaudit), its draft
 // (id, rowVer, red, number, maker, lines) and its line, and `sourceLine`, the
 // line's member holding the source document line it was copied from (kept in
-// the grid row's data).
+// the grid row's data, with the stored line the row shows where the traits
+// name a `storedLine`).
 //
 // The copy gives the draft as its window shows it, the header of a loaded
 // draft, and the fill from its source document (the source field's check
@@ -82,7 +88,10 @@ public:
     void showLoadedLine(int row, const Line &line, const WarehouseLineNames &names)
     {
         showWarehouseLine(*entry, row, line, names);
-        WglrGrid->setRowData(row, line.*Traits::sourceLine);
+        if constexpr (keepsStoredLine)
+            keepRowLines(row, line.*Traits::sourceLine, line.*Traits::storedLine);
+        else
+            keepRowLines(row, line.*Traits::sourceLine, 0);
     }
 
 protected:
@@ -92,12 +101,34 @@ protected:
     // id and the line's.
     void keepSourceLineOfMaterial(int row, const QString &material, long long sourceId, const QString &materialOfLine)
     {
-        const long long sub = WglrGrid->RowData(row).toLongLong();
+        const long long sub = rowSourceLine(row);
         if (sub == 0)
             return;
         const QVariant own = connection().scalar(materialOfLine, {sourceId, sub});
         if (!own.isValid() || RecordSet::variantText(own).trimmed().compare(material.trimmed(), Qt::CaseInsensitive) != 0)
-            WglrGrid->setRowData(row, 0LL);
+            keepRowLines(row, 0, rowStoredLine(row));
+    }
+
+    // Whether a row keeps the stored line it shows beside its source line.
+    static constexpr bool keepsStoredLine =
+        !std::is_null_pointer_v<std::remove_cv_t<decltype(Traits::storedLine)>>;
+    // What a row keeps: its source line and, where the traits keep one, the
+    // stored line it shows (0: a line entered).
+    void keepRowLines(int row, long long source, long long stored)
+    {
+        if constexpr (keepsStoredLine)
+            WglrGrid->setRowData(row, QVariantList{source, stored});
+        else
+            WglrGrid->setRowData(row, source);
+    }
+    long long rowSourceLine(int row) const
+    {
+        const QVariant data = WglrGrid->RowData(row);
+        return keepsStoredLine ? data.toList().value(0).toLongLong() : data.toLongLong();
+    }
+    long long rowStoredLine(int row) const
+    {
+        return keepsStoredLine ? WglrGrid->RowData(row).toList().value(1).toLongLong() : 0;
     }
 
     // The issues' batch lookup lists the batches of the line's material: it
@@ -163,7 +194,9 @@ protected:
             const int row = entry->rowOfLine(n);
             Line l;
             static_cast<WarehouseLine &>(l) = readWarehouseLine(*entry, row);
-            l.*Traits::sourceLine = WglrGrid->RowData(row).toLongLong();
+            l.*Traits::sourceLine = rowSourceLine(row);
+            if constexpr (keepsStoredLine)
+                l.*Traits::storedLine = rowStoredLine(row);
             lines.append(l);
         }
         return lines;
@@ -266,6 +299,10 @@ protected:
             return false;
         setHeaderValue(description().numberField, d.number);
         setHeaderValue(description().makerField, d.maker);
+        // The rows show the lines as the save wrote them, numbered from 1.
+        if constexpr (keepsStoredLine)
+            for (int n = 1, count = entry->lineCount(); n <= count; ++n)
+                keepRowLines(entry->rowOfLine(n), rowSourceLine(entry->rowOfLine(n)), n);
         return true;
     }
 

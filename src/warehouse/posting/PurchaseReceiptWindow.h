@@ -50,8 +50,10 @@ struct PurchaseReceiptSetup {
     bool movesStock = true;
 };
 
+// A row keeps the notice line it was copied from and the stored line it shows.
 template <class S>
-using PurchaseReceiptTraits = InOutTraits<S, StockInDraft, StockInLine, &StockInLine::noticeSubId>;
+using PurchaseReceiptTraits =
+    InOutTraits<S, StockInDraft, StockInLine, &StockInLine::noticeSubId, &StockInLine::storedSubId>;
 
 // A receipt with the purchase receipt's header and lines, made from a receipt
 // notice (a return notice when red) through its store `S`: the header as the

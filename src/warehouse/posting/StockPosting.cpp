@@ -532,11 +532,12 @@ void StockPosting::changeStock(const QString &warehouse, const StockLine &l, con
         throw DbError(DbError::Other, QStringLiteral("stock place not locked: ") + l.material);
     Place &p = *found;
     const Decimal after = (p.onHand + c).rounded(kQuantityScale);
-    if (!rule_.checksNetStock && c.sign() < 0 && after.sign() < 0 &&
-        !(l.batch.trimmed().isEmpty() && negativeAllowed()))
+    if (!judgesNet() && c.sign() < 0 && after.sign() < 0 && !(l.batch.trimmed().isEmpty() && negativeAllowed()))
         throw StockShortage(l.material, p.onHand, line);
     if (c.sign() < 0)
         p.line = line;
+    if (netting_)
+        p.byLine[l.lineNo] += c;
     p.onHand = after;
     p.change += c;
     if (rule_.movesMaterialTotals)
@@ -582,6 +583,7 @@ void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const
 void StockPosting::reverse(long long documentId, const StoredDocument &stored, Write write)
 {
     know(stored.warehouse, stored.lines);
+    netting_ = write == Write::Netted;
     // A red batch line saved before red lines drew on their batch was
     // registered as a source instead: it is taken back as it was posted.
     QSet<int> registeredRed;
@@ -615,11 +617,47 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
         this->write();
 }
 
+// Every place the write lowers below zero where that is not allowed: the
+// one told is the one of the first line (a place no line names last, by
+// key), so that the same save is always refused the same way.
+void StockPosting::judgeNetPlaces()
+{
+    const Place *refused = nullptr;
+    int refusedLine = 0;
+    const auto before = [](int a, int b) { return a != 0 && (b == 0 || a < b); };
+    for (const Place &p : std::as_const(places_)) {
+        if (p.change.rounded(kQuantityScale).sign() >= 0 || p.onHand.sign() >= 0 ||
+            (p.batch.trimmed().isEmpty() && negativeAllowed()))
+            continue;
+        const int line = netting_ ? loweringLine(p) : p.line;
+        if (!refused || before(line, refusedLine) ||
+            (line == refusedLine &&
+             keyOf({p.warehouse, p.material, p.area, p.batch}) <
+                 keyOf({refused->warehouse, refused->material, refused->area, refused->batch}))) {
+            refused = &p;
+            refusedLine = line;
+        }
+    }
+    if (refused)
+        throw StockShortage(refused->material, refused->onHand - refused->change, refusedLine);
+}
+
+int StockPosting::loweringLine(const Place &p) const
+{
+    for (auto it = p.byLine.rbegin(); it != p.byLine.rend(); ++it)
+        if (newLines_.count(it->first) != 0 && it->second.rounded(kQuantityScale).sign() < 0)
+            return it->first;
+    return 0;
+}
+
 void StockPosting::post(long long documentId, const QString &warehouse, long long sourceId,
                         const QVector<StockLine> &lines, Register reg)
 {
     const QString wh = warehouse.trimmed();
     know(wh, lines);
+    if (netting_)
+        for (const StockLine &l : lines)
+            newLines_.insert(l.lineNo);
     for (const StockLine &l : lines) {
         if (rule_.flow == StockFlow::Issue) {
             changeStock(wh, l, -l.quantity, l.lineNo);
@@ -645,16 +683,18 @@ void StockPosting::write()
     // A posting whose places another keeps leaves their changes to that
     // one's write (keepPlacesIn).
     if (!placesIn_) {
-        if (rule_.checksNetStock)
-            for (const Place &p : std::as_const(places_))
-                if (p.change.sign() < 0 && p.onHand.sign() < 0 && !(p.batch.trimmed().isEmpty() && negativeAllowed()))
-                    throw StockShortage(p.material, p.onHand - p.change, p.line);
+        if (judgesNet())
+            judgeNetPlaces();
         QVector<KeyedDelta> stock;
-        for (Place &p : places_)
+        for (Place &p : places_) {
             if (!p.change.isZero()) {
                 stock.append({{p.warehouse, p.area, p.material, p.batch}, {p.change}});
                 p.change = Decimal();
             }
+            p.byLine.clear();
+        }
+        netting_ = false;
+        newLines_.clear();
         addToPlaces(conn_, stock);
     }
 

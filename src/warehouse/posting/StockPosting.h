@@ -179,7 +179,12 @@ public:
     // included; none when its place is not held.
     std::optional<Decimal> onHand(const QString &warehouse, const StockLine &place) const;
 
-    enum class Write { Now, WithPost };
+    // Netted: written together with the next post(), and every place judged
+    // once on what the reversal and the new lines leave it, as a save that
+    // rewrites a stored document's lines is (a line whose net change is
+    // zero meets no check; a refusal names the new line that lowers the
+    // place, with what it held before the save).
+    enum class Write { Now, WithPost, Netted };
     // Undoes the postings of the stored lines (from `stored`, never the
     // screen): stock, NowStorage, batch register or batch sources, source
     // counter; written at once, or together with the next post(). Document
@@ -202,6 +207,9 @@ private:
         QString warehouse, area, material, batch;
         Decimal onHand, change;
         int line = 0; // the last line that lowered it (a net check names it)
+        // In a netted write: the change by line number (a stored line's
+        // reversal under its own number, a new line's posting under its).
+        std::map<int, Decimal> byLine{};
     };
     // A batch's source line: what it brought in, what has gone out of it,
     // and what the document moves.
@@ -224,6 +232,13 @@ private:
     void changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, int line);
     void moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, int line);
     bool negativeAllowed();
+    bool judgesNet() const { return rule_.checksNetStock || netting_; }
+    void judgeNetPlaces();
+    // The line a netted place's lowering is told at: the last line of the
+    // new document whose number's change there lowers it (a line saved again
+    // in its place, lowered or moved away); 0 where only a stored line
+    // removed lowers it.
+    int loweringLine(const Place &p) const;
     bool countsSource() const { return rule_.sourceCounter || rule_.reservingCounter; }
     void write();
 
@@ -241,6 +256,9 @@ private:
     QVariantList registered_; // KF_Batch rows to insert
     QVector<SourceMove> sourceMoves_;
     std::optional<bool> negativeAllowed_;
+    // A netted write under way (Write::Netted), with the new lines' numbers.
+    bool netting_ = false;
+    std::set<int> newLines_;
 };
 
 } // namespace ly

@@ -42,7 +42,7 @@ BillOutcome reverseStoredLines(StockPosting &posting, long long id, const Stored
                                const WarehouseWriteSteps &steps, StockPosting::Write write)
 {
     if (steps.guardLines)
-        if (BillOutcome o = steps.guardLines(id); !o)
+        if (BillOutcome o = steps.guardLines(id, stored); !o)
             return o;
     posting.reverse(id, stored, write);
     return BillOutcome::done();
@@ -228,8 +228,9 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         const QVector<StockLine> lines = steps.stockLines();
         lockPostedRows(posting, steps.warehouse, lines, stored, steps);
         if (stored.found) {
-            // Written with the new lines' posting.
-            if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::WithPost); !o)
+            // Written with the new lines' posting, and judged with them:
+            // a remark or a price meets no stock check.
+            if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::Netted); !o)
                 return o;
             conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
         }
@@ -249,10 +250,11 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         savedId = written;
         savedVersion = version;
     } catch (const StockShortage &e) {
-        // A reversal the stock no longer covers names no line of the screen.
+        // A lowering no new line makes (a line removed) names no line of the
+        // screen.
         if (e.line() == 0)
             return BillOutcome::refused(e.message());
-        return BillOutcome::refused(e.message()).atCell(e.line(), QStringLiteral("011"));
+        return BillOutcome::refused(e.message()).atCell(e.line(), steps.quantityCell);
     } catch (const std::exception &e) {
         return warehouseSaveFailure(e, writingLines, lineNo, [](const std::exception &failed) {
             return warehouseActionFailure(failed, kWarehouseSaveFailed);

@@ -42,9 +42,9 @@ struct WarehouseWriteSteps {
     // The stored header's state checked on its row as the one locked read
     // of it left it (no row: the document is gone).
     std::function<BillOutcome(const RecordSet &header)> judgeStored;
-    // The stored lines checked under their locks, before they are reversed;
-    // may be empty.
-    std::function<BillOutcome(long long id)> guardLines;
+    // The stored lines of document `id` (as `stored`) checked under their
+    // locks, before they are reversed; may be empty.
+    std::function<BillOutcome(long long id, const StoredDocument &stored)> guardLines;
     // The source lines the stored document and the draft count against
     // locked in key order, after the stock places and the materials; may be
     // empty (a store that locks none, or locks them with their header).
@@ -76,6 +76,8 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     std::function<void(long long id, int &lineNo)> writeLines;
     // No source line taken beyond its quantity, read after the posting.
     std::function<BillOutcome()> checkLimits;
+    // The line's cell a stock shortage is told at: its quantity.
+    QString quantityCell = QStringLiteral("011");
     // A store whose checks run in the transaction (empty: they ran before
     // it, and `year` and `period` hold what they found): the calendar row
     // of the document's date `date` and its warehouse (with an edit's
@@ -124,9 +126,11 @@ struct WarehouseRemoveSteps : WarehouseWriteSteps {
 // in the order the operator has always been told them (the draft's checks
 // under the locks, the stored header's, the periods as guardStockBookings
 // judges them, a warehouse being counted, the sources), then the writes
-// with the rows they lock. On success `savedId` holds the id written. A
-// stock shortage is told at the line it was posting (none while the stored
-// lines were reversed), a value out of range at the line being written, any
+// with the rows they lock. On success `savedId` holds the id written. An
+// edit's stock is judged place by place on what its reversal and its new
+// lines leave together (StockPosting::Write::Netted). A stock shortage is
+// told at the quantity cell of the line that lowers the place (none where
+// no new line does), a value out of range at the line being written, any
 // other failure by warehouseActionFailure. `savedVersion` holds the row
 // version the save left, as its transaction wrote it.
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,

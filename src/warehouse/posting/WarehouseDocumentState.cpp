@@ -118,12 +118,6 @@ bool receiptSettled(Connection &conn, long long id)
                .isValid();
 }
 
-bool receiptBatchIssued(Connection &conn, long long id)
-{
-    return conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND AddupIssueQuan <> 0"), {id})
-        .isValid();
-}
-
 BillOutcome guardStoredReceipt(Connection &conn, long long id, long long rowVer, const QString &billCode,
                                const QString &vanished, const QString &settled)
 {

@@ -88,8 +88,6 @@ BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id);
 bool receiptInSettlement(Connection &conn, long long id);
 // Linked, or a line of it settled.
 bool receiptSettled(Connection &conn, long long id);
-// A line of it whose batch has been issued from.
-bool receiptBatchIssued(Connection &conn, long long id);
 // A stored receipt's header (bill code `billCode`, fixed by the caller)
 // locked and checked: `vanished` when gone, then frozen, then in a
 // settlement (`settled`), then changed since the window loaded it
@@ -103,8 +101,9 @@ BillOutcome guardStoredReceipt(Connection &conn, long long id, long long rowVer,
 BillOutcome judgeStoredReceipt(Connection &conn, long long id, const RecordSet &header, long long rowVer,
                                const QString &vanished, const QString &settled);
 // A receipt's stored lines locked (after the stock places, in the order the
-// issues take them) and checked: none settled (`settled`), none whose batch
-// has been issued from (`batchIssued`).
+// issues take them) and checked for its delete: none settled (`settled`),
+// none whose batch has been issued from (`batchIssued`). A re-save judges
+// them with guardReceiptResave.
 BillOutcome guardReceiptLines(Connection &conn, long long id, const QString &settled, const QString &batchIssued);
 
 // A state action (an audit, an unaudit) the operator's right `right` allows

@@ -12,6 +12,7 @@
 #include "db/DbError.h"
 #include "db/RowVersion.h"
 #include "basedata/BaseRecords.h"
+#include "warehouse/posting/BatchReceiptEdit.h"
 #include "warehouse/posting/SourceHeader.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
@@ -100,6 +101,7 @@ std::optional<StockInDraft> loadReceiptDraft(Connection &conn, const QString &vi
         StockInLine l;
         static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kReceiptColumns);
         l.noticeSubId = rs.toInt64(u"ReceiptSubID");
+        l.storedSubId = rs.toInt64(u"InOutSubID");
         d.lines.append(l);
     }
     return d;
@@ -296,11 +298,25 @@ BillOutcome StockInStore::judgeStored(long long id, long long rowVer, const Reco
 }
 
 // The stored lines locked (after the stock places, in the order the issues
-// take them) and checked: none settled, none whose batch has been issued
-// from.
+// take them) and checked for a delete: none settled, none whose batch has
+// been issued from.
 BillOutcome StockInStore::guardLines(long long id)
 {
     return guardReceiptLines(conn_, id, kStockInSettledMessage, kStockInBatchIssuedMessage);
+}
+
+// The same for a re-save: a line whose batch gave out goods stays as the
+// issues drew on it (guardReceiptResave), `carried` what each new line keeps
+// of it.
+BillOutcome StockInStore::guardResavedLines(long long id, const StoredDocument &stored, const StockInDraft &next,
+                                            const QVector<StockLine> &posted, QVector<Decimal> &carried)
+{
+    ReceiptResave resave{next.warehouse, posted, {}};
+    for (const StockInLine &l : next.lines)
+        resave.storedLines.append(l.storedSubId);
+    const QString quantity = QStringLiteral("011");
+    return guardReceiptResave(conn_, id, stored, resave, kStockInSettledMessage,
+                              {kSaveFields.warehouseField, quantity, stockInNumberCaption(quantity)}, carried);
 }
 
 long long StockInStore::NoticeLines::lineFor(long long line, const QString &material) const
@@ -523,19 +539,25 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
 // The lines with all their columns, many to a statement: a due quantity,
 // plan price or plan amount left out is the column's default 0 all the same.
 // `posted` are the lines as the posting moves them, with what each adds to
-// its notice line, kept with the line for its reversal. A line with a value
-// its column cannot hold is written alone first, so that its refusal names
-// it (`lineNo`).
-void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo)
+// its notice line, kept with the line for its reversal, and what the line's
+// batch has given out, kept from the stored line it shows (`carried`, by
+// index; written only where a line carries some). A line with a value its
+// column cannot hold is written alone first, so that its refusal names it
+// (`lineNo`).
+void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted,
+                              const QVector<Decimal> &carried, int &lineNo)
 {
     static const QStringList columns =
         receiptLineColumns() + QStringList{QStringLiteral("pinpai"), QStringLiteral("fengzhuang"),
                                            QStringLiteral("baozhuang"), QStringLiteral("ReceiptSubID"),
                                            QStringLiteral("NoticeQuan")};
-    writeReceiptLines(conn_, id, draft, columns, lineNo, [&](int i, const StockInLine &l) {
+    const bool carries = carriesBatchIssues(carried);
+    const QStringList written = carries ? columns + QStringList{QStringLiteral("AddupIssueQuan")} : columns;
+    writeReceiptLines(conn_, id, draft, written, lineNo, [&](int i, const StockInLine &l) {
         const std::optional<Decimal> &onNotice = posted.at(i).sourceQuantity;
-        return QVariantList{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
-                            draft.noticeId == 0 ? 0 : l.noticeSubId, onNotice ? onNotice->toVariant() : QVariant()};
+        const QVariantList own{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
+                               draft.noticeId == 0 ? 0 : l.noticeSubId, onNotice ? onNotice->toVariant() : QVariant()};
+        return carries ? own + QVariantList{carried.at(i).toVariant()} : own;
     });
 }
 
@@ -556,10 +578,13 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     NoticeHeader notice;     // the draft's notice's header, as read with its lines
     steps.billCode = kStockInBillCode;
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(draft.id, draft.rowVer, header); };
-    steps.guardLines = [&](long long id) { return guardLines(id); };
+    QVector<Decimal> carried; // what each line keeps of its stored line's batch issues
+    QVector<StockLine> posted;
+    steps.guardLines = [&](long long id, const StoredDocument &s) {
+        return guardResavedLines(id, s, next, posted, carried);
+    };
     steps.readSources = [&](const StoredDocument &s) { notice = readNotices(s, next.noticeId, noticeLines); };
     steps.checkSources = [&](const StoredDocument &) { return checkNotice(notice, noticeLines, next); };
-    QVector<StockLine> posted;
     steps.stockLines = [&] {
         // What each line adds to its notice line is converted once, here,
         // and kept with the line.
@@ -576,13 +601,17 @@ BillOutcome StockInStore::save(StockInDraft &draft)
         lockNoticeLines(s, next);
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, posted, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, posted, carried, lineNo); };
     steps.checkLimits = [&] {
         moveNoticeLines(stored, storedNoticeLines(stored, next.noticeId, noticeLines), next.noticeId, posted);
         return checkNoticeLimits(draft.noticeId);
     };
     steps.bookIn(next.warehouse, next.noticeId, year, period);
-    return saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
+    const BillOutcome o = saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
+    if (o)
+        for (int i = 0; i < draft.lines.size(); ++i)
+            draft.lines[i].storedSubId = i + 1; // as written, numbered from 1
+    return o;
 }
 
 // ---------------------------------------------------------------- editable, delete
@@ -593,8 +622,8 @@ BillOutcome StockInStore::editable(long long id)
         return o;
     if (receiptSettled(conn_, id))
         return BillOutcome::told(kStockInSettledMessage);
-    if (receiptBatchIssued(conn_, id))
-        return BillOutcome::told(kStockInBatchIssuedMessage);
+    // A receipt whose batch gave out goods may still be corrected; its save
+    // and its delete judge what its lines gave out.
     return BillOutcome::done();
 }
 
@@ -606,7 +635,7 @@ BillOutcome StockInStore::remove(long long id)
     steps.sourceColumn = QStringLiteral("ReceiptID");
     steps.billCode = kStockInBillCode;
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(id, kVersionNotChecked, header); };
-    steps.guardLines = [&](long long storedId) {
+    steps.guardLines = [&](long long storedId, const StoredDocument &) {
         if (BillOutcome o = guardLines(storedId); !o)
             return o;
         // Checked: what the lines added to the notice goes back with them.

@@ -37,6 +37,9 @@ inline const QString kStockInNotOnNoticeMessage = QStringLiteral("此物料不�
 // One line of a purchase receipt, with the notice line it counts against.
 struct StockInLine : WarehouseLine {
     long long noticeSubId = 0; // the notice line copied from; 0 = typed by hand
+    // The stored line it shows (its InOutSubID as loaded or last saved; 0
+    // for a line entered), by which a re-save finds what its batch gave out.
+    long long storedSubId = 0;
 };
 
 struct StockInDraft {
@@ -173,6 +176,8 @@ private:
     BillOutcome checkLines(const StockInDraft &draft);
     BillOutcome judgeStored(long long id, long long rowVer, const RecordSet &header);
     BillOutcome guardLines(long long id);
+    BillOutcome guardResavedLines(long long id, const StoredDocument &stored, const StockInDraft &next,
+                                  const QVector<StockLine> &posted, QVector<Decimal> &carried);
     NoticeLines readNoticeLines(long long noticeId);
     NoticeHeader lockNotice(long long noticeId);
     NoticeHeader readNotices(const StoredDocument &stored, long long noticeId, NoticeLines &lines);
@@ -184,7 +189,8 @@ private:
                          const QVector<StockLine> &posted);
     BillOutcome checkNoticeLimits(long long noticeId);
     long long writeHeader(StockInDraft &draft, int year, int period);
-    void writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo);
+    void writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted,
+                    const QVector<Decimal> &carried, int &lineNo);
     WarehouseAuditRules auditRules() const;
 
     Connection &conn_;

@@ -372,3 +372,55 @@ TEST_F(DbMaterialIssueStore, ManyLinesTypedInAnotherCaseFindTheirRows)
     expectConsistent("after the edit");
     EXPECT_EQ(issued(req, kLines), issued(req, 1));
 }
+
+// A red issue of 20 brought goods back; an issue of 15 leaves 5. The red
+// issue's re-save is judged on what it changes: a remark, a price, a raise
+// and a lowering the 5 cover save; a lowering to 14 is refused at its
+// quantity cell with the 5 on hand before the save.
+TEST_F(DbMaterialIssueStore, ARedIssueWhoseGoodsWentOutAgainSavesEveryEditTheStockCovers)
+{
+    struct Case {
+        const char *name;
+        const char *remark, *price, *quantity;
+        const char *stockAfter;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"remark", "改了备注", "2.5", "20", "5", false},       {"price", "", "3", "20", "5", false},
+        {"raise", "", "2.5", "25", "10", false},              {"lowering covered", "", "2.5", "17", "2", false},
+        {"lowering beyond", "", "2.5", "14", "5", true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray m = QStringLiteral("R%1").arg(++n).toLatin1();
+        conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QString::fromLatin1(m)},
+                                                         {QStringLiteral("MName"), QString::fromLatin1(m)},
+                                                         {QStringLiteral("ispurchase"), 1}});
+        MaterialIssueDraft red = draft(true);
+        red.lines = {line(m.constData(), "20")};
+        const long long id = saved(red);
+        MaterialIssueDraft out = draft();
+        out.lines = {line(m.constData(), "15")};
+        saved(out);
+        ASSERT_EQ(stock(m.constData()), QStringLiteral("5"));
+
+        std::optional<MaterialIssueDraft> again = store().load(id);
+        ASSERT_TRUE(again);
+        again->remark = QString::fromUtf8(c.remark);
+        again->lines[0].price = *ly::Decimal::parse(QString::fromLatin1(c.price));
+        again->lines[0].quantity = *ly::Decimal::parse(QString::fromLatin1(c.quantity));
+        again->lines[0].money = again->lines[0].price * again->lines[0].quantity;
+        const BillOutcome o = store().save(*again);
+        EXPECT_EQ(stock(m.constData()), QString::fromLatin1(c.stockAfter));
+        if (!c.refused) {
+            EXPECT_TRUE(o) << o.message.toStdString();
+            continue;
+        }
+        EXPECT_EQ(o.message, QStringLiteral("您要出库的数量大于现存量,现存量为:5"));
+        EXPECT_EQ(o.focus, BillOutcome::LineCell);
+        EXPECT_EQ(o.line, 1);
+        EXPECT_EQ(o.column, QStringLiteral("011"));
+    }
+    expectConsistent("after the red issues' edits");
+}

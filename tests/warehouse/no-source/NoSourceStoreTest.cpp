@@ -1,4 +1,5 @@
 #include "warehouse/no-source/NoSourceFixture.h"
+#include "warehouse/posting/BatchReceiptEdit.h"
 
 #include "core/DocumentFailure.h"
 #include "db/Connection.h"
@@ -452,8 +453,9 @@ TEST_F(DbNoSource, AnAuditSendsAFixedNumberOfStatements)
 }
 
 // A receipt whose batch has been issued from, and a reversal the stock no
-// longer covers, refuse the edit and the delete with nothing changed; the
-// delete takes the receipt's own register rows only.
+// longer covers, refuse the delete with nothing changed (the receipt's edit
+// is judged on what it changes); the delete takes the receipt's own register
+// rows only.
 TEST_F(DbNoSource, AReceiptIssuedFromOrNotCoveredByStockStaysAsItIs)
 {
     NoSourceDraft r = draftOf(false, "01", {{"M2", "5", "A1", "B9"}});
@@ -462,11 +464,12 @@ TEST_F(DbNoSource, AReceiptIssuedFromOrNotCoveredByStockStaysAsItIs)
     nsSaved(ly::otherOutKind(), out);
     const std::map<QString, QString> before = stockTotals();
     ly::NoSourceStore in = nsStore(ly::otherInKind());
-    EXPECT_EQ(in.editable(id).message, ly::kNoSourceBatchIssuedMessage);
+    EXPECT_TRUE(in.editable(id));
     EXPECT_EQ(in.remove(id).message, ly::kNoSourceBatchIssuedMessage);
     NoSourceDraft again = *in.load(id);
     EXPECT_EQ(again.lines[0].batch, QStringLiteral("B9"));
-    EXPECT_EQ(in.save(again).message, ly::kNoSourceBatchIssuedMessage);
+    again.lines[0].batch = QStringLiteral("B8");
+    EXPECT_EQ(in.save(again).message, QStringLiteral("(第 1 行分录)-") + ly::kBatchIssuedLineChanged);
     EXPECT_EQ(stockTotals(), before);
 
     // M3 received into 02, then mostly issued without a batch: the receipt's

@@ -492,10 +492,12 @@ TEST_F(DbSellOut, CellChecksRefuseInTheirOrderAndFillWhatTheyImply)
     EXPECT_EQ(l.value(QStringLiteral("009")), QStringLiteral("10"));
 }
 
-// The goods a red issue brought back have gone out since: its re-save cannot
-// reverse it. The shortage is told without pointing at a line, since the
-// reversal is of the stored lines, none of those on screen.
-TEST_F(DbSellOut, AResaveWhoseReversalTheStockNoLongerCoversPointsAtNoLine)
+// The goods a red issue brought back have mostly gone out since: its
+// re-save is judged on what it changes, not on its reversal alone. Left as
+// it is, it saves; a lowering beyond the stock is told at its line, with
+// what was on hand before the save; its delete, which no line of the screen
+// makes, points at none.
+TEST_F(DbSellOut, AResaveIsJudgedOnWhatItChangesAndADeleteOnItsReversal)
 {
     receipt({{"M1", "10", "A1"}});
     const long long ret = delivery({{"M1", "-10"}}, true);
@@ -511,10 +513,18 @@ TEST_F(DbSellOut, AResaveWhoseReversalTheStockNoLongerCoversPointsAtNoLine)
 
     std::optional<SellOutDraft> again = store().load(d.id);
     ASSERT_TRUE(again);
+    ASSERT_TRUE(store().save(*again));
+    EXPECT_EQ(stock("M1"), QStringLiteral("2"));
+    again->lines[0].quantity = *ly::Decimal::parse(QStringLiteral("3"));
     const BillOutcome o = store().save(*again);
     EXPECT_FALSE(o);
     EXPECT_EQ(s(o.message), s(QStringLiteral("您要出库的数量大于现存量,现存量为:2")));
-    EXPECT_EQ(o.focus, BillOutcome::NoFocus);
+    EXPECT_EQ(o.focus, BillOutcome::LineCell);
+    EXPECT_EQ(o.line, 1);
+    EXPECT_EQ(o.column, QStringLiteral("011"));
+    const BillOutcome removed = store().remove(d.id);
+    EXPECT_EQ(s(removed.message), s(QStringLiteral("您要出库的数量大于现存量,现存量为:2")));
+    EXPECT_EQ(removed.focus, BillOutcome::NoFocus);
     EXPECT_EQ(stock("M1"), QStringLiteral("2"));
     EXPECT_EQ(issued(ret, 1), QStringLiteral("-6"));
 }

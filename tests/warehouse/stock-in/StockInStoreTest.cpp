@@ -70,14 +70,15 @@ TEST_F(DbStockIn, PostingStaysEqualToTheDocumentsThroughEveryStep)
     EXPECT_EQ(registerRows(d.id), QStringLiteral("1"));
     expectReceiptTotals("after the re-save");
 
-    // Part of the batch issued: the receipt can no longer change.
+    // Part of the batch issued: the receipt can no longer be deleted, but
+    // it is still opened for an edit and saves one that moves nothing.
     ly::SellOutDraft issue = draft();
     issue.lines = {line("M2", "5", "A1", "B1")};
     saved(issue);
     EXPECT_EQ(inStore().remove(d.id).message, ly::kStockInBatchIssuedMessage);
+    EXPECT_TRUE(inStore().editable(d.id));
     again = inStore().load(d.id);
-    EXPECT_EQ(inStore().save(*again).message, ly::kStockInBatchIssuedMessage);
-    EXPECT_EQ(inStore().editable(d.id).message, ly::kStockInBatchIssuedMessage);
+    ASSERT_TRUE(inStore().save(*again));
     EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("15"));
     expectReceiptTotals("after the refused delete");
 
@@ -425,7 +426,9 @@ TEST_F(DbStockIn, AReversalTheStockNoLongerCoversIsRefusedAndRollsEverythingBack
     e->lines[0].quantity = dec("1");
     const BillOutcome edited = inStore().save(*e);
     EXPECT_EQ(edited.message, QStringLiteral("您要出库的数量大于现存量,现存量为:2"));
-    EXPECT_EQ(edited.focus, BillOutcome::NoFocus);
+    EXPECT_EQ(edited.focus, BillOutcome::LineCell);
+    EXPECT_EQ(edited.line, 1);
+    EXPECT_EQ(edited.column, QStringLiteral("011"));
     EXPECT_EQ(inStore().remove(d.id).message, QStringLiteral("您要出库的数量大于现存量,现存量为:2"));
     EXPECT_EQ(stock("M1"), QStringLiteral("2"));
     EXPECT_EQ(received(n, 1), QStringLiteral("5"));

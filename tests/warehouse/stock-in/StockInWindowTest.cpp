@@ -172,12 +172,11 @@ TEST_F(DbStockInWindow, TypingAnotherMaterialOverACopiedLineClearsItsNoticeLine)
     w.setHeaderValue(0, QStringLiteral("SL%1").arg(n));
     w.FillFromSource();
     ASSERT_EQ(w.entry->lineCount(), 2);
-    const int first = w.entry->rowOfLine(1);
     typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
     typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1")); // the same material keeps its line
-    EXPECT_EQ(w.WglrGrid->RowData(first).toLongLong(), 1);
+    EXPECT_EQ(w.draft().lines[0].noticeSubId, 1);
     typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M3"));
-    EXPECT_EQ(w.WglrGrid->RowData(first).toLongLong(), 0);
+    EXPECT_EQ(w.draft().lines[0].noticeSubId, 0);
     for (int line : {1, 2})
         typeCell(w, line, QStringLiteral("011"), QStringLiteral("6"));
     typeCell(w, 2, QStringLiteral("005"), QStringLiteral("A1"));
@@ -304,4 +303,65 @@ TEST_F(DbStockInWindow, AStoredLineWhoseAreaIsGoneIsToldSoInTheAreasWords)
     EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("(第 1 行分录)-此货区不存在或不属于本仓库或不是末级货区!")});
     EXPECT_EQ(w.WglrGrid->Row(), row);
     EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"005"));
+}
+
+// A receipt whose goods were mostly issued, corrected in its window: a price
+// saves; the batch line keeps what its batch gave out, its quantity no lower;
+// a lowering beyond the stock is told at its quantity cell with what was on
+// hand before the save; the delete stays refused.
+TEST_F(DbStockInWindow, AReceiptWhoseGoodsWereIssuedIsCorrectedWithinWhatItsStockCovers)
+{
+    StockInDraft d = inDraft();
+    d.lines = {inLine("M1", "20"), inLine("M2", "20", "A1", "B1")};
+    const long long id = inSaved(d);
+    ly::SellOutDraft issue = draft();
+    issue.lines = {line("M1", "15"), line("M2", "15", "A1", "B1")};
+    saved(issue);
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::View;
+    how.Lng_OpenBillID = id;
+    KF_FrmStockIn &w = open(how);
+    const auto save = [&] {
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk, 3);
+        w.runToolbarAction(QStringLiteral("bc"));
+        return ui->texts().mid(told);
+    };
+    const auto at = [&](int line) {
+        EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(line));
+        EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"011"));
+    };
+    const QString savedText = QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(2);
+
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("0.4"));
+    EXPECT_EQ(save(), QStringList{savedText});
+    EXPECT_EQ(stock("M1"), QStringLiteral("5"));
+
+    w.runToolbarAction(QStringLiteral("xg"));
+    typeCell(w, 2, QStringLiteral("011"), QStringLiteral("14"));
+    EXPECT_EQ(save(), QStringList{QStringLiteral("(第 2 行分录)-实收数量不能小于该批次已出库的数量:15")});
+    at(2);
+    typeCell(w, 2, QStringLiteral("011"), QStringLiteral("16"));
+    typeCell(w, 1, QStringLiteral("011"), QStringLiteral("14"));
+    EXPECT_EQ(save(), QStringList{QStringLiteral("您要出库的数量大于现存量,现存量为:5")});
+    at(1);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("011"), QStringLiteral("17"));
+    EXPECT_EQ(save(), QStringList{savedText});
+    EXPECT_EQ(stock("M1"), QStringLiteral("2"));
+    EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("1"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ? "
+                                           "AND InOutSubID = 2"),
+                            {id})
+                  .toString()
+                  .toDouble(),
+              15);
+
+    ui->answer(ResultOk, 2);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().last(), kStockInBatchIssuedMessage);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toInt(), 1);
+    expectReceiptTotals("after the window's edits");
 }
