@@ -6,7 +6,13 @@
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "templates/DocumentWindow.h"
 
+#include "widgets/EntryField.h"
+
+#include <QHash>
+
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 namespace ly {
 
@@ -140,5 +146,69 @@ BillOutcome checkRowLine(const EntryGrid &entry, int row, LineOfRow lineOfRow, S
     showLine(row, lines[index]);
     return outcome;
 }
+
+// The source fields of a purchase document window (the orders, plans and
+// notices it is filled from) as the window showed them before their last
+// check, and its supplier, closed while a source whose supplier the document
+// keeps is named (first save and edit alike).
+class SourceFieldsShown {
+public:
+    // `keepingSupplier`: the fields among `fields` whose source's supplier
+    // the document takes and keeps.
+    SourceFieldsShown(QVector<int> fields, QVector<int> keepingSupplier, int supplierField)
+        : fields_(std::move(fields)), keepingSupplier_(std::move(keepingSupplier)), supplierField_(supplierField)
+    {
+    }
+
+    // At each change of the window's state (its enableDocumentControls): a
+    // new document is blanked after it and names no source yet.
+    void stateChanged(DocumentWindow &w, bool editing)
+    {
+        const bool fresh = w.operStatus().trimmed() == u"2";
+        for (int f : std::as_const(fields_))
+            shown_.insert(f, fresh ? std::pair<QString, QString>{} : std::pair{w.headerText(f), w.headerTag(f)});
+        if (editing && !fresh)
+            keepSupplier(w);
+    }
+
+    // What follows the check of header field `index`: for a source field,
+    // `fill` reads the source whole and then shows it; a read that fails
+    // leaves the window as it was before the field's check, the field naming
+    // again what it named then. The supplier is then open or closed by the
+    // sources named.
+    void fill(DocumentWindow &w, int index, const std::function<void()> &fill)
+    {
+        if (!fields_.contains(index)) {
+            fill();
+            return;
+        }
+        try {
+            fill();
+        } catch (...) {
+            const std::pair<QString, QString> shown = shown_.value(index);
+            w.setHeaderValue(index, shown.first, shown.second);
+            throw;
+        }
+        for (int f : std::as_const(fields_))
+            shown_.insert(f, {w.headerText(f), w.headerTag(f)});
+        keepSupplier(w);
+    }
+
+private:
+    void keepSupplier(DocumentWindow &w) const
+    {
+        EntryField *supplier = w.LrText(supplierField_);
+        if (!supplier)
+            return;
+        bool named = false;
+        for (int f : keepingSupplier_)
+            named = named || (!w.headerText(f).trimmed().isEmpty() && !w.headerTag(f).trimmed().isEmpty());
+        supplier->setEnabled(w.fieldEnabledFlag(supplierField_) && !named);
+    }
+
+    QVector<int> fields_, keepingSupplier_;
+    int supplierField_;
+    QHash<int, std::pair<QString, QString>> shown_;
+};
 
 } // namespace ly

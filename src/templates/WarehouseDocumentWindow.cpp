@@ -44,7 +44,8 @@ WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription de
       gridNeedsWarehouse_(description.gridNeedsWarehouse), areaColumns_(std::move(description.areaColumns)),
       planPriceColumn_(std::move(description.planPriceColumn)), planMoneyColumn_(std::move(description.planMoneyColumn)),
       materialColumn_(std::move(description.materialColumn)),
-      planQuantityColumn_(std::move(description.planQuantityColumn))
+      planQuantityColumn_(std::move(description.planQuantityColumn)),
+      sourceKeptFields_(std::move(description.sourceKeptFields))
 {
     auto *colours = new QWidget(this);
     colours->setObjectName(QStringLiteral("FraColour"));
@@ -155,7 +156,40 @@ void WarehouseDocumentWindow::headerFieldChecked(int index)
 {
     if (index == warehouseField_)
         warehouseChecked();
+    // A new document that names no source any more takes the operator's
+    // partner again.
+    if (index == sourceField_ && operStatus() == u"2" && headerText(index).trimmed().isEmpty()) {
+        shownSourceText_.clear();
+        shownSourceTag_.clear();
+        for (int i : std::as_const(sourceKeptFields_))
+            if (EntryField *f = LrText(i))
+                f->setEnabled(fieldEnabledFlag(i));
+    }
     warehouseFieldChecked(index);
+}
+
+void WarehouseDocumentWindow::fillWhole(const std::function<DocumentShowing()> &read)
+{
+    DocumentShowing show;
+    try {
+        show = read();
+    } catch (...) {
+        setHeaderValue(sourceField_, shownSourceText_, shownSourceTag_);
+        throw;
+    }
+    if (!show)
+        return;
+    show();
+    closeSourceKeptFields();
+    shownSourceText_ = headerText(sourceField_);
+    shownSourceTag_ = headerTag(sourceField_);
+}
+
+void WarehouseDocumentWindow::closeSourceKeptFields()
+{
+    for (int i : std::as_const(sourceKeptFields_))
+        if (EntryField *f = LrText(i); f && !headerText(i).trimmed().isEmpty())
+            f->setEnabled(false);
 }
 
 void WarehouseDocumentWindow::warehouseChecked()
@@ -259,6 +293,12 @@ void WarehouseDocumentWindow::enableDocumentControls(bool editing)
         OptBlue->setEnabled(false);
         OptRed->setEnabled(false);
     }
+    // A new document is blanked after this: it names no source yet.
+    const bool fresh = operStatus() == u"2";
+    shownSourceText_ = fresh ? QString() : headerText(sourceField_);
+    shownSourceTag_ = fresh ? QString() : headerTag(sourceField_);
+    if (editing && !fresh && sourceField_ >= 0 && !headerText(sourceField_).trimmed().isEmpty())
+        closeSourceKeptFields();
 }
 
 } // namespace ly

@@ -21,6 +21,12 @@ struct WarehouseDocumentDescription {
     DocumentDescription document;
     int warehouseField = 1;
     int sourceField = -1; // the source document's number (its lookup offers the colour's sources); -1: none
+    // The header fields a fill takes from the source that stay the source's
+    // while one is named (its partner; a warehouse or department the source
+    // decides): closed once a fill gave them a value, and on an edit of a
+    // document that names its source; open again when the source field of a
+    // new document is emptied.
+    QVector<int> sourceKeptFields;
     // Grid columns shown only for a warehouse that manages storage areas
     // (and only while areas are managed at all).
     QStringList areaColumns;
@@ -136,6 +142,14 @@ protected:
     // new document), then its settings.
     void warehouseChecked();
 
+    // A fill from the source names it only once all it shows is read:
+    // `read` reads the source, its names, the number preview and the lines
+    // and hands back what shows them without a statement, or nothing when
+    // it refused the source (told). A read that fails leaves the window as
+    // it was before the source field's check: the field names again the
+    // source it named then, or none, over the lines and partner it shows.
+    void fillWhole(const std::function<DocumentShowing()> &read);
+
     void newDocumentDefaults() final;
     void showEvent(QShowEvent *event) override;
     void printDocument(const QString &key) override;
@@ -144,6 +158,7 @@ protected:
 
 private:
     void colourClicked(bool red);
+    void closeSourceKeptFields();
 
     void setColumnsHidden(const QStringList &keys, bool hidden);
     void repriceAtPlan();
@@ -163,6 +178,10 @@ private:
     QString whPriceMode_;
     bool whNoArea_ = false;
     bool shownOnce_ = false;
+    QVector<int> sourceKeptFields_;
+    // The source the window showed before the source field's last check:
+    // its number and id.
+    QString shownSourceText_, shownSourceTag_;
 };
 
 } // namespace ly

@@ -214,6 +214,7 @@ void Cg_InvoiceBill::blankDocument()
 
 void Cg_InvoiceBill::enableDocumentControls(bool editing)
 {
+    sources_.stateChanged(*this, editing);
     Chk_Xf->setEnabled(editing);
     // Whoever edits an invoice becomes its maker when it is saved.
     if (editing && operStatus().trimmed() == u"3")
@@ -239,15 +240,17 @@ QVector<qint64> Cg_InvoiceBill::navigationIds(OpenMode mode)
 
 void Cg_InvoiceBill::headerFieldChecked(int index)
 {
-    PurchaseInvoiceStore store(conn(), ctx_);
-    PurchaseInvoiceDraft d = draft();
-    if (index == IvFieldOrder) {
-        if (store.fillFromOrder(d))
-            showDraft(d, true);
-    } else if (index == IvFieldCurrency) {
-        store.fillCurrency(d.header);
-        setHeaderValue(IvFieldRate, d.header.text[IvFieldRate], d.header.tag[IvFieldRate]);
-    }
+    sources_.fill(*this, index, [this, index] {
+        PurchaseInvoiceStore store(conn(), ctx_);
+        PurchaseInvoiceDraft d = draft();
+        if (index == IvFieldOrder) {
+            if (store.fillFromOrder(d))
+                showDraft(d, true);
+        } else if (index == IvFieldCurrency) {
+            store.fillCurrency(d.header);
+            setHeaderValue(IvFieldRate, d.header.text[IvFieldRate], d.header.tag[IvFieldRate]);
+        }
+    });
 }
 
 // --------------------------------------------------------------- lines

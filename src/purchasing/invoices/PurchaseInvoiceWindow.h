@@ -1,5 +1,6 @@
 #pragma once
 #include "purchasing/invoices/InvoiceParams.h"
+#include "purchasing/PurchaseDocumentWindow.h"
 #include "purchasing/invoices/PurchaseInvoice.h"
 #include "templates/DocumentWindow.h"
 
@@ -62,6 +63,8 @@ private:
     int kind_ = 3;
     PurchaseInvoiceContext ctx_;
     bool held_ = false; // posted, or named by a settlement, as loaded
+    // An invoice of an order moves the order's invoiced totals: its supplier is the order's.
+    SourceFieldsShown sources_{{IvFieldOrder}, {IvFieldOrder}, IvFieldSupplier};
 };
 
 void registerPurchaseInvoiceWindows(WindowRegistry &registry);

@@ -2,14 +2,14 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
-#include "purchasing/PurchaseDocumentWindow.h"
 #include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/orders/PurchaseOrderStore.h"
 
 namespace ly {
 
-NoticeWindow::NoticeWindow(const DocumentDescription &desc, int fieldCount, QWidget *parent)
-    : DocumentWindow(desc, parent), fieldCount_(fieldCount)
+NoticeWindow::NoticeWindow(const DocumentDescription &desc, int fieldCount, SourceFieldsShown sources,
+                           QWidget *parent)
+    : DocumentWindow(desc, parent), fieldCount_(fieldCount), sources_(std::move(sources))
 {
     confirmPurchasableMaterials(*entry);
 }
@@ -47,6 +47,8 @@ void NoticeWindow::showDraft(const ReceiptNoticeDraft &d)
     showHeader(d.header);
     replaceShownLines(*this, d.lines, [this](int row, const ReceiptNoticeLine &line) { showLine(row, line); });
 }
+
+void NoticeWindow::enableDocumentControls(bool editing) { sources_.stateChanged(*this, editing); }
 
 CellCheck NoticeWindow::checkGridCell(int row, int col)
 {

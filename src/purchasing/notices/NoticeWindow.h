@@ -1,4 +1,5 @@
 #pragma once
+#include "purchasing/PurchaseDocumentWindow.h"
 #include "purchasing/notices/ReceiptNoticeStore.h"
 #include "templates/DocumentWindow.h"
 
@@ -15,8 +16,9 @@ namespace ly {
 class NoticeWindow : public DocumentWindow {
     Q_OBJECT
 public:
-    // `fieldCount`: the header fields the notice of this kind has.
-    NoticeWindow(const DocumentDescription &desc, int fieldCount, QWidget *parent);
+    // `fieldCount`: the header fields the notice of this kind has; `sources`
+    // its source fields and which of them keep their source's supplier.
+    NoticeWindow(const DocumentDescription &desc, int fieldCount, SourceFieldsShown sources, QWidget *parent);
 
     const ReceiptNoticeContext &context() const { return ctx_; }
     ReceiptNoticeDraft draft() const;
@@ -36,6 +38,10 @@ protected:
     void showLoaded(const ReceiptNoticeDraft &d);
     // A filled draft in place of what the window shows.
     void showDraft(const ReceiptNoticeDraft &d);
+    // What follows the check of header field `index` (SourceFieldsShown::fill).
+    void fillFromSourceField(int index, const std::function<void()> &fill) { sources_.fill(*this, index, fill); }
+
+    void enableDocumentControls(bool editing) override;
 
     bool saveDocument() override;
     bool documentEditable(qint64 id) override;
@@ -48,6 +54,7 @@ private:
     void showHeader(const ReceiptNoticeHeader &h);
 
     int fieldCount_;
+    SourceFieldsShown sources_;
 };
 
 // The hidden cell that keeps a line's order line and the material its source

@@ -45,7 +45,10 @@ DocumentDescription noticeDescription(const NoticeKind &kind)
 } // namespace
 
 Cg_GoodsInput::Cg_GoodsInput(QWidget *parent, const NoticeKind &kind)
-    : NoticeWindow(noticeDescription(kind), ReceiptNoticeFieldCount, parent), kind_(kind)
+    : NoticeWindow(noticeDescription(kind), ReceiptNoticeFieldCount,
+                   // A notice from an order moves the order's arrived totals: the supplier is the order's.
+                   {{RnFieldPlan, RnFieldOrder}, {RnFieldOrder}, RnFieldSupplier}, parent),
+      kind_(kind)
 {
     NoCheck = new QCheckBox(QStringLiteral("免检"), this);
     NoCheck->setObjectName(QStringLiteral("NoCheck"));
@@ -112,6 +115,7 @@ void Cg_GoodsInput::blankDocument()
 
 void Cg_GoodsInput::enableDocumentControls(bool editing)
 {
+    NoticeWindow::enableDocumentControls(editing);
     NoCheck->setEnabled(editing);
     // A stored notice being edited takes any audited order and any issued
     // plan neither split nor merged, closed ones included, by their own
@@ -133,12 +137,14 @@ void Cg_GoodsInput::enableDocumentControls(bool editing)
 
 void Cg_GoodsInput::headerFieldChecked(int index)
 {
-    ReceiptNoticeStore store(conn(), ctx_, kind_);
-    ReceiptNoticeDraft d = draft();
-    if ((index == RnFieldOrder && store.fillFromOrder(d)) || (index == RnFieldPlan && store.fillFromPlan(d)))
-        showDraft(d);
-    else
-        entry->UpdateAllTotals();
+    fillFromSourceField(index, [this, index] {
+        ReceiptNoticeStore store(conn(), ctx_, kind_);
+        ReceiptNoticeDraft d = draft();
+        if ((index == RnFieldOrder && store.fillFromOrder(d)) || (index == RnFieldPlan && store.fillFromPlan(d)))
+            showDraft(d);
+        else
+            entry->UpdateAllTotals();
+    });
 }
 
 BillOutcome Cg_GoodsInput::checkNoticeCell(QVector<ReceiptNoticeLine> &lines, int index, const QString &code)

@@ -38,7 +38,9 @@ DocumentDescription returnNoticeDescription()
 } // namespace
 
 Cg_GoodsOutput::Cg_GoodsOutput(QWidget *parent)
-    : NoticeWindow(returnNoticeDescription(), ReturnNoticeFieldCount, parent)
+    : NoticeWindow(returnNoticeDescription(), ReturnNoticeFieldCount,
+                   // What returns against a receipt notice or an order goes back to its supplier.
+                   {{RtFieldReceipt, RtFieldPlan, RtFieldOrder}, {RtFieldReceipt, RtFieldOrder}, RtFieldSupplier}, parent)
 {
 }
 
@@ -126,16 +128,18 @@ QVector<qint64> Cg_GoodsOutput::navigationIds(OpenMode mode)
 
 void Cg_GoodsOutput::headerFieldChecked(int index)
 {
-    const long long id = headerTag(index).trimmed().toLongLong();
-    if ((index == RtFieldReceipt || index == RtFieldPlan || index == RtFieldOrder) && id > 0) {
-        if (const std::optional<ReturnSourceFill> fill = readReturnSource(conn(), index, id)) {
-            ReceiptNoticeDraft d = draft();
-            applyReturnSource(d, *fill);
-            showDraft(d);
-            return;
+    fillFromSourceField(index, [this, index] {
+        const long long id = headerTag(index).trimmed().toLongLong();
+        if ((index == RtFieldReceipt || index == RtFieldPlan || index == RtFieldOrder) && id > 0) {
+            if (const std::optional<ReturnSourceFill> fill = readReturnSource(conn(), index, id)) {
+                ReceiptNoticeDraft d = draft();
+                applyReturnSource(d, *fill);
+                showDraft(d);
+                return;
+            }
         }
-    }
-    entry->UpdateAllTotals();
+        entry->UpdateAllTotals();
+    });
 }
 
 BillOutcome Cg_GoodsOutput::checkNoticeCell(QVector<ReceiptNoticeLine> &lines, int index, const QString &code)

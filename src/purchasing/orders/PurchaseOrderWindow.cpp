@@ -171,27 +171,31 @@ void Cg_orderinput::newDocumentDefaults()
 
 // --------------------------------------------------------------- header fields
 
+void Cg_orderinput::enableDocumentControls(bool editing) { sources_.stateChanged(*this, editing); }
+
 void Cg_orderinput::headerFieldChecked(int index)
 {
-    PurchaseOrderStore store(conn(), ctx_);
-    PurchaseOrderDraft d = draft();
-    if (index == PoFieldPlan) {
-        if (store.fillFromPlan(d))
-            showDraft(d, true);
-    } else if (index == PoFieldSalesOrder) {
-        const BillOutcome o = store.fillFromSalesOrder(d);
-        if (!o) {
-            showOutcome(o);
-        } else {
-            const bool filled = !headerText(PoFieldSalesOrder).trimmed().isEmpty();
-            showDraft(d, !d.lines.isEmpty() && filled);
-            if (filled)
-                askHeaderFieldsAgain(PurchaseOrderStore::kSalesOrderFieldsAskedAgain);
+    sources_.fill(*this, index, [this, index] {
+        PurchaseOrderStore store(conn(), ctx_);
+        PurchaseOrderDraft d = draft();
+        if (index == PoFieldPlan) {
+            if (store.fillFromPlan(d))
+                showDraft(d, true);
+        } else if (index == PoFieldSalesOrder) {
+            const BillOutcome o = store.fillFromSalesOrder(d);
+            if (!o) {
+                showOutcome(o);
+            } else {
+                const bool filled = !headerText(PoFieldSalesOrder).trimmed().isEmpty();
+                showDraft(d, !d.lines.isEmpty() && filled);
+                if (filled)
+                    askHeaderFieldsAgain(PurchaseOrderStore::kSalesOrderFieldsAskedAgain);
+            }
+        } else if (index == PoFieldCurrency) {
+            store.refreshRate(d.header);
+            setHeaderValue(PoFieldRate, d.header.text[PoFieldRate]);
         }
-    } else if (index == PoFieldCurrency) {
-        store.refreshRate(d.header);
-        setHeaderValue(PoFieldRate, d.header.text[PoFieldRate]);
-    }
+    });
 }
 
 bool Cg_orderinput::headerLookupText(int index, QString &initialText)

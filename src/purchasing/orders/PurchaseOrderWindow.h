@@ -1,4 +1,5 @@
 #pragma once
+#include "purchasing/PurchaseDocumentWindow.h"
 #include "purchasing/orders/PurchaseOrder.h"
 #include "templates/DocumentWindow.h"
 
@@ -42,11 +43,14 @@ protected:
     bool runStateAction(StateAction action) override;
     void printDocument(const QString &key) override;
     void applyOperatorRules() override;
+    void enableDocumentControls(bool editing) override;
 
 private:
     void showDraft(const PurchaseOrderDraft &d, bool lines);
 
     PurchaseOrderContext ctx_;
+    // The plan or the sales order the order is filled from; the supplier stays the operator's.
+    SourceFieldsShown sources_{{PoFieldPlan, PoFieldSalesOrder}, {}, -1};
 };
 
 // Registers the purchase order window, its list and the list's query dialog.

@@ -432,6 +432,8 @@ void SalesInvoiceWindow::headerFieldChecked(int index)
 
 void SalesInvoiceWindow::applyPick(const PickResult &pick)
 {
+    // Everything the pick shows is read before any of it is: a read that
+    // fails leaves the invoice as it was.
     InvoiceDraft d = draft();
     const BillOutcome o = fillInvoiceFromPick(conn(), pick, ctx_, d);
     if (!o) {
@@ -441,6 +443,8 @@ void SalesInvoiceWindow::applyPick(const PickResult &pick)
     const InvoiceFieldMap &f = kind_.fields;
     RecordSet rs = conn().query(QStringLiteral("SELECT * FROM Xs_V_ConsignBill WHERE ConsignBillMainID = ?"),
                                 {pick.lines.first().consignId});
+    RecordSet customer = conn().query(
+        QStringLiteral("SELECT Bank, BankAccount, TaxCode FROM Gy_Customer WHERE CusCode = ?"), {d.header.customerCode});
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     const auto put = [this](int i, const QString &text, const QString &tag) {
         if (i >= 0)
@@ -451,15 +455,16 @@ void SalesInvoiceWindow::applyPick(const PickResult &pick)
             setHeaderText(i, text);
     };
     put(f.customer, t(u"cusname"), d.header.customerCode);
+    // The picked lines are that customer's: the invoice keeps it.
+    if (EntryField *customerField = LrText(f.customer))
+        customerField->setEnabled(false);
     show(f.address, t(u"consignAddress"));
     put(f.sellType, t(u"SellTypename"), d.header.sellTypeCode);
     put(f.dept, t(u"deptname"), d.header.deptCode);
     put(f.person, t(u"personname"), d.header.personCode);
-    RecordSet c = conn().query(QStringLiteral("SELECT Bank, BankAccount, TaxCode FROM Gy_Customer WHERE CusCode = ?"),
-                               {d.header.customerCode});
-    show(f.bank, c.recordCount() ? c.trimmed(u"Bank") : QString());
-    show(f.bankAccount, c.recordCount() ? c.trimmed(u"BankAccount") : QString());
-    show(f.taxCode, c.recordCount() ? c.trimmed(u"TaxCode") : QString());
+    show(f.bank, customer.recordCount() ? customer.trimmed(u"Bank") : QString());
+    show(f.bankAccount, customer.recordCount() ? customer.trimmed(u"BankAccount") : QString());
+    show(f.taxCode, customer.recordCount() ? customer.trimmed(u"TaxCode") : QString());
     put(f.pay, t(u"payname"), d.header.payCode);
     put(f.currency, t(u"foreigncurrname"), d.header.currencyCode);
     put(f.rate, d.header.currencyCode.isEmpty() ? QString() : d.header.rate.toString(), d.header.convertFlag);

@@ -34,6 +34,8 @@ WarehouseDocumentDescription mateOutDescription()
     // field is closed, in the warehouse (warehouseNewDefaults).
     d.document.newEntryFocusField = F::requisition;
     d.keptCodes += {{QStringLiteral("014"), kCostObjectCode}, {QStringLiteral("015"), kProjectCode}};
+    // The requisition decides where the materials come from and who takes them.
+    d.sourceKeptFields = {F::warehouse, F::dept};
     return d;
 }
 
@@ -211,45 +213,58 @@ DocumentWindow::DeleteResult KF_FrmMateOut::deleteDocument(qint64 id)
 
 void KF_FrmMateOut::FillFromSource()
 {
-    const std::optional<long long> id =
-        store().findRequisition(headerText(F::requisition), operStatus().trimmed() == u"2");
-    const std::optional<MaterialIssueDraft> d =
-        filledDraft(id, kMaterialIssueRequisitionNotOpen,
-                    [](MaterialIssueStore &s, long long source, MaterialIssueDraft &draft) {
-                        return s.fillFromRequisition(source, draft);
-                    });
-    if (!d)
-        return;
-    const RowNames name = namesOf(QStringLiteral("SELECT BillNum, WhName, DeptName, IssueUseName FROM KF_V_IssueApply "
-                                                 "WHERE IssueMainId = ?"),
-                                  *id);
-    setHeaderValue(F::requisition, name(u"BillNum").isEmpty() ? headerText(F::requisition).trimmed() : name(u"BillNum"),
-                   QString::number(*id));
-    if (!d->warehouse.isEmpty() && d->warehouse != warehouseCode()) {
-        setHeaderValue(F::warehouse, name(u"WhName"), d->warehouse);
-        clearLineAreas();
-    }
-    setHeaderValue(F::dept, name(u"DeptName"), d->dept);
-    setHeaderValue(F::issueUse, name(u"IssueUseName"), d->issueUse);
-    // The number series runs per warehouse: the requisition's decides it.
-    if (operStatus().trimmed() == u"2" && !d->warehouse.isEmpty())
-        setHeaderValue(F::number, NextBillNumber(connection(), kMaterialIssueBillCode, NumberTake::Preview,
-                                                 d->warehouse).number);
-    if (EntryField *f = LrText(F::number))
-        f->setEnabled(false);
-    // Every line of the grid gives way to the requisition's open lines.
-    replaceLines(d->lines);
-    RecordSet names = connection().query(QStringLiteral("SELECT IssueSubId, CostObjectName, ProjectName "
-                                                        "FROM KF_V_IssueApply WHERE IssueMainId = ?"),
-                                         {*id});
-    QHash<long long, std::pair<QString, QString>> charges;
-    for (names.moveFirst(); !names.eof(); names.moveNext())
-        charges.insert(names.toInt64(u"IssueSubId"),
-                       {names.trimmed(u"CostObjectName"), names.trimmed(u"ProjectName")});
-    const int decimals = d->quantityDecimals >= 0 ? d->quantityDecimals : Session::current().params.Int_QuantityDecimals;
+    fillWhole([this]() -> DocumentShowing {
+        const bool fresh = operStatus().trimmed() == u"2";
+        const std::optional<long long> id = store().findRequisition(headerText(F::requisition), fresh);
+        std::optional<MaterialIssueDraft> d =
+            filledDraft(id, kMaterialIssueRequisitionNotOpen,
+                        [](MaterialIssueStore &s, long long source, MaterialIssueDraft &draft) {
+                            return s.fillFromRequisition(source, draft);
+                        });
+        if (!d)
+            return {};
+        RowNames name = namesOf(QStringLiteral("SELECT BillNum, WhName, DeptName, IssueUseName FROM KF_V_IssueApply "
+                                               "WHERE IssueMainId = ?"),
+                                *id);
+        // The number series runs per warehouse: the requisition's decides it.
+        std::optional<QString> number;
+        if (fresh && !d->warehouse.isEmpty())
+            number = NextBillNumber(connection(), kMaterialIssueBillCode, NumberTake::Preview, d->warehouse).number;
+        // Every line of the grid gives way to the requisition's open lines.
+        SourceLines lines = readSourceLines(d->lines, d->warehouse.isEmpty() ? warehouseCode() : d->warehouse);
+        RecordSet names = connection().query(QStringLiteral("SELECT IssueSubId, CostObjectName, ProjectName "
+                                                            "FROM KF_V_IssueApply WHERE IssueMainId = ?"),
+                                             {*id});
+        QHash<long long, std::pair<QString, QString>> charges;
+        for (names.moveFirst(); !names.eof(); names.moveNext())
+            charges.insert(names.toInt64(u"IssueSubId"),
+                           {names.trimmed(u"CostObjectName"), names.trimmed(u"ProjectName")});
+        return [this, d = std::move(*d), id = *id, name = std::move(name), number, lines = std::move(lines),
+                charges = std::move(charges)] {
+            setHeaderValue(F::requisition,
+                           name(u"BillNum").isEmpty() ? headerText(F::requisition).trimmed() : name(u"BillNum"),
+                           QString::number(id));
+            if (!d.warehouse.isEmpty() && d.warehouse != warehouseCode())
+                setHeaderValue(F::warehouse, name(u"WhName"), d.warehouse);
+            setHeaderValue(F::dept, name(u"DeptName"), d.dept);
+            setHeaderValue(F::issueUse, name(u"IssueUseName"), d.issueUse);
+            if (number)
+                setHeaderValue(F::number, *number);
+            if (EntryField *f = LrText(F::number))
+                f->setEnabled(false);
+            replaceLines(lines);
+            showChargesAndQuantities(d, charges);
+        };
+    });
+}
+
+void KF_FrmMateOut::showChargesAndQuantities(const MaterialIssueDraft &d,
+                                             const QHash<long long, std::pair<QString, QString>> &charges)
+{
+    const int decimals = d.quantityDecimals >= 0 ? d.quantityDecimals : Session::current().params.Int_QuantityDecimals;
     const int amountDecimals = Session::current().params.Int_AmountDecimals;
-    for (int n = 1; n <= d->lines.size() && n <= entry->lineCount(); ++n) {
-        const MaterialIssueLine &l = d->lines.at(n - 1);
+    for (int n = 1; n <= d.lines.size() && n <= entry->lineCount(); ++n) {
+        const MaterialIssueLine &l = d.lines.at(n - 1);
         const int row = entry->rowOfLine(n);
         // Copied quantities show at the quantity decimals, as the store rounded them.
         entry->setCell(row, u"007", l.quantityDue.toString(decimals));

@@ -2,6 +2,8 @@
 #include "warehouse/posting/InOutDocumentWindow.h"
 #include "warehouse/material-issue/MaterialIssue.h"
 
+#include <QHash>
+
 namespace ly {
 
 class WindowRegistry;
@@ -44,6 +46,9 @@ private:
     // `names` is on (that line's).
     void showIssueLine(int row, const MaterialIssueLine &line, const RecordSet &names);
     MaterialIssueCells lineCells(int row) const;
+    // The filled lines' quantities, plan money and charges as the fill read them.
+    void showChargesAndQuantities(const MaterialIssueDraft &d,
+                                  const QHash<long long, std::pair<QString, QString>> &charges);
     void keepRequisitionLineOfMaterial(int row, const QString &material);
 };
 

@@ -221,16 +221,33 @@ protected:
         return d;
     }
 
-    // A source document's lines in place of the grid's, every cell blank first.
-    void replaceLines(const QVector<Line> &lines)
+    // A source document's lines read with what shows them: each line's
+    // names in warehouse `warehouse`, and the columns that warehouse keeps.
+    struct SourceLines {
+        QVector<Line> lines;
+        QVector<WarehouseLineNames> names;
+        WarehouseColumns warehouse;
+    };
+    static SourceLines readSourceLines(QVector<Line> lines, const QString &warehouse)
+    {
+        SourceLines read;
+        read.names.reserve(lines.size());
+        for (const Line &l : lines)
+            read.names.append(readWarehouseLineNames(connection(), warehouse, l));
+        read.lines = std::move(lines);
+        read.warehouse = readWarehouseColumns(warehouse);
+        return read;
+    }
+    // Those lines in place of the grid's, every cell blank first; no statement.
+    void replaceLines(const SourceLines &read)
     {
         entry->clearRows();
-        for (const Line &l : lines)
-            showLine(entry->appendLine(), l);
+        for (qsizetype i = 0; i < read.lines.size(); ++i)
+            showLoadedLine(entry->appendLine(), read.lines[i], read.names[i]);
         entry->PadGridRows();
         for (int c = entry->beginCol(); c <= entry->lastCol(); ++c)
             UpdateColumnTotal(c);
-        showWarehouseColumns();
+        showWarehouseColumns(read.warehouse);
     }
 
     DocumentShowing readDocument(qint64 id) override

@@ -38,6 +38,8 @@ inline WarehouseDocumentDescription purchaseReceiptDescription(const InOutDocume
                                                               .warehouse = PrWarehouse,
                                                               .source = PrNotice});
     d.document.enterTabLimit = enterTabLimit;
+    // The notice decides where the goods go and whose they are.
+    d.sourceKeptFields = {PrWarehouse, PrSupplier};
     return d;
 }
 
@@ -103,32 +105,36 @@ public:
 
     void FillFromSource() override
     {
-        const std::optional<long long> id =
-            this->store().findNotice(this->headerText(PrNotice), this->isRed(), this->operStatus().trimmed() == u"2");
-        const std::optional<StockInDraft> d =
-            this->filledDraft(id, kStockInNoticeNotOpenMessage, [](S &s, long long notice, StockInDraft &draft) {
-                return s.fillFromNotice(notice, draft);
-            });
-        if (!d)
-            return;
-        this->setHeaderValue(PrNotice, d->noticeNum, QString::number(*id));
-        const auto name = this->namesOf(QStringLiteral("SELECT WhName, SupplierName, TransferWayName, TranCompanyName "
-                                                       "FROM kf_V_PurRecipt WHERE PurReciptMainId = ?"),
-                                        *id);
-        if (!d->warehouse.isEmpty()) {
-            this->setHeaderValue(PrWarehouse, name(u"WhName"), d->warehouse);
-            if (EntryField *f = this->LrText(PrWarehouse))
-                f->setEnabled(false);
-            if (this->operStatus().trimmed() == u"2")
-                this->setHeaderValue(PrNumber, NextBillNumber(Base::connection(), setup_.billCode,
-                                                              NumberTake::Preview, d->warehouse)
-                                                   .number);
-        }
-        this->setHeaderValue(PrSupplier, name(u"SupplierName"), d->supplier);
-        this->setHeaderValue(PrTransferWay, name(u"TransferWayName"), d->transferWay);
-        this->setHeaderValue(PrCarrier, name(u"TranCompanyName"), d->carrier);
-        this->replaceLines(d->lines);
-        noticeLinesShown();
+        this->fillWhole([this]() -> typename Base::DocumentShowing {
+            const bool fresh = this->operStatus().trimmed() == u"2";
+            const std::optional<long long> id = this->store().findNotice(this->headerText(PrNotice), this->isRed(), fresh);
+            std::optional<StockInDraft> d =
+                this->filledDraft(id, kStockInNoticeNotOpenMessage, [](S &s, long long notice, StockInDraft &draft) {
+                    return s.fillFromNotice(notice, draft);
+                });
+            if (!d)
+                return {};
+            auto name = this->namesOf(QStringLiteral("SELECT WhName, SupplierName, TransferWayName, TranCompanyName "
+                                                     "FROM kf_V_PurRecipt WHERE PurReciptMainId = ?"),
+                                      *id);
+            std::optional<QString> number;
+            if (!d->warehouse.isEmpty() && fresh)
+                number = NextBillNumber(Base::connection(), setup_.billCode, NumberTake::Preview, d->warehouse).number;
+            auto lines =
+                Base::readSourceLines(d->lines, d->warehouse.isEmpty() ? this->warehouseCode() : d->warehouse);
+            return [this, d = std::move(*d), id = *id, name = std::move(name), number, lines = std::move(lines)] {
+                this->setHeaderValue(PrNotice, d.noticeNum, QString::number(id));
+                if (!d.warehouse.isEmpty())
+                    this->setHeaderValue(PrWarehouse, name(u"WhName"), d.warehouse);
+                if (number)
+                    this->setHeaderValue(PrNumber, *number);
+                this->setHeaderValue(PrSupplier, name(u"SupplierName"), d.supplier);
+                this->setHeaderValue(PrTransferWay, name(u"TransferWayName"), d.transferWay);
+                this->setHeaderValue(PrCarrier, name(u"TranCompanyName"), d.carrier);
+                this->replaceLines(lines);
+                noticeLinesShown();
+            };
+        });
     }
 
 protected:
@@ -162,16 +168,12 @@ protected:
     void enableDocumentControls(bool editing) override
     {
         WarehouseDocumentWindow::enableDocumentControls(editing);
-        // A stored receipt keeps its notice, number and warehouse, and the
-        // supplier of its notice.
-        if (editing && this->operStatus().trimmed() == u"3") {
+        // A stored receipt keeps its notice, number and warehouse (and the
+        // supplier of its notice, as the template keeps it).
+        if (editing && this->operStatus().trimmed() == u"3")
             for (int i : {int(PrNotice), int(PrNumber), int(PrWarehouse)})
                 if (EntryField *f = this->LrText(i))
                     f->setEnabled(false);
-            if (!this->headerText(PrNotice).trimmed().isEmpty())
-                if (EntryField *f = this->LrText(PrSupplier))
-                    f->setEnabled(false);
-        }
     }
 
     StoredQuery headerLookupQuery(int index) override

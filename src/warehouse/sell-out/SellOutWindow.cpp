@@ -124,31 +124,36 @@ void KF_FrmSellOut::applyOperatorRules()
 
 void KF_FrmSellOut::FillFromSource()
 {
-    const std::optional<long long> id =
-        store().findSource(headerText(SoDelivery), isRed(), operStatus().trimmed() == u"2");
-    const std::optional<SellOutDraft> d =
-        filledDraft(id, QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!"),
-                    [](SellOutStore &s, long long source, SellOutDraft &draft) { return s.fillFromSource(source, draft); });
-    if (!d)
-        return;
-    setHeaderValue(SoDelivery, d->consignBillNum, QString::number(*id));
-    const RowNames name = namesOf(QStringLiteral("SELECT WhName, CusName FROM Kf_V_ConsignBill "
-                                                 "WHERE ConsignBillMainId = ?"),
-                                  *id);
-    if (!d->warehouse.isEmpty())
-        setHeaderValue(SoWarehouse, name(u"WhName"), d->warehouse);
-    setHeaderValue(SoCustomer, name(u"CusName"), d->customer);
-    // The number and customer are the delivery's from now on.
-    for (int i : {int(SoNumber), int(SoCustomer)})
-        if (EntryField *f = LrText(i))
-            f->setEnabled(false);
-    replaceLines(d->lines);
-    // Copied quantities show at the quantity decimals, as the store rounded them.
-    for (int n = 1; n <= d->lines.size() && n <= entry->lineCount(); ++n) {
-        const SellOutLine &l = d->lines.at(n - 1);
-        entry->setCell(entry->rowOfLine(n), u"007", l.quantityDue.toString(d->quantityDecimals));
-        entry->setCell(entry->rowOfLine(n), u"011", l.quantity.toString(d->quantityDecimals));
-    }
+    fillWhole([this]() -> DocumentShowing {
+        const std::optional<long long> id =
+            store().findSource(headerText(SoDelivery), isRed(), operStatus().trimmed() == u"2");
+        std::optional<SellOutDraft> d =
+            filledDraft(id, QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!"),
+                        [](SellOutStore &s, long long source, SellOutDraft &draft) { return s.fillFromSource(source, draft); });
+        if (!d)
+            return {};
+        RowNames name = namesOf(QStringLiteral("SELECT WhName, CusName FROM Kf_V_ConsignBill "
+                                               "WHERE ConsignBillMainId = ?"),
+                                *id);
+        SourceLines lines = readSourceLines(d->lines, d->warehouse.isEmpty() ? warehouseCode() : d->warehouse);
+        return [this, d = std::move(*d), id = *id, name = std::move(name), lines = std::move(lines)] {
+            setHeaderValue(SoDelivery, d.consignBillNum, QString::number(id));
+            if (!d.warehouse.isEmpty())
+                setHeaderValue(SoWarehouse, name(u"WhName"), d.warehouse);
+            setHeaderValue(SoCustomer, name(u"CusName"), d.customer);
+            // The number and customer are the delivery's from now on.
+            for (int i : {int(SoNumber), int(SoCustomer)})
+                if (EntryField *f = LrText(i))
+                    f->setEnabled(false);
+            replaceLines(lines);
+            // Copied quantities show at the quantity decimals, as the store rounded them.
+            for (int n = 1; n <= d.lines.size() && n <= entry->lineCount(); ++n) {
+                const SellOutLine &l = d.lines.at(n - 1);
+                entry->setCell(entry->rowOfLine(n), u"007", l.quantityDue.toString(d.quantityDecimals));
+                entry->setCell(entry->rowOfLine(n), u"011", l.quantity.toString(d.quantityDecimals));
+            }
+        };
+    });
 }
 
 // --------------------------------------------------------------- line checks

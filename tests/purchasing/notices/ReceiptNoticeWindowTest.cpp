@@ -454,7 +454,7 @@ TEST_F(DbReceiptNoticeWindow, AnEditTakesAClosedIssuedPlanAndRefusesAnUnissuedOn
 
     qsizetype told = ui->texts().size();
     ui->answer(ResultOk);
-    type(w, RnFieldPlan, QStringLiteral("JH03"), RnFieldSupplier);
+    type(w, RnFieldPlan, QStringLiteral("JH03"), RnFieldPurType);
     EXPECT_EQ(ui->texts().mid(told), QStringList{planRefusal()});
     told = ui->texts().size();
     ui->answer(ResultOk);
@@ -464,7 +464,7 @@ TEST_F(DbReceiptNoticeWindow, AnEditTakesAClosedIssuedPlanAndRefusesAnUnissuedOn
     EXPECT_EQ(storedPlan(), QString());
 
     told = ui->texts().size();
-    type(w, RnFieldPlan, QStringLiteral("JH05"), RnFieldSupplier);
+    type(w, RnFieldPlan, QStringLiteral("JH05"), RnFieldPurType);
     EXPECT_EQ(ui->texts().mid(told), QStringList{});
     EXPECT_EQ(w.headerTag(RnFieldPlan), QStringLiteral("5"));
     ASSERT_EQ(w.entry->lineCount(), 1);

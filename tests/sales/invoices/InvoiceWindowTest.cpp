@@ -222,6 +222,7 @@ TEST_F(DbInvoiceWindow, AnInvoiceIsPickedSavedAuditedAndVoidedFromItsWindow)
     w.runToolbarAction(QStringLiteral("hd"));
     ASSERT_EQ(w.entry->lineCount(), 2);
     EXPECT_EQ(w.headerTag(2), QStringLiteral("C001"));
+    EXPECT_FALSE(w.LrText(2)->isEnabled()) << "the picked lines' customer is the invoice's";
     EXPECT_EQ(w.headerText(10), QStringLiteral("美元"));
     EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(1), u"007"), QStringLiteral("117.00"));
     EXPECT_TRUE(w.Option1->isChecked());
@@ -259,6 +260,7 @@ TEST_F(DbInvoiceWindow, AnInvoiceIsPickedSavedAuditedAndVoidedFromItsWindow)
     EXPECT_EQ(ui->dialogs().last().objectName, QStringLiteral("Xs_I_ChoiceConsign"));
     EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
     EXPECT_EQ(w.entry->lineCount(), 0);
+    EXPECT_TRUE(w.LrText(2)->isEnabled());
 }
 
 TEST_F(DbInvoiceWindow, AnInvoiceTypedByHandTakesTheCustomersDataAndHasNoLinks)
