@@ -272,8 +272,10 @@ public:
     // After a state action the document's state refused (told why): the
     // document read again as above, so that the window shows what another
     // user's action left and its next action starts from there. A read that
-    // fails is thrown on to the caller.
+    // fails then is told on its own (refusedButUnread), never as the action
+    // failing, and leaves the window as LoadBill leaves it.
     void showDocumentAfterRefusal();
+    static QString refusedButUnread();
     // The save of the toolbar and F6 (after FinishCellEdit): on success the
     // window browses the saved document and the navigation set is read again.
     bool SaveBill();
