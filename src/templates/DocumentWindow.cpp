@@ -8,6 +8,7 @@
 #include "core/TextInputLayout.h"
 #include "widgets/Twips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QScopedValueRollback>
@@ -15,6 +16,9 @@
 #include <QToolButton>
 
 #include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace ly {
 
@@ -168,6 +172,7 @@ void DocumentWindow::loadWindow()
 {
     const QScopedValueRollback<bool> loading(loading_, true);
     loaded_ = true;
+    setUpWhole_ = false;
 
     entry->Bl_GridGuard = false;
     entry->Bl_EditorGuard = false;
@@ -180,42 +185,99 @@ void DocumentWindow::loadWindow()
     navPos_ = 0;
     setOperStatus(QStringLiteral("1"));
     setBillIdText(QStringLiteral("0"));
-
-    runGuarded([this] {
-        Connection &c = conn();
-        design = LoadBillDesign(c, desc_.billCode, *this);
-        Lab_Title->setText(design.billTitle);
-        Lab_Title->adjustSize();
-        Lab_Title->move((width() - Lab_Title->width()) / 2, twips(800));
-        Tlb_Action->resize(width(), Tlb_Action->sizeHint().height());
-
-        if (pageSetup_)
-            delete pageSetup_.data();
-        if (DocumentPrinting *printing = DocumentPrinting::installed())
-            pageSetup_ = printing->loadPageSetup(design.printCode, this);
-
-        if (!header_) {
-            header_ = new FieldGroup(LoadTextInput(c, design.textGroupCode), this);
-            LayoutHeaderFields();
-        }
-        fieldEnabled_.fill(false, fieldCount());
-        for (EntryField *f : header_->fields())
-            fieldEnabled_[f->fieldIndex()] = f->fieldLayout().enabled;
-
-        if (desc_.hasLines)
-            entry->load(design.gridCode);
-        Int_OperatorDept = readOperatorDept(c, login().Str_OperatorCode);
-        applyOperatorRules();
-        if (desc_.hasLines)
-            entry->LayoutTotalsGrid();
-        placeGridOnly();
-    });
     Lab_Djclzt->setText(openModeText(params_.Str_CallParam));
+
+    // Half a set-up is none: a window built from part of it would show
+    // layouts it never read and apply less than the operator's rules.
+    if (!runWindowSetUp(desc_.windowName, [this] { setUpWindow(); })) {
+        leaveWithoutSetUp();
+        return;
+    }
+    setUpWhole_ = true;
+    for (const QPointer<QAction> &a : std::exchange(offWithoutSetUp_, {}))
+        if (a)
+            a->setEnabled(true);
     runGuarded([this] {
         BlankWindow();
         SetToolbarState(QStringLiteral("10"));
         ApplyOpenMode(Lab_Djclzt->text().trimmed());
         afterOpenMode();
+    });
+}
+
+void DocumentWindow::setUpWindow()
+{
+    // Everything the template reads comes first; nothing on screen changes
+    // until all of it is in.
+    Connection &c = conn();
+    const BillDesignInfo read = ReadBillDesign(c, desc_.billCode);
+    std::unique_ptr<QDialog> setup;
+    if (DocumentPrinting *printing = DocumentPrinting::installed())
+        setup.reset(printing->loadPageSetup(read.printCode, this));
+    std::optional<TextInputLayout> fields;
+    if (!header_)
+        fields = LoadTextInput(c, read.textGroupCode);
+    // The grid takes its layout as it is read; it shows no line until the
+    // whole set-up is in.
+    if (desc_.hasLines)
+        entry->load(read.gridCode);
+    const int dept = readOperatorDept(c, login().Str_OperatorCode);
+
+    design = read;
+    ApplyBillDesign(design, *this);
+    Lab_Title->setText(design.billTitle);
+    Lab_Title->adjustSize();
+    Lab_Title->move((width() - Lab_Title->width()) / 2, twips(800));
+    Tlb_Action->resize(width(), Tlb_Action->sizeHint().height());
+    if (pageSetup_)
+        delete pageSetup_.data();
+    pageSetup_ = setup.release();
+    if (fields) {
+        header_ = new FieldGroup(*fields, this);
+        LayoutHeaderFields();
+    }
+    fieldEnabled_.fill(false, fieldCount());
+    for (EntryField *f : header_->fields())
+        fieldEnabled_[f->fieldIndex()] = f->fieldLayout().enabled;
+    Int_OperatorDept = dept;
+    // The copy's rules read what they need as they apply it: should that
+    // fail, the window is left without its set-up all the same.
+    applyOperatorRules();
+    if (desc_.hasLines)
+        entry->LayoutTotalsGrid();
+    placeGridOnly();
+}
+
+void DocumentWindow::leaveWithoutSetUp()
+{
+    // Blank, and nothing but 帮助 and 退出 to press: no key edits, saves or
+    // acts on what was not read. The keys switched off here come back with
+    // an opening that reads the set-up whole.
+    loadedRowVersion_ = -1;
+    setOperStatus(QStringLiteral("1"));
+    setBillIdText(QStringLiteral("0"));
+    if (header_)
+        for (EntryField *f : header_->fields())
+            f->clearValue();
+    if (desc_.hasLines) {
+        entry->Bl_GridGuard = true;
+        entry->Bl_EditorGuard = true;
+        entry->HideCellEditors();
+        entry->clearRows();
+        entry->Bl_GridGuard = false;
+        entry->Bl_EditorGuard = false;
+    }
+    Ydcommand1->hide();
+    for (QAction *a : Tlb_Action->actions()) {
+        if (a->isSeparator() || !a->isEnabled() || a->objectName() == u"bz" || a->objectName() == u"fh")
+            continue;
+        a->setEnabled(false);
+        offWithoutSetUp_.append(a);
+    }
+    SetHeaderEnabled(false);
+    runGuarded([this] {
+        blankDocument();
+        enableDocumentControls(false);
     });
 }
 

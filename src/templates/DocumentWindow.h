@@ -217,9 +217,16 @@ public:
     void setLoadedRowVersion(long long version) { loadedRowVersion_ = version; }
 
     // --- the frame ----------------------------------------------------------
-    // The window's load: design, page setup, header layout, grid layout,
-    // operator rules, open mode. Runs when the window is shown.
+    // The window's load: its set-up (design, page setup, header layout, grid
+    // layout, the operator's department and rules), then the open mode. Runs
+    // when the window is shown. The set-up is read whole before anything is
+    // built from it; when any of it fails the operator is told (in the
+    // program's words, the detail to the log) and the window is left blank,
+    // browsing, with every key but 帮助 and 退出 off, until an opening reads
+    // it whole.
     void loadWindow();
+    // Whether this opening read the set-up whole.
+    bool setUpWhole() const { return setUpWhole_; }
     void ApplyOpenMode(const QString &mode);
     void SetToolbarState(const QString &state);
     void SetHeaderEnabled(bool enabled);
@@ -265,8 +272,10 @@ public:
     // After a state action the document's state refused (told why): the
     // document read again as above, so that the window shows what another
     // user's action left and its next action starts from there. A read that
-    // fails is thrown on to the caller.
+    // fails then is told on its own (refusedButUnread), never as the action
+    // failing, and leaves the window as LoadBill leaves it.
     void showDocumentAfterRefusal();
+    static QString refusedButUnread();
     // The save of the toolbar and F6 (after FinishCellEdit): on success the
     // window browses the saved document and the navigation set is read again.
     bool SaveBill();
@@ -533,6 +542,8 @@ public:
     void done(int result) override;
 
 private:
+    void setUpWindow();
+    void leaveWithoutSetUp();
     void buildToolbar();
     void placeGridOnly();
     void setButtonEnabled(const QString &key, bool on);
@@ -566,6 +577,9 @@ private:
     OpenMode navMode_ = OpenMode::New;
     bool loaded_ = false;
     bool loading_ = false;
+    bool setUpWhole_ = false;
+    // The keys a set-up that could not be read switched off.
+    QVector<QPointer<QAction>> offWithoutSetUp_;
 };
 
 } // namespace ly

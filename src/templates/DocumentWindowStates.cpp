@@ -94,9 +94,17 @@ void DocumentWindow::showDocumentOnFile(Committed what)
     }
 }
 
+QString DocumentWindow::refusedButUnread() { return QStringLiteral("操作未执行,且未能重新读取单据!"); }
+
 void DocumentWindow::showDocumentAfterRefusal()
 {
-    LoadBill();
+    // The refusal has been told: a read that fails after it is no failure
+    // of the action, which wrote nothing.
+    try {
+        LoadBill();
+    } catch (const std::exception &) {
+        ShowMsg(refusedButUnread(), MsgOk, IconInformation);
+    }
     if (operStatus().trimmed() != u"1") {
         setOperStatus(QStringLiteral("1"));
         SetToolbarState(QStringLiteral("10"));

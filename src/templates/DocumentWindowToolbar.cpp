@@ -237,6 +237,9 @@ void DocumentWindow::SetOpenCloseButtons()
 
 void DocumentWindow::runToolbarAction(const QString &key)
 {
+    // A window without its set-up has nothing to act on.
+    if (!setUpWhole_ && key != u"bz" && key != u"fh")
+        return;
     entry->Bl_GridGuard = true;
     entry->Bl_EditorGuard = true;
     QString failure;

@@ -143,7 +143,10 @@ void GridEditWindow::build()
     connect(WglrGrid, &Grid::AfterScroll, this, [this] { gridScrolled(); });
     WglrGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(WglrGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { runGuarded([&] { gridMenu(WglrGrid->mapToGlobal(pos)); }); });
+            [this](const QPoint &pos) {
+                if (setUpWhole_)
+                    runGuarded([&] { gridMenu(WglrGrid->mapToGlobal(pos)); });
+            });
 }
 
 QAction *GridEditWindow::action(const QString &key) const
@@ -155,6 +158,9 @@ QAction *GridEditWindow::action(const QString &key) const
 
 void GridEditWindow::runAction(const QString &key)
 {
+    // A window without its set-up has nothing to print, delete or query.
+    if (!setUpWhole_ && key != QLatin1String("bz") && key != QLatin1String("fh"))
+        return;
     const QScopedValueRollback<bool> editor(editorLock_, true);
     const QScopedValueRollback<bool> events(eventLock_, true);
     if (key == QLatin1String("ymsz")) {
@@ -198,8 +204,42 @@ void GridEditWindow::showEvent(QShowEvent *event)
     if (loaded_)
         return;
     loaded_ = true;
-    runGuarded([this] { loadWindow(); });
+    openWindow();
     WglrGrid->setFocus();
+}
+
+bool GridEditWindow::openWindow()
+{
+    // A layout or rows read in part are none: the window is left showing no
+    // row, nothing in it editable and no key but 帮助 and 退出, until an
+    // opening reads them whole.
+    if (!runWindowSetUp(description_.windowName, [this] { loadWindow(); })) {
+        leaveWithoutSetUp();
+        return false;
+    }
+    return true;
+}
+
+void GridEditWindow::leaveWithoutSetUp()
+{
+    const QScopedValueRollback<bool> editor(editorLock_, true);
+    const QScopedValueRollback<bool> events(eventLock_, true);
+    HideCellEditors();
+    Lab_OperStatus->setText(QStringLiteral("1"));
+    rowSaved_ = cellChecked_ = true;
+    pendingRow_ = -1;
+    editorRow_ = editorCol_ = 0;
+    confirmedIn_.clear();
+    WglrGrid->setRedraw(true);
+    WglrGrid->setRows(std::min(WglrGrid->Rows(), WglrGrid->FixedRows()));
+    for (QToolBar *bar : {Tlb_Action, GsToolbar})
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator() || !a->isEnabled() || a->objectName() == QLatin1String("bz") ||
+                a->objectName() == QLatin1String("fh"))
+                continue;
+            a->setEnabled(false);
+            offWithoutSetUp_.append(a);
+        }
 }
 
 void GridEditWindow::reject()

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <functional>
 #include <optional>
 
@@ -149,10 +150,22 @@ public:
 
     // --- the template's members ----------------------------------------------
     // Lays the grid out, fills it and makes it editable (the opening).
+    // Database errors reach the caller.
     void loadWindow();
+    // The opening as showing the window runs it: loadWindow under the
+    // set-up's guard. When the layout or the rows could not be read the
+    // operator is told (in the program's words, the detail to the log) and
+    // the window is left with no row, nothing editable and every key but
+    // 帮助 and 退出 off, until an opening reads them whole; false then.
+    bool openWindow();
+    // Whether the last opening (or loadWindow) read the layout and the rows
+    // whole.
+    bool setUpWhole() const { return setUpWhole_; }
     // An editable query list's query: writes a change still pending on its
     // row first (nothing is queried when that fails), then refills the grid.
-    // Loads the window without showing it when it is not loaded yet.
+    // Loads the window without showing it when it is not loaded yet, or
+    // when its last opening could not read its set-up (openWindow): false
+    // when it cannot now either.
     bool Sub_Query();
     // Shows the condition dialog modally (the 查询 button).
     void showQueryDialog();
@@ -289,6 +302,7 @@ protected:
 
 private:
     void build();
+    void leaveWithoutSetUp();
     bool usableCol(int col) const;
     bool isDataRow(int row) const;
     bool isTotalsRow(int row) const;
@@ -322,6 +336,9 @@ private:
     QPointer<DY_Dyymsz> pageSetup_;
     TypedFieldFilter *textFilter_ = nullptr;
     bool loaded_ = false;
+    bool setUpWhole_ = false;
+    // The keys a set-up that could not be read switched off.
+    QVector<QPointer<QAction>> offWithoutSetUp_;
 
     int editorRow_ = 0;
     int editorCol_ = 0;

@@ -95,6 +95,8 @@ void GridEditWindow::gridLostFocus(Qt::FocusReason reason)
 void GridEditWindow::gridKeyDown(int &key, Qt::KeyboardModifiers mods)
 {
     lastGridMods_ = mods;
+    if (!setUpWhole_)
+        return;
     if (key == Qt::Key_Delete && deleteKey(WglrGrid->Row())) {
         key = 0;
         return;

@@ -12,6 +12,7 @@
 #include "print/PageSetupWindow.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -22,6 +23,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <utility>
 
 namespace ly {
 
@@ -35,6 +38,7 @@ constexpr int kMarkColumnWidth = 250; // twips
 
 void GridEditWindow::loadWindow()
 {
+    setUpWhole_ = false;
     Lab_OperStatus->setText(QStringLiteral("1"));
     if (!pageSetup_)
         pageSetup_ = new DY_Dyymsz(description_.reportCode, this);
@@ -57,6 +61,10 @@ void GridEditWindow::loadWindow()
     editorLock_ = false;
     if (description_.queryKind.isEmpty())
         LoadRecords(); // a query list stays empty until its first query
+    setUpWhole_ = true;
+    for (const QPointer<QAction> &a : std::exchange(offWithoutSetUp_, {}))
+        if (a)
+            a->setEnabled(true);
     Lab_OperStatus->setText(QStringLiteral("2"));
     // The cursor starts on the first data cell, as the grid's focus would put it.
     Grid &g = *WglrGrid;
@@ -88,9 +96,12 @@ void GridEditWindow::LoadRecords()
 
 bool GridEditWindow::Sub_Query()
 {
-    if (!loaded_) {
+    // A window whose set-up could not be read tries it again: a query is
+    // run only once the layout is whole.
+    if (!loaded_ || !setUpWhole_) {
         loaded_ = true;
-        loadWindow();
+        if (!openWindow())
+            return false;
     }
     {
         const QScopedValueRollback<bool> editor(editorLock_, true);

@@ -274,7 +274,9 @@ void WarehouseDocumentWindow::repriceAtPlan()
 void WarehouseDocumentWindow::showEvent(QShowEvent *event)
 {
     DocumentWindow::showEvent(event);
-    if (std::exchange(shownOnce_, true))
+    // A window left without its set-up has no totals to bring up to date:
+    // the first opening that reads it whole does that.
+    if (!setUpWhole() || std::exchange(shownOnce_, true))
         return;
     QTimer::singleShot(0, this, [this] { runGuarded([this] { firstShown(); }); });
 }

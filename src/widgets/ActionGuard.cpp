@@ -8,9 +8,13 @@
 #include "db/DbError.h"
 #include "db/ReaderPool.h"
 
+#include <QLoggingCategory>
+
 namespace ly {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWindowSetUp, "lanyue.window.setup")
 
 QString firstLine(const QString &text)
 {
@@ -126,6 +130,35 @@ bool runGuardedDocumentAction(const std::function<void()> &action, const QString
         failed(levels, nullptr, failureMessage, true);
     }
     return false;
+}
+
+QString windowSetUpFailureMessage(const std::exception *e)
+{
+    if (const auto state = databaseStateMessage(e))
+        return *state + u'\n' + kWindowSetUpUnread;
+    return kWindowSetUpUnread;
+}
+
+bool runWindowSetUp(const QString &windowName, const std::function<void()> &setUp)
+{
+    const OpenLevels levels = OpenLevels::now();
+    const auto unread = [&](const std::exception *e) {
+        levels.rollBack();
+        qCWarning(lcWindowSetUp).noquote() << windowName << failureDetail(e);
+        try {
+            ShowMsg(windowSetUpFailureMessage(e), MsgOk, IconStop);
+        } catch (...) {
+        }
+        return false;
+    };
+    try {
+        setUp();
+        return true;
+    } catch (const std::exception &e) {
+        return unread(&e);
+    } catch (...) {
+        return unread(nullptr);
+    }
 }
 
 GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)

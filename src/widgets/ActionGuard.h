@@ -64,6 +64,21 @@ bool runGuarded(const std::function<void()> &action, const QString &failureMessa
 // "该单据已被其他用户修改,请重新打开!"), else by `failureMessage`.
 bool runGuardedDocumentAction(const std::function<void()> &action, const QString &failureMessage);
 
+// A window's set-up (its design, layouts, code lists, the operator's
+// department and rules) read under one guard: true when every part of it
+// was read and built from what was read. When a part fails, whatever the
+// set-up left open on the account-set connection is rolled back, the
+// operator is told windowSetUpFailureMessage, the failure's own text goes
+// to the log (never to the operator), and false comes back: the caller
+// leaves the window with nothing to edit, save or act on until an opening
+// reads its set-up whole. `windowName` names the window in the log.
+bool runWindowSetUp(const QString &windowName, const std::function<void()> &setUp);
+// What the operator reads when a window's set-up could not be read: the
+// database's state first when that is the cause (a lost connection, a busy
+// database), then kWindowSetUpUnread.
+inline const QString kWindowSetUpUnread = QStringLiteral("窗口设置未能读取,请退出后重新打开该窗口!");
+QString windowSetUpFailureMessage(const std::exception *e);
+
 namespace detail {
 template <class F, class Tuple, std::size_t... I>
 constexpr bool invocablePrefix(std::index_sequence<I...>)

@@ -28,11 +28,16 @@ BillDesignInfo ReadBillDesign(Connection &conn, const QString &billCode)
 BillDesignInfo LoadBillDesign(Connection &conn, const QString &billCode, QWidget &window)
 {
     BillDesignInfo info = ReadBillDesign(conn, billCode);
+    ApplyBillDesign(info, window);
+    return info;
+}
+
+void ApplyBillDesign(const BillDesignInfo &info, QWidget &window)
+{
     if (info.found) {
         window.resize(twipsToPixels(info.formWidth), twipsToPixels(info.formHeight));
         window.setWindowTitle(info.billName);
     }
-    return info;
 }
 
 } // namespace ly

@@ -26,5 +26,8 @@ BillDesignInfo ReadBillDesign(Connection &conn, const QString &billCode);
 // Reads the design and, when there is one, gives the window its size and its
 // caption; without a row the window keeps its design size and caption.
 BillDesignInfo LoadBillDesign(Connection &conn, const QString &billCode, QWidget &window);
+// The second half of LoadBillDesign, for a window that reads its whole
+// set-up before it builds any of it.
+void ApplyBillDesign(const BillDesignInfo &info, QWidget &window);
 
 } // namespace ly

@@ -1,8 +1,8 @@
+#include "app/FailingStatement.h"
 #include "app/StateActionWindows.h"
 
 #include "core/DocumentOpen.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "templates/DocumentWindow.h"
 
 #include <QAction>
@@ -27,52 +27,23 @@ protected:
 
     static Connection &station() { return Session::current().DataConnect(); }
 
-    // One statement of this workstation fails as the workstation meets a
-    // failing read: on PostgreSQL its session is ended by the server just
-    // before the statement runs (the next statement opens it again), on
-    // SQLite the statement is refused as the engine refuses a table it
-    // cannot read. The `nth` statement that qualifies, counted from now or
-    // (`afterCommit`) from the next commit on; with `id` a statement
-    // qualifies only when it binds `id` and names the document's id column.
+    // The `nth` statement of this workstation that qualifies fails (see
+    // FailingStatement), counted from now or (`afterCommit`) from the next
+    // commit on; with `id` a statement qualifies only when it binds `id` and
+    // names the document's id column.
     void failRead(int nth, qint64 id = 0, bool afterCommit = false)
     {
-        stopFailing();
-        Connection &c = station();
-        const long long pid = isPostgres() ? c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() : 0;
-        if (isPostgres() && !ender_)
-            ender_ = openSecond();
-        fired_ = false;
-        armed_ = !afterCommit;
-        left_ = nth;
         const QString column = description().idColumn;
-        c.setCommitHook([this] { armed_ = true; });
-        c.setStatementTrace([this, pid, id, column](const TracedStatement &t) {
-            if (!armed_ || fired_)
-                return;
-            if (id != 0 && !(t.values.contains(QVariant(id)) && t.sql.contains(column, Qt::CaseInsensitive)))
-                return;
-            if (--left_ > 0)
-                return;
-            fired_ = true;
-            if (pid != 0)
-                ender_->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
-            else
-                throw DbError(DbError::Other, QStringLiteral("no such table"));
-        });
+        std::function<bool(const TracedStatement &)> qualifies;
+        if (id != 0)
+            qualifies = [id, column](const TracedStatement &t) {
+                return t.values.contains(QVariant(id)) && t.sql.contains(column, Qt::CaseInsensitive);
+            };
+        failing_.arm(station(), nth, std::move(qualifies), afterCommit);
     }
-    void stopFailing()
-    {
-        if (!Session::hasCurrent())
-            return;
-        station().setStatementTrace({});
-        station().setCommitHook({});
-    }
+    void stopFailing() { failing_.stop(); }
     // Whether the failure came, and the trace is off again.
-    bool readFailed()
-    {
-        stopFailing();
-        return fired_;
-    }
+    bool readFailed() { return failing_.fired(); }
     // The statements `action` sends.
     int statementsOf(const std::function<void()> &action)
     {
@@ -197,9 +168,7 @@ protected:
 
     qint64 a_ = 0, b_ = 0;
     std::vector<std::pair<qint64, QString>> numbers_;
-    std::unique_ptr<Connection> ender_;
-    bool armed_ = false, fired_ = false;
-    int left_ = 0;
+    FailingStatement failing_{isPostgres(), [this] { return openSecond(); }};
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "templates/DocumentWindowFixture.h"
+#include "app/FailingStatement.h"
 #include "db/Connection.h"
 #include "print/DocumentPrinting.h"
 
@@ -348,6 +349,31 @@ TEST_F(DbDocumentWindow, StateActionsWriteTheStateAndSetTheButtons)
               QStringLiteral("张经理"));
     EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT CloseDate FROM XS_OrderBillMain WHERE OrderBillMainId = 11")).isValid());
     EXPECT_TRUE(w.windowResult().changed);
+}
+
+// Another workstation audited the order first: this window's 审核 is
+// refused, and the read again after the refusal fails. The refusal is told
+// and then that the order could not be shown again, never as the audit
+// failing; the window keeps the order it showed.
+TEST_F(DbDocumentWindow, ARefusedStateActionWhoseReadAgainFailsIsToldAsRefused)
+{
+    TestBill &w = open(OpenMode::FromList, 11, {});
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ? WHERE OrderBillMainId = 11"),
+                   {QStringLiteral("李丽")});
+    ui->answer(ResultOk, 2);
+    FailingStatement failing(isPostgres(), [this] { return openSecond(); });
+    failing.arm(session_.env.DataConnect(), 1,
+                [](const TracedStatement &t) { return t.sql.contains(QStringLiteral("SELECT OrderCode")); });
+    const qsizetype told = ui->texts().size();
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_TRUE(failing.fired());
+    EXPECT_EQ(ui->texts().mid(told).join(u'|').toStdString(),
+              (QStringLiteral("该单据已审核确认,不能再审核!|") + DocumentWindow::refusedButUnread()).toStdString());
+    EXPECT_EQ(w.billId(), 11);
+    EXPECT_EQ(w.headerText(0), QStringLiteral("SO11"));
+    EXPECT_EQ(w.headerText(19), QString());
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    EXPECT_FALSE(w.windowResult().changed);
 }
 
 TEST_F(DbDocumentWindow, EnterWalksTheHeaderBelowTheTabLimitAndTheApostropheNeverArrives)
