@@ -60,9 +60,8 @@ public:
     // Not the server's: no SQLSTATE has a blank.
     static inline const QString kRoleDefaults = QStringLiteral("role defaults");
     static inline const QString kRoleDefaultsHeld = QStringLiteral("role defaults held");
-    // invalid_authorization_specification, as the server gives it for a
-    // role that may not log in (libpq hands the refusal over as text alone).
-    static inline const QString kLoginRefused = QStringLiteral("28000");
+    // Not the server's either: libpq hands a refused login over as text alone.
+    static inline const QString kLoginRefused = QStringLiteral("login refused");
 
 private:
     Kind kind_;
