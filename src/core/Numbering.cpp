@@ -448,13 +448,18 @@ namespace {
 // server process has ended or whose connection was cut since the last take
 // is opened afresh and the take sent again, once: nothing of the caller's
 // transaction depends on it, and a take the server did commit before the
-// loss leaves a gap, never a repeat. A server that refuses the new session
-// (its connection limit) is told as such.
+// loss leaves a gap, never a repeat. A save under way while lanyue-admin
+// has the login's LOGIN away (its idle session beside ended by `upgrade
+// --end-idle-sessions`, or none opened yet) waits for LOGIN to come back
+// and takes its ids then, its own session and transaction kept. A server
+// that refuses the new session (its connection limit, LOGIN away past that
+// wait) is told as such; only a server that cannot be reached gives the
+// connection's session up.
 RecordSet runIdTake(Connection &conn, const QString &sql, const QVariantList &args)
 {
     if (!conn.dialect().isPostgres() || !conn.inTransaction())
         return conn.query(sql, args);
-    return onBesideSession(conn, [&](Connection &beside) { return beside.query(sql, args); });
+    return onBesideSession(conn, [&](Connection &beside) { return beside.query(sql, args); }, true);
 }
 
 } // namespace

@@ -163,9 +163,10 @@ private:
     // round until nothing of the login's changes them, within
     // kDefaultsResetWithinMs; LOGIN is given back, whatever came of it.
     // What it says last stays true when said: a session of the login that
-    // holds a change to the rows once LOGIN is back (one opened before the
-    // run and left, or one opened since) fails the reset with its process
-    // and what the administrator can do. Gives the note to say after the
+    // holds a change to the rows kLastLookAfterMs after LOGIN is back (one
+    // opened before the run and left, or one opened since) fails the reset
+    // with its process, its client address and what the administrator can
+    // do. Gives the note to say after the
     // clear's line where sessions of the login that were there when LOGIN
     // went are still there (they may take a row again), else nothing.
     // `database` is one the login may connect to.
@@ -186,6 +187,12 @@ private:
     void giveLoginBack(const QString &role, int limit, bool orThrow);
     static constexpr int kDefaultsResetWithinMs = 90000;
     static constexpr int kHolderEndWaitMs = 5000;
+    // How long after LOGIN is back the reset looks a last time for a session
+    // of the login holding a change to the rows: longer than a login takes
+    // (a connection over TLS with its password exchange and the
+    // workstation's look at the defaults), so that a client that logs in
+    // again at once, in a loop, has done so by then.
+    static constexpr int kLastLookAfterMs = 2000;
     // PostgreSQL: only the owner and the workstation login may connect, and
     // nobody but the owner make temporary tables or schemas.
     void narrowDatabaseRights(const QString &database, const QString &grantee);

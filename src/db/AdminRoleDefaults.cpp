@@ -256,16 +256,68 @@ void endIdle(Connection &ends, const QString &role, QSet<qint64> &idle, int wait
     }
 }
 
+// A session of the login as the last look found it holding a change to
+// the rows: its process and where it connected from.
+struct Holder {
+    qint64 pid = 0;
+    QString address; // the client's address; empty: a local socket, or not shown
+    bool shown = false;
+};
+
+// The holders of a change to the rows as `server` shows them.
+QVector<Holder> holdersOf(Connection &server, const QString &role)
+{
+    const RecordSet rs = server.query(RoleDefaults::heldByStatement(), {role});
+    QVector<Holder> out;
+    for (int i = 0; i < rs.recordCount(); ++i)
+        out.append({rs.at(i, u"pid").toLongLong(), rs.at(i, u"client_addr").toString().trimmed(),
+                    !rs.at(i, u"client_port").isNull()});
+    return out;
+}
+
+// Where the server shows the owner no client address of the login's
+// sessions (he is neither a superuser nor a member of the login's role or of
+// pg_read_all_stats), a session of the login's own, which LOGIN lets in
+// again by now, reads them: every role sees its own sessions whole. Where
+// that session does not open either, they stay unknown.
+void showAddresses(QVector<Holder> &holders, const ConnectionParams &asLogin)
+{
+    QStringList hidden;
+    for (const Holder &h : std::as_const(holders))
+        if (!h.shown)
+            hidden << QString::number(h.pid);
+    if (hidden.isEmpty())
+        return;
+    try {
+        Connection c;
+        c.open(asLogin);
+        const RecordSet rs = c.query(QStringLiteral("SELECT a.pid, pg_catalog.host(a.client_addr) AS client_addr, "
+                                                    "a.client_port FROM pg_catalog.pg_stat_activity a "
+                                                    "WHERE a.pid OPERATOR(pg_catalog.=) ANY (CAST(? AS integer[]))"),
+                                     {QStringLiteral("{%1}").arg(hidden.join(u','))});
+        for (int i = 0; i < rs.recordCount(); ++i)
+            for (Holder &h : holders)
+                if (h.pid == rs.at(i, u"pid").toLongLong() && !rs.at(i, u"client_port").isNull()) {
+                    h.address = rs.at(i, u"client_addr").toString().trimmed();
+                    h.shown = true;
+                }
+    } catch (const DbError &) {
+    }
+}
+
 // What stands when a session of the login holds a change to the rows once
 // the reset is done and LOGIN is back: the processes among which the
-// change's transaction is, and what the administrator can do.
-QString stillHeldText(const QString &role, const RecordSet &holders, bool idleEnded)
+// change's transaction is, each with where it connected from, and what the
+// administrator can do.
+QString stillHeldText(const QString &role, const QVector<Holder> &holders, bool idleEnded)
 {
     QStringList pids;
-    for (int i = 0; i < holders.recordCount(); ++i)
-        pids << QString::number(holders.at(i, 0).toLongLong());
+    for (const Holder &h : holders)
+        pids << QStringLiteral("%1（客户端 %2）")
+                    .arg(h.pid)
+                    .arg(!h.shown ? QStringLiteral("不明") : h.address.isEmpty() ? QStringLiteral("本机 Unix 套接字") : h.address);
     const QString what =
-        QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2 之中），"
+        QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2之中），"
                        "工作站登录时清除不了，会等到锁超时而被拒绝。")
             .arg(role, pids.join(QStringLiteral("、")));
     if (!idleEnded)
@@ -314,10 +366,18 @@ QString Admin::resetWorkstationDefaults(Connection &server, const QString &role,
     // A session of the login left alone (idle, or in a transaction of its
     // own) may take a row again as soon as the reset committed or LOGIN is
     // back: then every workstation is refused at its lock timeout, and the
-    // run must not end as if the defaults were cleared.
-    const RecordSet still = server.query(RoleDefaults::heldByStatement(), {role});
-    if (!still.eof())
+    // run must not end as if the defaults were cleared. So may a client that
+    // lost its session to this run and logs in again the moment LOGIN is
+    // back, in a loop: the last look comes once it has had the time a login
+    // takes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLastLookAfterMs));
+    QVector<Holder> still = holdersOf(server, role);
+    if (!still.isEmpty()) {
+        ConnectionParams asLogin = params(database, false);
+        asLogin.skipRoleDefaults = true;
+        showAddresses(still, asLogin);
         throw SchemaError(stillHeldText(role, still, endIdleSessions_));
+    }
     const RecordSet now = server.query(QString::fromLatin1(kLoginSessions), {role});
     int survivors = 0;
     for (int i = 0; i < now.recordCount(); ++i)

@@ -5,24 +5,33 @@
 
 namespace ly {
 
+// How long a session beside waits for the login's LOGIN to come back
+// (lanyue-admin takes it away for about a second while it clears the
+// login's defaults) before its open is refused.
+constexpr int kBesideLoginWaitMs = 5000;
+
 // Runs `fn` on the session beside `conn` (Connection::autonomous). That
 // session lost since its last use (its server process ended, a cut
-// connection) is opened afresh and `fn` run again, once: what runs there
-// commits on its own, so nothing of `conn`'s work depends on the lost try.
-// Any other failure, a session the server refuses (its connection limit) or
-// a second loss is thrown. A server that cannot be reached to open the
-// session beside cannot be reached by `conn` either: its session is given up
-// with it (Connection::abandonSession), so that the caller's rollback does
-// not wait on a silent network a second time. A server that answers keeps
-// `conn`'s transaction going, whatever became of the session beside.
+// connection, `upgrade --end-idle-sessions` ending it while it rested) is
+// opened afresh and `fn` run again, once: what runs there commits on its
+// own, so nothing of `conn`'s work depends on the lost try. A server that
+// refuses the login itself for now (its LOGIN away) is tried again, for
+// kBesideLoginWaitMs when `waitForLogin`, else at once refused. Any other
+// failure, a session the server refuses (its connection limit, LOGIN still
+// away) or a second loss is thrown. A server that cannot be reached to open
+// the session beside cannot be reached by `conn` either: its session is
+// given up with it (Connection::abandonSession), so that the caller's
+// rollback does not wait on a silent network a second time. A server that
+// answers, refusing or not, keeps `conn`'s transaction going, whatever
+// became of the session beside.
 template <class Fn>
-auto onBesideSession(Connection &conn, Fn fn) -> decltype(fn(conn))
+auto onBesideSession(Connection &conn, Fn fn, bool waitForLogin = false) -> decltype(fn(conn))
 {
     const auto opened = [&]() -> Connection & {
         try {
-            return conn.autonomous();
+            return conn.autonomousOnceLoginIsBack(waitForLogin ? kBesideLoginWaitMs : 0);
         } catch (const DbError &e) {
-            if (e.kind() == DbError::ConnectionLost && !e.isConnectionLimit())
+            if (e.kind() == DbError::ConnectionLost && !e.isConnectionLimit() && !e.isLoginRefused())
                 conn.abandonSession();
             throw;
         }
@@ -31,7 +40,7 @@ auto onBesideSession(Connection &conn, Fn fn) -> decltype(fn(conn))
     try {
         return fn(opened());
     } catch (const DbError &e) {
-        if (e.kind() != DbError::ConnectionLost || e.isConnectionLimit() || !wasOpen)
+        if (e.kind() != DbError::ConnectionLost || e.isConnectionLimit() || e.isLoginRefused() || !wasOpen)
             throw;
     }
     conn.closeAutonomous();

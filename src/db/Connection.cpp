@@ -300,6 +300,9 @@ void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefau
         const QString text = e.text().trimmed();
         if (const QString reason = connectionLimitReason(text, e.nativeErrorCode()); !reason.isEmpty())
             throw DbError::connectionLimit(text, reason);
+        if (params_.engine == Engine::PostgreSQL)
+            if (const QString reason = loginRefusedReason(text); !reason.isEmpty())
+                throw DbError::loginRefused(text, reason);
         throw DbError(DbError::ConnectionLost, text, e.nativeErrorCode());
     }
     // The driver sets its session up with statements of its own after the
@@ -451,6 +454,29 @@ QString Connection::connectionLimitReason(const QString &text, const QString &na
     }
     if (nativeCode.trimmed() == DbError::kTooManyConnections)
         return lines.value(0).trimmed();
+    return {};
+}
+
+QString Connection::loginRefusedReason(const QString &text)
+{
+    // PostgreSQL 15's words for a role without LOGIN, as it says them in
+    // English and in its Chinese translation (a server's lc_messages decides
+    // the language of a refused login; the session cannot choose it).
+    // ("不允许角色"%s" 进行登录": the role's name stands between its parts.)
+    for (const QString &line : text.split(u'\n')) {
+        if (!line.contains(QLatin1String("is not permitted to log in"), Qt::CaseInsensitive) &&
+            !(line.contains(QStringLiteral("不允许角色")) && line.contains(QStringLiteral("进行登录"))))
+            continue;
+        QString reason = line;
+        if (const qsizetype driver = reason.indexOf(QLatin1String("QPSQL:")); driver >= 0)
+            reason.truncate(driver);
+        if (const qsizetype fatal = reason.toLower().lastIndexOf(u"fatal:"); fatal >= 0)
+            reason = reason.mid(fatal + 6);
+        // A localized server says its severity in its own words.
+        if (const qsizetype severity = reason.lastIndexOf(QStringLiteral("致命错误:")); severity >= 0)
+            reason = reason.mid(severity + 5);
+        return reason.trimmed();
+    }
     return {};
 }
 

@@ -315,6 +315,14 @@ public:
     // flushes the log past it. So a save that takes its ids there still
     // commits once, and a crash loses a take only with everything using it.
     Connection &autonomous();
+    // The same, but while the server refuses the login itself (its LOGIN
+    // taken away for a moment: DbError::isLoginRefused) it tries again,
+    // for up to `waitMs` in all, then throws that refusal. This connection's
+    // own session is not touched meanwhile.
+    Connection &autonomousOnceLoginIsBack(int waitMs);
+    // How many times the session beside was refused so while it was tried
+    // again (what a test waits for before it gives LOGIN back).
+    int loginRefusalsMet() const { return loginRefusals_; }
     // Ends that session, if open; the next autonomous() opens another.
     void closeAutonomous();
     // Whether that session is open (has been opened and not closed since).
@@ -351,6 +359,9 @@ public:
     // The server's reason when `text` (and `nativeCode`) say that it refused a
     // session for a connection limit (DbError::connectionLimit); empty otherwise.
     static QString connectionLimitReason(const QString &text, const QString &nativeCode = {});
+    // The server's reason when `text` says that it refused a session because
+    // the role may not log in (DbError::loginRefused); empty otherwise.
+    static QString loginRefusedReason(const QString &text);
 
     QSqlDatabase &rawDatabase() { return db_; } // benchmarks and the admin code only
 
@@ -504,6 +515,7 @@ private:
     unsigned long long statements_ = 0;
     StatementTrace trace_;
     std::unique_ptr<Connection> autonomous_; // autonomous(), once opened
+    std::atomic<int> loginRefusals_{0};      // autonomousOnceLoginIsBack()
     bool besideCommit_ = false;              // this is such a session: commits without a flush
     static std::atomic<unsigned long long> total_;
 };

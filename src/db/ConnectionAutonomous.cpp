@@ -1,6 +1,12 @@
 // The session beside a connection (Connection::autonomous).
 #include "Connection.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace ly {
 
 Connection &Connection::autonomous()
@@ -18,6 +24,26 @@ Connection &Connection::autonomous()
         autonomous_ = std::move(c);
     }
     return *autonomous_;
+}
+
+Connection &Connection::autonomousOnceLoginIsBack(int waitMs)
+{
+    // lanyue-admin gives LOGIN back within a second or so of taking it
+    // away; a save under way that asks for its id meanwhile waits for that
+    // rather than fail. Tried at once, then again at growing pauses: each
+    // try is one refused connection attempt, which costs the server little.
+    QElapsedTimer since;
+    since.start();
+    for (int pauseMs = 10;; pauseMs = std::min(pauseMs * 2, 200)) {
+        try {
+            return autonomous();
+        } catch (const DbError &e) {
+            if (!e.isLoginRefused() || since.elapsed() + pauseMs > waitMs)
+                throw;
+            ++loginRefusals_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
 }
 
 void Connection::closeAutonomous()

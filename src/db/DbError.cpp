@@ -28,6 +28,13 @@ DbError DbError::roleDefaultsHeld(const QString &message, const QString &role)
     return e;
 }
 
+DbError DbError::loginRefused(const QString &message, const QString &reason)
+{
+    DbError e(ConnectionLost, message, kLoginRefused);
+    e.reason_ = reason;
+    return e;
+}
+
 const char *DbError::kindName(Kind k)
 {
     switch (k) {

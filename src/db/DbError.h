@@ -35,6 +35,12 @@ public:
     // a change to the role's defaults uncommitted, which its clear waited
     // for in vain. A ConnectionLost; `role` is the login's name.
     static DbError roleDefaultsHeld(const QString &message, const QString &role);
+    // A session the server refused because the login may not log in at all
+    // now (its role NOLOGIN: lanyue-admin takes LOGIN away for a moment
+    // while it clears the login's defaults). The server answered, so this is
+    // no lost server; a ConnectionLost all the same for what treats a
+    // session that could not be had as one. `reason` is the server's words.
+    static DbError loginRefused(const QString &message, const QString &reason);
 
     Kind kind() const { return kind_; }
     // Driver text; may name tables and columns but never holds bound values or credentials.
@@ -43,8 +49,10 @@ public:
     bool isConnectionLimit() const { return kind_ == ConnectionLost && native_ == kTooManyConnections; }
     bool isRoleDefaults() const { return kind_ == ConnectionLost && native_ == kRoleDefaults; }
     bool isRoleDefaultsHeld() const { return kind_ == ConnectionLost && native_ == kRoleDefaultsHeld; }
-    // The server's reason of a connection-limit refusal, the login's name of
-    // one for its role's defaults (cleared in vain or held); empty for others.
+    bool isLoginRefused() const { return kind_ == ConnectionLost && native_ == kLoginRefused; }
+    // The server's reason of a connection-limit or a login refusal, the
+    // login's name of one for its role's defaults (cleared in vain or held);
+    // empty for others.
     const QString &serverReason() const { return reason_; }
     static const char *kindName(Kind k);
 
@@ -52,6 +60,8 @@ public:
     // Not the server's: no SQLSTATE has a blank.
     static inline const QString kRoleDefaults = QStringLiteral("role defaults");
     static inline const QString kRoleDefaultsHeld = QStringLiteral("role defaults held");
+    // Not the server's either: libpq hands a refused login over as text alone.
+    static inline const QString kLoginRefused = QStringLiteral("login refused");
 
 private:
     Kind kind_;

@@ -48,7 +48,10 @@ BEGIN
 END
 $ly$)sql";
 
-// Who holds a change to the role's rows uncommitted. The deleter's id
+// Who holds a change to the role's rows uncommitted, with the client
+// address of each such session as the server shows it to the one asking
+// (NULL both for a local socket, whose port is -1, and for a session it
+// does not show him, whose port is NULL too). The deleter's id
 // (xmax) is 32 bits; pg_xact_status wants it with its epoch, taken from the
 // nearest id of the snapshot's horizon (an id in use is never 2^31 away).
 const char *const kHeldBy = R"sql(WITH me AS (
@@ -64,7 +67,8 @@ held AS (
     SELECT c.x FROM changed c
     WHERE pg_catalog.pg_xact_status(CAST(CAST(c.id - c.behind + CASE WHEN c.behind >= 2147483648 THEN 4294967296 ELSE 0 END
                                               AS pg_catalog.text) AS pg_catalog.xid8)) = 'in progress')
-SELECT a.pid FROM pg_catalog.pg_stat_activity a CROSS JOIN held h
+SELECT a.pid, pg_catalog.host(a.client_addr) AS client_addr, a.client_port
+FROM pg_catalog.pg_stat_activity a CROSS JOIN held h
 WHERE a.usesysid = (SELECT me.oid FROM me) AND a.pid <> pg_catalog.pg_backend_pid()
   AND (EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
                WHERE l.locktype = 'transactionid' AND l.mode = 'ExclusiveLock' AND l.granted
@@ -73,7 +77,7 @@ WHERE a.usesysid = (SELECT me.oid FROM me) AND a.pid <> pg_catalog.pg_backend_pi
                        WHERE l.locktype = 'transactionid' AND l.mode = 'ExclusiveLock' AND l.granted
                          AND l.transactionid = h.x)
            AND a.backend_xid IS NOT NULL AND pg_catalog.age(a.backend_xid) >= pg_catalog.age(h.x)))
-GROUP BY a.pid ORDER BY a.pid)sql";
+GROUP BY a.pid, a.client_addr, a.client_port ORDER BY a.pid)sql";
 
 // The server's failure of a statement, as a failed connection: its words
 // and its code, lost session or not.

@@ -39,7 +39,8 @@ bool clearReaching(QSqlDatabase &db, const QString &role, bool again);
 
 // One statement with one bound value, the name of a login role: the pids of
 // the role's sessions, other than the one asking, that hold a change to the
-// role's defaults (its rows of pg_db_role_setting) uncommitted. A row's
+// role's defaults (its rows of pg_db_role_setting) uncommitted, each with
+// its client_addr and client_port as the server shows them. A row's
 // change is held by the transaction named as its deleter while that is in
 // progress; the session holding that transaction's lock is found in the
 // lock table, and where the change was made in a subtransaction that has
@@ -49,7 +50,8 @@ bool clearReaching(QSqlDatabase &db, const QString &role, bool again);
 // one (the workstation's words for it, the admin's way to reset the rows),
 // never which to end; the admin finds those by waiting for the row itself.
 // What every role may read: pg_stat_activity shows another role's pid and
-// transaction id.
+// transaction id (its client address only to a superuser, a member of the
+// role or of pg_read_all_stats).
 QString heldByStatement();
 
 } // namespace RoleDefaults

@@ -172,6 +172,56 @@ TEST_F(DbChainRace, TwoWorkstationsAtOnceLeaveEveryTotalAddingUp)
     }
 }
 
+// Two workstations at once on one order: deliveries, their receipts and
+// returns, blue invoices of the deliveries and red ones of the returns,
+// mostly cash, audited, unaudited, voided and deleted. Where both take the
+// same rows they queue: the server never has a deadlock to break, and once
+// both are done every total adds up.
+class DbOneOrderRace : public ChainRun, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(DbOneOrderRace, TwoWorkstationsOnOneOrderNeverDeadlock)
+{
+    const unsigned seed = GetParam();
+    auditedSalesOrder(conn(), "40");
+    const long long deadlocksBefore = deadlocksDetected(conn());
+    QStringList logs[2], failures[2];
+    const QStringList threw = runOnWorkstations(params(), 2, [&](Connection &c, int ws) {
+        std::mt19937 own(seed * 2 + unsigned(ws));
+        rng = &own;
+        Pending p;
+        for (int n = 1; n <= 250; ++n) {
+            QString told;
+            try {
+                told = oneOrderStep(c, p);
+            } catch (const std::exception &e) {
+                failures[ws] << QStringLiteral("step %1 threw: ").arg(n) + QString::fromUtf8(e.what());
+            }
+            if (told.isEmpty())
+                continue;
+            logs[ws] << QStringLiteral("%1 ws%2 %3").arg(n).arg(ws + 1).arg(told);
+            if (genericFailure(told))
+                failures[ws] << QStringLiteral("step %1: ").arg(n) + told;
+        }
+        rng = nullptr;
+    });
+    EXPECT_EQ(threw, QStringList());
+    const auto bothLogs = [&] {
+        return (QStringList{QStringLiteral("ws1:")} + logs[0] + QStringList{QStringLiteral("ws2:")} + logs[1])
+            .join(u'\n')
+            .toStdString();
+    };
+    EXPECT_EQ(deadlocksDetected(conn()), deadlocksBefore) << bothLogs();
+    for (const QStringList &f : failures)
+        EXPECT_EQ(f, QStringList()) << bothLogs();
+    for (const QString &b : broken())
+        ADD_FAILURE() << "seed " << seed << ": " << b.toStdString() << "\n" << bothLogs();
+    if (qEnvironmentVariableIsSet("LANYUE_CHAIN_LOG"))
+        std::cout << bothLogs() << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DbOneOrderRace, ::testing::Range(1u, 17u),
+                         [](const ::testing::TestParamInfo<unsigned> &i) { return "seed" + std::to_string(i.param); });
+
 // Every statement of the documents of both chains, from the sales order to
 // the settlement and back (fills, saves, audits, a cash sale's audit and
 // unaudit, receipts, write-offs, unaudits and deletes), on an account set

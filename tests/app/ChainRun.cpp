@@ -221,7 +221,8 @@ QStringList ChainRun::broken()
     };
 
     // Sales order lines: delivered = audited deliveries less audited
-    // returns of their lines; invoiced = audited invoices' links.
+    // returns of their lines; invoiced = audited invoices' links (a voided
+    // invoice keeps its auditor and has taken its links back).
     expect("order line ConsignQuantity",
            sums(c, QStringLiteral("SELECT OrderBillMainId, OrderBillSubId, ConsignQuantity FROM XS_OrderBillSub")),
            merge(sums(c, QStringLiteral("SELECT m.OrderBillMainID, s.OrderBillSubId, s.quantity FROM Xs_ConsignBillSub s "
@@ -241,7 +242,7 @@ QStringList ChainRun::broken()
                                   "JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = k.ConsignBillMainID "
                                   "AND d.ConsignBillSubID = k.ConsignBillSubID "
                                   "JOIN Xs_ConsignBillMain dm ON dm.ConsignBillMainID = d.ConsignBillMainID "
-                                  "WHERE i.Checker <> '' AND COALESCE(dm.OrderBillMainID, 0) <> 0")));
+                                  "WHERE i.Checker <> '' AND i.InvalideMaker = '' AND COALESCE(dm.OrderBillMainID, 0) <> 0")));
 
     // Delivery lines: issued = the issues' lines (posted at save) in
     // sales units; invoiced = audited invoices' links; written off = the
@@ -259,7 +260,7 @@ QStringList ChainRun::broken()
            sums(c, QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, InvQuantity FROM Xs_ConsignBillSub")),
            sums(c, QStringLiteral("SELECT k.ConsignBillMainID, k.ConsignBillSubID, k.Quantity FROM Xs_Invoice_Consign k "
                                   "JOIN Xs_InvoiceBillMain i ON i.InvoiceBillMainID = k.InvoiceBillMainID "
-                                  "WHERE i.Checker <> ''")));
+                                  "WHERE i.Checker <> '' AND i.InvalideMaker = ''")));
     expect("delivery line CapReturnMoney",
            sums(c, QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, CapReturnMoney FROM Xs_ConsignBillSub")),
            sums(c, QStringLiteral("SELECT billid, ConsignBillSubID, CapitalUsedMoney FROM Xs_MoneyWare WHERE billtype = 1")));

@@ -20,6 +20,7 @@ struct Pending {
     std::optional<ly::DeliveryDraft> delivery;
     std::optional<ly::SellOutDraft> issue;
     std::optional<ly::InvoiceDraft> invoice;
+    std::optional<ly::InvoiceDraft> redInvoice;
     std::optional<ly::ReturnDraft> salesReturn;
     std::optional<ly::ReceiptNoticeDraft> notice;
     std::optional<ly::StockInDraft> receipt;
@@ -124,6 +125,24 @@ protected:
     QString returnAction(ly::Connection &c, int what);
     QString newMoneyReceipt(ly::Connection &c);
     QString writeOff(ly::Connection &c);
+
+    // ---------------------------------------------------------------- one order, both colours of invoice
+
+    // An audited order of M1 and M2, `quantity` of each, that the steps below work on.
+    long long auditedSalesOrder(ly::Connection &c, const char *quantity);
+    // A delivery of a few of what the order has open, cash or credit.
+    QString fillSmallDelivery(ly::Connection &c, Pending &p);
+    // A blue invoice of an audited delivery (and now and then of a return),
+    // cash or credit as its delivery was sold.
+    QString fillBlueInvoice(ly::Connection &c, Pending &p);
+    // A blue invoice (ReturnFlag 0) or a red one of a return: 0 audit, 1
+    // unaudit, 2 void, 3 delete.
+    QString blueInvoiceAction(ly::Connection &c, int what);
+    QString fillRedInvoice(ly::Connection &c, Pending &p);
+    QString saveRedInvoice(ly::Connection &c, Pending &p);
+    QString redInvoiceAction(ly::Connection &c, int what);
+    // One step of a workstation on that order alone.
+    QString oneOrderStep(ly::Connection &c, Pending &p);
 
     // ---------------------------------------------------------------- purchase chain
 

@@ -63,6 +63,35 @@ TEST(ConnectionLimit, TheServersRefusalIsKnownByItsWords)
                      .isConnectionLimit());
 }
 
+// A session refused because its role may not log in now (LOGIN away) is
+// known by the server's words, in English and in its Chinese translation,
+// which name the role between their parts; nothing else is.
+TEST(LoginRefused, TheServersRefusalIsKnownByItsWords)
+{
+    const struct {
+        const char *text;
+        const char *reason;
+    } cases[] = {
+        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  role \"lanyue_user\" is not permitted to log in\n"
+         "QPSQL: Unable to connect",
+         "role \"lanyue_user\" is not permitted to log in"},
+        {"connection to server at \"db\" (10.0.0.2), port 5432 failed: 致命错误:  不允许角色\"lanyue_user\" 进行登录",
+         "不允许角色\"lanyue_user\" 进行登录"},
+        {"FATAL:  too many connections for role \"lanyue_user\"", ""},
+        {"FATAL:  password authentication failed for user \"lanyue_user\"", ""},
+        {"FATAL:  role \"nobody\" does not exist", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Connection::loginRefusedReason(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason));
+    }
+    const DbError e = DbError::loginRefused(QStringLiteral("FATAL: ..."), QStringLiteral("role is not permitted to log in"));
+    EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+    EXPECT_TRUE(e.isLoginRefused());
+    EXPECT_FALSE(e.isConnectionLimit());
+    EXPECT_FALSE(DbError(DbError::ConnectionLost, QStringLiteral("server closed the connection")).isLoginRefused());
+}
+
 // What the settings' TLS keys become in the driver's options: a root
 // certificate always checks the server (verify-full unless verify-ca was
 // asked), and from require up the password exchange is bound to the TLS

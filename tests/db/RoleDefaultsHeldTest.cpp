@@ -1,6 +1,8 @@
 #include "core/DocumentFailure.h"
+#include "core/Numbering.h"
 #include "db/Admin.h"
 #include "support/DbTest.h"
+#include "support/QtPrinters.h"
 #include "support/Waiting.h"
 
 #include <QCoreApplication>
@@ -123,6 +125,22 @@ QStringList linesPastHolders(const QString &role, int holding, int queued)
     out << QStringLiteral("为清除会话默认值，已暂时取消数据库用户 %1 的登录权限（LOGIN），清除后已恢复。").arg(role)
         << QStringLiteral("已清除数据库用户 %1 自设的会话默认值（所有数据库）。").arg(role);
     return out;
+}
+
+// What the run says when a session of the login holds a change to the rows
+// at its last look: the session's process, the address it connected from
+// (the tests' server listens on 127.0.0.1) and, with or without
+// --end-idle-sessions, what the administrator can do.
+QString stillHeldText(const QString &role, qint64 pid, bool endIdle)
+{
+    return QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2（客户端 127.0.0.1）之中），"
+                          "工作站登录时清除不了，会等到锁超时而被拒绝。")
+               .arg(role)
+               .arg(pid) +
+           (endIdle ? QStringLiteral("这些会话在取消登录权限期间不是空闲的，或是恢复登录权限后才连上的：请以数据库所有者或超级用户结束它们"
+                                     "（SELECT pg_terminate_backend(进程号)），查明它们来自哪台机器，再运行 lanyue-admin upgrade --all。")
+                    : QStringLiteral("请再运行 lanyue-admin upgrade --all --end-idle-sessions："
+                                     "它在取消登录权限期间也结束该用户的空闲会话，使它们不能在恢复登录权限后再改动。"));
 }
 
 bool saidOfTheRole(const QString &line)
@@ -304,7 +322,9 @@ namespace {
 // the row, are there to read.
 class RoleRowLoop {
 public:
-    explicit RoleRowLoop(ly::ConnectionParams p)
+    // `again`: a client that is refused tries to log in again at once, as a
+    // pool that reconnects does, until it is stopped.
+    explicit RoleRowLoop(ly::ConnectionParams p, bool again = false) : again_(again)
     {
         p.skipRoleDefaults = true;
         p.lockTimeoutMs = 60000;
@@ -316,6 +336,8 @@ public:
         done_.wait();
     }
     int held() const { return held_; }
+    // The server process of its session now.
+    qint64 pid() const { return pid_; }
     // Waits until it stopped; false when it never did (and it is stopped).
     bool stopped()
     {
@@ -335,9 +357,14 @@ private:
                 c.open(p);
             } catch (const DbError &e) {
                 refusedWith_ = e.message();
-                return;
+                if (!again_)
+                    return;
+                // The client's own pace between its tries.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
             }
             try {
+                pid_ = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
                 c.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
                 c.beginTrans();
                 c.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET statement_timeout = '1s'"));
@@ -355,8 +382,10 @@ private:
         }
     }
 
+    const bool again_;
     std::atomic<bool> stop_{false};
     std::atomic<int> held_{0};
+    std::atomic<qint64> pid_{0};
     QString refusedWith_;
     std::future<void> done_;
 };
@@ -458,6 +487,136 @@ TEST_F(DbRoleDefaults, ARowTakenAgainInALoopKeepsNobodyOutOfTheUpgrade)
         EXPECT_EQ(ws.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString(),
                   owner().scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString());
     }
+}
+
+// A client of the login that logs in again the moment it can, in a loop,
+// and takes the role's row each time: the run ends its session with LOGIN
+// away, the client is refused meanwhile, and once LOGIN is back it holds the
+// row again before the run's last look, which comes after a pause longer
+// than a login takes. The run fails, naming the client's process and where
+// it connects from, instead of saying the defaults were cleared; with
+// --end-idle-sessions as well, since a session that connects once LOGIN is
+// back was never idle while it was away. As a superuser owner, and as the
+// README's owner, whom the server shows no other role's client address.
+TEST_F(DbRoleDefaults, AClientThatLogsInAgainAtOnceFailsTheRunWithItsProcessAndAddress)
+{
+    struct Case {
+        const char *name;
+        bool endIdle;
+        bool readmeOwner;
+    };
+    const Case cases[] = {{"with the flag, superuser owner", true, false},
+                          {"with the flag, README's owner", true, true},
+                          {"without the flag, README's owner", false, true}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString db;
+        std::function<void()> dropAll;
+        const ly::InstallSettings s =
+            accountSetOfItsOwn(QStringLiteral("r%1").arg(++n), c.readmeOwner, c.readmeOwner, db, dropAll);
+        const auto dropped = qScopeGuard([&] { dropAll(); });
+        const std::pair<bool, int> loginBefore = loginOf(s.user);
+        ly::ConnectionParams p = Admin(settings()).params(db, false);
+        p.user = s.user;
+        p.password = s.password;
+        p.lockTimeoutMs = 300;
+        RoleRowLoop loop(p, true);
+        ASSERT_TRUE(waitUntil([&] { return loop.held() == 1; }));
+        Admin a(s);
+        a.setEndIdleSessions(c.endIdle);
+        QString refusal;
+        try {
+            a.upgradeAll();
+        } catch (const ly::SchemaError &e) {
+            refusal = e.message();
+        }
+        EXPECT_GT(loop.held(), 1) << "the client never took the row again";
+        EXPECT_TRUE(loop.refusedWith().contains(QStringLiteral("is not permitted to log in"))) << loop.refusedWith().toStdString();
+        EXPECT_EQ(refusal.toStdString(), stillHeldText(s.user, loop.pid(), c.endIdle).toStdString());
+        EXPECT_EQ(loginOf(s.user), loginBefore) << "LOGIN and the connection limit as they were";
+    }
+}
+
+// A save under way on a workstation while `upgrade --all --end-idle-sessions`
+// runs: its session beside, which took its first record id and rested since,
+// is ended with the idle ones while LOGIN is away, and the save asks for its
+// next id then. The id waits for LOGIN to come back and is taken, the save's
+// own session and transaction go on, and it commits. Kept away past that
+// wait (by hand), LOGIN refuses the id as a failed connection, and the
+// save's session is kept all the same: rolled back, the same session takes
+// its next id once LOGIN is back.
+TEST_F(DbRoleDefaults, ASaveUnderWayTakesItsIdOnceTheUpgradeGivesLoginBack)
+{
+    QString db;
+    std::function<void()> dropAll;
+    const ly::InstallSettings s = accountSetOfItsOwn(QStringLiteral("s"), false, false, db, dropAll);
+    const auto dropped = qScopeGuard([&] { dropAll(); });
+    ly::ConnectionParams p = Admin(settings()).params(db, false);
+    p.user = s.user;
+    p.password = s.password;
+    const auto pidOf = [](Connection &c) { return c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong(); };
+    const QString family = QStringLiteral("1401");
+
+    Connection saving;
+    saving.open(p);
+    const qint64 savingPid = pidOf(saving);
+    auto t = std::make_unique<ly::Transaction>(saving);
+    const long long first = ly::NextBillId(saving, family);
+    const qint64 besidePid = pidOf(saving.autonomous());
+
+    Connection holder;
+    holder.open(p);
+    holder.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
+    holder.beginTrans();
+    holder.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET statement_timeout = '1s'"));
+
+    Admin a(s);
+    a.setEndIdleSessions(true);
+    std::future<long long> next;
+    a.setProgress([&](const QString &line) {
+        if (next.valid() || !line.startsWith(QStringLiteral("已结束")) || !line.contains(QStringLiteral("空闲会话")))
+            return;
+        // LOGIN is still away: the id's session cannot be had before it is back.
+        next = std::async(std::launch::async, [&] { return ly::NextBillId(saving, family); });
+        EXPECT_TRUE(waitUntil([&] { return saving.loginRefusalsMet() > 0; }));
+    });
+    try {
+        a.upgradeAll();
+    } catch (const ly::SchemaError &e) {
+        FAIL() << e.message().toStdString();
+    }
+    ASSERT_TRUE(next.valid()) << "the session beside was not ended as idle";
+    EXPECT_GT(next.get(), first);
+    EXPECT_NE(pidOf(saving.autonomous()), besidePid);
+    EXPECT_EQ(pidOf(saving), savingPid);
+    EXPECT_NO_THROW(t->commit());
+    t.reset();
+
+    // LOGIN away longer than the id waits.
+    Connection server;
+    server.open(Admin(settings()).params(QStringLiteral("postgres"), true));
+    server.executeDirect(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(s.user));
+    const auto loginBack = qScopeGuard([&] { server.executeDirect(QStringLiteral("ALTER ROLE %1 LOGIN").arg(s.user)); });
+    server.query(QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {pidOf(saving.autonomous())});
+    {
+        ly::Transaction again(saving);
+        try {
+            ly::NextBillId(saving, family);
+            ADD_FAILURE() << "an id was taken with LOGIN away";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isLoginRefused()) << e.message().toStdString();
+            EXPECT_EQ(ly::documentFailureMessage(&e, QString()), QStringLiteral("帐套数据库连接失败!"));
+        }
+    }
+    EXPECT_EQ(pidOf(saving), savingPid) << "the save's own session was given up";
+    server.executeDirect(QStringLiteral("ALTER ROLE %1 LOGIN").arg(s.user));
+    ly::Transaction last(saving);
+    EXPECT_GT(ly::NextBillId(saving, family), first);
+    EXPECT_NO_THROW(last.commit());
+    EXPECT_THROW(holder.executeDirect(QStringLiteral("SELECT 1")), DbError) << "the holder's session is still there";
+    while (holder.inTransaction())
+        holder.rollbackTrans();
 }
 
 // An admin run that ended between taking the login's LOGIN away and giving
@@ -662,12 +821,7 @@ TEST_F(DbRoleDefaults, IdleSessionsThatTakeTheRowOnceLoginIsBackAreToldOrEnded)
         if (c.retake && !c.endIdle) {
             ASSERT_EQ(took, pool.front()->pid) << "the pool's session could not take the row";
             EXPECT_EQ(said, expected) << "said it cleared the defaults while a session holds them";
-            EXPECT_EQ(refusal,
-                      QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2 之中），"
-                                     "工作站登录时清除不了，会等到锁超时而被拒绝。请再运行 lanyue-admin upgrade --all --end-idle-sessions："
-                                     "它在取消登录权限期间也结束该用户的空闲会话，使它们不能在恢复登录权限后再改动。")
-                          .arg(s.user)
-                          .arg(took));
+            EXPECT_EQ(refusal, stillHeldText(s.user, took, false));
             const DbError held = openFailure(p);
             EXPECT_TRUE(held.isRoleDefaultsHeld()) << held.message().toStdString();
             pool.front()->c.rollbackTrans();

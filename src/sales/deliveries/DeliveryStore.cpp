@@ -501,7 +501,11 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
 // saved returns (audited or not) take back of it. Every save of a return
 // locks its source delivery's header before it writes, so once this
 // statement runs, after the header's lock was granted, no return of the
-// delivery is being saved, and every return saved before is seen.
+// delivery is being saved, and every return saved before is seen. The lines
+// are only updated, so they are locked as that update locks them (FOR NO KEY
+// UPDATE): a red invoice settling a return of them after it took the order
+// checks its return lines' key to them, and must not wait for this receipt
+// while the receipt waits for the order (InvoicePosting's lock order).
 void DeliveryStore::readReceipt(const DeliveryDraft &draft, ReceiptRows &rows)
 {
     lockedFirst_ = lockDocumentBooking(conn_, consignBooking(), draft.id);
@@ -514,7 +518,7 @@ void DeliveryStore::readReceipt(const DeliveryDraft &draft, ReceiptRows &rows)
                                             "AND r.SourceConsignSubID = s.ConsignBillSubID), 0) AS Returned "
                                             "FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = ? "
                                             "ORDER BY s.ConsignBillSubID") +
-                                 conn_.dialect().forUpdate(),
+                                 conn_.dialect().forNoKeyUpdate(QStringLiteral("s")),
                              {draft.id});
 }
 

@@ -96,6 +96,16 @@ struct LockedSources {
 // id, then every line of those deliveries by delivery and line, each in key
 // order, so that two documents locking the same rows never wait on each
 // other in a circle.
+//
+// Every sales posting takes its locks in one order: the document's own
+// header, then its sources' headers, their lines, then the order's header
+// and its lines (SalesOrderTotals). The source lines are only updated here,
+// never given another key, so they are taken with the lock such an update
+// takes (FOR NO KEY UPDATE): a return line updated a second time in one
+// transaction (a red cash invoice's settle marks, after the order) has the
+// server check its key to the delivery line it returns, which takes that
+// line FOR KEY SHARE; a blue invoice or a receipt holding the delivery line
+// FOR UPDATE while it waits for the order would close a circle with it.
 LockedSources lockSources(Connection &conn, const QVector<Link> &links)
 {
     QSet<long long> ids;
@@ -125,7 +135,7 @@ LockedSources lockSources(Connection &conn, const QVector<Link> &links)
                                                 "InvQuantity, OrderBillSubId FROM Xs_ConsignBillSub "
                                                 "WHERE ConsignBillMainID IN ") +
                                      in + QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") +
-                                     conn.dialect().forUpdate(),
+                                     conn.dialect().forNoKeyUpdate(),
                                  args);
     for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
         const LineKey k{lines.toInt64(u"ConsignBillMainID"), lines.toInt64(u"ConsignBillSubID")};

@@ -109,6 +109,9 @@ const QStringList kDeliveredColumns{QStringLiteral("ConsignQuantity"), QStringLi
 
 } // namespace
 
+// A posting takes the order's header, then its lines, after its own header
+// and its sources' headers and lines (the one lock order of the sales
+// postings, written where the invoices take theirs: InvoicePosting.cpp).
 std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId)
 {
     requireTransaction(conn, "lockSalesOrder");

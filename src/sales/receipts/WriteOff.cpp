@@ -232,13 +232,14 @@ QVariantList keysOf(const Map &map)
 }
 
 // Reads and locks the rows of `head` with the keys of `keys` in `order`, a
-// chunk of keys at a time, giving `row` each row.
+// chunk of keys at a time, giving `row` each row; `lock` is the locking
+// clause (FOR UPDATE when empty).
 template <class Map>
 void lockInKeyOrder(Connection &conn, const QString &head, const Map &keys, const QString &order,
-                    const std::function<void(const RecordSet &, int)> &row)
+                    const std::function<void(const RecordSet &, int)> &row, const QString &lock = {})
 {
     constexpr int kChunk = 500; // keys to a statement, far below every engine's parameter limit
-    queryInChunks(conn, head, keysOf(keys), order + conn.dialect().forUpdate(),
+    queryInChunks(conn, head, keysOf(keys), order + (lock.isEmpty() ? conn.dialect().forUpdate() : lock),
                   [&row](RecordSet &rs) {
                       for (int i = 0; i < rs.recordCount(); ++i)
                           row(rs, i);
@@ -267,6 +268,9 @@ using DeliveryRates = QMap<long long, std::pair<Decimal, bool>>;
 // Locks the chosen deliveries' headers, then all their lines (their headers
 // are locked already, so no writer that keeps to the order waits on them);
 // each delivery must still be audited, each chosen line open for its amount.
+// The lines are only updated, and so locked as that update locks them (FOR
+// NO KEY UPDATE): a red invoice checking its return lines' key to them never
+// waits for the write-off.
 BillOutcome lockDeliveries(Connection &conn, const TakenAmounts &taken, DeliveryRates &rates)
 {
     lockInKeyOrder(conn,
@@ -289,7 +293,8 @@ BillOutcome lockDeliveries(Connection &conn, const TakenAmounts &taken, Delivery
                        const LineKey key{l.toInt64(i, 0), l.toInt64(i, 1)};
                        if (taken.lines.contains(key) && l.toInt64(i, 4) == 0)
                            open.insert(key, l.dec(i, 2) - l.dec(i, 3));
-                   });
+                   },
+                   conn.dialect().forNoKeyUpdate());
     return checkStillOpen(taken.lines, open, taken.lineNumbers);
 }
 
