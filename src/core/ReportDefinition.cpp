@@ -145,6 +145,13 @@ ReportValues &ReportValues::dates(QDate from, QDate to, bool unreadable)
 
 // ----------------------------------------------------------------------------- builder
 
+namespace {
+// The most decimals a stored figure carries (prices and rates; quantities
+// and money carry fewer): a sum over them is exact at these, a product or a
+// quotient rounded there term by term.
+constexpr int kSumTermScale = Dialect::kPriceScale;
+} // namespace
+
 int ReportBuilder::scale(ReportFigure f) const
 {
     switch (f) {
@@ -172,13 +179,14 @@ QString ReportBuilder::value(const ReportColumn &c) const
         v = QStringLiteral("MAX(%1)").arg(c.expression);
         break;
     case ReportColumnKind::Sum:
-        v = QStringLiteral("SUM(%1)").arg(c.expression);
+        v = dialect_.sum(c.expression, kSumTermScale);
         break;
     case ReportColumnKind::Rounded:
         v = dialect_.round(QStringLiteral("COALESCE(%1, 0)").arg(c.expression), scale(c.figure));
         break;
     case ReportColumnKind::RoundedSum:
-        v = dialect_.round(QStringLiteral("COALESCE(SUM(%1), 0)").arg(c.expression), scale(c.figure));
+        v = dialect_.round(QStringLiteral("COALESCE(%1, 0)").arg(dialect_.sum(c.expression, kSumTermScale)),
+                           scale(c.figure));
         break;
     }
     return c.blankZero ? QStringLiteral("NULLIF(%1, 0)").arg(v) : v;

@@ -94,9 +94,9 @@ enum class ReportColumnKind {
     Plain,      // as it is
     Date,       // a 'yyyy-mm-dd' text
     Max,        // MAX(e): the one name of a group keyed by its code
-    Sum,        // SUM(e) as the engine adds it
+    Sum,        // SUM(e), exact at a stored figure's decimals (Dialect::sum)
     Rounded,    // COALESCE(e, 0) rounded to the figure's decimals
-    RoundedSum, // COALESCE(SUM(e), 0) rounded to the figure's decimals
+    RoundedSum, // COALESCE(SUM(e), 0) as Sum, rounded to the figure's decimals
 };
 
 // What a figure is, for its decimals and the totals row.

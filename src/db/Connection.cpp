@@ -526,6 +526,10 @@ DbError Connection::classify(Engine engine, const QSqlError &error)
     if (lower.contains(u"check constraint failed") &&
         (lower.contains(u"len_") || lower.contains(u"rng_")))
         return DbError(DbError::OutOfRange, text, code);
+    // A sum of integers (or of a figure's whole units, Dialect::sum) beyond
+    // 64 or 128 bits: no figure a column holds, as PostgreSQL's 22003.
+    if (lower.contains(u"integer overflow"))
+        return DbError(DbError::OutOfRange, text, code);
     if (lower.contains(u"database is locked") || lower.contains(u"database table is locked") ||
         code == u"5" || code == u"6" || code == u"517" || code == u"261")
         return DbError(DbError::Busy, text, code);

@@ -1,6 +1,8 @@
 // The key a connection's session hashes a list's rows with
-// (Dialect::rowHash), and on SQLite the functions that hash them.
+// (Dialect::rowHash), and on SQLite the functions that hash them, beside
+// the exact sum of figures (DialectSum.h).
 #include "Connection.h"
+#include "DialectSum.h"
 #include "SipHash.h"
 
 #include <QCoreApplication>
@@ -146,7 +148,8 @@ void Connection::addSqliteFunctions()
                                    [](void *k) { delete static_cast<RowKey *>(k); }) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "ly_rowhashkey", 0, flags, key, rowHashKeyTag, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "ly_rowhashsum", 1, flags, nullptr, nullptr, rowHashSumStep, rowHashSumFinal, nullptr) !=
-            SQLITE_OK)
+            SQLITE_OK ||
+        !addExactSum(db))
         fail(driverError(db));
     rowHashKey_ = QString::number(tag);
 }

@@ -217,6 +217,23 @@ QString Dialect::exact(const QString &expr, int scale) const
     return QStringLiteral("ROUND(%1, %2)").arg(expr).arg(scale);
 }
 
+QString Dialect::sum(const QString &expr, int scale) const
+{
+    if (isPostgres())
+        return QStringLiteral("SUM(") + expr + u')';
+    return QStringLiteral("ly_sum(") + expr + QStringLiteral(", ") + QString::number(scale) + u')';
+}
+
+QString Dialect::roundedSum(const QString &expr, int scale, int termScale) const
+{
+    if (isPostgres())
+        return QStringLiteral("ROUND(CAST(SUM(") + expr + QStringLiteral(") AS numeric), ") + QString::number(scale) + u')';
+    if (termScale <= scale)
+        return sum(expr, scale);
+    return QStringLiteral("ly_sum(") + expr + QStringLiteral(", ") + QString::number(termScale) + QStringLiteral(", ") +
+           QString::number(scale) + u')';
+}
+
 QString Dialect::compare(const QString &lhs, QStringView op, const QString &rhs, int scale) const
 {
     static const QStringList ops{QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),

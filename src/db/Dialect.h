@@ -91,8 +91,23 @@ public:
     // is not 0: there it is rounded at `scale`. PostgreSQL's numeric is
     // exact: the expression stays as it is (bracketed), so that a condition
     // keeps its plan. For terms of at most `scale` decimals; a product or
-    // quotient goes through round().
+    // quotient goes through round(), a sum over rows through sum().
     QString exact(const QString &expr, int scale) const;
+    // The sum over a group of `expr`, whose terms carry at most `scale`
+    // decimals (stored figures of that scale or less, and sums and
+    // differences of them), as the decimal it stands for, to be stored,
+    // shown or compared. PostgreSQL: SUM(expr), numeric adds exactly.
+    // SQLite: SUM adds binary floating point, whose error grows with the
+    // count of terms past any rounding at the end (1,000 lines of 123456.78
+    // add up to 123456780.000001); there the program's ly_sum adds each term
+    // as whole units of the scale (DialectSum.h). A sum beyond its integers'
+    // range fails (DbError::OutOfRange), never a wrong figure.
+    QString sum(const QString &expr, int scale) const;
+    // The sum rounded at `scale`, of terms carrying up to `termScale`
+    // decimals (a product or a quotient: rounded there each, before they are
+    // added; -1: `scale`). PostgreSQL: ROUND(CAST(SUM(expr) AS numeric),
+    // scale); SQLite: the units of termScale added, the sum rounded once.
+    QString roundedSum(const QString &expr, int scale, int termScale = -1) const;
     // "exact(lhs) op exact(rhs)" for op = <> < <= > >=; a side that is a
     // number literal stays as written.
     QString compare(const QString &lhs, QStringView op, const QString &rhs, int scale) const;

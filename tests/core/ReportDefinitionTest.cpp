@@ -173,9 +173,9 @@ TEST(ReportDefinition, ColumnsGroupingOrderAndTotalsMakeOneStatement)
     v.set(QStringLiteral("first"), 4).code(QStringLiteral("code"), QStringLiteral("K"));
     const BuiltReport b = ReportBuilder(kSqlite, {3, 2}).build(d, v);
     EXPECT_EQ(b.query.sql,
-              "SELECT a.Name AS Name, date(a.Day) AS Day, NULLIF(ROUND(COALESCE(SUM(a.Qty), 0), 3), 0) AS Qty, "
-              "ROUND(COALESCE(SUM(CASE WHEN a.P < ? THEN a.M ELSE 0 END), 0), 2) AS Money, MAX(a.T) AS Top, "
-              "SUM(a.Raw) FROM V a WHERE a.Code = ? GROUP BY a.Code, a.Name ORDER BY a.Name, a.Code NULLS LAST");
+              "SELECT a.Name AS Name, date(a.Day) AS Day, NULLIF(ROUND(COALESCE(ly_sum(a.Qty, 8), 0), 3), 0) AS Qty, "
+              "ROUND(COALESCE(ly_sum(CASE WHEN a.P < ? THEN a.M ELSE 0 END, 8), 0), 2) AS Money, MAX(a.T) AS Top, "
+              "ly_sum(a.Raw, 8) FROM V a WHERE a.Code = ? GROUP BY a.Code, a.Name ORDER BY a.Name, a.Code NULLS LAST");
     // The select list's values come before the condition's.
     EXPECT_EQ(b.query.args, (QVariantList{4, QStringLiteral("K")}));
     const QVector<QPair<QString, QString>> cells{

@@ -9,6 +9,10 @@
 -- Each line reads its own links through the links' index: one pass over the
 -- lines, and a condition on the deliveries (a customer, a material) reaches
 -- only their links, never every link ever made.
+-- The links are summed exactly (SQLite adds binary floating point): as whole
+-- ten-thousandths, added as integers; a figure whose units an integer cannot
+-- hold fails with SQLite's "integer overflow" (abs of the smallest integer)
+-- rather than be cut.
 SELECT m.ConsignDate AS AnalysisDate, m.deptCode AS DeptCode, COALESCE(d.DeptName, '') AS DeptName,
        m.cusCode AS CusCode, COALESCE(c.CusName, '') AS CusName,
        m.personCode AS PersonCode, COALESCE(p.PersonName, '') AS PersonName,
@@ -16,7 +20,9 @@ SELECT m.ConsignDate AS AnalysisDate, m.deptCode AS DeptCode, COALESCE(d.DeptNam
        COALESCE(g.saleunitname, '') AS SaleUnitName,
        c.AreaCode, COALESCE(a.AreaName, '') AS AreaName, m.SellTypeCode,
        s.capitalWhole AS ConMoney,
-       COALESCE((SELECT SUM(l.CapMoney)
+       COALESCE((SELECT SUM(CASE WHEN abs(l.CapMoney) * 10000 >= 9223372036854775808.0
+                                 THEN abs(-9223372036854775807 - 1)
+                                 ELSE CAST(ROUND(l.CapMoney * 10000) AS INTEGER) END) / 10000.0
                  FROM Xs_Invoice_Consign l
                  JOIN Xs_InvoiceBillMain v ON v.InvoiceBillMainID = l.InvoiceBillMainID
                  WHERE l.ConsignBillMainID = s.ConsignBillMainID AND l.ConsignBillSubID = s.ConsignBillSubID

@@ -10,6 +10,11 @@
 -- rather than a million; a condition on the year, period, department or
 -- material still reaches both branches. The plans' year rows (period 0) and
 -- the other kinds' rows are left out.
+-- The lines' sums are exact (SQLite adds binary floating point, whose error
+-- grows with the count of lines): whole ten-thousandths of the amount and
+-- millionths of the quantity, added as integers; a figure whose units an
+-- integer cannot hold fails with SQLite's "integer overflow" (abs of the
+-- smallest integer) rather than be cut.
 SELECT f.KjYear, f.Period, f.DeptCode, COALESCE(d.DeptName, '') AS DeptName,
        f.WareCode, COALESCE(g.MName, '') AS MName, COALESCE(g.model, '') AS Model,
        COALESCE(g.saleunitname, '') AS SaleUnitName,
@@ -21,7 +26,10 @@ FROM (
     WHERE p.PlanKind = 3 AND p.Period BETWEEN 1 AND 12
     UNION ALL
     SELECT m.kjyear, m.period, m.deptCode, s.wareCode, 0, 0,
-           SUM(COALESCE(s.capitalWhole, 0)), SUM(COALESCE(s.quantity, 0))
+           SUM(CASE WHEN abs(s.capitalWhole) * 10000 >= 9223372036854775808.0 THEN abs(-9223372036854775807 - 1)
+                    ELSE CAST(ROUND(COALESCE(s.capitalWhole, 0) * 10000) AS INTEGER) END) / 10000.0,
+           SUM(CASE WHEN abs(s.quantity) * 1000000 >= 9223372036854775808.0 THEN abs(-9223372036854775807 - 1)
+                    ELSE CAST(ROUND(COALESCE(s.quantity, 0) * 1000000) AS INTEGER) END) / 1000000.0
     FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = s.InvoiceBillMainID
     WHERE m.Checker <> '' AND m.InvalideMaker = ''
     GROUP BY m.kjyear, m.period, m.deptCode, s.wareCode

@@ -182,10 +182,10 @@ ReportDefinition settledIn(Span span)
         invoiceLines({sum(QStringLiteral("v.Quantity"), QStringLiteral("s1")),
                       sum(QStringLiteral("v.TotalMoneyBb"), QStringLiteral("s2")),
                       sum(QStringLiteral("v.DistributeCharge"), QStringLiteral("s3")),
-                      column(QStringLiteral("COALESCE(SUM(v.InreasonWasteQuan), 0) + "
-                                            "COALESCE(SUM(v.NotinreasonWasteQuan), 0)"),
-                             QStringLiteral("s4")),
-                      column(QStringLiteral("COALESCE(SUM(v.NotinreasonWasteMoney), 0)"), QStringLiteral("s5"))},
+                      // A group has lines: the sum of what they hold, 0 for none.
+                      sum(QStringLiteral("COALESCE(v.InreasonWasteQuan, 0) + COALESCE(v.NotinreasonWasteQuan, 0)"),
+                          QStringLiteral("s4")),
+                      sum(QStringLiteral("COALESCE(v.NotinreasonWasteMoney, 0)"), QStringLiteral("s5"))},
                      QStringLiteral("span"), true, span),
         QStringLiteral("v"));
 }
@@ -300,19 +300,21 @@ void writeInTransitSnapshot(Connection &conn, int year, int period)
     // "none". A key whose quantity and money both come to nothing (as
     // decimals) keeps no row.
     const Dialect &d = conn.dialect();
-    const QString q = QStringLiteral("SUM(t.q)"), m = QStringLiteral("SUM(t.m)");
+    const QString q = QStringLiteral("t.q"), m = QStringLiteral("t.m");
     ReportDefinition rows;
     rows.columns = {{.expression = QStringLiteral("CAST(? AS INTEGER)"), .binds = {QStringLiteral("year")}},
                     {.expression = QStringLiteral("CAST(? AS INTEGER)"), .binds = {QStringLiteral("period")}},
                     column(QStringLiteral("COALESCE(t.SupplierCode, '')")), column(QStringLiteral("t.MNumber")),
-                    column(d.round(q, Dialect::kQuantityScale)), column(d.round(m, Dialect::kAmountScale))};
+                    column(d.roundedSum(q, Dialect::kQuantityScale)),
+                    column(d.roundedSum(m, Dialect::kAmountScale, Dialect::kPriceScale))};
     rows.from = openingRows(since, QStringLiteral("t"));
     rows.groupBy = QStringList{QStringLiteral("COALESCE(t.SupplierCode, '')"), QStringLiteral("t.MNumber")};
     const QueryCondition select = ReportBuilder(d).build(rows, values).query;
     conn.execute(QStringLiteral("INSERT INTO Cg_Account (Kjyear, Period, SupplierCode, MNumber, StartWayQuan, "
                                 "StartWayMoney) %1 HAVING %2 OR %3")
-                     .arg(select.sql, d.compare(q, u"<>", QStringLiteral("0"), Dialect::kQuantityScale),
-                          d.compare(m, u"<>", QStringLiteral("0"), Dialect::kAmountScale)),
+                     .arg(select.sql,
+                          d.compare(d.sum(q, Dialect::kQuantityScale), u"<>", QStringLiteral("0"), Dialect::kQuantityScale),
+                          d.compare(d.sum(m, Dialect::kPriceScale), u"<>", QStringLiteral("0"), Dialect::kAmountScale)),
                  select.args);
 }
 

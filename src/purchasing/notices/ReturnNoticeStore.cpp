@@ -399,10 +399,11 @@ std::map<int, std::pair<QString, Decimal>> ReturnNoticeStore::readReturnableQuan
         return left;
     RecordSet rs = conn_.query(
         QStringLiteral("SELECT s.PurReciptSubID, s.MNumber, s.Quantity, "
-                       "(SELECT COALESCE(SUM(r.Quantity), 0) FROM Cg_PurReciptSub r "
+                       "(SELECT COALESCE(%1, 0) FROM Cg_PurReciptSub r "
                        "WHERE r.ReturnMainID = s.PurReciptMainID AND r.ReturnSubID = s.PurReciptSubID "
                        "AND r.PurReciptMainID <> ?) AS Returned "
-                       "FROM Cg_PurReciptSub s WHERE s.PurReciptMainID = ?"),
+                       "FROM Cg_PurReciptSub s WHERE s.PurReciptMainID = ?")
+            .arg(conn_.dialect().sum(QStringLiteral("r.Quantity"), Dialect::kQuantityScale)),
         {ownId, receipt});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         left[rs.toInt(u"PurReciptSubID")] = {rs.trimmed(u"MNumber"),

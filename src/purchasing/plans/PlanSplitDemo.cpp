@@ -25,9 +25,10 @@ void addPlanSplitDemoData(Connection &conn)
     QStringList codes;
     for (; !suppliers.eof(); suppliers.moveNext())
         codes << suppliers.trimmed(u"SupplierCode");
-    RecordSet lines = conn.query(QStringLiteral("SELECT MNumber, SUM(Quantity) AS Total FROM Cg_PurPlanSub "
+    RecordSet lines = conn.query(QStringLiteral("SELECT MNumber, %1 AS Total FROM Cg_PurPlanSub "
                                                 "WHERE PurPlanMainID = ? AND ProcFactory = '' GROUP BY MNumber "
-                                                "ORDER BY MNumber"),
+                                                "ORDER BY MNumber")
+                                     .arg(conn.dialect().sum(QStringLiteral("Quantity"), Dialect::kQuantityScale)),
                                  {id});
     if (codes.size() < 2 || lines.recordCount() < 2)
         return;

@@ -153,7 +153,11 @@ bool batchKeepsQuantities(Connection &conn, long long batch, const QVector<long 
 {
     QVariantList args{batch};
     args += idArgs(sources);
-    RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, SUM(NewQ) AS NewQ, SUM(OldQ) AS OldQ FROM ("
+    const Dialect &d = conn.dialect();
+    RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, %1 AS NewQ, %2 AS OldQ FROM (")
+                                      .arg(d.sum(QStringLiteral("NewQ"), kQuantityScale),
+                                           d.sum(QStringLiteral("OldQ"), kQuantityScale)) +
+                                  QStringLiteral(
                                              "SELECT s.MNumber, s.Quantity AS NewQ, 0 AS OldQ FROM Cg_PurPlanSub s "
                                              "JOIN Cg_PurPlanMain m ON m.PurPlanMainID = s.PurPlanMainID "
                                              "WHERE m.SplitUniteNum = ? UNION ALL "
@@ -594,8 +598,9 @@ QVector<MergeGroup> readGroups(Connection &conn, const MergeSelect &sel, MergeGr
     QVector<MergeGroup> groups;
     QHash<QString, int> groupOf;
     RecordSet rs = conn.query(QStringLiteral("SELECT %1 AS GroupKey, s.MNumber AS MNumber, %2 AS Factory, "
-                                             "SUM(s.Quantity) AS SumQuantity")
-                                      .arg(sel.key, sel.factory) +
+                                             "%3 AS SumQuantity")
+                                      .arg(sel.key, sel.factory,
+                                           conn.dialect().sum(QStringLiteral("s.Quantity"), kQuantityScale)) +
                                   sel.from +
                                   QStringLiteral(" GROUP BY %1, s.MNumber, %2 ORDER BY CASE WHEN %2 = '' THEN 0 "
                                                  "ELSE 1 END, %1, s.MNumber, %2")

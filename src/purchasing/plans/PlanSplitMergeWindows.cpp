@@ -399,9 +399,10 @@ void Cg_FrmPlanSplit::afterOpenMode()
     // what each material may be given.
     totals_.clear();
     Connection &c = Session::current().DataConnect();
-    RecordSet rs = c.query(QStringLiteral("SELECT MNumber, MName, Model, PurUnitName, SUM(Quantity) AS SumQuantity "
+    RecordSet rs = c.query(QStringLiteral("SELECT MNumber, MName, Model, PurUnitName, %1 AS SumQuantity "
                                           "FROM Cg_V_PlanBill WHERE PurPlanMainID = ? AND ProcFactory = '' "
-                                          "GROUP BY MNumber, MName, Model, PurUnitName ORDER BY MNumber"),
+                                          "GROUP BY MNumber, MName, Model, PurUnitName ORDER BY MNumber")
+                               .arg(c.dialect().sum(QStringLiteral("Quantity"), Dialect::kQuantityScale)),
                            {planId_});
     for (; !rs.eof(); rs.moveNext())
         totals_.insert(rs.trimmed(u"MNumber"), rs.dec(u"SumQuantity"));

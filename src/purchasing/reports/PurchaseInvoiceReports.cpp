@@ -185,16 +185,20 @@ ChargeAnalysis queryChargeAnalysis(Connection &conn, const ChargeAnalysisFilter 
     auto selected = std::make_shared<ReportDefinition>(chargeLines());
     for (const char *c : {"a.InvoiceMainID", "a.MNumber", "a.MName", "a.MoneyBb"})
         selected->columns << ReportColumn{.expression = QLatin1String(c)};
+    const auto sum = [&conn](const char *money) {
+        return conn.dialect().sum(QLatin1String(money), Dialect::kPriceScale);
+    };
     ReportDefinition d;
     d.lead = {
         ReportPart{QStringLiteral("WITH sel AS ("), selected},
         ReportPart{QStringLiteral("), items AS (SELECT MNumber, MAX(MName) AS MName, COUNT(*) AS LineCount, "
-                                  "SUM(MoneyBb) AS ChargeMoney FROM sel GROUP BY MNumber), "
-                                  "inv AS (SELECT s.InvoiceMainID, SUM(s.MoneyBb) AS Money FROM Cg_InvoiceSub s "
+                                  "%1 AS ChargeMoney FROM sel GROUP BY MNumber), "
+                                  "inv AS (SELECT s.InvoiceMainID, %2 AS Money FROM Cg_InvoiceSub s "
                                   "WHERE s.InvoiceMainID IN (SELECT InvoiceMainID FROM sel) GROUP BY s.InvoiceMainID), "
-                                  "itemMoney AS (SELECT x.MNumber, SUM(v.Money) AS InvoiceMoney FROM "
+                                  "itemMoney AS (SELECT x.MNumber, %3 AS InvoiceMoney FROM "
                                   "(SELECT DISTINCT MNumber, InvoiceMainID FROM sel) x "
-                                  "JOIN inv v ON v.InvoiceMainID = x.InvoiceMainID GROUP BY x.MNumber) ")}};
+                                  "JOIN inv v ON v.InvoiceMainID = x.InvoiceMainID GROUP BY x.MNumber) ")
+                       .arg(sum("MoneyBb"), sum("s.MoneyBb"), sum("v.Money"))}};
     d.columns = {
         {.expression = QStringLiteral("i.MNumber")},
         {.expression = QStringLiteral("i.MName")},
@@ -202,8 +206,8 @@ ChargeAnalysis queryChargeAnalysis(Connection &conn, const ChargeAnalysisFilter 
         {.expression = QStringLiteral("i.ChargeMoney"), .figure = ReportFigure::Money},
         {.expression = QStringLiteral("m.InvoiceMoney"), .figure = ReportFigure::Money},
         {.field = QStringLiteral("SumChargeMoney"),
-         .expression = QStringLiteral("(SELECT SUM(ChargeMoney) FROM items)")},
-        {.field = QStringLiteral("InvoiceTotalMoney"), .expression = QStringLiteral("(SELECT SUM(Money) FROM inv)")}};
+         .expression = QStringLiteral("(SELECT %1 FROM items)").arg(sum("ChargeMoney"))},
+        {.field = QStringLiteral("InvoiceTotalMoney"), .expression = QStringLiteral("(SELECT %1 FROM inv)").arg(sum("Money"))}};
     d.from = {ReportPart{QStringLiteral("items i LEFT JOIN itemMoney m ON m.MNumber = i.MNumber")}};
     d.orderBy = QStringList{QStringLiteral("i.MNumber")};
     const QueryCondition st = ReportBuilder(conn.dialect()).build(d, reportCodeValues(f)).query;

@@ -61,16 +61,17 @@ ReportValues valuesOf(const ReceiptDetailConditions &c)
 }
 
 // The sums are the decimals they stand for before they are compared or
-// divided (the money is a product of money and rate, rounded on both
-// engines): a quantity that comes to nothing is 0, never a tiny divisor.
+// divided (the money, a product of money and rate, is rounded once it is
+// summed, on both engines): a quantity that comes to nothing is 0, never a
+// tiny divisor.
 // Both sums show as they come, 0 included (returns that cancel the
 // receipts); only the average is blank, for no quantity or a negative
 // quotient. The factor 1.0 keeps SQLite from dividing whole numbers as
 // integers.
 ReportDefinition receiptTotal(const Dialect &dialect)
 {
-    const QString quantity = dialect.exact(QStringLiteral("SUM(a.Quantity)"), Dialect::kQuantityScale);
-    const QString money = dialect.round(QStringLiteral("SUM(%1)").arg(kMoneyBb), Dialect::kAmountScale);
+    const QString quantity = dialect.sum(QStringLiteral("a.Quantity"), Dialect::kQuantityScale);
+    const QString money = dialect.roundedSum(kMoneyBb, Dialect::kAmountScale, Dialect::kPriceScale);
     const auto plain = [](const char *column) { return ReportColumn{.expression = QString::fromLatin1(column)}; };
     ReportDefinition d;
     d.columns = {plain("a.SupplierCode"),

@@ -513,11 +513,12 @@ void DeliveryStore::readReceipt(const DeliveryDraft &draft, ReceiptRows &rows)
         return;
     rows.lines = conn_.query(QStringLiteral("SELECT s.ConsignBillSubID, s.OrderBillSubId, s.wareCode, s.quantity, "
                                             "s.wholeMoney, s.capitalWhole, s.EmergeQuantity, s.InvQuantity, "
-                                            "COALESCE((SELECT -SUM(r.quantity) FROM Xs_ConsignBillSub r "
+                                            "COALESCE((SELECT -%1 FROM Xs_ConsignBillSub r "
                                             "WHERE r.SourceConsignMainID = s.ConsignBillMainID "
                                             "AND r.SourceConsignSubID = s.ConsignBillSubID), 0) AS Returned "
                                             "FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = ? "
-                                            "ORDER BY s.ConsignBillSubID") +
+                                            "ORDER BY s.ConsignBillSubID")
+                                 .arg(conn_.dialect().sum(QStringLiteral("r.quantity"), Dialect::kQuantityScale)) +
                                  conn_.dialect().forNoKeyUpdate(QStringLiteral("s")),
                              {draft.id});
 }
@@ -628,10 +629,11 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
 
 BillOutcome DeliveryStore::editable(long long id, bool receiptMode)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT m.Checker, COALESCE((SELECT SUM(s.InvQuantity) "
+    RecordSet rs = conn_.query(QStringLiteral("SELECT m.Checker, COALESCE((SELECT %1 "
                                               "FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = "
                                               "m.ConsignBillMainID), 0) AS Invoiced "
-                                              "FROM Xs_ConsignBillMain m WHERE m.ConsignBillMainID = ?"),
+                                              "FROM Xs_ConsignBillMain m WHERE m.ConsignBillMainID = ?")
+                                   .arg(conn_.dialect().sum(QStringLiteral("s.InvQuantity"), Dialect::kQuantityScale)),
                                {id});
     if (rs.recordCount() == 0)
         return BillOutcome::done();
@@ -704,9 +706,13 @@ BillOutcome DeliveryStore::unaudit(long long id)
             return QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT 1) x)")
                 .arg(QLatin1String(table), QLatin1String(condition));
         };
+        const Dialect &d = conn_.dialect();
         RecordSet sums = conn_.query(
-            QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced, "
-                           "SUM(ABS(ReturnMoney)) + SUM(ABS(CapReturnMoney)) AS WrittenOff, ") +
+            QStringLiteral("SELECT %1 AS Issued, %2 AS Invoiced, %3 + %4 AS WrittenOff, ")
+                    .arg(d.sum(QStringLiteral("EmergeQuantity"), Dialect::kQuantityScale),
+                         d.sum(QStringLiteral("InvQuantity"), Dialect::kQuantityScale),
+                         d.sum(QStringLiteral("ABS(ReturnMoney)"), Dialect::kAmountScale),
+                         d.sum(QStringLiteral("ABS(CapReturnMoney)"), Dialect::kAmountScale)) +
                 any("Xs_ConsignBillMain", "returnsource = ? AND ConsignBillMainID <> ?") + QStringLiteral(" AS Returns, ") +
                 any("Tr_RoadDeliver", "LdgNum = ?") + QStringLiteral(" AS RoadDeliveries, ") +
                 any("Tr_ShipDeliver", "LdgNum = ?") +

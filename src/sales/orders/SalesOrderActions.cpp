@@ -105,8 +105,10 @@ BillOutcome SalesOrderActions::unaudit(long long id)
         // full return brings the sums back to zero. Both sums come from one
         // pass over the lines.
         const auto something = [this](const char *column) {
-            return conn_.dialect().compare(QStringLiteral("COALESCE(SUM(s.%1), 0)").arg(QLatin1String(column)), u">",
-                                           QStringLiteral("0"), Dialect::kQuantityScale);
+            const Dialect &d = conn_.dialect();
+            return d.compare(QStringLiteral("COALESCE(%1, 0)")
+                                 .arg(d.sum(QStringLiteral("s.") + QLatin1String(column), Dialect::kQuantityScale)),
+                             u">", QStringLiteral("0"), Dialect::kQuantityScale);
         };
         if (state.audited() && !state.closed() &&
             conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
@@ -120,9 +122,10 @@ BillOutcome SalesOrderActions::unaudit(long long id)
             return BillOutcome::done(QStringLiteral("弃审完毕!"));
 
         // Refused: which reason, in the order the operator is told them.
-        RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(ConsignQuantity) AS Consigned, "
-                                                    "SUM(InvoiceQuantity) AS Invoiced "
-                                                    "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
+        RecordSet sums = conn_.query(QStringLiteral("SELECT %1 AS Consigned, %2 AS Invoiced "
+                                                    "FROM XS_OrderBillSub WHERE OrderBillMainId = ?")
+                                         .arg(conn_.dialect().sum(QStringLiteral("ConsignQuantity"), Dialect::kQuantityScale),
+                                              conn_.dialect().sum(QStringLiteral("InvoiceQuantity"), Dialect::kQuantityScale)),
                                      {id});
         if (sums.dec(u"Consigned").rounded(Dialect::kQuantityScale) > Decimal() ||
             conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE OrderBillMainID = ?"),

@@ -168,12 +168,15 @@ long long addReturnLinesDelivered(Connection &conn, long long orderId, long long
     // every change of its lines' totals takes first: a return is edited only
     // while it is not audited, under its own header's lock, which its audit
     // and unaudit hold.
-    const QString linked = QStringLiteral(
-        "(SELECT d.OrderBillSubId AS sub, r.wareCode AS ware, SUM(r.quantity) AS q, SUM(r.wholeMoney) AS m, "
-        "SUM(r.capitalWhole) AS cm, MIN(r.ConsignBillSubID) AS line "
-        "FROM Xs_ConsignBillSub r JOIN Xs_ConsignBillSub d "
-        "ON d.ConsignBillMainID = r.SourceConsignMainID AND d.ConsignBillSubID = r.SourceConsignSubID "
-        "WHERE r.ConsignBillMainID = ? GROUP BY d.OrderBillSubId, r.wareCode) x");
+    const QString linked =
+        QStringLiteral("(SELECT d.OrderBillSubId AS sub, r.wareCode AS ware, %1 AS q, %2 AS m, "
+                       "%3 AS cm, MIN(r.ConsignBillSubID) AS line "
+                       "FROM Xs_ConsignBillSub r JOIN Xs_ConsignBillSub d "
+                       "ON d.ConsignBillMainID = r.SourceConsignMainID AND d.ConsignBillSubID = r.SourceConsignSubID "
+                       "WHERE r.ConsignBillMainID = ? GROUP BY d.OrderBillSubId, r.wareCode) x")
+            .arg(d.sum(QStringLiteral("r.quantity"), Dialect::kQuantityScale),
+                 d.sum(QStringLiteral("r.wholeMoney"), Dialect::kAmountScale),
+                 d.sum(QStringLiteral("r.capitalWhole"), Dialect::kAmountScale));
     const QString quantity = QStringLiteral("ConsignQuantity");
     // A line the return would take below zero refuses it whole, named by
     // the return's first line on it.

@@ -175,9 +175,9 @@ ReportColumn DeliveryExecutionQuery::measure(int index, bool summary) const
                    .key = QString::fromLatin1(m.key)};
     if (!m.minus)
         return c;
-    const auto value = [summary](const char *col) {
-        return (summary ? QStringLiteral("COALESCE(SUM(%1), 0)") : QStringLiteral("COALESCE(%1, 0)"))
-            .arg(QString::fromLatin1(col));
+    const auto value = [this, summary](const char *col) {
+        const QString c = QString::fromLatin1(col);
+        return QStringLiteral("COALESCE(%1, 0)").arg(summary ? dialect_.sum(c, Dialect::kPriceScale) : c);
     };
     c.kind = ReportColumnKind::Plain;
     c.expression = dialect_.round(value(m.column) + QStringLiteral(" - ") + value(m.minus),

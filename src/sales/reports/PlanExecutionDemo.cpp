@@ -54,13 +54,15 @@ void addPlanExecutionDemoData(Connection &conn)
         // taking theirs back.
         const QString keys = QString::fromLatin1(k.keys);
         const RecordSet rs = conn.query(
-            QStringLiteral("SELECT m.kjyear AS KjYear, %1, SUM(s.capitalWhole) AS Money, SUM(s.quantity) AS Qty "
+            QStringLiteral("SELECT m.kjyear AS KjYear, %1, %3 AS Money, %4 AS Qty "
                            "FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m "
                            "ON m.InvoiceBillMainID = s.InvoiceBillMainID "
                            "LEFT JOIN Gy_Person p ON p.PersonCode = m.personCode "
                            "WHERE m.Checker <> '' AND COALESCE(m.InvalideMaker, '') = '' "
                            "GROUP BY m.kjyear, %2")
-                .arg(keys, QString::fromLatin1(k.group)));
+                .arg(keys, QString::fromLatin1(k.group),
+                     conn.dialect().sum(QStringLiteral("s.capitalWhole"), Dialect::kAmountScale),
+                     conn.dialect().sum(QStringLiteral("s.quantity"), Dialect::kQuantityScale)));
         for (int r = 0; r < rs.recordCount(); ++r) {
             QStringList codes;
             for (int f = 1; f <= 4; ++f)

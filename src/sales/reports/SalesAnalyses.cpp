@@ -107,11 +107,15 @@ SalesAnalysisRow totalsRow(const QStringList &nameKeys)
     return row;
 }
 
-QString sumsOf(const QStringList &columns)
+// The views' figures are money and quantities, and products of them: each
+// sum is exact at the most decimals a stored figure carries.
+QString sumOf(const Dialect &d, const QString &expr) { return d.sum(expr, Dialect::kPriceScale); }
+
+QString sumsOf(const Dialect &d, const QStringList &columns)
 {
     QStringList out;
     for (const QString &c : columns)
-        out << QStringLiteral("SUM(%1) AS %1").arg(c);
+        out << sumOf(d, c) + QStringLiteral(" AS ") + c;
     return out.join(u", ");
 }
 
@@ -135,7 +139,7 @@ SalesAnalysisResult shareTable(Connection &conn, const QString &view, const Term
             summed << f.column;
     // The view's name is one of the program's own, never from data.
     RecordSet rs = conn.query(QStringLiteral("SELECT %1, %2 FROM %3%4 GROUP BY %1 ORDER BY %5")
-                                  .arg(g.select(), sumsOf(summed), view, terms.sql(), g.order()),
+                                  .arg(g.select(), sumsOf(conn.dialect(), summed), view, terms.sql(), g.order()),
                               terms.args());
     struct Group {
         QStringList names;
@@ -320,16 +324,19 @@ SalesAnalysisResult wareAnalysis(Connection &conn, const SalesAnalysisFilter &f,
             }
         }
         brackets << (cond.isEmpty() ? QStringLiteral("0 AS UInvMoney%1").arg(i + 1)
-                                    : QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END) AS UInvMoney%3")
-                                          .arg(cond, rest, QString::number(i + 1)));
+                                    : QStringLiteral("%1 AS UInvMoney%2")
+                                          .arg(sumOf(d, QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(cond, rest)),
+                                               QString::number(i + 1)));
     }
     // The select list's limits come first in the text, then the subquery's date.
     QVariantList args;
     args << bracketArgs << f.dateTo << t.args();
-    RecordSet rs = conn.query(QStringLiteral("SELECT %1, SUM(ConMoney) AS ConMoney, SUM(InvMoney) AS InvMoney, %2 "
-                                             "FROM (SELECT v.*, %3 AS Age FROM Xs_V_WareAnalysis v%4) a "
-                                             "GROUP BY %1 ORDER BY %5")
-                                  .arg(g.select(), brackets.join(u", "),
+    RecordSet rs = conn.query(QStringLiteral("SELECT %1, %2, %3 "
+                                             "FROM (SELECT v.*, %4 AS Age FROM Xs_V_WareAnalysis v%5) a "
+                                             "GROUP BY %1 ORDER BY %6")
+                                  .arg(g.select(),
+                                       sumsOf(d, {QStringLiteral("ConMoney"), QStringLiteral("InvMoney")}),
+                                       brackets.join(u", "),
                                        d.daysBetween(QStringLiteral("v.AnalysisDate"), QStringLiteral("?")), t.sql(),
                                        g.order()),
                               args);
@@ -427,8 +434,9 @@ SalesAnalysisResult riseAnalysis(Connection &conn, const SalesAnalysisFilter &f,
     QVariantList args;
     for (int range = 0; range < 3; ++range)
         for (const QString &c : figures) {
-            sums << QStringLiteral("SUM(CASE WHEN AnalysisDate >= ? AND AnalysisDate < ? THEN %1 ELSE 0 END) AS %2%1")
-                        .arg(c, prefixes[range]);
+            sums << sumOf(conn.dialect(),
+                          QStringLiteral("CASE WHEN AnalysisDate >= ? AND AnalysisDate < ? THEN %1 ELSE 0 END").arg(c)) +
+                        QStringLiteral(" AS %1%2").arg(prefixes[range], c);
             args << starts[range] << ends[range].addDays(1);
         }
     QString where = t.sql();

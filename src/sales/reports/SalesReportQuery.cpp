@@ -359,8 +359,11 @@ SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &
     range->dateCompare = ReportCompare::DayRange;
     d.from = {
         {QStringLiteral("Xs_V_InvoiceBill a LEFT JOIN (SELECT l.InvoiceBillMainID, l.InvoiceBillSubid, "
-                        "SUM(COALESCE(l.Quantity, 0) * COALESCE(d.consultcost, 0)) AS Cost "
-                        "FROM Xs_Invoice_Consign l JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = "
+                        "%1 AS Cost "
+                        "FROM Xs_Invoice_Consign l JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = ")
+             .arg(dialect_.sum(QStringLiteral("COALESCE(l.Quantity, 0) * COALESCE(d.consultcost, 0)"),
+                               Dialect::kPriceScale)) +
+             QStringLiteral(
                         "l.ConsignBillMainID AND d.ConsignBillSubID = l.ConsignBillSubID "
                         "WHERE l.InvoiceBillMainID IN ("),
          range},
@@ -423,10 +426,12 @@ SalesReportStatement SalesReportQuery::orderExecution(const SalesReportCondition
     };
     d.columns << bought("PurQuantity", "015", false) << bought("PurMoney", "016", true);
     d.from = view(QStringLiteral(
-        "Xs_V_OrderBill a LEFT JOIN (SELECT v.XsOrderBillMainId, v.XsOrderBillSubId, SUM(v.Quantity) AS "
-        "PurQuantity, SUM(v.MoneyTotalBb) AS PurMoney FROM Cg_V_OrderForm v WHERE v.XsOrderBillMainId IS NOT NULL "
+        "Xs_V_OrderBill a LEFT JOIN (SELECT v.XsOrderBillMainId, v.XsOrderBillSubId, %1 AS "
+        "PurQuantity, %2 AS PurMoney FROM Cg_V_OrderForm v WHERE v.XsOrderBillMainId IS NOT NULL "
         "GROUP BY v.XsOrderBillMainId, v.XsOrderBillSubId) pu ON pu.XsOrderBillMainId = a.OrderBillMainId AND "
-        "pu.XsOrderBillSubId = a.OrderBillSubId"));
+        "pu.XsOrderBillSubId = a.OrderBillSubId")
+        .arg(dialect_.sum(QStringLiteral("v.Quantity"), Dialect::kQuantityScale),
+             dialect_.sum(QStringLiteral("v.MoneyTotalBb"), Dialect::kPriceScale)));
     d.orderBy = QStringList{shape.names.first(),    shape.code,           s("a.OrderDate"), s("a.OrderCode"),
                             s("a.OrderBillMainId"), s("a.OrderBillSubId")};
     return built(d, salesReportValues(c), {.shownKeys = orderExecutionKeys(), .totalOrder = true});

@@ -11,11 +11,14 @@ namespace {
 
 // The delivery's lines with what the other saved returns took back of each
 // (a negative sum: returns store their quantities negative).
-const QString kSourceLines = QStringLiteral(
-    "SELECT v.*, COALESCE((SELECT SUM(r.quantity) FROM Xs_ConsignBillSub r "
-    "WHERE r.SourceConsignMainID = v.ConsignBillMainID AND r.SourceConsignSubID = v.ConsignBillSubID "
-    "AND r.ConsignBillMainID <> ?), 0) AS Returned "
-    "FROM Xs_V_ConsignBill v WHERE v.ConsignCode = ? AND v.BillType = 0 ");
+QString sourceLines(const Dialect &d)
+{
+    return QStringLiteral("SELECT v.*, COALESCE((SELECT %1 FROM Xs_ConsignBillSub r "
+                          "WHERE r.SourceConsignMainID = v.ConsignBillMainID AND r.SourceConsignSubID = v.ConsignBillSubID "
+                          "AND r.ConsignBillMainID <> ?), 0) AS Returned "
+                          "FROM Xs_V_ConsignBill v WHERE v.ConsignCode = ? AND v.BillType = 0 ")
+        .arg(d.sum(QStringLiteral("r.quantity"), Dialect::kQuantityScale));
+}
 
 ReturnLine lineOf(const RecordSet &rs, const ReturnContext &ctx)
 {
@@ -53,7 +56,7 @@ ReturnSourceReader::ReturnSourceReader(Connection &conn, const ReturnContext &ct
 ReturnFill ReturnSourceReader::read(const QString &deliveryCode, long long returnId)
 {
     ReturnFill f;
-    RecordSet rs = conn_.query(kSourceLines + QStringLiteral("ORDER BY v.ConsignBillMainID, v.ConsignBillSubID"),
+    RecordSet rs = conn_.query(sourceLines(conn_.dialect()) + QStringLiteral("ORDER BY v.ConsignBillMainID, v.ConsignBillSubID"),
                                {returnId, deliveryCode.trimmed()});
     if (rs.recordCount() == 0) {
         f.outcome = BillOutcome::told(kReturnNoDelivery).atField(RetSource);
@@ -93,7 +96,7 @@ ReturnFill ReturnSourceReader::read(const QString &deliveryCode, long long retur
 std::optional<ReturnFillLine> ReturnSourceReader::findLine(const QString &deliveryCode, const QString &text,
                                                            long long returnId)
 {
-    RecordSet rs = conn_.query(kSourceLines + QStringLiteral("AND (v.wareCode = ? OR v.MName = ?) "
+    RecordSet rs = conn_.query(sourceLines(conn_.dialect()) + QStringLiteral("AND (v.wareCode = ? OR v.MName = ?) "
                                                              "ORDER BY CASE WHEN v.wareCode = ? THEN 0 ELSE 1 END, "
                                                              "v.ConsignBillMainID, v.ConsignBillSubID"),
                                {returnId, deliveryCode.trimmed(), text.trimmed(), text.trimmed(), text.trimmed()});

@@ -168,13 +168,13 @@ void ReturnStore::readSourceDelivery(long long deliveryId, long long returnId, S
     }
     // What the other returns took back of each line, and what this one took
     // as stored (none for a new return: no return has id 0).
-    RecordSet taken = conn_.query(QStringLiteral("SELECT SourceConsignSubID, "
-                                                 "SUM(CASE WHEN ConsignBillMainID <> ? THEN quantity ELSE 0 END) "
-                                                 "AS Returned, "
-                                                 "SUM(CASE WHEN ConsignBillMainID = ? THEN quantity ELSE 0 END) AS Own "
-                                                 "FROM Xs_ConsignBillSub WHERE SourceConsignMainID = ? "
-                                                 "GROUP BY SourceConsignSubID"),
-                                  {returnId, returnId, deliveryId});
+    const Dialect &d = conn_.dialect();
+    RecordSet taken = conn_.query(
+        QStringLiteral("SELECT SourceConsignSubID, %1 AS Returned, %2 AS Own "
+                       "FROM Xs_ConsignBillSub WHERE SourceConsignMainID = ? GROUP BY SourceConsignSubID")
+            .arg(d.sum(QStringLiteral("CASE WHEN ConsignBillMainID <> ? THEN quantity ELSE 0 END"), Dialect::kQuantityScale),
+                 d.sum(QStringLiteral("CASE WHEN ConsignBillMainID = ? THEN quantity ELSE 0 END"), Dialect::kQuantityScale)),
+        {returnId, returnId, deliveryId});
     for (taken.moveFirst(); !taken.eof(); taken.moveNext()) {
         const long long sub = taken.toInt64(u"SourceConsignSubID");
         rows.left[sub] = rows.left.value(sub) + taken.dec(u"Returned");

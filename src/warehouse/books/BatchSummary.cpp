@@ -76,11 +76,14 @@ SummaryTable BatchSummary::section(Connection &conn, const SummaryConditions &c,
     // range make its opening.
     const QString order = blocks_ == Blocks::ByMaterial ? QStringLiteral("k.MNumber, k.WhCode, k.BatchNum")
                                                         : QStringLiteral("k.BatchNum, k.MNumber, k.WhCode");
+    const auto sum = [&conn](const char *column) {
+        return conn.dialect().sum(QLatin1String(column), Dialect::kQuantityScale);
+    };
     const QString sql =
         QStringLiteral(
             "SELECT k.WhCode, k.BatchNum, k.MNumber, MAX(w.WhName) AS WhName, MAX(g.MName) AS MName, "
             "MAX(g.model) AS Model, MAX(g.PrimaryUnitName) AS PrimaryUnitName, "
-            "SUM(k.Qc) AS Qc, SUM(k.InQuan) AS InQuan, SUM(k.OutQuan) AS OutQuan FROM ("
+            "%7 AS Qc, %8 AS InQuan, %9 AS OutQuan FROM ("
             "SELECT WhCode, BatchNum, MNumber, "
             "CASE WHEN KjYear = ? AND Period = ? THEN StartQuan ELSE 0 END AS Qc, 0 AS InQuan, 0 AS OutQuan "
             "FROM KF_V_Ledger WHERE BatchNum <> '' AND %3%1 "
@@ -93,7 +96,8 @@ SummaryTable BatchSummary::section(Connection &conn, const SummaryConditions &c,
             "LEFT JOIN gy_warehouse w ON w.WhCode = k.WhCode "
             "LEFT JOIN gy_material g ON g.MNumber = k.MNumber "
             "GROUP BY k.WhCode, k.BatchNum, k.MNumber ORDER BY %2")
-            .arg(terms.sql, order, ledgerSpan.sql, beforeRange.sql, inRange.sql, lineSpan.sql);
+            .arg(terms.sql, order, ledgerSpan.sql, beforeRange.sql, inRange.sql, lineSpan.sql, sum("k.Qc"),
+                 sum("k.InQuan"), sum("k.OutQuan"));
     QVariantList args{base.year, base.period};
     args << ledgerSpan.args << terms.args;
     args << beforeRange.args << inRange.args << inRange.args << lineSpan.args;

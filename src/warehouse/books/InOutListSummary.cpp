@@ -88,10 +88,14 @@ SummaryTable InOutListSummary::section(Connection &conn, const SummaryConditions
     const QString groupBy = groupCode.isEmpty() ? QStringLiteral("MNumber") : groupCode + QStringLiteral(", MNumber");
     const QString sql =
         QStringLiteral("SELECT %1MNumber, MAX(MName) AS MName, MAX(Model) AS Model, "
-                       "MAX(PrimaryUnitName) AS PrimaryUnitName, SUM(%2) AS Quan, SUM(%3) AS Money "
+                       "MAX(PrimaryUnitName) AS PrimaryUnitName, %2 AS Quan, %3 AS Money "
                        "FROM KF_V_InOutList%4 GROUP BY %5 ORDER BY %5")
-            .arg(groupSelect, receipts ? QStringLiteral("FactReceiptQuan") : QStringLiteral("FactIssueQuan"),
-                 receipts ? QStringLiteral("EMoney") : QStringLiteral("IssueMoney"), where, groupBy);
+            .arg(groupSelect,
+                 conn.dialect().sum(receipts ? QStringLiteral("FactReceiptQuan") : QStringLiteral("FactIssueQuan"),
+                                    Dialect::kQuantityScale),
+                 conn.dialect().sum(receipts ? QStringLiteral("EMoney") : QStringLiteral("IssueMoney"),
+                                    Dialect::kAmountScale),
+                 where, groupBy);
     const RecordSet rs = conn.query(sql, args);
 
     SummaryTable t(columns(grouping));

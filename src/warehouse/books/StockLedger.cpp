@@ -192,7 +192,10 @@ LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c
     QString sql = QStringLiteral("SELECT 0 AS Part, NULL AS Period, NULL AS InOutMainID, NULL AS BillCode, "
                                  "NULL AS BillDate, NULL AS BillNum, NULL AS WhName, NULL AS MAreaName, "
                                  "NULL AS FactReceiptQuan, NULL AS FactIssueQuan, NULL AS InOutSubID, "
-                                 "SUM(x.Qc) AS Qc, SUM(x.YIn) AS YIn, SUM(x.YOut) AS YOut") +
+                                 "%1 AS Qc, %2 AS YIn, %3 AS YOut")
+                      .arg(conn.dialect().sum(QStringLiteral("x.Qc"), Dialect::kQuantityScale),
+                           conn.dialect().sum(QStringLiteral("x.YIn"), Dialect::kQuantityScale),
+                           conn.dialect().sum(QStringLiteral("x.YOut"), Dialect::kQuantityScale)) +
                   noFields +
                   QStringLiteral(" FROM (SELECT StartQuan AS Qc, 0 AS YIn, 0 AS YOut FROM %1 WHERE KjYear = ? AND Period = ?")
                       .arg(src.balances);

@@ -14,9 +14,10 @@ namespace {
 // compared as decimals: two that both show 0.3 agree.
 QString bothSides(const Dialect &d, const QString &warehouseTerm)
 {
-    return QStringLiteral(
-               "SELECT x.WhCode, x.MNumber, SUM(x.S1) AS S1, SUM(x.I1) AS I1, SUM(x.O1) AS O1, "
-               "SUM(x.S2) AS S2, SUM(x.I2) AS I2, SUM(x.O2) AS O2 FROM ("
+    const auto sum = [&d](const char *column) { return d.sum(QLatin1String(column), Dialect::kQuantityScale); };
+    return QStringLiteral("SELECT x.WhCode, x.MNumber, %1 AS S1, %2 AS I1, %3 AS O1, %4 AS S2, %5 AS I2, %6 AS O2 FROM (")
+               .arg(sum("x.S1"), sum("x.I1"), sum("x.O1"), sum("x.S2"), sum("x.I2"), sum("x.O2")) +
+           QStringLiteral(
                "SELECT WhCode, MNumber, COALESCE(StartQuan, 0) AS S1, COALESCE(InQuan, 0) AS I1, "
                "COALESCE(OutQuan, 0) AS O1, 0 AS S2, 0 AS I2, 0 AS O2 FROM Chhs_Mate "
                "WHERE KjYear = ? AND Period = ?%1 "
@@ -24,8 +25,9 @@ QString bothSides(const Dialect &d, const QString &warehouseTerm)
                "COALESCE(IssueQuan, 0) FROM KF_MateLedger WHERE KjYear = ? AND Period = ?%1"
                ") x GROUP BY x.WhCode, x.MNumber HAVING ")
                .arg(warehouseTerm) +
-           d.compare(QStringLiteral("SUM(x.S1) + SUM(x.I1) - SUM(x.O1)"), u"<>",
-                     QStringLiteral("SUM(x.S2) + SUM(x.I2) - SUM(x.O2)"), Dialect::kQuantityScale);
+           d.compare(sum("x.S1") + QStringLiteral(" + ") + sum("x.I1") + QStringLiteral(" - ") + sum("x.O1"), u"<>",
+                     sum("x.S2") + QStringLiteral(" + ") + sum("x.I2") + QStringLiteral(" - ") + sum("x.O2"),
+                     Dialect::kQuantityScale);
 }
 
 } // namespace

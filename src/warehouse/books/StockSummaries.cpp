@@ -239,6 +239,7 @@ RecordSet readSection(Connection &conn, const SummaryConditions &c, const Summar
 {
     const QueryCondition materials = materialTerms(conn.dialect(), c);
     const LineMatch match = lineMatch(c, classes);
+    const auto summed = [&conn](const QString &expr) { return conn.dialect().sum(expr, Dialect::kQuantityScale); };
     QVariantList selectArgs;
     for (int i = 0; i < 3 && !match.sql.isEmpty(); ++i)
         selectArgs += match.args;
@@ -251,19 +252,20 @@ RecordSet readSection(Connection &conn, const SummaryConditions &c, const Summar
                                  "x.Code, x.Name, x.Side, x.Opening, x.InQ, x.OutQ, x.Hits FROM (");
     QVariantList args;
     append(sql, args,
-           QStringLiteral("SELECT MNumber, 1 AS Part, %1 AS Code, %2 AS Name, %3 AS Side, 0 AS Opening, SUM(%4) AS InQ, "
-                          "SUM(%5) AS OutQ, SUM(%6) AS Hits FROM KF_V_InOutClass WHERE WhCode = ? AND KjYear = ? "
+           QStringLiteral("SELECT MNumber, 1 AS Part, %1 AS Code, %2 AS Name, %3 AS Side, 0 AS Opening, %4 AS InQ, "
+                          "%5 AS OutQ, SUM(%6) AS Hits FROM KF_V_InOutClass WHERE WhCode = ? AND KjYear = ? "
                           "AND Period BETWEEN ? AND ?")
-               .arg(code, name, side, match.counted(QStringLiteral("FactReceiptQuan")),
-                    match.counted(QStringLiteral("FactIssueQuan")), match.counted(QStringLiteral("1"))),
+               .arg(code, name, side, summed(match.counted(QStringLiteral("FactReceiptQuan"))),
+                    summed(match.counted(QStringLiteral("FactIssueQuan"))), match.counted(QStringLiteral("1"))),
            selectArgs + QVariantList{key.code, c.to.year, c.from.period, c.to.period});
     append(sql, args, materials);
     sql += QStringLiteral(" GROUP BY MNumber, %1, %2, %3").arg(code, name, side);
     if (withOpening)
         if (const auto src = openingSource(StockCalendar::readOpeningBounds(conn), c)) {
             append(sql, args,
-                   QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, SUM(StartQuan), 0, 0, 0 FROM KF_V_Ledger "
-                                  "WHERE WhCode = ? AND KjYear = ? AND Period = ?"),
+                   QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, %1, 0, 0, 0 FROM KF_V_Ledger "
+                                  "WHERE WhCode = ? AND KjYear = ? AND Period = ?")
+                       .arg(summed(QStringLiteral("StartQuan"))),
                    {key.code, src->base.year, src->base.period});
             append(sql, args, materials);
             sql += QStringLiteral(" GROUP BY MNumber");
@@ -271,8 +273,9 @@ RecordSet readSection(Connection &conn, const SummaryConditions &c, const Summar
                 const QueryCondition before = periodsFromUntil(QStringLiteral("KjYear"), QStringLiteral("Period"),
                                                                src->base, c.from);
                 append(sql, args,
-                       QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, SUM(FactReceiptQuan - FactIssueQuan), "
-                                      "0, 0, 0 FROM KF_V_InOutClass WHERE WhCode = ? AND ") +
+                       QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, %1, "
+                                      "0, 0, 0 FROM KF_V_InOutClass WHERE WhCode = ? AND ")
+                               .arg(summed(QStringLiteral("FactReceiptQuan - FactIssueQuan"))) +
                            before.sql,
                        QVariantList{key.code} + before.args);
                 append(sql, args, materials);
@@ -460,8 +463,10 @@ SummaryTable DailyStockReport::section(Connection &conn, const SummaryConditions
     QueryCondition moved{QStringLiteral(" AND MNumber IN (SELECT MNumber FROM kf_v_inout WHERE MovesStock = 1 "
                                         "AND BillDate = ?") + branch.sql + u')',
                          QVariantList{c.date} + branch.args};
+    const auto summed = [&d](const char *expr) { return d.sum(QLatin1String(expr), Dialect::kQuantityScale); };
     QString sql = QStringLiteral("SELECT x.MNumber, g.MName, g.model AS Model, g.primaryunitname AS Unit, "
-                                 "SUM(x.Opening) AS Opening, SUM(x.InQ) AS InQ, SUM(x.OutQ) AS OutQ FROM (");
+                                 "%1 AS Opening, %2 AS InQ, %3 AS OutQ FROM (")
+                      .arg(summed("x.Opening"), summed("x.InQ"), summed("x.OutQ"));
     QVariantList args;
     append(sql, args,
            QStringLiteral("SELECT MNumber, StartQuan AS Opening, 0 AS InQ, 0 AS OutQ, 0 AS Hits FROM KF_V_Ledger "

@@ -160,8 +160,10 @@ void writeMovements(Connection &conn, const LedgerSide &side, const QString &war
                        "ON CONFLICT (WhCode, KjYear, Period, %2) DO UPDATE SET "
                        "ReceiptQuan = excluded.ReceiptQuan, IssueQuan = excluded.IssueQuan")
             .arg(side.table, keyList(side), picked.join(QStringLiteral(", ")),
-                 d.round(QStringLiteral("SUM(CASE WHEN %1 THEN s.FactReceiptQuan ELSE 0 END)").arg(isReceipt), 6),
-                 d.round(QStringLiteral("SUM(CASE WHEN %1 THEN 0 ELSE s.FactIssueQuan END)").arg(isReceipt), 6),
+                 d.roundedSum(QStringLiteral("CASE WHEN %1 THEN s.FactReceiptQuan ELSE 0 END").arg(isReceipt),
+                              Dialect::kQuantityScale),
+                 d.roundedSum(QStringLiteral("CASE WHEN %1 THEN 0 ELSE s.FactIssueQuan END").arg(isReceipt),
+                              Dialect::kQuantityScale),
                  Dialect::inList(int(side.receipts.size() + side.issues.size())), grouped.join(QStringLiteral(", "))),
         args);
 }
@@ -301,10 +303,10 @@ void writeOpeningLedger(Connection &conn, const StockPeriod &p)
                                     "FROM Kf_StartMain m JOIN Kf_StartSub s ON s.StartMainId = m.StartMainId "
                                     "WHERE m.WhCode IS NOT NULL GROUP BY m.WhCode, %5 HAVING %6")
                          .arg(side->table, keyList(*side), picked.join(QStringLiteral(", ")),
-                              d.round(QStringLiteral("SUM(s.Quan)"), Dialect::kQuantityScale),
+                              d.roundedSum(QStringLiteral("s.Quan"), Dialect::kQuantityScale),
                               grouped.join(QStringLiteral(", ")),
-                              d.compare(QStringLiteral("SUM(s.Quan)"), u"<>", QStringLiteral("0"),
-                                        Dialect::kQuantityScale)),
+                              d.compare(d.sum(QStringLiteral("s.Quan"), Dialect::kQuantityScale), u"<>",
+                                        QStringLiteral("0"), Dialect::kQuantityScale)),
                      {p.year, p.period});
     }
 }

@@ -198,9 +198,9 @@ RecordSet KF_SP_StartIntoQuan(Connection &conn, const QVariantList &args)
 
     // One place per warehouse, area, material and batch of the opening
     // lines, as the stock procedure keys them ('' for no area, no batch).
-    // Sums are rounded at the quantity's decimals, to be stored and to be
+    // Sums are exact at the quantity's decimals, to be stored and to be
     // compared with 0.
-    const QString summed = conn.dialect().round(QStringLiteral("SUM(s.Quan)"), kQuantityScale);
+    const QString summed = conn.dialect().roundedSum(QStringLiteral("s.Quan"), kQuantityScale);
     const QString grouped =
         QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, COALESCE(s.BatchNum, '') AS BatchNum, "
                        "%1 AS Quan FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "

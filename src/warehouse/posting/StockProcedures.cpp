@@ -70,21 +70,25 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
     std::map<TotalKey, StockTotal> totals;
     addTotals(totals,
               conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
-                                        "SUM(CASE WHEN m.BillCode IN %1 THEN s.FactReceiptQuan "
-                                        "ELSE -s.FactIssueQuan END) AS Quan "
+                                        "%1 AS Quan "
                                         "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
                                         "WHERE m.BillCode IN %2 AND m.WhCode IS NOT NULL "
                                         "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")
-                             .arg(Dialect::inList(int(in.size())), Dialect::inList(int(in.size() + out.size()))),
+                             .arg(conn.dialect().sum(QStringLiteral("CASE WHEN m.BillCode IN ") +
+                                                         Dialect::inList(int(in.size())) +
+                                                         QStringLiteral(" THEN s.FactReceiptQuan ELSE -s.FactIssueQuan END"),
+                                                     Dialect::kQuantityScale),
+                                  Dialect::inList(int(in.size() + out.size()))),
                          docArgs));
     // Opening stock is in stock only from the initialisation's completion on.
     if (stockInitialisationDone(conn)) {
         addTotals(totals,
                   conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
-                                            "SUM(s.Quan) AS Quan "
+                                            "%1 AS Quan "
                                             "FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
                                             "WHERE m.WhCode IS NOT NULL "
-                                            "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")));
+                                            "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")
+                                 .arg(conn.dialect().sum(QStringLiteral("s.Quan"), Dialect::kQuantityScale))));
     }
 
     // Rows stay (they carry the warehouse's limits); those no document
@@ -101,8 +105,9 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
 
     // Stored as the decimal the places add up to, as every posting leaves it.
     conn.execute(QStringLiteral("UPDATE gy_material SET NowStorage = ") +
-                 conn.dialect().round(QStringLiteral("COALESCE((SELECT SUM(q.EndQuan) FROM Kf_NowQuan q "
-                                                     "WHERE q.MNumber = gy_material.MNumber), 0)"),
+                 conn.dialect().round(QStringLiteral("COALESCE((SELECT ") +
+                                          conn.dialect().sum(QStringLiteral("q.EndQuan"), Dialect::kQuantityScale) +
+                                          QStringLiteral(" FROM Kf_NowQuan q WHERE q.MNumber = gy_material.MNumber), 0)"),
                                       Dialect::kQuantityScale));
     if (own)
         own->commit();

@@ -83,8 +83,9 @@ StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, con
         if (!line.eof())
             own = line.dec(u"FactIssueQuan");
     }
-    const QVariant onHand = conn.scalar(QStringLiteral("SELECT SUM(EndQuan) FROM Kf_NowQuan WHERE MNumber = ? "
-                                                       "AND WhCode = ? AND MArea = ? AND BatchNum = ?"),
+    const QVariant onHand = conn.scalar(QStringLiteral("SELECT %1 FROM Kf_NowQuan WHERE MNumber = ? "
+                                                       "AND WhCode = ? AND MArea = ? AND BatchNum = ?")
+                                            .arg(conn.dialect().sum(QStringLiteral("EndQuan"), Dialect::kQuantityScale)),
                                         {key.material.trimmed(), key.warehouse.trimmed(), key.area.trimmed(),
                                          key.batch.trimmed()});
     if (!onHand.isValid() || onHand.isNull())
@@ -128,7 +129,8 @@ StockLimitWarning WarnStockLimits(Connection &conn, StockLimitSource source, con
         QVariantList args{documentId, material};
         const QString area = lineAreaCondition(key.area, args);
         addBack = RecordSet::variantDecimal(conn.scalar(
-            QStringLiteral("SELECT SUM(FactIssueQuan) FROM Gy_InoutSub WHERE InOutMainID = ? AND MNumber = ? AND ") +
+            QStringLiteral("SELECT %1 FROM Gy_InoutSub WHERE InOutMainID = ? AND MNumber = ? AND ")
+                    .arg(conn.dialect().sum(QStringLiteral("FactIssueQuan"), Dialect::kQuantityScale)) +
                 area,
             args));
     }
@@ -136,8 +138,9 @@ StockLimitWarning WarnStockLimits(Connection &conn, StockLimitSource source, con
     Decimal high, low, stock;
     if (source == StockLimitSource::Warehouse) {
         const RecordSet rs = conn.query(QStringLiteral("SELECT MAX(HighQuan) AS HighQuan, MIN(LowQuan) AS LowQuan, "
-                                                       "SUM(EndQuan) AS EndQuan FROM Kf_NowQuan "
-                                                       "WHERE MNumber = ? AND WhCode = ? AND MArea = ?"),
+                                                       "%1 AS EndQuan FROM Kf_NowQuan "
+                                                       "WHERE MNumber = ? AND WhCode = ? AND MArea = ?")
+                                            .arg(conn.dialect().sum(QStringLiteral("EndQuan"), Dialect::kQuantityScale)),
                                         {material, key.warehouse.trimmed(), key.area.trimmed()});
         if (rs.eof() || (rs.isNull(u"HighQuan") && rs.isNull(u"LowQuan") && rs.isNull(u"EndQuan")))
             return StockLimitWarning::None;

@@ -528,13 +528,13 @@ BillOutcome RequisitionStore::moveReservation(long long id, bool audit)
                     {id});
     // One row per material of the requisition with the sum of its lines.
     conn_.execute(QStringLiteral("UPDATE gy_material SET AllocateStorage = %1 FROM "
-                                 "(SELECT s.MNumber AS m, SUM(%2) AS q FROM Kf_IssueSub s "
+                                 "(SELECT s.MNumber AS m, %2 AS q FROM Kf_IssueSub s "
                                  "WHERE s.IssueMainId = ? GROUP BY s.MNumber) v "
                                  "WHERE gy_material.MNumber = v.m")
                       .arg(d.round(QStringLiteral("gy_material.AllocateStorage %1 v.q")
                                        .arg(audit ? QStringLiteral("+") : QStringLiteral("-")),
                                    6),
-                           kOpenQuantity),
+                           d.sum(kOpenQuantity, Dialect::kQuantityScale)),
                   {id});
     return BillOutcome::done();
 }

@@ -219,7 +219,9 @@ RecordSet KF_SP_DZJY_Judge(Connection &conn, const QVariantList &args)
 
     const QStringList &issues = stockIssueBillCodes();
     QString sql = QStringLiteral("SELECT m.MNumber, m.MName, m.model, m.primaryunitname, m.HighStorage, m.safequan, "
-                                 "m.NowStorage, COALESCE((SELECT SUM(s.FactIssueQuan) FROM Gy_InoutSub s "
+                                 "m.NowStorage, COALESCE((SELECT ") +
+                  conn.dialect().sum(QStringLiteral("s.FactIssueQuan"), Dialect::kQuantityScale) +
+                  QStringLiteral(" FROM Gy_InoutSub s "
                                  "JOIN Gy_InOutMain h ON h.InOutMainID = s.InOutMainID "
                                  "WHERE s.MNumber = m.MNumber AND h.BillCode IN ") +
                   Dialect::inList(int(issues.size())) +

@@ -154,6 +154,54 @@ TEST_F(DbReceiptReports, TotalGroupsBySupplierAndMaterialWithItsAveragePrice)
     EXPECT_FALSE(ReceiptTotalRow{}.averagePrice());
 }
 
+// A notice without an order of a thousand lines of P001 at 12,345,678.91 and
+// a thousand of P002 at 123,456.78 (price 1, money as much; saved with one
+// line each, the others copies of them): SUM's binary floating point makes
+// 12345678909.9999 and 123456780.000001 of them, the total shows the exact
+// sums and an average price of 1.
+TEST_F(DbReceiptReports, AThousandLinesTotalToTheExactSums)
+{
+    ReceiptNoticeDraft big;
+    big.header.set(RnFieldDate, QStringLiteral("2024-04-25"));
+    big.header.set(RnFieldSupplier, QString(), QStringLiteral("S001"));
+    for (const auto &[material, figure] : {std::pair{"P001", "12345678.91"}, std::pair{"P002", "123456.78"}}) {
+        ReceiptNoticeLine l;
+        l.setCell(u"001", QString::fromLatin1(material));
+        l.setCell(u"006", QString::fromLatin1(figure));
+        l.setCell(u"007", QStringLiteral("1"));
+        l.setCell(u"008", QString::fromLatin1(figure));
+        big.lines.append(l);
+    }
+    ReceiptNoticeStore store(conn(), ctx);
+    const BillOutcome saved = store.save(big, SaveMode::New, {});
+    ASSERT_TRUE(saved) << saved.message.toStdString();
+    ASSERT_TRUE(store.audit(big.id));
+    QStringList columns, copied;
+    for (const ColumnDef &col : conn().catalog().table(u"Cg_PurReciptSub")->columns) {
+        columns << col.name;
+        copied << (col.name.compare(u"PurReciptSubID", Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("s.PurReciptSubID + 2 * n.i")
+                       : QStringLiteral("s.") + col.name);
+    }
+    conn().execute(QStringLiteral("INSERT INTO Cg_PurReciptSub (%1) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                  "SELECT i + 1 FROM n WHERE i < 999) SELECT %2 FROM Cg_PurReciptSub s, n "
+                                  "WHERE s.PurReciptMainID = ?")
+                       .arg(columns.join(u", "), copied.join(u", ")),
+                   {big.id});
+
+    ReceiptTotalConditions c;
+    c.dateFrom = c.dateTo = QDate(2024, 4, 25);
+    const QVector<ReceiptTotalRow> rows = queryReceiptTotal(conn(), c);
+    ASSERT_EQ(rows.size(), 2);
+    for (const auto &[row, sum] : {std::pair{0, "12345678910"}, std::pair{1, "123456780"}}) {
+        SCOPED_TRACE(rows[row].material.toStdString());
+        EXPECT_EQ(rows[row].quantity.toString(), QString::fromLatin1(sum));
+        EXPECT_EQ(rows[row].money.toString(), QString::fromLatin1(sum));
+        ASSERT_TRUE(rows[row].averagePrice());
+        EXPECT_EQ(*rows[row].averagePrice(), Decimal(1));
+    }
+}
+
 // Both reports from the desktop, through their query dialogs.
 class DbReceiptReportWindows : public DbReceiptReports {
 protected:
