@@ -1,5 +1,7 @@
 #include "core/AccountOptions.h"
 
+#include "core/DocumentFailure.h"
+#include "core/FailureLog.h"
 #include "core/InputFilters.h"
 #include "core/MessageSeam.h"
 #include "db/Connection.h"
@@ -293,9 +295,17 @@ void ClosePurchaseOpening(int mode, Connection &conn, const QString &operatorNam
         t.commit();
         showInfo(close ? QStringLiteral("期初结账完成!") : QStringLiteral("取消期初结账完成!"));
     } catch (const DbError &e) {
-        showInfo(e.message());
+        // The procedure refuses in its own words, as a database error of no
+        // driver's code; what the database itself says goes to the log.
+        if (e.kind() == DbError::Other && e.nativeCode().isEmpty()) {
+            showInfo(e.message());
+        } else {
+            logFailure(QStringLiteral("purchase opening close"), e);
+            showInfo(documentFailureMessage(e, kActionFailedMessage));
+        }
     } catch (const std::exception &e) {
-        showInfo(QString::fromUtf8(e.what()));
+        logFailure(QStringLiteral("purchase opening close"), e);
+        showInfo(documentFailureMessage(e, kActionFailedMessage));
     }
 }
 

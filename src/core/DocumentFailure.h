@@ -12,6 +12,8 @@ class DbError;
 inline const QString kConnectionFailedMessage = QStringLiteral("帐套数据库连接失败!");
 inline const QString kDocumentBusyMessage = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
 inline const QString kDocumentChangedMessage = QStringLiteral("该单据已被其他用户修改,请重新打开!");
+// What any other action that failed tells, when it has no words of its own.
+inline const QString kActionFailedMessage = QStringLiteral("操作过程中出现错误，数据已恢复到操作前的状态!");
 // A session the server refused for its connection limit (a login, a
 // report's reader, the id session, a reconnect): the first line of what the
 // operator reads; the server's reason follows on a line of its own.

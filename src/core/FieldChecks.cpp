@@ -6,6 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace ly {
 
 namespace {
@@ -172,6 +175,67 @@ std::optional<Decimal> leadingExactDecimal(QStringView text)
 }
 
 QString outOfRangeMessage() { return QStringLiteral("录入数据超出允许范围!"); }
+
+namespace {
+
+// How large a figure column's values may be: below 10^digits, or within a
+// 32-bit integer.
+struct FigureBound {
+    int digits = 0;
+    bool int32 = false;
+};
+
+std::optional<FigureBound> figureBound(int dataType, int ownIntLength)
+{
+    switch (dataType) {
+    case TypeSignedAmount:
+    case TypeUnsignedAmount: return FigureBound{15};
+    case TypeSignedQuantity:
+    case TypeUnsignedQuantity: return FigureBound{13};
+    case TypePrice: return FigureBound{11};
+    case TypeSignedDecimal:
+    case TypeUnsignedDecimal: return FigureBound{ownIntLength > 0 ? ownIntLength : 11};
+    case TypeSignedInt:
+    case TypeUnsignedInt: return ownIntLength > 0 ? FigureBound{ownIntLength} : FigureBound{10, true};
+    default: return std::nullopt;
+    }
+}
+
+bool beyond(const Decimal &value, const FigureBound &bound)
+{
+    if (bound.int32)
+        return value.abs() > Decimal(2147483647);
+    return value.abs() >= *Decimal::parse(u'1' + QString(bound.digits, u'0'));
+}
+
+} // namespace
+
+bool figureBeyondColumn(QStringView text, int dataType, int ownIntLength)
+{
+    const std::optional<FigureBound> bound = figureBound(dataType, ownIntLength);
+    if (!bound)
+        return false;
+    const QString t = text.trimmed().toString();
+    if (const std::optional<Decimal> d = Decimal::parse(t))
+        return beyond(*d, *bound);
+    // An exponent form the decimal does not hold: beyond every column unless
+    // it is a tiny one ("5e-40").
+    static const QRegularExpression exponent(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
+    if (exponent.match(t).hasMatch()) {
+        const double v = std::strtod(t.toLatin1().constData(), nullptr);
+        return std::fabs(v) >= (bound->int32 ? 2147483647.5 : std::pow(10.0, bound->digits));
+    }
+    LeadingNumber n;
+    if (!readLeadingNumber(t, n))
+        return false;
+    qsizetype lead = 0;
+    while (lead < n.whole.size() && n.whole.at(lead) == u'0')
+        ++lead;
+    if (n.whole.size() - lead > bound->digits)
+        return true;
+    const std::optional<Decimal> d = parseParts(n, QStringView(n.fraction).left(Decimal::kMaxScale));
+    return d && beyond(*d, *bound);
+}
 
 double leadingNumber(const QString &text)
 {

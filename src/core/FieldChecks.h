@@ -87,6 +87,20 @@ std::optional<Decimal> leadingExactDecimal(QStringView text);
 // What a field tells for such a value: "录入数据超出允许范围!".
 QString outOfRangeMessage();
 
+// Whether a figure typed into a field or cell of data type `dataType` (with
+// `ownIntLength` digits of its own before the point, 0 for none) is beyond
+// what the database column it is written to holds, so that it is refused
+// where it is typed rather than by the save, or by the arithmetic it would
+// go into: amounts (8, 11) below 10^15, quantities (9, 12) below 10^13 and
+// prices (10) below 10^11, as the schema's amount, quantity and price kinds
+// (decimal(19,4), (19,6), (19,8)); the other decimals (5, 6) below 10 to
+// their own digits, else below 10^11 (rates and prices); whole numbers (3, 4)
+// below 10 to their own digits, else within a 32-bit integer. The figure is
+// the number the text is, in an exponent form too ("1e30"), else the number
+// it starts with ("9300000000000000000abc", 40 digits included). A text with
+// no number, and a column of any other type, is never beyond.
+bool figureBeyondColumn(QStringView text, int dataType, int ownIntLength);
+
 // The number a store writes for a typed text: blanks around it are allowed and
 // an empty text is 0, but anything else must be exactly one number the decimal
 // type holds. Nothing for "abc", "12abc", "1e15", "1e400" or a 40-digit value,

@@ -9,6 +9,7 @@
 #include "templates/DocumentEntryGrid.h"
 #include "templates/GridWindowParts.h"
 #include "templates/QueryRanges.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/ComboLists.h"
 #include "widgets/Help.h"
 #include "widgets/Twips.h"
@@ -303,8 +304,10 @@ void Balance_KF_HandBalance::toolbarAction(const QString &key)
         } else if (key == u"fh") {
             close();
         }
+    } catch (const SettlementRefused &e) {
+        ShowMsg(e.message(), MsgOk, IconStop);
     } catch (const std::exception &e) {
-        ShowMsg(QString::fromUtf8(e.what()), MsgOk, IconStop);
+        ShowMsg(caughtFailureMessage(QStringLiteral("manual settlement: ") + key, e), MsgOk, IconStop);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "templates/ActionDialog.h"
 
 #include "core/MessageSeam.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ bool ActionDialog::actOnConditions()
             QApplication::processEvents();
         });
     } catch (const std::exception &e) {
-        outcome = BillOutcome::refused(QString::fromUtf8(e.what()));
+        outcome = BillOutcome::refused(caughtFailureMessage(QStringLiteral("action dialog: ") + objectName(), e));
     }
     if (outcome) {
         ProgressBar->setValue(ProgressBar->maximum());

@@ -47,7 +47,7 @@ QString plainNumberText(const Decimal &value)
     const Decimal a = value.abs();
     int decimals = 15;
     if (a >= Decimal(1)) {
-        decimals = 15 - int(QString::number(a.toInt64()).size());
+        decimals = 15 - int(a.truncated(0).toString().size());
     } else if (!a.isZero()) {
         Decimal v = a;
         int zeros = 0;
@@ -425,19 +425,10 @@ bool EntryGrid::CheckGridCell(int row, int col)
 {
     if (Bl_CellChecked || WglrGrid->Row() < WglrGrid->FixedRows())
         return true;
-    // A cell that shows the row it keeps is checked by that row's code.
-    const std::optional<KeptCell> before = keptCell(row, col);
-    const bool showsKept = before && WglrGrid->TextMatrix(row, col).trimmed() == before->text;
-    CellCheck outcome;
-    {
-        const QScopedValueRollback<bool> checking(checkingCell_, true);
-        outcome = checkCell ? checkCell(row, col) : CellCheck::passed();
-    }
+    // A figure beyond what its column holds never reaches the document's rule.
+    const CellCheck outcome = figureBeyondColumn(row, col) ? CellCheck::refused(outOfRangeMessage())
+                                                           : checkWithinRange(row, col);
     if (outcome.ok) {
-        if (const std::optional<KeptCell> after = keptCell(row, col); !after || after == before)
-            keepChecked(row, col, showsKept ? before->code : QString());
-        if (recalcRow)
-            recalcRow(row, col);
         BlankZeroCell(row, col);
         UpdateAllTotals();
         Bl_CellChecked = true;
@@ -692,9 +683,16 @@ void EntryGrid::UpdateColumnTotal(int col)
     if (!f.ColSum_Flag)
         return;
     Decimal sum;
-    for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
-        if (isMarked(r))
-            sum += leadingDecimal(WglrGrid->TextMatrix(r, col));
+    try {
+        for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
+            if (isMarked(r))
+                sum += leadingDecimal(WglrGrid->TextMatrix(r, col));
+    } catch (const std::overflow_error &) {
+        // Only cells left as refused can add up beyond the decimal: the
+        // strip shows no total rather than stop the entry.
+        HjGrid->setTextMatrix(0, col, QString());
+        return;
+    }
     HjGrid->setTextMatrix(0, col, !sum.isZero() || !f.Zero_Empty_Flag ? plainNumberText(sum) : QString());
 }
 

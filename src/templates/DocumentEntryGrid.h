@@ -214,9 +214,13 @@ public:
     // keepCodeIn column); otherwise lookupText, or the editor's trimmed text.
     QString lookupStartText(int row, int col) const;
     // The cell check of (row, col): passes at once while Bl_CellChecked is
-    // set; otherwise runs checkCell. A pass blanks a zero of a blank-when-zero
-    // column and recomputes the totals; a refusal shows the message, puts the
-    // cursor on the cell and opens its editor again.
+    // set; otherwise runs checkCell. A figure beyond what its column holds
+    // (figureBeyondColumn) is refused with "录入数据超出允许范围!" before
+    // checkCell runs, and so is one the rule and recalcRow leave in the row
+    // (a quantity times a price), the row then showing again what it showed
+    // before the check, but for the cell as typed. A pass blanks a zero of a
+    // blank-when-zero column and recomputes the totals; a refusal shows the
+    // message, puts the cursor on the cell and opens its editor again.
     bool CheckGridCell(int row, int col);
     // Removes an emptied last line, or checks the row's required columns.
     bool CheckCellRequired(int row);
@@ -307,6 +311,24 @@ private:
     void keepPick(int row, int col, const QString &stored);
     // Set while a cell's check runs: what it keeps is confirmed.
     bool checkingCell_ = false;
+    // What a row shows: each cell's text and kept row, and the row's data.
+    struct ShownRow {
+        QStringList texts;
+        QVector<std::optional<KeptCell>> kept;
+        QVariant data;
+    };
+    ShownRow shownRow(int row) const;
+    // Shows `shown` in the row again, but for the text of column `typed`.
+    void showRowAgain(int row, const ShownRow &shown, int typed);
+    // Whether the text of cell (row, col) is a figure beyond its column; one
+    // of any figure type beyond an amount's column.
+    bool figureBeyondColumn(int row, int col) const;
+    bool figureBeyondAmount(int row, int col) const;
+    // checkCell, the keeping of the checked row and recalcRow for a cell
+    // whose figure its column holds; what they leave beyond the columns (the
+    // checked cell, or one they wrote) and the decimal's own overflow are
+    // refused as out of range, the row shown as it was.
+    CellCheck checkWithinRange(int row, int col);
     // After a passed check that kept no row itself: the cell keeps the row
     // its check confirmed, the code the window keeps beside it
     // (keepCodeIn), else `code` (the row it kept when checked), else in a

@@ -3,6 +3,7 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "widgets/Help.h"
 #include "widgets/WaitWindows.h"
@@ -77,7 +78,8 @@ void PeriodCloseWindow::load()
                     vsFlx_Grid->setColAlignment(col, AlignCenterCenter);
         rows_ = readCloseCalendar(conn, Session::current().ctx.Int_AccYear, design_.rules->flagColumn());
     } catch (const std::exception &e) {
-        ShowMsg(QString::fromUtf8(e.what()), MsgOk, IconStop);
+        ShowMsg(caughtFailureMessage(QStringLiteral("period close: calendar of ") + design_.gridCode, e), MsgOk,
+                IconStop);
         rows_.clear();
     }
     const int height = layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : 300;

@@ -3,6 +3,7 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/Twips.h"
 
 #include <QCheckBox>
@@ -136,7 +137,7 @@ void TickPicker::LoadLines()
                 CxbbGrid->setRowHeight(row, height);
         }
     } catch (const std::exception &e) {
-        ShowMsg(QString::fromUtf8(e.what()), MsgOk, IconStop);
+        ShowMsg(caughtFailureMessage(QStringLiteral("tick picker: ") + design_.view, e), MsgOk, IconStop);
         return;
     }
     old_ = Now_FilterCondition;

@@ -4,6 +4,7 @@
 #include "core/MessageSeam.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/Twips.h"
 
 #include <QHBoxLayout>
@@ -131,11 +132,8 @@ void WarehouseBatchActionWindow::fillList(int tab)
     try {
         Session &s = Session::current();
         entries = design_.tabs.at(std::size_t(tab)).list(s.DataConnect(), s.ctx);
-    } catch (const DbError &e) {
-        ShowMsg(e.message().trimmed(), MsgOk, IconStop);
-        return;
     } catch (const std::exception &e) {
-        ShowMsg(QString::fromUtf8(e.what()), MsgOk, IconStop);
+        ShowMsg(caughtFailureMessage(QStringLiteral("warehouse list: ") + objectName(), e), MsgOk, IconStop);
         return;
     }
     for (const WarehouseEntry &e : entries) {

@@ -1,6 +1,7 @@
 #include "widgets/ActionGuard.h"
 
 #include "core/DocumentFailure.h"
+#include "core/FailureLog.h"
 #include "core/MessageSeam.h"
 #include "widgets/MessageBoxes.h"
 #include "core/Session.h"
@@ -15,12 +16,6 @@ namespace ly {
 namespace {
 
 Q_LOGGING_CATEGORY(lcWindowSetUp, "lanyue.window.setup")
-
-QString firstLine(const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.section(u'\n', 0, 0).trimmed();
-}
 
 // The account-set connection as an action finds it, and how deep its
 // transaction is then: only what the action opens is rolled back.
@@ -56,6 +51,7 @@ struct OpenLevels {
 void failed(const OpenLevels &levels, const std::exception *e, const QString &failureMessage, bool document = false)
 {
     levels.rollBack();
+    logFailure(document ? QStringLiteral("document action") : QStringLiteral("window action"), e);
     try {
         ShowMsg(document ? documentFailureMessage(e, failureMessage) : actionFailureMessage(e, failureMessage), MsgOk,
                 IconStop);
@@ -86,22 +82,17 @@ std::optional<QString> databaseStateMessage(const std::exception *e)
     return std::nullopt;
 }
 
-QString failureDetail(const std::exception *e)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(e))
-        return firstLine(db->message());
-    return e ? firstLine(QString::fromUtf8(e->what())) : QString();
-}
-
 QString actionFailureMessage(const std::exception *e, const QString &failureMessage)
 {
     if (const auto state = databaseStateMessage(e))
         return *state;
-    if (!failureMessage.isEmpty())
-        return failureMessage;
-    const QString detail = failureDetail(e);
-    const QString general = QStringLiteral("操作过程中出现错误，数据已恢复到操作前的状态!");
-    return detail.isEmpty() ? general : general + u'\n' + detail;
+    return failureMessage.isEmpty() ? kActionFailedMessage : failureMessage;
+}
+
+QString caughtFailureMessage(const QString &where, const std::exception &e, const QString &failureMessage)
+{
+    logFailure(where, e);
+    return actionFailureMessage(&e, failureMessage);
 }
 
 bool runGuarded(const std::function<void()> &action, const QString &failureMessage)

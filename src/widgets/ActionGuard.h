@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DocumentFailure.h"
 #include <QApplication>
 #include <QString>
 
@@ -43,8 +44,9 @@ namespace ly {
 // while the workstation's readers all read (ReadersBusy) its own text alone;
 // otherwise the action's own
 // failure message when it gives one (the texts the windows' descriptions
-// give, e.g. "存盘过程中出现未知错误,程序自动恢复保存前状态!"), else a general
-// one, followed by the error's own text on a second line.
+// give, e.g. "存盘过程中出现未知错误,程序自动恢复保存前状态!"), else the
+// general kActionFailedMessage. The error's own text (an exception's, a
+// driver's) is never the operator's to read: the guard logs it (logFailure).
 
 // What the operator reads for a failure (e may be nullptr: an unknown exception).
 QString actionFailureMessage(const std::exception *e, const QString &failureMessage = {});
@@ -52,8 +54,10 @@ QString actionFailureMessage(const std::exception *e, const QString &failureMess
 // action's (a lost connection, a busy or a changed row, the readers all
 // reading); none for others.
 std::optional<QString> databaseStateMessage(const std::exception *e);
-// The first line of the failure's own text (empty for an unknown exception).
-QString failureDetail(const std::exception *e);
+
+// A failure an action caught itself to tell in a message of its own: its
+// own text logged under `where`, the message actionFailureMessage gives.
+QString caughtFailureMessage(const QString &where, const std::exception &e, const QString &failureMessage = {});
 
 // Runs an action under the guard; false when it failed (the message has been shown).
 bool runGuarded(const std::function<void()> &action, const QString &failureMessage = {});

@@ -2,6 +2,7 @@
 
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
+#include "core/FailureLog.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "core/MessageSeam.h"
@@ -168,8 +169,10 @@ bool EntryField::checkContent()
                                     keptCode());
     } catch (const std::exception &e) {
         // A lost connection reads as everywhere else; a check query that
-        // fails by itself names the field whose row holds it.
-        refuse(databaseStateMessage(&e).value_or(layout_.caption + QStringLiteral(": ") + failureDetail(&e)));
+        // fails by itself names the field whose row holds it (its own
+        // text goes to the log).
+        logFailure(QStringLiteral("field check ") + layout_.caption, e);
+        refuse(databaseStateMessage(&e).value_or(layout_.caption + QStringLiteral("检查时出现错误!")));
         return false;
     }
     if (!outcome.passed) {

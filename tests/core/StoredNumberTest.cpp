@@ -71,3 +71,46 @@ TEST(StoredNumber, ABoundIsItsLeadingNumberExactlyOrNone)
     }
     EXPECT_EQ(ly::outOfRangeMessage(), QStringLiteral("录入数据超出允许范围!"));
 }
+
+// A figure is judged by what the column of its type holds (the amount,
+// quantity and price kinds; the other decimals by their own digits, else a
+// rate's; whole numbers by their own digits, else a 32-bit integer), as the
+// number it is, an exponent form too, else the number it starts with.
+TEST(StoredNumber, AFigureBeyondItsColumnIsToldByItsType)
+{
+    const struct {
+        const char16_t *text;
+        int type, own;
+        bool beyond;
+    } cases[] = {
+        {u"999999999999999.9999", 8, 0, false},
+        {u"1000000000000000", 8, 0, true},
+        {u"-1000000000000000", 11, 0, true},
+        {u"9999999999999.999999", 9, 0, false},
+        {u"10000000000000", 12, 0, true},
+        {u"0000000000000000000001", 12, 0, false},
+        {u"99999999999.99999999", 10, 0, false},
+        {u"100000000000", 10, 0, true},
+        {u"99999999999", 5, 0, false},
+        {u"100000000000", 6, 0, true},
+        {u"99.5", 6, 2, false},
+        {u"100", 6, 2, true},
+        {u"2147483647", 4, 0, false},
+        {u"-2147483648", 3, 0, true},
+        {u"100", 4, 2, true},
+        {u"1e12", 9, 0, false},
+        {u"1e30", 9, 0, true},
+        {u"1E40", 8, 0, true},  // beyond the decimal itself
+        {u"5e-40", 8, 0, false},
+        {u"9300000000000000000abc", 9, 0, true},
+        {u"1234567890123456789012345678901234567890", 8, 0, true},
+        {u"12abc", 9, 0, false},
+        {u"abc", 9, 0, false},
+        {u"", 9, 0, false},
+        {u"9300000000000000000", 0, 0, false}, // free text
+        {u"9300000000000000000", 7, 0, false}, // a date
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ly::figureBeyondColumn(QStringView(c.text), c.type, c.own), c.beyond)
+            << QString::fromUtf16(c.text).toStdString() << " type " << c.type << " own " << c.own;
+}

@@ -338,3 +338,20 @@ TEST_F(DbDocumentWindow, ACellShownByNameLetsItsRowGoWhenItsCodeColumnNamesAnoth
     EXPECT_EQ(e.keptCode(row, col), std::nullopt);
     EXPECT_EQ(e.cell(row, u"013"), QStringLiteral("一号"));
 }
+
+// A total keeps at most 15 significant digits, however large its whole part:
+// one beyond 64 bits is shown, not refused.
+TEST(EntryGridTotals, ATotalBeyondSixtyFourBitsIsShownWhole)
+{
+    const struct {
+        const char16_t *sum, *shown;
+    } cases[] = {
+        {u"12.50", u"12.5"},
+        {u"1234567890.123456789", u"1234567890.12346"},
+        {u"18600000000000000000", u"18600000000000000000"},
+        {u"-18600000000000000000.75", u"-18600000000000000001"},
+        {u"1000000000000000000000000000000", u"1000000000000000000000000000000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(plainNumberText(*Decimal::parse(c.sum)), QString::fromUtf16(c.shown)) << QString::fromUtf16(c.sum).toStdString();
+}

@@ -18,13 +18,37 @@ namespace {
 
 const QString kGeneral = QStringLiteral("操作过程中出现错误，数据已恢复到操作前的状态!");
 
+// What the program writes to its diagnostic output while it lives.
+class LoggedLines {
+public:
+    LoggedLines() : previous_(qInstallMessageHandler(&LoggedLines::take)) { current_ = this; }
+    ~LoggedLines()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    const QStringList &lines() const { return lines_; }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        if (current_)
+            current_->lines_ << text;
+    }
+    static inline LoggedLines *current_ = nullptr;
+    QtMessageHandler previous_;
+    QStringList lines_;
+};
+
 } // namespace
 
-// Whatever a window action throws, the operator reads it in a message and the
+// Whatever a window action throws, the operator reads it in a message of the
+// program's own words, the failure's own text going to the log, and the
 // window goes on working.
 TEST(ActionGuard, AFailingActionShowsItsMessageAndTheWindowGoesOn)
 {
     ScriptedResponder ui;
+    const LoggedLines log;
     QPushButton button;
     std::function<void()> fault;
     int runs = 0;
@@ -36,27 +60,32 @@ TEST(ActionGuard, AFailingActionShowsItsMessageAndTheWindowGoesOn)
     const struct {
         std::function<void()> fault;
         QString message;
+        const char *logged; // what the log holds of it
     } cases[] = {
-        {[] { RecordSet().value(u"Qty"); }, kGeneral + QStringLiteral("\nno column Qty in the result")},
+        {[] { RecordSet().value(u"Qty"); }, kGeneral, "no column Qty in the result"},
         {[] { (void)(Decimal::fromString(u"99999999999999999999") * Decimal::fromString(u"99999999999999999999")); },
-         kGeneral + QStringLiteral("\ndecimal overflow")},
+         kGeneral, "decimal overflow"},
         {[] { throw DbError(DbError::ConnectionLost, QStringLiteral("server closed the connection")); },
-         QStringLiteral("帐套数据库连接失败!")},
+         QStringLiteral("帐套数据库连接失败!"), "server closed the connection"},
         {[] { throw DbError(DbError::Busy, QStringLiteral("deadlock detected")); },
-         QStringLiteral("其他用户正在使用这些数据，请稍后再试!")},
+         QStringLiteral("其他用户正在使用这些数据，请稍后再试!"), "deadlock detected"},
         {[] { throw DbError::connectionLimit(QStringLiteral("FATAL: too many connections"), QStringLiteral("too many connections for role \"ws\"")); },
-         QStringLiteral("数据服务器连接数已满,请稍后再试或请系统管理员加大连接数!\ntoo many connections for role \"ws\"")},
+         QStringLiteral("数据服务器连接数已满,请稍后再试或请系统管理员加大连接数!\ntoo many connections for role \"ws\""),
+         "FATAL: too many connections"},
         {[] { throw DbError(DbError::Duplicate, QStringLiteral("duplicate key value\nDETAIL: Key (code)")); },
-         kGeneral + QStringLiteral("\nduplicate key value")},
-        {[] { throw 42; }, kGeneral},
+         kGeneral, "duplicate key value\nDETAIL: Key (code)"},
+        {[] { throw 42; }, kGeneral, "(unknown exception)"},
     };
     for (const auto &c : cases) {
         fault = c.fault;
         ui.answer(ResultOk);
+        const qsizetype logged = log.lines().size();
         button.click();
         ASSERT_FALSE(ui.messages().isEmpty());
         EXPECT_EQ(ui.messages().last().text, c.message);
         EXPECT_EQ(ui.messages().last().icon, IconStop);
+        EXPECT_TRUE(log.lines().mid(logged).join(u'|').contains(QString::fromUtf8(c.logged)))
+            << log.lines().mid(logged).join(u'|').toStdString();
     }
     fault = nullptr;
     button.click();
@@ -88,7 +117,7 @@ TEST(ActionGuard, OwnMessagesMemberSlotsAndTheEventLoopBackstop)
     ui.answer(ResultOk);
     w.setCurrentIndex(1);
     EXPECT_EQ(w.index, 1);
-    EXPECT_EQ(ui.texts().last(), kGeneral + QStringLiteral("\nrow"));
+    EXPECT_EQ(ui.texts().last(), kGeneral);
 
     const QString save = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
     QPushButton button;
@@ -123,7 +152,7 @@ TEST(ActionGuard, OwnMessagesMemberSlotsAndTheEventLoopBackstop)
     ui.answer(ResultOk);
     QEvent user(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&w, &user));
-    EXPECT_EQ(ui.texts().last(), kGeneral + QStringLiteral("\nfrom an event handler"));
+    EXPECT_EQ(ui.texts().last(), kGeneral);
     EXPECT_TRUE(w.isEnabled()); // still a working window
 }
 

@@ -379,8 +379,8 @@ TEST_F(DbFieldLayout, FailingCheckQueryNamesItsFieldOrTheLostConnection)
     ui.answer(ResultOk);
     EXPECT_FALSE(field.checkContent());
     ASSERT_EQ(ui.texts().size(), 1);
-    EXPECT_TRUE(ui.texts().last().startsWith(QStringLiteral("操作员: "))) << ui.texts().last().toStdString();
-    EXPECT_GT(ui.texts().last().size(), QStringLiteral("操作员: ").size());
+    // The field is named; what the database said is the log's.
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("操作员检查时出现错误!")) << ui.texts().last().toStdString();
 
     if (!isPostgres())
         return; // a server connection can only be lost on PostgreSQL

@@ -6,6 +6,7 @@
 #include "purchasing/closing/InTransitBalance.h"
 #include "purchasing/reports/PurchaseAnalysisWindows.h"
 #include "widgets/Help.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QComboBox>
@@ -73,7 +74,7 @@ void Cg_OnRoadListQuery::applyPresets()
         for (; !rs.eof(); rs.moveNext())
             from << periodEntry(rs.toInt(u"KjYear"), rs.toInt(u"Period"));
     } catch (const std::exception &e) {
-        ShowMsg(QString::fromUtf8(e.what()), MsgOk, IconStop);
+        ShowMsg(caughtFailureMessage(QStringLiteral("in-transit balance: closed periods"), e), MsgOk, IconStop);
     }
     if (from.isEmpty())
         from << periodEntry(ctx.Int_AccYear, 1);

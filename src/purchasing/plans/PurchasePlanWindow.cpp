@@ -1,5 +1,6 @@
 #include "purchasing/plans/PurchasePlanWindow.h"
 
+#include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "purchasing/PurchaseDocumentWindow.h"
@@ -63,7 +64,7 @@ Cg_planinput::Cg_planinput(QWidget *parent) : DocumentWindow(planDescription(), 
     confirmPurchasableMaterials(*entry);
     pickBuyer = [this]() -> std::optional<PickedBuyer> {
         Cg_FrmPerson picker(this);
-        if (picker.exec() != QDialog::Accepted && !picker.windowResult().confirmed)
+        if (execModal(picker) != QDialog::Accepted && !picker.windowResult().confirmed)
             return std::nullopt;
         return PickedBuyer{picker.str_PersonCode(), picker.str_PersonName()};
     };

@@ -5,6 +5,7 @@
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/EnterToTab.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -185,7 +186,7 @@ void Xs_I_ChoiceConsign::LoadDeliveryLines()
     try {
         picker_.load(conn(), customer ? customer->tag() : QString(), day, Option1->isChecked());
     } catch (const std::exception &e) {
-        ShowMsg(QString::fromUtf8(e.what()), MsgOk, IconStop);
+        ShowMsg(caughtFailureMessage(QStringLiteral("delivery lines to invoice"), e), MsgOk, IconStop);
     }
     showRows();
 }

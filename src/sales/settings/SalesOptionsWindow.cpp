@@ -4,6 +4,7 @@
 #include "core/DocumentFailure.h"
 #include "core/MessageSeam.h"
 #include "sales/settings/SalesOptions.h"
+#include "widgets/ActionGuard.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -43,6 +44,9 @@ Xs_SysControl::Xs_SysControl(QWidget *parent) : QDialog(parent)
     connect(cmdOK[1], &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// The options are on file; only the login's copy of them could not follow.
+const QString kSalesOptionsUnread = QStringLiteral("参数信息已保存,但未能重新读取!");
+
 void Xs_SysControl::SaveSalesParams()
 {
     Session &s = Session::current();
@@ -60,8 +64,10 @@ void Xs_SysControl::SaveSalesParams()
         LoadSessionParams(s.DataConnect(), fresh);
         LoadSalesOptions(s.DataConnect(), fresh);
         s.params = fresh;
+    } catch (const AccountSetDataMissing &e) {
+        ShowMsg(e.message(), MsgOk, IconStop);
     } catch (const std::exception &e) {
-        ShowMsg(QString::fromUtf8(e.what()), MsgOk, IconStop);
+        ShowMsg(caughtFailureMessage(QStringLiteral("sales options: reload"), e, kSalesOptionsUnread), MsgOk, IconStop);
     }
     accept();
 }

@@ -10,10 +10,12 @@
 #include "db/DbError.h"
 #include "db/Procedures.h"
 #include "db/RecordSet.h"
+#include "warehouse/closing/OpeningProcedures.h"
 #include "warehouse/opening/OpeningStockLineRules.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseCellRules.h"
 #include "warehouse/posting/WarehouseLineCells.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 #include "warehouse/posting/WarehouseWindowSteps.h"
@@ -255,10 +257,10 @@ bool KF_StartInput::judgeWarehouse(const QString &warehouse)
             return false;
         }
         return true;
-    } catch (const DbError &e) {
-        ShowMsg(e.message().trimmed(), MsgOk, IconStop);
+    } catch (const OpeningRefusal &e) {
+        ShowMsg(e.message().trimmed(), MsgOk, IconStop); // the judge's own words
     } catch (const std::exception &e) {
-        ShowMsg(QString::fromUtf8(e.what()).trimmed(), MsgOk, IconStop);
+        ShowMsg(caughtFailureMessage(QStringLiteral("opening stock: warehouse judge"), e), MsgOk, IconStop);
     }
     return false;
 }
@@ -341,8 +343,10 @@ CellCheck KF_StartInput::checkGridCell(int row, int col)
     BillOutcome o;
     try {
         o = checkOpeningStockCell(conn(), ctx_.stockOptions, where, cells, key);
+    } catch (const std::overflow_error &) {
+        return CellCheck::refused(outOfRangeMessage());
     } catch (const std::exception &e) {
-        return CellCheck::refused(QString::fromUtf8(e.what()));
+        return CellCheck::refused(caughtFailureMessage(QStringLiteral("opening stock: line check"), e));
     }
     if (!o)
         return CellCheck::refused(o.message, o.column.isEmpty() ? -1 : entry->colOf(o.column));

@@ -5,9 +5,11 @@
 #include "purchasing/plans/PurchasePlanActions.h"
 #include "purchasing/plans/PurchasePlanStore.h"
 #include "purchasing/plans/PurchasePlanWindow.h"
+#include "widgets/EntryField.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
 
 #include <functional>
 
@@ -87,11 +89,24 @@ TEST_F(DbPurchasePlanWindow, ABuyerEntersAuditsIssuesClosesAndRecallsAPlan)
     w.runToolbarAction(QStringLiteral("shsh"));
     expect("audited", {false, true, true, "下达", true, "关闭"});
 
-    w.pickBuyer = [] { return std::optional<PickedBuyer>(); };
+    // The buyer picker opens through the message seam, as every modal window
+    // does: cancelled, then answered with the buyer typed by name.
+    ui->onDialog([](QDialog &d) {
+        EXPECT_NE(qobject_cast<Cg_FrmPerson *>(&d), nullptr);
+        return int(QDialog::Rejected);
+    });
     w.button(QStringLiteral("exec"))->trigger();
     expect("issue cancelled", {false, true, true, "下达", true, "关闭"});
-    w.pickBuyer = [] { return std::optional<PickedBuyer>({QStringLiteral("B01"), QStringLiteral("王采购")}); };
+    ui->onDialog([](QDialog &d) {
+        auto &picker = dynamic_cast<Cg_FrmPerson &>(d);
+        picker.field(0)->setText(QStringLiteral("王采购"));
+        picker.field(0)->markUnchecked();
+        picker.QdCommand->click();
+        return picker.result();
+    });
     w.button(QStringLiteral("exec"))->trigger();
+    EXPECT_EQ(ui->pendingDialogs(), 0);
+    EXPECT_EQ(ui->dialogs().size(), 2);
     expect("issued", {false, false, true, "收回", true, "关闭"});
     EXPECT_EQ(cell(w, 1, QStringLiteral("009")), QStringLiteral("王采购"));
     EXPECT_EQ(w.headerText(PpFieldTransmitter), QStringLiteral("张经理"));

@@ -1,0 +1,85 @@
+#include "templates/DocumentEntryGrid.h"
+#include "core/FieldChecks.h"
+#include "core/InputFilters.h"
+#include "widgets/Grid.h"
+
+#include <QScopedValueRollback>
+
+// What an entry grid's cells may hold as figures: no more than the columns
+// they are written to, whatever the account set's widths let the editor
+// take and whatever a document's arithmetic makes of them.
+
+namespace ly {
+
+bool EntryGrid::figureBeyondColumn(int row, int col) const
+{
+    const ColSpecs &spec = layout.col(col).Specs;
+    return ly::figureBeyondColumn(WglrGrid->TextMatrix(row, col), spec.Text_Data_Type, spec.Text_Int_Length);
+}
+
+bool EntryGrid::figureBeyondAmount(int row, int col) const
+{
+    const int type = layout.col(col).Specs.Text_Data_Type;
+    const bool figure = type == TypeSignedInt || type == TypeUnsignedInt ||
+                        (type >= TypeSignedDecimal && type <= TypeUnsignedQuantity && type != TypeDate);
+    return figure && ly::figureBeyondColumn(WglrGrid->TextMatrix(row, col), TypeSignedAmount, 0);
+}
+
+EntryGrid::ShownRow EntryGrid::shownRow(int row) const
+{
+    ShownRow shown;
+    for (int c = 0; c < WglrGrid->Cols(); ++c) {
+        shown.texts << WglrGrid->TextMatrix(row, c);
+        shown.kept << keptCell(row, c);
+    }
+    shown.data = WglrGrid->RowData(row);
+    return shown;
+}
+
+void EntryGrid::showRowAgain(int row, const ShownRow &shown, int typed)
+{
+    const QScopedValueRollback<bool> g(Bl_GridGuard, true);
+    for (int c = 0; c < WglrGrid->Cols() && c < shown.texts.size(); ++c) {
+        if (c != typed)
+            WglrGrid->setTextMatrix(row, c, shown.texts.at(c));
+        setKeptCell(row, c, shown.kept.at(c));
+    }
+    WglrGrid->setRowData(row, shown.data);
+}
+
+CellCheck EntryGrid::checkWithinRange(int row, int col)
+{
+    // A cell that shows the row it keeps is checked by that row's code.
+    const std::optional<KeptCell> before = keptCell(row, col);
+    const bool showsKept = before && WglrGrid->TextMatrix(row, col).trimmed() == before->text;
+    const ShownRow shown = shownRow(row);
+    try {
+        CellCheck outcome;
+        {
+            const QScopedValueRollback<bool> checking(checkingCell_, true);
+            outcome = checkCell ? checkCell(row, col) : CellCheck::passed();
+        }
+        if (!outcome.ok)
+            return outcome;
+        if (const std::optional<KeptCell> after = keptCell(row, col); !after || after == before)
+            keepChecked(row, col, showsKept ? before->code : QString());
+        if (recalcRow)
+            recalcRow(row, col);
+        // The cell itself, and what the check wrote, which its layout may
+        // type as another kind of figure than the column it is written to
+        // (an amount shown as a price): no wider than the widest, an
+        // amount's. A stored figure the row showed before stays the save's
+        // to judge.
+        bool beyond = figureBeyondColumn(row, col);
+        for (int c = beginCol(); c <= lastCol() && !beyond; ++c)
+            beyond = c != col && WglrGrid->TextMatrix(row, c) != shown.texts.value(c) && figureBeyondAmount(row, c);
+        if (!beyond)
+            return outcome;
+    } catch (const std::overflow_error &) {
+        // Figures the columns hold multiplied beyond the decimal itself.
+    }
+    showRowAgain(row, shown, col);
+    return CellCheck::refused(outOfRangeMessage());
+}
+
+} // namespace ly

@@ -1,0 +1,145 @@
+#include "app/InstalledDocumentEntry.h"
+#include "core/InputFilters.h"
+#include "db/Connection.h"
+#include "sales/DocumentWindowDriving.h"
+#include "templates/DocumentEntryGrid.h"
+#include "templates/DocumentWindow.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+using namespace ly;
+
+namespace {
+
+const QString kOutOfRange = QStringLiteral("录入数据超出允许范围!");
+
+// The installed document windows on an account set whose digit counts let
+// the editors take a figure of 35 whole digits, with enough stock for any
+// quantity an issue is typed with here.
+class DbFiguresAtTheirLimits : public InstalledDocumentEntryTest {
+protected:
+    void SetUp() override
+    {
+        InstalledDocumentEntryTest::SetUp();
+        saved_ = numberPrecisions();
+        setNumberPrecisions({{38, 2}, {38, 2}, {38, 4}});
+        owner().execute(QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = 1000000"));
+    }
+    void TearDown() override
+    {
+        setNumberPrecisions(saved_);
+        InstalledDocumentEntryTest::TearDown();
+    }
+    long long count(const QString &table)
+    {
+        return owner().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+    }
+    // The code of the first column the operator may type in whose data
+    // type is one of `types`; empty for none.
+    static QString firstColumn(const EntryGrid &e, std::initializer_list<int> types)
+    {
+        for (int c = e.beginCol(); c <= e.lastCol(); ++c)
+            for (int t : types)
+                if (e.editableShown(c) && e.layout.col(c).Specs.Text_Data_Type == t)
+                    return e.layout.col(c).Texts.ColIndex;
+        return {};
+    }
+    static QStringList line1(const DocumentWindow &w)
+    {
+        QStringList cells;
+        const int row = w.entry->rowOfLine(1);
+        for (int c = 0; c < w.WglrGrid->Cols(); ++c)
+            cells << w.WglrGrid->TextMatrix(row, c);
+        return cells;
+    }
+    std::string toldSince(qsizetype told) const { return ui_->texts().mid(told).join(u'|').toStdString(); }
+    // `text` typed (or pasted: the key filter takes no "e") into cell `code`
+    // of line 1 is refused in the words of a figure beyond its column, the
+    // rest of the line as it was, and so is 保存 with it in the editor,
+    // which stores nothing; Esc, and the cell takes `fixed` without a word.
+    void expectRefused(DocumentWindow &w, const QString &code, const QString &text, const QString &fixed)
+    {
+        SCOPED_TRACE(code.toStdString() + " " + text.toStdString());
+        const QStringList before = line1(w);
+        const long long documents = count(w.description().headerTable);
+        const qsizetype told = ui_->texts().size();
+        if (text.contains(u'e'))
+            pasteCell(w, 1, code, text);
+        else
+            typeCell(w, 1, code, text);
+        EXPECT_EQ(toldSince(told), kOutOfRange.toStdString());
+        QStringList after = line1(w);
+        EXPECT_EQ(after.at(w.entry->colOf(code)).toStdString(), text.toStdString());
+        after[w.entry->colOf(code)] = before.at(w.entry->colOf(code));
+        EXPECT_EQ(after.join(u'|').toStdString(), before.join(u'|').toStdString());
+        w.runToolbarAction(QStringLiteral("bc"));
+        EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
+        EXPECT_EQ(w.operStatus().toStdString(), "2");
+        EXPECT_EQ(count(w.description().headerTable), documents);
+        ASSERT_TRUE(w.entry->editorVisible());
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Escape);
+        typeCell(w, 1, code, fixed);
+        EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
+    }
+
+    NumberPrecisions saved_;
+};
+
+} // namespace
+
+// Every document window with lines, on a new document whose line 1 holds a
+// material and a quantity: a quantity or a price beyond what its
+// column holds (19 digits, or "1e30", which the decimal itself would take)
+// is refused at its cell in the save's words for such a value, before the
+// line's arithmetic or the totals strip meet it, and nothing is stored. A
+// quantity and a price each within its column whose amount is beyond the
+// amount's column (99999 at 99999999999) are refused at the price, the line
+// showing again what it showed. No message anywhere holds the
+// decimal's own text.
+TEST_F(DbFiguresAtTheirLimits, AFigureBeyondItsColumnIsRefusedAtItsCellInEveryWindow)
+{
+    QStringList swept;
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        if (!w || !w->entry || !w->description().hasLines) {
+            registry_.release(kind);
+            continue;
+        }
+        SCOPED_TRACE(kind.toStdString());
+        showWithParams(*w, DocumentOpen{});
+        enterNewDocument(*w);
+        const QString quantity = firstColumn(*w->entry, {TypeSignedQuantity, TypeUnsignedQuantity});
+        const QString price = firstColumn(*w->entry, {TypePrice, TypeSignedDecimal});
+        if (quantity.isEmpty()) {
+            registry_.release(kind);
+            continue;
+        }
+        swept << kind;
+        // All the stock there is: the stocktake counts what its book holds.
+        const QString all = QStringLiteral("1000000");
+        if (cell(*w, 1, quantity).isEmpty())
+            typeCell(*w, 1, quantity, all);
+        // A price of digits of its own (the purchase documents') never takes
+        // more of them as typed: only the pasted exponent form reaches it.
+        const bool ownDigits = !price.isEmpty() && w->entry->layout.col(w->entry->colOf(price)).Specs.Text_Int_Length > 0;
+        for (const char *figure : {"9300000000000000000", "1e30"}) {
+            expectRefused(*w, quantity, QString::fromLatin1(figure), all);
+            if (!price.isEmpty() && (!ownDigits || *figure == '1'))
+                expectRefused(*w, price, QString::fromLatin1(figure), QStringLiteral("1"));
+        }
+        // The request for quotation prices no amount.
+        if (!price.isEmpty() && kind != u"Cg_AskPriceInput") {
+            const qsizetype told = ui_->texts().size();
+            typeCell(*w, 1, quantity, QStringLiteral("99999"));
+            EXPECT_EQ(toldSince(told), "");
+            expectRefused(*w, price, QStringLiteral("99999999999"), QStringLiteral("1"));
+        }
+        registry_.release(kind);
+    }
+    EXPECT_GE(swept.size(), 28) << swept.join(u' ').toStdString();
+    for (const QString &text : ui_->texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("overflow"), Qt::CaseInsensitive)) << text.toStdString();
+}
