@@ -9,13 +9,9 @@
 #include "db/DbError.h"
 #include "db/ReaderPool.h"
 
-#include <QLoggingCategory>
-
 namespace ly {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcWindowSetUp, "lanyue.window.setup")
 
 // The account-set connection as an action finds it, and how deep its
 // transaction is then: only what the action opens is rolled back.
@@ -135,7 +131,7 @@ bool runWindowSetUp(const QString &windowName, const std::function<void()> &setU
     const OpenLevels levels = OpenLevels::now();
     const auto unread = [&](const std::exception *e) {
         levels.rollBack();
-        qCWarning(lcWindowSetUp).noquote() << windowName << failureDetail(e);
+        logFailure(QStringLiteral("window set-up of ") + windowName, e);
         try {
             ShowMsg(windowSetUpFailureMessage(e), MsgOk, IconStop);
         } catch (...) {

@@ -56,7 +56,7 @@ void moveNoticeQuantityOnOrder(Connection &conn, long long noticeId, long long o
                        "FROM Cg_PurReciptSub s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
                        "LEFT JOIN Cg_OrderFormSub o ON o.OrderFormMainID = ? AND o.OrderFormSubID = s.OrderFormSubID "
                        "LEFT JOIN (SELECT t.OrderFormSubID AS Line, ") +
-            conn.dialect().exact(QStringLiteral("SUM(t.Quantity)"), Dialect::kQuantityScale) +
+            conn.dialect().sum(QStringLiteral("t.Quantity"), Dialect::kQuantityScale) +
             QStringLiteral(" AS Noticed FROM Cg_PurReciptSub t JOIN Cg_PurReciptMain m "
                            "ON m.PurReciptMainID = t.PurReciptMainID WHERE m.OrderFormMainID = ? "
                            "AND m.PurReciptMainID <> ? AND m.Checker <> '' AND t.OrderFormSubID IS NOT NULL "
