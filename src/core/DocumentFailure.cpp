@@ -1,5 +1,6 @@
 #include "core/DocumentFailure.h"
 
+#include "core/FailureLog.h"
 #include "core/Numbering.h"
 #include "db/DbError.h"
 
@@ -47,6 +48,20 @@ QString documentFailureMessage(const std::exception *e, const QString &fallback)
         return n->message();
     }
     return fallback;
+}
+
+QString failureKindText(const std::exception *e, const QString &where)
+{
+    logFailure(where, e);
+    if (const auto *db = dynamic_cast<const DbError *>(e)) {
+        switch (db->kind()) {
+        case DbError::InUse: return QStringLiteral("数据正被其他资料使用");
+        case DbError::Duplicate: return QStringLiteral("数据重复");
+        case DbError::OutOfRange: return QStringLiteral("录入数据超出允许范围");
+        default: return QStringLiteral("数据库操作");
+        }
+    }
+    return QStringLiteral("数据处理");
 }
 
 } // namespace ly

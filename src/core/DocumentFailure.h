@@ -60,4 +60,16 @@ inline QString documentFailureMessage(const std::exception &e, const QString &fa
     return documentFailureMessage(&e, fallback);
 }
 
+// What kind of failure `e` (nullptr: an unknown exception) was, in the
+// program's words, for a message whose frame names the failure in its text
+// ("记帐中出现{...}错误,..."): the driver's or the exception's own text goes to
+// the failure log, never to the operator.
+//   DbError InUse       "数据正被其他资料使用"
+//   DbError Duplicate   "数据重复"
+//   DbError OutOfRange  "录入数据超出允许范围"
+//   other DbError       "数据库操作"
+//   anything else       "数据处理"
+QString failureKindText(const std::exception *e, const QString &where);
+inline QString failureKindText(const std::exception &e, const QString &where) { return failureKindText(&e, where); }
+
 } // namespace ly

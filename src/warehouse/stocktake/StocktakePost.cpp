@@ -249,7 +249,7 @@ BillOutcome StocktakeStore::post(long long id)
         return BillOutcome::refused(e.message());
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(
-            e, QStringLiteral("记帐中出现{%1}错误,程序自动恢复记帐前状态!").arg(QString::fromUtf8(e.what()).trimmed())));
+            e, QStringLiteral("记帐中出现{%1}错误,程序自动恢复记帐前状态!").arg(failureKindText(e, QStringLiteral("stocktake post")))));
     }
 }
 

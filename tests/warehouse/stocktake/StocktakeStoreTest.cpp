@@ -1,6 +1,7 @@
 #include "warehouse/stocktake/StocktakeFixture.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 
 #include <functional>
 
@@ -402,4 +403,53 @@ TEST_F(DbStocktake, TheGeneratedDocumentsAreRefusedToTheOtherReceiptAndIssueStor
               ly::kSystemGeneratedMessage);
     EXPECT_EQ(nsStore(ly::otherOutKind()).remove(header(id, "OutMainId").toLongLong()).message,
               ly::kSystemGeneratedMessage);
+}
+
+// A statement of the post or the undo that the database refuses is told in
+// the program's words inside the described frame, whatever the driver said,
+// and leaves the stock as it was.
+TEST_F(DbStocktake, AFailedPostOrUndoNamesTheKindOfFailureNotTheDriversText)
+{
+    struct Case {
+        const char *name;
+        ly::DbError::Kind kind;
+        const char *kindText;
+    };
+    const std::vector<Case> cases{
+        {"a figure beyond its column", ly::DbError::OutOfRange, "录入数据超出允许范围"},
+        {"a duplicate key", ly::DbError::Duplicate, "数据重复"},
+        {"any other refusal", ly::DbError::Other, "数据库操作"},
+    };
+    const long long id = activeStocktake({{"M1", "A1", "", "25"}});
+    const auto failWrites = [this](ly::DbError::Kind kind) {
+        conn().setStatementTrace([kind](const ly::TracedStatement &t) {
+            if (t.sql.startsWith(QStringLiteral("INSERT"), Qt::CaseInsensitive) ||
+                t.sql.startsWith(QStringLiteral("UPDATE"), Qt::CaseInsensitive))
+                throw ly::DbError(kind, QStringLiteral("numeric field overflow"));
+        });
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = stockTotals();
+        failWrites(c.kind);
+        const BillOutcome posted = st().post(id);
+        conn().setStatementTrace({});
+        EXPECT_FALSE(posted);
+        EXPECT_EQ(posted.message, QStringLiteral("记帐中出现{%1}错误,程序自动恢复记帐前状态!").arg(QString::fromUtf8(c.kindText)));
+        EXPECT_EQ(stockTotals(), before);
+        EXPECT_EQ(st().load(id)->state(), StocktakeState::Activated);
+    }
+    ASSERT_TRUE(st().post(id));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = stockTotals();
+        failWrites(c.kind);
+        const BillOutcome undone = st().undo(id);
+        conn().setStatementTrace({});
+        EXPECT_FALSE(undone);
+        EXPECT_EQ(undone.message,
+                  QStringLiteral("恢复记帐过程中出现{%1}错误,程序自动恢复到以前状态!").arg(QString::fromUtf8(c.kindText)));
+        EXPECT_EQ(stockTotals(), before);
+        EXPECT_EQ(st().load(id)->state(), StocktakeState::Posted);
+    }
 }
