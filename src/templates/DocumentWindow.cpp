@@ -194,6 +194,8 @@ void DocumentWindow::loadWindow()
         return;
     }
     setUpWhole_ = true;
+    if (desc_.hasLines)
+        WglrGrid->show(); // its totals strip shows as its layout says
     for (const QPointer<QAction> &a : std::exchange(offWithoutSetUp_, {}))
         if (a)
             a->setEnabled(true);
@@ -268,6 +270,13 @@ void DocumentWindow::leaveWithoutSetUp()
         entry->Bl_EditorGuard = false;
     }
     Ydcommand1->hide();
+    // The grid was placed by no layout it read: left where it stands it
+    // would lie over the toolbar.
+    if (desc_.hasLines) {
+        WglrGrid->hide();
+        entry->HjGrid->hide();
+    }
+    Tlb_Action->resize(width(), Tlb_Action->sizeHint().height());
     for (QAction *a : Tlb_Action->actions()) {
         if (a->isSeparator() || !a->isEnabled() || a->objectName() == u"bz" || a->objectName() == u"fh")
             continue;
