@@ -48,13 +48,19 @@ void moveNoticeQuantityOnOrder(Connection &conn, long long noticeId, long long o
 {
     // The notice's lines with their materials' factors, the order line each
     // was copied from, and what the order's other audited notices brought of
-    // that line, in one read.
+    // that line, in one read. PostgreSQL is held to one index probe of the material per line: left
+    // to its estimates it hashes the whole material file for a long notice.
+    const QString material = conn.dialect().isPostgres()
+                                 ? QStringLiteral("LEFT JOIN LATERAL (SELECT gm.MNumber, gm.PurInvCon1, gm.PurInvCon2 "
+                                                  "FROM gy_material gm WHERE gm.MNumber = s.MNumber) g ON TRUE ")
+                                 : QStringLiteral("LEFT JOIN gy_material g ON g.MNumber = s.MNumber ");
     RecordSet rs = conn.query(
         QStringLiteral("SELECT s.PurReciptSubID AS LineId, s.MNumber, s.Quantity, g.MNumber AS Known, g.PurInvCon1, "
                        "g.PurInvCon2, o.OrderFormSubID AS OrderLine, o.MNumber AS OrderMaterial, o.Quantity AS Ordered, "
                        "o.OnOrderQuan AS PutOnOrder, n.Noticed "
-                       "FROM Cg_PurReciptSub s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
-                       "LEFT JOIN Cg_OrderFormSub o ON o.OrderFormMainID = ? AND o.OrderFormSubID = s.OrderFormSubID "
+                       "FROM Cg_PurReciptSub s ") +
+            material +
+            QStringLiteral("LEFT JOIN Cg_OrderFormSub o ON o.OrderFormMainID = ? AND o.OrderFormSubID = s.OrderFormSubID "
                        "LEFT JOIN (SELECT t.OrderFormSubID AS Line, ") +
             conn.dialect().sum(QStringLiteral("t.Quantity"), Dialect::kQuantityScale) +
             QStringLiteral(" AS Noticed FROM Cg_PurReciptSub t JOIN Cg_PurReciptMain m "
