@@ -1,6 +1,5 @@
 #include "crm/CustomerExport.h"
 
-#include "core/DocumentFailure.h"
 #include "core/MessageSeam.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
@@ -9,12 +8,12 @@
 #include "print/GridExport.h"
 #include "print/PrivateFolder.h"
 #include "print/XlsxOpen.h"
+#include "widgets/ActionGuard.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QtDebug>
 
 namespace ly {
 
@@ -99,13 +98,8 @@ QString failureMessage(const QString &file, const QString &why)
     return QStringLiteral("客户资料导出失败: %1\n%2").arg(QDir::toNativeSeparators(file), why);
 }
 
-// A read that failed: the connection's words when it was lost, else the
-// export's own; the driver's text goes to the log.
-QString readFailure(const DbError &e)
-{
-    qWarning().noquote() << "customer export: database:" << DbError::kindName(e.kind()) << e.message();
-    return e.kind() == DbError::ConnectionLost ? connectionFailureMessage(e) : QStringLiteral("客户资料读取失败");
-}
+// What a failed read tells when the database's state is not the cause.
+const QString kReadFailed = QStringLiteral("客户资料读取失败");
 
 } // namespace
 
@@ -182,12 +176,12 @@ CustomerExportResult exportCustomerRows(Connection &conn, const RecordSet &rows,
             return r;
         }
         WriteFailure failure = WriteFailure::NotWritable;
-        if (!exportPrintGrid(grid, r.file, ExportKind::Spreadsheet, &why, &failure)) {
+        if (!exportPrintGrid(grid, r.file, ExportKind::Spreadsheet, nullptr, &failure)) {
             r.message = failureMessage(r.file, writeFailureReason(failure));
             return r;
         }
     } catch (const DbError &e) {
-        r.message = failureMessage(r.file, readFailure(e));
+        r.message = failureMessage(r.file, caughtFailureMessage(QStringLiteral("customer export"), e, kReadFailed));
         return r;
     }
     makePrivateFile(r.file);
@@ -205,7 +199,7 @@ CustomerExportResult exportCustomers(Connection &conn, const QueryCondition &con
         CustomerExportResult r;
         r.file = customerExportFile(folder.isEmpty() ? privateOutputFolder(QStringLiteral("exports")) : folder,
                                     QDateTime::currentDateTime());
-        r.message = failureMessage(r.file, readFailure(e));
+        r.message = failureMessage(r.file, caughtFailureMessage(QStringLiteral("customer export"), e, kReadFailed));
         return r;
     }
     return exportCustomerRows(conn, rows, folder);

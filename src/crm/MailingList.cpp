@@ -51,17 +51,11 @@ bool saveMailList(const QString &path, const QString &text, QString *error)
             *error = QStringLiteral("文本中有GBK无法保存的字符");
         return false;
     }
-    return writeFileReplacing(
+    return writeOpenFileReplacing(
         path,
-        [&](const QString &temp, QString &why) {
-            QFile f(temp);
-            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
-                why = f.errorString();
-                return false;
-            }
-            f.close();
-            if (f.error() != QFileDevice::NoError) {
-                why = f.errorString();
+        [&](QFile &file, QString &why) {
+            if (file.write(bytes) != bytes.size()) {
+                why = file.errorString();
                 return false;
             }
             return true;

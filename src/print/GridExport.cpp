@@ -115,8 +115,10 @@ bool writeXlsx(const PrintGrid &g, const QString &path, QString &why)
         errno = systemError;
         return false;
     }
-    // The library does not check every write of its working files: the
-    // package is read back whole before it is told done.
+    // The package is read back before it is told done: a directory or an
+    // entry the disk cut short shows there. What the library wrote into
+    // its working files is not checked by it, since each entry's checksum
+    // is computed from what the library read back of them.
     if (!xlsx::zipPackageIsWhole(path)) {
         why = QStringLiteral("the written package does not read back whole");
         return false;
@@ -129,35 +131,24 @@ QString htmlText(const QString &text)
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 }
 
-// Writes a new file as UTF-8 text; false with the reason when it cannot be
-// opened or written.
-bool writeUtf8File(const QString &path, QString &why, const std::function<void(QTextStream &)> &write)
+// Writes UTF-8 text into the open file; false with the reason when the
+// stream could not hand it all to the file.
+bool writeUtf8File(QFile &file, QString &why, const std::function<void(QTextStream &)> &write)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        why = file.errorString();
-        return false;
-    }
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     write(out);
     out.flush();
-    // A write the disk refused stays on the file's error until it is closed.
-    if (out.status() != QTextStream::Ok || !file.flush() || file.error() != QFileDevice::NoError) {
-        why = file.errorString();
-        return false;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
+    if (out.status() != QTextStream::Ok) {
         why = file.errorString();
         return false;
     }
     return true;
 }
 
-bool writeHtml(const PrintGrid &g, const QString &path, QString &why)
+bool writeHtml(const PrintGrid &g, QFile &file, QString &why)
 {
-    return writeUtf8File(path, why, [&](QTextStream &out) {
+    return writeUtf8File(file, why, [&](QTextStream &out) {
         out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
             << "<style>table{border-collapse:collapse}td,th{border:1px solid #000;padding:2px 4px}"
                "th{text-align:center}td.n{text-align:right}</style>\n</head>\n<body>\n<table>\n";
@@ -201,9 +192,9 @@ bool writeHtml(const PrintGrid &g, const QString &path, QString &why)
     });
 }
 
-bool writeText(const PrintGrid &g, const QString &path, QString &why)
+bool writeText(const PrintGrid &g, QFile &file, QString &why)
 {
-    return writeUtf8File(path, why, [&](QTextStream &out) {
+    return writeUtf8File(file, why, [&](QTextStream &out) {
         for (int r = 0; r < g.rows(); ++r) {
             for (int c = 0; c < g.cols(); ++c) {
                 if (c > 0)
@@ -258,18 +249,19 @@ QString exportFileName(const QString &path, ExportKind kind)
 
 bool exportPrintGrid(const PrintGrid &grid, const QString &path, ExportKind kind, QString *error, WriteFailure *failure)
 {
-    return writeFileReplacing(
-        path,
-        [&](const QString &temp, QString &why) {
-            switch (kind) {
-            case ExportKind::Spreadsheet: return writeXlsx(grid, temp, why);
-            case ExportKind::Text: return writeText(grid, temp, why);
-            case ExportKind::WordProcessor:
-            case ExportKind::Html: return writeHtml(grid, temp, why);
-            }
-            return false;
-        },
-        error, failure);
+    switch (kind) {
+    case ExportKind::Spreadsheet:
+        // The library opens the file by its name.
+        return writeFileReplacing(
+            path, [&](const QString &temp, QString &why) { return writeXlsx(grid, temp, why); }, error, failure);
+    case ExportKind::Text:
+        return writeOpenFileReplacing(
+            path, [&](QFile &file, QString &why) { return writeText(grid, file, why); }, error, failure);
+    case ExportKind::WordProcessor:
+    case ExportKind::Html: break;
+    }
+    return writeOpenFileReplacing(
+        path, [&](QFile &file, QString &why) { return writeHtml(grid, file, why); }, error, failure);
 }
 
 } // namespace ly

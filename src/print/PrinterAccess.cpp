@@ -19,11 +19,16 @@ namespace {
 
 PrinterAccess *g_installed = nullptr;
 
+// How a drawing of the pages ended: the operator's cancel is no failure,
+// a device that refused a new sheet is.
+enum class Drawing { Done, Cancelled, DeviceFailed };
+
 // Draws the pages on a device whose painter unit is the device pixel.
-// `nextPage` starts a new sheet on the device.
-bool drawPages(QPainter &painter, double dpi, const PageDocument &doc, int fromPage, int toPage, int copies,
-               PageParity parity, const std::function<bool()> &nextPage,
-               const std::function<bool(int)> &progress = {})
+// `nextPage` starts a new sheet on the device; `progress` (when given) is
+// asked before each page whether to go on.
+Drawing drawPages(QPainter &painter, double dpi, const PageDocument &doc, int fromPage, int toPage, int copies,
+                  PageParity parity, const std::function<bool()> &nextPage,
+                  const std::function<bool(int)> &progress = {})
 {
     const double scale = twipsTransformScale(dpi);
     bool first = true;
@@ -32,9 +37,9 @@ bool drawPages(QPainter &painter, double dpi, const PageDocument &doc, int fromP
             if (!takesPage(parity, p))
                 continue;
             if (progress && !progress(p))
-                return false;
+                return Drawing::Cancelled;
             if (!first && !nextPage())
-                return false;
+                return Drawing::DeviceFailed;
             first = false;
             painter.save();
             painter.scale(scale, scale);
@@ -42,7 +47,7 @@ bool drawPages(QPainter &painter, double dpi, const PageDocument &doc, int fromP
             painter.restore();
         }
     }
-    return true;
+    return Drawing::Done;
 }
 
 // Narrows the range to the document and to the first and last page the
@@ -91,16 +96,13 @@ bool writePdf(const PageDocument &document, const QString &path, int fromPage, i
             *error = QStringLiteral("没有可打印的页");
         return false;
     }
-    return writeFileReplacing(
+    return writeOpenFileReplacing(
         path,
-        [&](const QString &temp, QString &why) {
+        [&](QFile &file, QString &why) {
             // The writer is given a file of ours: it does not tell when the
-            // disk refuses its bytes, the file does.
-            QFile file(temp);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                why = file.errorString();
-                return false;
-            }
+            // disk refuses its bytes, the file does. The end of the document
+            // is written last, at the painter's end: only a file that then
+            // flushes and closes whole is a PDF.
             QPdfWriter writer(&file);
             writer.setResolution(int(kTwipsPerInch));
             writer.setTitle(document.title);
@@ -114,21 +116,10 @@ bool writePdf(const PageDocument &document, const QString &path, int fromPage, i
                 return false;
             }
             const bool drawn = drawPages(painter, writer.resolution(), document, fromPage, toPage, copies, parity,
-                                         [&] { return writer.newPage(); });
+                                         [&] { return writer.newPage(); }) == Drawing::Done;
             const bool ended = painter.end();
             if (!drawn || !ended) {
                 why = QStringLiteral("the PDF writer did not finish");
-                return false;
-            }
-            // The end of the document is written last: only a file that took
-            // it whole, to the disk, is a PDF.
-            if (file.error() != QFileDevice::NoError || !file.flush()) {
-                why = file.errorString();
-                return false;
-            }
-            file.close();
-            if (file.error() != QFileDevice::NoError) {
-                why = file.errorString();
                 return false;
             }
             return true;
@@ -199,7 +190,7 @@ PrintOutcome SystemPrinterAccess::print(const PageDocument &document, const Prin
     QPainter painter;
     if (!painter.begin(&printer))
         return PrintOutcome::failed(QStringLiteral("打印机无法打印: ") + request.printer);
-    const bool ok = drawPages(
+    const Drawing drawn = drawPages(
         painter, printer.resolution(), document, fromPage, toPage, deviceCopies ? 1 : copies, request.parity,
         [&] { return printer.newPage(); },
         [&](int page) {
@@ -208,10 +199,17 @@ PrintOutcome SystemPrinterAccess::print(const PageDocument &document, const Prin
             QApplication::processEvents();
             return !progress.wasCanceled();
         });
-    if (!ok)
+    if (drawn != Drawing::Done)
         printer.abort();
     painter.end();
-    return ok ? PrintOutcome{} : PrintOutcome::cancelled();
+    switch (drawn) {
+    case Drawing::Done: return {};
+    case Drawing::Cancelled: return PrintOutcome::cancelled();
+    case Drawing::DeviceFailed: break;
+    }
+    // A printer that stops halfway has not printed what was asked: the
+    // operator is told, unlike a print he cancelled himself.
+    return PrintOutcome::failed(QStringLiteral("打印机无法打印: ") + request.printer);
 }
 
 } // namespace ly

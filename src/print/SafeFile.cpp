@@ -1,6 +1,7 @@
 #include "print/SafeFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -116,6 +117,35 @@ bool writeFileReplacing(const QString &path, const std::function<bool(const QStr
     // The temporary file was private to its owner, and so stays the result:
     // what the program exports is business data (0600).
     return true;
+}
+
+bool writeOpenFileReplacing(const QString &path, const std::function<bool(QFile &, QString &)> &write,
+                            QString *error, WriteFailure *failure)
+{
+    return writeFileReplacing(
+        path,
+        [&](const QString &temp, QString &why) {
+            QFile file(temp);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                why = file.errorString();
+                return false;
+            }
+            if (!write(file, why))
+                return false;
+            // A write the disk refused stays on the file's error until it is
+            // closed; the close writes what was still buffered.
+            if (file.error() != QFileDevice::NoError || !file.flush()) {
+                why = file.errorString();
+                return false;
+            }
+            file.close();
+            if (file.error() != QFileDevice::NoError) {
+                why = file.errorString();
+                return false;
+            }
+            return true;
+        },
+        error, failure);
 }
 
 } // namespace ly

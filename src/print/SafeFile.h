@@ -2,6 +2,8 @@
 #include <QString>
 #include <functional>
 
+class QFile;
+
 namespace ly {
 
 // Why a file the program meant to write is not there, as the operator is told.
@@ -32,5 +34,11 @@ WriteFailure diagnoseWriteFailure(const QString &path, int systemError = 0);
 // the detail goes to the log, never to the operator.
 bool writeFileReplacing(const QString &path, const std::function<bool(const QString &tempPath, QString &error)> &write,
                         QString *error = nullptr, WriteFailure *failure = nullptr);
+// The same for a writer that writes into a file opened for it: `write` gets
+// the temporary file open for writing, and the file is flushed, closed and
+// its error checked here. A disk that refuses bytes often says so only at
+// the flush or the close, so a file counts as written only after both.
+bool writeOpenFileReplacing(const QString &path, const std::function<bool(QFile &file, QString &error)> &write,
+                            QString *error = nullptr, WriteFailure *failure = nullptr);
 
 } // namespace ly

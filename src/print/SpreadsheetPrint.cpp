@@ -1,14 +1,13 @@
 #include "print/SpreadsheetPrint.h"
 
-#include "core/DocumentFailure.h"
 #include "db/DbError.h"
 #include "print/PrivateFolder.h"
 #include "print/XlsxWorkbook.h"
+#include "widgets/ActionGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
-#include <QtDebug>
 
 #include <algorithm>
 
@@ -29,6 +28,13 @@ QString SpreadsheetPrint::outputFile(const QString &number, const QString &what)
         name = QStringLiteral("未保存");
     return QDir(output_).filePath(name + u' ' + what + QStringLiteral(".xlsx"));
 }
+
+namespace {
+
+QString where(const QString &file) { return QStringLiteral("spreadsheet print ") + file; }
+QString shown(const QString &file) { return QDir::toNativeSeparators(file); }
+
+} // namespace
 
 PrintResult SpreadsheetPrint::fill(const QString &number, const QString &what, const QString &templateFile,
                                    const std::function<void(XlsxSheet &)> &body) const
@@ -51,15 +57,11 @@ PrintResult SpreadsheetPrint::fill(const QString &number, const QString &what, c
         return r;
     } catch (const DbError &e) {
         // The driver's words name tables and columns: the log keeps them.
-        qWarning().noquote() << "spreadsheet print" << r.file << "database:" << DbError::kindName(e.kind())
-                             << e.message();
-        r.message = e.kind() == DbError::ConnectionLost
-                        ? connectionFailureMessage(e)
-                        : QStringLiteral("读取打印数据时出现错误,文件未生成: %1").arg(QDir::toNativeSeparators(r.file));
+        r.message = caughtFailureMessage(where(r.file), e,
+                                         QStringLiteral("读取打印数据时出现错误,文件未生成: %1").arg(shown(r.file)));
         return r;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "spreadsheet print" << r.file << "failed:" << QString::fromUtf8(e.what());
-        r.message = QStringLiteral("打印文件未能生成: %1").arg(QDir::toNativeSeparators(r.file));
+        r.message = caughtFailureMessage(where(r.file), e, QStringLiteral("打印文件未能生成: %1").arg(shown(r.file)));
         return r;
     }
     r.ok = true;

@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <functional>
 #include <memory>
 
 namespace ly::xlsx {
@@ -65,11 +66,10 @@ bool readEntry(zip_t *za, zip_uint64_t index, zip_uint64_t size, QByteArray &dat
     return zip_fread(f.get(), &beyond, 1) == 0;
 }
 
-} // namespace
-
-PackageRead readPackage(const QString &path, QVector<PackageEntry> &entries)
+// Reads the package's entries in order, each within the bounds, handing
+// each to `take` as it is read: only one entry is held at a time here.
+PackageRead walkPackage(const QString &path, const std::function<void(PackageEntry &&)> &take)
 {
-    entries.clear();
     const QFileInfo info(path);
     if (!info.isFile())
         return PackageRead::Missing;
@@ -100,34 +100,22 @@ PackageRead readPackage(const QString &path, QVector<PackageEntry> &entries)
         unpacked += st.size;
         if (!readEntry(za.get(), zip_uint64_t(i), st.size, e.data))
             return PackageRead::Damaged;
-        entries.append(std::move(e));
+        take(std::move(e));
     }
     return PackageRead::Whole;
 }
 
-bool zipPackageIsWhole(const QString &path)
+} // namespace
+
+PackageRead readPackage(const QString &path, QVector<PackageEntry> &entries)
 {
-    int err = 0;
-    const std::unique_ptr<zip_t, ZipDiscard> za(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
-    if (!za)
-        return false;
-    const zip_int64_t n = zip_get_num_entries(za.get(), 0);
-    if (n <= 0)
-        return false;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        const std::unique_ptr<zip_file_t, ZipFileClose> f(zip_fopen_index(za.get(), zip_uint64_t(i), 0));
-        if (!f)
-            return false;
-        zip_int64_t got = 0;
-        while ((got = zip_fread(f.get(), buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
-        }
-        if (got < 0)
-            return false;
-    }
-    return true;
+    entries.clear();
+    return walkPackage(path, [&](PackageEntry &&e) { entries.append(std::move(e)); });
 }
 
+bool zipPackageIsWhole(const QString &path)
+{
+    return walkPackage(path, [](PackageEntry &&) {}) == PackageRead::Whole;
+}
 
 } // namespace ly::xlsx

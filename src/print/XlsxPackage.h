@@ -26,9 +26,11 @@ enum class PackageRead {
 // Damaged before anything is taken into memory for it.
 PackageRead readPackage(const QString &path, QVector<PackageEntry> &entries);
 
-// Whether the file is a whole zip package: its directory consistent and
-// every entry read to its end with its checksum right. What a written
-// workbook is checked with before it is told done.
+// Whether the file reads as readPackage reads it, Whole: its directory
+// consistent and every entry read to its declared end with its checksum
+// right. It proves that the package's own bytes reached the disk whole; it
+// cannot prove what went into an entry, whose checksum the zip writer
+// computed from the bytes it was handed.
 bool zipPackageIsWhole(const QString &path);
 
 } // namespace ly::xlsx

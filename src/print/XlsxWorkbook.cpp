@@ -461,10 +461,16 @@ void XlsxSheet::insertRowCopy(int sourceRow, int atRow)
     if (!data)
         data = root->append(XmlNode::element(QStringLiteral("sheetData")));
 
-    // Rows at and below the new one move down.
+    // Rows at and below the new one move down; the source row is found on
+    // the same walk (the first of its number, as the index finds it), so
+    // that the index, which every moved row makes wrong, is built again only
+    // when it is next asked for.
     index_.reset();
+    XmlNode *src = nullptr;
     for (XmlNode *r : data->childElements(u"row")) {
         const int n = rowOf(r);
+        if (n == sourceRow && !src)
+            src = r;
         if (n < atRow)
             continue;
         r->setAttribute(QStringLiteral("r"), QString::number(n + 1));
@@ -473,8 +479,7 @@ void XlsxSheet::insertRowCopy(int sourceRow, int atRow)
     }
     const int source = sourceRow >= atRow ? sourceRow + 1 : sourceRow;
 
-    if (XmlNode *src = rowNode(source)) {
-        index_.reset();
+    if (src) {
         auto copy = src->clone();
         copy->setAttribute(QStringLiteral("r"), QString::number(atRow));
         for (XmlNode *c : copy->childElements(u"c"))

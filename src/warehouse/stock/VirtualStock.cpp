@@ -1,5 +1,6 @@
 #include "warehouse/stock/VirtualStock.h"
 
+#include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -85,15 +86,6 @@ std::optional<QDateTime> parseDateTime(const QString &text)
     if (auto serial = fromSerial(text))
         return serial;
     return std::nullopt;
-}
-
-QString causeOf(const DbError &e)
-{
-    switch (e.kind()) {
-    case DbError::OutOfRange: return QStringLiteral("数据超出列的长度或范围");
-    case DbError::Duplicate: return QStringLiteral("数据重复");
-    default: return e.message();
-    }
 }
 
 // Reserves `count` ids of the family; returns the first.
@@ -479,8 +471,11 @@ VirtualImportResult importVirtualSheet(Connection &conn, const VirtualSheet &she
             } catch (const DbError &e) {
                 if (e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy)
                     throw;
-                result.refused << QStringLiteral("第") + QString::number(sheet.rows[i]) + QStringLiteral("行:") +
-                                      causeOf(e);
+                // The line is named in the program's words; the driver's
+                // text (a column, a constraint) goes to the log.
+                const int row = sheet.rows[i];
+                result.refused << QStringLiteral("第%1行:").arg(row) +
+                                      failureKindText(e, QStringLiteral("virtual stock import, sheet row %1").arg(row));
             }
         }
         if (diagnose && !result.refused.isEmpty())

@@ -1,6 +1,7 @@
 #include "warehouse/stock/VirtualStock.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "print/XlsxWorkbook.h"
 #include "print/WorkbookBytes.h"
 #include "support/DbTest.h"
@@ -185,8 +186,7 @@ TEST_F(DbVirtualStock, ImportChecksAndWritesAllOrNothing)
         importVirtualSheet(conn(), *bad.sheet, VirtualImportMode::Overwrite, QStringLiteral("whname"), "甲");
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.refused.size(), 1);
-    EXPECT_TRUE(refused.message().startsWith("以下 1 行数据不能导入,本次导入已全部取消:\n第3行:"))
-        << refused.message().toStdString();
+    EXPECT_EQ(refused.message(), "以下 1 行数据不能导入,本次导入已全部取消:\n第3行:录入数据超出允许范围");
     EXPECT_EQ(count(), 5);
 
     const VirtualSheetRead over = readVirtualSheet(workbook(kTitles, {line("NEW1", "一号库", "1")}, "p.xlsx"), dict_);
@@ -195,6 +195,31 @@ TEST_F(DbVirtualStock, ImportChecksAndWritesAllOrNothing)
     EXPECT_EQ(count("whname = '一号库'"), 1);
     EXPECT_EQ(count("whname = '二号库'"), 2);
     EXPECT_EQ(count("whname = '三号库'"), 1);
+}
+
+// Whatever the database says when it refuses a line, the line is named in
+// the program's words: the driver's text (a constraint, a column) never
+// reaches the operator, and nothing of the import is kept.
+TEST_F(DbVirtualStock, ARefusedLineIsToldInTheProgramsWordsNotTheDrivers)
+{
+    const QString driverText = QStringLiteral("UNIQUE constraint failed: Kf_Xnikucun.Mname");
+    const VirtualSheetRead read = readVirtualSheet(
+        workbook(kTitles, {line("OK1", "一号库", "1"), line("DUP", "一号库", "2"), line("ODD", "一号库", "3")}),
+        dict_);
+    ASSERT_TRUE(read.sheet) << read.failure.toStdString();
+    const int before = count();
+    conn().setStatementTrace([&](const TracedStatement &t) {
+        if (!t.sql.startsWith(QStringLiteral("INSERT INTO Kf_Xnikucun")))
+            return;
+        if (t.values.contains(QStringLiteral("DUP")))
+            throw DbError(DbError::Duplicate, driverText);
+        if (t.values.contains(QStringLiteral("ODD")))
+            throw DbError(DbError::Other, driverText);
+    });
+    const VirtualImportResult r = importVirtualSheet(conn(), *read.sheet, VirtualImportMode::Add, {}, "甲");
+    conn().setStatementTrace({});
+    EXPECT_EQ(r.message(), "以下 2 行数据不能导入,本次导入已全部取消:\n第3行:数据重复\n第4行:数据库操作");
+    EXPECT_EQ(count(), before);
 }
 
 // The import's dialog tells the operator how many lines an import should
