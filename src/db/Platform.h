@@ -63,4 +63,44 @@ private:
     alignas(std::max_align_t) unsigned char saved_[2][256] = {};
 };
 
+// Whether nobody but the user (and the system's administrator) can rename
+// or remove what the user makes in `folder`: a folder only he may write, or
+// one with the sticky bit (the system's temporary folder).
+bool othersCannotRenameIn(const QString &folder);
+
+// A file written in place of the one `path` names, in one step: a new file
+// beside it, private to the user while it is written and reached only
+// through its open handle, takes the old file's place at commit(). A
+// symbolic link stays a link: the file it names at the end of its chain is
+// the one replaced. At the commit the new file gets the old one's mode (and
+// owner and group where the user may give them), its bytes reach the disk,
+// and the name is checked to hold this very file before and after the
+// move, so that nobody else who may write in the folder can slip his file
+// in under the temporary name. A file the user may not write is refused at
+// open(), as opening it for writing would be. (On Windows, ReplaceFileW.)
+class FileReplacement {
+public:
+    explicit FileReplacement(const QString &path);
+    ~FileReplacement(); // a temporary file that was not committed goes
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    // Makes the temporary file; handle() is then open for writing.
+    bool open();
+    int handle() const;
+    // Puts the written file in the old one's place; the handle is closed.
+    bool commit();
+
+    // The file written: `path` itself, or the file its link names.
+    QString target() const;
+    // After a failure: the step that failed (for the log) and the system's
+    // error number of its call (0 when the step was no failed call).
+    QString failedStep() const;
+    int systemError() const;
+
+private:
+    struct State;
+    State *d_;
+};
+
 } // namespace ly::platform

@@ -45,8 +45,8 @@ bool isBlockStart(const PrintGrid &g, int r, int c, MergedRange &m)
 
 bool writeXlsx(const PrintGrid &g, const QString &path, QString &why)
 {
-    // The library's own working files go beside the workbook, so that a
-    // full disk is the disk the operator chose, and is found there.
+    // The library's own working files go beside the workbook, in the
+    // private folder it is built in.
     QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     lxw_workbook_options options{LXW_FALSE, folder.data(), LXW_FALSE};
     lxw_workbook *wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
@@ -251,7 +251,8 @@ bool exportPrintGrid(const PrintGrid &grid, const QString &path, ExportKind kind
 {
     switch (kind) {
     case ExportKind::Spreadsheet:
-        // The library opens the file by its name.
+        // The library opens its file by name: it builds the workbook in a
+        // private folder, and the export copies it in.
         return writeFileReplacing(
             path, [&](const QString &temp, QString &why) { return writeXlsx(grid, temp, why); }, error, failure);
     case ExportKind::Text:

@@ -1,10 +1,12 @@
 #include "print/SafeFile.h"
+#include "db/Platform.h"
+#include "print/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QtDebug>
 
 #include <cerrno>
@@ -65,82 +67,117 @@ WriteFailure diagnoseWriteFailure(const QString &path, int systemError)
     return WriteFailure::NotWritable;
 }
 
-bool writeFileReplacing(const QString &path, const std::function<bool(const QString &, QString &)> &write,
-                        QString *error, WriteFailure *failure)
+namespace {
+
+// Logs why `path` was not written and tells it in the program's words.
+bool failWrite(const QString &path, const QString &target, int systemError, const QString &what, const QString &detail,
+               QString *error, WriteFailure *failure)
 {
-    QString detail;
-    const auto fail = [&](int systemError, const QString &what) {
-        const WriteFailure why = diagnoseWriteFailure(path, systemError);
-        qWarning().noquote() << QStringLiteral("writing %1 failed at %2: %3%4")
-                                    .arg(path, what, detail,
-                                         systemError ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(
-                                                           std::strerror(systemError)))
-                                                     : QString());
-        if (error)
-            *error = writeFailureMessage(why, path);
-        if (failure)
-            *failure = why;
-        return false;
-    };
-    const QFileInfo target(path);
-    if (path.trimmed().isEmpty())
-        return fail(0, QStringLiteral("the name"));
-    // Only a file is replaced: never a folder, a device or a pipe that has
-    // the name.
-    if (target.exists() && !target.isFile())
-        return fail(0, QStringLiteral("the name, which is no file"));
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        const int systemError = errno;
-        detail = temp.errorString();
-        return fail(systemError, QStringLiteral("the temporary file"));
-    }
-    const QString tempPath = temp.fileName();
-    temp.close();
-    bool ok = false;
-    int systemError = 0;
-    try {
-        errno = 0;
-        ok = write(tempPath, detail);
-        systemError = errno;
-    } catch (const std::exception &e) {
-        systemError = errno;
-        detail = QString::fromUtf8(e.what());
-        ok = false;
-    }
-    if (!ok)
-        return fail(systemError, QStringLiteral("the writer")); // the temporary file goes with `temp`
-    // rename() replaces the target in one step; the old file stays until then.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(errno, QStringLiteral("the replace"));
-    temp.setAutoRemove(false);
-    // The temporary file was private to its owner, and so stays the result:
-    // what the program exports is business data (0600).
-    return true;
+    const WriteFailure why = diagnoseWriteFailure(target, systemError);
+    qWarning().noquote() << QStringLiteral("writing %1 failed at %2: %3%4")
+                                .arg(path, what, detail,
+                                     systemError ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(
+                                                       std::strerror(systemError)))
+                                                 : QString());
+    if (error)
+        *error = writeFailureMessage(why, why == WriteFailure::NoFolder ? target : path);
+    if (failure)
+        *failure = why;
+    return false;
 }
+
+// A folder of the user's own for a writer that can only be given a name:
+// the program's private folder, else the system's temporary folder where
+// others cannot rename what is in it (its sticky bit).
+QString privateWorkFolderBase()
+{
+    const QString own = privateOutputFolder(QStringLiteral("work"));
+    if (makePrivateFolder(own))
+        return own;
+    const QString temp = QFileInfo(QDir::tempPath()).absoluteFilePath();
+    return platform::othersCannotRenameIn(temp) ? temp : QString();
+}
+
+} // namespace
 
 bool writeOpenFileReplacing(const QString &path, const std::function<bool(QFile &, QString &)> &write,
                             QString *error, WriteFailure *failure)
 {
-    return writeFileReplacing(
+    QString detail;
+    if (path.trimmed().isEmpty())
+        return failWrite(path, path, 0, QStringLiteral("the name"), detail, error, failure);
+    platform::FileReplacement replacement(path);
+    const auto fail = [&](int systemError, const QString &what) {
+        return failWrite(path, replacement.target(), systemError, what, detail, error, failure);
+    };
+    if (!replacement.open())
+        return fail(replacement.systemError(), replacement.failedStep());
+    // The writer gets the file through its open handle, never by its name:
+    // whoever may write in the folder cannot put another file under it.
+    QFile file;
+    if (!file.open(replacement.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        detail = file.errorString();
+        return fail(0, QStringLiteral("the temporary file"));
+    }
+    bool ok = false;
+    int systemError = 0;
+    try {
+        errno = 0;
+        ok = write(file, detail);
+        systemError = errno;
+    } catch (const std::exception &e) {
+        systemError = errno;
+        detail = QString::fromUtf8(e.what());
+    }
+    if (!ok)
+        return fail(systemError, QStringLiteral("the writer")); // the temporary file goes with `replacement`
+    // A write the disk refused stays on the file's error until it is
+    // flushed; the flush writes what was still buffered.
+    errno = 0;
+    if (file.error() != QFileDevice::NoError || !file.flush()) {
+        systemError = errno;
+        detail = file.errorString();
+        return fail(systemError, QStringLiteral("the flush"));
+    }
+    file.close();
+    // The old file stays whole until the new one is on the disk and takes
+    // its name in one step, with its mode.
+    if (!replacement.commit())
+        return fail(replacement.systemError(), replacement.failedStep());
+    return true;
+}
+
+bool writeFileReplacing(const QString &path, const std::function<bool(const QString &, QString &)> &write,
+                        QString *error, WriteFailure *failure)
+{
+    return writeOpenFileReplacing(
         path,
-        [&](const QString &temp, QString &why) {
-            QFile file(temp);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                why = file.errorString();
+        [&](QFile &file, QString &why) {
+            // Built where only the user may write, then copied in through
+            // the open file.
+            const QString base = privateWorkFolderBase();
+            QTemporaryDir work(base + QStringLiteral("/lanyue-XXXXXX"));
+            if (base.isEmpty() || !work.isValid()) {
+                why = QStringLiteral("no private folder to build the file in: ") + work.errorString();
                 return false;
             }
-            if (!write(file, why))
+            const QString built = work.filePath(QFileInfo(path).fileName());
+            if (!write(built, why))
                 return false;
-            // A write the disk refused stays on the file's error until it is
-            // closed; the close writes what was still buffered.
-            if (file.error() != QFileDevice::NoError || !file.flush()) {
-                why = file.errorString();
+            QFile in(built);
+            if (!in.open(QIODevice::ReadOnly)) {
+                why = in.errorString();
                 return false;
             }
-            file.close();
-            if (file.error() != QFileDevice::NoError) {
-                why = file.errorString();
+            QByteArray block;
+            while (!(block = in.read(1 << 20)).isEmpty()) {
+                if (file.write(block) != block.size()) {
+                    why = file.errorString();
+                    return false;
+                }
+            }
+            if (in.error() != QFileDevice::NoError) {
+                why = in.errorString();
                 return false;
             }
             return true;

@@ -25,20 +25,27 @@ QString writeFailureMessage(WriteFailure failure, const QString &path);
 WriteFailure diagnoseWriteFailure(const QString &path, int systemError = 0);
 
 // Writes a file through a temporary file in the same folder that replaces the
-// target only when `write` succeeded: a failure leaves no half-written or
+// target only when the write succeeded: a failure leaves no half-written or
 // empty file behind, and the file that was there before stays as it was.
-// `write` gets the temporary file's path and returns false (setting a detail
-// for the log) when it failed; it returns right after the call that failed,
-// so that the system's error number still tells why. Returns false with
-// writeFailureMessage() in `error` (and the kind in `failure`) on failure;
-// the detail goes to the log, never to the operator.
-bool writeFileReplacing(const QString &path, const std::function<bool(const QString &tempPath, QString &error)> &write,
-                        QString *error = nullptr, WriteFailure *failure = nullptr);
-// The same for a writer that writes into a file opened for it: `write` gets
-// the temporary file open for writing, and the file is flushed, closed and
-// its error checked here. A disk that refuses bytes often says so only at
-// the flush or the close, so a file counts as written only after both.
+// The write keeps what the target was: the new file takes the old one's
+// mode, a symbolic link stays and the file it names is written, and a file
+// the operator may not write is refused as opening it would be. A new file
+// is private to its owner (0600): what the program writes is business data.
+// Returns false with writeFailureMessage() in `error` (and the kind in
+// `failure`) on failure; the detail goes to the log, never to the operator.
+//
+// For a writer that writes into a file opened for it: `write` gets the
+// temporary file open for writing (through its handle: nobody can swap its
+// name under it) and returns false, setting a detail for the log, right
+// after the call that failed, so that the system's error number still tells
+// why. The file is flushed, put on the disk and checked here: a disk that
+// refuses bytes often says so only then.
 bool writeOpenFileReplacing(const QString &path, const std::function<bool(QFile &file, QString &error)> &write,
                             QString *error = nullptr, WriteFailure *failure = nullptr);
+// The same for a writer that can only be given a name (a library that opens
+// its file itself): it builds the file in a private folder of the user's,
+// which is then copied in through the open temporary file.
+bool writeFileReplacing(const QString &path, const std::function<bool(const QString &builtPath, QString &error)> &write,
+                        QString *error = nullptr, WriteFailure *failure = nullptr);
 
 } // namespace ly

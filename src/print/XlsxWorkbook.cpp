@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtDebug>
 
 #include <cerrno>
+#include <climits>
 
 #include <zip.h>
 
@@ -781,8 +783,11 @@ void XlsxWorkbook::saveAs(const QString &path)
     const auto cannotWrite = [&path](int systemError = 0) {
         return XlsxError(writeFailureMessage(diagnoseWriteFailure(path, systemError), path));
     };
-    if (QFileInfo(path).absoluteFilePath() == QFileInfo(path_).absoluteFilePath())
-        throw XlsxError(writeFailureMessage(WriteFailure::NotWritable, path)); // the template is never changed
+    // The template is never changed, not even through a link to it.
+    const QFileInfo asked(path);
+    const QString written = asked.exists() ? asked.canonicalFilePath() : asked.absoluteFilePath();
+    if (written == QFileInfo(path_).canonicalFilePath() || asked.absoluteFilePath() == QFileInfo(path_).absoluteFilePath())
+        throw XlsxError(writeFailureMessage(WriteFailure::NotWritable, path));
     const QFileInfo target(path);
     if (!target.absoluteDir().exists() || (target.exists() && (!target.isFile() || !target.isWritable())))
         throw cannotWrite();
@@ -880,12 +885,20 @@ void XlsxWorkbook::saveAs(const QString &path)
     }
     setEntry(workbookPart, workbook_->serialize());
 
-    // A new package, written beside the target and then moved over it (the
-    // library does so at its close, and leaves nothing when that fails).
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za)
-        throw cannotWrite(errno);
+    // The package is built in memory and written through the one replacing
+    // write, so that the target keeps its mode, its link and its name.
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t *za = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &ze) : nullptr;
+    zip_error_fini(&ze);
+    if (!za) {
+        if (buffer)
+            zip_source_free(buffer);
+        throw cannotWrite();
+    }
+    zip_source_keep(buffer); // kept past the close, which writes into it
+    const auto dropBuffer = qScopeGuard([buffer] { zip_source_free(buffer); });
     for (const Entry &e : out) {
         zip_source_t *src = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
         const zip_int64_t added =
@@ -901,12 +914,34 @@ void XlsxWorkbook::saveAs(const QString &path)
         zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 6);
     }
     if (zip_close(za) != 0) {
-        const zip_error_t *ze = zip_get_error(za);
-        const int systemError = zip_error_system_type(ze) == ZIP_ET_SYS ? zip_error_code_system(ze) : 0;
         qWarning().noquote() << "writing" << path << "failed:" << QString::fromUtf8(zip_strerror(za));
         zip_discard(za);
-        throw cannotWrite(systemError);
+        throw cannotWrite();
     }
+    QByteArray package;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_open(buffer) != 0)
+        throw cannotWrite();
+    if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size < zip_uint64_t(INT_MAX)) {
+        package.resize(qsizetype(st.size));
+        if (zip_source_read(buffer, package.data(), st.size) != zip_int64_t(st.size))
+            package.clear();
+    }
+    zip_source_close(buffer);
+    if (package.isEmpty())
+        throw cannotWrite();
+    QString error;
+    if (!writeOpenFileReplacing(
+            path,
+            [&](QFile &file, QString &why) {
+                if (file.write(package) == package.size())
+                    return true;
+                why = file.errorString();
+                return false;
+            },
+            &error))
+        throw XlsxError(error);
 }
 
 } // namespace ly

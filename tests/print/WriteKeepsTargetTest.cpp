@@ -1,0 +1,265 @@
+#include "crm/MailingList.h"
+#include "print/GridExport.h"
+#include "print/PrinterAccess.h"
+#include "print/SafeFile.h"
+#include "print/XlsxWorkbook.h"
+#include "PrintTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ly;
+using namespace ly::test;
+
+namespace {
+
+// The user the write cases run as when the tests run as root: root may
+// write a read-only file, an operator may not.
+constexpr uid_t kUnprivileged = 65534;
+
+QString programFile(const QString &name)
+{
+    return QDir(QStringLiteral(LANYUE_PROGRAM_DIR)).filePath(name);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool plant(const QString &path, const QByteArray &bytes, QFile::Permissions mode)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
+           (f.close(), QFile::setPermissions(path, mode));
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+// What the folder holds besides the names given: a temporary file left
+// behind would show here.
+QStringList strays(const QString &folder, const QStringList &expected)
+{
+    QStringList left;
+    for (const QString &n : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!expected.contains(n))
+            left.append(n);
+    return left;
+}
+
+struct Writer {
+    const char *what;
+    const char *file;
+    std::function<QString(const QString &)> write; // the error told; "" when written
+};
+
+// Every writer of a file the operator names, through its own entry point.
+QVector<Writer> everyWriter()
+{
+    static const PrintGrid grid = makePrintGrid({{QStringLiteral("物料编码"), QStringLiteral("数量")}}, 20);
+    static const PageDocument pages = [] {
+        PageDocument doc;
+        doc.pages.resize(1);
+        TextItem t;
+        t.text = QStringLiteral("LM358DR 1,234.50");
+        t.box = QRectF(1000, 1000, 9000, 280);
+        t.font = FontSpec{QStringLiteral("宋体"), 9, false};
+        doc.pages[0].items.append(t);
+        return doc;
+    }();
+    const auto exportAs = [](ExportKind kind) {
+        return [kind](const QString &path) {
+            QString e;
+            return exportPrintGrid(grid, path, kind, &e) ? QString() : e;
+        };
+    };
+    return {
+        {"spreadsheet export", "清单.xlsx", exportAs(ExportKind::Spreadsheet)},
+        {"html export", "清单.htm", exportAs(ExportKind::Html)},
+        {"text export", "清单.txt", exportAs(ExportKind::Text)},
+        {"pdf", "报表.pdf",
+         [](const QString &path) {
+             QString e;
+             return writePdf(pages, path, 1, 1, 1, &e) ? QString() : e;
+         }},
+        {"filled template", "合同.xlsx",
+         [](const QString &path) {
+             try {
+                 auto book = XlsxWorkbook::open(programFile(QStringLiteral("销售合同.xlsx")));
+                 book->sheet(0)->setText(40, 1, QStringLiteral("第1行的文字"));
+                 book->saveAs(path);
+             } catch (const XlsxError &e) {
+                 return e.message();
+             }
+             return QString();
+         }},
+        {"mailing list", "邮件.txt",
+         [](const QString &path) {
+             QString e;
+             return saveMailList(path, QStringLiteral("a@b.com;c@d.com"), &e) ? QString() : e;
+         }},
+    };
+}
+
+// Runs `cases` (which return what went wrong, nothing when all held) as an
+// operator: as root, in a process of its own that has become an
+// unprivileged user, in a folder of his.
+void asOperator(const std::function<QStringList(const QString &folder)> &cases)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (::geteuid() != 0) {
+        EXPECT_EQ(cases(dir.path()), QStringList());
+        return;
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const QByteArray folder = QFile::encodeName(dir.path());
+            if (::chown(folder.constData(), kUnprivileged, kUnprivileged) != 0 || ::setgroups(0, nullptr) != 0 ||
+                ::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0) {
+                std::fprintf(stderr, "could not become an unprivileged user\n");
+                std::_Exit(2);
+            }
+            const QStringList wrong = cases(dir.path());
+            for (const QString &w : wrong)
+                std::fprintf(stderr, "%s\n", w.toUtf8().constData());
+            std::_Exit(wrong.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+// A file shared with the group keeps its mode; a new file is the
+// operator's alone; a file he made read-only is refused as opening it would
+// be, and stays as it was; a link stays a link and its file takes the new
+// contents, a link to no file yet makes that file. Every writer, nothing
+// left beside.
+TEST(WriteKeepsTarget, EveryWriterKeepsModeReadOnlyAndLinks)
+{
+    asOperator([](const QString &folder) {
+        QStringList wrong;
+        const auto check = [&](bool held, const QString &what) {
+            if (!held)
+                wrong.append(what);
+        };
+        const QByteArray old("old contents\n");
+        const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::WriteGroup | QFile::ReadOther;
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        int n = 0;
+        for (const Writer &w : everyWriter()) {
+            const QString tag = QString::fromUtf8(w.what) + QStringLiteral(": ");
+            const QString sub = QDir(folder).filePath(QString::number(++n));
+            QDir().mkpath(sub);
+            const QDir d(sub);
+            const QString name = QString::fromUtf8(w.file);
+
+            const QString fresh = d.filePath(QStringLiteral("新") + name);
+            check(w.write(fresh).isEmpty() && modeOf(fresh) == 0600, tag + QStringLiteral("a new file is 0600"));
+
+            const QString group = d.filePath(QStringLiteral("共享") + name);
+            plant(group, old, shared);
+            const QString told = w.write(group);
+            check(told.isEmpty(), tag + QStringLiteral("the shared file was written: ") + told);
+            check(modeOf(group) == 0664, tag + QStringLiteral("the shared file stays 0664, is %1").arg(modeOf(group), 0, 8));
+            check(contents(group) != old, tag + QStringLiteral("the shared file has the new contents"));
+
+            const QString locked = d.filePath(QStringLiteral("只读") + name);
+            plant(locked, old, readOnly);
+            const QString refused = w.write(locked);
+            check(refused == QStringLiteral("文件无法写入: ") + locked, tag + QStringLiteral("read-only told: ") + refused);
+            check(contents(locked) == old && modeOf(locked) == 0444, tag + QStringLiteral("read-only file unchanged"));
+
+            const QString real = d.filePath(QStringLiteral("真") + name);
+            const QString link = d.filePath(QStringLiteral("链") + name);
+            plant(real, old, shared);
+            QFile::link(QStringLiteral("真") + name, link); // relative, as ln -s writes it
+            check(w.write(link).isEmpty(), tag + QStringLiteral("the link was written"));
+            check(QFileInfo(link).isSymLink() && QFileInfo(link).symLinkTarget() == real,
+                  tag + QStringLiteral("the link stays a link to its file"));
+            check(contents(real) != old && modeOf(real) == 0664, tag + QStringLiteral("the linked file took the write"));
+
+            const QString dangling = d.filePath(QStringLiteral("悬") + name);
+            const QString later = d.filePath(QStringLiteral("后") + name);
+            QFile::link(later, dangling);
+            check(w.write(dangling).isEmpty() && QFileInfo(dangling).isSymLink() && QFileInfo(later).size() > 0,
+                  tag + QStringLiteral("a link to no file yet makes its file"));
+
+            const QStringList names{QStringLiteral("新") + name, QStringLiteral("共享") + name,
+                                    QStringLiteral("只读") + name, QStringLiteral("真") + name,
+                                    QStringLiteral("链") + name, QStringLiteral("悬") + name,
+                                    QStringLiteral("后") + name};
+            const QStringList left = strays(sub, names);
+            check(left.isEmpty(), tag + QStringLiteral("left beside: ") + left.join(u' '));
+        }
+        return wrong;
+    });
+}
+
+// Another user who may write in the folder swaps the temporary name while
+// the export is written: for an empty file of his, or for a link into the
+// operator's own files. The export goes on into its own file, is not told
+// done, the target keeps its contents, his file stays empty and the file
+// his link names untouched.
+TEST(WriteKeepsTarget, ASwappedTemporaryNameIsNeitherWrittenThroughNorPutInPlace)
+{
+    asOperator([](const QString &folder) {
+        QStringList wrong;
+        const QDir d(folder);
+        const QString target = d.filePath(QStringLiteral("清单.txt"));
+        const QString victim = d.filePath(QStringLiteral("私人.txt"));
+        const QByteArray old("old contents\n");
+        plant(target, old, QFile::ReadOwner | QFile::WriteOwner);
+        plant(victim, "mine\n", QFile::ReadOwner | QFile::WriteOwner);
+        for (const bool withLink : {false, true}) {
+            const QString tag = withLink ? QStringLiteral("link: ") : QStringLiteral("empty file: ");
+            QString error;
+            const bool written = writeOpenFileReplacing(
+                target,
+                [&](QFile &file, QString &) {
+                    const QStringList temps =
+                        strays(folder, {QStringLiteral("清单.txt"), QStringLiteral("私人.txt")});
+                    if (temps.size() != 1)
+                        return wrong.append(tag + QStringLiteral("no one temporary file: ") + temps.join(u' ')), false;
+                    const QString temp = d.filePath(temps.first());
+                    QFile::rename(temp, d.filePath(QStringLiteral("移走")));
+                    if (withLink)
+                        QFile::link(victim, temp);
+                    else
+                        plant(temp, QByteArray(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+                    return file.write("business data\n") == 14;
+                },
+                &error);
+            if (written || error != QStringLiteral("文件无法写入: ") + target)
+                wrong.append(tag + QStringLiteral("told done or otherwise: ") + error);
+            if (contents(target) != old)
+                wrong.append(tag + QStringLiteral("the target changed"));
+            if (contents(victim) != "mine\n")
+                wrong.append(tag + QStringLiteral("written through the planted link"));
+            for (const QString &n : strays(folder, {QStringLiteral("清单.txt"), QStringLiteral("私人.txt"),
+                                                     QStringLiteral("移走")})) {
+                const QString planted = d.filePath(n);
+                if (!QFileInfo(planted).isSymLink() && !contents(planted).isEmpty())
+                    wrong.append(tag + QStringLiteral("the planted file got the data"));
+                QFile::remove(planted);
+            }
+            QFile::remove(d.filePath(QStringLiteral("移走")));
+        }
+        return wrong;
+    });
+}
