@@ -119,7 +119,7 @@ QString itemText(const XmlNode *si)
 {
     QString out;
     for (const auto &c : si->children) {
-        if (c->kind != XmlNode::Element || c->ns != si->ns)
+        if (c->kind != XmlNode::Element || !c->sameNamespace(*si))
             continue;
         if (c->localName() == u"t")
             out += decodeXlsxEscapes(c->innerText());
@@ -133,7 +133,7 @@ QString itemText(const XmlNode *si)
 bool plainItem(const XmlNode *si)
 {
     const auto elements = si->childElements();
-    return elements.size() == 1 && elements.front()->ns == si->ns && elements.front()->localName() == u"t";
+    return elements.size() == 1 && elements.front()->sameNamespace(*si) && elements.front()->localName() == u"t";
 }
 
 // A text element under `parent`, the text written as a spreadsheet writes
@@ -288,11 +288,11 @@ XlsxSheet::Index &XlsxSheet::index() const
     auto idx = std::make_unique<Index>();
     if (XmlNode *data = sheetData()) {
         for (const auto &r : data->children) {
-            if (r->kind != XmlNode::Element || r->ns != data->ns || r->localName() != u"row")
+            if (r->kind != XmlNode::Element || !r->sameNamespace(*data) || r->localName() != u"row")
                 continue;
             Index::Row row{rowOf(r.get()), r.get(), {}};
             for (const auto &c : r->children)
-                if (c->kind == XmlNode::Element && c->ns == r->ns && c->localName() == u"c")
+                if (c->kind == XmlNode::Element && c->sameNamespace(*r) && c->localName() == u"c")
                     row.cells.emplace_back(colOfCell(c.get()), c.get());
             if (!std::is_sorted(row.cells.begin(), row.cells.end(), byKey<XmlNode *>))
                 std::stable_sort(row.cells.begin(), row.cells.end(), byKey<XmlNode *>);

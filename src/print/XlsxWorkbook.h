@@ -145,7 +145,7 @@ private:
     friend class XlsxSheet;
     XlsxWorkbook() = default;
     void load();
-    bool loadStyles(const QByteArray &bytes); // false: no styles part
+    bool loadStyles(const QByteArray &bytes); // false: the part is no styles part
     int sharedString(const QString &text); // index of the text, added when new
     QString sharedStringAt(int index) const;
     // The date format of a cell style (the cell's "s"), or nullptr when the

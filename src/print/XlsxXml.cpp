@@ -42,6 +42,12 @@ private:
     std::vector<QString> names_;
 };
 
+// The namespace the prefix "xml" names without a declaration.
+QString xmlNamespace()
+{
+    return QStringLiteral("http://www.w3.org/XML/1998/namespace");
+}
+
 // The namespace declarations in force while a part is read, innermost
 // last. A part declares a handful, nearly all on its root; an element's
 // namespace is found once, as it is read.
@@ -50,30 +56,29 @@ public:
     void declare(QStringView prefix, const QString &uri, int depth)
     {
         scopes_.push_back({prefix.toString(), uri, depth});
-        lastName_.clear();
+        known_.clear();
     }
     void leave(int depth)
     {
-        bool changed = false;
-        while (!scopes_.empty() && scopes_.back().depth == depth) {
+        const size_t before = scopes_.size();
+        while (!scopes_.empty() && scopes_.back().depth == depth)
             scopes_.pop_back();
-            changed = true;
-        }
-        if (changed)
-            lastName_.clear();
+        if (scopes_.size() != before)
+            known_.clear();
     }
-    // Every cell of a sheet has the name of the one before it: the last
-    // answer is kept until a declaration comes or goes.
+    // The rows, cells and values of a sheet repeat a few names, each one
+    // copy of the name pool: their answers are kept until a declaration
+    // comes or goes.
     QString resolve(const QString &qualifiedName)
     {
-        if (!lastName_.isNull() && lastName_.constData() == qualifiedName.constData() &&
-            lastName_.size() == qualifiedName.size())
-            return lastNs_;
+        for (const Known &k : known_)
+            if (k.name.constData() == qualifiedName.constData() && k.name.size() == qualifiedName.size())
+                return k.ns;
         const qsizetype colon = qualifiedName.indexOf(u':');
         const QStringView prefix = colon < 0 ? QStringView() : QStringView(qualifiedName).left(colon);
         QString ns;
         if (prefix == u"xml") {
-            ns = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+            ns = xmlNamespace();
         } else {
             for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
                 if (it->prefix == prefix) {
@@ -82,8 +87,8 @@ public:
                 }
             }
         }
-        lastName_ = qualifiedName;
-        lastNs_ = ns;
+        if (known_.size() < kKnown)
+            known_.push_back({qualifiedName, ns});
         return ns;
     }
 
@@ -93,9 +98,13 @@ private:
         QString uri;
         int depth;
     };
+    struct Known {
+        QString name; // holds the pooled copy, so that its place is no other name's
+        QString ns;
+    };
+    static constexpr size_t kKnown = 8;
     std::vector<Scope> scopes_;
-    QString lastName_;
-    QString lastNs_;
+    std::vector<Known> known_;
 };
 
 } // namespace
@@ -161,7 +170,7 @@ QString XmlNode::attributeNs(QStringView nsUri, QStringView local) const
 QString XmlNode::namespaceOf(QStringView prefix) const
 {
     if (prefix == u"xml")
-        return QStringLiteral("http://www.w3.org/XML/1998/namespace");
+        return xmlNamespace();
     for (const XmlNode *n = this; n; n = n->parent) {
         for (const auto &a : n->attributes) {
             const QStringView attr(a.first);
@@ -197,7 +206,7 @@ void XmlNode::removeAttribute(QStringView attr)
 XmlNode *XmlNode::child(QStringView childName) const
 {
     for (const auto &c : children)
-        if (c->kind == Element && c->ns == ns && c->localName() == childName)
+        if (c->kind == Element && c->sameNamespace(*this) && c->localName() == childName)
             return c.get();
     return nullptr;
 }
@@ -206,7 +215,7 @@ QVector<XmlNode *> XmlNode::childElements(QStringView childName) const
 {
     QVector<XmlNode *> out;
     for (const auto &c : children)
-        if (c->kind == Element && (childName.isEmpty() || (c->ns == ns && c->localName() == childName)))
+        if (c->kind == Element && (childName.isEmpty() || (c->sameNamespace(*this) && c->localName() == childName)))
             out.append(c.get());
     return out;
 }

@@ -39,6 +39,13 @@ struct XmlNode {
 
     QStringView localName() const;
     bool is(QStringView nsUri, QStringView local) const { return ns == nsUri && localName() == local; }
+    // Whether the other element stands in this one's namespace: the names
+    // of a part share one copy of each namespace, so most answers come from
+    // comparing where the text lies.
+    bool sameNamespace(const XmlNode &other) const
+    {
+        return ns.constData() == other.ns.constData() ? ns.size() == other.ns.size() : ns == other.ns;
+    }
 
     // Attributes by the name as written: the unprefixed ones, which belong
     // to no namespace.

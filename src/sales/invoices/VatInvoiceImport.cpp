@@ -285,6 +285,12 @@ IssuedRecordRead damaged(const QString &file, const QString &detail)
     return {IssuedRecordRead::Failed, {}, kDamagedTable};
 }
 
+// A field whose value does not read as its type, named as the table names it.
+QString unreadableField(const QString &name)
+{
+    return kDamagedTable + QStringLiteral(": 字段 %1 的值无法读取").arg(name);
+}
+
 // A value of the record that does not read ends the reading: the table is
 // refused in the program's words, never taken as a value it does not hold.
 struct Refusal {
@@ -345,7 +351,7 @@ private:
         const QByteArrayView b = bytes(field);
         qWarning().noquote() << "Fa_piao" << path_ << "record" << record_ << "field" << t_.fieldName(field) << "of type"
                              << QString(QLatin1Char(t_.type(field))) << "does not read:" << b.toByteArray().toHex();
-        throw Refusal{kDamagedTable + QStringLiteral(": 字段 %1 的值无法读取").arg(t_.fieldName(field))};
+        throw Refusal{unreadableField(t_.fieldName(field))};
     }
     // The memo's text from the table's memo file, which lies beside it
     // under its name.
@@ -425,8 +431,7 @@ IssuedRecordRead readIssuedRecord(const QString &folderPath, const QString &vatN
     // The key is compared as the characters the record holds.
     for (const int key : {no10, no})
         if (!textKey(t.type(key)))
-            return {IssuedRecordRead::Failed, {},
-                    kDamagedTable + QStringLiteral(": 字段 %1 的值无法读取").arg(t.fieldName(key))};
+            return {IssuedRecordRead::Failed, {}, unreadableField(t.fieldName(key))};
     const int record = findRecord(t, no10, no, toGbk(vatNumber.trimmed()));
     if (record == kDamaged)
         return damaged(path, tLastDbfError);

@@ -33,7 +33,7 @@ VirtualFieldKind kindOf(int fieldsType)
 }
 
 // A spreadsheet's day number in the date system of the workbook it came
-// from (a typed one counts as the default system's).
+// from; one typed into the grid counts in the default system.
 std::optional<QDateTime> fromSerial(const QString &text, XlsxDateSystem system)
 {
     bool ok = false;
@@ -59,7 +59,7 @@ bool mayMatch(const QString &text, const char *format)
     return true;
 }
 
-std::optional<QDateTime> parseDateTime(const QString &text, XlsxDateSystem system = XlsxDateSystem::From1900)
+std::optional<QDateTime> parseDateTime(const QString &text)
 {
     static const char *formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd H:mm",
                                     "yyyy-M-d H:mm:ss", "yyyy-M-d H:mm", "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm",
@@ -79,7 +79,7 @@ std::optional<QDateTime> parseDateTime(const QString &text, XlsxDateSystem syste
         if (d.isValid())
             return QDateTime(d, QTime(0, 0));
     }
-    if (auto serial = fromSerial(text, system))
+    if (auto serial = fromSerial(text, XlsxDateSystem::From1900))
         return serial;
     return std::nullopt;
 }
@@ -351,11 +351,12 @@ VirtualSheetRead readVirtualSheet(const QString &path, const VirtualDictionary &
         for (int i = 0; i < cols.size(); ++i) {
             QString v = sheet->shownText(r, i + 1).trimmed();
             if (cols[i].kind == VirtualFieldKind::Date && !v.isEmpty()) {
-                // A day number counts in the workbook's own date system; the
-                // line keeps the date it stands for, as a date's text.
+                // A day number, a number cell or one typed as text, counts in
+                // the workbook's own date system: the line keeps the date it
+                // stands for, as a date's text.
                 std::optional<QDateTime> at = sheet->dateTime(r, i + 1);
-                if (!at)
-                    at = parseDateTime(v, book->dateSystem());
+                if (!at && !sheet->isNumber(r, i + 1))
+                    at = fromSerial(v, book->dateSystem());
                 if (at)
                     v = virtualCellText(VirtualFieldKind::Date, QVariant(*at));
             }
