@@ -35,9 +35,22 @@ const QString kSharedStringsType =
 const QString kSharedStringsRelType =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings");
 const QString kMainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+const QString kDocRelsNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+// The relationships' namespace as a workbook of the strict conformance
+// class names it.
+const QString kStrictDocRelsNs = QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships");
+const QString kPackageRelsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString kRelStyles = QStringLiteral("/styles");
 // A spreadsheet's last row and column.
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
+
+// An xsd:boolean attribute.
+bool isTrue(const QString &value)
+{
+    const QString v = value.trimmed();
+    return v == u"1" || v == u"true";
+}
 
 [[noreturn]] void notAWorkbook(const QString &path)
 {
@@ -102,18 +115,19 @@ int orderedIndex(const XmlNode *parent, QStringView name, int key, int (*keyOf)(
     return int(parent->children.size());
 }
 
-// Text of a shared-string item: its own text or its runs, phonetic hints left out.
+// Text of a shared-string item: its own text or its runs, phonetic hints
+// left out, each text's escapes decoded.
 QString itemText(const XmlNode *si)
 {
     QString out;
     for (const auto &c : si->children) {
-        if (c->kind != XmlNode::Element)
+        if (c->kind != XmlNode::Element || !c->sameNamespace(*si))
             continue;
-        if (c->name == u"t")
-            out += c->innerText();
-        else if (c->name == u"r")
+        if (c->localName() == u"t")
+            out += decodeXlsxEscapes(c->innerText());
+        else if (c->localName() == u"r")
             if (const XmlNode *t = c->child(u"t"))
-                out += t->innerText();
+                out += decodeXlsxEscapes(t->innerText());
     }
     return out;
 }
@@ -121,12 +135,15 @@ QString itemText(const XmlNode *si)
 bool plainItem(const XmlNode *si)
 {
     const auto elements = si->childElements();
-    return elements.size() == 1 && elements.front()->name == u"t";
+    return elements.size() == 1 && elements.front()->sameNamespace(*si) && elements.front()->localName() == u"t";
 }
 
-std::unique_ptr<XmlNode> textElement(const QString &name, const QString &text)
+// A text element under `parent`, the text written as a spreadsheet writes
+// it: what XML cannot carry escaped.
+std::unique_ptr<XmlNode> textElement(const XmlNode *parent, const QString &name, const QString &plain)
 {
-    auto t = XmlNode::element(name);
+    auto t = parent->makeChild(name);
+    const QString text = encodeXlsxEscapes(plain);
     if (!text.isEmpty())
         t->append(XmlNode::textNode(text));
     if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n')))
@@ -273,11 +290,11 @@ XlsxSheet::Index &XlsxSheet::index() const
     auto idx = std::make_unique<Index>();
     if (XmlNode *data = sheetData()) {
         for (const auto &r : data->children) {
-            if (r->kind != XmlNode::Element || r->name != u"row")
+            if (r->kind != XmlNode::Element || !r->sameNamespace(*data) || r->localName() != u"row")
                 continue;
             Index::Row row{rowOf(r.get()), r.get(), {}};
             for (const auto &c : r->children)
-                if (c->kind == XmlNode::Element && c->name == u"c")
+                if (c->kind == XmlNode::Element && c->sameNamespace(*r) && c->localName() == u"c")
                     row.cells.emplace_back(colOfCell(c.get()), c.get());
             if (!std::is_sorted(row.cells.begin(), row.cells.end(), byKey<XmlNode *>))
                 std::stable_sort(row.cells.begin(), row.cells.end(), byKey<XmlNode *>);
@@ -319,13 +336,13 @@ XmlNode *XlsxSheet::ensureCell(int row, int col)
         return c;
     XmlNode *data = sheetData();
     if (!data) {
-        data = doc_->root->append(XmlNode::element(QStringLiteral("sheetData")));
+        data = doc_->root->append(doc_->root->makeChild(QStringLiteral("sheetData")));
         index_.reset();
     }
     Index &idx = index();
     auto r = idx.rowAt(row);
     if (r == idx.rows.end() || r->number != row) {
-        auto fresh = XmlNode::element(QStringLiteral("row"));
+        auto fresh = data->makeChild(QStringLiteral("row"));
         fresh->setAttribute(QStringLiteral("r"), QString::number(row));
         // Before the first row numbered after it; a row below all others
         // (as a sheet is filled downwards) goes at the end at once.
@@ -334,7 +351,7 @@ XmlNode *XlsxSheet::ensureCell(int row, int col)
         r = idx.rows.insert(r, Index::Row{row, node, {}});
     }
     XmlNode *rowElement = r->node;
-    auto cell = XmlNode::element(QStringLiteral("c"));
+    auto cell = rowElement->makeChild(QStringLiteral("c"));
     cell->setAttribute(QStringLiteral("r"), cellRef(row, col));
     // A new cell takes the style its row or column gives empty cells.
     QString style;
@@ -361,7 +378,11 @@ XmlNode *XlsxSheet::ensureCell(int row, int col)
 
 QString XlsxSheet::text(int row, int col) const
 {
-    const XmlNode *c = cellNode(row, col);
+    return textOf(cellNode(row, col));
+}
+
+QString XlsxSheet::textOf(const XmlNode *c) const
+{
     if (!c)
         return {};
     const QString type = c->attribute(u"t");
@@ -376,16 +397,9 @@ QString XlsxSheet::text(int row, int col) const
         const int index = value.trimmed().toInt(&ok);
         return ok ? book_->sharedStringAt(index) : QString();
     }
+    if (type == u"str")
+        return decodeXlsxEscapes(value);
     return value;
-}
-
-bool XlsxSheet::isNumber(int row, int col) const
-{
-    const XmlNode *c = cellNode(row, col);
-    if (!c || !c->child(u"v"))
-        return false;
-    const QString type = c->attribute(u"t");
-    return type.isEmpty() || type == u"n";
 }
 
 void XlsxSheet::setString(XmlNode *cell, const QString &text)
@@ -396,7 +410,7 @@ void XlsxSheet::setString(XmlNode *cell, const QString &text)
         return;
     }
     cell->setAttribute(QStringLiteral("t"), QStringLiteral("s"));
-    auto v = XmlNode::element(QStringLiteral("v"));
+    auto v = cell->makeChild(QStringLiteral("v"));
     v->append(XmlNode::textNode(QString::number(book_->sharedString(text))));
     cell->append(std::move(v));
 }
@@ -411,7 +425,7 @@ void XlsxSheet::setNumber(int row, int col, const Decimal &value)
     XmlNode *cell = ensureCell(row, col);
     clearValue(cell);
     cell->removeAttribute(u"t");
-    auto v = XmlNode::element(QStringLiteral("v"));
+    auto v = cell->makeChild(QStringLiteral("v"));
     v->append(XmlNode::textNode(value.toString()));
     cell->append(std::move(v));
 }
@@ -461,7 +475,7 @@ void XlsxSheet::insertRowCopy(int sourceRow, int atRow)
     XmlNode *root = doc_->root.get();
     XmlNode *data = sheetData();
     if (!data)
-        data = root->append(XmlNode::element(QStringLiteral("sheetData")));
+        data = root->append(root->makeChild(QStringLiteral("sheetData")));
 
     // Rows at and below the new one move down; the source row is found on
     // the same walk (the first of its number, as the index finds it), so
@@ -498,7 +512,7 @@ void XlsxSheet::insertRowCopy(int sourceRow, int atRow)
                 inSource.append(r);
         }
         for (const XlsxRange &r : inSource) {
-            auto one = XmlNode::element(QStringLiteral("mergeCell"));
+            auto one = m->makeChild(QStringLiteral("mergeCell"));
             one->setAttribute(QStringLiteral("ref"), cellRef(atRow, r.left) + u':' + cellRef(atRow, r.right));
             m->append(std::move(one));
         }
@@ -652,6 +666,8 @@ void XlsxWorkbook::load()
         if (!bytes)
             return out;
         auto doc = parsePart(*bytes, path_);
+        if (!doc->root->is(kPackageRelsNs, u"Relationships"))
+            return out;
         for (XmlNode *r : doc->root->childElements(u"Relationship"))
             out.append({r->attribute(u"Id"), r->attribute(u"Type"),
                         r->attribute(u"TargetMode") == u"External" ? QString()
@@ -668,25 +684,40 @@ void XlsxWorkbook::load()
         notAWorkbook(path_);
     workbook_ = parsePart(*wb, path_);
     workbookPart_ = workbookPart;
+    if (!xlsx::isSpreadsheetElement(workbook_->root.get(), u"workbook"))
+        notAWorkbook(path_);
+    if (const XmlNode *pr = workbook_->root->child(u"workbookPr"); pr && isTrue(pr->attribute(u"date1904")))
+        dateSystem_ = XlsxDateSystem::From1904;
 
     const QVector<Rel> rels = relsOf(workbookPart);
-    for (const Rel &r : rels)
+    QString stylesPart;
+    for (const Rel &r : rels) {
         if (r.type.endsWith(kRelSharedStrings))
             stringsPart_ = r.target;
+        else if (r.type.endsWith(kRelStyles))
+            stylesPart = r.target;
+    }
     if (!stringsPart_.isEmpty()) {
         const QByteArray *bytes = bytesOf(stringsPart_);
         if (!bytes)
             notAWorkbook(path_);
         strings_ = parsePart(*bytes, path_);
+        if (!xlsx::isSpreadsheetElement(strings_->root.get(), u"sst"))
+            notAWorkbook(path_);
         for (XmlNode *si : strings_->root->childElements(u"si"))
             stringTexts_.append(itemText(si));
     }
+    // Without its styles a workbook shows every number as a number.
+    if (const QByteArray *bytes = stylesPart.isEmpty() ? nullptr : bytesOf(stylesPart); bytes && !loadStyles(*bytes))
+        notAWorkbook(path_);
 
     XmlNode *sheets = workbook_->root->child(u"sheets");
     if (!sheets)
         notAWorkbook(path_);
     for (XmlNode *s : sheets->childElements(u"sheet")) {
-        const QString rid = s->attribute(u"r:id");
+        QString rid = s->attributeNs(kDocRelsNs, u"id");
+        if (rid.isEmpty())
+            rid = s->attributeNs(kStrictDocRelsNs, u"id");
         QString target;
         for (const Rel &r : rels)
             if (r.id == rid)
@@ -696,7 +727,7 @@ void XlsxWorkbook::load()
             continue; // a chart sheet or a dangling entry: not ours to fill
         std::unique_ptr<XlsxSheet> sheet(new XlsxSheet(this, s->attribute(u"name"), target));
         sheet->doc_ = parsePart(*bytes, path_);
-        if (sheet->doc_->root->name != u"worksheet")
+        if (!xlsx::isSpreadsheetElement(sheet->doc_->root.get(), u"worksheet"))
             continue;
         // Rows and cells without a reference take the one after their predecessor.
         // A row or column beyond a spreadsheet's last is no sheet's.
@@ -755,7 +786,7 @@ int XlsxWorkbook::sharedString(const QString &text)
         strings_ = std::make_unique<XmlDocument>();
         strings_->hasDeclaration = true;
         strings_->standalone = true;
-        strings_->root = XmlNode::element(QStringLiteral("sst"));
+        strings_->root = XmlNode::element(QStringLiteral("sst"), kMainNs);
         strings_->root->setAttribute(QStringLiteral("xmlns"), kMainNs);
         stringsPart_.clear(); // added to the package when saving
         stringsAdded_ = true;
@@ -769,8 +800,8 @@ int XlsxWorkbook::sharedString(const QString &text)
     }
     if (const auto it = plainStrings_->constFind(text); it != plainStrings_->constEnd())
         return *it;
-    auto si = XmlNode::element(QStringLiteral("si"));
-    si->append(textElement(QStringLiteral("t"), text));
+    auto si = strings_->root->makeChild(QStringLiteral("si"));
+    si->append(textElement(si.get(), QStringLiteral("t"), text));
     strings_->root->append(std::move(si));
     stringTexts_.append(text);
     const int added = int(stringTexts_.size()) - 1;
@@ -851,7 +882,7 @@ void XlsxWorkbook::saveAs(const QString &path)
                 ids.append(r->attribute(u"Id"));
             while (ids.contains(QStringLiteral("rId%1").arg(n)))
                 ++n;
-            auto rel = XmlNode::element(QStringLiteral("Relationship"));
+            auto rel = rels.root->makeChild(QStringLiteral("Relationship"));
             rel->setAttribute(QStringLiteral("Id"), QStringLiteral("rId%1").arg(n));
             rel->setAttribute(QStringLiteral("Type"), kSharedStringsRelType);
             rel->setAttribute(QStringLiteral("Target"), QStringLiteral("sharedStrings.xml"));
@@ -860,7 +891,7 @@ void XlsxWorkbook::saveAs(const QString &path)
             XmlDocument types;
             if (!types.parse(bytesOf(QStringLiteral("[Content_Types].xml")), nullptr))
                 throw cannotWrite();
-            auto o = XmlNode::element(QStringLiteral("Override"));
+            auto o = types.root->makeChild(QStringLiteral("Override"));
             o->setAttribute(QStringLiteral("PartName"), u'/' + stringsPart_);
             o->setAttribute(QStringLiteral("ContentType"), kSharedStringsType);
             types.root->append(std::move(o));

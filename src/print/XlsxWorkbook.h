@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "print/XlsxPackage.h"
+#include "print/XlsxValues.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -52,10 +53,19 @@ public:
 
     QString name() const { return name_; }
 
-    // The cell's value as text: a shared or inline string, or the number or
-    // formula result as stored; "" for an empty or missing cell.
+    // The cell's value as text: a shared or inline string or a formula's
+    // text result (its escapes decoded), or the number, boolean (1 or 0) or
+    // error as stored; "" for an empty or missing cell.
     QString text(int row, int col) const;
     bool isNumber(int row, int col) const;
+    // The value as the spreadsheet shows it where a text is asked for: a
+    // number under a date format as that format shows it (in the workbook's
+    // date system), a boolean as TRUE or FALSE, anything else as text().
+    QString shownText(int row, int col) const;
+    // A number cell, whatever its format, or a date cell as the date and
+    // time it stands for in the workbook's date system; nothing for any other
+    // cell or for a day no spreadsheet shows.
+    std::optional<QDateTime> dateTime(int row, int col) const;
 
     // Replaces the value. Texts go into the workbook's shared strings.
     void setText(int row, int col, const QString &text);
@@ -92,6 +102,8 @@ private:
     xlsx::XmlNode *rowNode(int row) const;
     xlsx::XmlNode *cellNode(int row, int col) const;
     xlsx::XmlNode *ensureCell(int row, int col);
+    QString textOf(const xlsx::XmlNode *cell) const;
+    static std::optional<QDateTime> dateTimeOf(const xlsx::XmlNode *cell, XlsxDateSystem system);
     void setString(xlsx::XmlNode *cell, const QString &text);
     void shiftDefinedNames(int atRow);
     void updateDimension();
@@ -118,6 +130,7 @@ public:
     XlsxWorkbook &operator=(const XlsxWorkbook &) = delete;
 
     QString path() const { return path_; }
+    XlsxDateSystem dateSystem() const { return dateSystem_; }
     QStringList sheetNames() const;
     // nullptr when the workbook has no sheet of that name.
     XlsxSheet *sheet(const QString &name);
@@ -132,8 +145,12 @@ private:
     friend class XlsxSheet;
     XlsxWorkbook() = default;
     void load();
+    bool loadStyles(const QByteArray &bytes); // false: the part is no styles part
     int sharedString(const QString &text); // index of the text, added when new
     QString sharedStringAt(int index) const;
+    // The date format of a cell style (the cell's "s"), or nullptr when the
+    // style shows numbers as numbers.
+    const XlsxDateFormat *dateFormatOf(int style) const;
 
     using Entry = xlsx::PackageEntry;
     QString path_;
@@ -147,6 +164,12 @@ private:
     // Each text's first plain item, built at the first text written.
     std::unique_ptr<QHash<QString, int>> plainStrings_;
     bool stringsAdded_ = false;
+    XlsxDateSystem dateSystem_ = XlsxDateSystem::From1900;
+    // Per cell style, its number format's id; the codes of the workbook's
+    // own formats by id; the date formats met, made at their first use.
+    std::vector<int> styleFormats_;
+    QHash<int, QString> formatCodes_;
+    mutable QHash<int, std::shared_ptr<XlsxDateFormat>> dateFormats_;
 };
 
 } // namespace ly

@@ -42,14 +42,92 @@ private:
     std::vector<QString> names_;
 };
 
+// The namespace the prefix "xml" names without a declaration.
+QString xmlNamespace()
+{
+    return QStringLiteral("http://www.w3.org/XML/1998/namespace");
+}
+
+// The namespace declarations in force while a part is read, innermost
+// last. A part declares a handful, nearly all on its root; an element's
+// namespace is found once, as it is read.
+class NamespaceScopes {
+public:
+    void declare(QStringView prefix, const QString &uri, int depth)
+    {
+        scopes_.push_back({prefix.toString(), uri, depth});
+        known_.clear();
+    }
+    void leave(int depth)
+    {
+        const size_t before = scopes_.size();
+        while (!scopes_.empty() && scopes_.back().depth == depth)
+            scopes_.pop_back();
+        if (scopes_.size() != before)
+            known_.clear();
+    }
+    // The rows, cells and values of a sheet repeat a few names, each one
+    // copy of the name pool: their answers are kept until a declaration
+    // comes or goes.
+    QString resolve(const QString &qualifiedName)
+    {
+        for (const Known &k : known_)
+            if (k.name.constData() == qualifiedName.constData() && k.name.size() == qualifiedName.size())
+                return k.ns;
+        const qsizetype colon = qualifiedName.indexOf(u':');
+        const QStringView prefix = colon < 0 ? QStringView() : QStringView(qualifiedName).left(colon);
+        QString ns;
+        if (prefix == u"xml") {
+            ns = xmlNamespace();
+        } else {
+            for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+                if (it->prefix == prefix) {
+                    ns = it->uri;
+                    break;
+                }
+            }
+        }
+        if (known_.size() < kKnown)
+            known_.push_back({qualifiedName, ns});
+        return ns;
+    }
+
+private:
+    struct Scope {
+        QString prefix;
+        QString uri;
+        int depth;
+    };
+    struct Known {
+        QString name; // holds the pooled copy, so that its place is no other name's
+        QString ns;
+    };
+    static constexpr size_t kKnown = 8;
+    std::vector<Scope> scopes_;
+    std::vector<Known> known_;
+};
+
 } // namespace
 
-std::unique_ptr<XmlNode> XmlNode::element(const QString &name)
+std::unique_ptr<XmlNode> XmlNode::element(const QString &name, const QString &ns)
 {
     auto n = std::make_unique<XmlNode>();
     n->kind = Element;
     n->name = name;
+    n->ns = ns;
     return n;
+}
+
+std::unique_ptr<XmlNode> XmlNode::makeChild(const QString &localName) const
+{
+    const qsizetype colon = name.indexOf(u':');
+    return element(colon < 0 ? localName : name.left(colon + 1) + localName, ns);
+}
+
+QStringView XmlNode::localName() const
+{
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 ? QStringView(name) : QStringView(name).mid(colon + 1);
 }
 
 std::unique_ptr<XmlNode> XmlNode::textNode(const QString &text)
@@ -76,6 +154,34 @@ bool XmlNode::hasAttribute(QStringView attr) const
     return false;
 }
 
+QString XmlNode::attributeNs(QStringView nsUri, QStringView local) const
+{
+    for (const auto &a : attributes) {
+        const qsizetype colon = a.first.indexOf(u':');
+        if (colon < 0 || QStringView(a.first).mid(colon + 1) != local)
+            continue;
+        const QStringView prefix = QStringView(a.first).left(colon);
+        if (prefix != u"xmlns" && namespaceOf(prefix) == nsUri)
+            return a.second;
+    }
+    return {};
+}
+
+QString XmlNode::namespaceOf(QStringView prefix) const
+{
+    if (prefix == u"xml")
+        return xmlNamespace();
+    for (const XmlNode *n = this; n; n = n->parent) {
+        for (const auto &a : n->attributes) {
+            const QStringView attr(a.first);
+            if (prefix.isEmpty() ? attr == u"xmlns"
+                                 : attr.size() == prefix.size() + 6 && attr.startsWith(u"xmlns:") && attr.mid(6) == prefix)
+                return a.second;
+        }
+    }
+    return {};
+}
+
 void XmlNode::setAttribute(const QString &attr, const QString &value)
 {
     for (auto &a : attributes) {
@@ -100,7 +206,7 @@ void XmlNode::removeAttribute(QStringView attr)
 XmlNode *XmlNode::child(QStringView childName) const
 {
     for (const auto &c : children)
-        if (c->kind == Element && c->name == childName)
+        if (c->kind == Element && c->sameNamespace(*this) && c->localName() == childName)
             return c.get();
     return nullptr;
 }
@@ -109,7 +215,7 @@ QVector<XmlNode *> XmlNode::childElements(QStringView childName) const
 {
     QVector<XmlNode *> out;
     for (const auto &c : children)
-        if (c->kind == Element && (childName.isEmpty() || c->name == childName))
+        if (c->kind == Element && (childName.isEmpty() || (c->sameNamespace(*this) && c->localName() == childName)))
             out.append(c.get());
     return out;
 }
@@ -169,11 +275,20 @@ std::unique_ptr<XmlNode> XmlNode::clone() const
     auto n = std::make_unique<XmlNode>();
     n->kind = kind;
     n->name = name;
+    n->ns = ns;
     n->text = text;
     n->attributes = attributes;
     for (const auto &c : children)
         n->append(c->clone());
     return n;
+}
+
+bool isSpreadsheetElement(const XmlNode *node, QStringView local)
+{
+    static const QString transitional = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+    static const QString strict = QStringLiteral("http://purl.oclc.org/ooxml/spreadsheetml/main");
+    return node && node->kind == XmlNode::Element && (node->ns == transitional || node->ns == strict) &&
+           node->localName() == local;
 }
 
 bool XmlDocument::parse(const QByteArray &bytes, QString *error)
@@ -183,6 +298,7 @@ bool XmlDocument::parse(const QByteArray &bytes, QString *error)
     prolog.clear();
     root.reset();
     NamePool names;
+    NamespaceScopes scopes;
     XmlNode *current = nullptr;
     int depth = 0;
     while (!r.atEnd()) {
@@ -202,8 +318,13 @@ bool XmlDocument::parse(const QByteArray &bytes, QString *error)
             auto e = XmlNode::element(names.take(r.qualifiedName()));
             const QXmlStreamAttributes attributes = r.attributes();
             e->attributes.reserve(attributes.size());
-            for (const QXmlStreamAttribute &a : attributes)
+            for (const QXmlStreamAttribute &a : attributes) {
                 e->attributes.append({names.take(a.qualifiedName()), a.value().toString()});
+                const QStringView attr = a.qualifiedName();
+                if (attr == u"xmlns" || attr.startsWith(u"xmlns:"))
+                    scopes.declare(attr.size() > 5 ? attr.mid(6) : QStringView(), e->attributes.back().second, depth);
+            }
+            e->ns = scopes.resolve(e->name);
             if (current) {
                 current = current->append(std::move(e));
             } else if (!root) {
@@ -217,6 +338,7 @@ bool XmlDocument::parse(const QByteArray &bytes, QString *error)
             break;
         }
         case QXmlStreamReader::EndElement:
+            scopes.leave(depth);
             --depth;
             current = current ? current->parent : nullptr;
             break;

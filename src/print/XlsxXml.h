@@ -9,14 +9,17 @@
 namespace ly::xlsx {
 
 // A small XML tree for the parts of a workbook. Names are kept exactly as
-// written (prefix included, no namespace processing) and so is every text
-// node, blanks included, so a part that is read and written back changes only
-// where the program changed it.
+// written (prefix included) and so is every text node, blanks included, so a
+// part that is read and written back changes only where the program changed
+// it. Elements are found by their namespace and local name, whatever prefix
+// the file gave them: writers built on other toolkits prefix the
+// spreadsheet's namespace ("x:row") where others make it the default.
 struct XmlNode {
     enum Kind { Element, Text, CData, Comment, ProcessingInstruction };
 
     Kind kind = Element;
-    QString name; // element name or processing-instruction target
+    QString name; // element name as written (prefix included) or processing-instruction target
+    QString ns;   // the element's namespace, as its prefix (or the default) names it where it stands
     QString text; // text, comment or processing-instruction data
     QVector<std::pair<QString, QString>> attributes;
     std::vector<std::unique_ptr<XmlNode>> children;
@@ -29,17 +32,37 @@ struct XmlNode {
     XmlNode(const XmlNode &) = delete;
     XmlNode &operator=(const XmlNode &) = delete;
 
-    static std::unique_ptr<XmlNode> element(const QString &name);
+    static std::unique_ptr<XmlNode> element(const QString &name, const QString &ns = {});
     static std::unique_ptr<XmlNode> textNode(const QString &text);
+    // A new element of this element's namespace, written with its prefix.
+    std::unique_ptr<XmlNode> makeChild(const QString &localName) const;
 
+    QStringView localName() const;
+    bool is(QStringView nsUri, QStringView local) const { return ns == nsUri && localName() == local; }
+    // Whether the other element stands in this one's namespace: the names
+    // of a part share one copy of each namespace, so most answers come from
+    // comparing where the text lies.
+    bool sameNamespace(const XmlNode &other) const
+    {
+        return ns.constData() == other.ns.constData() ? ns.size() == other.ns.size() : ns == other.ns;
+    }
+
+    // Attributes by the name as written: the unprefixed ones, which belong
+    // to no namespace.
     QString attribute(QStringView attr) const; // "" when absent
     bool hasAttribute(QStringView attr) const;
     void setAttribute(const QString &attr, const QString &value);
     void removeAttribute(QStringView attr);
+    // A prefixed attribute by its namespace and local name; "" when absent.
+    QString attributeNs(QStringView nsUri, QStringView local) const;
+    // The namespace a prefix ("" the default) names at this element.
+    QString namespaceOf(QStringView prefix) const;
 
-    // First child element of that name, or nullptr.
-    XmlNode *child(QStringView childName) const;
-    QVector<XmlNode *> childElements(QStringView childName = {}) const;
+    // Child elements of this element's own namespace by local name: the
+    // first, or nullptr; all of them (every child element when no name is
+    // given, whatever its namespace).
+    XmlNode *child(QStringView localName) const;
+    QVector<XmlNode *> childElements(QStringView localName = {}) const;
     // Text of all descendant text nodes, in document order.
     QString innerText() const;
 
@@ -51,6 +74,10 @@ struct XmlNode {
 
     std::unique_ptr<XmlNode> clone() const;
 };
+
+// Whether the element is the spreadsheet's element of that local name, in
+// its namespace of either conformance class (transitional or strict).
+bool isSpreadsheetElement(const XmlNode *node, QStringView local);
 
 // How deep elements may nest in a part that is read. A workbook's parts
 // nest a dozen levels at most; a file nested deeper is no workbook, and

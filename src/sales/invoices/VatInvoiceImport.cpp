@@ -2,6 +2,7 @@
 
 #include "core/MessageSeam.h"
 #include "db/Connection.h"
+#include "sales/invoices/DbaseValues.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -159,15 +160,20 @@ public:
 
     DBFHandle handle() const { return handle_; }
     int field(const QString &name) const { return DBFGetFieldIndex(handle_, name.toLatin1().constData()); }
-    QByteArray raw(int record, int field) const
+    char type(int field) const { return DBFGetNativeFieldType(handle_, field); }
+    QString fieldName(int field) const
     {
-        const char *s = DBFReadStringAttribute(handle_, record, field);
-        return s ? QByteArray(s) : QByteArray();
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(handle_, field, name, nullptr, nullptr);
+        return QString::fromLatin1(name);
     }
-    QString text(int record, int field) const { return fromGbk(raw(record, field)).trimmed(); }
-    Decimal number(int record, int field) const
+    // The field's bytes in the record; empty when the record does not read.
+    QByteArrayView bytes(int record, int field) const
     {
-        return Decimal::parse(QString::fromLatin1(raw(record, field)).trimmed()).value_or(Decimal());
+        const char *tuple = DBFReadTuple(handle_, record);
+        if (!tuple)
+            return {};
+        return QByteArrayView(tuple + handle_->panFieldOffset[field], handle_->panFieldSize[field]);
     }
 
 private:
@@ -279,6 +285,114 @@ IssuedRecordRead damaged(const QString &file, const QString &detail)
     return {IssuedRecordRead::Failed, {}, kDamagedTable};
 }
 
+// A field whose value does not read as its type, named as the table names it.
+QString unreadableField(const QString &name)
+{
+    return kDamagedTable + QStringLiteral(": 字段 %1 的值无法读取").arg(name);
+}
+
+// A value of the record that does not read ends the reading: the table is
+// refused in the program's words, never taken as a value it does not hold.
+struct Refusal {
+    QString message;
+};
+
+// The version byte of a dBase table: the FoxPro family keeps its memos in
+// an .fpt file, dBase IV in a .dbt of its own layout, dBase III in a plain
+// .dbt.
+dbase::MemoFile memoKindOf(const QString &tablePath)
+{
+    QFile f(tablePath);
+    char version = 0;
+    if (f.open(QIODevice::ReadOnly))
+        f.getChar(&version);
+    switch (quint8(version)) {
+    case 0x30: case 0x31: case 0x32: case 0xf5: case 0xfb: return dbase::MemoFile::FoxPro;
+    case 0x8b: case 0x8e: case 0xcb: return dbase::MemoFile::DBase4;
+    default: return dbase::MemoFile::DBase3;
+    }
+}
+
+// The fields of one record, each read by the type the table gives it.
+class RecordReader {
+public:
+    RecordReader(const DbfTable &table, int record, QString tablePath)
+        : t_(table), record_(record), path_(std::move(tablePath))
+    {
+    }
+
+    QString text(int field) const
+    {
+        if (t_.type(field) == 'M')
+            return fromGbk(memo(field)).trimmed();
+        const std::optional<QByteArray> v = dbase::textValue(t_.type(field), bytes(field));
+        if (!v)
+            refuseField(field);
+        return fromGbk(*v).trimmed();
+    }
+    Decimal number(int field) const
+    {
+        const std::optional<Decimal> v = dbase::numberValue(t_.type(field), bytes(field));
+        if (!v)
+            refuseField(field);
+        return *v;
+    }
+
+private:
+    QByteArrayView bytes(int field) const
+    {
+        const QByteArrayView b = t_.bytes(record_, field);
+        if (b.isNull())
+            throw Refusal{damaged(path_, tLastDbfError).message};
+        return b;
+    }
+    [[noreturn]] void refuseField(int field) const
+    {
+        const QByteArrayView b = bytes(field);
+        qWarning().noquote() << "Fa_piao" << path_ << "record" << record_ << "field" << t_.fieldName(field) << "of type"
+                             << QString(QLatin1Char(t_.type(field))) << "does not read:" << b.toByteArray().toHex();
+        throw Refusal{unreadableField(t_.fieldName(field))};
+    }
+    // The memo's text from the table's memo file, which lies beside it
+    // under its name.
+    QByteArray memo(int field) const
+    {
+        const std::optional<quint32> block = dbase::memoBlock(bytes(field));
+        if (!block)
+            refuseField(field);
+        const dbase::MemoFile kind = memoKindOf(path_);
+        const QFileInfo table(path_);
+        const bool upper = table.suffix() == table.suffix().toUpper();
+        const QString suffix = kind == dbase::MemoFile::FoxPro ? QStringLiteral("fpt") : QStringLiteral("dbt");
+        const QString expected = table.dir().filePath(table.completeBaseName() + u'.' + (upper ? suffix.toUpper() : suffix));
+        const QString memoPath = existingFile(expected);
+        if (memoPath.isEmpty())
+            throw Refusal{unreadable(expected, QStringLiteral("文件不存在"))};
+        QFile file(memoPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Refusal{unreadable(memoPath, QStringLiteral("文件不能读取"))};
+        if (*block == 0)
+            return {};
+        const qint64 size = file.size();
+        const uchar *data = size > 0 ? file.map(0, size) : nullptr;
+        if (size > 0 && !data)
+            throw Refusal{unreadable(memoPath, QStringLiteral("文件不能读取"))};
+        const std::optional<QByteArray> text =
+            dbase::memoText(kind, QByteArrayView(reinterpret_cast<const char *>(data), size), *block);
+        if (!text)
+            throw Refusal{damaged(memoPath, QStringLiteral("the memo of block %1 lies beyond the file or is no text")
+                                                .arg(*block))
+                              .message};
+        return *text;
+    }
+
+    const DbfTable &t_;
+    int record_;
+    QString path_;
+};
+
+bool textKey(char type) { return type == 'C' || type == 'N' || type == 'F' || type == 'D'; }
+
 } // namespace
 
 IssuedRecordRead readIssuedRecord(const QString &folderPath, const QString &vatNumber)
@@ -314,6 +428,10 @@ IssuedRecordRead readIssuedRecord(const QString &folderPath, const QString &vatN
         out.message = unreadable(path, QStringLiteral("缺少字段 fp_no10 或 fp_no"));
         return out;
     }
+    // The key is compared as the characters the record holds.
+    for (const int key : {no10, no})
+        if (!textKey(t.type(key)))
+            return {IssuedRecordRead::Failed, {}, unreadableField(t.fieldName(key))};
     const int record = findRecord(t, no10, no, toGbk(vatNumber.trimmed()));
     if (record == kDamaged)
         return damaged(path, tLastDbfError);
@@ -322,29 +440,37 @@ IssuedRecordRead readIssuedRecord(const QString &folderPath, const QString &vatN
         return out;
     }
 
-    IssuedRecord &rec = out.record;
-    if (const int dw = t.field(QStringLiteral("fp_dw")); dw >= 0)
-        rec.buyer = t.text(record, dw);
-    const int mem = t.field(QStringLiteral("fp_mem"));
-    // A memo's text lies in a file of its own that is not read.
-    if (mem >= 0 && DBFGetNativeFieldType(t.handle(), mem) != 'M')
-        rec.remark = t.text(record, mem);
-    if (const int date = t.field(QStringLiteral("fp_date")); date >= 0)
-        rec.date = isoDate(t.text(record, date));
-    if (const int f = t.field(QStringLiteral("fp_rate")); f >= 0)
-        rec.rate = t.number(record, f);
-    if (rec.rate > Decimal(1))
-        rec.rate = rec.rate / Decimal(100);
-    for (int slot = 1; slot <= kSlots; ++slot) {
-        const int nameField = t.field(QStringLiteral("jiao_%1_1").arg(slot));
-        const int modelField = t.field(QStringLiteral("type%1").arg(slot));
-        const int discountField = t.field(QStringLiteral("jiao_%1_4").arg(slot));
-        const int amountField = t.field(QStringLiteral("jiao_%1_5").arg(slot));
-        const int taxField = t.field(QStringLiteral("jiao_%1_7").arg(slot));
-        if (nameField < 0 || modelField < 0 || discountField < 0 || amountField < 0 || taxField < 0)
-            break; // a table with fewer slots ends here
-        rec.goods.append({t.text(record, nameField), t.text(record, modelField), t.number(record, discountField),
-                          t.number(record, amountField), t.number(record, taxField)});
+    try {
+        const RecordReader r(t, record, path);
+        IssuedRecord &rec = out.record;
+        if (const int dw = t.field(QStringLiteral("fp_dw")); dw >= 0)
+            rec.buyer = r.text(dw);
+        if (const int mem = t.field(QStringLiteral("fp_mem")); mem >= 0)
+            rec.remark = r.text(mem);
+        if (const int date = t.field(QStringLiteral("fp_date")); date >= 0)
+            rec.date = isoDate(r.text(date));
+        if (const int f = t.field(QStringLiteral("fp_rate")); f >= 0)
+            rec.rate = r.number(f);
+        if (rec.rate > Decimal(1))
+            rec.rate = rec.rate / Decimal(100);
+        for (int slot = 1; slot <= kSlots; ++slot) {
+            const int nameField = t.field(QStringLiteral("jiao_%1_1").arg(slot));
+            const int modelField = t.field(QStringLiteral("type%1").arg(slot));
+            const int discountField = t.field(QStringLiteral("jiao_%1_4").arg(slot));
+            const int amountField = t.field(QStringLiteral("jiao_%1_5").arg(slot));
+            const int taxField = t.field(QStringLiteral("jiao_%1_7").arg(slot));
+            if (nameField < 0 || modelField < 0 || discountField < 0 || amountField < 0 || taxField < 0)
+                break; // a table with fewer slots ends here
+            // An empty slot's other fields are not read, as the import takes nothing from them.
+            const QString name = r.text(nameField);
+            if (name.isEmpty())
+                rec.goods.append(IssuedRecord::Slot{});
+            else
+                rec.goods.append({name, r.text(modelField), r.number(discountField), r.number(amountField),
+                                  r.number(taxField)});
+        }
+    } catch (const Refusal &refusal) {
+        return {IssuedRecordRead::Failed, {}, refusal.message};
     }
     out.kind = IssuedRecordRead::Found;
     return out;

@@ -55,10 +55,12 @@ struct VatImportOutcome {
 };
 
 // One record of Fa_piao as the import takes it: texts read as GBK and
-// trimmed, numbers as decimals.
+// trimmed, numbers as decimals, each field by the type the table gives it
+// (the number types of dBase and Visual FoxPro; a memo from the table's
+// .dbt or .fpt file beside it).
 struct IssuedRecord {
     QString buyer;  // fp_dw
-    QString remark; // fp_mem; a memo's text lies in a file of its own that is not read
+    QString remark; // fp_mem
     QString date;   // fp_date, yyyy-mm-dd when it holds eight digits
     Decimal rate;   // fp_rate as a fraction (a rate above 1 is a percentage)
     struct Slot {
@@ -85,6 +87,10 @@ struct IssuedRecordRead {
 // its file (no more records than the file holds, every field inside the
 // record); a table that does not is refused whole as "专用发票数据表已损坏",
 // before any record is read, and so is one the dBase library cannot open.
+// A field of the record that does not read as its type (a number filled
+// with "*", bytes of no value) refuses it naming the field; a memo file that
+// is missing or cannot be read names the file, one whose memo lies beyond
+// it or is no text is damaged.
 IssuedRecordRead readIssuedRecord(const QString &folder, const QString &vatNumber);
 
 class VatInvoiceImport {

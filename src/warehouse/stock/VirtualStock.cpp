@@ -32,17 +32,13 @@ VirtualFieldKind kindOf(int fieldsType)
     }
 }
 
-// A spreadsheet's day number (days since 1899-12-30, the fraction the time).
-std::optional<QDateTime> fromSerial(const QString &text)
+// A spreadsheet's day number in the date system of the workbook it came
+// from; one typed into the grid counts in the default system.
+std::optional<QDateTime> fromSerial(const QString &text, XlsxDateSystem system)
 {
     bool ok = false;
     const double serial = text.toDouble(&ok);
-    if (!ok || serial < 1 || serial > 2958465)
-        return std::nullopt;
-    const qint64 whole = qint64(serial);
-    const QDate day = QDate(1899, 12, 30).addDays(whole);
-    const int seconds = int((serial - double(whole)) * 86400.0 + 0.5);
-    return QDateTime(day, QTime(0, 0).addSecs(std::min(seconds, 86399)));
+    return ok ? xlsxSerialDateTime(serial, system) : std::nullopt;
 }
 
 // Whether `text` holds every separator of `format` as often as the format
@@ -83,7 +79,7 @@ std::optional<QDateTime> parseDateTime(const QString &text)
         if (d.isValid())
             return QDateTime(d, QTime(0, 0));
     }
-    if (auto serial = fromSerial(text))
+    if (auto serial = fromSerial(text, XlsxDateSystem::From1900))
         return serial;
     return std::nullopt;
 }
@@ -329,7 +325,7 @@ VirtualSheetRead readVirtualSheet(const QString &path, const VirtualDictionary &
     }
     const QVector<VirtualColumn> cols = dict.visible();
     for (int n = 0; n < cols.size(); ++n)
-        if (sheet->text(1, n + 1).trimmed() != cols[n].title) {
+        if (sheet->shownText(1, n + 1).trimmed() != cols[n].title) {
             out.failure = QStringLiteral("模板错误");
             return out;
         }
@@ -348,12 +344,22 @@ VirtualSheetRead readVirtualSheet(const QString &path, const VirtualDictionary &
     QString errors;
     const int last = sheet->lastRow();
     for (int r = 2; r <= last; ++r) {
-        if (sheet->text(r, modelCol).trimmed().isEmpty())
+        if (sheet->shownText(r, modelCol).trimmed().isEmpty())
             break;
         QStringList line;
         line.reserve(cols.size());
         for (int i = 0; i < cols.size(); ++i) {
-            const QString v = sheet->text(r, i + 1).trimmed();
+            QString v = sheet->shownText(r, i + 1).trimmed();
+            if (cols[i].kind == VirtualFieldKind::Date && !v.isEmpty()) {
+                // A day number, a number cell or one typed as text, counts in
+                // the workbook's own date system: the line keeps the date it
+                // stands for, as a date's text.
+                std::optional<QDateTime> at = sheet->dateTime(r, i + 1);
+                if (!at && !sheet->isNumber(r, i + 1))
+                    at = fromSerial(v, book->dateSystem());
+                if (at)
+                    v = virtualCellText(VirtualFieldKind::Date, QVariant(*at));
+            }
             line << v;
             if (v.isEmpty() || cols[i].kind == VirtualFieldKind::Text)
                 continue;

@@ -90,7 +90,10 @@ enum class VirtualImportMode { Overwrite, Add };
 
 // A workbook read once: the stock lines of its sheet "虚拟库存", one text per
 // visible dictionary column, from row 2 down to the row before the first
-// empty model cell.
+// empty model cell. Each text is the cell as the spreadsheet shows it (a date
+// as its format shows it, a boolean TRUE or FALSE); a date column's date,
+// typed or a day number of the workbook's date system, is kept as the text
+// of the date it stands for.
 struct VirtualSheet {
     QVector<VirtualColumn> columns{};  // the visible dictionary columns, in sheet order
     QVector<int> rows{};               // the sheet row of each line

@@ -10,10 +10,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 using namespace ly;
 
 namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
 
 void writePathFile(const QString &folder, const QStringList &lines)
 {
@@ -145,6 +154,194 @@ TEST_F(DbVatInvoiceImport, AMissingFolderOrTableNamesTheFileAndItsCause)
     EXPECT_EQ(unreadable.icon, IconExclamation);
     EXPECT_EQ(unreadable.message, QStringLiteral("专用发票数据表已损坏"));
     EXPECT_FALSE(unreadable.invoice.has_value());
+}
+
+namespace {
+
+// Fa_piao as another dBase writer lays it out, in `folder`: invoice
+// 11000001234 of 深圳华强电子 dated 2024-04-15 at the rate 17, LM358DR in
+// slot 1 (discount 3, amount 100, tax 17) and NE555DR in slot 3 (0, 50 and
+// a tax of 8.5, 8 in whole numbers), every number in fields of type
+// `numbers`, the remark "首批" in a memo of the file kind `memo` ("fpt",
+// "dbt3", "dbt4", "dbt4+" for a dBase IV length that counts the block's
+// header) or, without one, in a character field. `field` overrides the
+// bytes of one field of the record.
+void writeTypedFaPiao(const QString &folder, quint8 version, char numbers, const QByteArray &memo,
+                      const QHash<QByteArray, QByteArray> &field = {})
+{
+    QDir().mkpath(folder);
+    const int width = numbers == 'N' || numbers == 'F' ? 12 : numbers == 'I' ? 4 : 8;
+    const int decimals = numbers == 'N' || numbers == 'F' ? 2 : numbers == 'Y' ? 4 : 0;
+    const auto number = [numbers](double v) -> QByteArray {
+        switch (numbers) {
+        case 'Y': return dbf::currency(qint64(v * 10000));
+        case 'B': return dbf::float64(v);
+        case 'I': return dbf::int32(qint32(v));
+        default: return QByteArray::number(v, 'f', 2);
+        }
+    };
+    QVector<quint32> blocks;
+    QByteArray memoFile;
+    if (memo == "fpt")
+        memoFile = dbf::fpt(64, {gbk(QStringLiteral("首批"))}, &blocks);
+    else if (memo == "dbt3")
+        memoFile = dbf::dbt3({gbk(QStringLiteral("首批"))}, &blocks);
+    else if (memo.startsWith("dbt4"))
+        memoFile = dbf::dbt4(512, {gbk(QStringLiteral("首批"))}, memo.endsWith('+'), &blocks);
+    const int memoWidth = version == 0x30 ? 4 : 10;
+    QVector<dbf::Field> fields{{"FP_NO10", 'C', 10},
+                               {"FP_NO", 'C', 10},
+                               {"FP_DW", 'C', 60},
+                               memo.isEmpty() ? dbf::Field{"FP_MEM", 'C', 60} : dbf::Field{"FP_MEM", 'M', memoWidth},
+                               {"FP_DATE", 'D', 8},
+                               {"FP_RATE", numbers, width, decimals}};
+    QVector<QByteArray> record{"1100", "0001234", gbk(QStringLiteral("深圳华强电子")),
+                               memo.isEmpty()       ? gbk(QStringLiteral("首批"))
+                               : version == 0x30    ? dbf::int32(qint32(blocks.value(0)))
+                                                    : dbf::memoDigits(blocks.value(0)),
+                               "20240415", number(17)};
+    static const QByteArray names[] = {"LM358DR", "", "NE555DR"};
+    static const double values[][3] = {{3, 100, 17}, {0, 0, 0}, {0, 50, 8.5}};
+    for (int slot = 1; slot <= 8; ++slot) {
+        const QByteArray n = QByteArray::number(slot);
+        fields << dbf::Field{nullptr, 'C', 40} << dbf::Field{nullptr, 'C', 20};
+        record << (slot <= 3 ? names[slot - 1] : QByteArray()) << (slot <= 3 && slot != 2 ? "SOP8" : "");
+        for (int k = 0; k < 3; ++k) {
+            fields << dbf::Field{nullptr, numbers, width, decimals};
+            record << number(slot <= 3 ? values[slot - 1][k] : 0);
+        }
+    }
+    // The names of the slot fields, kept while the table is written.
+    QList<QByteArray> slotNames;
+    for (int slot = 1, f = 6; slot <= 8; ++slot)
+        for (const char *suffix : {"_1", "", "_4", "_5", "_7"}) {
+            slotNames << (QByteArray(*suffix == 0 ? "TYPE" : "JIAO_") + QByteArray::number(slot) + suffix);
+            fields[f++].name = slotNames.last().constData();
+        }
+    for (int i = 0; i < fields.size(); ++i)
+        if (field.contains(fields[i].name))
+            record[i] = field.value(fields[i].name);
+    writeBytes(QDir(folder).filePath(QStringLiteral("FA_PIAO.DBF")), dbf::table(version, fields, {record}));
+    if (!memo.isEmpty())
+        writeBytes(QDir(folder).filePath(memo == "fpt" ? QStringLiteral("FA_PIAO.FPT") : QStringLiteral("FA_PIAO.DBT")),
+                   memoFile);
+}
+
+} // namespace
+
+// Whichever dBase or FoxPro writer kept the table, and whichever types it
+// gave the numbers (decimal text, currency, double, whole numbers) and the
+// remark (a memo in its .dbt or .fpt file), the invoice is filled with what
+// the table holds.
+TEST_F(DbVatInvoiceImport, ATableOfEveryDbaseWriterFillsTheInvoiceWithWhatItHolds)
+{
+    const struct {
+        const char *what;
+        quint8 version;
+        char numbers;
+        const char *memo;
+    } tables[] = {
+        {"Visual FoxPro, currency", 0x30, 'Y', "fpt"},  {"Visual FoxPro, double", 0x30, 'B', "fpt"},
+        {"Visual FoxPro, integer", 0x30, 'I', "fpt"},   {"FoxPro 2, decimal text", 0xf5, 'N', "fpt"},
+        {"dBase III, decimal text", 0x83, 'N', "dbt3"}, {"dBase IV, float", 0x8b, 'F', "dbt4"},
+        {"dBase IV, a length with its header", 0x8b, 'N', "dbt4+"},
+        {"dBase III, no memo", 0x03, 'N', ""},
+    };
+    int n = 0;
+    for (const auto &t : tables) {
+        SCOPED_TRACE(t.what);
+        const QString folder = dir_.filePath(QStringLiteral("w%1").arg(++n));
+        writeTypedFaPiao(folder, t.version, t.numbers, t.memo);
+        const VatImportOutcome o = VatInvoiceImport(conn(), folder).import(QStringLiteral("11000001234"), 0);
+        ASSERT_TRUE(o.invoice.has_value()) << o.message.toStdString();
+        EXPECT_EQ(o.message, QString());
+        EXPECT_TRUE(o.complete);
+        EXPECT_EQ(o.invoice->remark, QStringLiteral("首批"));
+        EXPECT_EQ(o.invoice->date, QStringLiteral("2024-04-15"));
+        ASSERT_EQ(o.invoice->lines.size(), 2);
+        EXPECT_EQ(lineText(o.invoice->lines.at(0)), QStringLiteral("M001 LM358DR SOP8 PCS 3 100 17 0.17"));
+        EXPECT_EQ(lineText(o.invoice->lines.at(1)),
+                  t.numbers == 'I' ? QStringLiteral("M002 NE555DR SOP8 PCS 0 50 8 0.17")
+                                   : QStringLiteral("M002 NE555DR SOP8 PCS 0 50 8.5 0.17"));
+    }
+}
+
+// A value the reader cannot take as its field's type, or a memo file that
+// is missing or does not hold the memo, refuses the table in the program's
+// words (naming the field or the file): never an invoice of zeros or
+// without its remark.
+TEST_F(DbVatInvoiceImport, AFieldOrMemoThatDoesNotReadRefusesTheTable)
+{
+    const QString damagedField = QStringLiteral("专用发票数据表已损坏: 字段 %1 的值无法读取");
+    const auto memoMissing = [](const QString &folder, const char *file) {
+        return QStringLiteral("无法读取专用发票数据表 %1 : 文件不存在").arg(QDir(folder).filePath(QLatin1String(file)));
+    };
+    const QByteArray nan = dbf::float64(std::numeric_limits<double>::quiet_NaN());
+    const struct {
+        const char *what;
+        quint8 version;
+        char numbers;
+        const char *memo;
+        QHash<QByteArray, QByteArray> field;
+        std::function<void(const QString &folder)> spoil;
+        std::function<QString(const QString &folder)> message;
+    } cases[] = {
+        {"an amount a writer filled with * on overflow", 0x03, 'N', "", {{"JIAO_1_5", "************"}}, {},
+         [&](const QString &) { return damagedField.arg(QStringLiteral("JIAO_1_5")); }},
+        {"a discount that is no number", 0x03, 'N', "", {{"JIAO_1_4", "  12A.5"}}, {},
+         [&](const QString &) { return damagedField.arg(QStringLiteral("JIAO_1_4")); }},
+        {"a tax that is no double", 0x30, 'B', "fpt", {{"JIAO_1_7", nan}}, {},
+         [&](const QString &) { return damagedField.arg(QStringLiteral("JIAO_1_7")); }},
+        {"a memo block that is no number", 0x83, 'N', "dbt3", {{"FP_MEM", "   12ab   "}}, {},
+         [&](const QString &) { return damagedField.arg(QStringLiteral("FP_MEM")); }},
+        {"a missing .fpt", 0x30, 'Y', "fpt", {},
+         [](const QString &f) { QFile::remove(QDir(f).filePath(QStringLiteral("FA_PIAO.FPT"))); },
+         [&](const QString &f) { return memoMissing(f, "FA_PIAO.FPT"); }},
+        {"a missing .dbt", 0x83, 'N', "dbt3", {},
+         [](const QString &f) { QFile::remove(QDir(f).filePath(QStringLiteral("FA_PIAO.DBT"))); },
+         [&](const QString &f) { return memoMissing(f, "FA_PIAO.DBT"); }},
+        {"a memo block beyond the .fpt", 0x30, 'Y', "fpt", {{"FP_MEM", dbf::int32(4000)}}, {},
+         [](const QString &) { return QStringLiteral("专用发票数据表已损坏"); }},
+        {"a memo block inside the .fpt's header", 0x30, 'Y', "fpt", {{"FP_MEM", dbf::int32(1)}}, {},
+         [](const QString &) { return QStringLiteral("专用发票数据表已损坏"); }},
+        {"an .fpt cut inside its memo", 0x30, 'Y', "fpt", {},
+         [](const QString &f) { QFile(QDir(f).filePath(QStringLiteral("FA_PIAO.FPT"))).resize(512 + 9); },
+         [](const QString &) { return QStringLiteral("专用发票数据表已损坏"); }},
+        {"a .dbt cut before its end mark", 0x83, 'N', "dbt3", {},
+         [](const QString &f) { QFile(QDir(f).filePath(QStringLiteral("FA_PIAO.DBT"))).resize(512 + 4); },
+         [](const QString &) { return QStringLiteral("专用发票数据表已损坏"); }},
+        {"a dBase IV block without its mark", 0x8b, 'N', "dbt4", {},
+         [](const QString &f) {
+             QFile file(QDir(f).filePath(QStringLiteral("FA_PIAO.DBT")));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(512);
+             file.write("AB");
+         },
+         [](const QString &) { return QStringLiteral("专用发票数据表已损坏"); }},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir_.filePath(QStringLiteral("d%1").arg(++n));
+        writeTypedFaPiao(folder, c.version, c.numbers, c.memo, c.field);
+        if (c.spoil)
+            c.spoil(folder);
+        const VatImportOutcome o = VatInvoiceImport(conn(), folder).import(QStringLiteral("11000001234"), 0);
+        EXPECT_EQ(o.message, c.message(folder));
+        EXPECT_EQ(o.title, QStringLiteral("系统提示"));
+        EXPECT_EQ(o.icon, IconExclamation);
+        EXPECT_FALSE(o.invoice.has_value());
+    }
+
+    // An empty slot's fields are not read: a damaged amount there is no
+    // value the import would take. A record whose memo field names no
+    // block has no remark.
+    const QString folder = dir_.filePath(QStringLiteral("empty-slot"));
+    writeTypedFaPiao(folder, 0x83, 'N', "dbt3", {{"JIAO_2_5", "************"}, {"FP_MEM", dbf::memoDigits(0)}});
+    const VatImportOutcome o = VatInvoiceImport(conn(), folder).import(QStringLiteral("11000001234"), 0);
+    ASSERT_TRUE(o.invoice.has_value()) << o.message.toStdString();
+    EXPECT_EQ(o.invoice->lines.size(), 2);
+    EXPECT_EQ(o.invoice->remark, QString());
 }
 
 namespace {

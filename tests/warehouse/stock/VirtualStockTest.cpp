@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/RecordSet.h"
 #include "print/XlsxWorkbook.h"
 #include "print/WorkbookBytes.h"
 #include "support/DbTest.h"
@@ -195,6 +196,76 @@ TEST_F(DbVirtualStock, ImportChecksAndWritesAllOrNothing)
     EXPECT_EQ(count("whname = '一号库'"), 1);
     EXPECT_EQ(count("whname = '二号库'"), 2);
     EXPECT_EQ(count("whname = '三号库'"), 1);
+}
+
+// A stock list kept by another spreadsheet program imports as that program
+// shows it, whatever date system the workbook keeps and whatever prefix its
+// parts give their names: a date in a text column as its format shows it, a
+// boolean as TRUE, escaped characters as the characters, every day number
+// (a date cell, a number typed as text) in the workbook's own date system.
+TEST_F(DbVirtualStock, AWorkbookOfAnotherSpreadsheetImportsAsThatSpreadsheetShowsIt)
+{
+    const struct {
+        bool prefixed;
+        const char *date1904;
+    } books[] = {{false, ""}, {true, "1"}, {false, "true"}, {true, "false"}};
+    for (const auto &b : books) {
+        SCOPED_TRACE(QStringLiteral("prefixed %1, date1904 \"%2\"").arg(b.prefixed).arg(b.date1904).toStdString());
+        const bool from1904 = QByteArray(b.date1904) == "1" || QByteArray(b.date1904) == "true";
+        const auto day = [from1904](double serial) {
+            return QByteArray::number(from1904 ? serial - 1462 : serial, 'f', 10);
+        };
+        test::ForeignBook w;
+        w.sheetName = "虚拟库存";
+        w.prefixed = b.prefixed;
+        w.date1904 = b.date1904;
+        QByteArray header = R"(<NS:row r="1">)";
+        for (int i = 0; i < kTitles.size(); ++i) {
+            w.strings << kTitles[i].toUtf8();
+            header += QByteArray(R"(<NS:c t="s"><NS:v>)") + QByteArray::number(i) + "</NS:v></NS:c>";
+        }
+        w.strings << "_x005F_x0000_" << "Data_x001B_[32m1_x000D_x";
+        w.rows = header + "</NS:row>" +
+                 R"(<NS:row r="2"><NS:c r="A2" t="inlineStr"><NS:is><NS:t>LM358</NS:t></NS:is></NS:c>)"
+                 R"(<NS:c r="B2" t="s"><NS:v>11</NS:v></NS:c><NS:c r="C2" s="1"><NS:v>)" + day(45352) +
+                 R"(</NS:v></NS:c><NS:c r="D2" s="2"><NS:v>)" + day(45352) +
+                 R"(</NS:v></NS:c><NS:c r="E2" t="b"><NS:v>1</NS:v></NS:c>)"
+                 R"(<NS:c r="F2" t="inlineStr"><NS:is><NS:t>一号库</NS:t></NS:is></NS:c>)"
+                 R"(<NS:c r="G2" s="5"><NS:v>12.5</NS:v></NS:c><NS:c r="H2"><NS:v>0</NS:v></NS:c>)"
+                 R"(<NS:c r="I2" t="s"><NS:v>12</NS:v></NS:c><NS:c r="K2" s="3"><NS:v>)" + day(45356.6041666667) +
+                 R"(</NS:v></NS:c></NS:row>)"
+                 R"(<NS:row r="3"><NS:c r="A3" t="inlineStr"><NS:is><NS:t>NE555</NS:t></NS:is></NS:c>)"
+                 R"(<NS:c r="E3" t="b"><NS:v>0</NS:v></NS:c><NS:c r="G3"><NS:v>1</NS:v></NS:c>)"
+                 R"(<NS:c r="K3" t="inlineStr"><NS:is><NS:t>)" + day(45356.6041666667) + "</NS:t></NS:is></NS:c></NS:row>";
+        const QString path = dir_.filePath(QStringLiteral("foreign.xlsx"));
+        test::writeBytes(path, test::foreignPackage(w));
+
+        conn().execute(QStringLiteral("DELETE FROM Kf_Xnikucun"));
+        const VirtualSheetRead read = readVirtualSheet(path, dict_);
+        ASSERT_TRUE(read.sheet) << read.failure.toStdString();
+        ASSERT_TRUE(importVirtualSheet(conn(), *read.sheet, VirtualImportMode::Add, {}, "甲").ok());
+        const auto stored = [&](const char *model, const char *column) {
+            return conn()
+                .scalar(QStringLiteral("SELECT %1 FROM Kf_Xnikucun WHERE Mname = ?").arg(QLatin1String(column)),
+                        {QString::fromLatin1(model)})
+                .toString();
+        };
+        EXPECT_EQ(stored("LM358", "pinpai"), "_x0000_");
+        EXPECT_EQ(stored("LM358", "batch"), "2024-03-01");
+        EXPECT_EQ(stored("LM358", "fengzhuang"), "2024/3/1");
+        EXPECT_EQ(stored("LM358", "baozhuang"), "TRUE");
+        EXPECT_EQ(stored("NE555", "baozhuang"), "FALSE");
+        EXPECT_EQ(stored("LM358", "whname"), "一号库");
+        EXPECT_EQ(count("endquan = 12.5 AND Mname = 'LM358'"), 1);
+        EXPECT_EQ(stored("LM358", "beizhu"), QStringLiteral("Data\x1b[32m1\rx"));
+        for (const char *model : {"LM358", "NE555"})
+            EXPECT_EQ(conn()
+                          .query(QStringLiteral("SELECT gengxinDate FROM Kf_Xnikucun WHERE Mname = ?"),
+                                 {QString::fromLatin1(model)})
+                          .dateTime(0, 0),
+                      QDateTime(QDate(2024, 3, 5), QTime(14, 30)))
+                << model;
+    }
 }
 
 // Whatever the database says when it refuses a line, the line is named in
