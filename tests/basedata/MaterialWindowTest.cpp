@@ -304,10 +304,13 @@ TEST_F(DbMaterialWindow, AMaterialComingIntoUseWhileEditedIsLockedAtTheSave)
     EXPECT_FALSE(w.LrCheck[0]->isEnabled());
     EXPECT_TRUE(w.lblMsg->isVisibleTo(&w));
     EXPECT_EQ(w.LrText[18]->text(), QStringLiteral("4.5"));
-    EXPECT_EQ(valueOf(QStringLiteral("SELECT consultcost FROM gy_material WHERE MNumber = 'AB3'"), {}), QStringLiteral("0"));
+    const auto cost = [&] {
+        return Decimal::fromString(valueOf(QStringLiteral("SELECT consultcost FROM gy_material WHERE MNumber = 'AB3'"), {}));
+    };
+    EXPECT_EQ(cost(), Decimal(0));
 
     QTest::mouseClick(w.BcCommand, Qt::LeftButton);
-    EXPECT_EQ(valueOf(QStringLiteral("SELECT consultcost FROM gy_material WHERE MNumber = 'AB3'"), {}), QStringLiteral("4.5"));
+    EXPECT_EQ(cost(), *Decimal::parse(QStringLiteral("4.5")));
     EXPECT_EQ(Decimal::fromString(valueOf(QStringLiteral("SELECT PurInvCon1 FROM gy_material WHERE MNumber = 'AB3'"), {})),
               Decimal::fromString(factor));
 }

@@ -166,7 +166,7 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
     try {
         for (; !rs.eof(); rs.moveNext()) {
             const long long sub = rs.toInt64(u"PurReciptSubID");
-            const Decimal open = noticeLineOpen(rs, taken.ofOthers(sub), draft.red, draft.quantityDecimals);
+            const Decimal open = noticeLineOpen(rs, taken.of(sub), draft.red, draft.quantityDecimals);
             if (open.isZero())
                 continue;
             StockInLine l = noticeOpenLine(rs, open, plan);
@@ -191,24 +191,19 @@ std::map<long long, QString> noticeMaterials(RecordSet &rs)
     return materialOf;
 }
 
-NoticeTaken receiptsTakenOf(Connection &conn, long long noticeId, long long own,
+NoticeTaken receiptsTakenOf(Connection &conn, long long noticeId, long long except,
                             const std::map<long long, QString> &materialOf)
 {
-    const Dialect &d = conn.dialect();
     RecordSet rs = conn.query(
-        QStringLiteral("SELECT i.ReceiptSubID AS Line, i.MNumber, %1 AS Taken, %2 AS Own "
+        QStringLiteral("SELECT i.ReceiptSubID AS Line, i.MNumber, %1 AS Taken "
                        "FROM Gy_InOutMain h JOIN Gy_InoutSub i ON i.InOutMainID = h.InOutMainID "
-                       "WHERE h.ReceiptID = ? AND h.BillCode = ? GROUP BY i.ReceiptSubID, i.MNumber")
-            .arg(d.sum(QStringLiteral("i.FactReceiptQuan"), Dialect::kQuantityScale),
-                 d.sum(QStringLiteral("CASE WHEN h.InOutMainID = ? THEN i.FactReceiptQuan ELSE 0 END"),
-                       Dialect::kQuantityScale)),
-        {own, noticeId, kStockInBillCode});
+                       "WHERE h.ReceiptID = ? AND h.BillCode = ? AND h.InOutMainID <> ? GROUP BY i.ReceiptSubID, i.MNumber")
+            .arg(conn.dialect().sum(QStringLiteral("i.FactReceiptQuan"), Dialect::kQuantityScale)),
+        {noticeId, kStockInBillCode, except});
     NoticeTaken taken;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        if (const long long line = firstNoticeLine(materialOf, rs.toInt64(u"Line"), rs.trimmed(u"MNumber")); line != 0) {
-            taken.all[line] += rs.dec(u"Taken");
-            taken.own[line] += rs.dec(u"Own");
-        }
+        if (const long long line = firstNoticeLine(materialOf, rs.toInt64(u"Line"), rs.trimmed(u"MNumber")); line != 0)
+            taken.byLine[line] += rs.dec(u"Taken");
     return taken;
 }
 
@@ -404,9 +399,9 @@ StockInStore::NoticeHeader StockInStore::lockNotice(long long noticeId)
 // What the save checks the draft against, read before its checks decide:
 // the notices the stored receipt and the draft count against locked in id
 // order (the stored one is reversed), with the draft's header and lines
-// (into `lines`) read under its header's lock, and what the receipts took of
-// them (every receipt of the notice locks its header first, so none takes
-// more of it before this save commits); their lines' own row locks are
+// (into `lines`) read under its header's lock, and what the other receipts
+// took of them (every receipt of the notice locks its header first, so none
+// takes more of it before this save commits); their lines' own row locks are
 // taken with the posting's (lockNoticeLines).
 StockInStore::NoticeHeader StockInStore::readNotices(const StoredDocument &stored, long long noticeId,
                                                      long long receiptId, NoticeLines &lines)
@@ -557,18 +552,20 @@ std::optional<QString> StockInStore::shareOnNotice(const StoredDocument &stored,
     for (int i = 0; i < posted.size(); ++i)
         if (posted.at(i).sourceLineId != 0)
             byLine[posted.at(i).sourceLineId].append(i);
-    std::map<long long, Decimal> storedKept;
+    std::map<long long, Decimal> storedKept, storedTaken;
     if (stored.sourceId == noticeId)
         for (const StockLine &l : stored.lines)
-            if (const long long sub = lines.lineFor(l.sourceLineId, l.material))
+            if (const long long sub = lines.lineFor(l.sourceLineId, l.material)) {
                 storedKept[sub] += onNotice(l, lines);
+                storedTaken[sub] += l.quantity;
+            }
     std::optional<QString> beyond;
     for (const auto &[sub, indexes] : byLine) {
         const auto line = lines.lines.find(sub);
         if (line == lines.lines.end())
             continue;
         const SourceLineTaken taken{line->second.quantity, line->second.received - takenOn(storedKept, sub),
-                                    lines.taken.ofOthers(sub), lines.taken.of(sub)};
+                                    lines.taken.of(sub), lines.taken.of(sub) + takenOn(storedTaken, sub)};
         QVector<Decimal> stock;
         for (int i : indexes)
             stock.append(posted.at(i).quantity);

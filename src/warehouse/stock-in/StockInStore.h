@@ -91,26 +91,21 @@ void writeReceiptLines(Connection &conn, long long id, const Draft &draft, const
     insertValueRows(conn, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
 }
 
-// What the purchase receipts took of the lines of notice `noticeId` in stock
-// units (signed like the notice), each counted on the notice line it posted
-// to (a line that keeps none on the notice's first line of its material;
-// `materialOf`: each line's material in upper case), read in one statement:
-// of every receipt (`all`), and of receipt `own` alone (0: none; an edited
-// receipt counts its own back).
+// What the purchase receipts other than `except` (0: none; an edited
+// receipt counts its own back) took of the lines of notice `noticeId` in
+// stock units (signed like the notice), each counted on the notice line it
+// posted to (a line that keeps none on the notice's first line of its
+// material; `materialOf`: each line's material in upper case), read in one
+// statement.
 struct NoticeTaken {
-    std::map<long long, Decimal> all;
-    std::map<long long, Decimal> own;
-    Decimal of(long long line) const { return sumOn(all, line); }
-    Decimal ofOthers(long long line) const { return sumOn(all, line) - sumOn(own, line); }
-
-private:
-    static Decimal sumOn(const std::map<long long, Decimal> &taken, long long line)
+    std::map<long long, Decimal> byLine;
+    Decimal of(long long line) const
     {
-        const auto t = taken.find(line);
-        return t == taken.end() ? Decimal() : t->second;
+        const auto t = byLine.find(line);
+        return t == byLine.end() ? Decimal() : t->second;
     }
 };
-NoticeTaken receiptsTakenOf(Connection &conn, long long noticeId, long long own,
+NoticeTaken receiptsTakenOf(Connection &conn, long long noticeId, long long except,
                             const std::map<long long, QString> &materialOf);
 // The materials of the lines of kf_V_PurRecipt rows `rs` by line, in upper case.
 std::map<long long, QString> noticeMaterials(RecordSet &rs);
@@ -201,9 +196,8 @@ private:
             Decimal quantity, received;
         };
         std::map<long long, Line> lines;
-        // What the receipts took of each line in stock units (read with
-        // the lines, under the notice's lock), and of that the saved
-        // receipt's stored lines.
+        // What the other receipts took of each line in stock units (read
+        // with the lines, under the notice's lock).
         NoticeTaken taken;
         // The line `line` counts against: its own, or for a line typed by
         // hand (0) the first line of `material`; 0 when there is none.
