@@ -94,12 +94,14 @@ CodeTableDescription Gy_PayCon::description()
                  {QStringLiteral("004"), QStringLiteral("PayFadays1")},
                  {QStringLiteral("005"), QStringLiteral("PayFarate1")}};
     d.inUseTestOnShow = true;
+    d.inUseKeepsRow = true;
+    d.inUseNotice = QStringLiteral("说明：此付款条件已被使用，不能修改!");
     return d;
 }
 
 Gy_PayCon::Gy_PayCon(QWidget *parent) : CodeTableWindow(description(), parent)
 {
-    lblMsg = new QLabel(QStringLiteral("说明：此付款条件已被使用，不能修改!"));
+    lblMsg = new QLabel(description().inUseNotice);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setVisible(false);
     addOwnNote(lblMsg);

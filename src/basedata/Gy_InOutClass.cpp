@@ -21,6 +21,8 @@ CodeTableDescription Gy_InOutClass::description()
     d.fields = {{0, QStringLiteral("收发类别编码:"), d.codeColumn}, {1, QStringLiteral("收发类别名称:"), d.nameColumn}};
     d.columns = {{QStringLiteral("001"), d.codeColumn}, {QStringLiteral("002"), d.nameColumn}};
     d.inUseTestOnShow = true;
+    d.inUseKeeps = {QStringLiteral("inoutflag")};
+    d.inUseNotice = QStringLiteral("说明：此收发类别已被使用，不能修改收发标志!");
     return d;
 }
 
@@ -38,7 +40,7 @@ Gy_InOutClass::Gy_InOutClass(QWidget *parent) : CodeTableWindow(description(), p
     row->addStretch(1);
     addOwnRow(new QLabel(QStringLiteral("收发标志:")), flags, {Option1, Option2});
 
-    lblMsg = new QLabel(QStringLiteral("说明：此收发类别已被使用，不能修改收发标志!"));
+    lblMsg = new QLabel(description().inUseNotice);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setVisible(false);
     addOwnNote(lblMsg);

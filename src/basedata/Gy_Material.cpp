@@ -522,6 +522,32 @@ void Gy_Material::showRefusal(const MaterialRefusal &r)
         focusCheckBox(r.checkBox);
 }
 
+void Gy_Material::lockAsInUse()
+{
+    EnableUsedMaterialFields(false);
+    lblMsg->setVisible(true);
+    RecordSet rs;
+    try {
+        rs = store().viewRow(CurrentRecordSql);
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::ConnectionLost)
+            throw;
+        return; // locked as typed: the next save is refused the same way
+    }
+    if (rs.recordCount() == 0)
+        return;
+    const MaterialPanelValues stored = MaterialPanelValues::fromView(rs);
+    LoadingGuard guard(*this);
+    for (int i = 0; i < MaterialPanelValues::kFields; ++i)
+        if (isLockedInUseField(i)) {
+            LrText[i]->setTag(stored.tag[i]);
+            LrText[i]->setValue(stored.text[i], stored.tag[i]);
+        }
+    for (int b = 0; b < MaterialPanelValues::kChecks; ++b)
+        if (isLockedInUseCheck(b))
+            LrCheck[b]->setChecked(stored.check[b]);
+}
+
 bool Gy_Material::SaveRecord()
 {
     SSTab1->setCurrentIndex(0);
@@ -546,6 +572,8 @@ bool Gy_Material::SaveRecord()
     }
     if (refusal) {
         showRefusal(*refusal);
+        if (refusal->inUse)
+            lockAsInUse();
         return false;
     }
     const QString code = v.text[0].trimmed();

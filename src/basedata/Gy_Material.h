@@ -152,6 +152,9 @@ private:
     void focusField(int index);
     void focusCheckBox(int box);
     void showRefusal(const MaterialRefusal &r);
+    // The material came into use while the panel edited it: what a material
+    // in use keeps shows as stored again, locked, with the note.
+    void lockAsInUse();
     MaterialStore store();
 
     TextInputLayout fieldLayout_;

@@ -214,7 +214,7 @@ void Gy_Material::buildPanelButtons(QVBoxLayout *outer)
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
-    lblMsg = new QLabel(QStringLiteral("说明：此物料已被使用，只能修改部分属性!"), Frame1);
+    lblMsg = new QLabel(kMaterialInUseNotice, Frame1);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->hide();
     outer->addLayout(buttons);

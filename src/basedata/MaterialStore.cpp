@@ -260,7 +260,10 @@ std::optional<MaterialRefusal> MaterialStore::save(MaterialPanelValues &v, bool 
         if (isNew) {
             conn_.insertRow(QStringLiteral("gy_material"), rowValues(v, true));
         } else {
-            const bool costTyped = latestCostChanges(code, v);
+            const RecordSet stored = lockStored(code);
+            if (stored.recordCount() > 0 && changesLockedInUse(stored, v) && inUseUnderLock(code))
+                return MaterialRefusal{.message = kMaterialInUseNotice, .firstPage = true, .inUse = true};
+            const bool costTyped = stored.recordCount() > 0 && latestCostChanges(stored, v);
             conn_.updateRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), code}}, rowValues(v, false));
             // A latest receipt cost typed here stands until an invoice sets
             // another: no invoice saved before set it, so none takes it back.
@@ -291,20 +294,64 @@ std::optional<MaterialRefusal> MaterialStore::save(MaterialPanelValues &v, bool 
     return std::nullopt;
 }
 
-bool MaterialStore::latestCostChanges(const QString &code, const MaterialPanelValues &v)
+// The row locked as the update locks it, before the invoices' settings of
+// its cost are read or changed.
+RecordSet MaterialStore::lockStored(const QString &code)
 {
-    // The row locked as the update locks it, before the invoices' settings
-    // of its cost are read or changed.
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT g.newincost FROM gy_material g WHERE g.MNumber = ?") +
-                                         conn_.dialect().forNoKeyUpdate(QStringLiteral("g")),
-                                     {code});
-    if (rs.recordCount() == 0)
-        return false;
-    const TableDef *t = conn_.catalog().table(u"gy_material");
-    const ColumnDef *c = t ? t->column(QStringLiteral("newincost")) : nullptr;
+    return conn_.query(QStringLiteral("SELECT g.primaryunit, g.purunit, g.saleunit, g.PurInvCon1, g.PurInvCon2, "
+                                      "g.SaleInvCon1, g.SaleInvCon2, g.planprice, g.issale, g.ispurchase, g.isproduce, "
+                                      "g.isuse, g.ischarge, g.issubmit, g.isbzqgl, g.ispcgl, g.newincost "
+                                      "FROM gy_material g WHERE g.MNumber = ?") +
+                           conn_.dialect().forNoKeyUpdate(QStringLiteral("g")),
+                       {code});
+}
+
+// The row then locked as a delete locks it: a document that names the
+// material for the first time waits for this save (one under way is waited
+// for), so that what the trial finds holds until the save ends.
+bool MaterialStore::inUseUnderLock(const QString &code)
+{
+    conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = ?") + conn_.dialect().forUpdate(),
+                {code});
+    return isInUse(code);
+}
+
+namespace {
+
+// A stored figure and a panel's text as the column keeps them.
+bool sameFigure(const Connection &conn, const RecordSet &stored, const char16_t *column, const QString &text)
+{
+    const TableDef *t = conn.catalog().table(u"gy_material");
+    const ColumnDef *c = t ? t->column(QString::fromUtf16(column)) : nullptr;
     const int scale = c ? c->scale : 8;
-    return rs.dec(0, rs.fieldIndex(u"newincost")).rounded(scale) !=
-           Decimal::fromString(leadingNumberText(v.text[21])).rounded(scale);
+    return stored.dec(0, stored.fieldIndex(column)).rounded(scale) ==
+           Decimal::fromString(leadingNumberText(text)).rounded(scale);
+}
+
+} // namespace
+
+bool MaterialStore::changesLockedInUse(const RecordSet &stored, const MaterialPanelValues &v) const
+{
+    for (int i = 0; i < MaterialPanelValues::kFields; ++i) {
+        if (!isLockedInUseField(i))
+            continue;
+        const FieldSpec &f = kFieldSpecs[i];
+        // A unit is its code: its name shows whatever the unit is called today.
+        const bool same = f.kind == Kind::CodeName
+            ? stored.text(0, stored.fieldIndex(f.tagColumn)).trimmed().compare(v.tag[i].trimmed(), Qt::CaseInsensitive) == 0
+            : sameFigure(conn_, stored, f.column, v.text[i]);
+        if (!same)
+            return true;
+    }
+    for (int b = 0; b < MaterialPanelValues::kChecks; ++b)
+        if (isLockedInUseCheck(b) && stored.toBool(0, stored.fieldIndex(kCheckColumns[b])) != v.check[b])
+            return true;
+    return false;
+}
+
+bool MaterialStore::latestCostChanges(const RecordSet &stored, const MaterialPanelValues &v) const
+{
+    return !sameFigure(conn_, stored, u"newincost", v.text[21]);
 }
 
 std::optional<MaterialRefusal> MaterialStore::remove(const QString &code)

@@ -3,6 +3,7 @@
 #include "core/TextInputLayout.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <array>
 #include <optional>
@@ -48,6 +49,9 @@ bool isShownOnlyMaterialField(int index);
 // The fields and boxes locked while the material shown is in use.
 bool isLockedInUseField(int index);
 bool isLockedInUseCheck(int box);
+// The panel's note on a material in use, and the save's refusal of a change
+// to what it locks.
+inline const QString kMaterialInUseNotice = QStringLiteral("说明：此物料已被使用，只能修改部分属性!");
 
 // Why a save or delete stopped: the message (OK button, `icon`), where the
 // focus goes (a field, or a check box) and whether the panel's first page
@@ -58,6 +62,9 @@ struct MaterialRefusal {
     int field = -1;
     int checkBox = -1;
     bool firstPage = false;
+    // The material came into use since the panel showed it: the panel
+    // locks its fields as for a material in use.
+    bool inUse = false;
 };
 
 // The material file's rules, without a window: the save's checks in their
@@ -77,7 +84,10 @@ public:
     // checkPanel, the duplicate checks and the write: a new material is
     // inserted, an edited one updated by its code, after the rows of the
     // confirmed fields are confirmed again (a unit, class or warehouse gone
-    // since is refused in its field's words, at the field); a latest receipt cost
+    // since is refused in its field's words, at the field) and, its row
+    // locked as a delete locks it (no document names it for the first time
+    // until the save ends), a change of a field or box locked in use refused
+    // with kMaterialInUseNotice while other rows refer to it; a latest receipt cost
     // changed there ends the invoices' record of who set it (Cg_NewInCostSet),
     // so that no invoice's delete takes it back. Nothing is written when a
     // refusal comes back. Two workstations saving the same code or triple at
@@ -102,9 +112,17 @@ public:
 
 private:
     std::optional<MaterialRefusal> duplicateOf(const MaterialPanelValues &v, bool isNew);
-    // Inside the save, with the material's row locked: whether the panel's
-    // latest receipt cost (field 21) differs from the stored one.
-    bool latestCostChanges(const QString &code, const MaterialPanelValues &v);
+    // Inside an edit's save: the material's row locked and read.
+    RecordSet lockStored(const QString &code);
+    // Inside an edit's save that changes what a material in use keeps:
+    // whether it is in use, judged under a lock that holds it so.
+    bool inUseUnderLock(const QString &code);
+    // Whether the panel changes a field or box locked in use from the stored
+    // row `stored`.
+    bool changesLockedInUse(const RecordSet &stored, const MaterialPanelValues &v) const;
+    // Whether the panel's latest receipt cost (field 21) differs from the
+    // stored row's.
+    bool latestCostChanges(const RecordSet &stored, const MaterialPanelValues &v) const;
 
     Connection &conn_;
     const TextInputLayout &layout_;

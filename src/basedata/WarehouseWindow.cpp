@@ -21,7 +21,6 @@ namespace ly {
 namespace {
 
 enum : int { kCode = 0, kName = 1, kPrefix = 2, kDept = 3, kFund = 7 };
-const char *const kLockedColumns[] = {"Whprofix", "warehouseattribute", "pricemode", "ishqgl"};
 
 } // namespace
 
@@ -54,6 +53,9 @@ CodeTableDescription Gy_Warehouse::description()
                  {QStringLiteral("008"), QStringLiteral("telephone")}, {QStringLiteral("009"), QStringLiteral("manageman")},
                  {QStringLiteral("011"), QStringLiteral("ishqgl")}};
     d.inUseTestOnShow = true;
+    d.inUseKeeps = {QStringLiteral("Whprofix"), QStringLiteral("warehouseattribute"), QStringLiteral("pricemode"),
+                    QStringLiteral("ishqgl")};
+    d.inUseNotice = kWarehouseInUseNotice;
     d.ownControlsAfterField = kFund; // the lists and check boxes come before the remark
     return d;
 }
@@ -184,24 +186,6 @@ void Gy_Warehouse::addOwnValues(QVariantMap &values, bool adding)
     values.insert(QStringLiteral("isrepertory"), LrCheck[2]->isChecked() ? 1 : 0);
 }
 
-bool Gy_Warehouse::locksChangedFromStored(Connection &conn, const QString &code, const QVariantMap &values) const
-{
-    const RecordSet now = conn.query(QStringLiteral("SELECT Whprofix, warehouseattribute, pricemode, ishqgl FROM gy_warehouse "
-                                                    "WHERE WhCode = ?") +
-                                         conn.dialect().forUpdate(),
-                                     {code});
-    if (now.recordCount() == 0)
-        return false;
-    for (const char *column : kLockedColumns) {
-        const QString c = QString::fromLatin1(column);
-        const QString written = values.value(c).toString().trimmed();
-        const QString stored = c == u"ishqgl" ? QString::number(now.toBool(c) ? 1 : 0) : now.trimmed(c);
-        if (written != stored)
-            return true;
-    }
-    return false;
-}
-
 bool Gy_Warehouse::checkOwnRules()
 {
     // A warehouse that came into use since it was shown keeps its locked
@@ -210,21 +194,11 @@ bool Gy_Warehouse::checkOwnRules()
         return true;
     Connection &conn = Session::current().DataConnect();
     const QString code = editedCode();
-    if (!locksChangedFromStored(conn, code, valuesToWrite(false)) || trialDelete(code) != InUse::Yes)
+    if (!inUseKeepsChanged(conn, code, valuesToWrite(false)) || trialDelete(code) != InUse::Yes)
         return true;
     ShowMsg(kWarehouseInUseNotice, MsgOk, IconStop);
     applyInUseLocks();
     return false;
-}
-
-bool Gy_Warehouse::updateRecord(Connection &conn, const QString &code, const QVariantMap &values)
-{
-    // Inside the save's transaction, the row locked: a changed prefix,
-    // attribute, price mode or area flag is written only while nothing refers
-    // to the warehouse.
-    if (locksChangedFromStored(conn, code, values) && trialDelete(code) == InUse::Yes)
-        throw RuleRefusal(kWarehouseInUseNotice);
-    return CodeTableWindow::updateRecord(conn, code, values);
 }
 
 void Gy_Warehouse::OpenWarehousePower()

@@ -46,11 +46,9 @@ protected:
     void showOwnValues(const RecordSet &row) override;
     bool checkOwnRules() override;
     void addOwnValues(QVariantMap &values, bool adding) override;
-    bool updateRecord(Connection &conn, const QString &code, const QVariantMap &values) override;
 
 private:
     void setPrefixRequired(bool required);
-    bool locksChangedFromStored(Connection &conn, const QString &code, const QVariantMap &values) const;
 };
 
 } // namespace ly

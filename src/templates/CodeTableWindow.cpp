@@ -665,8 +665,34 @@ void CodeTableWindow::insertRecord(Connection &conn, const QVariantMap &values)
     conn.insertRow(desc_.table, values);
 }
 
+bool CodeTableWindow::inUseKeepsChanged(Connection &conn, const QString &code, const QVariantMap &values) const
+{
+    // The columns are the description's own, never data.
+    const QStringList columns = desc_.inUseKeepsRow ? values.keys() : desc_.inUseKeeps;
+    if (columns.isEmpty())
+        return false;
+    const RecordSet now = conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                             .arg(columns.join(QStringLiteral(", ")), desc_.table, desc_.codeColumn) +
+                                         conn.dialect().forUpdate(),
+                                     {code});
+    if (now.recordCount() == 0)
+        return false;
+    for (const QString &c : columns) {
+        const QString written = values.value(c).toString().trimmed();
+        const QString stored = now.text(0, now.fieldIndex(c)).trimmed();
+        // Figures as the numbers they are, whatever each engine writes them as.
+        const std::optional<Decimal> w = Decimal::parse(written), st = Decimal::parse(stored);
+        if (w && st ? *w != *st : written != stored)
+            return true;
+    }
+    return false;
+}
+
 bool CodeTableWindow::updateRecord(Connection &conn, const QString &code, const QVariantMap &values)
 {
+    // What a row in use keeps is written only while nothing refers to it.
+    if (!desc_.inUseNotice.isEmpty() && inUseKeepsChanged(conn, code, values) && trialDelete(code) == InUse::Yes)
+        throw RuleRefusal(desc_.inUseNotice);
     try {
         conn.updateRow(desc_.table, {{desc_.codeColumn, code}}, values);
         return true;
@@ -756,6 +782,8 @@ bool CodeTableWindow::SaveRecord()
         return false;
     } catch (const RuleRefusal &r) {
         ShowMsg(r.message(), MsgOk, IconStop);
+        if (!desc_.inUseNotice.isEmpty() && r.message() == desc_.inUseNotice)
+            applyInUseLocks();
         return false;
     } catch (const std::exception &) {
         ShowMsg(CodeTableText::SaveFailed, MsgOk, IconStop);

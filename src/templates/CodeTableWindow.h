@@ -174,6 +174,14 @@ struct CodeTableDescription {
     // ShowRecord tries the delete of the shown row (rolled back) and calls
     // applyInUseLocks() when the database refuses it.
     bool inUseTestOnShow = false;
+    // What a row in use keeps (what applyInUseLocks locks): these columns,
+    // or with `inUseKeepsRow` every column the save writes. The save judges
+    // it again inside its transaction, on the row locked: a change of it
+    // while the row is in use is refused with `inUseNotice`, and the panel
+    // locks as for a row in use.
+    QStringList inUseKeeps;
+    bool inUseKeepsRow = false;
+    QString inUseNotice;
     // The copy's own controls (addOwnRow) take their tab places right after
     // this field; the fields after it follow them. -1: after the last field.
     int ownControlsAfterField = -1;
@@ -364,6 +372,9 @@ protected:
     // Deletes the row of this code inside a savepoint and always rolls back:
     // Yes when the database refuses because other rows refer to it.
     InUse trialDelete(const QString &code);
+    // Whether `values` change what a row in use keeps from the row of this
+    // code as stored, read locked for update (inUseKeeps).
+    bool inUseKeepsChanged(Connection &conn, const QString &code, const QVariantMap &values) const;
     // Writes a cell of the row in the column of this key (no column: nothing).
     void setCell(int row, const QString &key, const QString &text);
     // Writes a field as the window does: no change handling, counts as checked.

@@ -191,3 +191,25 @@ TEST_F(DbPayconWindow, NotationAddedOnce)
     EXPECT_EQ(stored("PayName", QStringLiteral("P1")), QStringLiteral("2/10,1/15,0.5/25"));
     EXPECT_EQ(stored("PayFadays3", QStringLiteral("P1")), QStringLiteral("25"));
 }
+
+// Shown while unused, the term comes into use before the save: nothing of it
+// changes, judged again in the save's transaction, and the panel locks as for
+// a term in use.
+TEST_F(DbPayconWindow, ATermComingIntoUseIsNotChangedAtTheSave)
+{
+    conn().insertRow(QStringLiteral("Gy_Paycon"), {{"PayCode", "P1"}, {"PayName", u8("月结")}, {"PayCredays", 30}});
+    auto w = open<Gy_PayCon>();
+    ASSERT_TRUE(select(*w, QStringLiteral("P1")));
+    press(*w, "xg");
+    ASSERT_TRUE(w->BcCommand->isEnabled());
+    type(w->LrText[PayconField::CreditDays], QStringLiteral("60"));
+    openSecond()->insertRow(QStringLiteral("Cg_OrderFormMain"),
+                            {{"OrderFormMainID", 1}, {"OrderFormDate", QDate(2024, 4, 1)}, {"PayCode", "P1"}});
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{u8("说明：此付款条件已被使用，不能修改!")});
+    EXPECT_EQ(stored("PayCredays", QStringLiteral("P1")), QStringLiteral("30"));
+    EXPECT_FALSE(w->BcCommand->isEnabled());
+    EXPECT_TRUE(w->lblMsg->isVisibleTo(w.get()));
+}
+

@@ -80,6 +80,26 @@ TEST_F(DbInOutClass, ACategoryInUseKeepsItsFlag)
     EXPECT_EQ(cell(*w, "01", "003"), "发");
 }
 
+// Shown while unused, the category comes into use before the save: its new
+// flag is refused with the note, judged again in the save's transaction,
+// and the options lock as for a category in use.
+TEST_F(DbInOutClass, ACategoryComingIntoUseKeepsItsFlagAtTheSave)
+{
+    auto w = open<Gy_InOutClass>();
+    ASSERT_TRUE(select(*w, "01"));
+    press(*w, "xg");
+    ASSERT_TRUE(w->Option2->isEnabled());
+    w->Option2->setChecked(true);
+    openSecond()->execute(
+        QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, InOutClassCode) VALUES (2, '1201', '01')"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("说明：此收发类别已被使用，不能修改收发标志!")});
+    EXPECT_EQ(flagOf("01"), "1");
+    EXPECT_FALSE(w->Option1->isEnabled());
+    EXPECT_FALSE(w->lblMsg->isHidden());
+}
+
 // --- generic code list editor --------------------------------------------------
 
 class DbGenericList : public FrameDbTest {

@@ -238,6 +238,88 @@ TEST_F(DbMaterialStore, InUseIsFoundByATrialDeleteThatKeepsTheMaterial)
     EXPECT_FALSE(value("M2", "MNumber").isValid());
 }
 
+// The panel read a material while nothing used it; by the save a document
+// names it. A change of what a material in use keeps (its units, factors,
+// plan price and attribute boxes) is refused with the panel's note and
+// writes nothing; other fields save, and so does any change while the
+// material is unused.
+TEST_F(DbMaterialStore, WhatAMaterialInUseKeepsIsJudgedAgainAtTheSave)
+{
+    struct Case {
+        const char *what;
+        std::function<void(MaterialPanelValues &)> change;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"purchase factor", [](auto &v) { v.text[5] = QStringLiteral("2000"); }, true},
+        {"sales factor's second number", [](auto &v) { v.text[9] = QStringLiteral("3"); }, true},
+        {"purchase unit", [](auto &v) { v.tag[4] = QStringLiteral("REEL"); v.text[4] = QStringLiteral("盘"); }, true},
+        {"plan price", [](auto &v) { v.text[17] = QStringLiteral("9"); }, true},
+        {"batch box", [](auto &v) { v.check[7] = !v.check[7]; }, true},
+        {"reference cost", [](auto &v) { v.text[18] = QStringLiteral("4.5"); }, false},
+        {"the factor written as stored", [](auto &v) { v.text[5] = QStringLiteral("1.000"); }, false},
+    };
+    conn().insertRow(QStringLiteral("Gy_UnitSet"), {{"UnitCode", "REEL"}, {"UnitName", "盘"}});
+    MaterialStore store(conn(), layout_);
+    const auto kept = [&](const QString &code) {
+        QStringList v;
+        for (const char *column : {"PurInvCon1", "SaleInvCon2", "purunit", "planprice", "ispcgl", "consultcost"})
+            v << value(code, QString::fromLatin1(column)).toString();
+        return v.join(u'|');
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        const QString unused = QStringLiteral("V%1").arg(n), used = QStringLiteral("U%1").arg(n);
+        ASSERT_FALSE(save(panel(unused, QStringLiteral("V%1").arg(n))));
+        ASSERT_FALSE(save(panel(used, QStringLiteral("U%1").arg(n))));
+        MaterialPanelValues free = MaterialPanelValues::fromView(store.viewRow(unused));
+        c.change(free);
+        const auto saved = save(free, false);
+        EXPECT_FALSE(saved) << saved->message.toStdString();
+
+        MaterialPanelValues shown = MaterialPanelValues::fromView(store.viewRow(used));
+        c.change(shown);
+        const QString before = kept(used);
+        conn().insertRow(QStringLiteral("Kf_NowQuan"),
+                         {{"WhCode", "W1"}, {"MNumber", used}, {"MArea", ""}, {"BatchNum", ""}, {"EndQuan", "3"}});
+        const auto r = save(shown, false);
+        if (!c.locked) {
+            EXPECT_FALSE(r) << r->message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->message, kMaterialInUseNotice);
+        EXPECT_TRUE(r->inUse);
+        EXPECT_EQ(kept(used), before);
+    }
+}
+
+// Another workstation's document names the material while the save runs:
+// the save waits for it under the material's lock and then refuses.
+TEST_F(DbMaterialStore, AMaterialComingIntoUseDuringTheSaveIsRefusedOnceTheDocumentCommits)
+{
+    ASSERT_FALSE(save(panel(QStringLiteral("M1"), QStringLiteral("R1"))));
+    MaterialPanelValues shown = MaterialPanelValues::fromView(MaterialStore(conn(), layout_).viewRow(QStringLiteral("M1")));
+    shown.text[5] = QStringLiteral("2000");
+    const TextInputLayout layout = layout_;
+    const std::optional<MaterialRefusal> r = afterWaitingFor(
+        params(), conn(),
+        [](Connection &c) {
+            c.insertRow(QStringLiteral("Kf_NowQuan"),
+                        {{"WhCode", "W1"}, {"MNumber", "M1"}, {"MArea", ""}, {"BatchNum", ""}, {"EndQuan", "3"}});
+            return true;
+        },
+        [shown, layout](Connection &c) {
+            MaterialPanelValues v = shown;
+            return MaterialStore(c, layout).save(v, false);
+        });
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->message, kMaterialInUseNotice);
+    EXPECT_EQ(Decimal::fromString(value("M1", "PurInvCon1").toString()), Decimal(1));
+}
+
 TEST_F(DbMaterialStore, TheFinderTakesTheLowestCodeAmongWhatTheFilterAccepts)
 {
     const struct {

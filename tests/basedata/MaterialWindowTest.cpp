@@ -281,6 +281,40 @@ TEST_F(DbMaterialWindow, AMaterialInUseLocksItsUnitsRatesAndAttributesAndStays)
     EXPECT_FALSE(listed(w).contains(QStringLiteral("AB3")));
 }
 
+// Shown while unused, the material comes into use before the save: the
+// save refuses its new factor with the panel's note, and the panel shows it
+// locked as stored, keeping what else was typed for the next save.
+TEST_F(DbMaterialWindow, AMaterialComingIntoUseWhileEditedIsLockedAtTheSave)
+{
+    Gy_Material &w = openWindow();
+    w.LoadRecords();
+    ASSERT_TRUE(select(w, QStringLiteral("AB3")));
+    w.EditRecord();
+    ASSERT_TRUE(w.LrText[5]->isEnabled());
+    const QString factor = w.LrText[5]->text();
+    type(w.LrText[5], QStringLiteral("2000"));
+    type(w.LrText[18], QStringLiteral("4.5"));
+    openSecond()->insertRow(QStringLiteral("Kf_NowQuan"),
+                            {{"WhCode", "W1"}, {"MNumber", "AB3"}, {"MArea", ""}, {"BatchNum", ""}, {"EndQuan", "2"}});
+    ui().answer(ResultOk);
+    QTest::mouseClick(w.BcCommand, Qt::LeftButton);
+    EXPECT_EQ(newMessages(), QStringList{kMaterialInUseNotice});
+    EXPECT_FALSE(w.LrText[5]->isEnabled());
+    EXPECT_EQ(w.LrText[5]->text(), factor);
+    EXPECT_FALSE(w.LrCheck[0]->isEnabled());
+    EXPECT_TRUE(w.lblMsg->isVisibleTo(&w));
+    EXPECT_EQ(w.LrText[18]->text(), QStringLiteral("4.5"));
+    const auto cost = [&] {
+        return Decimal::fromString(valueOf(QStringLiteral("SELECT consultcost FROM gy_material WHERE MNumber = 'AB3'"), {}));
+    };
+    EXPECT_EQ(cost(), Decimal(0));
+
+    QTest::mouseClick(w.BcCommand, Qt::LeftButton);
+    EXPECT_EQ(cost(), *Decimal::parse(QStringLiteral("4.5")));
+    EXPECT_EQ(Decimal::fromString(valueOf(QStringLiteral("SELECT PurInvCon1 FROM gy_material WHERE MNumber = 'AB3'"), {})),
+              Decimal::fromString(factor));
+}
+
 TEST_F(DbMaterialWindow, UnitsPassOnAndShelfLifeKeepsToBatches)
 {
     conn().execute(QStringLiteral("UPDATE gy_material SET isbzqgl = 1, ispcgl = 0 WHERE MNumber = 'AB3'"));

@@ -39,6 +39,18 @@ Decimal exact(const QString &text)
     return storedNumber(text).value_or(Decimal());
 }
 
+// `q` at `decimals`, any part of the last decimal counted whole.
+Decimal roundedAwayFromZero(const Decimal &q, int decimals)
+{
+    const Decimal cut = q.truncated(decimals);
+    if (cut == q)
+        return cut;
+    Decimal step(1);
+    for (int i = 0; i < decimals; ++i)
+        step = step / Decimal(10);
+    return q.sign() < 0 ? cut - step : cut + step;
+}
+
 // The scale of a column of the line table, for values stored as entered.
 int lineScale(const Connection &conn, const QString &column)
 {
@@ -573,13 +585,17 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
             l.salesOrderLineId = rs.value(u"OrderBillSubId").toInt();
             const QString ware = rs.trimmed(u"WareCode");
             const Decimal salesQty = rs.dec(u"Quantity");
-            const Decimal stockQty =
-                ConvertSalesQty(salesQty, ware, unitFactorsOf(rs, u"FactorMaterial", u"FactorSale1", u"FactorSale2"),
-                                UnitDirection::ToStockUnits);
-            const Decimal qty =
-                ConvertPurchaseQty(stockQty, ware, unitFactorsOf(rs, u"FactorMaterial", u"FactorPur1", u"FactorPur2"),
-                                   UnitDirection::FromStockUnits)
-                    .rounded(ctx_.quantityDecimals);
+            const UnitFactors sale = unitFactorsOf(rs, u"FactorMaterial", u"FactorSale1", u"FactorSale2");
+            const UnitFactors purchase = unitFactorsOf(rs, u"FactorMaterial", u"FactorPur1", u"FactorPur2");
+            // Bought at least what was sold: the quantity rounded up, never
+            // to the nearest, and priced per purchase unit from the sale's
+            // price per stock unit, whatever the rounding.
+            const Decimal sold = ConvertPurchaseQty(ConvertSalesQty(salesQty, ware, sale, UnitDirection::ToStockUnits),
+                                                    ware, purchase, UnitDirection::FromStockUnits);
+            const Decimal qty = roundedAwayFromZero(sold, ctx_.quantityDecimals);
+            const Decimal salesPerPurchaseUnit =
+                ConvertSalesQty(ConvertPurchaseQty(Decimal(1), ware, purchase, UnitDirection::ToStockUnits), ware, sale,
+                                UnitDirection::FromStockUnits);
             l.Cess = storedPurchaseNumber(rs, u"MaterialCess");
             l.setCell(u"001", ware);
             l.setCell(u"002", rs.trimmed(u"MName"));
@@ -595,16 +611,19 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
             l.setCell(u"014", rs.trimmed(u"miaoshu").remove(QStringLiteral("\r\n")).remove(u' '));
             l.setCell(u"015", rs.trimmed(u"RoHS"));
             l.setCell(u"016", rs.trimmed(u"G_chfs"));
-            // The purchase amount holds whatever the unit; a price alone is
-            // per sales unit and goes over to the purchase unit.
+            // The purchase amount holds while it buys exactly what was sold;
+            // otherwise, and for a price alone, the price per sales unit (the
+            // amount's share of one) goes over to the purchase unit.
             const Decimal amount = rs.dec(u"Cgje");
-            const Decimal salesPrice = rs.dec(u"Cgdj");
+            Decimal salesPrice = rs.dec(u"Cgdj");
+            if (salesPrice.isZero() && !amount.isZero() && !salesQty.isZero())
+                salesPrice = amount / salesQty;
             QStringView from;
-            if (!amount.isZero() && !qty.isZero()) {
+            if (!amount.isZero() && !qty.isZero() && qty == sold) {
                 l.setCell(u"007", plainNumberText(amount));
                 from = u"007";
             } else if (!salesPrice.isZero() && !qty.isZero()) {
-                l.setCell(u"006", fixedText(salesPrice * salesQty / qty, ctx_.priceDecimals));
+                l.setCell(u"006", fixedText(salesPrice * salesPerPurchaseUnit, ctx_.priceDecimals));
                 from = u"006";
             }
             if (!from.isEmpty())

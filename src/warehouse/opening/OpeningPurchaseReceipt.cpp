@@ -73,6 +73,9 @@ BillOutcome OpeningPurchaseReceiptStore::fillFromNotice(long long noticeId, Open
                                {noticeId});
     if (rs.recordCount() == 0)
         return BillOutcome::done();
+    // What the purchase receipts took of each line; an opening receipt
+    // posts nothing to the notice and takes none of it back.
+    const NoticeTaken taken = receiptsTakenOf(conn_, noticeId, 0, noticeMaterials(rs));
     rs.moveFirst();
     const QString number = rs.trimmed(u"PurReciptNum");
     const QString warehouse = rs.trimmed(u"WhCode");
@@ -84,15 +87,12 @@ BillOutcome OpeningPurchaseReceiptStore::fillFromNotice(long long noticeId, Open
     QVector<OpeningReceiptLine> lines;
     try {
         for (; !rs.eof(); rs.moveNext()) {
-            // Signed like the notice: a return notice stores its quantities negative.
-            const Decimal quantity = rs.dec(u"quantity");
-            const Decimal received = rs.dec(u"FactReceiptQuan");
-            const Decimal open = draft.red ? received - quantity : quantity - received;
-            if (open.sign() <= 0)
+            const long long sub = rs.toInt64(u"PurReciptSubID");
+            const Decimal open = noticeLineOpen(rs, taken.of(sub), draft.red, draft.quantityDecimals);
+            if (open.isZero())
                 continue;
-            OpeningReceiptLine l =
-                noticeOpenLine(rs, open, unitFactorsOf(rs, u"mnumber", u"purinvcon1", u"purinvcon2"), plan);
-            l.noticeSubId = rs.toInt64(u"PurReciptSubID");
+            OpeningReceiptLine l = noticeOpenLine(rs, open, plan);
+            l.noticeSubId = sub;
             lines.append(l);
         }
     } catch (const ConversionError &e) {

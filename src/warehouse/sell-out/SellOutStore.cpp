@@ -11,6 +11,7 @@
 #include "db/DbError.h"
 #include "basedata/BaseRecords.h"
 #include "warehouse/posting/SourceHeader.h"
+#include "warehouse/posting/SourceShares.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentSave.h"
@@ -87,9 +88,12 @@ public:
     {
         return ConvertSalesQty(q, material, of(material), UnitDirection::FromStockUnits);
     }
-    Decimal toStock(const QString &material, const Decimal &q) const
+    // A delivery line's factor as its shares convert it.
+    SourceUnitConversion conversion(const QString &material) const
     {
-        return ConvertSalesQty(q, material, of(material), UnitDirection::ToStockUnits);
+        return [material, factors = of(material)](const Decimal &q, UnitDirection direction) {
+            return ConvertSalesQty(q, material, factors, direction);
+        };
     }
 
 private:
@@ -176,6 +180,12 @@ public:
         const auto i = firstOf_.constFind(material.trimmed().toLower());
         return i == firstOf_.constEnd() ? nullptr : &lines_[*i];
     }
+    // The index of the line a document line keeping delivery line `id`
+    // counts against (for 0 the first line of `material`); -1 for none.
+    int indexOf(long long id, const QString &material) const
+    {
+        return id != 0 ? byId_.value(id, -1) : firstOf_.value(material.trimmed().toLower(), -1);
+    }
 
 private:
     const QVector<SellOutStore::DeliveryLine> &lines_;
@@ -232,20 +242,26 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
     draft.customer = rs.trimmed(u"CusCode");
     const bool plan = rs.trimmed(u"PriceMode") == kWarehousePlanPriceMode;
     QStringList materials;
-    for (; !rs.eof(); rs.moveNext())
+    QVector<DeliveryLine> lines;
+    for (; !rs.eof(); rs.moveNext()) {
         materials << rs.trimmed(u"mnumber");
+        lines.append({rs.toInt64(u"ConsignBillSubID"), rs.trimmed(u"mnumber"), rs.dec(u"Quantity"),
+                      rs.dec(u"EmergeQuantity"), {}, {}});
+    }
+    readIssued(consignBillId, 0, lines, nullptr);
     const SalesFactors factors(conn_, materials);
     try {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        int n = 0;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++n) {
             // Open quantities are signed like the source: negative on a return.
-            const Decimal open = rs.dec(u"Quantity") - rs.dec(u"EmergeQuantity");
+            const DeliveryLine &d = lines.at(n);
+            const Decimal open =
+                sourceOpenInStock(d.quantity, d.taken, factors.conversion(d.material), draft.quantityDecimals);
             if (open.isZero() || open.sign() != (draft.red ? -1 : 1))
                 continue;
             SellOutLine l;
             l.material = rs.trimmed(u"mnumber");
-            // As the window shows it: at the quantity decimals.
-            const Decimal q = factors.toStock(l.material, open.abs())
-                                  .rounded(draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale);
+            const Decimal q = open.abs();
             l.quantity = q;
             l.quantityDue = q;
             if (plan) {
@@ -339,8 +355,7 @@ SellOutStore::DeliverySource SellOutStore::readSource(const SellOutDraft &draft,
         source.warehouse = head.trimmed(u"storagecode");
     }
     source.lines = lockDeliveryLines(draft.consignBillId);
-    if (stored.found)
-        takeBackStored(draft.id, source.lines, posting);
+    readIssued(draft.consignBillId, stored.found ? draft.id : 0, source.lines, &posting);
     return source;
 }
 
@@ -372,47 +387,61 @@ QVector<SellOutStore::DeliveryLine> SellOutStore::lockDeliveryLines(long long co
     QVector<DeliveryLine> lines;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         lines.append({rs.toInt64(u"ConsignBillSubID"), rs.trimmed(u"wareCode"), rs.dec(u"quantity"),
-                      rs.dec(u"EmergeQuantity")});
+                      rs.dec(u"EmergeQuantity"), {}, {}});
     return lines;
 }
 
-// What the stored lines of issue `id` added to the delivery lines, taken
-// back as they kept it; a line stored before it kept that is converted as
-// its save converted it.
-void SellOutStore::takeBackStored(long long id, const QVector<DeliveryLine> &lines, DeliveryPosting &posting)
+// What the issues of delivery `consignBillId` took of its lines `lines` in
+// stock units, each line of theirs counted on its delivery line (a line that
+// keeps none on the first line of its material), read in one statement under
+// the delivery's lock (every issue of it locks its header first); with
+// `posting`, what the stored lines of issue `own` added to the delivery lines
+// taken back as they kept it (a line stored before it kept that converted
+// with today's factor).
+void SellOutStore::readIssued(long long consignBillId, long long own, QVector<DeliveryLine> &lines,
+                              DeliveryPosting *posting)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, FactIssueQuan, ConsignBillSubID, ConsignQuan "
-                                              "FROM Gy_InoutSub WHERE InOutMainID = ? ORDER BY InOutSubID"),
-                               {id});
+    RecordSet rs = conn_.query(QStringLiteral("SELECT i.InOutMainID, i.MNumber, i.FactIssueQuan, i.ConsignBillSubID, "
+                                              "i.ConsignQuan FROM Gy_InOutMain h "
+                                              "JOIN Gy_InoutSub i ON i.InOutMainID = h.InOutMainID "
+                                              "WHERE h.ConsignBillID = ? AND h.BillCode = ? "
+                                              "ORDER BY i.InOutMainID, i.InOutSubID"),
+                               {consignBillId, kSellOutBillCode});
     // Lines stored before they kept it convert with today's factors, read once.
     QStringList unkept;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        if (rs.isNull(u"ConsignQuan"))
+        if (posting && rs.toInt64(u"InOutMainID") == own && rs.isNull(u"ConsignQuan"))
             unkept << rs.trimmed(u"MNumber");
     const std::optional<SalesFactors> factors =
         unkept.isEmpty() ? std::nullopt : std::optional<SalesFactors>(std::in_place, conn_, unkept);
     const DeliveryLines index(lines);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const QString material = rs.trimmed(u"MNumber");
-        long long sub = rs.toInt64(u"ConsignBillSubID");
-        if (sub == 0)
-            if (const DeliveryLine *d = index.firstOf(material))
-                sub = d->id;
+        const int at = index.indexOf(rs.toInt64(u"ConsignBillSubID"), material);
+        if (at < 0)
+            continue;
+        DeliveryLine &d = lines[at];
+        const Decimal taken = rs.dec(u"FactIssueQuan");
+        d.taken += taken;
+        if (rs.toInt64(u"InOutMainID") != own)
+            continue;
+        d.ownTaken += taken;
+        if (!posting)
+            continue;
         const Decimal kept = rs.isNull(u"ConsignQuan")
-            ? factors->fromStock(material, rs.dec(u"FactIssueQuan")).rounded(kQuantityScale)
+            ? factors->fromStock(material, taken).rounded(kQuantityScale)
             : rs.dec(u"ConsignQuan");
-        if (sub != 0 && !kept.isZero())
-            posting.change[sub] -= kept;
+        if (!kept.isZero())
+            posting->change[d.id] -= kept;
     }
 }
 
 // Each line of the draft counts against its own delivery line (a line typed
-// by hand against the first line of its material): its quantity in sales
-// units, rounded once. No delivery line gives out more than is open on it,
-// compared in its own units; lines that take what is open as the window
-// shows it in stock units (at the quantity decimals) take exactly what is
-// open, so that a full copy saves whatever the unit factor and leaves nothing
-// behind.
+// by hand against the first line of its material), its share there in sales
+// units worked out in stock units (sourceSharesOf): no delivery line gives
+// out beyond its whole, and the lines that bring it to its whole take
+// exactly what its issued quantity lacks, so that parts in any unit add up to
+// the delivery line and nothing is left behind.
 BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
                                          DeliveryPosting &posting)
 {
@@ -422,8 +451,7 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
         materials << l.material;
     const SalesFactors factors(conn_, materials);
     const DeliveryLines index(lines);
-    std::map<long long, Decimal> taken, stockTaken; // per delivery line, as the operator counts
-    std::map<long long, int> lastLine;
+    std::map<long long, QVector<int>> byLine; // the draft's lines on each delivery line
     for (int i = 0; i < draft.lines.size(); ++i) {
         const SellOutLine &l = draft.lines.at(i);
         const DeliveryLine *d = nullptr;
@@ -437,23 +465,21 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
         }
         if (!d)
             continue;
-        const Decimal q = l.quantity.rounded(kQuantityScale);
-        const Decimal s = factors.fromStock(l.material, q).rounded(kQuantityScale);
         posting.lineIds[i] = d->id;
-        posting.moved[i] = sign * s;
-        taken[d->id] += s;
-        stockTaken[d->id] += q;
-        lastLine[d->id] = i;
+        byLine[d->id].append(i);
     }
-    for (const auto &[id, need] : taken) {
+    for (const auto &[id, onLine] : byLine) {
         const DeliveryLine &d = *index.line(id);
-        const Decimal open = sign * (d.quantity - d.issued - posting.change[id]);
-        const int decimals = draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale;
-        const Decimal shown = factors.toStock(d.material, open).rounded(decimals);
-        if (need > open && stockTaken[id] > shown)
+        QVector<Decimal> stock;
+        for (int i : onLine)
+            stock.append(sign * draft.lines.at(i).quantity.rounded(kQuantityScale));
+        const SourceShares shares =
+            sourceSharesOf({d.quantity, d.issued + posting.change[id], d.taken - d.ownTaken, d.taken}, stock,
+                           factors.conversion(d.material), draft.quantityDecimals);
+        if (shares.beyond)
             return BillOutcome::refused(overIssued(d.material));
-        if (need > open || (stockTaken[id] == shown && need != open))
-            posting.moved[lastLine[id]] -= sign * (need - open);
+        for (int k = 0; k < onLine.size(); ++k)
+            posting.moved[onLine.at(k)] = shares.shares.at(k);
     }
     for (int i = 0; i < draft.lines.size(); ++i)
         if (posting.lineIds[i] != 0)
@@ -562,7 +588,8 @@ BillOutcome SellOutStore::remove(long long id)
                         conn_.dialect().forUpdate(),
                     {consignBillId});
         DeliveryPosting delivery;
-        takeBackStored(id, lockDeliveryLines(consignBillId), delivery);
+        QVector<DeliveryLine> lines = lockDeliveryLines(consignBillId);
+        readIssued(consignBillId, id, lines, &delivery);
         writeDeliveryChange(consignBillId, delivery);
     };
     return removeWarehouseDocument(conn_, posting, id, steps);

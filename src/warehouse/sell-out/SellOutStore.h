@@ -40,9 +40,9 @@ struct SellOutDraft {
     QString inOutClass, dept, transferWay, carrier, busNum, remark;
     QString maker, checker; // as loaded
     QVector<SellOutLine> lines;
-    // The decimals the window shows quantities with: a copy's quantities are
-    // rounded to them, and a line that takes what is open on its delivery
-    // line, as shown at them, takes all of it. -1: the stock scale.
+    // The decimals the window shows quantities with, at which a delivery
+    // line's whole is counted in stock units (what a copy proposes, what goes
+    // beyond, what completes it). -1: the stock scale.
     int quantityDecimals = -1;
     // The rows the fields and cells keep as their checks confirmed them in
     // the window, confirmed again inside the save's transaction.
@@ -56,7 +56,8 @@ using SellOutContext = WarehouseContext;
 // Each writing action is one transaction: the issue's header locked, its
 // state read again and checked, then the delivery's header and lines locked
 // and checked (audited, of the issue's colour, every copied line still a line
-// of that material); its stored lines reversed (stock, NowStorage, batch
+// of that material) with what its issues took in stock units, by which each
+// line's share of its delivery line is worked out; its stored lines reversed (stock, NowStorage, batch
 // sources through StockPosting; the delivery lines' EmergeQuantity by what
 // each line kept of its posting), then the lines written and posted, the
 // delivery lines moved in one relative update; the stock, batch and delivery
@@ -104,6 +105,10 @@ public:
         QString material;
         Decimal quantity; // sales units, signed like the source
         Decimal issued;   // EmergeQuantity
+        // What the issues took of it in stock units (their FactIssueQuan),
+        // and of that the saved issue's stored lines.
+        Decimal taken;
+        Decimal ownTaken;
     };
     // What a save or delete moves on the delivery lines: per line of the
     // draft the delivery line it counts against (0: none) and what it adds
@@ -129,7 +134,7 @@ private:
     DeliverySource readSource(const SellOutDraft &draft, const StoredDocument &stored, DeliveryPosting &posting);
     BillOutcome checkSource(const SellOutDraft &draft, const DeliverySource &source, DeliveryPosting &posting);
     QVector<DeliveryLine> lockDeliveryLines(long long consignBillId);
-    void takeBackStored(long long id, const QVector<DeliveryLine> &lines, DeliveryPosting &posting);
+    void readIssued(long long consignBillId, long long own, QVector<DeliveryLine> &lines, DeliveryPosting *posting);
     BillOutcome postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
                                DeliveryPosting &posting);
     void writeDeliveryChange(long long consignBillId, const DeliveryPosting &posting);

@@ -45,6 +45,26 @@ StockLine stockLineOf(const StockInLine &l, int lineNo, bool red, long long noti
     return warehouseStockLine(l, lineNo, red, noticeId == 0 ? 0 : l.noticeSubId);
 }
 
+// The notice line a receipt line counts on: its own `line`, or for one that
+// keeps none the notice's first line of `material` (in upper case in
+// `materialOf`); 0 when there is none.
+long long firstNoticeLine(const std::map<long long, QString> &materialOf, long long line, const QString &material)
+{
+    if (line != 0)
+        return line;
+    const QString code = material.trimmed().toUpper();
+    for (const auto &[sub, m] : materialOf)
+        if (m == code)
+            return sub;
+    return 0;
+}
+
+Decimal takenOn(const std::map<long long, Decimal> &taken, long long line)
+{
+    const auto t = taken.find(line);
+    return t == taken.end() ? Decimal() : t->second;
+}
+
 } // namespace
 
 // The captions of the receipt's number columns, as its refusals name them.
@@ -130,38 +150,10 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
                                {noticeId});
     if (rs.recordCount() == 0)
         return BillOutcome::done();
-    // The notice's lines and their materials' factors come with its rows.
-    NoticeLines noticeLines;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const QString material = rs.trimmed(u"mnumber").toUpper();
-        noticeLines.materialOf[rs.toInt64(u"PurReciptSubID")] = material;
-        noticeLines.factorsOf.emplace(material, unitFactorsOf(rs, u"mnumber", u"purinvcon1", u"purinvcon2"));
-    }
+    // What this receipt took when it was saved is open again for it: its
+    // stored lines are reversed by its next save.
+    const NoticeTaken taken = receiptsTakenOf(conn_, noticeId, draft.id, noticeMaterials(rs));
     rs.moveFirst();
-    // What this receipt posted to the notice when it was saved is open again
-    // for it: its stored lines are reversed by its next save.
-    std::map<long long, Decimal> ownReceived;
-    if (draft.id != 0) {
-        RecordSet own = conn_.query(QStringLiteral("SELECT m.ReceiptID, s.ReceiptSubID, s.MNumber, s.FactReceiptQuan, "
-                                                   "s.NoticeQuan "
-                                                   "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
-                                                   "WHERE s.InOutMainID = ? AND m.ReceiptID = ?"),
-                                    {draft.id, noticeId});
-        for (own.moveFirst(); !own.eof(); own.moveNext()) {
-            const QString material = own.trimmed(u"MNumber");
-            const long long sub = noticeLines.lineFor(own.toInt64(u"ReceiptSubID"), material);
-            if (sub == 0)
-                continue;
-            StockLine posted{0, material, QString(), QString(), own.dec(u"FactReceiptQuan"), sub};
-            if (!own.isNull(u"NoticeQuan"))
-                posted.sourceQuantity = own.dec(u"NoticeQuan");
-            try {
-                ownReceived[sub] += onNotice(posted, noticeLines);
-            } catch (const ConversionError &e) {
-                return BillOutcome::refused(e.message());
-            }
-        }
-    }
     // The notice's lines replace whatever the grid held, every cell blanked.
     draft.lines.clear();
     draft.noticeId = noticeId;
@@ -174,12 +166,10 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
     try {
         for (; !rs.eof(); rs.moveNext()) {
             const long long sub = rs.toInt64(u"PurReciptSubID");
-            // Signed like the notice: a return notice stores its quantities negative.
-            const Decimal received = rs.dec(u"FactReceiptQuan") - ownReceived[sub];
-            const Decimal open = draft.red ? received - rs.dec(u"quantity") : rs.dec(u"quantity") - received;
-            if (open.sign() <= 0)
+            const Decimal open = noticeLineOpen(rs, taken.of(sub), draft.red, draft.quantityDecimals);
+            if (open.isZero())
                 continue;
-            StockInLine l = noticeOpenLine(rs, open, noticeLines.factorsOf[rs.trimmed(u"mnumber").toUpper()], plan);
+            StockInLine l = noticeOpenLine(rs, open, plan);
             l.batch = rs.trimmed(u"batchnum");
             l.pinpai = rs.trimmed(u"pinpai");
             l.fengzhuang = rs.trimmed(u"fengzhuang");
@@ -191,6 +181,50 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
         return BillOutcome::refused(e.message());
     }
     return BillOutcome::done();
+}
+
+std::map<long long, QString> noticeMaterials(RecordSet &rs)
+{
+    std::map<long long, QString> materialOf;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        materialOf[rs.toInt64(u"PurReciptSubID")] = rs.trimmed(u"mnumber").toUpper();
+    return materialOf;
+}
+
+NoticeTaken receiptsTakenOf(Connection &conn, long long noticeId, long long except,
+                            const std::map<long long, QString> &materialOf)
+{
+    RecordSet rs = conn.query(
+        QStringLiteral("SELECT i.ReceiptSubID AS Line, i.MNumber, %1 AS Taken "
+                       "FROM Gy_InOutMain h JOIN Gy_InoutSub i ON i.InOutMainID = h.InOutMainID "
+                       "WHERE h.ReceiptID = ? AND h.BillCode = ? AND h.InOutMainID <> ? GROUP BY i.ReceiptSubID, i.MNumber")
+            .arg(conn.dialect().sum(QStringLiteral("i.FactReceiptQuan"), Dialect::kQuantityScale)),
+        {noticeId, kStockInBillCode, except});
+    NoticeTaken taken;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (const long long line = firstNoticeLine(materialOf, rs.toInt64(u"Line"), rs.trimmed(u"MNumber")); line != 0)
+            taken.byLine[line] += rs.dec(u"Taken");
+    return taken;
+}
+
+SourceUnitConversion noticeLineConversion(const QString &material, const UnitFactors &factors)
+{
+    return [material, factors](const Decimal &q, UnitDirection direction) {
+        return ConvertPurchaseQty(q, material, factors, direction);
+    };
+}
+
+Decimal noticeLineOpen(const RecordSet &rs, const Decimal &taken, bool red, int decimals)
+{
+    const QString material = rs.trimmed(u"mnumber");
+    const Decimal open =
+        sourceOpenInStock(rs.dec(u"quantity"), taken,
+                          noticeLineConversion(material, unitFactorsOf(rs, u"mnumber", u"purinvcon1", u"purinvcon2")),
+                          decimals);
+    // A return notice stores its quantities negative, and only a red
+    // receipt gives goods back on it.
+    const Decimal shown = red ? -open : open;
+    return shown.sign() > 0 ? shown : Decimal();
 }
 
 QVariantMap purchaseReceiptHeaderRow(const StockInDraft &d, int year, int period, const QString &maker)
@@ -230,17 +264,15 @@ QVariantList receiptLineValues(long long id, int lineNo, const StockInLine &l, b
             dateOrNull(l.invalidDate)};
 }
 
-StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, const UnitFactors &factors, bool plan)
+StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, bool plan)
 {
     StockInLine l;
     l.material = rs.trimmed(u"mnumber");
-    const Decimal q =
-        ConvertPurchaseQty(open, l.material, factors, UnitDirection::ToStockUnits).rounded(kQuantityScale);
-    l.quantityDue = q;
-    l.quantity = q;
+    l.quantityDue = open;
+    l.quantity = open;
     if (plan && !rs.dec(u"planprice").isZero()) {
         l.planPrice = rs.dec(u"planprice");
-        l.planMoney = l.planPrice * q;
+        l.planMoney = l.planPrice * open;
     }
     return l;
 }
@@ -321,27 +353,23 @@ BillOutcome StockInStore::guardResavedLines(long long id, const StoredDocument &
 
 long long StockInStore::NoticeLines::lineFor(long long line, const QString &material) const
 {
-    if (line != 0)
-        return line;
-    const QString code = material.trimmed().toUpper();
-    for (const auto &[sub, m] : materialOf)
-        if (m == code)
-            return sub;
-    return 0;
+    return firstNoticeLine(materialOf, line, material);
 }
 
 StockInStore::NoticeLines StockInStore::readNoticeLines(long long noticeId)
 {
     NoticeLines lines;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT s.PurReciptSubID, s.MNumber, g.MNumber AS Material, g.PurInvCon1, "
-                                              "g.PurInvCon2 FROM Cg_PurReciptSub s "
+    RecordSet rs = conn_.query(QStringLiteral("SELECT s.PurReciptSubID, s.MNumber, s.Quantity, s.factreceiptquan, "
+                                              "g.MNumber AS Material, g.PurInvCon1, g.PurInvCon2 FROM Cg_PurReciptSub s "
                                               "LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
                                               "WHERE s.PurReciptMainID = ? ORDER BY s.PurReciptSubID"),
                                {noticeId});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const QString material = rs.trimmed(u"MNumber").toUpper();
-        lines.materialOf[rs.toInt64(u"PurReciptSubID")] = material;
+        const long long sub = rs.toInt64(u"PurReciptSubID");
+        lines.materialOf[sub] = material;
         lines.factorsOf.emplace(material, unitFactorsOf(rs, u"Material", u"PurInvCon1", u"PurInvCon2"));
+        lines.lines[sub] = NoticeLines::Line{rs.trimmed(u"MNumber"), rs.dec(u"Quantity"), rs.dec(u"factreceiptquan")};
     }
     return lines;
 }
@@ -371,16 +399,20 @@ StockInStore::NoticeHeader StockInStore::lockNotice(long long noticeId)
 // What the save checks the draft against, read before its checks decide:
 // the notices the stored receipt and the draft count against locked in id
 // order (the stored one is reversed), with the draft's header and lines
-// (into `lines`) read under its header's lock; their lines' own row locks
-// are taken with the posting's (lockNoticeLines).
+// (into `lines`) read under its header's lock, and what the other receipts
+// took of them (every receipt of the notice locks its header first, so none
+// takes more of it before this save commits); their lines' own row locks are
+// taken with the posting's (lockNoticeLines).
 StockInStore::NoticeHeader StockInStore::readNotices(const StoredDocument &stored, long long noticeId,
-                                                     NoticeLines &lines)
+                                                     long long receiptId, NoticeLines &lines)
 {
     if (stored.sourceId != 0 && stored.sourceId < noticeId)
         lockNotice(stored.sourceId);
     const NoticeHeader head = lockNotice(noticeId);
-    if (head.found)
+    if (head.found) {
         lines = readNoticeLines(noticeId);
+        lines.taken = receiptsTakenOf(conn_, noticeId, receiptId, lines.materialOf);
+    }
     if (stored.sourceId != 0 && stored.sourceId > noticeId)
         lockNotice(stored.sourceId);
     return head;
@@ -505,20 +537,50 @@ void StockInStore::moveNoticeLines(const StoredDocument &stored, const NoticeLin
     }
 }
 
-// No notice line is received beyond its quantity (a return line beyond what
-// is to go back), counted in purchase units.
-BillOutcome StockInStore::checkNoticeLimits(long long noticeId)
+// What each new line adds to its notice line (into `posted`), worked out
+// once here and kept with the line: the notice lines' shares judged in stock
+// units on what the receipts took (sourceSharesOf), with what the stored
+// receipt's lines kept and took there open again. The stored notice line of
+// the first one the lines take beyond its whole (a return line beyond what
+// is to go back), none when all are within.
+std::optional<QString> StockInStore::shareOnNotice(const StoredDocument &stored, long long noticeId,
+                                                   const NoticeLines &lines, int decimals, QVector<StockLine> &posted)
 {
     if (noticeId == 0)
-        return BillOutcome::done();
-    const RecordSet over = conn_.query(QStringLiteral("SELECT MNumber FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
-                                                      "AND ABS(factreceiptquan) > ABS(Quantity) "
-                                                      "ORDER BY PurReciptSubID"),
-                                       {noticeId});
-    if (over.eof())
-        return BillOutcome::done();
-    return BillOutcome::refused(QStringLiteral("物料") + over.trimmed(u"MNumber") +
-                                QStringLiteral("的入库数量超过收料通知单的未入库数量!"));
+        return std::nullopt;
+    std::map<long long, QVector<int>> byLine;
+    for (int i = 0; i < posted.size(); ++i)
+        if (posted.at(i).sourceLineId != 0)
+            byLine[posted.at(i).sourceLineId].append(i);
+    std::map<long long, Decimal> storedKept, storedTaken;
+    if (stored.sourceId == noticeId)
+        for (const StockLine &l : stored.lines)
+            if (const long long sub = lines.lineFor(l.sourceLineId, l.material)) {
+                storedKept[sub] += onNotice(l, lines);
+                storedTaken[sub] += l.quantity;
+            }
+    std::optional<QString> beyond;
+    for (const auto &[sub, indexes] : byLine) {
+        const auto line = lines.lines.find(sub);
+        if (line == lines.lines.end())
+            continue;
+        const SourceLineTaken taken{line->second.quantity, line->second.received - takenOn(storedKept, sub),
+                                    lines.taken.of(sub), lines.taken.of(sub) + takenOn(storedTaken, sub)};
+        QVector<Decimal> stock;
+        for (int i : indexes)
+            stock.append(posted.at(i).quantity);
+        const QString material = line->second.material;
+        const auto factors = lines.factorsOf.find(material.toUpper());
+        const SourceShares shares =
+            sourceSharesOf(taken, stock,
+                           noticeLineConversion(material, factors == lines.factorsOf.end() ? UnitFactors{} : factors->second),
+                           decimals);
+        for (int k = 0; k < indexes.size(); ++k)
+            posted[indexes.at(k)].sourceQuantity = shares.shares.at(k);
+        if (shares.beyond && !beyond)
+            beyond = material;
+    }
+    return beyond;
 }
 
 // ---------------------------------------------------------------- save
@@ -583,17 +645,16 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     steps.guardLines = [&](long long id, const StoredDocument &s) {
         return guardResavedLines(id, s, next, posted, carried);
     };
-    steps.readSources = [&](const StoredDocument &s) { notice = readNotices(s, next.noticeId, noticeLines); };
+    std::optional<QString> beyond; // the notice line's material the lines take beyond its whole
+    steps.readSources = [&](const StoredDocument &s) {
+        stored = s;
+        notice = readNotices(s, next.noticeId, draft.id, noticeLines);
+    };
     steps.checkSources = [&](const StoredDocument &) { return checkNotice(notice, noticeLines, next); };
     steps.stockLines = [&] {
-        // What each line adds to its notice line is converted once, here,
-        // and kept with the line.
-        for (int i = 0; i < next.lines.size(); ++i) {
-            StockLine l = stockLineOf(next.lines.at(i), i + 1, next.red, next.noticeId);
-            if (l.sourceLineId != 0)
-                l.sourceQuantity = onNotice(l, noticeLines);
-            posted.append(l);
-        }
+        for (int i = 0; i < next.lines.size(); ++i)
+            posted.append(stockLineOf(next.lines.at(i), i + 1, next.red, next.noticeId));
+        beyond = shareOnNotice(stored, next.noticeId, noticeLines, next.quantityDecimals, posted);
         return posted;
     };
     steps.lockSourceLines = [&](const StoredDocument &s) {
@@ -603,8 +664,11 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
     steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, posted, carried, lineNo); };
     steps.checkLimits = [&] {
+        if (beyond)
+            return BillOutcome::refused(QStringLiteral("物料") + *beyond +
+                                        QStringLiteral("的入库数量超过收料通知单的未入库数量!"));
         moveNoticeLines(stored, storedNoticeLines(stored, next.noticeId, noticeLines), next.noticeId, posted);
-        return checkNoticeLimits(draft.noticeId);
+        return BillOutcome::done();
     };
     steps.bookIn(next.warehouse, next.noticeId, year, period);
     const BillOutcome o = saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);

@@ -3,6 +3,7 @@
 #include "core/Conversions.h"
 #include "core/KeptRows.h"
 #include "warehouse/posting/WarehouseLine.h"
+#include "warehouse/posting/SourceShares.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "db/Decimal.h"
 
@@ -56,6 +57,9 @@ struct StockInDraft {
     // The rows the fields and cells keep as their checks confirmed them in
     // the window, confirmed again inside the save's transaction.
     KeptRows kept;
+    // The decimals quantities are entered with, at which a notice line's
+    // whole is counted in stock units; -1: the stored 6.
+    int quantityDecimals = -1;
 };
 
 using StockInContext = WarehouseContext;
@@ -63,10 +67,6 @@ using StockInContext = WarehouseContext;
 // The caption of a receipt's number column by its key ("007" 应收数量 to
 // "013" 计划金额), as its refusals name it; an unknown key is itself.
 QString stockInNumberCaption(const QString &key);
-// A line for what notice row `rs` (of kf_V_PurRecipt) still has open
-// (`open`, in purchase units): its due and received quantity in stock units,
-// and its plan price and money where the warehouse prices by plan. Throws
-// ConversionError when the quantity cannot be converted.
 // The header values every purchase receipt writes: the warehouse
 // document's (warehouseHeaderRow) with the supplier, person, transport and
 // carrier.
@@ -90,7 +90,37 @@ void writeReceiptLines(Connection &conn, long long id, const Draft &draft, const
         rows.append(receiptLineValues(id, i + 1, draft.lines.at(i), draft.red, plan) + own(i, draft.lines.at(i)));
     insertValueRows(conn, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
 }
-StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, const UnitFactors &factors, bool plan);
+
+// What the purchase receipts other than `except` (0: none; an edited
+// receipt counts its own back) took of the lines of notice `noticeId` in
+// stock units (signed like the notice), each counted on the notice line it
+// posted to (a line that keeps none on the notice's first line of its
+// material; `materialOf`: each line's material in upper case), read in one
+// statement.
+struct NoticeTaken {
+    std::map<long long, Decimal> byLine;
+    Decimal of(long long line) const
+    {
+        const auto t = byLine.find(line);
+        return t == byLine.end() ? Decimal() : t->second;
+    }
+};
+NoticeTaken receiptsTakenOf(Connection &conn, long long noticeId, long long except,
+                            const std::map<long long, QString> &materialOf);
+// The materials of the lines of kf_V_PurRecipt rows `rs` by line, in upper case.
+std::map<long long, QString> noticeMaterials(RecordSet &rs);
+// The notice lines' purchase factor as their shares convert it: notice row
+// `rs` (of kf_V_PurRecipt) with its material's factors.
+SourceUnitConversion noticeLineConversion(const QString &material, const UnitFactors &factors);
+// What is open on the line of notice row `rs` for a receipt, in stock units
+// at `decimals` (sourceOpenInStock), once the other receipts took `taken`,
+// positive for the receipt's colour `red`; 0 when nothing. Throws
+// ConversionError when the quantity cannot be converted.
+Decimal noticeLineOpen(const RecordSet &rs, const Decimal &taken, bool red, int decimals);
+// A line for what notice row `rs` still has open (`open`, in stock units):
+// its due and received quantity, and its plan price and money where the
+// warehouse prices by plan.
+StockInLine noticeOpenLine(const RecordSet &rs, const Decimal &open, bool plan);
 
 // The batch and shelf-life flags of the lines' materials, by code in upper
 // case, read a chunk at a time: every material there is, bought or not (a
@@ -159,6 +189,16 @@ private:
     struct NoticeLines {
         std::map<long long, QString> materialOf;
         std::map<QString, UnitFactors> factorsOf;
+        // Each line's material as stored, quantity and received quantity
+        // (factreceiptquan), in the notice's unit.
+        struct Line {
+            QString material;
+            Decimal quantity, received;
+        };
+        std::map<long long, Line> lines;
+        // What the other receipts took of each line in stock units (read
+        // with the lines, under the notice's lock).
+        NoticeTaken taken;
         // The line `line` counts against: its own, or for a line typed by
         // hand (0) the first line of `material`; 0 when there is none.
         long long lineFor(long long line, const QString &material) const;
@@ -180,14 +220,15 @@ private:
                                   const QVector<StockLine> &posted, QVector<Decimal> &carried);
     NoticeLines readNoticeLines(long long noticeId);
     NoticeHeader lockNotice(long long noticeId);
-    NoticeHeader readNotices(const StoredDocument &stored, long long noticeId, NoticeLines &lines);
+    NoticeHeader readNotices(const StoredDocument &stored, long long noticeId, long long receiptId, NoticeLines &lines);
     BillOutcome checkNotice(const NoticeHeader &head, const NoticeLines &lines, StockInDraft &draft);
     void lockNoticeLines(const StoredDocument &stored, const StockInDraft &next);
     Decimal onNotice(const StockLine &l, const NoticeLines &lines);
+    std::optional<QString> shareOnNotice(const StoredDocument &stored, long long noticeId, const NoticeLines &lines,
+                                         int decimals, QVector<StockLine> &posted);
     NoticeLines storedNoticeLines(const StoredDocument &stored, long long noticeId, const NoticeLines &lines);
     void moveNoticeLines(const StoredDocument &stored, const NoticeLines &storedLines, long long noticeId,
                          const QVector<StockLine> &posted);
-    BillOutcome checkNoticeLimits(long long noticeId);
     long long writeHeader(StockInDraft &draft, int year, int period);
     void writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted,
                     const QVector<Decimal> &carried, int &lineNo);

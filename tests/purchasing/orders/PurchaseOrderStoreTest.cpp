@@ -281,6 +281,56 @@ TEST_F(DbPurchaseOrderStore, FillFromASalesOrderConvertsUnitsTakesTheRateAndReco
     EXPECT_EQ(e.header.code(ly::PoFieldCurrency), QStringLiteral("USD"));
 }
 
+// Sold in trays or hundreds, bought by the reel of 3000: the order buys at
+// least what was sold (the quantity rounded up) at the sale's price per piece
+// times the reel, whether the sales order gives the price or only the amount.
+TEST_F(DbPurchaseOrderStore, AnOrderInAnotherUnitBuysWhatWasSoldAtThePricePerStockUnit)
+{
+    struct Case {
+        const char *what;
+        const char *saleCon1, *saleCon2;
+        const char *sold, *price, *amount; // sales units; '' for none
+        const char *quantity, *unitPrice;  // reels, as filled
+        const char *pieces;                // what was sold, in pieces
+    };
+    const Case cases[] = {
+        {"3 trays of 7/3 at 7", "7", "3", "3", "7", "21", "0.0024", "9000.0000", "7"},
+        {"3 trays for an amount of 21", "7", "3", "3", "", "21", "0.0024", "9000.0000", "7"},
+        {"1 hundred at 2", "100", "1", "1", "2", "", "0.0334", "60.0000", "100"},
+        {"3000 pieces at 3, exactly a reel", "1", "1", "3000", "3", "", "1.0000", "9000.0000", "3000"},
+    };
+    conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = 3000, PurInvCon2 = 1 WHERE MNumber = 'P002'"));
+    long long id = 510;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute(QStringLiteral("UPDATE gy_material SET SaleInvCon1 = ?, SaleInvCon2 = ? WHERE MNumber = 'P002'"),
+                       {QString::fromLatin1(c.saleCon1), QString::fromLatin1(c.saleCon2)});
+        const QString code = QStringLiteral("XSD%1").arg(++id);
+        conn().insertRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), id},
+                                                              {QStringLiteral("OrderCode"), code},
+                                                              {QStringLiteral("OrderDate"), QDate(2024, 4, 10)},
+                                                              {QStringLiteral("ForeignCurrCode"), QStringLiteral("RMB")}});
+        QVariantMap line{{QStringLiteral("OrderBillMainId"), id},
+                         {QStringLiteral("OrderBillSubId"), 1},
+                         {QStringLiteral("WareCode"), QStringLiteral("P002")},
+                         {QStringLiteral("Quantity"), QString::fromLatin1(c.sold)}};
+        if (*c.price)
+            line.insert(QStringLiteral("Cgdj"), QString::fromLatin1(c.price));
+        if (*c.amount)
+            line.insert(QStringLiteral("Cgje"), QString::fromLatin1(c.amount));
+        conn().insertRow(QStringLiteral("XS_OrderBillSub"), line);
+        PurchaseOrderDraft d = draft();
+        d.header.set(ly::PoFieldSalesOrder, code);
+        const BillOutcome o = store().fillFromSalesOrder(d);
+        ASSERT_TRUE(o) << o.message.toStdString();
+        ASSERT_EQ(d.lines.size(), 1);
+        const ly::PurchaseOrderLine &l = d.lines[0];
+        EXPECT_EQ(l.cell(u"005"), QLatin1String(c.quantity));
+        EXPECT_EQ(l.cell(u"006"), QLatin1String(c.unitPrice));
+        EXPECT_GE(*Decimal::parse(l.cell(u"005")) * Decimal(3000), *Decimal::parse(QString::fromLatin1(c.pieces)));
+    }
+}
+
 // The unit factors come with the order's lines: a fill of twenty lines sends
 // as many statements as one of two.
 TEST_F(DbPurchaseOrderStore, AFillFromASalesOrderReadsNoMoreForMoreLines)

@@ -145,12 +145,10 @@ TEST_F(DbOpeningReceipt, SavesAndResavesWithoutPostingAnything)
 TEST_F(DbOpeningReceipt, FillTakesTheOpenPartOfTheNoticeIntoAnEmptyDraft)
 {
     const long long n = notice({{"M1", "10"}, {"M2", "3"}, {"M3", "2"}});
-    conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET factreceiptquan = 4 WHERE PurReciptMainID = ? "
-                                  "AND PurReciptSubID = 1"),
-                   {n});
-    conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET factreceiptquan = 3 WHERE PurReciptMainID = ? "
-                                  "AND PurReciptSubID = 2"),
-                   {n});
+    ly::StockInDraft received = inDraft();
+    received.noticeId = n;
+    received.lines = {inLine("M1", "4"), inLine("M2", "3", "A1", "B1")};
+    inSaved(received);
     OpeningReceiptDraft d = inDraft();
     d.lines = {inLine("M2", "9"), inLine("M2", "8"), inLine("M1", "7")};
     ASSERT_TRUE(store().fillFromNotice(n, d));
@@ -166,7 +164,10 @@ TEST_F(DbOpeningReceipt, FillTakesTheOpenPartOfTheNoticeIntoAnEmptyDraft)
     EXPECT_EQ(d.supplier, QStringLiteral("S1"));
 
     const long long r = notice({{"M1", "5"}}, true);
-    conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET factreceiptquan = -2 WHERE PurReciptMainID = ?"), {r});
+    ly::StockInDraft returned = inDraft(true);
+    returned.noticeId = r;
+    returned.lines = {inLine("M1", "2")};
+    inSaved(returned);
     OpeningReceiptDraft red = inDraft(true);
     ASSERT_TRUE(store().fillFromNotice(r, red));
     ASSERT_EQ(red.lines.size(), 1);

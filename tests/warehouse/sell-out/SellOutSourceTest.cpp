@@ -266,3 +266,75 @@ TEST_F(DbSellOutSource, AFullCopySavesWhateverTheUnitFactorAndLeavesNothingOpen)
         EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
     }
 }
+
+// Issues in pieces against a delivery line in reels or trays (a return's red
+// issues the same): each fill proposes exactly what is left in stock units,
+// the issue that gives out the last piece completes the line, the smallest
+// piece more is refused, and re-saves and deletes give back exactly what each
+// issue took.
+TEST_F(DbSellOutSource, IssuesInPiecesAddUpToTheDeliveryLineAndGiveBackExactlyWhatTheyTook)
+{
+    struct Case {
+        const char *what;
+        const char *con1, *con2;
+        const char *delivered; // sales units
+        const char *part;      // pieces per issue
+        int parts;
+        int decimals;
+        const char *firstFill; // pieces
+    };
+    const Case cases[] = {
+        {"one reel of 3000 at 4 decimals, three issues of 1000", "3000", "1", "1", "1000", 3, 4, "3000"},
+        {"one reel at 6 decimals", "3000", "1", "1", "1000", 3, 6, "3000"},
+        {"six trays of 7/3 at 6 decimals, seven issues of 2", "7", "3", "6", "2", 7, 6, "14"},
+        {"six trays at 4 decimals", "7", "3", "6", "2", 7, 4, "14"},
+        {"one tray at 4 decimals", "7", "3", "1", "2.3333", 1, 4, "2.3333"},
+    };
+    receipt({{"M3", "100000", "A1"}});
+    for (const Case &c : cases)
+        for (const bool red : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (red ? ", red against a return" : ""));
+            setFactor("M3", c.con1, c.con2);
+            const QString whole = (red ? QStringLiteral("-") : QString()) + QLatin1String(c.delivered);
+            const long long src = delivery({{"M3", whole.toLatin1().constData()}}, red);
+            const Decimal part = dec(c.part);
+            QVector<long long> ids;
+            QStringList issuedBefore;
+            for (int k = 0; k < c.parts; ++k) {
+                SellOutDraft d = filled(src, red, c.decimals);
+                ASSERT_EQ(d.lines.size(), 1) << "issue " << k + 1;
+                EXPECT_EQ(d.lines[0].quantity, dec(c.firstFill) - Decimal(k) * part) << "issue " << k + 1;
+                d.lines[0].quantity = part;
+                issuedBefore << issued(src, 1);
+                const BillOutcome o = store().save(d);
+                ASSERT_TRUE(o) << "issue " << k + 1 << ": " << o.message.toStdString();
+                ids << d.id;
+            }
+            EXPECT_EQ(issued(src, 1), whole);
+            EXPECT_TRUE(filled(src, red, c.decimals).lines.isEmpty());
+            EXPECT_FALSE(store().findSource(QStringLiteral("FH%1").arg(src), red, true));
+
+            SellOutDraft more = draft(red);
+            more.consignBillId = src;
+            more.quantityDecimals = c.decimals;
+            more.lines = {line("M3", c.decimals == 4 ? "0.0001" : "0.000001")};
+            EXPECT_EQ(store().save(more).message, QStringLiteral("物料M3的出库数量超过发货单的未出库数量!"));
+            EXPECT_EQ(issued(src, 1), whole);
+
+            for (const long long id : {ids.first(), ids.last()}) {
+                SellOutDraft again = *store().load(id);
+                again.quantityDecimals = c.decimals;
+                ASSERT_TRUE(store().save(again));
+                EXPECT_EQ(issued(src, 1), whole);
+            }
+            for (int k = c.parts - 1; k >= 0; --k) {
+                ASSERT_TRUE(store().remove(ids[k]));
+                EXPECT_EQ(issued(src, 1), issuedBefore[k]) << "after deleting issue " << k + 1;
+                SellOutDraft d = filled(src, red, c.decimals);
+                ASSERT_EQ(d.lines.size(), 1);
+                EXPECT_EQ(d.lines[0].quantity, dec(c.firstFill) - Decimal(k) * part);
+            }
+            EXPECT_EQ(issued(src, 1), QStringLiteral("0"));
+            expectConsistent(c.what);
+        }
+}
