@@ -129,6 +129,7 @@ private:
         OpenFailed,    // its database could not be opened or read
         NoRootFunction,// its function table lacks the row "01"
         DataMissing,   // it lacks data a login needs (message kept)
+        OtherVersion,  // its schema is not this program's version (message kept)
     };
 
     void build();
@@ -161,6 +162,7 @@ private:
     ConnectionParams accountParams_;  // the account set last chosen
     Choice choice_ = Choice::None;
     QString choiceMessage_;
+    CalendarYears calendar_;          // the chosen set's calendar, as its choice read it
     bool onPending_ = false;
     AccountSetParams pendingParams_;
     OperatorRow foundOperator_;       // the row the operator box names
