@@ -5,7 +5,6 @@
 #include "db/Catalog.h"
 #include "db/OperatorLogin.h"
 #include "db/RoleDefaults.h"
-#include "db/SessionSettings.h"
 #include "db/Upgrade.h"
 #include "support/DbTest.h"
 
