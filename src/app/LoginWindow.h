@@ -72,6 +72,9 @@ public:
     void ZtCombo_Click();
     void QdCommand_Click();
     bool CheckLoginEntries();
+    // Opens the chosen set on the pending connection; false after telling
+    // why: it could not be opened, or its schema is not this program's
+    // version (that message is kept for OK).
     bool TestAccountSetConnection();
     void QxCommand_Click();
     void PickLoginDate();
