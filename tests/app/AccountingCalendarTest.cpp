@@ -7,6 +7,7 @@
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
 
+#include <QTextStream>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -168,8 +169,13 @@ TEST_F(DbAccountingCalendar, UpgradeAndAddYearMakeTheNextYear)
     EXPECT_EQ(said([&](Admin &a) { a.upgrade(db); }),
               QStringList{QStringLiteral("数据库 %1：结构版本 %2，已是最新。").arg(db).arg(Catalog::accountSet().version())});
 
-    EXPECT_EQ(said([&](Admin &a) { a.addYear(db); }),
-              QStringList{QStringLiteral("数据库 %1：会计日历加上 %2 年的 12 个期间（%2-01-01 至 %2-12-31）。").arg(db).arg(y + 2)});
+    // The command as the administrator types it.
+    QString in, out, err;
+    QTextStream input(&in), output(&out), errors(&err);
+    EXPECT_EQ(runAdminCommand({QStringLiteral("add-year"), db}, input, output, errors), 0) << err.toStdString();
+    output.flush();
+    EXPECT_EQ(out, QStringLiteral("数据库 %1：会计日历加上 %2 年的 12 个期间（%2-01-01 至 %2-12-31）。\n").arg(db).arg(y + 2));
+    EXPECT_EQ(runAdminCommand({QStringLiteral("add-year")}, input, output, errors), 2);
     EXPECT_EQ(years().size(), 4);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM gy_kjrlb WHERE BeginFlag <> 0 AND KjYear > ?"), {y})
                   .toInt(),
