@@ -1,5 +1,7 @@
 #include "app/AdminSteps.h"
 
+#include "app/AccountingCalendar.h"
+
 #include "basedata/ClassificationDemo.h"
 #include "basedata/CodeTableWindows.h"
 #include "basedata/CustomerDemo.h"
@@ -155,12 +157,10 @@ void ensureAccountingCalendar(Connection &conn, int year)
     for (int y = year; y <= year + 1; ++y) {
         if (exists(conn, QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE KjYear = ?"), {y}))
             continue;
-        for (int month = 1; month <= 12; ++month) {
-            const QDate first(y, month, 1);
+        for (const AccountingPeriod &p : calendarMonths(y))
             conn.execute(QStringLiteral("INSERT INTO gy_kjrlb (KjYear, Period, qsrq, zzrq, BeginFlag) "
                                         "VALUES (?, ?, ?, ?, ?)"),
-                         {y, month, first, first.addMonths(1).addDays(-1), empty && y == year && month == 1 ? 1 : 0});
-        }
+                         {y, p.period, p.first, p.last, empty && y == year && p.period == 1 ? 1 : 0});
     }
     t.commit();
 }
@@ -276,6 +276,7 @@ void registerAccountSetSteps(SecretSource secrets)
         ensureStandardCurrency(conn);
         t.commit();
     });
+    registerCalendarSteps();
     Admin::addDemoStep(QStringLiteral("演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("分类演示数据"),
@@ -299,6 +300,21 @@ void registerAccountSetSteps(SecretSource secrets)
     // After the staff and the areas, which the customers name.
     Admin::addDemoStep(QStringLiteral("客户、供应商和联系人"),
                        [](Connection &conn, const AccountSetInfo &) { addCustomerDemoData(conn); });
+}
+
+void registerCalendarSteps()
+{
+    // The calendar goes on: an upgrade finding it end within a year adds
+    // the next year, dated by the server's own day.
+    Admin::addUpkeepStep(kCalendarUpkeepStep, [](Connection &conn, const AccountSetInfo &set) {
+        QStringList said;
+        for (const AddedYear &y : keepCalendarAhead(conn, conn.serverDate()))
+            said << y.text(set.database);
+        return said;
+    });
+    Admin::setAddYearStep([](Connection &conn, const AccountSetInfo &set) {
+        return QStringList{addNextAccountingYear(conn, conn.serverDate()).text(set.database)};
+    });
 }
 
 void registerSalesOrderDemoSteps()

@@ -41,7 +41,8 @@ void addAdministrator(Connection &conn, const QString &code, const QString &name
 void createFirstOperator(Connection &conn, const AccountSetInfo &set, const SecretSource &secrets);
 
 // The accounting calendar of `year` and the next year (twelve calendar months
-// each), for each of the two years that has no period yet.
+// each), for each of the two years that has no period yet. Later years come
+// from lanyue-admin (AccountingCalendar.h).
 void ensureAccountingCalendar(Connection &conn, int year);
 
 // The standard currency, RMB, when no currency carries the mark.
@@ -65,6 +66,13 @@ const QVector<DemoLogin> &demoLogins();
 // from `secrets`, the console when empty), the calendar of this year and the
 // next and the standard currency; on "demo", the demo data.
 void registerAccountSetSteps(SecretSource secrets = {});
+
+// Registers with the admin command what keeps an account set's calendar
+// going on (AccountingCalendar.h): the upkeep step every upgrade of a set
+// runs (the years up to a year from the server's date) and add-year's step
+// (the next year). registerAccountSetSteps registers them too.
+inline const QString kCalendarUpkeepStep = QStringLiteral("会计日历的下一年");
+void registerCalendarSteps();
 
 // Registers the demo's sales orders. They name departments, staff, payment
 // terms, transport and collection ways and contacts, so this goes after every

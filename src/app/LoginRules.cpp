@@ -1,6 +1,8 @@
 #include "app/LoginRules.h"
 
 #include "core/Password.h"
+#include "db/Catalog.h"
+#include "db/Upgrade.h"
 
 #include <QRegularExpression>
 
@@ -66,6 +68,19 @@ std::optional<QString> accountSetDatabase(Connection &master, const QString &num
     return rs.trimmed(u"DataBasesName");
 }
 
+QString schemaVersionRefusal(Connection &conn)
+{
+    const Catalog &catalog = Catalog::accountSet();
+    int stored = 0;
+    try {
+        stored = Upgrade::recordedVersion(conn, catalog);
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::NotFound)
+            throw;
+    }
+    return Upgrade::versionRefusal(conn.params().database, stored, catalog);
+}
+
 bool hasRootFunction(Connection &conn)
 {
     return conn.scalar(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnbm = ?"), {QStringLiteral("01")})
@@ -114,9 +129,10 @@ CalendarYears readCalendarYears(Connection &conn)
 {
     // One read of the calendar (a few dozen rows) gives both the years and the
     // first open period.
-    RecordSet rs = conn.query(QStringLiteral("SELECT kjyear, cwzzjzbz FROM gy_kjrlb ORDER BY kjyear, period"));
+    RecordSet rs = conn.query(QStringLiteral("SELECT kjyear, cwzzjzbz, qsrq, zzrq FROM gy_kjrlb ORDER BY kjyear, period"));
     CalendarYears out;
     for (; !rs.eof(); rs.moveNext()) {
+        out.periods.append({rs.date(u"qsrq"), rs.date(u"zzrq")});
         const QString year = QString::number(rs.toInt(u"kjyear"));
         if (out.years.isEmpty() || out.years.constLast() != year)
             out.years.append(year);
@@ -124,6 +140,33 @@ CalendarYears readCalendarYears(Connection &conn)
             out.defaultIndex = int(out.years.size()) - 1;
     }
     return out;
+}
+
+bool CalendarYears::holds(const QDate &date) const
+{
+    return std::any_of(periods.cbegin(), periods.cend(),
+                       [&](const QPair<QDate, QDate> &p) { return p.first <= date && date <= p.second; });
+}
+
+QDate CalendarYears::lastDay() const
+{
+    QDate last;
+    for (const QPair<QDate, QDate> &p : periods)
+        if (p.second.isValid() && (!last.isValid() || p.second > last))
+            last = p.second;
+    return last;
+}
+
+QString dateOutsideCalendarMessage(const CalendarYears &calendar, const QDate &date)
+{
+    if (calendar.holds(date))
+        return {};
+    const QDate last = calendar.lastDay();
+    if (last.isValid() && date > last)
+        return QStringLiteral("会计日历只排到%1,所选操作日期不在任何会计期间内,请系统管理员用 lanyue-admin add-year "
+                              "加上下一会计年度!")
+            .arg(loginDateText(last));
+    return QStringLiteral("所选操作日期不在会计日历的任何会计期间内!");
 }
 
 std::optional<QDate> parseLoginDate(const QString &text)

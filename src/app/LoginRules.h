@@ -3,6 +3,7 @@
 #include "db/Settings.h"
 
 #include <QDate>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -32,6 +33,12 @@ QVector<AccountSetRow> listAccountSets(Connection &master);
 // The database of an account set; nothing when the number is not listed.
 std::optional<QString> accountSetDatabase(Connection &master, const QString &number);
 
+// What the login tells of an account set whose schema is not this program's
+// version ("" when it is), read in one small statement: a newer set in the
+// words lanyue-admin refuses it with, an older one (or one recording no
+// version) that lanyue-admin upgrade must come first.
+QString schemaVersionRefusal(Connection &conn);
+
 // Whether the account set's function table holds the row "01" that makes it
 // an account set one may log into.
 bool hasRootFunction(Connection &conn);
@@ -54,11 +61,22 @@ std::optional<OperatorRow> operatorByCode(Connection &conn, const QString &code)
 // The accounting years of the calendar, ascending, and the one a login
 // proposes: the year of the first period, in year and period order, whose
 // general-ledger close flag is 0 (-1 when every period is closed).
+// The same read keeps each period's first and last day, so that OK finds
+// whether a period holds the business date without asking again.
 struct CalendarYears {
     QStringList years;
     int defaultIndex = -1;
+    QVector<QPair<QDate, QDate>> periods; // first and last day, in year and period order
+    bool holds(const QDate &date) const;
+    QDate lastDay() const; // the latest last day; invalid when the calendar is empty
 };
 CalendarYears readCalendarYears(Connection &conn);
+
+// What the login tells for a business date no period of `calendar` holds
+// ("" when one does): past the calendar's end, that the administrator must
+// add the accounting year (lanyue-admin add-year); otherwise that the
+// calendar has no period for it.
+QString dateOutsideCalendarMessage(const CalendarYears &calendar, const QDate &date);
 
 // A business date as the operator may type it: year, month and day separated
 // by "-", "/" or "." (the year in four digits); nothing when it is no date.

@@ -396,6 +396,7 @@ void XT_login::resetChoice()
 {
     choice_ = Choice::None;
     choiceMessage_.clear();
+    calendar_ = {};
     onPending_ = false;
     if (Session::hasCurrent())
         session().env.PendingConnect().close();
@@ -412,6 +413,16 @@ bool XT_login::TestAccountSetConnection()
     try {
         pending.open(accountParams_);
         pending.setCatalog(&Catalog::accountSet());
+        // A workstation works only on a set of its own schema version: an
+        // older program would write a newer set by its old rules, and this
+        // one fail on an older set at its first document.
+        const QString refusal = schemaVersionRefusal(pending);
+        if (!refusal.isEmpty()) {
+            pending.close();
+            choiceMessage_ = refusal;
+            ShowMsg(refusal, MsgOk, IconStop);
+            return false;
+        }
         return true;
     } catch (const DbError &e) {
         pending.close();
@@ -442,7 +453,7 @@ void XT_login::ZtCombo_Click()
     }
     accountParams_ = accountSetConnectionParams(settings_, ServerText->text(), *database);
     if (!TestAccountSetConnection()) {
-        choice_ = Choice::OpenFailed;
+        choice_ = choiceMessage_.isEmpty() ? Choice::OpenFailed : Choice::OtherVersion;
         return;
     }
     onPending_ = true;
@@ -475,10 +486,10 @@ void XT_login::ZtCombo_Click()
         else
             CzyCombo->setCurrentIndex(0);
 
-        const CalendarYears years = readCalendarYears(conn);
+        calendar_ = readCalendarYears(conn);
         KjyearCombo->clear();
-        KjyearCombo->addItems(years.years);
-        KjyearCombo->setCurrentIndex(years.defaultIndex);
+        KjyearCombo->addItems(calendar_.years);
+        KjyearCombo->setCurrentIndex(calendar_.defaultIndex);
 
         AccountSetParams loaded;
         try {
@@ -510,6 +521,7 @@ bool XT_login::checkAccountSet()
     case Choice::Ready:
         return true;
     case Choice::DataMissing:
+    case Choice::OtherVersion:
         ShowMsg(choiceMessage_, MsgOk, IconStop);
         break;
     case Choice::NoRootFunction:
@@ -555,6 +567,14 @@ bool XT_login::CheckLoginEntries()
         return false;
     }
     CzrqText->setText(loginDateText(*date));
+
+    // A date no period holds would leave the login without a period and
+    // every document refused: the operator learns that the year is missing.
+    if (const QString outside = dateOutsideCalendarMessage(calendar_, *date); !outside.isEmpty()) {
+        ShowMsg(outside, MsgOk, IconStop);
+        CzrqText->setFocus();
+        return false;
+    }
 
     if (KjyearCombo->currentIndex() < 0 || date->year() != KjyearCombo->currentText().trimmed().toInt()) {
         ShowMsg(QStringLiteral("所选操作日期与会计年度不一致!"), MsgOk, IconStop);

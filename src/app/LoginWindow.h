@@ -72,6 +72,9 @@ public:
     void ZtCombo_Click();
     void QdCommand_Click();
     bool CheckLoginEntries();
+    // Opens the chosen set on the pending connection; false after telling
+    // why: it could not be opened, or its schema is not this program's
+    // version (that message is kept for OK).
     bool TestAccountSetConnection();
     void QxCommand_Click();
     void PickLoginDate();
@@ -129,6 +132,7 @@ private:
         OpenFailed,    // its database could not be opened or read
         NoRootFunction,// its function table lacks the row "01"
         DataMissing,   // it lacks data a login needs (message kept)
+        OtherVersion,  // its schema is not this program's version (message kept)
     };
 
     void build();
@@ -161,6 +165,7 @@ private:
     ConnectionParams accountParams_;  // the account set last chosen
     Choice choice_ = Choice::None;
     QString choiceMessage_;
+    CalendarYears calendar_;          // the chosen set's calendar, as its choice read it
     bool onPending_ = false;
     AccountSetParams pendingParams_;
     OperatorRow foundOperator_;       // the row the operator box names

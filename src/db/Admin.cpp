@@ -174,6 +174,12 @@ void Admin::dropDatabase(const QString &database)
 
 UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &catalog, bool announceCurrent)
 {
+    return upgradeTo(database, catalog, announceCurrent, nullptr);
+}
+
+UpgradeResult Admin::upgradeTo(const QString &database, const Catalog &catalog, bool announceCurrent,
+                               const AccountSetInfo *upkeep)
+{
     const QString name = databaseName(database);
     if (!databaseExists(name))
         throw SchemaError(QStringLiteral("数据库 %1 不存在。").arg(name));
@@ -205,8 +211,17 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
         failDb(e, server_, name);
     }
     const QStringList lockNotes = settings_.engine == Engine::PostgreSQL ? lockTableNotes(c, name, grantee) : QStringList();
+    // What the set needs as time goes on comes whether the schema changed
+    // or not: a set up to date may still need its next accounting year.
+    QStringList kept;
+    if (upkeep) {
+        AccountSetInfo set = *upkeep;
+        set.database = name;
+        kept = runUpkeep(c, set);
+    }
     const bool changed = r.fromVersion != r.toVersion || !r.createdTables.isEmpty() || !r.addedColumns.isEmpty() ||
-                         !r.widenedColumns.isEmpty() || !r.createdIndexes.isEmpty() || r.insertedRows > 0 || r.replacedRows > 0 || !r.notes.isEmpty();
+                         !r.widenedColumns.isEmpty() || !r.createdIndexes.isEmpty() || !r.droppedIndexes.isEmpty() ||
+                         r.insertedRows > 0 || r.replacedRows > 0 || !r.notes.isEmpty();
     if (r.fromVersion == 0)
         say(QStringLiteral("数据库 %1：建立 %2 个表，结构版本 %3。").arg(name).arg(r.createdTables.size()).arg(r.toVersion));
     else if (changed)
@@ -218,10 +233,14 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
                 .arg(r.addedColumns.size())
                 .arg(r.insertedRows)
                 .arg(r.replacedRows));
-    else if (announceCurrent)
+    else if (announceCurrent && kept.isEmpty())
         say(QStringLiteral("数据库 %1：结构版本 %2，已是最新。").arg(name).arg(r.toVersion));
+    for (const QString &line : std::as_const(kept))
+        say(line);
     if (r.fromVersion != 0 && !r.widenedColumns.isEmpty())
         say(QStringLiteral("数据库 %1：加宽的列：%2。").arg(name, r.widenedColumns.join(QStringLiteral("，"))));
+    if (r.fromVersion != 0 && !r.droppedIndexes.isEmpty())
+        say(QStringLiteral("数据库 %1：删除了本版不再有的旧索引：%2。").arg(name, r.droppedIndexes.join(QStringLiteral("，"))));
     if (r.editedRows > 0)
         say(QStringLiteral("注意：数据库 %1 中有 %2 行安装数据已被用户修改，新版本对它们的更正没有写入。").arg(name).arg(r.editedRows));
     for (const QString &n : std::as_const(r.notes))

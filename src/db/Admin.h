@@ -27,6 +27,11 @@ struct AccountSetInfo {
 // opened as the schema's owner inside no transaction (a step makes its own).
 using AccountSetStep = std::function<void(Connection &accountSet, const AccountSetInfo &set)>;
 
+// What an account set needs as time goes on (the accounting calendar's next
+// year), on the same connection: a step gives the lines the admin says, none
+// when it had nothing to do.
+using AccountSetUpkeep = std::function<QStringList(Connection &accountSet, const AccountSetInfo &set)>;
+
 struct UpgradeOutcome {
     QString database;
     UpgradeResult result;
@@ -72,6 +77,8 @@ public:
 
     void createMaster();
     AccountSetInfo create(const QString &number, const QString &name, const QString &database);
+    // An account set's upgrade also runs the upkeep steps, its schema
+    // current or not; the master's runs none.
     UpgradeResult upgrade(const QString &database);
     // The master database first, then every account set it lists; one failure
     // does not stop the others.
@@ -79,6 +86,9 @@ public:
     QVector<AccountSetInfo> list();
     // The demo account set "001-演示公司" in lanyue_demo, made or upgraded, in use.
     AccountSetInfo demo();
+    // lanyue-admin add-year: the accounting calendar's next year on an
+    // account set of this program's schema version (the add-year step).
+    void addYear(const QString &database);
 
     // PostgreSQL: lanyue-admin watch (LockWatch.h), as the owner on the
     // server's database postgres, ending the sessions of the workstation
@@ -109,6 +119,12 @@ public:
     // run on every `demo` and must not add what is already there.
     static void addCreateStep(const QString &name, AccountSetStep step);
     static void addDemoStep(const QString &name, AccountSetStep step);
+    // Steps run on an account set after each of its upgrades (upgrade,
+    // upgrade --all, demo), by name as the others; and the one step of
+    // add-year.
+    static void addUpkeepStep(const QString &name, AccountSetUpkeep step);
+    static void setAddYearStep(AccountSetUpkeep step);
+    static QStringList upkeepStepNames();
     static QStringList createStepNames();
     static QStringList demoStepNames();
 
@@ -144,6 +160,13 @@ private:
     void requireOwner() const;
     QVector<AccountSetInfo> readAccountSets(Connection &master);
     void runSteps(bool demo, const AccountSetInfo &set);
+    // The upkeep steps on `c`, an owner's connection to the set; the lines they said.
+    QStringList runUpkeep(Connection &c, const AccountSetInfo &set);
+    UpgradeResult upgradeAccountSet(const AccountSetInfo &set);
+    // upgradeDatabase, and on an account set (`upkeep`) its upkeep steps
+    // before what it says.
+    UpgradeResult upgradeTo(const QString &database, const Catalog &catalog, bool announceCurrent,
+                            const AccountSetInfo *upkeep);
     UpgradeResult ensureMasterUpToDate(bool announceCurrent = false);
     void openMaster(Connection &c);
     void limitWorkstationConnections(Connection &server, const QString &role);

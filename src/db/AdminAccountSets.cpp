@@ -36,6 +36,8 @@ QString withRemoval(const QString &message, const QString &database, bool remove
 struct Steps {
     QVector<QPair<QString, AccountSetStep>> create;
     QVector<QPair<QString, AccountSetStep>> demo;
+    QVector<QPair<QString, AccountSetUpkeep>> upkeep;
+    AccountSetUpkeep addYear;
 };
 
 Steps &steps()
@@ -44,7 +46,7 @@ Steps &steps()
     return s;
 }
 
-void addStep(QVector<QPair<QString, AccountSetStep>> &list, const QString &name, AccountSetStep step)
+template <class Step> void addStep(QVector<QPair<QString, Step>> &list, const QString &name, Step step)
 {
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).first == name) {
@@ -59,7 +61,22 @@ void addStep(QVector<QPair<QString, AccountSetStep>> &list, const QString &name,
         list.append({name, std::move(step)});
 }
 
-QStringList namesOf(const QVector<QPair<QString, AccountSetStep>> &list)
+// A step's failure in one line, naming the step and the database.
+template <class Fn> auto runNamed(const QString &database, const QString &step, Fn &&fn)
+{
+    try {
+        return fn();
+    } catch (const SchemaError &) {
+        throw;
+    } catch (const DbError &e) {
+        throw SchemaError(QStringLiteral("数据库 %1 的步骤“%2”失败：%3").arg(database, step, firstLine(e.message())));
+    } catch (const std::exception &e) {
+        throw SchemaError(
+            QStringLiteral("数据库 %1 的步骤“%2”失败：%3").arg(database, step, firstLine(QString::fromUtf8(e.what()))));
+    }
+}
+
+template <class Step> QStringList namesOf(const QVector<QPair<QString, Step>> &list)
 {
     QStringList out;
     for (const auto &entry : list)
@@ -87,6 +104,49 @@ void Admin::runSteps(bool demo, const AccountSetInfo &set)
                                   .arg(set.number, step.first, firstLine(QString::fromUtf8(e.what()))));
         }
     }
+}
+
+QStringList Admin::runUpkeep(Connection &c, const AccountSetInfo &set)
+{
+    QStringList said;
+    for (const auto &step : std::as_const(steps().upkeep))
+        said << runNamed(set.database, step.first, [&] { return step.second(c, set); });
+    return said;
+}
+
+UpgradeResult Admin::upgradeAccountSet(const AccountSetInfo &set)
+{
+    return upgradeTo(set.database, Catalog::accountSet(), true, &set);
+}
+
+void Admin::addYear(const QString &database)
+{
+    const QString name = database.trimmed();
+    if (name.compare(settings_.masterName.trimmed(), Qt::CaseInsensitive) == 0)
+        throw SchemaError(QStringLiteral("主数据库 %1 没有会计日历：add-year 用于帐套的数据库。").arg(masterDatabase()));
+    if (!isLowerCaseName(name))
+        throw SchemaError(lowerCaseRule(name));
+    if (!databaseExists(name))
+        throw SchemaError(QStringLiteral("数据库 %1 不存在。").arg(name));
+    if (!steps().addYear)
+        throw SchemaError(QStringLiteral("本程序没有加会计年度的步骤。"));
+    const Catalog &catalog = Catalog::accountSet();
+    Connection c;
+    openOwner(c, name);
+    c.setCatalog(&catalog);
+    const AccountSetInfo set{{}, {}, name, false};
+    QStringList said;
+    try {
+        // Its calendar is this program's only on a set of its own version.
+        const QString refusal = Upgrade::versionRefusal(name, Upgrade::storedVersion(c, catalog), catalog);
+        if (!refusal.isEmpty())
+            throw SchemaError(refusal);
+        said = runNamed(name, QStringLiteral("加会计年度"), [&] { return steps().addYear(c, set); });
+    } catch (const DbError &e) {
+        failDb(e, server_, name);
+    }
+    for (const QString &line : std::as_const(said))
+        say(line);
 }
 
 bool Admin::removeHalfMade(const QString &database)
@@ -215,7 +275,7 @@ UpgradeResult Admin::upgrade(const QString &database)
         return upgradeDatabase(masterDatabase(), Catalog::master());
     if (!isLowerCaseName(name))
         throw SchemaError(lowerCaseRule(name));
-    return upgradeDatabase(name, Catalog::accountSet());
+    return upgradeAccountSet(AccountSetInfo{{}, {}, name, false});
 }
 
 QVector<UpgradeOutcome> Admin::upgradeAll()
@@ -235,7 +295,7 @@ QVector<UpgradeOutcome> Admin::upgradeAll()
         UpgradeOutcome o;
         o.database = set.database;
         try {
-            o.result = upgradeDatabase(set.database, Catalog::accountSet());
+            o.result = upgradeAccountSet(set);
         } catch (const SchemaError &e) {
             o.error = e.message();
         }
@@ -279,7 +339,7 @@ AccountSetInfo Admin::demo()
         }
     }
     if (databaseExists(set.database))
-        upgradeDatabase(set.database, Catalog::accountSet());
+        upgradeAccountSet(set);
     else
         buildAccountSet(set);
     try {
@@ -305,6 +365,21 @@ void Admin::addCreateStep(const QString &name, AccountSetStep step)
 void Admin::addDemoStep(const QString &name, AccountSetStep step)
 {
     addStep(steps().demo, name, std::move(step));
+}
+
+void Admin::addUpkeepStep(const QString &name, AccountSetUpkeep step)
+{
+    addStep(steps().upkeep, name, std::move(step));
+}
+
+void Admin::setAddYearStep(AccountSetUpkeep step)
+{
+    steps().addYear = std::move(step);
+}
+
+QStringList Admin::upkeepStepNames()
+{
+    return namesOf(steps().upkeep);
 }
 
 QStringList Admin::createStepNames()

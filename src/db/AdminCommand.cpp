@@ -24,6 +24,8 @@ const char *const kUsage =
     "  create 编号 名称 数据库名  建立帐套（在主数据库登记并启用）\n"
     "  upgrade 数据库名        把一个数据库升级到本程序的结构\n"
     "  upgrade --all          升级主数据库和它登记的所有帐套\n"
+    "                         （帐套的会计日历在一年之内到头时，升级也加上下一会计年度）\n"
+    "  add-year 数据库名       给帐套的会计日历加上下一会计年度（照最后一年的期间顺延一年）\n"
     "  list                   列出帐套\n"
     "  demo                   建立或升级演示帐套 001-演示公司（数据库 lanyue_demo）\n"
     "  data-folder            显示数据所在（SQLite 的数据文件夹）\n"
@@ -127,6 +129,8 @@ bool wellFormed(const QString &command, int args, bool all)
         return args == 3;
     if (command == u"upgrade")
         return args == (all ? 0 : 1);
+    if (command == u"add-year")
+        return args == 1;
     const QStringList bare{QStringLiteral("create-master"), QStringLiteral("list"), QStringLiteral("demo"),
                            QStringLiteral("data-folder"), QStringLiteral("watch")};
     return bare.contains(command) && args == 0;
@@ -332,6 +336,8 @@ int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, 
             return failed ? 1 : 0;
         } else if (command == u"upgrade" && !cl.all && wantArgs(1)) {
             admin.upgrade(rest.at(0));
+        } else if (command == u"add-year" && !cl.all && wantArgs(1)) {
+            admin.addYear(rest.at(0));
         } else if (command == u"list" && wantArgs(0)) {
             const QVector<AccountSetInfo> sets = admin.list();
             out << QStringLiteral("编号\t名称\t数据库\t启用") << Qt::endl;
@@ -344,7 +350,8 @@ int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, 
             admin.watch(watching, stops.requested());
         } else {
             const QStringList known{QStringLiteral("init-settings"), QStringLiteral("create-master"), QStringLiteral("create"),
-                                    QStringLiteral("upgrade"), QStringLiteral("list"), QStringLiteral("demo"),
+                                    QStringLiteral("upgrade"), QStringLiteral("add-year"), QStringLiteral("list"),
+                                    QStringLiteral("demo"),
                                     QStringLiteral("data-folder"), QStringLiteral("watch")};
             return usageError(known.contains(command) ? QStringLiteral("%1 的参数不对。").arg(command)
                                                       : QStringLiteral("不认识的命令 %1。").arg(command));

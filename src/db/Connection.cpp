@@ -272,7 +272,7 @@ void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefau
         // Set as the session starts, so that it costs no statement; so is
         // every other setting the program relies on (SessionSettings.h),
         // which the login's own role defaults then never decide.
-        const QString beside = sessionSettingFlags(besideCommit_);
+        const QString beside = sessionSettingFlags(besideCommit_, serverTimeZone(params_.server, params_.database));
         // Each session its own key, which no other session can read: what
         // proves its commits names it (CommitProof.h).
         commitKey_ = drawCommitKey();
@@ -343,6 +343,16 @@ void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefau
         if (cleared) {
             doOpen(connectTimeoutSec, serverWaitSec, true);
             return;
+        }
+    }
+    // Rid of the role's defaults, a session that named no zone holds the
+    // server's own, which the sessions after it name.
+    if (params_.engine == Engine::PostgreSQL && serverTimeZone(params_.server, params_.database).isEmpty()) {
+        try {
+            learnServerTimeZone(db_, params_.server, params_.database);
+        } catch (const DbError &) {
+            closeDriver();
+            throw;
         }
     }
     // Only once the session is known to be the program's own: ending the

@@ -1,33 +1,78 @@
 #include "SessionSettings.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
+#include "DbError.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
-#include <QTimeZone>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace ly {
 
-QString sessionTimeZone()
+namespace {
+
+QMutex zonesMutex;
+QHash<QString, QString> &zones()
 {
-    // Only what the driver's options can carry unquoted, and the server read
-    // as a zone: a name such as Asia/Shanghai, or a POSIX rule such as CST-8.
-    static const QRegularExpression usable(QStringLiteral("^[A-Za-z][A-Za-z0-9_+-]*(/[A-Za-z0-9_+-]+)*$"));
-    const QString id = QString::fromLatin1(QTimeZone::systemTimeZoneId());
-    if (usable.match(id).hasMatch())
-        return id;
-    // A POSIX rule gives the offset west of Greenwich: UTC+8 reads LYT-08:00.
-    const int east = QDateTime::currentDateTime().offsetFromUtc();
-    const int west = std::abs(east) / 60;
-    return QStringLiteral("LYT%1%2:%3")
-        .arg(east > 0 ? u'-' : u'+')
-        .arg(west / 60, 2, 10, QLatin1Char('0'))
-        .arg(west % 60, 2, 10, QLatin1Char('0'));
+    static QHash<QString, QString> known;
+    return known;
 }
 
-QString sessionSettingFlags(bool besideCommit)
+QString zoneKey(const QString &server, const QString &database)
+{
+    return server.trimmed() + u'\n' + database.trimmed().toLower();
+}
+
+// A value inside the driver's quoted `options`: blanks and backslashes
+// escaped for the server's reading of the options, then backslashes and
+// quotes for the driver's reading of the quoted value.
+QString optionValue(const QString &value)
+{
+    QString server;
+    for (const QChar c : value) {
+        if (c.isSpace() || c == u'\\')
+            server += u'\\';
+        server += c;
+    }
+    QString quoted;
+    for (const QChar c : std::as_const(server)) {
+        if (c == u'\\' || c == u'\'')
+            quoted += u'\\';
+        quoted += c;
+    }
+    return quoted;
+}
+
+} // namespace
+
+QString serverTimeZone(const QString &server, const QString &database)
+{
+    const QMutexLocker lock(&zonesMutex);
+    return zones().value(zoneKey(server, database));
+}
+
+void learnServerTimeZone(QSqlDatabase &db, const QString &server, const QString &database)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT setting, source FROM pg_catalog.pg_settings WHERE name = 'TimeZone'")) ||
+        !q.next()) {
+        const QSqlError e = q.lastError();
+        throw DbError(DbError::ConnectionLost, e.text().trimmed(), e.nativeErrorCode().trimmed());
+    }
+    const QString zone = q.value(0).toString().trimmed();
+    const QString source = q.value(1).toString();
+    if (zone.isEmpty() || source == u"user" || source == u"database user" || source == u"client")
+        return;
+    const QMutexLocker lock(&zonesMutex);
+    zones().insert(zoneKey(server, database), zone);
+}
+
+QString sessionSettingFlags(bool besideCommit, const QString &timeZone)
 {
     const QStringList settings{
         // No statement is cut short, and a session kept idle between two
@@ -46,7 +91,6 @@ QString sessionSettingFlags(bool besideCommit)
         // encoding as the driver itself sets them once connected).
         QStringLiteral("DateStyle=ISO,YMD"),
         QStringLiteral("IntervalStyle=postgres"),
-        QStringLiteral("TimeZone=") + sessionTimeZone(),
         QStringLiteral("extra_float_digits=1"),
         QStringLiteral("bytea_output=escape"),
         QStringLiteral("client_encoding=UTF8"),
@@ -66,6 +110,8 @@ QString sessionSettingFlags(bool besideCommit)
     QString flags;
     for (const QString &s : settings)
         flags += QStringLiteral(" -c ") + s;
+    if (!timeZone.isEmpty())
+        flags += QStringLiteral(" -c TimeZone=") + optionValue(timeZone);
     // Every way the planner has to read and join rows stays open to it: the
     // statements, their indexes and the benchmarks' figures count on them.
     // (Those that are off by default, the partitionwise ones, serve

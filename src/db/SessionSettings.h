@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class QSqlDatabase;
+
 namespace ly {
 
 // PostgreSQL: the session settings every connection of the program names as
@@ -17,7 +19,8 @@ namespace ly {
 //
 // `besideCommit`: the session beside a connection, which commits without
 // waiting for the log to reach the disk (Connection.cpp says why).
-QString sessionSettingFlags(bool besideCommit);
+// `timeZone`: the server's own (serverTimeZone); none named when empty.
+QString sessionSettingFlags(bool besideCommit, const QString &timeZone);
 
 // PostgreSQL: the `-c` flags by which the server watches the workstation at
 // the other end of a session, scaled to `serverWaitSec` (ConnectionParams::
@@ -31,9 +34,23 @@ QString sessionSettingFlags(bool besideCommit);
 // timeout.
 QString peerWatchFlags(int serverWaitSec);
 
-// The time zone the server's date and time are read in: the workstation's
-// own, as SQLite's 'localtime' reads them, so that both engines date alike.
-// An IANA name, or a POSIX offset when the system gives no usable name.
-QString sessionTimeZone();
+// PostgreSQL: the business date and the times the program logs are the
+// server's, in the server's own time zone, whatever the workstation's: every
+// workstation works on one business day and logs on one clock. The zone is
+// the server's configuration (postgresql.conf, or the database's own default,
+// which only the owner may set), never the login's role. A session opened
+// while this process knows no zone for the server's database yet names none
+// and reads the one the server gave it (learnServerTimeZone); every session
+// after it names that zone in its options, as it names its other settings.
+// A change of the server's zone reaches a workstation when it starts again.
+// (SQLite: the workstation's own clock and zone, SQLite's 'localtime'.)
+QString serverTimeZone(const QString &server, const QString &database);
+// Reads the zone of the session `db` just opened on `server`/`database`
+// without one named, and keeps it for the sessions after it; a zone a
+// role's own default gave the session (an administering role keeps its
+// defaults) is not kept. Part of opening the session, like the look at the
+// role's defaults: no statement of the connection's. A failed read throws
+// DbError::ConnectionLost with the server's words.
+void learnServerTimeZone(QSqlDatabase &db, const QString &server, const QString &database);
 
 } // namespace ly

@@ -30,4 +30,26 @@ int Upgrade::storedVersion(Connection &conn, const Catalog &catalog)
     return 0;
 }
 
+int Upgrade::recordedVersion(Connection &conn, const Catalog &catalog)
+{
+    const QVariant v = conn.scalar(QStringLiteral("SELECT Version FROM Xt_SchemaInfo WHERE SchemaName = ?"),
+                                   {catalog.name()});
+    return v.isValid() && !v.isNull() ? v.toInt() : 0;
+}
+
+QString Upgrade::versionRefusal(const QString &database, int stored, const Catalog &catalog)
+{
+    if (stored > catalog.version())
+        return QStringLiteral("数据库 %1 的结构版本 %2 比本程序的版本 %3 新，请使用新版程序。")
+            .arg(database)
+            .arg(stored)
+            .arg(catalog.version());
+    if (stored < catalog.version())
+        return QStringLiteral("数据库 %1 的结构版本 %2 比本程序的版本 %3 旧，请先用 lanyue-admin upgrade %1 升级。")
+            .arg(database)
+            .arg(stored)
+            .arg(catalog.version());
+    return {};
+}
+
 } // namespace ly

@@ -27,6 +27,7 @@ struct UpgradeResult {
     QStringList addedColumns; // Table.Column
     QStringList widenedColumns; // Table.Column whose declared length grew
     QStringList createdIndexes;
+    QStringList droppedIndexes; // made by an older version, declared no longer
     int views = 0;            // views (re-)created
     int insertedRows = 0;     // installation rows that were missing
     int replacedRows = 0;     // installed rows replaced by their corrected version
@@ -48,6 +49,12 @@ struct UpgradeResult {
 // row, and otherwise left alone. A catalog with rows must declare
 // Xt_InstalledRow. A new database is an empty one brought up to date, so creating
 // and upgrading never diverge.
+//
+// Indexes an older version of the program made on an existing table that
+// the catalog no longer declares are dropped, so that an upgraded database
+// has a new one's indexes: only a plain index named as the program names an
+// index ("ix_<table>_<columns>") over exactly the columns it holds, never
+// anyone else's.
 //
 // Existing columns: a text or code column whose declared length grew is
 // widened (PostgreSQL: its type or its length check; SQLite: its length
@@ -71,6 +78,14 @@ public:
 
     // The version the database records for this catalog (0 when empty).
     static int storedVersion(Connection &conn, const Catalog &catalog);
+    // The same in one small statement, for the login: 0 when the version
+    // table holds no row of the catalog; DbError when it cannot be read
+    // (NotFound: the database has no version table).
+    static int recordedVersion(Connection &conn, const Catalog &catalog);
+    // What a program of `catalog` says of database `database` recording
+    // version `stored`: "" when it is the catalog's own. A newer one is the
+    // upgrade's refusal; an older one must be upgraded first.
+    static QString versionRefusal(const QString &database, int stored, const Catalog &catalog);
 
     // PostgreSQL: the rights of the workstations' role on the catalog's
     // tables and views in the connected database: exactly what each table

@@ -182,6 +182,42 @@ public:
         }
     }
 
+    // An index an older version made that this one no longer declares (a
+    // foreign key's own index, once a later index leads with its columns)
+    // only costs every write of its table.
+    void dropRetiredIndexes()
+    {
+        QSet<QString> declared;
+        for (const TableDef &t : catalog_.tables())
+            for (const IndexDef &ix : ddl_.indexes(t))
+                declared.insert(ix.name);
+        const RecordSet rs = conn_.query(
+            pg_ ? QStringLiteral(
+                      "SELECT t.relname AS tbl, i.relname AS idx, (SELECT pg_catalog.string_agg(a.attname, ',' ORDER BY k.n) "
+                      "FROM pg_catalog.unnest(CAST(x.indkey AS pg_catalog.int2[])) WITH ORDINALITY AS k (attnum, n) "
+                      "JOIN pg_catalog.pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum) AS cols "
+                      "FROM pg_catalog.pg_index x JOIN pg_catalog.pg_class i ON i.oid = x.indexrelid "
+                      "JOIN pg_catalog.pg_class t ON t.oid = x.indrelid "
+                      "JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace "
+                      "WHERE n.nspname = 'public' AND NOT x.indisunique AND x.indexprs IS NULL AND x.indpred IS NULL "
+                      "AND pg_catalog.starts_with(CAST(i.relname AS pg_catalog.text), 'ix_')")
+                : QStringLiteral("SELECT m.tbl_name AS tbl, m.name AS idx, (SELECT group_concat(p.name, ',') FROM "
+                                 "(SELECT name FROM pragma_index_info(m.name) ORDER BY seqno) p) AS cols "
+                                 "FROM sqlite_master m WHERE m.type = 'index' AND m.sql IS NOT NULL "
+                                 "AND lower(m.name) LIKE 'ix\\_%' ESCAPE '\\' AND m.sql NOT LIKE '% WHERE %'"));
+        for (int i = 0; i < rs.recordCount(); ++i) {
+            const QString table = RecordSet::variantText(rs.at(i, u"tbl"));
+            const QString name = RecordSet::variantText(rs.at(i, u"idx")).toLower();
+            const QStringList columns = RecordSet::variantText(rs.at(i, u"cols")).split(u',', Qt::SkipEmptyParts);
+            const TableDef *t = catalog_.table(table);
+            if (!t || !existing_.contains(t->name.toLower()) || declared.contains(name) || columns.isEmpty() ||
+                SchemaDdl::objectName(QStringLiteral("ix"), t->name, columns) != name)
+                continue;
+            conn_.executeDirect(QStringLiteral("DROP INDEX %1").arg(name));
+            r_.droppedIndexes << name;
+        }
+    }
+
     // SQLite checks a key added to the text of an existing table only on
     // later writes; rows that already name something missing are reported.
     void reportDangling()
@@ -411,10 +447,7 @@ UpgradeResult Upgrade::run()
     r.toVersion = catalog_.version();
     r.fromVersion = storedVersion(conn_, catalog_);
     if (r.fromVersion > catalog_.version())
-        throw SchemaError(QStringLiteral("数据库 %1 的结构版本 %2 比本程序的版本 %3 新，请使用新版程序。")
-                              .arg(databaseLabel(conn_))
-                              .arg(r.fromVersion)
-                              .arg(catalog_.version()));
+        throw SchemaError(versionRefusal(databaseLabel(conn_), r.fromVersion, catalog_));
 
     // The column rules of what the upgrade writes are this catalog's.
     const CatalogScope scope(conn_, catalog_);
@@ -426,6 +459,7 @@ UpgradeResult Upgrade::run()
     run.setFillFactors();
     run.runVersionSteps();
     run.alterExistingTables();
+    run.dropRetiredIndexes();
     run.reportDangling();
     run.createViews();
     run.installRows();

@@ -5,7 +5,6 @@
 #include "db/Catalog.h"
 #include "db/OperatorLogin.h"
 #include "db/RoleDefaults.h"
-#include "db/SessionSettings.h"
 #include "db/Upgrade.h"
 #include "support/DbTest.h"
 
@@ -347,7 +346,6 @@ TEST_F(DbWorkstationAccess, DefaultsTheLoginSetsOnItsOwnRoleChangeNothingForTheP
         const char *name, *roleDefault;
         const char *named; // nullptr: the server's own, as the owner's sessions have it
     };
-    const QString zone = ly::sessionTimeZone();
     const Setting settings[] = {
         {"statement_timeout", "'1ms'", "0"},
         {"idle_session_timeout", "'1ms'", "0"},
@@ -400,7 +398,7 @@ TEST_F(DbWorkstationAccess, DefaultsTheLoginSetsOnItsOwnRoleChangeNothingForTheP
                                           "ELSE current_setting(?) END"),
                            {QString::fromLatin1(s.name), QString::fromLatin1(s.name)})
                       .toString(),
-                  s.named ? QString::fromLatin1(s.named) : QLatin1String(s.name) == u"TimeZone" ? zone : serverOwn.at(i));
+                  s.named ? QString::fromLatin1(s.named) : serverOwn.at(i));
     }
     EXPECT_EQ(ly::CheckOperatorPassword(c, QStringLiteral("T01"), QStringLiteral("abc")), ly::PasswordCheck::Matches);
     {
