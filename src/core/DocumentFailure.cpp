@@ -1,6 +1,7 @@
 #include "core/DocumentFailure.h"
 
 #include "core/FailureLog.h"
+#include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "db/DbError.h"
 
@@ -42,6 +43,7 @@ QString documentFailureMessage(const std::exception *e, const QString &fallback)
         case DbError::ConnectionLost: return connectionFailureMessage(*db);
         case DbError::Busy: return kDocumentBusyMessage;
         case DbError::Conflict: return kDocumentChangedMessage;
+        case DbError::OutOfRange: return outOfRangeMessage();
         default: break;
         }
     } else if (const auto *n = dynamic_cast<const NumberingError *>(e)) {

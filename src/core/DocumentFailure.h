@@ -49,6 +49,8 @@ inline bool isConnectionLimitMessage(const QString &text) { return text.startsWi
 //                           SQLite's busy timeout)
 //   DbError Conflict        kDocumentChangedMessage (the document was saved
 //                           by another user since it was loaded)
+//   DbError OutOfRange      "录入数据超出允许范围!" (a value its column cannot
+//                           hold, where the store names no line of it)
 //   NumberingError          its own message (no settings row, numbers used up)
 //   anything else           `fallback`, the action's own text (e.g.
 //                           "存盘过程中出现未知错误，程序自动恢复保存前状态!")

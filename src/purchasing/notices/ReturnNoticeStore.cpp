@@ -2,6 +2,7 @@
 
 
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
@@ -238,6 +239,9 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
         for (const auto &[cell, caption] : {std::pair{u"006", u"数量"}, std::pair{u"007", u"单价"}, std::pair{u"008", u"金额"}})
             if (!storedNumber(l.cell(cell)))
                 return refuse(notANumberMessage(QString::fromUtf16(caption)), QString::fromUtf16(cell));
+        if (std::optional<BillOutcome> o = lineAmountBeyondColumn(n, *storedNumber(l.cell(u"006")),
+                                                                  *storedNumber(l.cell(u"007")), QStringLiteral("008")))
+            return *o;
     }
     if (n == 0)
         return BillOutcome::refused(kNoLines).atGrid();
