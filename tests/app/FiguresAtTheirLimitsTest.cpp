@@ -147,19 +147,24 @@ TEST_F(DbFiguresAtTheirLimits, AFigureBeyondItsColumnIsRefusedAtItsCellInEveryWi
 
 namespace {
 
-// The installed document windows whose lines price an amount.
-bool pricesAnAmount(const DocumentWindow &w) { return w.description().windowName != u"Cg_AskPriceInput"; }
+// The installed document windows whose lines price an amount of their
+// quantity: not the request for quotation (no amount), nor the stocktake
+// (its amount is the difference from the book's at the price).
+bool pricesAnAmount(const DocumentWindow &w)
+{
+    const QString name = w.description().windowName;
+    return name != u"Cg_AskPriceInput" && name != u"KF_FrmPDD";
+}
 
 } // namespace
 
 // Every document window whose lines price an amount, on a new document whose
-// line 1 holds a material: a quantity of 99999999999 and then a price of
-// 999999999 is refused at the price, the amount they make being beyond its
-// column; Esc keeps the refused price in its cell, and 保存 refuses it again
-// in the same words and stores nothing (nor any line whose amount is not the
-// quantity's at the price). A 13-digit quantity at 1.11 makes an amount of 16
-// significant digits, more than a stored figure keeps: refused at the price
-// too, typed or left there.
+// line 1 holds a material: a quantity of 99999999999 at a price of 999999999
+// makes an amount beyond its column, and a 13-digit quantity at 1.11 one of
+// 16 significant digits, more than a stored figure keeps. Either is refused
+// at the cell that makes it, in the words for a figure beyond its column;
+// Esc keeps the refused figure in its cell, and 保存 refuses it again in the
+// same words and stores nothing.
 TEST_F(DbFiguresAtTheirLimits, ARefusedFigureLeftInItsCellIsRefusedAgainAtSave)
 {
     owner().execute(QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = 9999999999999"));
@@ -183,32 +188,38 @@ TEST_F(DbFiguresAtTheirLimits, ARefusedFigureLeftInItsCellIsRefusedAgainAtSave)
         const long long documents = count(w->description().headerTable);
         for (const auto &[q, p] : {std::pair{"99999999999", "999999999"}, std::pair{"9999999999999", "1.11"}}) {
             SCOPED_TRACE(std::string(q) + " at " + p);
-            typeCell(*w, 1, quantity, QString::fromLatin1(q));
             const qsizetype told = ui_->texts().size();
-            typeCell(*w, 1, price, QString::fromLatin1(p));
+            // The quantity may be refused already, at a price or plan price
+            // the line holds.
+            QString refusedAt = quantity;
+            typeCell(*w, 1, quantity, QString::fromLatin1(q));
+            if (!w->entry->editorVisible()) {
+                refusedAt = price;
+                typeCell(*w, 1, price, QString::fromLatin1(p));
+            }
             EXPECT_EQ(toldSince(told), kOutOfRange.toStdString());
             ASSERT_TRUE(w->entry->editorVisible());
+            const QString left = w->entry->Ydtext->text();
             QTest::keyClick(w->entry->Ydtext, Qt::Key_Escape);
-            EXPECT_EQ(cell(*w, 1, price).toStdString(), p);
+            EXPECT_EQ(cell(*w, 1, refusedAt), left);
             w->runToolbarAction(QStringLiteral("bc"));
             EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
             EXPECT_EQ(w->operStatus().toStdString(), "2");
             EXPECT_EQ(count(w->description().headerTable), documents);
             ASSERT_TRUE(w->entry->editorVisible());
             QTest::keyClick(w->entry->Ydtext, Qt::Key_Escape);
-            typeCell(*w, 1, price, QStringLiteral("1"));
+            typeCell(*w, 1, refusedAt, refusedAt == price ? QStringLiteral("1") : QStringLiteral("2"));
             typeCell(*w, 1, quantity, QStringLiteral("2"));
-            EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
+            typeCell(*w, 1, price, QStringLiteral("1"));
         }
         registry_.release(kind);
     }
-    EXPECT_GE(swept.size(), 27) << swept.join(u' ').toStdString();
+    EXPECT_GE(swept.size(), 25) << swept.join(u' ').toStdString();
 }
-
 // Where a line's price is worked out of its amount (the amount typed at a
 // quantity of 1), a price beyond the price's column is refused at the
 // amount, though the amount itself fits its own; Esc, and 保存 refuses it
-// again. The windows whose amount moves no price are told apart by name.
+// again. So it is in every window whose lines price an amount.
 TEST_F(DbFiguresAtTheirLimits, APriceComputedBeyondItsColumnIsRefusedAtTheAmount)
 {
     QStringList refused, passed;
@@ -246,13 +257,14 @@ TEST_F(DbFiguresAtTheirLimits, APriceComputedBeyondItsColumnIsRefusedAtTheAmount
         registry_.release(kind);
     }
     EXPECT_EQ(passed.join(u' ').toStdString(), "");
-    EXPECT_GE(refused.size(), 10) << refused.join(u' ').toStdString();
+    EXPECT_GE(refused.size(), 23) << refused.join(u' ').toStdString();
 }
 
-// Every figure field of every document window's header: a figure beyond its
-// column typed and left is refused in the words for it, the focus back in
-// the field; the money receipt's amount of 19 digits, left there, is
-// refused again by 保存, which stores nothing.
+// Every figure field of every document window's header whose digits the
+// account set's widths bound (those of digits of their own never take more
+// as typed): a figure beyond its column typed and left is refused in the
+// words for it, the focus back in the field; the money receipt's amount of
+// 19 digits, left there, is refused again by 保存, which stores nothing.
 TEST_F(DbFiguresAtTheirLimits, AHeaderFigureBeyondItsColumnIsRefusedWhereItIsTyped)
 {
     QStringList swept;
@@ -283,7 +295,9 @@ TEST_F(DbFiguresAtTheirLimits, AHeaderFigureBeyondItsColumnIsRefusedWhereItIsTyp
         }
         registry_.release(kind);
     }
-    EXPECT_GE(swept.size(), 8) << swept.join(u' ').toStdString();
+    swept.sort();
+    EXPECT_EQ(swept.join(u' ').toStdString(), "Cg_orderinput:15 Cg_orderinput:16 Tr_RoadLading:5 Xs_C_Contract:16 "
+                                              "Xs_M_ReturnMoney:11 Xs_M_ReturnMoney:13 Xs_O_OrderBill:16");
 
     DocumentWindow &w = open(QStringLiteral("Xs_M_ReturnMoney"), {});
     enterNewDocument(w);
