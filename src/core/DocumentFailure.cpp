@@ -52,6 +52,13 @@ QString documentFailureMessage(const std::exception *e, const QString &fallback)
     return fallback;
 }
 
+QString framedFailureMessage(const std::exception &e, const QString &frame, const QString &where)
+{
+    const QString framed = frame.arg(failureKindText(e, where));
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    return db && db->kind() == DbError::OutOfRange ? framed : documentFailureMessage(e, framed);
+}
+
 QString failureKindText(const std::exception *e, const QString &where)
 {
     logFailure(where, e);

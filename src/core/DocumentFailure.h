@@ -74,4 +74,11 @@ inline QString documentFailureMessage(const std::exception &e, const QString &fa
 QString failureKindText(const std::exception *e, const QString &where);
 inline QString failureKindText(const std::exception &e, const QString &where) { return failureKindText(&e, where); }
 
+// What an action whose message frames the kind of its failure tells
+// (`frame` holding "%1"): documentFailureMessage's own texts for a lost
+// connection, a busy or changed document and a numbering failure, else the
+// frame with failureKindText, a value out of range ("{录入数据超出允许范围}")
+// among them.
+QString framedFailureMessage(const std::exception &e, const QString &frame, const QString &where);
+
 } // namespace ly

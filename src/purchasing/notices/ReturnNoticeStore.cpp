@@ -239,9 +239,6 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
         for (const auto &[cell, caption] : {std::pair{u"006", u"数量"}, std::pair{u"007", u"单价"}, std::pair{u"008", u"金额"}})
             if (!storedNumber(l.cell(cell)))
                 return refuse(notANumberMessage(QString::fromUtf16(caption)), QString::fromUtf16(cell));
-        if (std::optional<BillOutcome> o = lineAmountBeyondColumn(n, *storedNumber(l.cell(u"006")),
-                                                                  *storedNumber(l.cell(u"007")), QStringLiteral("008")))
-            return *o;
     }
     if (n == 0)
         return BillOutcome::refused(kNoLines).atGrid();
@@ -388,7 +385,17 @@ BillOutcome ReturnNoticeStore::judgeSave(const SaveRows &r, const ReceiptNoticeD
         return BillOutcome::refused(kSourceSupplierDiffers).atField(RtFieldSupplier);
     if (BillOutcome o = judgeReturnedQuantities(draft, r.left); !o)
         return o;
-    return judgeArrivedQuantities(draft, r);
+    if (BillOutcome o = judgeArrivedQuantities(draft, r); !o)
+        return o;
+    // What is given back is told first; then a price its cell refused for
+    // the amount it makes, as the write would refuse it.
+    int n = 0;
+    for (const ReceiptNoticeLine &l : draft.lines)
+        if (std::optional<BillOutcome> o =
+                lineAmountBeyondColumn(++n, storedNumber(l.cell(u"006")).value_or(Decimal()),
+                                       storedNumber(l.cell(u"007")).value_or(Decimal()), QStringLiteral("008")))
+            return *o;
+    return BillOutcome::done();
 }
 
 // What each line of the receipt notice the draft names may still give back:

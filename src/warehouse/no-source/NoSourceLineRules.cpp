@@ -65,7 +65,7 @@ BillOutcome checkExpiry(const NoSourceDocumentKind &kind, const NoSourceContext 
                         NoSourceCells &c, const QString &text)
 {
     if (kind.flow == StockFlow::Issue || ctx.stockOptions[KF_Quan] != 1)
-        return takeDateCell(c, "010", w.today);
+        return BillOutcome::done();
     if (!cellFlagSet(c.value(k("902")))) {
         c[k("010")].clear();
         return BillOutcome::done();

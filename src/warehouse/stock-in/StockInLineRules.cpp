@@ -118,7 +118,7 @@ BillOutcome checkStockInCell(Connection &conn, const StockInContext &ctx, const 
     }
     if (key == u"010") {
         if (opt[KF_Quan] != 1)
-            return takeDateCell(c, "010", where.today);
+            return BillOutcome::done();
         if (c.value(k("902")).trimmed() != u"True") {
             c[k("010")].clear();
             return BillOutcome::done();

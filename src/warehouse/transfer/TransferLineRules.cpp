@@ -5,7 +5,6 @@
 #include "core/MessageSeam.h"
 #include "db/Connection.h"
 #include "warehouse/posting/StockServices.h"
-#include "warehouse/posting/WarehouseCellRules.h"
 #include "warehouse/transfer/Transfer.h"
 
 namespace ly {
@@ -196,7 +195,7 @@ BillOutcome checkExpiry(const WarehouseContext &ctx, const TransferLineContext &
         return BillOutcome::done();
     }
     if (ctx.stockOptions[KF_Quan] != 1)
-        return takeDateCell(c, "013", w.today);
+        return BillOutcome::done();
     if (!flagOn(c.value(k("902"))))
         c[k("013")].clear();
     const QString typed = text(c, "013");
