@@ -1,6 +1,7 @@
 #include "core/BillOutcome.h"
 
 #include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "db/DbError.h"
 
@@ -37,6 +38,7 @@ BillOutcome storeFailure(const std::exception &e, const QString &fallback, const
         case DbError::Busy: return BillOutcome::refused(texts.busy);
         case DbError::Conflict: return BillOutcome::told(texts.changed);
         case DbError::ConnectionLost: return BillOutcome::refused(connectionFailureMessage(*db, texts.connectionLost));
+        case DbError::OutOfRange: return BillOutcome::refused(outOfRangeMessage());
         default: break;
         }
     } else if (const auto *n = dynamic_cast<const NumberingError *>(&e)) {

@@ -107,8 +107,9 @@ struct StoreFailureTexts {
 
 // What a store's writing action that failed with `e` (its transaction rolled
 // back) tells: a busy document or a lost connection refused, a document saved
-// by another user meanwhile told (a state to reopen, not a fault), a
-// numbering failure its own message, anything else `fallback` with `icon`.
+// by another user meanwhile told (a state to reopen, not a fault), a value
+// its column cannot hold "录入数据超出允许范围!", a numbering failure its own
+// message, anything else `fallback` with `icon`.
 BillOutcome storeFailure(const std::exception &e, const QString &fallback, const StoreFailureTexts &texts,
                          int icon = IconStop);
 

@@ -1,6 +1,7 @@
 #include "core/DocumentFailure.h"
 
 #include "core/FailureLog.h"
+#include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "db/DbError.h"
 
@@ -42,12 +43,20 @@ QString documentFailureMessage(const std::exception *e, const QString &fallback)
         case DbError::ConnectionLost: return connectionFailureMessage(*db);
         case DbError::Busy: return kDocumentBusyMessage;
         case DbError::Conflict: return kDocumentChangedMessage;
+        case DbError::OutOfRange: return outOfRangeMessage();
         default: break;
         }
     } else if (const auto *n = dynamic_cast<const NumberingError *>(e)) {
         return n->message();
     }
     return fallback;
+}
+
+QString framedFailureMessage(const std::exception &e, const QString &frame, const QString &where)
+{
+    const QString framed = frame.arg(failureKindText(e, where));
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    return db && db->kind() == DbError::OutOfRange ? framed : documentFailureMessage(e, framed);
 }
 
 QString failureKindText(const std::exception *e, const QString &where)

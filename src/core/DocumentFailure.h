@@ -49,6 +49,8 @@ inline bool isConnectionLimitMessage(const QString &text) { return text.startsWi
 //                           SQLite's busy timeout)
 //   DbError Conflict        kDocumentChangedMessage (the document was saved
 //                           by another user since it was loaded)
+//   DbError OutOfRange      "录入数据超出允许范围!" (a value its column cannot
+//                           hold, where the store names no line of it)
 //   NumberingError          its own message (no settings row, numbers used up)
 //   anything else           `fallback`, the action's own text (e.g.
 //                           "存盘过程中出现未知错误，程序自动恢复保存前状态!")
@@ -71,5 +73,12 @@ inline QString documentFailureMessage(const std::exception &e, const QString &fa
 //   anything else       "数据处理"
 QString failureKindText(const std::exception *e, const QString &where);
 inline QString failureKindText(const std::exception &e, const QString &where) { return failureKindText(&e, where); }
+
+// What an action whose message frames the kind of its failure tells
+// (`frame` holding "%1"): documentFailureMessage's own texts for a lost
+// connection, a busy or changed document and a numbering failure, else the
+// frame with failureKindText, a value out of range ("{录入数据超出允许范围}")
+// among them.
+QString framedFailureMessage(const std::exception &e, const QString &frame, const QString &where);
 
 } // namespace ly

@@ -41,6 +41,13 @@ std::optional<QDate> readTypedDate(const QString &text)
     return date;
 }
 
+std::optional<QDate> storedDate(const QString &text)
+{
+    if (trimBlanks(text).isEmpty())
+        return QDate();
+    return readTypedDate(text);
+}
+
 std::optional<QString> normalizedDateText(const QString &text)
 {
     const std::optional<QDate> read = readTypedDate(text);
@@ -179,22 +186,23 @@ QString outOfRangeMessage() { return QStringLiteral("录入数据超出允许范
 namespace {
 
 // How large a figure column's values may be: below 10^digits, or within a
-// 32-bit integer.
+// 32-bit integer; and the decimals the column rounds them to.
 struct FigureBound {
     int digits = 0;
     bool int32 = false;
+    int scale = 0;
 };
 
 std::optional<FigureBound> figureBound(int dataType, int ownIntLength)
 {
     switch (dataType) {
     case TypeSignedAmount:
-    case TypeUnsignedAmount: return FigureBound{15};
+    case TypeUnsignedAmount: return FigureBound{15, false, 4};
     case TypeSignedQuantity:
-    case TypeUnsignedQuantity: return FigureBound{13};
-    case TypePrice: return FigureBound{11};
+    case TypeUnsignedQuantity: return FigureBound{13, false, 6};
+    case TypePrice: return FigureBound{11, false, 8};
     case TypeSignedDecimal:
-    case TypeUnsignedDecimal: return FigureBound{ownIntLength > 0 ? ownIntLength : 11};
+    case TypeUnsignedDecimal: return FigureBound{ownIntLength > 0 ? ownIntLength : 11, false, 8};
     case TypeSignedInt:
     case TypeUnsignedInt: return ownIntLength > 0 ? FigureBound{ownIntLength} : FigureBound{10, true};
     default: return std::nullopt;
@@ -205,10 +213,17 @@ bool beyond(const Decimal &value, const FigureBound &bound)
 {
     if (bound.int32)
         return value.abs() > Decimal(2147483647);
-    return value.abs() >= *Decimal::parse(u'1' + QString(bound.digits, u'0'));
+    if (value.abs() >= *Decimal::parse(u'1' + QString(bound.digits, u'0')))
+        return true;
+    // The column keeps it rounded to its decimals, and SQLite in a double:
+    // more digits than that would be stored as another number.
+    const Decimal stored = value.rounded(bound.scale);
+    return !stored.isWhole() && stored.significantDigits() > kExactDigits;
 }
 
 } // namespace
+
+bool isFigureType(int dataType) { return figureBound(dataType, 0).has_value(); }
 
 bool figureBeyondColumn(QStringView text, int dataType, int ownIntLength)
 {
@@ -287,6 +302,11 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
     const QString value = trimBlanks(text);
     if (value.isEmpty()) {
         out.tag = QString();
+        return out;
+    }
+    if (figureBeyondColumn(value, field.dataType, field.intLength)) {
+        out.passed = false;
+        out.message = outOfRangeMessage();
         return out;
     }
     switch (field.check) {

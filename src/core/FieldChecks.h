@@ -22,6 +22,8 @@ struct FieldCheckOutcome {
 
 // The content check of a field's text (judge_type), without a window:
 //  - an empty (trimmed) text passes and empties the tag;
+//  - a figure beyond its column (figureBeyondColumn, by the field's data
+//    type and own digits) fails with outOfRangeMessage();
 //  - Exists: judge_base runs with each "@" bound to the trimmed text. No row
 //    fails with error_message; a row gives text and tag from the columns that
 //    text_field_code and text_field_name name, as the field shows them (an
@@ -56,8 +58,16 @@ QString invalidDateMessage(const QDate &today);
 // 1900 having none). Nothing when the text is no date.
 std::optional<QString> normalizedDateText(const QString &text);
 // The date a text names in the same forms, its year kept as typed (a
-// birthday of 1899 stays 1899). Nothing when the text is no date.
+// birthday of 1899 stays 1899). Nothing when the text is no date
+// ("20240501", "2024-2-30", "2024-13-01"). Every date cell and field judges
+// what is typed into it by this one function (normalizedDateText too), and
+// tells a text that is no date with invalidDateMessage.
 std::optional<QDate> readTypedDate(const QString &text);
+// The date a store writes for a date cell's text: an empty text is none (a
+// null date), a date in the forms readTypedDate reads is that date, and
+// anything else is nothing, which the store refuses rather than write the
+// line without its date.
+std::optional<QDate> storedDate(const QString &text);
 
 // The message the save shows for a required field, or nothing when the text
 // satisfies it: NotEmpty and an empty trimmed text: caption + "不能为空!";
@@ -87,19 +97,27 @@ std::optional<Decimal> leadingExactDecimal(QStringView text);
 // What a field tells for such a value: "录入数据超出允许范围!".
 QString outOfRangeMessage();
 
-// Whether a figure typed into a field or cell of data type `dataType` (with
-// `ownIntLength` digits of its own before the point, 0 for none) is beyond
-// what the database column it is written to holds, so that it is refused
-// where it is typed rather than by the save, or by the arithmetic it would
-// go into: amounts (8, 11) below 10^15, quantities (9, 12) below 10^13 and
-// prices (10) below 10^11, as the schema's amount, quantity and price kinds
-// (decimal(19,4), (19,6), (19,8)); the other decimals (5, 6) below 10 to
-// their own digits, else below 10^11 (rates and prices); whole numbers (3, 4)
-// below 10 to their own digits, else within a 32-bit integer. The figure is
-// the number the text is, in an exponent form too ("1e30"), else the number
-// it starts with ("9300000000000000000abc", 40 digits included). A text with
-// no number, and a column of any other type, is never beyond.
+// Whether a figure typed, pasted or computed into a field or cell of data
+// type `dataType` (with `ownIntLength` digits of its own before the point, 0
+// for none) is beyond what the database column it is written to holds, so
+// that it is refused where it stands rather than by the save, or by the
+// arithmetic it would go into: amounts (8, 11) below 10^15, quantities (9,
+// 12) below 10^13 and prices (10) below 10^11, as the schema's amount,
+// quantity and price kinds (decimal(19,4), (19,6), (19,8)); the other
+// decimals (5, 6) below 10 to their own digits, else below 10^11 (rates and
+// prices); whole numbers (3, 4) below 10 to their own digits, else within a
+// 32-bit integer. A decimal is beyond too when, rounded to its kind's
+// decimals (4, 6, 8), it needs more than the 15 significant digits a stored
+// figure keeps (9999999999999.123 in a quantity is, 123456789.123456 in a
+// price is not). The figure is the number the text is, in an exponent form
+// too ("1e30"), else the number it starts with ("9300000000000000000abc",
+// 40 digits included). A text with no number, and a column of any other
+// type, is never beyond. Every grid and header field judges its figures by
+// this one function, and its refusal is outOfRangeMessage().
 bool figureBeyondColumn(QStringView text, int dataType, int ownIntLength);
+// Whether `dataType` is one of the figure types figureBeyondColumn judges.
+bool isFigureType(int dataType);
+
 
 // The number a store writes for a typed text: blanks around it are allowed and
 // an empty text is 0, but anything else must be exactly one number the decimal

@@ -1,6 +1,8 @@
 #include "core/LineArithmetic.h"
 
 #include "core/FieldChecks.h"
+#include "core/InputFilters.h"
+
 
 namespace ly {
 
@@ -31,6 +33,27 @@ Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QStr
 {
     const Decimal v = normalizedConvertFlag(flag) == u"1" ? value / rate : value * rate;
     return v.rounded(decimals);
+}
+
+} // namespace ly
+
+namespace ly {
+
+bool lineProductBeyondAmount(const Decimal &quantity, const Decimal &price)
+{
+    try {
+        return figureBeyondColumn((quantity * price).toString(), TypeSignedAmount, 0);
+    } catch (const std::exception &) {
+        return true; // beyond the decimal itself
+    }
+}
+
+std::optional<BillOutcome> lineAmountBeyondColumn(int line, const Decimal &quantity, const Decimal &price,
+                                                  const QString &amountCell)
+{
+    if (!lineProductBeyondAmount(quantity, price))
+        return std::nullopt;
+    return lineOutOfRangeRefusal(line).atCell(line, amountCell);
 }
 
 } // namespace ly

@@ -1,7 +1,9 @@
 #pragma once
+#include "core/BillOutcome.h"
 #include "db/Decimal.h"
 
 #include <QString>
+#include <optional>
 
 namespace ly {
 
@@ -21,5 +23,15 @@ QString normalizedConvertFlag(const QString &flag);
 // rate when the flag is "1", multiplied otherwise, rounded to `decimals`.
 // The rate must not be zero.
 Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QString &flag, int decimals);
+
+// Whether the quantity times the price is beyond an amount's column (or the
+// decimal itself): then the line's amount can be none its arithmetic made
+// of them, but a figure its cell refused that the save met.
+bool lineProductBeyondAmount(const Decimal &quantity, const Decimal &price);
+// What a store tells of such a line (from 1), its amount standing in cell
+// `amountCell`: "单据中第  n 条分录录入数据超出允许范围!" at that cell; nothing
+// for any other line.
+std::optional<BillOutcome> lineAmountBeyondColumn(int line, const Decimal &quantity, const Decimal &price,
+                                                  const QString &amountCell);
 
 } // namespace ly

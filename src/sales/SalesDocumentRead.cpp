@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/PeriodChecks.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
@@ -114,13 +115,21 @@ void deleteSalesDocumentRows(Connection &conn, const SalesDocumentTables &tables
     conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(tables.header, tables.idColumn), {id});
 }
 
+BillOutcome checkSalesLineFigures(const QString &quantity, const QString &price, int n)
+{
+    const Decimal q = storedNumber(quantity).value_or(Decimal()), p = storedNumber(price).value_or(Decimal());
+    if (std::optional<BillOutcome> o = lineAmountBeyondColumn(n, q, p, QStringLiteral("009")))
+        return *o;
+    return BillOutcome::done();
+}
+
 BillOutcome checkPrepareDate(const QString &cell, int n, const QDate &documentDate, const QDate &businessDate,
                              const QString &beforeMessage)
 {
     const QString prepare = cell.trimmed();
     if (prepare.isEmpty())
         return BillOutcome::done();
-    const QDate d = parseDocumentDate(prepare);
+    const QDate d = storedDate(prepare).value_or(QDate());
     if (!d.isValid())
         return BillOutcome::refused(lineMessage(n, invalidDateMessage(businessDate))).atCell(n, QStringLiteral("012"));
     if (documentDate.isValid() && d < documentDate)

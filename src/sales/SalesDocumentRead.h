@@ -104,6 +104,11 @@ BillOutcome judgeSalesEditRows(const SalesEditRows &rows, const std::function<Bi
 // then the header.
 void deleteSalesDocumentRows(Connection &conn, const SalesDocumentTables &tables, long long id);
 
+// Line `n`'s quantity (005) at its price with tax (006) within the column of
+// its amount with tax (009), else refused there (lineAmountBeyondColumn: a
+// figure its cell refused). Texts that are no number read 0.
+BillOutcome checkSalesLineFigures(const QString &quantity, const QString &price, int n);
+
 // A planned delivery date (cell 012) of line `n`: empty, or a date not
 // before the document's own; else refused at its cell with `beforeMessage`.
 BillOutcome checkPrepareDate(const QString &cell, int n, const QDate &documentDate, const QDate &businessDate,

@@ -1,6 +1,7 @@
 #include "settlement/Balance_KF_HandBalance.h"
 
 #include "core/CodeLookup.h"
+#include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -519,6 +520,12 @@ void Balance_KF_HandBalance::afterTopEdit()
     editStarted_ = false;
     if (!goodsLine(row) || !wasteCol(col))
         return;
+    // Beyond its column it is told here, and the settlement refuses it too.
+    const ColSpecs &spec = topLayout.col(col).Specs;
+    if (figureBeyondColumn(g.TextMatrix(row, col), spec.Text_Data_Type, spec.Text_Int_Length)) {
+        ShowMsg(outOfRangeMessage(), MsgOk, IconStop);
+        return;
+    }
     if (cellDecimal(g.TextMatrix(row, col)).isZero())
         g.setTextMatrix(row, col, QString());
     UpdateMaterialTotals();

@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/InputFilters.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
@@ -649,13 +650,18 @@ bool readHandWastes(const HandGoodsLine &line, HandWastes &wastes, QString &refu
         const QString *text;
         Decimal *value;
         const char16_t *caption;
-    } typed[] = {{&line.reasonableWaste, &wastes.reasonable, u"合理损耗数量"},
-                 {&line.unreasonableWaste, &wastes.unreasonable, u"非合理损耗数量"},
-                 {&line.unreasonableWasteMoney, &wastes.money, u"非合理损耗金额"}};
+        int type;
+    } typed[] = {{&line.reasonableWaste, &wastes.reasonable, u"合理损耗数量", TypeUnsignedQuantity},
+                 {&line.unreasonableWaste, &wastes.unreasonable, u"非合理损耗数量", TypeUnsignedQuantity},
+                 {&line.unreasonableWasteMoney, &wastes.money, u"非合理损耗金额", TypeUnsignedAmount}};
     for (const auto &t : typed) {
         const std::optional<Decimal> v = storedNumber(*t.text);
         if (!v) {
             refusal = notANumberMessage(QString::fromUtf16(t.caption));
+            return false;
+        }
+        if (figureBeyondColumn(*t.text, t.type, 0)) {
+            refusal = QString::fromUtf16(t.caption) + outOfRangeMessage();
             return false;
         }
         *t.value = *v;

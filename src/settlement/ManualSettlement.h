@@ -58,7 +58,8 @@ struct HandWastes {
     Decimal reasonable, unreasonable, money;
 };
 // False, with the refusal of the first waste that is no number ("1e15",
-// "abc", more digits than a decimal holds), when one cannot be read exactly.
+// "abc", more digits than a decimal holds), when one cannot be read exactly,
+// or that is beyond its column (the caption + "录入数据超出允许范围!").
 bool readHandWastes(const HandGoodsLine &line, HandWastes &wastes, QString &refusal);
 
 // A receipt line of the settlement lines grid.
@@ -102,7 +103,7 @@ KeptCellRule chargeMaterialRule();
 
 // The window's checks before anything is written, in order, with their
 // messages: the grids against the settlement type, typed wastes that are no
-// number (the caption + "必须为数字!"), and per material the
+// number (the caption + "必须为数字!") or beyond their column, and per material the
 // received quantity against the invoiced quantity less its wastes, compared
 // at the quantity decimals; a net invoiced quantity of 0 is refused. A
 // silent refusal: types "4" and "5", which do nothing.

@@ -504,6 +504,8 @@ bool EntryGrid::FinishCellEdit()
         StoreCellEditor();
         if (!CheckGridCell(Lng_EditRow, Lng_EditCol))
             return false;
+    } else if (refusedCellLeft() && !CheckGridCell(Lng_EditRow, Lng_EditCol)) {
+        return false;
     }
     return CheckCellRequired(WglrGrid->Row());
 }

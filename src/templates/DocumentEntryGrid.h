@@ -225,7 +225,8 @@ public:
     // Removes an emptied last line, or checks the row's required columns.
     bool CheckCellRequired(int row);
     // Stores an open editor and checks its cell and the current row; false
-    // stops the caller (print, save, AddRow).
+    // stops the caller (print, save, AddRow). A figure or date cell left
+    // holding what its check refused is checked again.
     bool FinishCellEdit();
     void MarkRowEdited(int row);
     bool IsRowEmpty(int row) const;
@@ -323,7 +324,9 @@ private:
     // Whether the text of cell (row, col) is a figure beyond its column; one
     // of any figure type beyond an amount's column.
     bool figureBeyondColumn(int row, int col) const;
-    bool figureBeyondAmount(int row, int col) const;
+    // A figure or a date whose cell refused it, left there (Esc keeps the
+    // text): the save checks it again as a move off the cell does.
+    bool refusedCellLeft() const;
     // checkCell, the keeping of the checked row and recalcRow for a cell
     // whose figure its column holds; what they leave beyond the columns (the
     // checked cell, or one they wrote) and the decimal's own overflow are

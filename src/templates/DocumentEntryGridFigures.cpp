@@ -17,12 +17,16 @@ bool EntryGrid::figureBeyondColumn(int row, int col) const
     return ly::figureBeyondColumn(WglrGrid->TextMatrix(row, col), spec.Text_Data_Type, spec.Text_Int_Length);
 }
 
-bool EntryGrid::figureBeyondAmount(int row, int col) const
+bool EntryGrid::refusedCellLeft() const
 {
-    const int type = layout.col(col).Specs.Text_Data_Type;
-    const bool figure = type == TypeSignedInt || type == TypeUnsignedInt ||
-                        (type >= TypeSignedDecimal && type <= TypeUnsignedQuantity && type != TypeDate);
-    return figure && ly::figureBeyondColumn(WglrGrid->TextMatrix(row, col), TypeSignedAmount, 0);
+    if (Bl_CellChecked || !isDataRow(Lng_EditRow) || Lng_EditCol < beginCol() || Lng_EditCol > lastCol())
+        return false;
+    const QString text = WglrGrid->TextMatrix(Lng_EditRow, Lng_EditCol).trimmed();
+    const int type = layout.col(Lng_EditCol).Specs.Text_Data_Type;
+    if (text.isEmpty())
+        return false;
+    // A text that is no number the save tells with its line (refusedNoNumber).
+    return type == TypeDate || (isFigureType(type) && storedNumber(text));
 }
 
 EntryGrid::ShownRow EntryGrid::shownRow(int row) const
@@ -65,14 +69,13 @@ CellCheck EntryGrid::checkWithinRange(int row, int col)
             keepChecked(row, col, showsKept ? before->code : QString());
         if (recalcRow)
             recalcRow(row, col);
-        // The cell itself, and what the check wrote, which its layout may
-        // type as another kind of figure than the column it is written to
-        // (an amount shown as a price): no wider than the widest, an
-        // amount's. A stored figure the row showed before stays the save's
-        // to judge.
+        // The cell itself, and what the check wrote, each judged as its own
+        // column is whether typed or computed (a price the rule divides out
+        // of an amount by the price's column). A stored figure the row
+        // showed before stays the save's to judge.
         bool beyond = figureBeyondColumn(row, col);
         for (int c = beginCol(); c <= lastCol() && !beyond; ++c)
-            beyond = c != col && WglrGrid->TextMatrix(row, c) != shown.texts.value(c) && figureBeyondAmount(row, c);
+            beyond = c != col && WglrGrid->TextMatrix(row, c) != shown.texts.value(c) && figureBeyondColumn(row, c);
         if (!beyond)
             return outcome;
     } catch (const std::overflow_error &) {

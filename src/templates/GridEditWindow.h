@@ -179,6 +179,10 @@ public:
     bool CanEditGrid() const;
     // The copy's rules on a data cell; a failure shows its message, puts the
     // cursor back on the cell and reopens its editor with the rejected text.
+    // A figure beyond what its column holds (figureBeyondColumn), typed,
+    // pasted or written by the rule, is refused with "录入数据超出允许范围!"
+    // (the row showing again what it showed, but for the cell as typed); so
+    // is the save of a row that still holds one.
     bool CheckGridCell(int row, int col);
     void BlankZeroCell(int row, int col);
     // Required cells first, then the copy's write in one transaction; nothing
@@ -304,6 +308,12 @@ private:
     void build();
     void leaveWithoutSetUp();
     bool usableCol(int col) const;
+    // Whether the text of cell (row, col) is a figure beyond its column; the
+    // first such column of the row (-1 for none).
+    bool figureBeyondColumn(int row, int col) const;
+    int figureBeyondColumnIn(int row) const;
+    // The figure check, the copy's cellRule and the check of what it wrote.
+    std::optional<QString> checkWithinRange(int row, int col);
     bool isDataRow(int row) const;
     bool isTotalsRow(int row) const;
     int minimumRows() const; // the fixed rows + KeepDataRows + AssistantRows + 1

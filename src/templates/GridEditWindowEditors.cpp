@@ -182,13 +182,53 @@ void GridEditWindow::LookupCell()
 
 // --- checks and writes -------------------------------------------------------------
 
+bool GridEditWindow::figureBeyondColumn(int row, int col) const
+{
+    if (col < 0 || col >= WglrGrid->Cols())
+        return false;
+    const ColSpecs &spec = layout_.col(col).Specs;
+    return ly::figureBeyondColumn(WglrGrid->TextMatrix(row, col), spec.Text_Data_Type, spec.Text_Int_Length);
+}
+
+int GridEditWindow::figureBeyondColumnIn(int row) const
+{
+    for (int c = std::max(0, layout_.Settings.BeginCol); c < WglrGrid->Cols(); ++c)
+        if (figureBeyondColumn(row, c))
+            return c;
+    return -1;
+}
+
+std::optional<QString> GridEditWindow::checkWithinRange(int row, int col)
+{
+    // The figure as typed or pasted never reaches the copy's rule, and what
+    // the rule writes into the row (a figure it computes) is judged alike:
+    // the row then shows again what it showed, but for the cell as typed.
+    if (figureBeyondColumn(row, col))
+        return outOfRangeMessage();
+    QStringList before;
+    for (int c = 0; c < WglrGrid->Cols(); ++c)
+        before << WglrGrid->TextMatrix(row, c);
+    const std::optional<QString> failure = cellRule(row, col);
+    if (failure)
+        return failure;
+    bool beyond = false;
+    for (int c = std::max(0, layout_.Settings.BeginCol); c < WglrGrid->Cols() && !beyond; ++c)
+        beyond = c != col && WglrGrid->TextMatrix(row, c) != before.at(c) && figureBeyondColumn(row, c);
+    if (!beyond)
+        return std::nullopt;
+    for (int c = 0; c < WglrGrid->Cols(); ++c)
+        if (c != col)
+            WglrGrid->setTextMatrix(row, c, before.at(c));
+    return outOfRangeMessage();
+}
+
 bool GridEditWindow::CheckGridCell(int row, int col)
 {
     // A cell unchanged since it passed is not asked again (its rules may
     // read the database).
     if (cellChecked_ || !isDataRow(row))
         return true;
-    const std::optional<QString> failure = cellRule(row, col);
+    const std::optional<QString> failure = checkWithinRange(row, col);
     if (!failure) {
         cellChecked_ = true;
         keepConfirmed(row, col);
@@ -244,6 +284,14 @@ bool GridEditWindow::SaveGridRow(int row)
         ShowCellEditor();
         return false;
     }
+    // A figure refused at its cell and left there (Esc keeps the text) is
+    // refused again rather than written.
+    if (const int beyond = figureBeyondColumnIn(row); beyond >= 0) {
+        ShowMsg(outOfRangeMessage(), MsgOk, IconStop);
+        moveTo(row, beyond);
+        ShowCellEditor();
+        return false;
+    }
     if (const std::optional<RowRuleFailure> failure = rowRule(row)) {
         ShowMsg(failure->message, MsgOk, IconStop);
         if (failure->col >= 0) {
@@ -259,9 +307,9 @@ bool GridEditWindow::SaveGridRow(int row)
         Transaction t(conn);
         writeRow(conn, row);
         t.commit();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         writeFailed_ = true;
-        ShowMsg(saveFailedMessage(), MsgOk, IconStop);
+        ShowMsg(e.kind() == DbError::OutOfRange ? outOfRangeMessage() : saveFailedMessage(), MsgOk, IconStop);
         return false;
     } catch (const RowWriteRefused &refused) {
         writeFailed_ = !description_.refusedRowKeepsOpen;

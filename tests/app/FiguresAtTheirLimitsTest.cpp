@@ -1,4 +1,5 @@
 #include "app/InstalledDocumentEntry.h"
+#include "core/FieldChecks.h"
 #include "core/InputFilters.h"
 #include "db/Connection.h"
 #include "sales/DocumentWindowDriving.h"
@@ -142,4 +143,169 @@ TEST_F(DbFiguresAtTheirLimits, AFigureBeyondItsColumnIsRefusedAtItsCellInEveryWi
     EXPECT_GE(swept.size(), 28) << swept.join(u' ').toStdString();
     for (const QString &text : ui_->texts())
         EXPECT_FALSE(text.contains(QStringLiteral("overflow"), Qt::CaseInsensitive)) << text.toStdString();
+}
+
+namespace {
+
+// The installed document windows whose lines price an amount of their
+// quantity: not the request for quotation (no amount), nor the stocktake
+// (its amount is the difference from the book's at the price).
+bool pricesAnAmount(const DocumentWindow &w)
+{
+    const QString name = w.description().windowName;
+    return name != u"Cg_AskPriceInput" && name != u"KF_FrmPDD";
+}
+
+} // namespace
+
+// Every document window whose lines price an amount, on a new document whose
+// line 1 holds a material: a quantity of 99999999999 at a price of 999999999
+// makes an amount beyond its column, and a 13-digit quantity at 1.11 one of
+// 16 significant digits, more than a stored figure keeps. Either is refused
+// at the cell that makes it, in the words for a figure beyond its column;
+// Esc keeps the refused figure in its cell, and 保存 refuses it again in the
+// same words and stores nothing.
+TEST_F(DbFiguresAtTheirLimits, ARefusedFigureLeftInItsCellIsRefusedAgainAtSave)
+{
+    owner().execute(QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = 9999999999999"));
+    QStringList swept;
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        if (!w || !w->entry || !w->description().hasLines || !pricesAnAmount(*w)) {
+            registry_.release(kind);
+            continue;
+        }
+        SCOPED_TRACE(kind.toStdString());
+        showWithParams(*w, DocumentOpen{});
+        enterNewDocument(*w);
+        const QString quantity = firstColumn(*w->entry, {TypeSignedQuantity, TypeUnsignedQuantity});
+        const QString price = firstColumn(*w->entry, {TypePrice, TypeSignedDecimal});
+        if (quantity.isEmpty() || price.isEmpty()) {
+            registry_.release(kind);
+            continue;
+        }
+        swept << kind;
+        const long long documents = count(w->description().headerTable);
+        for (const auto &[q, p] : {std::pair{"99999999999", "999999999"}, std::pair{"9999999999999", "1.11"}}) {
+            SCOPED_TRACE(std::string(q) + " at " + p);
+            const qsizetype told = ui_->texts().size();
+            // The quantity may be refused already, at a price or plan price
+            // the line holds.
+            QString refusedAt = quantity;
+            typeCell(*w, 1, quantity, QString::fromLatin1(q));
+            if (!w->entry->editorVisible()) {
+                refusedAt = price;
+                typeCell(*w, 1, price, QString::fromLatin1(p));
+            }
+            EXPECT_EQ(toldSince(told), kOutOfRange.toStdString());
+            ASSERT_TRUE(w->entry->editorVisible());
+            const QString left = w->entry->Ydtext->text();
+            QTest::keyClick(w->entry->Ydtext, Qt::Key_Escape);
+            EXPECT_EQ(cell(*w, 1, refusedAt), left);
+            w->runToolbarAction(QStringLiteral("bc"));
+            EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
+            EXPECT_EQ(w->operStatus().toStdString(), "2");
+            EXPECT_EQ(count(w->description().headerTable), documents);
+            ASSERT_TRUE(w->entry->editorVisible());
+            QTest::keyClick(w->entry->Ydtext, Qt::Key_Escape);
+            typeCell(*w, 1, refusedAt, refusedAt == price ? QStringLiteral("1") : QStringLiteral("2"));
+            typeCell(*w, 1, quantity, QStringLiteral("2"));
+            typeCell(*w, 1, price, QStringLiteral("1"));
+        }
+        registry_.release(kind);
+    }
+    EXPECT_GE(swept.size(), 25) << swept.join(u' ').toStdString();
+}
+// Where a line's price is worked out of its amount (the amount typed at a
+// quantity of 1), a price beyond the price's column is refused at the
+// amount, though the amount itself fits its own; Esc, and 保存 refuses it
+// again. So it is in every window whose lines price an amount.
+TEST_F(DbFiguresAtTheirLimits, APriceComputedBeyondItsColumnIsRefusedAtTheAmount)
+{
+    QStringList refused, passed;
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        if (!w || !w->entry || !w->description().hasLines || !pricesAnAmount(*w)) {
+            registry_.release(kind);
+            continue;
+        }
+        SCOPED_TRACE(kind.toStdString());
+        showWithParams(*w, DocumentOpen{});
+        enterNewDocument(*w);
+        const QString quantity = firstColumn(*w->entry, {TypeSignedQuantity, TypeUnsignedQuantity});
+        const QString amount = firstColumn(*w->entry, {TypeSignedAmount, TypeUnsignedAmount});
+        if (quantity.isEmpty() || amount.isEmpty()) {
+            registry_.release(kind);
+            continue;
+        }
+        typeCell(*w, 1, quantity, QStringLiteral("1"));
+        const long long documents = count(w->description().headerTable);
+        const qsizetype told = ui_->texts().size();
+        typeCell(*w, 1, amount, QStringLiteral("500000000000"));
+        if (toldSince(told).empty()) {
+            passed << kind;
+            registry_.release(kind);
+            continue;
+        }
+        refused << kind;
+        EXPECT_EQ(toldSince(told), kOutOfRange.toStdString());
+        ASSERT_TRUE(w->entry->editorVisible());
+        QTest::keyClick(w->entry->Ydtext, Qt::Key_Escape);
+        w->runToolbarAction(QStringLiteral("bc"));
+        EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
+        EXPECT_EQ(count(w->description().headerTable), documents);
+        registry_.release(kind);
+    }
+    EXPECT_EQ(passed.join(u' ').toStdString(), "");
+    EXPECT_GE(refused.size(), 23) << refused.join(u' ').toStdString();
+}
+
+// Every figure field of every document window's header whose digits the
+// account set's widths bound (those of digits of their own never take more
+// as typed): a figure beyond its column typed and left is refused in the
+// words for it, the focus back in the field; the money receipt's amount of
+// 19 digits, left there, is refused again by 保存, which stores nothing.
+TEST_F(DbFiguresAtTheirLimits, AHeaderFigureBeyondItsColumnIsRefusedWhereItIsTyped)
+{
+    QStringList swept;
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        if (!w) {
+            registry_.release(kind);
+            continue;
+        }
+        SCOPED_TRACE(kind.toStdString());
+        showWithParams(*w, DocumentOpen{});
+        enterNewDocument(*w);
+        for (int i = 0; i < w->fieldCount(); ++i) {
+            EntryField *f = w->LrText(i);
+            if (!f || !f->isEnabled() || !f->isVisible() || !isFigureType(f->fieldLayout().dataType) ||
+                f->fieldLayout().intLength > 0)
+                continue;
+            int next = 0;
+            while (next < w->fieldCount() && (next == i || !w->LrText(next) || !w->LrText(next)->isEnabled()))
+                ++next;
+            SCOPED_TRACE(f->fieldLayout().caption.toStdString());
+            swept << kind + u':' + QString::number(i);
+            const qsizetype told = ui_->texts().size();
+            type(*w, i, QStringLiteral("9300000000000000000"), next);
+            EXPECT_EQ(toldSince(told), kOutOfRange.toStdString());
+            EXPECT_TRUE(f->hasFocus());
+            f->setValue(QString());
+        }
+        registry_.release(kind);
+    }
+    swept.sort();
+    EXPECT_EQ(swept.join(u' ').toStdString(), "Cg_orderinput:15 Cg_orderinput:16 Tr_RoadLading:5 Xs_C_Contract:16 "
+                                              "Xs_M_ReturnMoney:11 Xs_M_ReturnMoney:13 Xs_O_OrderBill:16");
+
+    DocumentWindow &w = open(QStringLiteral("Xs_M_ReturnMoney"), {});
+    enterNewDocument(w);
+    const long long receipts = count(QStringLiteral("Xs_ReturnMoney"));
+    const qsizetype told = ui_->texts().size();
+    type(w, 13, QStringLiteral("1234567890123456789"), 0);
+    EXPECT_EQ(toldSince(told), kOutOfRange.toStdString());
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
+    EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), receipts);
 }

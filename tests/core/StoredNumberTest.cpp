@@ -1,6 +1,12 @@
+#include "core/BillOutcome.h"
+#include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
+#include "db/DbError.h"
 
 #include <gtest/gtest.h>
+
+using namespace ly;
 
 using ly::Decimal;
 
@@ -74,8 +80,9 @@ TEST(StoredNumber, ABoundIsItsLeadingNumberExactlyOrNone)
 
 // A figure is judged by what the column of its type holds (the amount,
 // quantity and price kinds; the other decimals by their own digits, else a
-// rate's; whole numbers by their own digits, else a 32-bit integer), as the
-// number it is, an exponent form too, else the number it starts with.
+// rate's; whole numbers by their own digits, else a 32-bit integer) and by
+// the 15 significant digits a stored figure keeps at the column's decimals,
+// as the number it is, an exponent form too, else the number it starts with.
 TEST(StoredNumber, AFigureBeyondItsColumnIsToldByItsType)
 {
     const struct {
@@ -83,13 +90,22 @@ TEST(StoredNumber, AFigureBeyondItsColumnIsToldByItsType)
         int type, own;
         bool beyond;
     } cases[] = {
-        {u"999999999999999.9999", 8, 0, false},
+        {u"999999999999999", 8, 0, false},
+        {u"99999999999999.9", 8, 0, false},
+        {u"99999999999999.99", 8, 0, true}, // 16 digits
+        {u"999999999999999.9999", 8, 0, true},
         {u"1000000000000000", 8, 0, true},
         {u"-1000000000000000", 11, 0, true},
-        {u"9999999999999.999999", 9, 0, false},
+        {u"11099999999998.89", 8, 0, true}, // 9999999999999 at 1.11
+        {u"1.23456", 8, 0, false},          // kept at the column's 4 decimals
+        {u"9999999999999.99", 9, 0, false},
+        {u"9999999999999.999", 9, 0, true},
+        {u"9999999999999.999999", 9, 0, true},
         {u"10000000000000", 12, 0, true},
         {u"0000000000000000000001", 12, 0, false},
-        {u"99999999999.99999999", 10, 0, false},
+        {u"123456789.123456", 10, 0, false},
+        {u"1234567890.123456", 10, 0, true},
+        {u"99999999999.99999999", 10, 0, true},
         {u"100000000000", 10, 0, true},
         {u"99999999999", 5, 0, false},
         {u"100000000000", 6, 0, true},
@@ -113,4 +129,45 @@ TEST(StoredNumber, AFigureBeyondItsColumnIsToldByItsType)
     for (const auto &c : cases)
         EXPECT_EQ(ly::figureBeyondColumn(QStringView(c.text), c.type, c.own), c.beyond)
             << QString::fromUtf16(c.text).toStdString() << " type " << c.type << " own " << c.own;
+}
+
+// A line whose quantity at its price is beyond an amount's column holds an
+// amount no arithmetic of them made (a price its cell refused, left there):
+// told at its amount's cell in the out-of-range words; any other line is
+// the line rules' to judge.
+TEST(StoredNumber, ALineWhoseQuantityAtItsPriceIsBeyondTheAmountIsRefused)
+{
+    const auto d = [](const char *t) { return *Decimal::parse(QString::fromLatin1(t)); };
+    const struct {
+        const char *quantity, *price;
+        bool beyond;
+    } cases[] = {
+        {"99999999999", "999999999", true},
+        {"-99999999999", "999999999", true}, // a red line
+        {"9999999999999", "1.11", true},     // 16 significant digits
+        {"9999999999999", "1", false},
+        {"99999999999", "1", false},
+        {"0", "999999999999", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lineProductBeyondAmount(d(c.quantity), d(c.price)), c.beyond) << c.quantity << " at " << c.price;
+    const std::optional<BillOutcome> o = lineAmountBeyondColumn(2, d("99999999999"), d("999999999"), QStringLiteral("007"));
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
+    EXPECT_EQ(o->line, 2);
+    EXPECT_EQ(o->column, QStringLiteral("007"));
+    EXPECT_FALSE(lineAmountBeyondColumn(1, d("3"), d("2"), QStringLiteral("009")));
+}
+
+// Every store's failure mapping tells a value its column cannot hold in the
+// words for it, not as an unknown failure.
+TEST(StoredNumber, AValueOutOfRangeIsToldByEveryFailureMapping)
+{
+    const DbError e(DbError::OutOfRange, QStringLiteral("numeric field overflow"));
+    EXPECT_EQ(documentFailureMessage(e, QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!")),
+              QStringLiteral("录入数据超出允许范围!"));
+    EXPECT_EQ(storeFailure(e, QStringLiteral("存盘失败!"), {}).message, QStringLiteral("录入数据超出允许范围!"));
+    EXPECT_EQ(saveFailure(e, 3, QStringLiteral("存盘失败!")).message, QStringLiteral("单据中第  3 条分录录入数据超出允许范围!"));
+    const DbError other(DbError::Other, QStringLiteral("boom"));
+    EXPECT_EQ(documentFailureMessage(other, QStringLiteral("存盘失败!")), QStringLiteral("存盘失败!"));
 }

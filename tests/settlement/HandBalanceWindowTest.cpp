@@ -183,6 +183,18 @@ TEST_F(DbHandBalanceWindow, FilterPickersGroupTicksAndTotalsAfterEntry)
     EXPECT_EQ(topColumn(w, u"015"), (QStringList{"", "", "", "", "", ""}));
     type(w, fixed + 4, u"014", "0"); // a 0 shows empty, and so does its total
     EXPECT_EQ(topColumn(w, u"014"), (QStringList{"", "", "", "", "", ""}));
+    // A waste beyond its column is told where it is typed, and the totals
+    // take nothing of it (the settle refuses it too).
+    ui->answer(ly::ResultOk);
+    type(w, fixed + 4, u"013", "12345678901234");
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("录入数据超出允许范围!"));
+    EXPECT_EQ(topColumn(w, u"013"), (QStringList{"", "", "", "", "12345678901234", "0.5"}));
+    ly::HandGoodsLine beyond;
+    beyond.reasonableWaste = QStringLiteral("12345678901234");
+    ly::HandWastes wastes;
+    QString refusal;
+    EXPECT_FALSE(ly::readHandWastes(beyond, wastes, refusal));
+    EXPECT_EQ(refusal, QStringLiteral("合理损耗数量录入数据超出允许范围!"));
     EXPECT_EQ(w.BanlGrid1->Rows(), fixed + 6); // totals updated in place
 }
 

@@ -23,6 +23,7 @@ public:
     }
     QStringList writes;
     bool failNextWrite = false;
+    DbError::Kind failure = DbError::Other;
 
     int rowOf(const QString &code) const { return WglrGrid->FindRow(code, -1, colOf(u"001")); }
 
@@ -41,7 +42,7 @@ protected:
     void writeRow(Connection &, int row) override
     {
         if (std::exchange(failNextWrite, false))
-            throw DbError(DbError::OutOfRange, QStringLiteral("value too long"));
+            throw DbError(failure, QStringLiteral("value too long"));
         writes << QStringList{cell(row, u"001"), cell(row, u"002"), cell(row, u"003"), cell(row, u"004")}.join(u'|');
     }
 };
@@ -159,6 +160,35 @@ TEST_F(DbGridEdit, EnterWalksUsableCellsAndTheDropDownStoresItsItem)
     EXPECT_EQ(w.writes, QStringList{"B|名B|5|丙"});
 }
 
+// A figure beyond what its column holds (a whole number beyond a 32-bit
+// integer) is refused at its cell, the editor open on it; left there (Esc),
+// leaving the row refuses it again: nothing is written until it is mended.
+TEST_F(DbGridEdit, AFigureBeyondItsColumnIsRefusedAtItsCellAndAgainAtTheRowsWrite)
+{
+    Zz_Settings w;
+    w.show();
+    at(w, "A", u"003");
+    QTest::keyClicks(w.WglrGrid, QStringLiteral("2"));
+    ASSERT_TRUE(w.editorOpen());
+    QTest::keyClicks(w.Ydtext, QStringLiteral("147483648"));
+    ui().answer(ResultOk);
+    QTest::keyClick(w.Ydtext, Qt::Key_Down);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("录入数据超出允许范围!")});
+    ASSERT_TRUE(w.editorOpen());
+    EXPECT_EQ(w.Ydtext->text(), QStringLiteral("2147483648"));
+    QTest::keyClick(w.Ydtext, Qt::Key_Escape);
+    ui().answer(ResultOk);
+    QTest::keyClick(w.WglrGrid, Qt::Key_Down);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("录入数据超出允许范围!")});
+    EXPECT_EQ(w.WglrGrid->Row(), w.rowOf("A"));
+    EXPECT_TRUE(w.writes.isEmpty());
+    ASSERT_TRUE(w.editorOpen());
+    w.Ydtext->setText(QStringLiteral("2147483647"));
+    QTest::keyClick(w.Ydtext, Qt::Key_Down);
+    EXPECT_TRUE(newMessages().isEmpty());
+    EXPECT_EQ(w.writes, QStringList{"A|名A|2147483647|甲"});
+}
+
 // A write the database refuses is rolled back and said; the change stays
 // pending and is written by the next try. Closing then goes on.
 TEST_F(DbGridEdit, RefusedWriteKeepsTheChangePendingAndClosingGoesOn)
@@ -179,10 +209,12 @@ TEST_F(DbGridEdit, RefusedWriteKeepsTheChangePendingAndClosingGoesOn)
 
     at(w, "B", u"003");
     QTest::keyClicks(w.WglrGrid, QStringLiteral("8"));
+    // A value its column cannot hold is said in the words for it.
     w.failNextWrite = true;
+    w.failure = DbError::OutOfRange;
     ui().answer(ResultOk);
     w.close();
-    EXPECT_EQ(newMessages(), QStringList{GridEditWindow::saveFailedMessage()});
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("录入数据超出允许范围!")});
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.writes.size(), 1);
 }

@@ -61,6 +61,13 @@ TEST(FieldChecks, DatesAreRewrittenAndYearsBefore1900Raised)
             EXPECT_EQ(got, std::nullopt) << text;
     }
     EXPECT_EQ(invalidDateMessage(QDate(2024, 5, 20)), QStringLiteral("非法公历日期!(格式:2024-05-20)"));
+    // What a store writes for a date cell: none for an empty one, the date
+    // in every form a cell takes, and nothing (refused) for the rest.
+    EXPECT_EQ(storedDate(QStringLiteral(" ")), QDate());
+    EXPECT_EQ(storedDate(QStringLiteral("24.5.1")), QDate(2024, 5, 1));
+    EXPECT_EQ(storedDate(QStringLiteral("1899/12/31")), QDate(1899, 12, 31));
+    for (const char *no : {"20240501", "2024-2-30", "2024-13-01", "abc"})
+        EXPECT_EQ(storedDate(QString::fromUtf8(no)), std::nullopt) << no;
 }
 
 TEST(FieldChecks, RequiredFieldsRefuseEmptyAndZero)

@@ -446,6 +446,11 @@ BillOutcome PurchaseInvoiceStore::checkLines(PurchaseInvoiceDraft &draft, const 
     const auto moreLineChecks = [&](PurchaseInvoiceLine &l, int n) -> BillOutcome {
         if (const auto [code, caption] = unreadableNumberCell(l, draft.InvoiceType); !code.isEmpty())
             return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
+        // A price its cell refused for the amount it makes is refused again.
+        const InvoiceLineKeys k = invoiceLineKeys(draft.InvoiceType);
+        if (std::optional<BillOutcome> o =
+                lineAmountBeyondColumn(n, cellNumber(l.cell(k.quantity)), cellNumber(l.cell(k.price)), k.amount))
+            return *o;
         const QString key = l.material().toUpper();
         if (const auto other = lineOfMaterial.constFind(key); other != lineOfMaterial.cend())
             return repeatedMaterialRefusal(n, *other);

@@ -120,13 +120,14 @@ BillOutcome ReceiptNoticeLineRules::checkCell(QVector<ReceiptNoticeLine> &lines,
             line.cells[8].clear();
             return BillOutcome::refused(QStringLiteral("请先录入批号!")).atCell(n, QStringLiteral("005"));
         }
-        const QDate expiry = parseDocumentDate(text);
-        if (!expiry.isValid())
+        const std::optional<QDate> expiry = readTypedDate(text);
+        if (!expiry)
             return refuse(QStringLiteral("第(%1)条分录失效日期为非法公历日期!(格式:%2)")
                               .arg(n)
                               .arg(ctx_.businessDate.toString(QStringLiteral("yyyy-MM-dd"))));
+        line.cells[8] = expiry->toString(QStringLiteral("yyyy-MM-dd"));
         const QDate noticeDate = parseDocumentDate(header.t(RnFieldDate));
-        if (noticeDate.isValid() && noticeDate > expiry)
+        if (noticeDate.isValid() && noticeDate > *expiry)
             return refuse(QStringLiteral("失效日期不能小于收料日期!"));
     }
     return BillOutcome::done();

@@ -225,6 +225,10 @@ BillOutcome ReceiptNoticeStore::checkLineValues(const ReceiptNoticeDraft &draft)
             if (!storedNumber(l.cells[std::size_t(cell)]))
                 return BillOutcome::refused(lineMessage(i + 1, notANumberMessage(QString::fromUtf16(caption))))
                     .atCell(i + 1, QStringLiteral("%1").arg(cell + 1, 3, 10, QLatin1Char('0')));
+        // A price its cell refused for the amount it makes is refused again.
+        if (std::optional<BillOutcome> o = lineAmountBeyondColumn(i + 1, *storedNumber(l.cells[5]),
+                                                                  *storedNumber(l.cells[6]), QStringLiteral("008")))
+            return *o;
     }
     return BillOutcome::done();
 }
@@ -252,7 +256,7 @@ BillOutcome ReceiptNoticeStore::checkExpiriesEntered(const ReceiptNoticeDraft &d
         const auto was = l.storedSubId > 0 ? stored.find(l.storedSubId) : stored.end();
         bool kept = false;
         if (was != stored.end()) {
-            kept = was->isValid() && *was == parseDocumentDate(expiry);
+            kept = was->isValid() && *was == storedDate(expiry).value_or(QDate());
             stored.erase(was);
         }
         if (expiry.isEmpty() || kept)
@@ -510,7 +514,7 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         QVector<QVariantList> rows;
         rows.reserve(draft.lines.size());
         for (const ReceiptNoticeLine &l : draft.lines) {
-            const QDate expiry = parseDocumentDate(l.cells[8].trimmed());
+            const QDate expiry = storedDate(l.cells[8]).value_or(QDate());
             const QVariant got = received.value(l.material().toLower(), QVariant(0));
             const auto figure = [&l](int cell) { return storedNumber(l.cells[std::size_t(cell)]).value_or(Decimal()); };
             rows.append({id, noticeStoredLine(int(rows.size()) + 1), l.material(), l.cells[4].trimmed(),

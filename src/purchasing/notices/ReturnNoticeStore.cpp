@@ -2,6 +2,7 @@
 
 
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
@@ -384,7 +385,17 @@ BillOutcome ReturnNoticeStore::judgeSave(const SaveRows &r, const ReceiptNoticeD
         return BillOutcome::refused(kSourceSupplierDiffers).atField(RtFieldSupplier);
     if (BillOutcome o = judgeReturnedQuantities(draft, r.left); !o)
         return o;
-    return judgeArrivedQuantities(draft, r);
+    if (BillOutcome o = judgeArrivedQuantities(draft, r); !o)
+        return o;
+    // What is given back is told first; then a price its cell refused for
+    // the amount it makes, as the write would refuse it.
+    int n = 0;
+    for (const ReceiptNoticeLine &l : draft.lines)
+        if (std::optional<BillOutcome> o =
+                lineAmountBeyondColumn(++n, storedNumber(l.cell(u"006")).value_or(Decimal()),
+                                       storedNumber(l.cell(u"007")).value_or(Decimal()), QStringLiteral("008")))
+            return *o;
+    return BillOutcome::done();
 }
 
 // What each line of the receipt notice the draft names may still give back:

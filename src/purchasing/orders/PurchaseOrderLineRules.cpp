@@ -5,8 +5,6 @@
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
 
-#include <QRegularExpression>
-
 namespace ly {
 
 namespace {
@@ -96,16 +94,12 @@ void applyPurchaseMaterial(PurchaseOrderLine &line, const std::optional<Purchase
 
 QString normalizedArrivalDate(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
+    const std::optional<QDate> d = readTypedDate(text.trimmed());
+    if (!d)
         return {};
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid())
-        return {};
-    if (d.year() < 1753)
+    if (d->year() < 1753)
         return QStringLiteral("1900-01-01");
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return d->toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 PurchaseOrderLineRules::PurchaseOrderLineRules(Connection &conn, PurchaseOrderContext ctx)

@@ -61,8 +61,8 @@ private:
     PurchaseOrderContext ctx_;
 };
 
-// A typed date as yyyy-mm-dd, "1900-01-01" for a year before 1753; "" when
-// the text is no date.
+// A typed date (readTypedDate) as yyyy-mm-dd, "1900-01-01" for a year before
+// 1753; "" when the text is no date.
 QString normalizedArrivalDate(const QString &text);
 
 } // namespace ly

@@ -204,6 +204,10 @@ BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVec
         for (const QString *hidden : {&l.PriceYb, &l.MoneyYb, &l.TaxMoneyYb})
             if (!storedNumber(*hidden))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(QStringLiteral("单价")))).atCell(n, QStringLiteral("006"));
+        // A price its cell refused for the amount it makes is refused again.
+        if (std::optional<BillOutcome> o = lineAmountBeyondColumn(n, *storedNumber(l.cell(u"005")),
+                                                                  *storedNumber(l.cell(u"006")), QStringLiteral("007")))
+            return *o;
         const QString arrival = l.cell(u"008").trimmed();
         if (arrival.isEmpty())
             return BillOutcome::done();

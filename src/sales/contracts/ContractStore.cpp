@@ -182,6 +182,8 @@ BillOutcome ContractStore::checkLines(const ContractDraft &draft, const QVector<
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(c.caption))))
                     .atCell(n, QString::fromUtf16(c.code));
         }
+        if (BillOutcome o = checkSalesLineFigures(l.cell(u"005"), l.cell(u"006"), n); !o)
+            return o;
         if (leadingDecimal(l.cell(u"008").trimmed()) == Decimal(-1))
             return BillOutcome::refused(lineMessage(n, kContractTaxRateMessage)).atCell(n, QStringLiteral("008"));
     }
@@ -295,7 +297,7 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QVector<Cont
     for (const ContractLine &l : draftLines) {
         const auto num = [&l](const char16_t *c) { return storedNumber(l.cell(c).trimmed()).value_or(Decimal()); };
         QVariantMap line = salesLineAmountValues(num, QStringLiteral("ContractMoney"), ctx, rate, flag);
-        const QDate prepare = parseDocumentDate(l.cell(u"012").trimmed());
+        const QDate prepare = storedDate(l.cell(u"012")).value_or(QDate());
         line.insert(kIdColumn, id);
         line.insert(QStringLiteral("ContractSubId"), int(lines.size()) + 1);
         line.insert(QStringLiteral("ContractCode"), number);

@@ -185,6 +185,16 @@ BillOutcome SalesOrderLineRules::checkCell(SalesOrderLine &line, QStringView cod
         line.PrepareDate = date;
         return BillOutcome::done();
     }
+    if (code == u"024") {
+        // The buyer's shipping date: empty, or a date as the planned date is.
+        if (text.isEmpty())
+            return BillOutcome::done();
+        const std::optional<QString> date = normalizedDateText(text);
+        if (!date)
+            return refuse(invalidDateMessage(ctx_.businessDate));
+        line.G_chrq = *date;
+        return BillOutcome::done();
+    }
     if (code == u"020") {
         // A supplier is optional: only a name that is given must exist.
         if (text.isEmpty())

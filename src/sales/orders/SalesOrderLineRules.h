@@ -82,8 +82,9 @@ public:
     // Checks the cell `code` of `line` (line number `lineNumber` for the
     // refusal's focus) and fills what follows from it. Materials are found by
     // code or name among the sellable ones; the planned delivery date must be
-    // a date not before the order date and is rewritten yyyy-mm-dd; a supplier
-    // must exist by name (an emptied supplier cell passes).
+    // a date not before the order date and is rewritten yyyy-mm-dd, and so is
+    // the shipping date (024), any day; a supplier must exist by name (an
+    // emptied supplier cell passes).
     BillOutcome checkCell(SalesOrderLine &line, QStringView code, const SalesOrderHeader &header, int lineNumber = 0);
 
     // The sellable material whose code or name is `text`.

@@ -221,13 +221,17 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
             return BillOutcome::refused(kBuyerPriceMissing);
         const QString prepare = l.PrepareDate.trimmed();
         if (!prepare.isEmpty()) {
-            const QDate d = parseDocumentDate(prepare);
+            const QDate d = storedDate(prepare).value_or(QDate());
             if (!d.isValid())
                 return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
                     .atCell(n, QStringLiteral("012"));
             if (orderDate.isValid() && d < orderDate)
                 return BillOutcome::refused(lineMessage(n, kPrepareBeforeOrder)).atCell(n);
         }
+        // A shipping date that is no date is told, never written as none.
+        if (!storedDate(l.G_chrq))
+            return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
+                .atCell(n, QStringLiteral("024"));
         if (BillOutcome o = checkLineColumnRules(rules, l, n); !o)
             return o;
         if (!known.contains(l.WareCode.trimmed().toLower()))
@@ -236,6 +240,8 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
         for (const auto &[code, caption] : kNumberCells)
             if (!storedNumber(l.cell(code)))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
+        if (BillOutcome o = checkSalesLineFigures(l.Quantity, l.TaxUnitPrice, n); !o)
+            return o;
     }
     if (!storedNumber(draft.header.Ernest))
         return BillOutcome::refused(notANumberMessage(QStringLiteral("定金"))).atField(FieldErnest);
@@ -562,7 +568,7 @@ QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, l
             a.whole.toVariant(),
             a.unitPrice.toVariant(),
             a.net.toVariant(),
-            parseDocumentDate(l.PrepareDate),
+            storedDate(l.PrepareDate).value_or(QDate()),
             l.Remark};
         rows << a.standardValues(rate, flag);
         rows << QVariantList{
@@ -576,7 +582,7 @@ QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, l
             l.RoHS.trimmed(),
             l.Jiaohuotiaojian.trimmed(),
             l.Miaoshu.trimmed(),
-            parseDocumentDate(l.G_chrq),
+            storedDate(l.G_chrq).value_or(QDate()),
             l.G_chfs.trimmed(),
             l.G_beizhu.trimmed(),
             l.CusPN.trimmed()};

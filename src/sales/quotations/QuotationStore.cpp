@@ -114,6 +114,8 @@ BillOutcome QuotationStore::checkLines(const QuotationDraft &draft, const QVecto
             if (!storedNumber(l.cell(code)))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(caption))))
                     .atCell(n, QString::fromUtf16(code));
+        if (BillOutcome o = checkSalesLineFigures(l.cell(u"005"), l.cell(u"006"), n); !o)
+            return o;
         if (BillOutcome o = checkLineColumnRules(rules, l, n); !o)
             return o;
         if (!known.contains(l.cell(u"001").trimmed().toLower()))
@@ -277,7 +279,7 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QuotationDra
         });
         const QString prepare = l.cell(u"012").trimmed();
         if (!prepare.isEmpty())
-            line.insert(QStringLiteral("PrepareDate"), parseDocumentDate(prepare));
+            line.insert(QStringLiteral("PrepareDate"), storedDate(prepare).value_or(QDate()));
         if (const auto a = allocations.constFind(ware.toLower()); a != allocations.constEnd()) {
             line.insert(QStringLiteral("caigou"), a->caigou);
             line.insert(QStringLiteral("fenpeizhe"), a->fenpeizhe);

@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/InputFilters.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
@@ -112,6 +113,10 @@ BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, int amountDecimal
     const std::optional<Decimal> amount = storedNumber(d.amount);
     if (!amount)
         return BillOutcome::refused(notANumberMessage(QStringLiteral("金额"))).atField(13);
+    // As the field judges it: a figure its column cannot hold is told, not
+    // left to the database.
+    if (figureBeyondColumn(d.amount, TypeSignedAmount, 0))
+        return BillOutcome::refused(outOfRangeMessage()).atField(13);
     m.amount = *amount;
     if (d.currencyCode.trimmed().isEmpty()) {
         const RecordSet std = conn.query(
@@ -126,6 +131,8 @@ BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, int amountDecimal
         if (!rate)
             return BillOutcome::refused(notANumberMessage(QStringLiteral("汇率"))).atField(11);
         m.rate = *rate;
+        if (figureBeyondColumn(d.rate, TypePrice, 0))
+            return BillOutcome::refused(outOfRangeMessage()).atField(11);
         const std::optional<bool> flag = receiptConvertFlag(d.convertFlag);
         if (!flag)
             return BillOutcome::refused(kReceiptSaveFailed);
@@ -134,6 +141,9 @@ BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, int amountDecimal
     const std::optional<Decimal> capital = receiptCapital(m.amount, m.rate, m.divide, amountDecimals);
     if (!capital)
         return BillOutcome::told(kReceiptRateNotPositive).atField(11);
+    // The standard currency's amount is the same column's too.
+    if (figureBeyondColumn(capital->toString(), TypeSignedAmount, 0))
+        return BillOutcome::refused(outOfRangeMessage()).atField(13);
     m.capital = *capital;
     return BillOutcome::done();
 }

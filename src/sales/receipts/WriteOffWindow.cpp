@@ -1,4 +1,6 @@
 #include "sales/receipts/WriteOffWindow.h"
+#include "core/FieldChecks.h"
+#include "core/InputFilters.h"
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -263,6 +265,12 @@ void Xs_M_Return::endAmountEdit()
     if (const int col = amountColumn(editGoods_); col >= 0)
         g.setCellBackColor(g.FixedRows() + row, col, QColor());
     WriteOffSide &side = editGoods_ ? goods_ : receipts_;
+    // A figure its column cannot hold is told, the row left as it was.
+    if (figureBeyondColumn(Ydtext->text(), TypeSignedAmount, 0)) {
+        showSide(editGoods_);
+        ShowMsg(outOfRangeMessage(), MsgOk, IconStop);
+        return;
+    }
     const bool ok = side.enterAmount(row, Ydtext->text());
     showSide(editGoods_);
     if (!ok)

@@ -139,4 +139,17 @@ BillOutcome takeExpiryCell(WarehouseCells &c, const QString &text, const QDate &
     return BillOutcome::done();
 }
 
+BillOutcome takeDateCell(WarehouseCells &c, const char *column, const QDate &today)
+{
+    const QString key = QString::fromLatin1(column);
+    const QString text = c.value(key).trimmed();
+    if (text.isEmpty())
+        return BillOutcome::done();
+    const std::optional<QDate> d = readTypedDate(text);
+    if (!d)
+        return cellRefusal(invalidDateMessage(today), column);
+    c[key] = d->toString(u"yyyy-MM-dd");
+    return BillOutcome::done();
+}
+
 } // namespace ly

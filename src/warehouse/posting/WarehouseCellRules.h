@@ -83,5 +83,10 @@ void clearMaterialCells(WarehouseCells &c);
 // `beforeFloor`); written back as the grid shows a date.
 BillOutcome takeExpiryCell(WarehouseCells &c, const QString &text, const QDate &today, const QDate &floor,
                            const QString &beforeFloor);
+// A date cell `column` whose rules ask nothing more of it (the sales
+// issue's expiry): empty, or a date (readTypedDate) written back as the grid
+// shows one; any other text is refused with invalidDateMessage, so that the
+// save never writes the line without it.
+BillOutcome takeDateCell(WarehouseCells &c, const char *column, const QDate &today);
 
 } // namespace ly

@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/MessageSeam.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
@@ -431,10 +432,13 @@ BillOutcome warehouseIssueLinePlaceValid(const std::array<int, 8> &stockOptions,
 BillOutcome warehouseLineNumbersRead(const WarehouseLine &l, int n,
                                      const std::function<QString(const QString &)> &caption)
 {
-    if (l.unreadNumber.isEmpty())
-        return BillOutcome::done();
-    return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(caption(l.unreadNumber))))
-        .atCell(n, l.unreadNumber);
+    if (!l.unreadNumber.isEmpty())
+        return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(caption(l.unreadNumber))))
+            .atCell(n, l.unreadNumber);
+    if (lineProductBeyondAmount(l.quantity, l.price))
+        return warehouseLineOutOfRange(n).atCell(n, QStringLiteral("009"));
+    return BillOutcome::done();
+    return BillOutcome::done();
 }
 
 BillOutcome warehouseDocumentSaved(const QString &number)

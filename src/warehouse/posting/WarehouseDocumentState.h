@@ -357,7 +357,9 @@ BillOutcome warehouseIssueLinePlaceValid(const std::array<int, 8> &stockOptions,
                                          bool batchManaged, const QSet<QString> &areas, bool batchRegistered,
                                          const WarehouseLine &line, int n);
 // A number of line `n` that could not be read, told at its cell by its
-// caption (`caption` of the cell's code).
+// caption (`caption` of the cell's code); then a quantity at a price beyond
+// the money's column (lineProductBeyondAmount: a figure its cell refused),
+// told at the money cell "009" as its column's refusal.
 BillOutcome warehouseLineNumbersRead(const WarehouseLine &line, int n,
                                      const std::function<QString(const QString &)> &caption);
 

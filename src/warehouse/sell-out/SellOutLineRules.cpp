@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
 #include "warehouse/posting/StockServices.h"
+#include "warehouse/posting/WarehouseCellRules.h"
 
 namespace ly {
 
@@ -91,6 +92,9 @@ BillOutcome checkSellOutCell(Connection &conn, const SellOutContext &ctx, const 
         recalc(c, key, where);
         return BillOutcome::done();
     }
+    // The expiry asks nothing of the line here; typed, it is a date.
+    if (key == u"010")
+        return takeDateCell(c, "010", QDate::currentDate());
     if (text.isEmpty() || (key != u"005" && key != u"006" && key != u"011"))
         return BillOutcome::done();
     if (noMaterial)

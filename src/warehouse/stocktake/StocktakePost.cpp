@@ -248,8 +248,8 @@ BillOutcome StocktakeStore::post(long long id)
     } catch (const StockShortage &e) {
         return BillOutcome::refused(e.message());
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(
-            e, QStringLiteral("记帐中出现{%1}错误,程序自动恢复记帐前状态!").arg(failureKindText(e, QStringLiteral("stocktake post")))));
+        return BillOutcome::refused(framedFailureMessage(e, QStringLiteral("记帐中出现{%1}错误,程序自动恢复记帐前状态!"),
+                                                         QStringLiteral("stocktake post")));
     }
 }
 

@@ -18,8 +18,8 @@ BillOutcome StocktakeStore::undo(long long id)
     const auto failed = [](const std::exception &e) {
         if (const auto *shortage = dynamic_cast<const StockShortage *>(&e))
             return BillOutcome::refused(shortage->message());
-        return BillOutcome::refused(documentFailureMessage(
-            e, QStringLiteral("恢复记帐过程中出现{%1}错误,程序自动恢复到以前状态!").arg(failureKindText(e, QStringLiteral("stocktake undo")))));
+        return BillOutcome::refused(framedFailureMessage(
+            e, QStringLiteral("恢复记帐过程中出现{%1}错误,程序自动恢复到以前状态!"), QStringLiteral("stocktake undo")));
     };
     return warehouseStateAction(conn_, kStocktakeRightPost, ctx_.operatorCode, failed,
                                 [&](Transaction &t) -> BillOutcome {

@@ -1,4 +1,5 @@
 #include "sales/orders/SalesOrderFixture.h"
+#include "core/FieldChecks.h"
 #include "sales/DocumentWindowDriving.h"
 #include "support/Waiting.h"
 
@@ -204,6 +205,54 @@ TEST_F(DbSalesOrderWindow, AnOrderIsEnteredAnsweredAndAuditedThroughTheWindow)
     EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已关闭,不能再弃审!"));
     EXPECT_EQ(m.headerText(FieldChecker), QStringLiteral("张经理"));
     EXPECT_TRUE(m.windowResult().changed);
+}
+
+// The buyer's shipping date (cell 024) is a date as the planned date is: a
+// text that is no date in any form a date takes ("20240501", 30 February, a
+// thirteenth month) is refused at its cell in the program's words; left
+// there (Esc), 保存 refuses it again and stores nothing; a date typed with
+// slashes shows and is stored as that date, never as none.
+TEST_F(DbSalesOrderWindow, TheBuyersShippingDateIsADateOrRefusedNeverDropped)
+{
+    login(QStringLiteral("002"));
+    Xs_O_OrderBill &w = open({});
+    type(w, FieldCustomer, QStringLiteral("C001"), FieldSellType);
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M001"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0) << ui->texts().join(u'|').toStdString();
+
+    login(QStringLiteral("003"));
+    Xs_O_OrderBill &b = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}, .CgHdbz = true});
+    ASSERT_EQ(b.operStatus(), QStringLiteral("3"));
+    typeCell(b, 1, QStringLiteral("018"), QStringLiteral("8"));
+    const QString noDate = invalidDateMessage(QDate(2024, 4, 15));
+    const auto shipping = [&] {
+        return value(QStringLiteral("SELECT G_chrq FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id}).toDate();
+    };
+    for (const char *no : {"20240501", "2024-2-30", "2024-13-01"}) {
+        SCOPED_TRACE(no);
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk, 2);
+        typeCell(b, 1, QStringLiteral("024"), QString::fromLatin1(no));
+        EXPECT_EQ(ui->texts().mid(told), QStringList{noDate});
+        ASSERT_TRUE(b.entry->editorVisible());
+        QTest::keyClick(b.entry->Ydtext, Qt::Key_Escape);
+        EXPECT_EQ(cell(b, 1, QStringLiteral("024")), QString::fromLatin1(no));
+        b.runToolbarAction(QStringLiteral("bc"));
+        EXPECT_EQ(ui->texts().mid(told), (QStringList{noDate, noDate}));
+        EXPECT_EQ(b.operStatus(), QStringLiteral("3"));
+        EXPECT_FALSE(shipping().isValid());
+        if (b.entry->editorVisible())
+            QTest::keyClick(b.entry->Ydtext, Qt::Key_Escape);
+    }
+    typeCell(b, 1, QStringLiteral("024"), QStringLiteral("2024/5/1"));
+    EXPECT_EQ(cell(b, 1, QStringLiteral("024")), QStringLiteral("2024-05-01"));
+    ui->answer(ResultOk);
+    b.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号：") + b.headerText(FieldOrderCode));
+    EXPECT_EQ(shipping(), QDate(2024, 5, 1));
 }
 
 TEST_F(DbSalesOrderWindow, BuyersAnswerAndOnlyManagementSeesPurchasePrices)

@@ -1,5 +1,7 @@
 #include "templates/CodeTableTestSupport.h"
 
+#include "core/Session.h"
+#include "db/DbError.h"
 #include "db/RecordSet.h"
 #include "sales/plans/SalesPlanStore.h"
 #include "sales/plans/SalesPlanWindows.h"
@@ -370,7 +372,8 @@ TEST_F(DbSalesPlanWindow, ATypedMinusMeetsTheDepartmentPlansCheck)
 // Closing an editor on a row its rules refuse keeps it open on the row with
 // the change pending: a year that is not the sum of its months, and (where a
 // row can be given another key) the same plan saved by another workstation
-// meanwhile. A write the database refuses closes it after its message.
+// meanwhile, and a figure beyond its column. A write the database refuses
+// closes it after its message.
 TEST_F(DbSalesPlanWindow, ClosingKeepsARefusedRowAndGoesOnAfterADatabaseFailure)
 {
     conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "W1"}, {"MName", "LM358"}});
@@ -443,11 +446,23 @@ TEST_F(DbSalesPlanWindow, ClosingKeepsARefusedRowAndGoesOnAfterADatabaseFailure)
                                   {saved.key});
         }
 
+        // A figure its column cannot hold is its cell's to mend.
         const QString tooLarge = QStringLiteral("10000000000000000");
         put(k.valueCol(0, 0), tooLarge);
         put(k.valueCol(1, 0), tooLarge);
+        closeRefused(QStringLiteral("录入数据超出允许范围!"));
+        put(k.valueCol(0, 0), QStringLiteral("2000000"));
+        put(k.valueCol(1, 0), QStringLiteral("2000000"));
+
+        // The database refusing the write: told, and closing goes on.
+        Connection &station = Session::current().DataConnect();
+        station.setStatementTrace([](const TracedStatement &t) {
+            if (t.sql.contains(QStringLiteral("Xs_Plan"), Qt::CaseInsensitive) && !t.sql.startsWith(u"SELECT"))
+                throw DbError(DbError::Other, QStringLiteral("disk full"));
+        });
         ui().answer(ResultOk);
         w->close();
+        station.setStatementTrace({});
         EXPECT_EQ(newMessages(), QStringList{GridEditWindow::saveFailedMessage()});
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_Plan WHERE PlanKind = ? AND KjYear = 2026 "

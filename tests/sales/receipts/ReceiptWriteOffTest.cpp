@@ -717,6 +717,16 @@ TEST_F(DbReceiptReport, TheListStartsAWriteOffThatPostsFromItsWindow)
     ui->answer(ResultOk);
     w->endAmountEdit();
     EXPECT_EQ(ui->texts().last(), QStringLiteral("数据格式有误!"));
+    // A figure beyond an amount's column is told, not taken for the most the
+    // line allows.
+    const auto paidTotal = [&] { return w->CxbbGrid1->TextMatrix(w->CxbbGrid1->Rows() - 1, w->receiptLayout().ColOf(u"007")); };
+    const QString unpaid = paidTotal();
+    w->startAmountEdit(false, 0);
+    w->Ydtext->setText(QStringLiteral("1234567890123456789"));
+    ui->answer(ResultOk);
+    w->endAmountEdit();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("录入数据超出允许范围!"));
+    EXPECT_EQ(paidTotal(), unpaid);
     w->startAmountEdit(false, 0);
     QTest::keyClicks(w->Ydtext, QStringLiteral("900.129")); // cut to the amount decimals
     EXPECT_EQ(w->Ydtext->text(), QStringLiteral("900.12"));

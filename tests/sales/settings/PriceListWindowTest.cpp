@@ -1,5 +1,8 @@
 #include "templates/CodeTableTestSupport.h"
 
+#include "core/Session.h"
+#include "db/DbError.h"
+
 #include "sales/settings/PriceList.h"
 #include "sales/settings/PriceListWindow.h"
 #include "widgets/CodeLookupWindow.h"
@@ -186,6 +189,44 @@ TEST_F(DbPriceList, RowsAreSavedWhenLeft)
     EXPECT_EQ(stored(QStringLiteral("SELECT CusCode FROM Xs_PriceList WHERE PriceListId = 2")), QStringLiteral("C001"));
 }
 
+// A price or a quantity beyond what its column holds, typed or pasted, is
+// refused at its cell in the words for it and stays there to be mended;
+// left there (Esc), leaving the row refuses it again, and nothing is written.
+TEST_F(DbPriceList, AFigureBeyondItsColumnIsRefusedAtItsCellAndNeverWritten)
+{
+    XS_B_PriceList *w = list();
+    query();
+    const int first = w->WglrGrid->FixedRows();
+    const auto stored1 = [&] {
+        return stored(QStringLiteral("SELECT Quantity FROM Xs_PriceList WHERE PriceListId = 1")) + u'|' +
+               stored(QStringLiteral("SELECT CapitalUnitTaxPrice FROM Xs_PriceList WHERE PriceListId = 1"));
+    };
+    for (const auto &[key, text] : {std::pair{u"009", "930000000000"}, std::pair{u"008", "99999999999999"},
+                                    std::pair{u"009", "123456789.1234567"}}) {
+        SCOPED_TRACE(text);
+        const QString before = stored1();
+        typeCell(*w, first, key, QString::fromLatin1(text));
+        ui().answer(ResultOk);
+        QTest::keyClick(w->Ydtext, Qt::Key_Down);
+        EXPECT_EQ(newMessages(), QStringList{QStringLiteral("录入数据超出允许范围!")});
+        ASSERT_TRUE(w->editorOpen());
+        EXPECT_EQ(w->WglrGrid->Row(), first);
+        EXPECT_EQ(w->Ydtext->text(), QString::fromLatin1(text));
+        QTest::keyClick(w->Ydtext, Qt::Key_Escape);
+        EXPECT_EQ(w->cell(first, key), QString::fromLatin1(text));
+        ui().answer(ResultOk);
+        QTest::keyClick(w->WglrGrid, Qt::Key_Down);
+        EXPECT_EQ(newMessages(), QStringList{QStringLiteral("录入数据超出允许范围!")});
+        EXPECT_EQ(w->WglrGrid->Row(), first);
+        EXPECT_EQ(stored1(), before);
+        ASSERT_TRUE(w->editorOpen());
+        w->Ydtext->setText(QStringLiteral("7"));
+        QTest::keyClick(w->Ydtext, Qt::Key_Down);
+        EXPECT_TRUE(newMessages().isEmpty());
+    }
+    EXPECT_EQ(stored(QStringLiteral("SELECT CapitalUnitTaxPrice FROM Xs_PriceList WHERE PriceListId = 1")).toDouble(), 7);
+}
+
 // A customer or a material that another workstation deletes between the
 // cell's check and the row's save is refused in the cell's own words, at
 // that cell, with nothing written; mended, the row saves.
@@ -327,8 +368,8 @@ TEST_F(DbPriceList, VanishedRowsReloadsAndDeletes)
 
 // Closing on a row the rules refuse keeps the window open on it with the
 // change pending: a pair another row has, a number cell that holds no
-// number, a row deleted meanwhile. A write the database refuses (rolled
-// back and told) lets the window close.
+// number, a row deleted meanwhile, a figure beyond its column. A write the
+// database refuses (rolled back and told) lets the window close.
 TEST_F(DbPriceList, ClosingKeepsARefusedRowAndGoesOnAfterADatabaseFailure)
 {
     XS_B_PriceList *w = list();
@@ -366,10 +407,22 @@ TEST_F(DbPriceList, ClosingKeepsARefusedRowAndGoesOnAfterADatabaseFailure)
     EXPECT_EQ(newMessages(), QStringList{GridEditWindow::deleteQuestion()});
     ASSERT_EQ(w->cell(first, u"001"), QStringLiteral("2"));
 
+    // A figure its column cannot hold is its cell's to mend: the window stays.
     typeCell(*w, first, u"009", QStringLiteral("1"));
     w->WglrGrid->setTextMatrix(first, w->colOf(u"008"), QStringLiteral("100000000000000"));
+    closeRefused(QStringLiteral("录入数据超出允许范围!"));
+    w->HideCellEditors();
+    w->WglrGrid->setTextMatrix(first, w->colOf(u"008"), QStringLiteral("100"));
+
+    // The database refusing the write: told, and closing goes on.
+    Connection &station = Session::current().DataConnect();
+    station.setStatementTrace([](const TracedStatement &t) {
+        if (t.sql.contains(QStringLiteral("Xs_PriceList"), Qt::CaseInsensitive) && !t.sql.startsWith(u"SELECT"))
+            throw DbError(DbError::Other, QStringLiteral("disk full"));
+    });
     ui().answer(ResultOk);
     w->close();
+    station.setStatementTrace({});
     EXPECT_EQ(newMessages(), QStringList{GridEditWindow::saveFailedMessage()});
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(stored(QStringLiteral("SELECT Quantity FROM Xs_PriceList WHERE PriceListId = 2")).toDouble(), 0);
