@@ -8,6 +8,7 @@
 
 #include "sales/deliveries/DeliveryLineRules.h"
 #include "sales/orders/SalesOrderActions.h"
+#include "sales/reports/DeliveryExecutionQuery.h"
 #include "sales/returns/ReturnActions.h"
 #include "sales/returns/ReturnSourceReader.h"
 #include "sales/returns/ReturnStore.h"
@@ -118,6 +119,25 @@ protected:
         QStringList out;
         for (const char *c : columns)
             out << orderLine(order, 1, c);
+        return out.join(u' ');
+    }
+    // How the delivery execution report files the delivery's line: whether
+    // it lists it among the paid and among the lines invoiced in full.
+    QString filed(long long delivery)
+    {
+        QStringList out;
+        const ly::DeliveryExecutionQuery q(conn().dialect(), {2, 2});
+        for (const auto &[payment, invoicing] : {std::pair{ly::PaymentState::Paid, ly::InvoicingState::All},
+                                                 std::pair{ly::PaymentState::All, ly::InvoicingState::Complete}}) {
+            ly::DeliveryExecutionConditions c;
+            c.deliveryPrefix = value(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                                     {delivery})
+                                   .toString();
+            c.payment = payment;
+            c.invoicing = invoicing;
+            out << QString::number(q.run(conn(), c, ly::DeliveryReportMode::Detail, ly::DeliveryDimension::Department)
+                                       .recordCount());
+        }
         return out.join(u' ');
     }
     int paid(long long delivery)
@@ -308,9 +328,11 @@ TEST_F(DbSourceCurrency, ACashSaleInvoicedInFullIsSettledByQuantity)
             << what.toStdString();
         EXPECT_EQ(line(d, {"settleallflag"}), c.settled ? QStringLiteral("1") : QStringLiteral("0")) << what.toStdString();
         EXPECT_EQ(paid(d), c.settled ? 1 : 0) << what.toStdString();
+        EXPECT_EQ(filed(d), c.settled ? QStringLiteral("1 1") : QStringLiteral("0 0")) << what.toStdString();
         // The last invoice taken back leaves the line open again.
         ASSERT_TRUE(posting().unaudit(ids.last())) << what.toStdString();
         EXPECT_EQ(line(d, {"settleallflag"}), QStringLiteral("0")) << what.toStdString();
         EXPECT_EQ(paid(d), 0) << what.toStdString();
+        EXPECT_EQ(filed(d), QStringLiteral("0 0")) << what.toStdString();
     }
 }
