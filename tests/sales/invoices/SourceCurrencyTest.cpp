@@ -6,6 +6,8 @@
 // are 105.30 RMB, 15.04 USD), each taken back exactly by its reversal.
 #include "sales/invoices/InvoiceFixture.h"
 
+#include "db/Catalog.h"
+#include "db/UpgradeSteps.h"
 #include "sales/deliveries/DeliveryLineRules.h"
 #include "sales/orders/SalesOrderActions.h"
 #include "sales/reports/DeliveryExecutionQuery.h"
@@ -335,4 +337,41 @@ TEST_F(DbSourceCurrency, ACashSaleInvoicedInFullIsSettledByQuantity)
         EXPECT_EQ(paid(d), 0) << what.toStdString();
         EXPECT_EQ(filed(d), QStringLiteral("0 0")) << what.toStdString();
     }
+}
+
+// An account set whose cash sales were audited under the rule before (a line
+// settled only once its money came to its amount) is put right once by the
+// upgrade: a line all invoiced in cash is settled and its delivery paid,
+// marked on its latest cash invoice, whose unaudit opens them again; a line
+// in part invoiced, and one invoiced on credit, stay open.
+TEST_F(DbSourceCurrency, TheUpgradeSettlesCashSalesInvoicedInFullBefore)
+{
+    const long long whole = delivery(order("3", "0.35", "1.05", "7.1234"), "USD", "7.1234");
+    const long long part = delivery(order("3", "0.35", "1.05", "7.1234"), "USD", "7.1234");
+    const long long credit = delivery(order("3", "0.35", "1.05", "7.1234"), "USD", "7.1234");
+    QVector<long long> ids;
+    for (int i = 0; i < 3; ++i)
+        ids << audited(invoice(whole, "1", "0.35", "USD", "7.1234", false));
+    audited(invoice(part, "2", "0.35", "USD", "7.1234", false));
+    audited(invoice(credit, "3", "0.35", "USD", "7.1234", true));
+    // What the rule before left.
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0"));
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0"));
+    conn().execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0"));
+    int statements = 0;
+    for (int run = 0; run < 2; ++run) // twice does no harm
+        for (const ly::UpgradeStepDef &step : ly::upgradeSteps(ly::Catalog::accountSet()))
+            if (step.version == 86)
+                for (const QString &statement : step.statements) {
+                    conn().execute(statement);
+                    ++statements;
+                }
+    ASSERT_GT(statements, 0);
+    EXPECT_EQ(line(whole, {"settleallflag"}) + u' ' + QString::number(paid(whole)), QStringLiteral("1 1"));
+    EXPECT_EQ(line(part, {"settleallflag"}) + u' ' + QString::number(paid(part)), QStringLiteral("0 0"));
+    EXPECT_EQ(line(credit, {"settleallflag"}) + u' ' + QString::number(paid(credit)), QStringLiteral("0 0"));
+    // The marks are the latest invoice's alone.
+    EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign"), QStringLiteral("SettleSet = 1 OR PaidSet = 1")), 1);
+    ASSERT_TRUE(posting().unaudit(ids.last()));
+    EXPECT_EQ(line(whole, {"settleallflag"}) + u' ' + QString::number(paid(whole)), QStringLiteral("0 0"));
 }
