@@ -21,11 +21,17 @@ void requireTransaction(const Connection &conn, const char *what)
         throw std::logic_error(std::string(what) + ": runs inside the caller's transaction");
 }
 
-Decimal bound(const Decimal &d, const Connection &conn, const QString &column)
+// The decimals of the order lines' columns, looked up once for a document.
+QVector<int> scalesOf(const Connection &conn, const QStringList &columns)
 {
     const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
-    const ColumnDef *c = t ? t->column(column) : nullptr;
-    return d.rounded(c ? c->scale : 6);
+    QVector<int> scales;
+    scales.reserve(columns.size());
+    for (const QString &column : columns) {
+        const ColumnDef *c = t ? t->column(column) : nullptr;
+        scales << (c ? c->scale : 6);
+    }
+    return scales;
 }
 
 // What a posting moves on the order line's money column: its own money
@@ -73,6 +79,7 @@ long long addToOrderLines(Connection &conn, const SalesOrderState &order, const 
         if (!firstOf.contains(ware.toCaseFolded())) // rows come in key order: the first stays
             firstOf.insert(ware.toCaseFolded(), sub);
     }
+    const QVector<int> scales = scalesOf(conn, columns);
     std::map<long long, QVector<Decimal>> sums; // in key order
     std::map<long long, int> firstLowering;     // the document's first line lowering each
     for (const DeliveredPosting &l : lines) {
@@ -88,10 +95,10 @@ long long addToOrderLines(Connection &conn, const SalesOrderState &order, const 
         if (target == 0)
             continue;
         const Decimal money = moneyInOrderCurrency(l, order, currency);
-        QVector<Decimal> values{bound(l.quantity, conn, columns[0]), bound(money, conn, columns[1]),
-                                bound(l.capitalMoney, conn, columns[2])};
+        QVector<Decimal> values{l.quantity.rounded(scales[0]), money.rounded(scales[1]),
+                                l.capitalMoney.rounded(scales[2])};
         if (cashSale)
-            values << bound(money, conn, columns[3]) << bound(l.capitalMoney, conn, columns[4]);
+            values << money.rounded(scales[3]) << l.capitalMoney.rounded(scales[4]);
         if (values[0].sign() < 0)
             firstLowering.try_emplace(target, l.line);
         auto [it, fresh] = sums.try_emplace(target, values);
@@ -102,7 +109,7 @@ long long addToOrderLines(Connection &conn, const SalesOrderState &order, const 
     // The earliest line of the document among the lines it would take below zero.
     std::optional<std::pair<int, long long>> shortest;
     for (const auto &[sub, values] : sums) {
-        const Decimal after = bound(totalOf.value(sub) + values[0], conn, columns[0]);
+        const Decimal after = (totalOf.value(sub) + values[0]).rounded(scales[0]);
         if (values[0].sign() < 0 && after.sign() < 0) {
             const std::pair<int, long long> at{firstLowering.at(sub), sub};
             if (!shortest || at < *shortest)
