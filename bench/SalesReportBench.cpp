@@ -184,7 +184,8 @@ QString firstScreenStatement(const ly::Dialect &dialect)
 
 // The year's figures by department before, in and to the end of the range
 // (all twelve periods: nothing before it): deliveries with what was signed
-// for, issues, invoices and write-offs (issues and write-offs empty here).
+// for, issues, invoices and write-offs (issues and write-offs empty here);
+// a share of a line at its share of the line's amount, as the ledger values it.
 QString groupedStatement()
 {
     const char *figures[] = {"ConCount", "ConMoney", "OutCount", "OutMoney", "RecCount",
@@ -201,11 +202,12 @@ QString groupedStatement()
                " FROM ("
                "SELECT m.kjyear AS KjYear, m.period AS Period, m.deptCode AS DeptCode, s.quantity AS ConCount, "
                "s.capitalWhole AS ConMoney, 0 AS OutCount, 0 AS OutMoney, s.Recquantity AS RecCount, "
-               "s.Recquantity * s.CapitalTaxUnitPrice AS RecMoney, 0 AS InvCount, 0 AS InvMoney, 0 AS RetMoney "
+               "ROUND(s.capitalWhole * 1.0 * s.Recquantity / NULLIF(s.quantity, 0), 8) AS RecMoney, "
+               "0 AS InvCount, 0 AS InvMoney, 0 AS RetMoney "
                "FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID "
                "WHERE m.Checker <> '' "
                "UNION ALL SELECT m.kjYear, m.Period, dm.deptCode, 0, 0, s.FactIssueQuan, "
-               "s.FactIssueQuan * ds.CapitalTaxUnitPrice, 0, 0, 0, 0, 0 "
+               "ROUND(ds.capitalWhole * 1.0 * s.FactIssueQuan / NULLIF(ds.quantity, 0), 8), 0, 0, 0, 0, 0 "
                "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
                "JOIN Xs_ConsignBillSub ds ON ds.ConsignBillMainID = m.ConsignBillID AND "
                "ds.ConsignBillSubID = s.ConsignBillSubID "

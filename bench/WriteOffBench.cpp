@@ -83,7 +83,7 @@ void fill(ly::Session &s)
                         {{QStringLiteral("ConsignBillMainID"), d}, {QStringLiteral("ConsignBillSubID"), l},
                          {QStringLiteral("ConsignCode"), QStringLiteral("FHD%1").arg(d)},
                          {QStringLiteral("wareCode"), QStringLiteral("M0001")}, {QStringLiteral("quantity"), 10},
-                         {QStringLiteral("capitalWhole"), 100}});
+                         {QStringLiteral("wholeMoney"), 100}, {QStringLiteral("capitalWhole"), 100}});
     }
     for (int r = 1; r <= kReceipts; ++r)
         c.insertRow(QStringLiteral("Xs_ReturnMoney"),
@@ -172,13 +172,15 @@ void barePost(ly::Connection &c, PreparedSet &prepared)
         headers << d;
     for (int r = 0; r < kChosenReceipts; ++r)
         receiptIds << receipts[std::size_t(r)].id;
-    bench::readEveryValue(prepared.run(QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker FROM "
-                                                      "Xs_ConsignBillMain WHERE ConsignBillMainID IN ") +
+    bench::readEveryValue(prepared.run(QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker, "
+                                                      "foreigncurrcode FROM Xs_ConsignBillMain "
+                                                      "WHERE ConsignBillMainID IN ") +
                                            ly::Dialect::inList(int(headers.size())) +
                                            QStringLiteral(" ORDER BY ConsignBillMainID") + lock,
                                        headers));
     bench::readEveryValue(prepared.run(QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, capitalWhole, "
-                                                      "CapReturnMoney, settleallflag FROM Xs_ConsignBillSub WHERE "
+                                                      "CapReturnMoney, settleallflag, wholeMoney, ReturnMoney "
+                                                      "FROM Xs_ConsignBillSub WHERE "
                                                       "ConsignBillMainID IN ") +
                                            ly::Dialect::inList(int(headers.size())) +
                                            QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") + lock,

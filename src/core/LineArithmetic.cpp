@@ -35,6 +35,27 @@ Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QStr
     return v.rounded(decimals);
 }
 
+Decimal fromStandardCurrency(const Decimal &standard, const Decimal &rate, const QString &flag, int decimals)
+{
+    const Decimal v = normalizedConvertFlag(flag) == u"1" ? standard * rate : standard / rate;
+    return v.rounded(decimals);
+}
+
+bool HeaderCurrency::sameAs(const QString &other) const
+{
+    return code.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+Decimal amountForSource(const Decimal &own, const Decimal &standard, const QString &ownCurrency,
+                        const HeaderCurrency &source, int decimals)
+{
+    if (source.sameAs(ownCurrency))
+        return own.rounded(decimals);
+    if (source.code.trimmed().isEmpty())
+        return standard.rounded(decimals);
+    return fromStandardCurrency(standard, source.rate, source.flag, decimals);
+}
+
 } // namespace ly
 
 namespace ly {

@@ -23,6 +23,29 @@ QString normalizedConvertFlag(const QString &flag);
 // rate when the flag is "1", multiplied otherwise, rounded to `decimals`.
 // The rate must not be zero.
 Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QString &flag, int decimals);
+// The other way: an amount of the standard currency in the currency of
+// that rate and flag, rounded to `decimals`. The rate must not be zero.
+Decimal fromStandardCurrency(const Decimal &standard, const Decimal &rate, const QString &flag, int decimals);
+
+// A document's currency as its header keeps it: the code (empty: the
+// standard currency itself), the rate and its conversion flag.
+struct HeaderCurrency {
+    QString code;
+    Decimal rate;
+    QString flag;
+    // Whether `other` names the same currency, whatever its rate.
+    bool sameAs(const QString &other) const;
+};
+
+// What a document's amount stands for on a line of its source, kept in the
+// source's currency: the document's own amount where both name one
+// currency (whatever their rates), else its standard-currency amount in the
+// source's currency at the source's rate (the standard amount itself where
+// the source has no currency); rounded once to `decimals`. Every posting of
+// a document's money onto its source's line asks this, so that a figure
+// taken back later is the figure posted.
+Decimal amountForSource(const Decimal &own, const Decimal &standard, const QString &ownCurrency,
+                        const HeaderCurrency &source, int decimals);
 
 // Whether the quantity times the price is beyond an amount's column (or the
 // decimal itself): then the line's amount can be none its arithmetic made

@@ -215,6 +215,8 @@ QString ListWindow::listSelect() const
     add(design_.idField, QStringLiteral("a.") + design_.idField);
     for (const ListColumn &c : design_.columns)
         add(c.field, columnExpression(c));
+    for (const ListColumn &c : design_.columns)
+        add(c.currencyField, QStringLiteral("a.") + c.currencyField);
     return QStringLiteral("SELECT %1 FROM %2 a").arg(items.join(QStringLiteral(", ")), design_.source);
 }
 

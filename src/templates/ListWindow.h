@@ -94,6 +94,12 @@ struct ListColumn {
     // A hidden column before the layout's BeginCol, written by its position
     // (a key the copy reads back); 0: the column of `code`.
     int position = 0;
+    // An amount in the row's own currency (the original amount of a receipt
+    // in USD, HKD or RMB): the field of the row that holds the currency's
+    // code. A report's totals row adds such a column only where every row it
+    // adds is in one currency; empty: an amount of one currency for all rows
+    // (the standard one), or no amount.
+    QString currencyField{};
 };
 
 // A button of the copy's own on SzToolbar (the receipt list's 核销 "hx"):

@@ -205,6 +205,7 @@ bool ReportWindow::showFirstSlice(SnapshotRead &read, const QueryCondition &cond
     Grid &g = *CxbbGrid;
     g.setRows(g.FixedRows());
     sums_.clear();
+    currencies_.clear();
     complete_ = false;
     appendSlice(rs);
     if (streamed_ && !read.atEnd())
@@ -241,10 +242,14 @@ void ReportWindow::appendSlice(const RecordSet &rs)
         if (col < begin || field < 0 || !gridLayout().col(col).Flags.ColSum_Flag)
             continue;
         Decimal &sum = sums_[col];
+        const int currencyField = c.currencyField.isEmpty() ? -1 : rs.fieldIndex(c.currencyField);
         for (int r = 0; r < rs.recordCount(); ++r) {
             const QVariant &v = rs.at(r, field);
             if (!v.isValid() || v.isNull())
                 continue;
+            if (!c.currencyField.isEmpty())
+                addedInCurrency(col, currencyField < 0 ? std::nullopt
+                                                       : std::optional<QString>(rs.text(r, currencyField).trimmed()));
             switch (v.typeId()) {
             case QMetaType::Double:
             case QMetaType::Float:
@@ -270,12 +275,29 @@ void ReportWindow::appendSlice(const RecordSet &rs)
     }
 }
 
+void ReportWindow::addedInCurrency(int col, const std::optional<QString> &currency)
+{
+    const std::optional<QString> folded = currency ? std::optional<QString>(currency->toCaseFolded()) : std::nullopt;
+    const auto seen = currencies_.constFind(col);
+    if (seen == currencies_.constEnd())
+        currencies_.insert(col, folded);
+    else if (*seen != folded)
+        currencies_[col] = std::nullopt;
+}
+
+bool ReportWindow::totalOfOneCurrency(int col) const
+{
+    const auto seen = currencies_.constFind(col);
+    return seen == currencies_.constEnd() || seen->has_value();
+}
+
 void ReportWindow::dropRun()
 {
     // Never part of a result shown as the whole of it.
     Grid &g = *CxbbGrid;
     g.setRows(g.FixedRows());
     sums_.clear();
+    currencies_.clear();
     complete_ = true;
 }
 
@@ -331,7 +353,8 @@ void ReportWindow::gridFilled()
         if (!column.Flags.ColSum_Flag || captions.contains(c))
             continue;
         const Decimal sum = sums_.value(c);
-        g.setTextMatrix(row, c, sum.isZero() && column.Flags.Zero_Empty_Flag ? QString() : sum.toString());
+        const bool blank = !totalOfOneCurrency(c) || (sum.isZero() && column.Flags.Zero_Empty_Flag);
+        g.setTextMatrix(row, c, blank ? QString() : sum.toString());
     }
 }
 
@@ -344,6 +367,10 @@ void ReportWindow::SumListColumn(int col)
     // Summed in decimal: a column of amounts adds up to the cent however
     // many rows it has.
     Grid &g = *CxbbGrid;
+    if (!totalOfOneCurrency(col)) {
+        g.setTextMatrix(total, col, QString());
+        return;
+    }
     Decimal sum;
     for (int r = g.FixedRows(); r < total; ++r)
         if (const QString t = g.TextMatrix(r, col).trimmed(); !t.isEmpty())

@@ -25,7 +25,11 @@ namespace ly {
 // rows of a query it keeps one closing row: "合计" in the column of totalsKey
 // and, from the layout's BeginCol on, the sum of every column whose layout
 // sets ColSum_Flag (blank when the sum is 0 and the column sets
-// Zero_Empty_Flag). The title strip carries the conditions of the last query
+// Zero_Empty_Flag). A total adds figures of one currency only: a column of
+// amounts in each row's own currency (ListColumn::currencyField) is blank
+// in the totals row when the rows it adds are in more than one (or their
+// currency was not read), whatever its flags; the standard amounts beside it
+// are totalled as ever. The title strip carries the conditions of the last query
 // as caption and value labels (Lbl_Tslabel / Lbl_Xslabel); a copy says what
 // the values are (conditionLabelValues) and may print heading lines of its
 // own (printedHeading).
@@ -117,6 +121,10 @@ public:
     // Sums grid column `col` of the data rows, as their cells read, into the
     // totals row when the layout marks the column for sums.
     void SumListColumn(int col);
+    // Whether the rows of the run that grid column `col` adds are of one
+    // currency, so that its totals cell may add them (a column that is no
+    // amount in its rows' own currencies always is).
+    bool totalOfOneCurrency(int col) const;
 
     // Rows of each later slice of a run.
     int sliceRows() const { return sliceRows_; }
@@ -168,6 +176,9 @@ private:
     bool showFirstSlice(SnapshotRead &read, const QueryCondition &condition);
     bool showNextSlice(SnapshotRead &read);
     void appendSlice(const RecordSet &rs);
+    // A row of the run added to the amount column `col` in `currency`
+    // (nullopt: its currency unknown).
+    void addedInCurrency(int col, const std::optional<QString> &currency);
     void dropRun();
 
     ReportWindowDesign report_;
@@ -177,6 +188,10 @@ private:
     bool streamed_ = false;           // the run's rows come from the opened statement
     bool complete_ = true;            // the run's last row is in
     QHash<int, Decimal> sums_;        // grid column -> the sum of its cells shown so far
+    // Grid column of an amount in its rows' own currencies -> the one
+    // currency its rows so far added (folded code), or nullopt once they
+    // were of two (or of one not read): its total then stays blank.
+    QHash<int, std::optional<QString>> currencies_;
     int sliceRows_ = 500;
     QWidget *conditionRow_ = nullptr; // holds the condition labels under the title
 };

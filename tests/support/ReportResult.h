@@ -90,7 +90,8 @@ inline ReportDrive driveOf(ReportWindow &w)
 }
 
 // The totals row of a report window (when it has one): every column its
-// layout sums, from BeginCol on, is the sum of the data rows' cells.
+// layout sums, from BeginCol on, is the sum of the data rows' cells, or
+// blank where those are amounts of several currencies.
 inline void expectTotalsAddUp(const ReportWindow &w, const char *what)
 {
     if (!w.reportDesign().totalsRow)
@@ -101,9 +102,14 @@ inline void expectTotalsAddUp(const ReportWindow &w, const char *what)
     QVector<int> data, cols;
     for (int r = g.FixedRows(); r < total; ++r)
         data << r;
-    for (int c = std::max(w.gridLayout().Settings.BeginCol, 0); c < g.Cols(); ++c)
-        if (w.gridLayout().col(c).Flags.ColSum_Flag && g.TextMatrix(total, c) != u"合计")
+    for (int c = std::max(w.gridLayout().Settings.BeginCol, 0); c < g.Cols(); ++c) {
+        if (!w.gridLayout().col(c).Flags.ColSum_Flag || g.TextMatrix(total, c) == u"合计")
+            continue;
+        if (w.totalOfOneCurrency(c))
             cols << c;
+        else
+            EXPECT_EQ(g.TextMatrix(total, c), QString()) << what << ": column " << c << " adds several currencies";
+    }
     EXPECT_FALSE(cols.isEmpty()) << what << ": no summed column";
     expectColumnSums(g, data, total, cols, what);
 }

@@ -2,15 +2,18 @@
 -- audited document with its accounting year and period, each branch filling
 -- its own figures and zeros in the others. Deliveries and returns
 -- (ConCount, ConWholeMoneyCap with tax; a return negative as stored) with
--- what the customer signed for (RecCount, RecWholeMoneyCap at the line's
--- price with tax), sales issues (OutCount in sales units, OutWholeMoneyCap at
--- the delivery line's price with tax; a red issue negative), invoices of the
+-- what the customer signed for (RecCount, RecWholeMoneyCap), sales issues
+-- (OutCount in sales units, OutWholeMoneyCap; a red issue negative), invoices of the
 -- four kinds (InvCount, InvWholeMoneyCap with tax; red ones negative, voided
 -- ones left out) and write-offs of delivery lines (RetWholeMoneyCap). Every
 -- amount is in the standard currency. Only audited documents count
 -- (write-offs are made done). The ledger sums these rows once, by CASE on
 -- Period, into the periods before its range, the range and the year to the
 -- range's end, so that opening plus the range is the closing figure.
+-- What was signed for and issued is valued as its share of the delivery
+-- line's own amount with tax (the amount times the share of its quantity,
+-- kept to 8 decimals), never at the rounded unit price: a line signed for or
+-- issued in full shows the amount delivered, and parts add up to it.
 SELECT f.KjYear, f.Period, f.DeptCode, f.CusCode, f.PersonCode, f.WareCode,
        COALESCE(d.DeptName, '') AS DeptName, COALESCE(c.CusName, '') AS CusName,
        COALESCE(p.PersonName, '') AS PersonName,
@@ -24,7 +27,7 @@ FROM (
            COALESCE(s.quantity, 0) AS ConCount, COALESCE(s.capitalWhole, 0) AS ConWholeMoneyCap,
            0 AS OutCount, 0 AS OutWholeMoneyCap,
            COALESCE(s.Recquantity, 0) AS RecCount,
-           COALESCE(s.Recquantity, 0) * COALESCE(s.CapitalTaxUnitPrice, 0) AS RecWholeMoneyCap,
+           COALESCE(ROUND(s.capitalWhole * 1.0 * s.Recquantity / NULLIF(s.quantity, 0), 8), 0) AS RecWholeMoneyCap,
            0 AS InvCount, 0 AS InvWholeMoneyCap, 0 AS RetWholeMoneyCap
     FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID
     WHERE m.Checker <> ''
@@ -32,8 +35,8 @@ FROM (
     SELECT m.kjYear, m.Period, dm.deptCode, dm.cusCode, dm.personCode, ds.wareCode,
            0, 0,
            CASE WHEN m.RedBlueFlag = 1 THEN -1 ELSE 1 END * ABS(COALESCE(s.ConsignQuan, s.FactIssueQuan, 0)),
-           CASE WHEN m.RedBlueFlag = 1 THEN -1 ELSE 1 END * ABS(COALESCE(s.ConsignQuan, s.FactIssueQuan, 0))
-               * COALESCE(ds.CapitalTaxUnitPrice, 0),
+           COALESCE(ROUND(ds.capitalWhole * 1.0 * CASE WHEN m.RedBlueFlag = 1 THEN -1 ELSE 1 END
+                          * ABS(COALESCE(s.ConsignQuan, s.FactIssueQuan, 0)) / NULLIF(ds.quantity, 0), 8), 0),
            0, 0, 0, 0, 0
     FROM Gy_InoutSub s
     JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID

@@ -4,8 +4,9 @@
 -- once. Orders (OrderQuantity, OrderMoney: the line's amount with tax),
 -- deliveries (ConsignQuantity, ConsignMoney), sales returns (QuitQuantity,
 -- QuitMoney, positive: a return stores its line negative), sales issues
--- (OutQuantity in sales units, OutMoney at the delivery line's price with
--- tax; a red issue counts negative), write-offs of delivery lines (RetMoney;
+-- (OutQuantity in sales units, OutMoney its share of the delivery line's
+-- amount with tax, kept to 8 decimals, so that what was issued of a line in
+-- full shows the amount delivered; a red issue counts negative), write-offs of delivery lines (RetMoney;
 -- a write-off carries no quantity, so RetQuantity is 0) and invoices of the
 -- four kinds (InvQuantity, InvMoney with tax; red ones negative as stored,
 -- voided ones left out). Every amount is in the standard currency. Only
@@ -41,8 +42,8 @@ FROM (
     SELECT m.BillDate, dm.deptCode, dm.cusCode, dm.personCode, ds.wareCode,
            0, 0, 0, 0, 0, 0,
            CASE WHEN m.RedBlueFlag = 1 THEN -1 ELSE 1 END * ABS(COALESCE(s.ConsignQuan, s.FactIssueQuan, 0)),
-           CASE WHEN m.RedBlueFlag = 1 THEN -1 ELSE 1 END * ABS(COALESCE(s.ConsignQuan, s.FactIssueQuan, 0))
-               * COALESCE(ds.CapitalTaxUnitPrice, 0),
+           COALESCE(ROUND(ds.capitalWhole * 1.0 * CASE WHEN m.RedBlueFlag = 1 THEN -1 ELSE 1 END
+                          * ABS(COALESCE(s.ConsignQuan, s.FactIssueQuan, 0)) / NULLIF(ds.quantity, 0), 8), 0),
            0, 0, 0, 0
     FROM Gy_InoutSub s
     JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID

@@ -12,6 +12,16 @@
 
 namespace ly {
 
+class Dialect;
+
+// Whether all the customer received of a delivery (or return) line is
+// invoiced, as a condition on the line of alias `line` (its Recquantity and
+// InvQuantity): by quantity, at the quantities' decimals, whatever the
+// money invoiced or received came to. A cash sale settles the line by it and
+// the delivery execution report tells it invoiced in full; a line neither
+// received nor invoiced counts as invoiced in full.
+QString invoicedInFullCondition(const Dialect &d, const QString &line);
+
 // The delivery (bill code "1402", shown to customers as "INVOICE") as its
 // window holds it: header fields by index with a shown text and a hidden
 // value, grid lines by column code, all as text. The classes of this folder

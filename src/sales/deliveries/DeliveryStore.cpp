@@ -509,7 +509,8 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
 void DeliveryStore::readReceipt(const DeliveryDraft &draft, ReceiptRows &rows)
 {
     lockedFirst_ = lockDocumentBooking(conn_, consignBooking(), draft.id);
-    if (!lockStoredForEdit(draft.id, draft.rowVersion, kAnyBillType, QStringLiteral(", OrderBillMainID"), rows.header))
+    if (!lockStoredForEdit(draft.id, draft.rowVersion, kAnyBillType, QStringLiteral(", OrderBillMainID, foreigncurrcode"),
+                           rows.header))
         return;
     rows.lines = conn_.query(QStringLiteral("SELECT s.ConsignBillSubID, s.OrderBillSubId, s.wareCode, s.quantity, "
                                             "s.wholeMoney, s.capitalWhole, s.EmergeQuantity, s.InvQuantity, "
@@ -590,7 +591,8 @@ BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows 
         const Decimal dm = whole - stored.dec(u"wholeMoney");
         const Decimal dc = capitalWhole - stored.dec(u"capitalWhole");
         if (!(dq.isZero() && dm.isZero() && dc.isZero()))
-            moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc, n + 1});
+            moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc, n + 1,
+                          stored.dec(u"wholeMoney"), stored.dec(u"capitalWhole")});
     }
     return BillOutcome::done();
 }
@@ -611,7 +613,7 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         rewriteLineRows(id, changed);
         sortBySourceLine(moved);
         if (const long long orderId = rows.header.row.toInt64(u"OrderBillMainID"); orderId != 0)
-            addSalesOrderLinesDelivered(conn_, orderId, moved);
+            addSalesOrderLinesDelivered(conn_, orderId, moved, postingCurrency(rows.header.row));
         conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, {{QStringLiteral("ReceiveFlag"), 1}});
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
@@ -657,7 +659,12 @@ BillOutcome DeliveryStore::remove(long long id)
 
 // ---------------------------------------------------------------- audit, unaudit
 
-void DeliveryStore::postStoredLines(long long id, long long orderId, int sign)
+PostingCurrency DeliveryStore::postingCurrency(const RecordSet &header) const
+{
+    return {header.trimmed(u"foreigncurrcode"), ctx_.amountDecimals};
+}
+
+void DeliveryStore::postStoredLines(long long id, long long orderId, const PostingCurrency &currency, int sign)
 {
     if (orderId == 0)
         return;
@@ -672,12 +679,12 @@ void DeliveryStore::postStoredLines(long long id, long long orderId, int sign)
         lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), s * rs.dec(u"quantity"),
                       s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole")});
     sortBySourceLine(lines);
-    addSalesOrderLinesDelivered(conn_, orderId, lines);
+    addSalesOrderLinesDelivered(conn_, orderId, lines, currency);
 }
 
 BillOutcome DeliveryStore::audit(long long id)
 {
-    const QString columns = QStringLiteral("Checker, OrderBillMainID, ");
+    const QString columns = QStringLiteral("Checker, OrderBillMainID, foreigncurrcode, ");
     return runHeaderAction(conn_, ctx_.operatorCode, id, columns, kAuditFailed, [&](const RecordSet &rs) -> BillOutcome {
         if (BillOutcome o = guardStoredPeriod(rs); !o)
             return o;
@@ -687,14 +694,15 @@ BillOutcome DeliveryStore::audit(long long id)
                                          "WHERE ConsignBillMainID = ? AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
             return BillOutcome::told(kAlreadyAudited);
-        postStoredLines(id, rs.toInt64(u"OrderBillMainID"), 1);
+        postStoredLines(id, rs.toInt64(u"OrderBillMainID"), postingCurrency(rs), 1);
         return BillOutcome::done(QStringLiteral("审核完毕!"));
     });
 }
 
 BillOutcome DeliveryStore::unaudit(long long id)
 {
-    const QString columns = QStringLiteral("Checker, ReceiveFlag, AccountOpt, OrderBillMainID, ConsignCode, ");
+    const QString columns =
+        QStringLiteral("Checker, ReceiveFlag, AccountOpt, OrderBillMainID, ConsignCode, foreigncurrcode, ");
     return runHeaderAction(conn_, ctx_.operatorCode, id, columns, kUnauditFailed, [&](const RecordSet &rs) -> BillOutcome {
         if (BillOutcome o = guardStoredPeriod(rs); !o)
             return o;
@@ -741,7 +749,7 @@ BillOutcome DeliveryStore::unaudit(long long id)
                           {id}) != 1)
             return BillOutcome::told(kNotAudited);
         try {
-            postStoredLines(id, rs.toInt64(u"OrderBillMainID"), -1);
+            postStoredLines(id, rs.toInt64(u"OrderBillMainID"), postingCurrency(rs), -1);
         } catch (const OrderLineTotalShort &) {
             // Returns of the order's other deliveries, typed by hand, took
             // back of its lines what this delivery put there.

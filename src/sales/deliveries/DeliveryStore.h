@@ -105,14 +105,18 @@ private:
     BillOutcome writeReceipt(DeliveryDraft &draft);
     // What a receipt judges, read under its locks before any of it is judged.
     struct ReceiptRows {
-        StoredForEdit header; // Checker and OrderBillMainID besides its booking
+        StoredForEdit header; // Checker, OrderBillMainID and foreigncurrcode besides its booking
         RecordSet lines;      // the stored lines, locked
     };
     void readReceipt(const DeliveryDraft &draft, ReceiptRows &rows);
     BillOutcome judgeReceipt(const DeliveryDraft &draft, ReceiptRows &rows, QVector<QVariantMap> &changed,
                              QVector<DeliveredPosting> &moved) const;
-    // Moves the source order's delivered totals by the stored lines of the delivery, times `sign`.
-    void postStoredLines(long long id, long long orderId, int sign);
+    // The currency the delivery's stored header (foreigncurrcode read) books
+    // its lines in.
+    PostingCurrency postingCurrency(const RecordSet &header) const;
+    // Moves the source order's delivered totals by the stored lines of the
+    // delivery, times `sign`; `currency` is the delivery's.
+    void postStoredLines(long long id, long long orderId, const PostingCurrency &currency, int sign);
 };
 
 } // namespace ly

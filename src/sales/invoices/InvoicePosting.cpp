@@ -6,6 +6,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "sales/deliveries/Delivery.h"
 #include "sales/orders/SalesOrder.h"
 #include "sales/orders/SalesOrderStore.h"
 #include "sales/orders/SalesOrderTotals.h"
@@ -77,6 +78,7 @@ struct DeliveryState {
     long long orderId = 0;
     int paid = 0; // returnmoneyflag
     QString customer;
+    HeaderCurrency currency; // what its lines' amounts are in
 };
 
 struct DeliveryLineState {
@@ -124,13 +126,16 @@ LockedSources lockSources(Connection &conn, const QVector<Link> &links)
         args << id;
     const QString in = Dialect::inList(int(args.size()));
     RecordSet heads = conn.query(QStringLiteral("SELECT ConsignBillMainID, Checker, OrderBillMainID, returnmoneyflag, "
-                                                "cusCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") +
+                                                "cusCode, foreigncurrcode, exchrate, ConVertFlag "
+                                                "FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") +
                                      in + QStringLiteral(" ORDER BY ConsignBillMainID") + conn.dialect().forUpdate(),
                                  args);
     for (heads.moveFirst(); !heads.eof(); heads.moveNext())
         s.deliveries.insert(heads.toInt64(u"ConsignBillMainID"),
                             {!heads.trimmed(u"Checker").isEmpty(), heads.toInt64(u"OrderBillMainID"),
-                             heads.toInt(u"returnmoneyflag"), heads.trimmed(u"cusCode")});
+                             heads.toInt(u"returnmoneyflag"), heads.trimmed(u"cusCode"),
+                             {heads.trimmed(u"foreigncurrcode"), heads.dec(u"exchrate"),
+                              QString::number(heads.toInt(u"ConVertFlag"))}});
     RecordSet lines = conn.query(QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, wareCode, Recquantity, "
                                                 "InvQuantity, OrderBillSubId FROM Xs_ConsignBillSub "
                                                 "WHERE ConsignBillMainID IN ") +
@@ -195,7 +200,12 @@ QString refusalText(const Link &l, const SourceRefusal &r, bool red)
 // Invoiced quantity and money (and, for a cash sale, the money received) of
 // the links onto their delivery lines and those lines' order lines, times
 // `sign`: the links' stored values, summed by delivery line, each sum
-// rounded once to its column's decimals. The delivery lines change in one
+// rounded once to its column's decimals. The money of an invoice in another
+// currency than the delivery (`currency` is the invoice's) is booked in the
+// delivery's currency, and on the order line in the order's
+// (amountForSource): the invoice's rows and the headers' rates it is
+// converted by stay as they are while the audit stands, so a reversal
+// books back what the audit booked. The delivery lines change in one
 // statement; a line that is gone is passed over (only a reversal meets one).
 // An order line's invoiced quantity would end below zero: the material of
 // the first link that lowers it.
@@ -203,7 +213,8 @@ struct OrderInvoicedShort {
     QString wareName;
 };
 
-void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources &sources, bool cash, int sign)
+void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources &sources, bool cash,
+               const PostingCurrency &currency, int sign)
 {
     struct Change {
         Decimal quantity, money, capital;
@@ -247,13 +258,16 @@ void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources
     QStringList names; // by a posting's line, from 1
     for (auto it = byLine.constBegin(); it != byLine.constEnd(); ++it) {
         const Change &c = it.value();
-        const Decimal q = c.quantity.rounded(qs), m = c.money.rounded(ms), cm = c.capital.rounded(cs);
+        const DeliveryState delivery = sources.deliveries.value(it.key().first);
+        const Decimal q = c.quantity.rounded(qs), cm = c.capital.rounded(cs);
+        const Decimal m =
+            amountForSource(c.money, c.capital, currency.code, delivery.currency, std::min(ms, currency.decimals));
         rows << row;
         values << it.key().first << it.key().second << q.toVariant() << m.toVariant() << cm.toVariant();
-        const long long orderId = sources.deliveries.value(it.key().first).orderId;
         names << c.wareName;
-        if (orderId != 0)
-            byOrder[orderId].append({sources.lines.value(it.key()).orderSubId, c.wareCode, q, m, cm, int(names.size())});
+        if (delivery.orderId != 0)
+            byOrder[delivery.orderId].append(
+                {sources.lines.value(it.key()).orderSubId, c.wareCode, q, c.money, cm, int(names.size())});
     }
     conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ") + sets.join(QStringLiteral(", ")) +
                      QStringLiteral(" FROM (VALUES ") + rows.join(QStringLiteral(", ")) +
@@ -262,7 +276,7 @@ void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources
                  values);
     try {
         for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it)
-            addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
+            addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash, currency);
     } catch (const OrderLineTotalShort &e) {
         throw OrderInvoicedShort{names.value(e.line() - 1)};
     }
@@ -341,17 +355,21 @@ InvoicePosting::InvoicePosting(Connection &conn, const InvoiceKind &kind, Invoic
 
 namespace {
 
-// A line is settled once the money received covers its total; the delivery
-// is paid once every line is. What is switched on here is first marked on the
-// links, for the reversal, then switched on from those marks: four statements
-// whatever the number of lines.
+// A line is settled once all the customer received of it is invoiced (the
+// invoices' audits posted it already), by quantity: money received at
+// another day's rate, or in another currency, never reaches the line's total
+// exactly, and three thirds of it rounded need not add up to it. The
+// delivery is paid once every line is. What is switched on here is first
+// marked on the links, for the reversal, then switched on from those marks:
+// four statements whatever the number of lines.
 void settleCashLines(Connection &conn, long long id)
 {
     conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1 WHERE InvoiceBillMainID = ? "
                                 "AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
                                 "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
                                 "AND s.ConsignBillSubID = Xs_Invoice_Consign.ConsignBillSubID "
-                                "AND s.settleallflag = 0 AND ABS(s.CapReturnMoney) >= ABS(s.capitalWhole))"),
+                                "AND s.settleallflag = 0 AND ") +
+                     invoicedInFullCondition(conn.dialect(), QStringLiteral("s")) + u')',
                  {id});
     conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 ") + kMarkedLines, {id});
     conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE InvoiceBillMainID = ? "
@@ -362,6 +380,12 @@ void settleCashLines(Connection &conn, long long id)
                                 "AND s.settleallflag = 0)"),
                  {id});
     conn.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 ") + kMarkedDeliveries, {id});
+}
+
+// The currency the invoice (its header read with foreigncurrcode) books in.
+PostingCurrency invoiceCurrency(const RecordSet &head, int amountDecimals)
+{
+    return {head.trimmed(u"foreigncurrcode"), amountDecimals};
 }
 
 // One audited receipt, written off in full against the invoiced lines.
@@ -476,7 +500,7 @@ BillOutcome InvoicePosting::audit(long long id)
                               {ctx_.operatorName, id}) != 1)
                 return BillOutcome::told(kInvoiceAlreadyAudited);
             try {
-                postLinks(conn_, links, sources, cash, 1);
+                postLinks(conn_, links, sources, cash, invoiceCurrency(head, ctx_.amountDecimals), 1);
             } catch (const OrderInvoicedShort &e) {
                 // Rolled back: the auditor goes with the postings.
                 return BillOutcome::refused(redOverInvoicedMessage(e.wareName));
@@ -516,7 +540,8 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
             RecordSet head;
             if (BillOutcome o = lockInvoiceHeader(conn_, id,
                                                   QStringLiteral("Checker, AccountOpt, ArBookFlag, InvalideMaker, "
-                                                                 "InvoiceFlag, ReturnMoneyID, MoneyWareCode, InvoiceDate, ") +
+                                                                 "InvoiceFlag, ReturnMoneyID, MoneyWareCode, "
+                                                                 "foreigncurrcode, InvoiceDate, ") +
                                                       kStoredPeriodColumns,
                                                   head);
                 !o)
@@ -547,7 +572,7 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
             const QVector<Link> links = readLinks(conn_, id);
             const LockedSources sources = lockSources(conn_, links);
             try {
-                postLinks(conn_, links, sources, cash, -1);
+                postLinks(conn_, links, sources, cash, invoiceCurrency(head, ctx_.amountDecimals), -1);
             } catch (const OrderInvoicedShort &) {
                 return BillOutcome::refused(pick("此发票对应的销售订单已开红字发票,不允许弃审!",
                                                  "此发票对应的销售订单已开红字发票,不允许作废!"));

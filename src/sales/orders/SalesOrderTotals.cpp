@@ -21,11 +21,32 @@ void requireTransaction(const Connection &conn, const char *what)
         throw std::logic_error(std::string(what) + ": runs inside the caller's transaction");
 }
 
-Decimal bound(const Decimal &d, const Connection &conn, const QString &column)
+// The decimals of the order lines' columns, looked up once for a document.
+QVector<int> scalesOf(const Connection &conn, const QStringList &columns)
 {
     const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
-    const ColumnDef *c = t ? t->column(column) : nullptr;
-    return d.rounded(c ? c->scale : 6);
+    QVector<int> scales;
+    scales.reserve(columns.size());
+    for (const QString &column : columns) {
+        const ColumnDef *c = t ? t->column(column) : nullptr;
+        scales << (c ? c->scale : 6);
+    }
+    return scales;
+}
+
+// What a posting moves on the order line's money column: its own money
+// where it is in the order's currency already (no `currency`), else the
+// change of what its line stands for in the order's currency.
+Decimal moneyInOrderCurrency(const DeliveredPosting &l, const SalesOrderState &order,
+                             const std::optional<PostingCurrency> &currency)
+{
+    if (!currency)
+        return l.money;
+    const HeaderCurrency source = order.currency();
+    const auto at = [&](const Decimal &own, const Decimal &standard) {
+        return amountForSource(own, standard, currency->code, source, currency->decimals);
+    };
+    return at(l.moneyFrom + l.money, l.capitalFrom + l.capitalMoney) - at(l.moneyFrom, l.capitalFrom);
 }
 
 // Adds the postings to the lines of the order (its header already locked):
@@ -38,9 +59,10 @@ Decimal bound(const Decimal &d, const Connection &conn, const QString &column)
 // quantity of a line may not end below zero where the postings lower it: the
 // value it is judged by is the one read under the lock, so no other
 // document's change can come between the check and the update.
-long long addToOrderLines(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
-                          const QStringList &columns, bool cashSale)
+long long addToOrderLines(Connection &conn, const SalesOrderState &order, const QVector<DeliveredPosting> &lines,
+                          const QStringList &columns, bool cashSale, const std::optional<PostingCurrency> &currency)
 {
+    const long long orderId = order.id;
     RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillSubId, WareCode, %1 AS Total FROM XS_OrderBillSub "
                                              "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId")
                                       .arg(columns[0]) +
@@ -57,6 +79,7 @@ long long addToOrderLines(Connection &conn, long long orderId, const QVector<Del
         if (!firstOf.contains(ware.toCaseFolded())) // rows come in key order: the first stays
             firstOf.insert(ware.toCaseFolded(), sub);
     }
+    const QVector<int> scales = scalesOf(conn, columns);
     std::map<long long, QVector<Decimal>> sums; // in key order
     std::map<long long, int> firstLowering;     // the document's first line lowering each
     for (const DeliveredPosting &l : lines) {
@@ -71,10 +94,11 @@ long long addToOrderLines(Connection &conn, long long orderId, const QVector<Del
             target = firstOf.value(ware.toCaseFolded(), 0);
         if (target == 0)
             continue;
-        QVector<Decimal> values{bound(l.quantity, conn, columns[0]), bound(l.money, conn, columns[1]),
-                                bound(l.capitalMoney, conn, columns[2])};
+        const Decimal money = moneyInOrderCurrency(l, order, currency);
+        QVector<Decimal> values{l.quantity.rounded(scales[0]), money.rounded(scales[1]),
+                                l.capitalMoney.rounded(scales[2])};
         if (cashSale)
-            values << bound(l.money, conn, columns[3]) << bound(l.capitalMoney, conn, columns[4]);
+            values << money.rounded(scales[3]) << l.capitalMoney.rounded(scales[4]);
         if (values[0].sign() < 0)
             firstLowering.try_emplace(target, l.line);
         auto [it, fresh] = sums.try_emplace(target, values);
@@ -85,7 +109,7 @@ long long addToOrderLines(Connection &conn, long long orderId, const QVector<Del
     // The earliest line of the document among the lines it would take below zero.
     std::optional<std::pair<int, long long>> shortest;
     for (const auto &[sub, values] : sums) {
-        const Decimal after = bound(totalOf.value(sub) + values[0], conn, columns[0]);
+        const Decimal after = (totalOf.value(sub) + values[0]).rounded(scales[0]);
         if (values[0].sign() < 0 && after.sign() < 0) {
             const std::pair<int, long long> at{firstLowering.at(sub), sub};
             if (!shortest || at < *shortest)
@@ -115,8 +139,9 @@ const QStringList kDeliveredColumns{QStringLiteral("ConsignQuantity"), QStringLi
 std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId)
 {
     requireTransaction(conn, "lockSalesOrder");
-    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer, OrderDate, CusCode, exchrate, "
-                                             "ConVertFlag, QuotationCode, QuotationMainID, ConTractMainID, ") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer, OrderDate, CusCode, "
+                                             "ForeignCurrCode, exchrate, ConVertFlag, QuotationCode, "
+                                             "QuotationMainID, ConTractMainID, ") +
                                   kStoredPeriodColumns +
                                   QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
                                   conn.dialect().forUpdate(),
@@ -132,6 +157,7 @@ std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderI
     s.quotation = rs.trimmed(u"QuotationCode");
     s.quotationId = rs.toInt64(u"QuotationMainID");
     s.contractId = rs.toInt64(u"ConTractMainID");
+    s.currencyCode = rs.trimmed(u"ForeignCurrCode");
     s.rate = rs.dec(u"exchrate");
     s.convertFlag = QString::number(rs.toInt(u"ConVertFlag"));
     return s;
@@ -144,87 +170,47 @@ long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long l
     return addSalesOrderLinesDelivered(conn, orderId, {{orderSubId, wareCode, quantity, money, capitalMoney}});
 }
 
-long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines)
+long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
+                                      const std::optional<PostingCurrency> &currency)
 {
     requireTransaction(conn, "addSalesOrderLinesDelivered");
-    if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
+    if (lines.isEmpty())
         return 0;
-    return addToOrderLines(conn, orderId, lines, kDeliveredColumns, false);
+    const std::optional<SalesOrderState> order = lockSalesOrder(conn, orderId);
+    if (!order)
+        return 0;
+    return addToOrderLines(conn, *order, lines, kDeliveredColumns, false, currency);
 }
 
-long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign)
+long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign,
+                                  const std::optional<PostingCurrency> &currency)
 {
     requireTransaction(conn, "addReturnLinesDelivered");
-    if (!lockSalesOrder(conn, orderId))
+    const std::optional<SalesOrderState> order = lockSalesOrder(conn, orderId);
+    if (!order)
         return 0;
-    const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
-    const auto scale = [t](const QString &column) {
-        const ColumnDef *c = t ? t->column(column) : nullptr;
-        return c ? c->scale : 6;
-    };
-    const Dialect &d = conn.dialect();
-    // The return's lines summed by the order line their delivery line was
-    // filled from, with the first of them. Read after the order's lock, which
+    // The return's lines, each with the order line its delivery line was
+    // filled from (0: typed by hand), read after the order's lock, which
     // every change of its lines' totals takes first: a return is edited only
     // while it is not audited, under its own header's lock, which its audit
-    // and unaudit hold.
-    const QString linked =
-        QStringLiteral("(SELECT d.OrderBillSubId AS sub, r.wareCode AS ware, %1 AS q, %2 AS m, "
-                       "%3 AS cm, MIN(r.ConsignBillSubID) AS line "
-                       "FROM Xs_ConsignBillSub r JOIN Xs_ConsignBillSub d "
-                       "ON d.ConsignBillMainID = r.SourceConsignMainID AND d.ConsignBillSubID = r.SourceConsignSubID "
-                       "WHERE r.ConsignBillMainID = ? GROUP BY d.OrderBillSubId, r.wareCode) x")
-            .arg(d.sum(QStringLiteral("r.quantity"), Dialect::kQuantityScale),
-                 d.sum(QStringLiteral("r.wholeMoney"), Dialect::kAmountScale),
-                 d.sum(QStringLiteral("r.capitalWhole"), Dialect::kAmountScale));
-    const QString quantity = QStringLiteral("ConsignQuantity");
-    // A line the return would take below zero refuses it whole, named by
-    // the return's first line on it.
-    const RecordSet shortOf = conn.query(
-        QStringLiteral("SELECT x.sub, x.line FROM XS_OrderBillSub o JOIN ") + linked +
-            QStringLiteral(" ON o.OrderBillSubId = x.sub AND o.WareCode = x.ware WHERE o.OrderBillMainId = ? "
-                           "AND x.q * ? < 0 AND ") +
-            d.round(QStringLiteral("o.ConsignQuantity + ") + d.castDecimal(QStringLiteral("?")) + QStringLiteral(" * x.q"),
-                    scale(quantity)) +
-            QStringLiteral(" < 0 ORDER BY x.line") + Dialect::limit(1),
-        {returnId, orderId, sign, sign});
-    if (!shortOf.eof())
-        throw OrderLineTotalShort(shortOf.toInt64(u"sub"), shortOf.toInt(u"line"));
-    QStringList sets;
-    QVariantList args;
-    for (const auto &[total, sum] : {std::pair{"ConsignQuantity", "x.q"}, std::pair{"ConsignMoney", "x.m"},
-                                     std::pair{"CapConsignMoney", "x.cm"}}) {
-        const QString column = QString::fromLatin1(total);
-        sets << column + QStringLiteral(" = ") +
-                    d.round(column + QStringLiteral(" + ") + d.castDecimal(QStringLiteral("?")) + QStringLiteral(" * ") +
-                                QString::fromLatin1(sum),
-                            scale(column));
-        args << sign;
-    }
-    long long changed = conn.execute(QStringLiteral("UPDATE XS_OrderBillSub SET ") + sets.join(QStringLiteral(", ")) +
-                                         QStringLiteral(" FROM ") + linked +
-                                         QStringLiteral(" WHERE XS_OrderBillSub.OrderBillMainId = ? "
-                                                        "AND XS_OrderBillSub.OrderBillSubId = x.sub "
-                                                        "AND XS_OrderBillSub.WareCode = x.ware"),
-                                     args + QVariantList{returnId, orderId});
-    // The rest (typed by hand, or filled from a line no longer of its
-    // material), line by line, on the first order line of the material.
-    RecordSet rest = conn.query(QStringLiteral("SELECT r.ConsignBillSubID, r.wareCode, r.quantity, r.wholeMoney, "
-                                               "r.capitalWhole FROM Xs_ConsignBillSub r LEFT JOIN Xs_ConsignBillSub d "
-                                               "ON d.ConsignBillMainID = r.SourceConsignMainID "
-                                               "AND d.ConsignBillSubID = r.SourceConsignSubID "
-                                               "WHERE r.ConsignBillMainID = ? AND NOT EXISTS (SELECT 1 FROM XS_OrderBillSub o "
-                                               "WHERE o.OrderBillMainId = ? AND o.OrderBillSubId = d.OrderBillSubId "
-                                               "AND o.WareCode = r.wareCode) ORDER BY r.ConsignBillSubID"),
-                                {returnId, orderId});
+    // and unaudit hold. Each posts as a line of its own, so that the unaudit
+    // takes back line by line what the audit booked.
+    RecordSet rs = conn.query(QStringLiteral("SELECT r.ConsignBillSubID, r.wareCode, r.quantity, r.wholeMoney, "
+                                             "r.capitalWhole, COALESCE(d.OrderBillSubId, 0) AS OrderBillSubId "
+                                             "FROM Xs_ConsignBillSub r LEFT JOIN Xs_ConsignBillSub d "
+                                             "ON d.ConsignBillMainID = r.SourceConsignMainID "
+                                             "AND d.ConsignBillSubID = r.SourceConsignSubID "
+                                             "WHERE r.ConsignBillMainID = ? ORDER BY r.ConsignBillSubID"),
+                              {returnId});
     const Decimal s(sign);
     QVector<DeliveredPosting> lines;
-    for (rest.moveFirst(); !rest.eof(); rest.moveNext())
-        lines.append({0, rest.trimmed(u"wareCode"), s * rest.dec(u"quantity"), s * rest.dec(u"wholeMoney"),
-                      s * rest.dec(u"capitalWhole"), rest.toInt(u"ConsignBillSubID")});
-    if (!lines.isEmpty())
-        changed += addToOrderLines(conn, orderId, lines, kDeliveredColumns, false);
-    return changed;
+    lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), s * rs.dec(u"quantity"),
+                      s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole"), rs.toInt(u"ConsignBillSubID")});
+    if (lines.isEmpty())
+        return 0;
+    return addToOrderLines(conn, *order, lines, kDeliveredColumns, false, currency);
 }
 
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
@@ -234,10 +220,13 @@ long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QStri
 }
 
 long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
-                                     bool cashSale)
+                                     bool cashSale, const std::optional<PostingCurrency> &currency)
 {
     requireTransaction(conn, "addSalesOrderLinesInvoiced");
-    if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
+    if (lines.isEmpty())
+        return 0;
+    const std::optional<SalesOrderState> order = lockSalesOrder(conn, orderId);
+    if (!order)
         return 0;
     QStringList columns{QStringLiteral("InvoiceQuantity"), QStringLiteral("InvoiceMoney"),
                         QStringLiteral("CapInvoiceMoney")};
@@ -245,7 +234,7 @@ long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const 
         columns << QStringLiteral("ReturnMoney") << QStringLiteral("CapReturnMoney");
     // A red invoice credits only what the order line's invoices raised, and
     // a blue invoice is taken back only while no red one rests on it.
-    return addToOrderLines(conn, orderId, lines, columns, cashSale);
+    return addToOrderLines(conn, *order, lines, columns, cashSale, currency);
 }
 
 } // namespace ly

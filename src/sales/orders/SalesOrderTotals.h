@@ -1,4 +1,5 @@
 #pragma once
+#include "core/LineArithmetic.h"
 #include "db/Decimal.h"
 #include "sales/SalesPeriodGuard.h"
 
@@ -17,6 +18,14 @@ class Connection;
 // so an unaudit of the order waits for the caller's commit and then sees what
 // it wrote. Values are added relatively (x = x + ?), rounded to the columns;
 // pass negative values to take back (returns, unaudits, voids).
+//
+// The money columns are kept in the order's currency, the Cap* columns in
+// the standard currency. A document in another currency than the order
+// books its standard amounts as they are and its money as the order's
+// currency holds it (amountForSource, at the order's rate; a document in the
+// order's currency at another rate books its own amounts): each posting is
+// converted alone, so that a later posting of the same stored line takes
+// back exactly what this one booked.
 
 struct SalesOrderState {
     long long id = 0;
@@ -28,8 +37,10 @@ struct SalesOrderState {
     // The quotation and contract records it draws on (0: none), for a save
     // that tells whether it named them already.
     long long quotationId = 0, contractId = 0;
+    QString currencyCode; // trimmed; "" = the standard currency
     Decimal rate;
     QString convertFlag;
+    HeaderCurrency currency() const { return {currencyCode, rate, convertFlag}; }
     bool audited() const { return !checker.isEmpty(); }
     bool closed() const { return !closer.isEmpty(); }
     bool auditedAndOpen() const { return audited() && !closed(); }
@@ -64,8 +75,25 @@ struct DeliveredPosting {
     // The posting document's line (from 1) it comes from, for the refusal's
     // message; 0 where the document tells none.
     int line = 0;
+    // What the document's line stood at before this change, in its currency
+    // and in the standard one (0: the posting books the line whole, or takes
+    // it back whole): a changed line books the change of what it stands for
+    // in the order's currency.
+    Decimal moneyFrom{};
+    Decimal capitalFrom{};
 };
-long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines);
+
+// The currency the postings of one document are in (its header's code;
+// empty: the standard currency) and the amount decimals a figure converted
+// into the order's currency is rounded to. Postings without one are in the
+// order's currency already.
+struct PostingCurrency {
+    QString code;
+    int decimals = 2;
+};
+
+long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
+                                      const std::optional<PostingCurrency> &currency = std::nullopt);
 
 // An order line whose delivered quantity the postings would take below
 // zero: what a later document (a return) took off it is more than is left.
@@ -92,8 +120,9 @@ private:
 // line of the order with the material. As addSalesOrderLinesDelivered, an
 // audit that would take an order line's delivered quantity below zero
 // throws OrderLineTotalShort naming the return's line (ConsignBillSubID).
-// Returns the number of order lines changed.
-long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign);
+// `currency` is the return's. Returns the number of order lines changed.
+long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign,
+                                  const std::optional<PostingCurrency> &currency = std::nullopt);
 
 // Invoiced quantity and amounts on the first line (lowest line number) of the
 // order with the material; a cash sale also adds the amounts to ReturnMoney
@@ -109,6 +138,6 @@ long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QStri
 // taken back): nothing is written and OrderLineTotalShort names the first
 // posting that would. Returns the lines changed.
 long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
-                                     bool cashSale);
+                                     bool cashSale, const std::optional<PostingCurrency> &currency = std::nullopt);
 
 } // namespace ly

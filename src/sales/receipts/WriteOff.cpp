@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
@@ -261,9 +262,16 @@ BillOutcome checkStillOpen(const QMap<Key, Decimal> &taken, const QMap<Key, Deci
     return BillOutcome::done();
 }
 
-// An audited delivery's rate and whether its standard money is multiplied by
-// it to give the delivery's currency.
-using DeliveryRates = QMap<long long, std::pair<Decimal, bool>>;
+// An audited delivery's currency, which its lines' money is kept in.
+using DeliveryCurrencies = QMap<long long, HeaderCurrency>;
+
+// A chosen line as its lock found it: its amount and what was received of
+// it, in the standard currency and in its delivery's.
+struct LockedLine {
+    Decimal capitalWhole, capitalReceived;
+    Decimal whole, received;
+};
+using LockedLines = QMap<LineKey, LockedLine>;
 
 // Locks the chosen deliveries' headers, then all their lines (their headers
 // are locked already, so no writer that keeps to the order waits on them);
@@ -271,28 +279,34 @@ using DeliveryRates = QMap<long long, std::pair<Decimal, bool>>;
 // The lines are only updated, and so locked as that update locks them (FOR
 // NO KEY UPDATE): a red invoice checking its return lines' key to them never
 // waits for the write-off.
-BillOutcome lockDeliveries(Connection &conn, const TakenAmounts &taken, DeliveryRates &rates)
+BillOutcome lockDeliveries(Connection &conn, const TakenAmounts &taken, DeliveryCurrencies &currencies,
+                           LockedLines &lines)
 {
     lockInKeyOrder(conn,
-                   QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker FROM Xs_ConsignBillMain "
-                                  "WHERE ConsignBillMainID IN "),
+                   QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker, foreigncurrcode "
+                                  "FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN "),
                    taken.deliveryNumbers, QStringLiteral(" ORDER BY ConsignBillMainID"),
                    [&](const RecordSet &h, int i) {
                        if (!RecordSet::variantText(h.at(i, u"Checker")).trimmed().isEmpty())
-                           rates.insert(h.toInt64(i, 0), std::pair{h.dec(i, 1), h.toInt64(i, 2) != 0});
+                           currencies.insert(h.toInt64(i, 0),
+                                             {RecordSet::variantText(h.at(i, u"foreigncurrcode")).trimmed(), h.dec(i, 1),
+                                              h.toInt64(i, 2) != 0 ? QStringLiteral("1") : QStringLiteral("0")});
                    });
     for (auto it = taken.deliveryNumbers.constBegin(); it != taken.deliveryNumbers.constEnd(); ++it)
-        if (!rates.contains(it.key()))
+        if (!currencies.contains(it.key()))
             return BillOutcome::told(writeOffChangedMessage(it.value()));
     QMap<LineKey, Decimal> open;
     lockInKeyOrder(conn,
                    QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, capitalWhole, CapReturnMoney, "
-                                  "settleallflag FROM Xs_ConsignBillSub WHERE ConsignBillMainID IN "),
+                                  "settleallflag, wholeMoney, ReturnMoney FROM Xs_ConsignBillSub "
+                                  "WHERE ConsignBillMainID IN "),
                    taken.deliveryNumbers, QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID"),
                    [&](const RecordSet &l, int i) {
                        const LineKey key{l.toInt64(i, 0), l.toInt64(i, 1)};
-                       if (taken.lines.contains(key) && l.toInt64(i, 4) == 0)
+                       if (taken.lines.contains(key) && l.toInt64(i, 4) == 0) {
                            open.insert(key, l.dec(i, 2) - l.dec(i, 3));
+                           lines.insert(key, {l.dec(i, 2), l.dec(i, 3), l.dec(i, 5), l.dec(i, 6)});
+                       }
                    },
                    conn.dialect().forNoKeyUpdate());
     return checkStillOpen(taken.lines, open, taken.lineNumbers);
@@ -317,11 +331,9 @@ BillOutcome lockReceipts(Connection &conn, const TakenAmounts &taken)
 using LineMoney = QMap<LineKey, std::pair<Decimal, bool>>;
 
 // The write-off rows in grid order, goods first, as many to a statement as
-// the bound values allow; returns what each line moves (a rate of 0 stops
-// the posting).
-LineMoney writeWriteOffRows(Connection &conn, const WriteOffContext &ctx, const QString &number,
-                            const QString &customer, const QVector<ChosenRow> &goodsRows,
-                            const QVector<ChosenRow> &receiptRows, const DeliveryRates &rates)
+// the bound values allow.
+void writeWriteOffRows(Connection &conn, const WriteOffContext &ctx, const QString &number, const QString &customer,
+                       const QVector<ChosenRow> &goodsRows, const QVector<ChosenRow> &receiptRows)
 {
     const int dec = ctx.amountDecimals;
     long long nextId = NextBillIds(conn, kWriteOffBillCode, int(goodsRows.size() + receiptRows.size()));
@@ -334,15 +346,8 @@ LineMoney writeWriteOffRows(Connection &conn, const WriteOffContext &ctx, const 
              << (billtype == 1 ? c.row->wareCode : QString()) << c.row->amount.rounded(dec).toVariant()
              << ctx.operatorName.trimmed() << ctx.businessDate;
     };
-    LineMoney lineMoney;
-    for (const ChosenRow &c : goodsRows) {
+    for (const ChosenRow &c : goodsRows)
         add(1, c);
-        const Decimal used = c.row->amount.rounded(dec);
-        const auto &[rate, multiply] = rates.value(c.row->id);
-        auto &m = lineMoney[{c.row->id, c.row->lineId}];
-        m.first += (multiply ? used * rate : used / rate).rounded(dec);
-        m.second = m.second || c.row->settleAll;
-    }
     for (const ChosenRow &c : receiptRows)
         add(0, c);
     executeRows(conn,
@@ -350,7 +355,29 @@ LineMoney writeWriteOffRows(Connection &conn, const WriteOffContext &ctx, const 
                                "billid, ConsignBillSubID, MoneyWareSubId, billcode, cuscode, warecode, "
                                "CapitalUsedMoney, verifier, verifierdate) VALUES "),
                 {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 14, rows, {}, kRowsAsValuesAllow);
-    return lineMoney;
+}
+
+// What each line's money received moves by: the standard money written off
+// it in its delivery's currency (amountForSource, at the delivery's rate;
+// the write-off's own amounts are standard ones), rounded once; a line whose
+// standard money received comes to its standard amount receives exactly its
+// own amount, however its parts rounded (a rate of 0 stops the posting).
+LineMoney lineMoney(const TakenAmounts &taken, const QVector<ChosenRow> &goodsRows, const DeliveryCurrencies &currencies,
+                    const LockedLines &lines, int decimals)
+{
+    LineMoney out;
+    for (auto it = taken.lines.constBegin(); it != taken.lines.constEnd(); ++it) {
+        const LockedLine line = lines.value(it.key());
+        const Decimal used = it.value();
+        out[it.key()].first =
+            line.capitalReceived + used == line.capitalWhole
+                ? line.whole - line.received
+                : amountForSource(used, used, QString(), currencies.value(it.key().first), decimals);
+    }
+    for (const ChosenRow &c : goodsRows)
+        if (c.row->settleAll)
+            out[{c.row->id, c.row->lineId}].second = true;
+    return out;
 }
 
 // The running money, one relative update per table, each sum rounded to its
@@ -402,8 +429,9 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
         // Lock: delivery headers, their lines, then the receipts, each in key
         // order; the chosen ones are checked against what the locks found.
         const TakenAmounts taken = takenAmounts(goodsRows, receiptRows, ctx_.amountDecimals);
-        DeliveryRates rates;
-        if (BillOutcome o = lockDeliveries(conn_, taken, rates); !o)
+        DeliveryCurrencies currencies;
+        LockedLines lines;
+        if (BillOutcome o = lockDeliveries(conn_, taken, currencies, lines); !o)
             return o;
         if (BillOutcome o = lockReceipts(conn_, taken); !o)
             return o;
@@ -412,8 +440,8 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
         if (billNumber.isEmpty())
             throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
         number = billNumber.number;
-        const LineMoney lineMoney = writeWriteOffRows(conn_, ctx_, number, customer, goodsRows, receiptRows, rates);
-        moveRunningMoney(conn_, taken, lineMoney);
+        writeWriteOffRows(conn_, ctx_, number, customer, goodsRows, receiptRows);
+        moveRunningMoney(conn_, taken, lineMoney(taken, goodsRows, currencies, lines, ctx_.amountDecimals));
         t.commit();
     } catch (const NumberingError &e) {
         return BillOutcome::refused(e.message());

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
+#include "sales/deliveries/Delivery.h"
 #include "sales/reports/ReportParts.h"
 
 #include <memory>
@@ -138,7 +139,7 @@ QVector<ReportCondition> DeliveryExecutionQuery::conditions() const
             {QStringLiteral("area"),
              QStringLiteral("COALESCE((SELECT ar.AreaCode FROM Gy_Customer ar WHERE ar.CusCode = a.cusCode), '')"),
              ReportCompare::Code},
-            flag("invoiced", received + QStringLiteral(" = ") + invoiced),
+            flag("invoiced", invoicedInFullCondition(dialect_, QStringLiteral("a"))),
             flag("uninvoiced", dialect_.compare(received + QStringLiteral(" - ") + invoiced, u">", QStringLiteral("0"),
                                                 Dialect::kQuantityScale)),
             flag("paid", QStringLiteral("a.settleallflag = 1")),

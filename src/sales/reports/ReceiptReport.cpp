@@ -30,7 +30,7 @@ ReportWindowDesign Xs_R_returnlist::reportDesign()
                  {QStringLiteral("007"), QStringLiteral("RmtName")},
                  {QStringLiteral("008"), QStringLiteral("foreigncurrname")},
                  {QStringLiteral("009"), QStringLiteral("exchrate")},
-                 {QStringLiteral("010"), QStringLiteral("ReturnMoney"), L::NonZero},
+                 {QStringLiteral("010"), QStringLiteral("ReturnMoney"), L::NonZero, 0, QStringLiteral("foreigncurrcode")},
                  {QStringLiteral("011"), QStringLiteral("CapitalReturnMoney"), L::NonZero}};
     d.messages.vanished = QStringLiteral("此回款单已被其他用户删除!");
     return r;

@@ -132,9 +132,14 @@ SalesReportQuery::SalesReportQuery(const Dialect &dialect, SalesReportScales sca
 {
 }
 
+// A group's sum as a term of a comparison or a difference: 0 where there is
+// nothing (never blank), so that what was issued and not yet invoiced at all
+// is still told.
 QString SalesReportQuery::sum(const QString &expr, bool amount) const
 {
-    return builder_.value(summed({}, {}, expr, amount));
+    ReportColumn c = summed({}, {}, expr, amount);
+    c.blankZero = false;
+    return builder_.value(c);
 }
 
 ReportValues salesReportValues(const SalesReportConditions &c)

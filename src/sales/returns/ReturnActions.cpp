@@ -20,6 +20,7 @@ struct LockedReturn {
     long long orderId = 0;
     QString accountOpt;
     bool paid = false;
+    QString currency; // the return's, which its lines' amounts are in
     StoredSalesPeriod booked;
 };
 
@@ -27,7 +28,8 @@ struct LockedReturn {
 LockedReturn lockReturn(Connection &conn, long long id)
 {
     LockedReturn r;
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, OrderBillMainID, AccountOpt, returnmoneyflag, ConsignDate, ") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, OrderBillMainID, AccountOpt, returnmoneyflag, foreigncurrcode, "
+                                             "ConsignDate, ") +
                                   kStoredPeriodColumns +
                                   QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? AND BillType = 1") +
                                   conn.dialect().forUpdate(),
@@ -39,6 +41,7 @@ LockedReturn lockReturn(Connection &conn, long long id)
     r.orderId = rs.toInt64(u"OrderBillMainID");
     r.accountOpt = rs.trimmed(u"AccountOpt");
     r.paid = rs.toBool(u"returnmoneyflag");
+    r.currency = rs.trimmed(u"foreigncurrcode");
     r.booked = StoredSalesPeriod::of(rs, u"ConsignDate");
     return r;
 }
@@ -95,10 +98,10 @@ BillOutcome run(Connection &conn, const ReturnContext &ctx, long long id, const 
 
 ReturnActions::ReturnActions(Connection &conn, ReturnContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
-void ReturnActions::post(long long id, long long orderId, int sign)
+void ReturnActions::post(long long id, long long orderId, const QString &currency, int sign)
 {
     if (orderId != 0)
-        addReturnLinesDelivered(conn_, orderId, id, sign);
+        addReturnLinesDelivered(conn_, orderId, id, sign, PostingCurrency{currency, ctx_.amountDecimals});
 }
 
 BillOutcome ReturnActions::audit(long long id)
@@ -113,7 +116,7 @@ BillOutcome ReturnActions::audit(long long id)
                           {ctx_.operatorName, id}) != 1)
             return BillOutcome::told(kReturnAlreadyAudited);
         try {
-            post(id, r.orderId, 1);
+            post(id, r.orderId, r.currency, 1);
         } catch (const OrderLineTotalShort &e) {
             // Rolled back: the auditor goes with the postings.
             return BillOutcome::refused(lineMessage(e.line(), kReturnOverDelivered));
@@ -140,7 +143,7 @@ BillOutcome ReturnActions::unaudit(long long id)
                                          "AND NOT ") +
                               kNamedByIssue + QStringLiteral(" AND NOT ") + kNamedByInvoice,
                           {id, id, id}) == 1) {
-            post(id, r.orderId, -1);
+            post(id, r.orderId, r.currency, -1);
             return BillOutcome::done(QStringLiteral("弃审完毕!"));
         }
         // Refused: the first test that holds, in the order the operator is told.

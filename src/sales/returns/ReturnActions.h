@@ -25,7 +25,7 @@ public:
 
 private:
     // Adds the stored lines (times `sign`) to the delivered totals of the return's order.
-    void post(long long id, long long orderId, int sign);
+    void post(long long id, long long orderId, const QString &currency, int sign);
 
     Connection &conn_;
     ReturnContext ctx_;

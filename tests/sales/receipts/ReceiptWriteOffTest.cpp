@@ -378,7 +378,9 @@ TEST_F(DbReceipts, SettleAllAloneAndAReturnLineOffsetADelivery)
     const long long b = creditDelivery();
     // b as a return of -200 in the standard currency.
     conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET BillType = 1 WHERE ConsignBillMainID = ?"), {b});
-    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET capitalWhole = -200 WHERE ConsignBillMainID = ?"), {b});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET capitalWhole = -200, wholeMoney = -28.57 "
+                                  "WHERE ConsignBillMainID = ?"),
+                   {b});
     const long long r = auditedReceipt("800");
     WriteOffSide goods(true), paid(false);
     goods.rows = openGoodsLines(conn(), QStringLiteral("C001"));
@@ -406,6 +408,53 @@ TEST_F(DbReceipts, SettleAllAloneAndAReturnLineOffsetADelivery)
     ASSERT_TRUE(writeOff(conn()).post(QStringLiteral("C001"), g2, p2));
     EXPECT_EQ(deliveryLine(c, 1, "settleallflag"), QStringLiteral("1"));
     EXPECT_EQ(deliveryLine(c, 1, "CapReturnMoney"), QStringLiteral("0"));
+}
+
+// A line of 1.05 USD (7.48 RMB at 7.1234) written off in two halves of
+// 3.74 RMB: each is 0.53 USD rounded, yet the line ends received at its own
+// 1.05 once its standard money received comes to its 7.48. A delivery in
+// the standard currency (no currency, no rate) receives the standard money.
+TEST_F(DbReceipts, WriteOffsThatCompleteALineReceiveItsOwnAmount)
+{
+    struct Case {
+        bool dollars; // else the delivery has no currency: 7.48 RMB
+        QStringList parts;    // written off in turn
+        const char *received; // ReturnMoney after each
+    };
+    const Case cases[] = {
+        {true, {"3.74", "3.74"}, "0.53 1.05"},
+        {true, {"1", "1", "5.48"}, "0.14 0.28 1.05"},
+        {true, {"7.48"}, "1.05"},
+        {false, {"3.74", "3.74"}, "3.74 7.48"},
+        {true, {"3.74"}, "0.53"},
+    };
+    for (const Case &c : cases) {
+        const long long a = creditDelivery();
+        conn().execute(c.dollars ? QStringLiteral("UPDATE Xs_ConsignBillMain SET exchrate = 7.1234 WHERE ConsignBillMainID = ?")
+                                 : QStringLiteral("UPDATE Xs_ConsignBillMain SET foreigncurrcode = NULL, exchrate = 0 "
+                                                  "WHERE ConsignBillMainID = ?"),
+                       {a});
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET wholeMoney = ?, capitalWhole = 7.48 "
+                                      "WHERE ConsignBillMainID = ?"),
+                       {c.dollars ? QStringLiteral("1.05") : QStringLiteral("7.48"), a});
+        auditedReceipt("7.48");
+        QStringList received;
+        for (const QString &part : c.parts) {
+            WriteOffSide goods(true), paid(false);
+            goods.rows = openGoodsLines(conn(), QStringLiteral("C001"));
+            paid.rows = openReceipts(conn(), QStringLiteral("C001"));
+            ASSERT_EQ(goods.rows.size(), 1) << c.parts.join(u' ').toStdString();
+            goods.enterAmount(0, part);
+            paid.enterAmount(0, part);
+            ASSERT_TRUE(writeOff(conn()).post(QStringLiteral("C001"), goods, paid)) << c.parts.join(u' ').toStdString();
+            received << deliveryLine(a, 1, "ReturnMoney");
+        }
+        EXPECT_EQ(received.join(u' '), QString::fromLatin1(c.received)) << c.parts.join(u' ').toStdString();
+        expectBalancedBooks();
+        // Each case on a customer line of its own.
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1"));
+        conn().execute(QStringLiteral("UPDATE Xs_ReturnMoney SET CapitalRemainMoney = 0"));
+    }
 }
 
 TEST_F(DbReceipts, ACashInvoicesReceiptIsBornWrittenOffAndNeverOffered)
@@ -587,9 +636,9 @@ TEST_F(DbReceiptReport, ListsReceiptsWithTheirTotalsRowAndOpensOneReadOnly)
     EXPECT_EQ(str(column("005")), (a.number + u',' + b.number + u',' + c.number + u',').toStdString());
     EXPECT_EQ(str(column("001")).substr(0, 10), "2024-04-15");
     EXPECT_EQ(column("001").last(), QStringLiteral("合计"));
-    // The receipt of 0 shows empty cells and adds nothing; the original
-    // amount column leaves a zero total blank, the standard one does not.
-    EXPECT_EQ(str(column("010")), "100,,5,105");
+    // The receipt of 0 shows empty cells and adds nothing; 100 USD and 5 RMB
+    // have no total in the original amount column.
+    EXPECT_EQ(str(column("010")), "100,,5,");
     EXPECT_EQ(str(column("011")), "700,,5,705");
     for (const char *key : {"xz", "sc"})
         EXPECT_EQ(report_->action(QString::fromLatin1(key)), nullptr) << key;
@@ -646,6 +695,57 @@ TEST_F(DbReceiptReport, TheReportShowsOneResultThatAddsUp)
         ASSERT_TRUE(receipts().save(c));
     }, "回款明细表");
     test::expectTotalsAddUp(*report_, "回款明细表");
+}
+
+// The totals row adds the original amounts only where every receipt it adds
+// is in one currency; the standard amounts always. Its rows and its own
+// column sum (SumListColumn) agree.
+TEST_F(DbReceiptReport, TheTotalsRowAddsOriginalAmountsOfOneCurrencyOnly)
+{
+    conn().insertRow(QStringLiteral("Gy_ForeignCurrency"), {{QStringLiteral("ForeignCurrCode"), QStringLiteral("HKD")},
+                                                            {QStringLiteral("ForeignCurrName"), QStringLiteral("港币")},
+                                                            {QStringLiteral("AccRate"), QStringLiteral("0.9")},
+                                                            {QStringLiteral("i_id"), 3}});
+    struct Receipt {
+        const char *amount, *currency, *rate;
+    };
+    struct Case {
+        QVector<Receipt> receipts;
+        const char *totals; // 原币金额, 本币金额 of the totals row
+    };
+    const Case cases[] = {
+        {{{"100", "USD", "7"}, {"100", "HKD", "0.9"}, {"100", "", ""}}, ",890"},
+        {{{"100", "USD", "7"}, {"50", "USD", "6.5"}}, "150,1025"},
+        {{{"100", "", ""}, {"5", "RMB", "1"}}, "105,105"},
+        {{{"100", "USD", "7"}, {"0", "HKD", "0.9"}}, "100,700"}, // nothing in HKD is added
+        {{{"100", "HKD", "0.9"}}, "100,90"},
+    };
+    bool open = false;
+    for (const Case &c : cases) {
+        conn().execute(QStringLiteral("DELETE FROM Xs_ReturnMoney"));
+        for (const Receipt &r : c.receipts) {
+            ReceiptDraft d = draft(r.amount, r.currency, r.rate, *r.currency ? "0" : "");
+            ASSERT_TRUE(receipts().save(d)) << r.amount << " " << r.currency;
+        }
+        if (!open) {
+            openFromBusinessDateOn();
+            open = true;
+        } else {
+            ui->onDialog([](QDialog &d) {
+                auto &q = dynamic_cast<Xs_R_ReturnListQuery &>(d);
+                q.QdCommand->click();
+                return q.result();
+            });
+            report_->ShowQueryDialog();
+            EXPECT_TRUE(waitUntilRun(*report_));
+        }
+        ASSERT_TRUE(report_);
+        EXPECT_EQ(column("010").last() + u',' + column("011").last(), QString::fromLatin1(c.totals)) << c.totals;
+        for (const char *key : {"010", "011"})
+            report_->SumListColumn(report_->gridLayout().ColOf(QString::fromLatin1(key)));
+        EXPECT_EQ(column("010").last() + u',' + column("011").last(), QString::fromLatin1(c.totals)) << c.totals;
+        test::expectTotalsAddUp(*report_, c.totals);
+    }
 }
 
 // The whole list of a dollar receipt and an audited one in the standard

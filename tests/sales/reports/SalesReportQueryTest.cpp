@@ -206,3 +206,82 @@ TEST_F(DbSalesReportQuery, GeneralLedgerOpeningRangeAndClosingInOneStatement)
     c.year = 2023;
     EXPECT_TRUE(rowsOf(query().generalAccount(c, SalesReportMode::Detail, SalesDimension::Goods)).isEmpty());
 }
+
+// What was signed for and issued is its share of the delivery line's own
+// amount: 10,000 pieces at 0.0123 USD at 7.1234 (876.18, 0.0876 a piece)
+// signed for in full and issued in three parts, invoiced in full; 1,000 at
+// 0.35 (2,493.19, 2.49 a piece) of which 400 signed for and issued.
+TEST_F(DbSalesReportQuery, SharesOfALineAreValuedAtTheirShareOfItsAmount)
+{
+    Connection &c = conn();
+    const auto row = [&c](const char *table, std::initializer_list<std::pair<const char *, QVariant>> values) {
+        QVariantMap m;
+        for (const auto &[k, val] : values)
+            m.insert(QString::fromLatin1(k), val);
+        c.insertRow(QString::fromLatin1(table), m);
+    };
+    const auto t = [](const char *v) { return QVariant(QString::fromUtf8(v)); };
+    const QDate april(2024, 4, 10);
+    row("Gy_Department", {{"DeptCode", t("D3")}, {"DeptName", t("销售3部")}});
+    row("Xs_ConsignBillMain", {{"ConsignBillMainID", 51}, {"ConsignCode", t("FH051")}, {"ConsignDate", april},
+                               {"kjyear", 2024}, {"period", 4}, {"BillType", 0}, {"deptCode", t("D3")},
+                               {"cusCode", t("C1")}, {"storagecode", t("W1")}, {"Checker", t("经理")}});
+    struct Line {
+        int sub;
+        const char *ware, *qty, *rec, *price, *whole;
+    };
+    for (const Line &l : {Line{1, "M1", "10000", "10000", "0.0876", "876.18"}, Line{2, "M2", "1000", "400", "2.49", "2493.19"}})
+        row("Xs_ConsignBillSub", {{"ConsignBillMainID", 51}, {"ConsignBillSubID", l.sub}, {"wareCode", t(l.ware)},
+                                  {"quantity", t(l.qty)}, {"Recquantity", t(l.rec)}, {"CapitalTaxUnitPrice", t(l.price)},
+                                  {"capitalWhole", t(l.whole)}, {"ConsignDate", april}});
+    struct Issue {
+        int id, sub, line;
+        const char *ware, *qty;
+    };
+    for (const Issue &i : {Issue{61, 1, 1, "M1", "3333"}, Issue{62, 1, 1, "M1", "3333"}, Issue{62, 2, 2, "M2", "400"},
+                           Issue{63, 1, 1, "M1", "3334"}}) {
+        if (i.sub == 1)
+            row("Gy_InOutMain", {{"InOutMainID", i.id}, {"BillCode", t("1205")}, {"BillNum", QString::number(i.id)},
+                                 {"BillDate", april}, {"kjYear", 2024}, {"Period", 4}, {"InOutFlag", 0},
+                                 {"RedBlueFlag", 0}, {"KFChecker", t("库管")}, {"ConsignBillID", 51}});
+        row("Gy_InoutSub", {{"InOutMainID", i.id}, {"InOutSubID", i.sub}, {"MNumber", t(i.ware)},
+                            {"FactIssueQuan", t(i.qty)}, {"ConsignQuan", t(i.qty)}, {"ConsignBillSubID", i.line}});
+    }
+    row("Xs_InvoiceBillMain", {{"InvoiceBillMainID", 71}, {"InvoiceCode", t("FP071")}, {"InvoiceDate", april},
+                               {"kjyear", 2024}, {"period", 4}, {"deptCode", t("D3")}, {"cusCode", t("C1")},
+                               {"Checker", t("经理")}});
+    row("Xs_InvoiceBillSub", {{"InvoiceBillMainID", 71}, {"InvoiceBillSubID", 1}, {"wareCode", t("M1")},
+                              {"quantity", t("10000")}, {"capitalWhole", t("876.18")}, {"InvoiceDate", april},
+                              {"deptCode", t("D3")}, {"cusCode", t("C1")}});
+
+    const auto figures = [this](const SalesReportStatement &st, const QStringList &fields) {
+        const RecordSet rs = conn().query(st.query.sql, st.query.args);
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            QStringList cells{rs.text(r, rs.fieldIndex(u"MName")).trimmed()};
+            for (const QString &f : fields)
+                cells << rs.dec(r, rs.fieldIndex(f)).toString();
+            out << cells.join(u' ');
+        }
+        return out;
+    };
+    SalesReportConditions ledger;
+    ledger.year = 2024;
+    ledger.monthFrom = 4;
+    ledger.monthTo = 4;
+    ledger.department = QStringLiteral("D3");
+    EXPECT_EQ(figures(query().generalAccount(ledger, SalesReportMode::Summary, SalesDimension::Goods),
+                      {QStringLiteral("ConWholeMoneyCap"), QStringLiteral("RecWholeMoneyCap"),
+                       QStringLiteral("OutWholeMoneyCap"), QStringLiteral("InvWholeMoneyCap"),
+                       QStringLiteral("BRecWholeMoneyCap")}),
+              rows({"元件A 876.18 876.18 876.18 876.18 876.18", "元件B 2493.19 997.28 997.28 0 997.28"}));
+
+    SalesReportConditions execution;
+    execution.dateFrom = QDate(2024, 4, 1);
+    execution.dateTo = QDate(2024, 4, 30);
+    execution.department = QStringLiteral("D3");
+    EXPECT_EQ(figures(query().saleThing(execution, SalesReportMode::Summary, SalesDimension::Goods),
+                      {QStringLiteral("ConsignMoney"), QStringLiteral("OutMoney"), QStringLiteral("InvMoney"),
+                       QStringLiteral("UninvMoney")}),
+              rows({"元件A 876.18 876.18 876.18 0", "元件B 2493.19 997.28 0 997.28"}));
+}

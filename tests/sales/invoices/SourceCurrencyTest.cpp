@@ -1,0 +1,377 @@
+// A document in another currency than its source books the source line's
+// money in the source's currency and its standard money as its own; a cash
+// sale is paid once all of it is invoiced, by quantity. Against orders in USD
+// at 7 (10 at 11.70: 117 USD, 819 RMB): deliveries, invoices, cash invoices
+// and returns in USD at another rate, in RMB at 1 and in HKD at 0.9 (117 HKD
+// are 105.30 RMB, 15.04 USD), each taken back exactly by its reversal.
+#include "sales/invoices/InvoiceFixture.h"
+
+#include "db/Catalog.h"
+#include "db/UpgradeSteps.h"
+#include "sales/deliveries/DeliveryLineRules.h"
+#include "sales/orders/SalesOrderActions.h"
+#include "sales/reports/DeliveryExecutionQuery.h"
+#include "sales/returns/ReturnActions.h"
+#include "sales/returns/ReturnSourceReader.h"
+#include "sales/returns/ReturnStore.h"
+
+using ly::Decimal;
+using ly::InvoiceDraft;
+
+namespace {
+
+QString currencyName(const QString &code)
+{
+    return code == u"USD" ? QStringLiteral("美元") : code == u"HKD" ? QStringLiteral("港币") : QStringLiteral("人民币");
+}
+
+// The header's currency and rate ("0": standard = amount x rate), as the
+// operator changes them after the fill.
+template <class Header>
+void setCurrency(Header &h, int currencyField, int rateField, const char *code, const char *rate)
+{
+    const QString c = QString::fromLatin1(code);
+    h.setField(currencyField, currencyName(c), c);
+    h.setField(rateField, QString::fromLatin1(rate), QStringLiteral("0"));
+}
+
+} // namespace
+
+class DbSourceCurrency : public InvoiceDbTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceDbTest::SetUp();
+        conn().insertRow(QStringLiteral("Gy_ForeignCurrency"), {{QStringLiteral("ForeignCurrCode"), QStringLiteral("HKD")},
+                                                                {QStringLiteral("ForeignCurrName"), QStringLiteral("港币")},
+                                                                {QStringLiteral("AccRate"), QStringLiteral("0.9")},
+                                                                {QStringLiteral("ConvertFlag"), 0},
+                                                                {QStringLiteral("i_id"), 3}});
+    }
+
+    // An audited delivery of an audited order of M001 (in USD at 7, 10 at
+    // 11.70 unless shaped otherwise), its header changed to `code` at `rate`.
+    long long delivery(long long order, const char *code = "USD", const char *rate = "7")
+    {
+        ly::DeliveryDraft d = filled(order);
+        setCurrency(d.header, ly::DlvCurrency, ly::DlvRate, code, rate);
+        const long long id = saveDelivery(d);
+        const ly::BillOutcome o = store().audit(id);
+        EXPECT_TRUE(o) << o.message.toStdString();
+        return id;
+    }
+
+    // An audited order of `quantity` M001 at `price` with tax in USD at `rate`.
+    long long order(const char *quantity, const char *price, const char *whole, const char *rate)
+    {
+        ly::SalesOrderDraft d = draft({QStringLiteral("M001")});
+        d.header.ExchRate = QString::fromLatin1(rate);
+        ly::SalesOrderLine &l = d.lines[0];
+        l.Quantity = QString::fromLatin1(quantity);
+        l.TaxUnitPrice = QString::fromLatin1(price);
+        l.WholeMoney = QString::fromLatin1(whole);
+        const Decimal net = (Decimal::fromString(l.WholeMoney) / Decimal::fromString(u"1.17")).rounded(2);
+        l.OrderMoney = net.toString();
+        l.TaxMoney = (Decimal::fromString(l.WholeMoney) - net).toString();
+        l.UnitPrice = (net / Decimal::fromString(l.Quantity)).rounded(2).toString();
+        l.Cgje = (Decimal::fromString(l.Quantity) * Decimal::fromString(l.Cgdj)).toString();
+        const long long id = saveNew(d);
+        const ly::BillOutcome o = ly::SalesOrderActions(conn(), context()).audit(id);
+        EXPECT_TRUE(o) << o.message.toStdString();
+        return id;
+    }
+
+    // An invoice of `quantity` of the delivery's first line at `price` with
+    // tax, in `code` at `rate`; a cash sale unless `credit`.
+    InvoiceDraft invoice(long long delivery, const char *quantity, const char *price, const char *code, const char *rate,
+                         bool credit)
+    {
+        InvoiceDraft d = picked({{delivery, 1, quantity}});
+        d.header.currencyCode = QString::fromLatin1(code);
+        d.header.rate = Decimal::fromString(QString::fromLatin1(rate));
+        d.header.credit = credit;
+        ly::InvoiceLine &l = d.lines[0];
+        ly::InvoiceLineNumbers n{l.quantity, Decimal::fromString(QString::fromLatin1(price)), {}, {}, {}, l.taxRate, {}};
+        ly::recalcInvoiceLine(n, ly::InvoiceColumn::TaxPrice, 2, 2);
+        l.taxUnitPrice = n.taxUnitPrice;
+        l.wholeMoney = n.wholeMoney;
+        l.taxMoney = n.taxMoney;
+        l.invoiceMoney = n.invoiceMoney;
+        l.unitPrice = n.unitPrice;
+        return d;
+    }
+    long long audited(InvoiceDraft d)
+    {
+        const long long id = saveInvoice(d);
+        const ly::BillOutcome o = posting().audit(id);
+        EXPECT_TRUE(o) << o.message.toStdString();
+        return id;
+    }
+
+    // Columns of delivery line 1 (or order line 1), space-separated.
+    QString line(long long delivery, std::initializer_list<const char *> columns)
+    {
+        QStringList out;
+        for (const char *c : columns)
+            out << deliveryLine(delivery, 1, c);
+        return out.join(u' ');
+    }
+    QString ordered(long long order, std::initializer_list<const char *> columns)
+    {
+        QStringList out;
+        for (const char *c : columns)
+            out << orderLine(order, 1, c);
+        return out.join(u' ');
+    }
+    // How the delivery execution report files the delivery's line: whether
+    // it lists it among the paid and among the lines invoiced in full.
+    QString filed(long long delivery)
+    {
+        QStringList out;
+        const ly::DeliveryExecutionQuery q(conn().dialect(), {2, 2});
+        for (const auto &[payment, invoicing] : {std::pair{ly::PaymentState::Paid, ly::InvoicingState::All},
+                                                 std::pair{ly::PaymentState::All, ly::InvoicingState::Complete}}) {
+            ly::DeliveryExecutionConditions c;
+            c.deliveryPrefix = value(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                                     {delivery})
+                                   .toString();
+            c.payment = payment;
+            c.invoicing = invoicing;
+            out << QString::number(q.run(conn(), c, ly::DeliveryReportMode::Detail, ly::DeliveryDimension::Department)
+                                       .recordCount());
+        }
+        return out.join(u' ');
+    }
+    int paid(long long delivery)
+    {
+        return value(QStringLiteral("SELECT returnmoneyflag FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                     {delivery})
+            .toInt();
+    }
+};
+
+TEST(SourceCurrency, AnAmountForItsSourceIsItsOwnInOneCurrencyElseItsStandardOneAtTheSourcesRate)
+{
+    struct Case {
+        const char *own, *standard, *ownCurrency, *sourceCurrency, *rate, *flag;
+        int decimals;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"117", "760.5", "USD", "USD", "7", "0", 2, "117"},      // one currency at another rate
+        {"117", "760.5", "usd ", "USD", "7", "0", 2, "117"},     // codes as the engines compare them
+        {"117", "117", "RMB", "USD", "7", "0", 2, "16.71"},      // through the standard currency
+        {"117", "105.3", "HKD", "USD", "7", "0", 2, "15.04"},
+        {"117", "105.3", "HKD", "USD", "7", "0", 4, "15.0429"},
+        {"117", "117", "RMB", "USD", "0.142857", "1", 2, "16.71"}, // standard = amount / rate
+        {"-117", "-117", "RMB", "USD", "7", "0", 2, "-16.71"},   // a reversal books back the same
+        {"117", "819", "USD", "", "0", "0", 2, "819"},           // a source in the standard currency
+        {"819", "819", "", "USD", "7", "0", 2, "117"},           // a document in it
+    };
+    for (const Case &c : cases) {
+        const ly::HeaderCurrency source{QString::fromLatin1(c.sourceCurrency), Decimal::fromString(QString::fromLatin1(c.rate)),
+                                        QString::fromLatin1(c.flag)};
+        EXPECT_EQ(ly::amountForSource(Decimal::fromString(QString::fromLatin1(c.own)),
+                                      Decimal::fromString(QString::fromLatin1(c.standard)),
+                                      QString::fromLatin1(c.ownCurrency), source, c.decimals)
+                      .toString()
+                      .toStdString(),
+                  c.want)
+            << c.ownCurrency << " on " << c.sourceCurrency;
+    }
+    // A source in a currency without its rate stops the posting.
+    EXPECT_THROW(ly::amountForSource(Decimal(117), Decimal(117), QStringLiteral("RMB"),
+                                     {QStringLiteral("USD"), Decimal(), QStringLiteral("0")}, 2),
+                 std::domain_error);
+}
+
+TEST_F(DbSourceCurrency, ADeliveryBooksItsOrderLineInTheOrdersCurrency)
+{
+    struct Case {
+        const char *code, *rate;
+        const char *booked; // the order line's ConsignQuantity ConsignMoney CapConsignMoney
+    };
+    const Case cases[] = {
+        {"USD", "7", "10 117 819"},
+        {"USD", "6.5", "10 117 760.5"},
+        {"RMB", "1", "10 16.71 117"},
+        {"HKD", "0.9", "10 15.04 105.3"},
+    };
+    const auto columns = {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"};
+    for (const Case &c : cases) {
+        const long long o = auditedOrder();
+        const long long d = delivery(o, c.code, c.rate);
+        EXPECT_EQ(ordered(o, columns), QString::fromLatin1(c.booked)) << c.code << " " << c.rate;
+        ASSERT_TRUE(store().unaudit(d)) << c.code;
+        EXPECT_EQ(ordered(o, columns), QStringLiteral("0 0 0")) << c.code << " " << c.rate;
+    }
+
+    // A receipt of half of an RMB delivery books what half stands for in
+    // USD (58.50 RMB: 8.36), not the whole's 16.71 less the half's 8.36.
+    const long long o = auditedOrder();
+    const long long d = delivery(o, "RMB", "1");
+    ly::DeliveryDraft r = *store().load(d);
+    r.lines[0].setCell(u"007", QStringLiteral("5"));
+    ASSERT_TRUE(ly::DeliveryLineRules(conn(), deliveryContext()).checkCell(r.lines, 0, u"007", r.header, true));
+    const ly::BillOutcome saved = store().save(r, ly::DeliverySaveMode::Receipt, {});
+    ASSERT_TRUE(saved) << saved.message.toStdString();
+    EXPECT_EQ(line(d, {"Recquantity", "wholeMoney", "capitalWhole"}), QStringLiteral("5 58.5 58.5"));
+    EXPECT_EQ(ordered(o, columns), QStringLiteral("10 8.36 58.5"));
+}
+
+TEST_F(DbSourceCurrency, AnInvoiceBooksTheDeliveryAndTheOrderEachInItsOwnCurrency)
+{
+    struct Case {
+        const char *delivery; // its currency (at 1 for RMB, else at 7)
+        const char *code, *rate;
+        bool credit;
+        const char *deliveryLine; // invoiceMoney CapInvoiceMoney ReturnMoney CapReturnMoney settleallflag
+        const char *orderLine;    // InvoiceMoney CapInvoiceMoney ReturnMoney CapReturnMoney
+    };
+    const Case cases[] = {
+        {"USD", "USD", "7", true, "117 819 0 0 0", "117 819 0 0"},
+        {"USD", "USD", "6.5", true, "117 760.5 0 0 0", "117 760.5 0 0"},
+        {"USD", "RMB", "1", true, "16.71 117 0 0 0", "16.71 117 0 0"},
+        {"USD", "HKD", "0.9", true, "15.04 105.3 0 0 0", "15.04 105.3 0 0"},
+        {"USD", "USD", "6.5", false, "117 760.5 117 760.5 1", "117 760.5 117 760.5"},
+        {"USD", "RMB", "1", false, "16.71 117 16.71 117 1", "16.71 117 16.71 117"},
+        {"USD", "HKD", "0.9", false, "15.04 105.3 15.04 105.3 1", "15.04 105.3 15.04 105.3"},
+        // A delivery changed to RMB: its line in RMB, the order's in USD.
+        {"RMB", "USD", "7", false, "819 819 819 819 1", "117 819 117 819"},
+        {"RMB", "HKD", "0.9", true, "105.3 105.3 0 0 0", "15.04 105.3 0 0"},
+    };
+    for (const Case &c : cases) {
+        const QString what = QStringLiteral("%1 of a %2 delivery at %3%4")
+                                 .arg(QLatin1String(c.code), QLatin1String(c.delivery), QLatin1String(c.rate),
+                                      c.credit ? QString() : QStringLiteral(", cash"));
+        const long long o = auditedOrder();
+        const long long d = delivery(o, c.delivery, QByteArray(c.delivery) == "RMB" ? "1" : "7");
+        const QStringList before = totals();
+        const long long id = audited(invoice(d, "10", "11.70", c.code, c.rate, c.credit));
+        EXPECT_EQ(line(d, {"invoiceMoney", "CapInvoiceMoney", "ReturnMoney", "CapReturnMoney", "settleallflag"}),
+                  QString::fromLatin1(c.deliveryLine))
+            << what.toStdString();
+        EXPECT_EQ(ordered(o, {"InvoiceMoney", "CapInvoiceMoney", "ReturnMoney", "CapReturnMoney"}),
+                  QString::fromLatin1(c.orderLine))
+            << what.toStdString();
+        EXPECT_EQ(paid(d), c.credit ? 0 : 1) << what.toStdString();
+        ASSERT_TRUE(posting().unaudit(id)) << what.toStdString();
+        EXPECT_EQ(totals(), before) << what.toStdString();
+    }
+}
+
+TEST_F(DbSourceCurrency, AReturnTakesBackTheOrdersDeliveredMoneyInTheOrdersCurrency)
+{
+    struct Case {
+        const char *code, *rate;
+        const char *booked; // the order line's ConsignQuantity ConsignMoney CapConsignMoney after the full return
+    };
+    const Case cases[] = {
+        {"USD", "7", "0 0 0"},
+        {"USD", "6.5", "0 0 58.5"},
+        {"RMB", "1", "0 100.29 702"},
+        {"HKD", "0.9", "0 101.96 713.7"},
+    };
+    const auto columns = {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"};
+    for (const Case &c : cases) {
+        const long long o = auditedOrder();
+        const long long d = delivery(o);
+        const ly::ReturnFill fill = ly::ReturnSourceReader(conn(), deliveryContext())
+                                        .read(value(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain "
+                                                                   "WHERE ConsignBillMainID = ?"),
+                                                    {d})
+                                                  .toString());
+        ASSERT_TRUE(fill.outcome) << fill.outcome.message.toStdString();
+        ly::ReturnDraft r;
+        r.header.setField(ly::RetDate, QStringLiteral("2024-04-15"));
+        r.header.setField(ly::RetMaker, QStringLiteral("张经理"));
+        ly::applyReturnFill(r, fill);
+        setCurrency(r.header, ly::RetCurrency, ly::RetRate, c.code, c.rate);
+        const ly::BillOutcome saved = ly::ReturnStore(conn(), deliveryContext()).save(r, ly::ReturnSaveMode::New, {});
+        ASSERT_TRUE(saved) << saved.message.toStdString();
+        ly::ReturnActions actions(conn(), deliveryContext());
+        ASSERT_TRUE(actions.audit(r.id)) << c.code;
+        EXPECT_EQ(ordered(o, columns), QString::fromLatin1(c.booked)) << c.code << " " << c.rate;
+        ASSERT_TRUE(actions.unaudit(r.id)) << c.code;
+        EXPECT_EQ(ordered(o, columns), QStringLiteral("10 117 819")) << c.code << " " << c.rate;
+    }
+}
+
+// 3 pieces at 0.35 USD at 7.1234 (1.05 USD, 7.48 RMB), sold for cash: what
+// the invoices of all 3 received never adds up to 7.48, yet the line is
+// settled and the delivery paid once all 3 are invoiced, and not before.
+TEST_F(DbSourceCurrency, ACashSaleInvoicedInFullIsSettledByQuantity)
+{
+    struct Case {
+        const char *code, *rate, *price;
+        QStringList parts;    // the quantities of the cash invoices, in turn
+        const char *received; // ReturnMoney CapReturnMoney InvQuantity after the last
+        bool settled;
+    };
+    const Case cases[] = {
+        {"USD", "7.1234", "0.35", {"1", "1", "1"}, "1.05 7.47 3", true},
+        {"USD", "6.5", "0.35", {"3"}, "1.05 6.83 3", true},            // at the day's lower rate
+        {"RMB", "1", "2.49", {"1", "1", "1"}, "1.05 7.47 3", true},     // 2.49 RMB is 0.35 USD
+        {"USD", "7.1234", "0.35", {"1", "2"}, "1.05 7.48 3", true},
+        {"USD", "7.1234", "0.35", {"1", "1"}, "0.7 4.98 2", false},
+    };
+    for (const Case &c : cases) {
+        const QString what = QStringLiteral("%1 at %2 in %3").arg(QLatin1String(c.code), QLatin1String(c.rate),
+                                                                 c.parts.join(u'+'));
+        const long long d = delivery(order("3", "0.35", "1.05", "7.1234"), "USD", "7.1234");
+        ASSERT_EQ(line(d, {"wholeMoney", "capitalWhole"}), QStringLiteral("1.05 7.48"));
+        QVector<long long> ids;
+        for (const QString &q : c.parts) {
+            EXPECT_EQ(line(d, {"settleallflag"}), QStringLiteral("0")) << what.toStdString();
+            const QByteArray quantity = q.toLatin1();
+            ids << audited(invoice(d, quantity.constData(), c.price, c.code, c.rate, false));
+        }
+        EXPECT_EQ(line(d, {"ReturnMoney", "CapReturnMoney", "InvQuantity"}), QString::fromLatin1(c.received))
+            << what.toStdString();
+        EXPECT_EQ(line(d, {"settleallflag"}), c.settled ? QStringLiteral("1") : QStringLiteral("0")) << what.toStdString();
+        EXPECT_EQ(paid(d), c.settled ? 1 : 0) << what.toStdString();
+        EXPECT_EQ(filed(d), c.settled ? QStringLiteral("1 1") : QStringLiteral("0 0")) << what.toStdString();
+        // The last invoice taken back leaves the line open again.
+        ASSERT_TRUE(posting().unaudit(ids.last())) << what.toStdString();
+        EXPECT_EQ(line(d, {"settleallflag"}), QStringLiteral("0")) << what.toStdString();
+        EXPECT_EQ(paid(d), 0) << what.toStdString();
+        EXPECT_EQ(filed(d), QStringLiteral("0 0")) << what.toStdString();
+    }
+}
+
+// An account set whose cash sales were audited under the rule before (a line
+// settled only once its money came to its amount) is put right once by the
+// upgrade: a line all invoiced in cash is settled and its delivery paid,
+// marked on its latest cash invoice, whose unaudit opens them again; a line
+// in part invoiced, and one invoiced on credit, stay open.
+TEST_F(DbSourceCurrency, TheUpgradeSettlesCashSalesInvoicedInFullBefore)
+{
+    const long long whole = delivery(order("3", "0.35", "1.05", "7.1234"), "USD", "7.1234");
+    const long long part = delivery(order("3", "0.35", "1.05", "7.1234"), "USD", "7.1234");
+    const long long credit = delivery(order("3", "0.35", "1.05", "7.1234"), "USD", "7.1234");
+    QVector<long long> ids;
+    for (int i = 0; i < 3; ++i)
+        ids << audited(invoice(whole, "1", "0.35", "USD", "7.1234", false));
+    audited(invoice(part, "2", "0.35", "USD", "7.1234", false));
+    audited(invoice(credit, "3", "0.35", "USD", "7.1234", true));
+    // What the rule before left.
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0"));
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0"));
+    conn().execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0"));
+    int statements = 0;
+    for (int run = 0; run < 2; ++run) // twice does no harm
+        for (const ly::UpgradeStepDef &step : ly::upgradeSteps(ly::Catalog::accountSet()))
+            if (step.version == 86)
+                for (const QString &statement : step.statements) {
+                    conn().execute(statement);
+                    ++statements;
+                }
+    ASSERT_GT(statements, 0);
+    EXPECT_EQ(line(whole, {"settleallflag"}) + u' ' + QString::number(paid(whole)), QStringLiteral("1 1"));
+    EXPECT_EQ(line(part, {"settleallflag"}) + u' ' + QString::number(paid(part)), QStringLiteral("0 0"));
+    EXPECT_EQ(line(credit, {"settleallflag"}) + u' ' + QString::number(paid(credit)), QStringLiteral("0 0"));
+    // The marks are the latest invoice's alone.
+    EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign"), QStringLiteral("SettleSet = 1 OR PaidSet = 1")), 1);
+    ASSERT_TRUE(posting().unaudit(ids.last()));
+    EXPECT_EQ(line(whole, {"settleallflag"}) + u' ' + QString::number(paid(whole)), QStringLiteral("0 0"));
+}
