@@ -3,6 +3,7 @@
 #include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "warehouse/posting/WarehouseLine.h"
 
@@ -59,6 +60,9 @@ struct MaterialIssueFields {
 // material when the requisition has one).
 struct MaterialIssueLine : WarehouseLine {
     long long issueSubId = 0;
+    // The stored line it shows (its InOutSubID as loaded or last saved; 0
+    // for a line entered), by which a save's stock shortage names its line.
+    long long storedSubId = 0;
     QString costObject; // '' = none
     QString project;    // '' = none
 };
@@ -225,6 +229,9 @@ struct MaterialIssueLineContext {
     bool areaColumnShown = false;
     bool red = false;
     long long documentId = 0;
+    // The issue's lines as the window shows them, with the line checked: its
+    // quantity is judged with them, as the save judges it.
+    ShownStockLines shown{};
     int priceDecimals = 4;
     int amountDecimals = 2;
 };

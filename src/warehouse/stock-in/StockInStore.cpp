@@ -42,7 +42,7 @@ PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, {}}; }
 
 StockLine stockLineOf(const StockInLine &l, int lineNo, bool red, long long noticeId)
 {
-    return warehouseStockLine(l, lineNo, red, noticeId == 0 ? 0 : l.noticeSubId);
+    return warehouseStockLine(l, lineNo, red, noticeId == 0 ? 0 : l.noticeSubId, l.storedSubId);
 }
 
 } // namespace
