@@ -241,8 +241,9 @@ struct MaterialIssueLineContext {
 // price, typed by its code or name; an area's name and code; a cost
 // object's or project's code), recomputes price, amount and plan amount,
 // refuses a batch without source lines, a quantity of 0, one beyond what
-// the line asks (unless KF_Exceed), one the stock does not cover (a batch
-// always, else unless KF_Allow); the stock limits only warn (the outcome's
+// the line asks (unless KF_Exceed), one the save would refuse for the stock
+// (checkIssueCellStock: a batch always, else unless negative stock is
+// allowed); the stock limits only warn (the outcome's
 // message, not refused). A refusal's `column` names the cell to correct.
 BillOutcome checkMaterialIssueCell(Connection &conn, const MaterialIssueContext &ctx,
                                    const MaterialIssueLineContext &where, MaterialIssueCells &cells,
