@@ -23,6 +23,13 @@ Decimal orderLineAwaits(const Decimal &putOnOrder, const Decimal &ordered, const
     return (putOnOrder * open / ordered).rounded(scale);
 }
 
+QString noticeLineTarget(const QString &line, const QString &order)
+{
+    return QStringLiteral("COALESCE(%1.OrderFormSubID, (SELECT MIN(f.OrderFormSubID) FROM Cg_OrderFormSub f "
+                          "WHERE f.OrderFormMainID = %2 AND f.MNumber = %1.MNumber))")
+        .arg(line, order);
+}
+
 namespace {
 
 // An order line as the notice's read finds it, and the quantity its audited
@@ -47,8 +54,9 @@ int onOrderScale(const Connection &conn)
 void moveNoticeQuantityOnOrder(Connection &conn, long long noticeId, long long orderId, bool audit)
 {
     // The notice's lines with their materials' factors, the order line each
-    // was copied from, and what the order's other audited notices brought of
-    // that line, in one read. PostgreSQL is held to one index probe of the material per line: left
+    // posts to, and what the order's other audited notices brought of that
+    // line (each of their lines on the order line it posts to), in one read.
+    // PostgreSQL is held to one index probe of the material per line: left
     // to its estimates it hashes the whole material file for a long notice.
     const QString material = conn.dialect().isPostgres()
                                  ? QStringLiteral("LEFT JOIN LATERAL (SELECT gm.MNumber, gm.PurInvCon1, gm.PurInvCon2 "
@@ -58,17 +66,19 @@ void moveNoticeQuantityOnOrder(Connection &conn, long long noticeId, long long o
         QStringLiteral("SELECT s.PurReciptSubID AS LineId, s.MNumber, s.Quantity, g.MNumber AS Known, g.PurInvCon1, "
                        "g.PurInvCon2, o.OrderFormSubID AS OrderLine, o.MNumber AS OrderMaterial, o.Quantity AS Ordered, "
                        "o.OnOrderQuan AS PutOnOrder, n.Noticed "
-                       "FROM Cg_PurReciptSub s ") +
+                       "FROM (SELECT l.PurReciptSubID, l.MNumber, l.Quantity, %1 AS Target FROM Cg_PurReciptSub l "
+                       "WHERE l.PurReciptMainID = ?) s ")
+                .arg(noticeLineTarget(QStringLiteral("l"), QStringLiteral("?"))) +
             material +
-            QStringLiteral("LEFT JOIN Cg_OrderFormSub o ON o.OrderFormMainID = ? AND o.OrderFormSubID = s.OrderFormSubID "
-                       "LEFT JOIN (SELECT t.OrderFormSubID AS Line, ") +
-            conn.dialect().sum(QStringLiteral("t.Quantity"), Dialect::kQuantityScale) +
-            QStringLiteral(" AS Noticed FROM Cg_PurReciptSub t JOIN Cg_PurReciptMain m "
-                           "ON m.PurReciptMainID = t.PurReciptMainID WHERE m.OrderFormMainID = ? "
-                           "AND m.PurReciptMainID <> ? AND m.Checker <> '' AND t.OrderFormSubID IS NOT NULL "
-                           "GROUP BY t.OrderFormSubID) n ON n.Line = s.OrderFormSubID "
-                           "WHERE s.PurReciptMainID = ? ORDER BY s.PurReciptSubID"),
-        {orderId, orderId, noticeId, noticeId});
+            QStringLiteral("LEFT JOIN Cg_OrderFormSub o ON o.OrderFormMainID = ? AND o.OrderFormSubID = s.Target "
+                           "LEFT JOIN (SELECT b.Line, %1 AS Noticed FROM (SELECT %2 AS Line, t.Quantity "
+                           "FROM Cg_PurReciptSub t JOIN Cg_PurReciptMain m ON m.PurReciptMainID = t.PurReciptMainID "
+                           "WHERE m.OrderFormMainID = ? AND m.PurReciptMainID <> ? AND m.Checker <> '') b "
+                           "WHERE b.Line IS NOT NULL GROUP BY b.Line) n ON n.Line = s.Target "
+                           "ORDER BY s.PurReciptSubID")
+                .arg(conn.dialect().sum(QStringLiteral("b.Quantity"), Dialect::kQuantityScale),
+                     noticeLineTarget(QStringLiteral("t"), QStringLiteral("m.OrderFormMainID"))),
+        {orderId, noticeId, orderId, orderId, noticeId});
     const int scale = onOrderScale(conn);
     std::map<long long, OrderLineOnOrder> orderLines;
     QVector<RowDelta> kept;
@@ -80,7 +90,7 @@ void moveNoticeQuantityOnOrder(Connection &conn, long long noticeId, long long o
                 throw ConversionError(purchaseFactorMissingMessage(code));
         }
         if (rs.isNull(u"OrderLine"))
-            continue; // typed by hand: it takes nothing
+            continue; // on no line of the order: it takes nothing
         auto [it, first] = orderLines.try_emplace(rs.toInt64(u"OrderLine"));
         OrderLineOnOrder &line = it->second;
         if (first) {

@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "purchasing/notices/NoticeOnOrder.h"
 
 #include <QHash>
 #include <algorithm>
@@ -77,11 +78,11 @@ RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList
     RecordSet lines = conn.query(
         QStringLiteral("SELECT s.PurReciptSubID, s.Quantity, s.PurReciptMoney, s.MNumber, s.OrderFormSubID, "
                        "c.MNumber AS LineMaterial, "
-                       "COALESCE(s.OrderFormSubID, (SELECT MIN(o.OrderFormSubID) FROM Cg_OrderFormSub o "
-                       "WHERE o.OrderFormMainID = ? AND o.MNumber = s.MNumber)) AS Target "
+                       "%1 AS Target "
                        "FROM Cg_PurReciptSub s LEFT JOIN Cg_OrderFormSub c ON c.OrderFormMainID = ? "
                        "AND c.OrderFormSubID = s.OrderFormSubID "
-                       "WHERE s.PurReciptMainID = ? ORDER BY Target, s.PurReciptSubID"),
+                       "WHERE s.PurReciptMainID = ? ORDER BY Target, s.PurReciptSubID")
+            .arg(noticeLineTarget(QStringLiteral("s"), QStringLiteral("?"))),
         {orderId, orderId, id});
     const int moneyScale = scaleOf(conn, QStringLiteral("AddupArriveMoneyBb"));
     const int quantityScale = scaleOf(conn, QStringLiteral("AddupArriveQuan"));

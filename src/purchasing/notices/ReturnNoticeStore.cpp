@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/StoredFields.h"
+#include "purchasing/notices/NoticeOnOrder.h"
 #include "purchasing/notices/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
 #include "warehouse/posting/SourceHeader.h"
@@ -452,10 +453,10 @@ BillOutcome ReturnNoticeStore::judgeReturnedQuantities(const ReceiptNoticeDraft 
 std::map<int, Decimal> ReturnNoticeStore::readHeldByOtherReturns(long long order, long long ownId)
 {
     RecordSet rs = conn_.query(
-        QStringLiteral("SELECT COALESCE(s.OrderFormSubID, (SELECT MIN(o.OrderFormSubID) FROM Cg_OrderFormSub o "
-                       "WHERE o.OrderFormMainID = m.OrderFormMainID AND o.MNumber = s.MNumber)) AS Target, s.Quantity "
+        QStringLiteral("SELECT %1 AS Target, s.Quantity "
                        "FROM Cg_PurReciptSub s JOIN Cg_PurReciptMain m ON m.PurReciptMainID = s.PurReciptMainID "
-                       "WHERE m.OrderFormMainID = ? AND m.BillCode = ? AND m.Checker = '' AND m.PurReciptMainID <> ?"),
+                       "WHERE m.OrderFormMainID = ? AND m.BillCode = ? AND m.Checker = '' AND m.PurReciptMainID <> ?")
+            .arg(noticeLineTarget(QStringLiteral("s"), QStringLiteral("m.OrderFormMainID"))),
         {order, kind().billCode, ownId});
     std::map<int, Decimal> held;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())

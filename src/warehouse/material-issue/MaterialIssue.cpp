@@ -274,6 +274,7 @@ std::optional<MaterialIssueDraft> MaterialIssueStore::load(long long id)
         },
         [&](MaterialIssueLine &l) {
             l.issueSubId = rs.toInt64(u"IssueSubID");
+            l.storedSubId = rs.toInt64(u"InOutSubID");
             l.costObject = rs.trimmed(u"CostObjectCode");
             l.project = rs.trimmed(u"ProjectCode");
         });
@@ -524,7 +525,7 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
     };
     steps.stockLines = [&] {
         return warehouseStockLines(draft.lines, [&](const MaterialIssueLine &l, int lineNo) {
-            return warehouseStockLine(l, lineNo, draft.red, lineIds.value(lineNo - 1));
+            return warehouseStockLine(l, lineNo, draft.red, lineIds.value(lineNo - 1), l.storedSubId);
         });
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
@@ -534,8 +535,10 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
     long long version = -1;
     if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id, version); !o)
         return namingVanished(o);
-    for (int i = 0; i < next.lines.size(); ++i)
+    for (int i = 0; i < next.lines.size(); ++i) {
         next.lines[i].issueSubId = lineIds.value(i);
+        next.lines[i].storedSubId = i + 1; // as written, numbered from 1
+    }
     return finishWarehouseSave(ctx_.operatorName, version, next, draft);
 }
 

@@ -3,6 +3,7 @@
 #include "core/KeptRows.h"
 #include "db/Decimal.h"
 #include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 #include "warehouse/posting/WarehouseLine.h"
 
@@ -59,6 +60,9 @@ struct MaterialIssueFields {
 // material when the requisition has one).
 struct MaterialIssueLine : WarehouseLine {
     long long issueSubId = 0;
+    // The stored line it shows (its InOutSubID as loaded or last saved; 0
+    // for a line entered), by which a save's stock shortage names its line.
+    long long storedSubId = 0;
     QString costObject; // '' = none
     QString project;    // '' = none
 };
@@ -225,6 +229,9 @@ struct MaterialIssueLineContext {
     bool areaColumnShown = false;
     bool red = false;
     long long documentId = 0;
+    // The issue's lines as the window shows them, with the line checked: its
+    // quantity is judged with them, as the save judges it.
+    ShownStockLines shown{};
     int priceDecimals = 4;
     int amountDecimals = 2;
 };
@@ -234,8 +241,9 @@ struct MaterialIssueLineContext {
 // price, typed by its code or name; an area's name and code; a cost
 // object's or project's code), recomputes price, amount and plan amount,
 // refuses a batch without source lines, a quantity of 0, one beyond what
-// the line asks (unless KF_Exceed), one the stock does not cover (a batch
-// always, else unless KF_Allow); the stock limits only warn (the outcome's
+// the line asks (unless KF_Exceed), one the save would refuse for the stock
+// (checkIssueCellStock: a batch always, else unless negative stock is
+// allowed); the stock limits only warn (the outcome's
 // message, not refused). A refusal's `column` names the cell to correct.
 BillOutcome checkMaterialIssueCell(Connection &conn, const MaterialIssueContext &ctx,
                                    const MaterialIssueLineContext &where, MaterialIssueCells &cells,

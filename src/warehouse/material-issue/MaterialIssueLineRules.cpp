@@ -25,13 +25,12 @@ void recalcRow(MaterialIssueCells &c, const QString &key, const MaterialIssueLin
     recalcWarehouseMoney(c, key, moneyCells(), w.priceDecimals, w.amountDecimals);
 }
 
-// The quantity against the stock of its place (a red line returns it: it is
-// covered wherever a stock row exists); a shortage passes only where the
-// options allow it and no batch is involved. The limits only warn.
+// The quantity against the stock of its place, as the save judges it (a red
+// line returns it). The limits only warn.
 BillOutcome checkStock(Connection &conn, const MaterialIssueContext &ctx, const MaterialIssueLineContext &w,
                        const MaterialIssueCells &c)
 {
-    if (BillOutcome o = checkIssueCellStock(conn, ctx.stockOptions, w.warehouse, c, k("011"), w.red, w.documentId); !o)
+    if (BillOutcome o = checkIssueCellStock(conn, w.warehouse, c, k("011"), w.red, w.documentId, w.shown); !o)
         return o;
     warnCellStockLimits(conn, ctx.stockOptions, w.warehouse, c, k("011"), w.red, StockMove::Issue, w.documentId);
     return BillOutcome::done();

@@ -168,7 +168,7 @@ void KF_FrmMateOut::showIssueLine(int row, const MaterialIssueLine &l, const Rec
     entry->setCell(row, u"013", l.quantity.isZero() ? QString() : numberText(l.planMoney));
     entry->setCell(row, u"014", l.costObject.isEmpty() ? QString() : name(u"CostObjectName"));
     entry->setCell(row, u"015", l.project.isEmpty() ? QString() : name(u"ProjectName"));
-    WglrGrid->setRowData(row, l.issueSubId);
+    keepRowLines(row, l.issueSubId, l.storedSubId);
 }
 
 // --------------------------------------------------------------- states and fields
@@ -292,6 +292,7 @@ CellCheck KF_FrmMateOut::checkGridCell(int row, int col)
     where.areaColumnShown = area >= 0 && !WglrGrid->ColHidden(area);
     where.red = isRed();
     where.documentId = billId();
+    where.shown = shownStockLines(row);
     const AccountSetParams &p = Session::current().params;
     where.priceDecimals = p.Int_PriceDecimals;
     where.amountDecimals = p.Int_AmountDecimals;

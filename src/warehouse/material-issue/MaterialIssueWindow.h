@@ -10,8 +10,9 @@ class WindowRegistry;
 
 inline constexpr WindowKind<DocumentOpen, DocumentResult> KF_FrmMateOutKind{"KF_FrmMateOut"};
 
-using MaterialIssueWindowTraits =
-    InOutTraits<MaterialIssueStore, MaterialIssueDraft, MaterialIssueLine, &MaterialIssueLine::issueSubId>;
+// A row's data keeps its requisition line and the stored line it shows.
+using MaterialIssueWindowTraits = InOutTraits<MaterialIssueStore, MaterialIssueDraft, MaterialIssueLine,
+                                              &MaterialIssueLine::issueSubId, &MaterialIssueLine::storedSubId>;
 
 // The material issue window "材料出库单" (bill code "1204"): the warehouse
 // document template with header fields 0 requisition number (its hidden

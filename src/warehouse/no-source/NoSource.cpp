@@ -581,8 +581,8 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
         return guardResavedLines(id, s, next, posted, carried);
     };
     steps.stockLines = [&] {
-        posted = warehouseStockLines(next.lines, [&](const WarehouseLine &l, int lineNo) {
-            return warehouseStockLine(l, lineNo, next.red, 0);
+        posted = warehouseStockLines(next.lines, [&](const NoSourceLine &l, int lineNo) {
+            return warehouseStockLine(l, lineNo, next.red, 0, l.storedSubId);
         });
         return posted;
     };

@@ -25,12 +25,10 @@ void recalcRow(NoSourceCells &c, const QString &key, const NoSourceLineContext &
     recalcWarehouseMoney(c, key, moneyCells(), w.priceDecimals, w.amountDecimals);
 }
 
-// An issue's quantity against the stock of its place; a shortage passes
-// only where the options allow it and no batch is involved.
-BillOutcome checkIssueStock(Connection &conn, const NoSourceContext &ctx, const NoSourceLineContext &w,
-                            const NoSourceCells &c)
+// An issue's quantity against the stock of its place, as the save judges it.
+BillOutcome checkIssueStock(Connection &conn, const NoSourceLineContext &w, const NoSourceCells &c)
 {
-    return checkIssueCellStock(conn, ctx.stockOptions, w.warehouse, c, k("007"), w.red, w.documentId);
+    return checkIssueCellStock(conn, w.warehouse, c, k("007"), w.red, w.documentId, w.shown);
 }
 
 void warnLimits(Connection &conn, const NoSourceDocumentKind &kind, const NoSourceContext &ctx,
@@ -103,7 +101,7 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
         if (const BillOutcome o = takeAreaCell(conn, w.warehouse, c); !o)
             return o;
         if (issue && !quantity.isZero() && (!batchManaged || !c.value(k("006")).trimmed().isEmpty()))
-            return checkIssueStock(conn, ctx, w, c);
+            return checkIssueStock(conn, w, c);
         return BillOutcome::done();
     }
     if (key == u"006") {
@@ -119,7 +117,7 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
             FindBatchSources(conn, w.warehouse, c.value(k("001")).trimmed(), text, BatchUse::Issue).isEmpty())
             return cellRefusal(kNoSourceBatchMissingMessage, "006");
         if (!quantity.isZero() && (opt[KF_Area] != 1 || !c.value(k("005")).trimmed().isEmpty()))
-            return checkIssueStock(conn, ctx, w, c);
+            return checkIssueStock(conn, w, c);
         return BillOutcome::done();
     }
     if (key != u"007" || (issue && text.isEmpty()))
@@ -133,7 +131,7 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
             return cellRefusal(QStringLiteral("请先输入货区!"), "005");
         if (batchManaged && c.value(k("006")).trimmed().isEmpty())
             return cellRefusal(QStringLiteral("请先输入批号!"), "006");
-        if (BillOutcome o = checkIssueStock(conn, ctx, w, c); !o)
+        if (BillOutcome o = checkIssueStock(conn, w, c); !o)
             return o;
     }
     warnLimits(conn, kind, ctx, w, c);

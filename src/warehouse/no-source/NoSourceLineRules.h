@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "warehouse/no-source/NoSource.h"
+#include "warehouse/posting/StockServices.h"
 
 #include <QDate>
 #include <QMap>
@@ -29,6 +30,9 @@ struct NoSourceLineContext {
     bool red = false;
     long long documentId = 0;
     bool areaColumnShown = false; // the warehouse keeps areas and they are managed
+    // The document's lines as the window shows them, with the line checked:
+    // an issue's quantity is judged with them, as the save judges it.
+    ShownStockLines shown{};
     int priceDecimals = 4;
     int amountDecimals = 2;
     QDate today = QDate::currentDate();

@@ -283,6 +283,7 @@ CellCheck NoSourceDocumentWindow<Kind>::checkGridCell(int row, int col)
     where.businessDate = Session::current().ctx.Dat_BusinessDate;
     where.red = this->isRed();
     where.documentId = this->billId();
+    where.shown = this->shownStockLines(row);
     const int area = this->entry->colOf(u"005");
     where.areaColumnShown = area >= 0 && !this->WglrGrid->ColHidden(area);
     const AccountSetParams &p = Session::current().params;

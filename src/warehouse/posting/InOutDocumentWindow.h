@@ -202,6 +202,20 @@ protected:
         return lines;
     }
 
+    // The lines the window shows as its store's save posts them (each with
+    // the stored line it shows), with the line of row `row` among them: what
+    // a quantity's stock check judges it with.
+    ShownStockLines shownStockLines(int row) const
+    {
+        const Draft d = draft();
+        ShownStockLines shown;
+        shown.lines.reserve(d.lines.size());
+        for (int i = 0; i < d.lines.size(); ++i)
+            shown.lines.append(warehouseStockLine(d.lines.at(i), i + 1, d.red, 0, d.lines.at(i).storedSubId));
+        shown.line = row - WglrGrid->FixedRows() + 1;
+        return shown;
+    }
+
     // The draft filled from source document `id` (none: `notFound` is told),
     // or nothing when the store refused it (told).
     template <class Fill>

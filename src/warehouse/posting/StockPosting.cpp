@@ -220,14 +220,15 @@ constexpr qsizetype kListedCodes = 16;
 
 // The stock rows of the places of one warehouse among `%codes` (a few
 // neighbours besides), with what each holds, locked in key order (see
-// readPlaces).
-QString placeLockSql(const Connection &conn)
+// readPlaces) unless only read (`lock` false).
+QString placeLockSql(const Connection &conn, bool lock)
 {
     return conn.dialect().isPostgres()
                ? QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from LATERAL "
                                 "(SELECT p.WhCode, p.MArea, p.MNumber, p.BatchNum, p.EndQuan FROM Kf_NowQuan p "
                                 "WHERE p.MNumber %codes_match AND p.WhCode = ? AND p.MArea IN %1 AND p.BatchNum IN %2 "
-                                "ORDER BY p.MNumber, p.MArea, p.BatchNum FOR UPDATE) n")
+                                "ORDER BY p.MNumber, p.MArea, p.BatchNum") +
+                     (lock ? QStringLiteral(" FOR UPDATE) n") : QStringLiteral(") n"))
                : QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from "
                                 "Kf_NowQuan n WHERE n.MNumber %codes_match AND n.WhCode = ? AND n.MArea IN %1 "
                                 "AND n.BatchNum IN %2");
@@ -248,7 +249,7 @@ QString placeLockSql(const Connection &conn)
 // warehouse.
 void StockPosting::readPlaces(const QVector<WarehouseLines> &of)
 {
-    const QString sql = placeLockSql(conn_);
+    const QString sql = placeLockSql(conn_, !judgeOnly_);
     const auto keep = [&](RecordSet &rs) {
         // WhCode, MArea, MNumber, BatchNum, EndQuan
         for (int r = 0; r < rs.recordCount(); ++r)
@@ -330,8 +331,14 @@ void StockPosting::lockPlaces(const QVector<WarehouseLines> &byWarehouse)
     readPlaces(missing(true));
     // The places still missing made in one statement, in key order: they are
     // this transaction's until it ends. One that another made meanwhile is
-    // read and locked as it is.
+    // read and locked as it is. A judgement only takes them as empty.
     const QVector<WarehouseLines> made = missing(false);
+    if (judgeOnly_) {
+        for (const auto &[wh, lines] : made)
+            for (const StockLine &l : lines)
+                keepPlace(wh, l.area, l.material, l.batch, Decimal());
+        return;
+    }
     QVariantList values;
     qsizetype count = 0;
     for (const auto &[wh, lines] : made)
@@ -448,7 +455,7 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
     const auto kindSql = [&](const Kind &k, bool withKind) {
         return QStringLiteral("SELECT ") + (withKind ? QStringLiteral("%1 AS Kind, ").arg(k.kind) : QString()) +
                k.sql.arg(Dialect::inList(int(batches.size()))) +
-               (pg ? QStringLiteral(" ORDER BY %1, %2 FOR UPDATE OF %3")
+               (pg && !judgeOnly_ ? QStringLiteral(" ORDER BY %1, %2 FOR UPDATE OF %3")
                          .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
                               k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId"),
                               k.kind == 1 ? QStringLiteral("r") : QStringLiteral("s"))
@@ -519,25 +526,34 @@ bool StockPosting::negativeAllowed()
     return *negativeAllowed;
 }
 
+long long StockPosting::lineOf(const StockLine &l, bool stored)
+{
+    if (stored)
+        return l.lineNo;
+    return l.storedLine > 0 ? l.storedLine : -static_cast<long long>(l.lineNo);
+}
+
 // As KF_SP_ChangeQuan changes one place: a lowering that would leave it
 // below zero is refused unless the account set allows negative stock and the
-// place has no batch.
-void StockPosting::changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, int line)
+// place has no batch. A netted write keeps the change by line and judges
+// the place once, when it writes.
+void StockPosting::changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, bool stored)
 {
     const Decimal c = change.rounded(kQuantityScale);
     if (c.isZero())
         return;
-    const auto found = places().find(keyOf({warehouse, l.material, l.area, l.batch}));
+    const QString key = keyOf({warehouse, l.material, l.area, l.batch});
+    const auto found = places().find(key);
     if (found == places().end())
         throw DbError(DbError::Other, QStringLiteral("stock place not locked: ") + l.material);
     Place &p = *found;
     const Decimal after = (p.onHand + c).rounded(kQuantityScale);
     if (!judgesNet() && c.sign() < 0 && after.sign() < 0 && !(l.batch.trimmed().isEmpty() && negativeAllowed()))
-        throw StockShortage(l.material, p.onHand, line);
-    if (c.sign() < 0)
-        p.line = line;
-    if (netting_)
-        p.byLine[l.lineNo] += c;
+        throw StockShortage(l.material, p.onHand, stored ? 0 : l.lineNo);
+    if (judgesNet()) {
+        p.byLine[lineOf(l, stored)] += c;
+        touched_.insert(key);
+    }
     p.onHand = after;
     p.change += c;
     if (rule_.movesMaterialTotals)
@@ -547,43 +563,58 @@ void StockPosting::changeStock(const QString &warehouse, const StockLine &l, con
 // An issue (positive) or a give-back (negative) of a batch line over the
 // batch's source lines: issued from the oldest line with room first, given
 // back to the newest that has issued first; whatever none of them can take
-// fails the action.
-void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, int line)
+// fails the action. A netted write moves each batch once, on what the
+// document draws on it in all, so that a red line's reversal is no draw
+// before its own line gives it back.
+void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, bool stored)
 {
     if (l.batch.trimmed().isEmpty() || issued.isZero())
         return;
-    const bool issue = issued.sign() > 0;
-    const Decimal quantity = issued.abs();
-    Decimal rest = quantity;
-    const auto found = batchSources_.constFind(keyOf({warehouse, l.material, l.batch}));
-    if (found != batchSources_.constEnd()) {
-        const std::vector<SourceKey> &list = *found;
-        for (std::size_t i = 0; i < list.size() && rest.sign() > 0; ++i) {
-            SourceLine &s = sourceLines_.at(issue ? list[i] : list[list.size() - 1 - i]);
-            Decimal change;
-            if (issue) {
-                const Decimal room = s.in - s.out;
-                if (room.sign() <= 0)
-                    continue;
-                change = std::min(room, rest);
-            } else {
-                if (s.out.sign() <= 0)
-                    continue;
-                change = -std::min(s.out, rest);
-            }
-            s.out += change;
-            s.change += change;
-            rest -= change.abs();
-        }
+    const QString key = keyOf({warehouse, l.material, l.batch});
+    if (judgesNet()) {
+        BatchDraw &d = batchDraws_.try_emplace(key, BatchDraw{warehouse.trimmed(), l, Decimal(), {}}).first->second;
+        d.net += issued;
+        d.byLine[lineOf(l, stored)] += issued;
+        return;
     }
+    const Decimal rest = spreadOverBatch(key, issued);
     if (!rest.isZero())
-        throw StockShortage(l.material, quantity - rest, line);
+        throw StockShortage(l.material, issued.abs() - rest, stored ? 0 : l.lineNo);
+}
+
+Decimal StockPosting::spreadOverBatch(const QString &batchKey, const Decimal &issued)
+{
+    const bool issue = issued.sign() > 0;
+    Decimal rest = issued.abs();
+    const auto found = batchSources_.constFind(batchKey);
+    if (found == batchSources_.constEnd())
+        return rest;
+    const std::vector<SourceKey> &list = *found;
+    for (std::size_t i = 0; i < list.size() && rest.sign() > 0; ++i) {
+        SourceLine &s = sourceLines_.at(issue ? list[i] : list[list.size() - 1 - i]);
+        Decimal change;
+        if (issue) {
+            const Decimal room = s.in - s.out;
+            if (room.sign() <= 0)
+                continue;
+            change = std::min(room, rest);
+        } else {
+            if (s.out.sign() <= 0)
+                continue;
+            change = -std::min(s.out, rest);
+        }
+        s.out += change;
+        s.change += change;
+        rest -= change.abs();
+    }
+    return rest;
 }
 
 void StockPosting::reverse(long long documentId, const StoredDocument &stored, Write write)
 {
     know(stored.warehouse, stored.lines);
-    netting_ = write == Write::Netted;
+    if (write == Write::Netted)
+        netting_ = true;
     // A red batch line saved before red lines drew on their batch was
     // registered as a source instead: it is taken back as it was posted.
     QSet<int> registeredRed;
@@ -598,17 +629,17 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
     }
     // A receipt's own register rows only: an opening stock document may
     // carry the same number (isqc 0).
-    if (registers)
+    if (registers && !judgeOnly_)
         conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1"), {documentId});
     for (const StockLine &l : stored.lines) {
         if (rule_.flow == StockFlow::Issue) {
-            changeStock(stored.warehouse, l, l.quantity, 0);
-            moveBatch(stored.warehouse, l, -l.quantity, 0);
+            changeStock(stored.warehouse, l, l.quantity, true);
+            moveBatch(stored.warehouse, l, -l.quantity, true);
         } else {
-            changeStock(stored.warehouse, l, -l.quantity, 0);
+            changeStock(stored.warehouse, l, -l.quantity, true);
             // A red line gives back to the batch what it took.
             if (drawsOnBatch(l) && !registeredRed.contains(l.lineNo))
-                moveBatch(stored.warehouse, l, l.quantity, 0);
+                moveBatch(stored.warehouse, l, l.quantity, true);
         }
         if (countsSource() && stored.sourceId != 0)
             sourceMoves_.append(SourceMove{stored.sourceId, l, -1});
@@ -617,37 +648,79 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
         this->write();
 }
 
-// Every place the write lowers below zero where that is not allowed: the
-// one told is the one of the first line (a place no line names last, by
-// key), so that the same save is always refused the same way.
-void StockPosting::judgeNetPlaces()
+std::vector<int> StockPosting::linesMoving(const std::map<long long, Decimal> &byLine, int sign) const
 {
-    const Place *refused = nullptr;
-    int refusedLine = 0;
-    const auto before = [](int a, int b) { return a != 0 && (b == 0 || a < b); };
-    for (const Place &p : std::as_const(places_)) {
-        if (p.change.rounded(kQuantityScale).sign() >= 0 || p.onHand.sign() >= 0 ||
-            (p.batch.trimmed().isEmpty() && negativeAllowed()))
-            continue;
-        const int line = netting_ ? loweringLine(p) : p.line;
-        if (!refused || before(line, refusedLine) ||
-            (line == refusedLine &&
-             keyOf({p.warehouse, p.material, p.area, p.batch}) <
-                 keyOf({refused->warehouse, refused->material, refused->area, refused->batch}))) {
-            refused = &p;
-            refusedLine = line;
-        }
-    }
-    if (refused)
-        throw StockShortage(refused->material, refused->onHand - refused->change, refusedLine);
+    std::vector<int> lines;
+    for (const auto &[lineNo, key] : newLines_)
+        if (const auto it = byLine.find(key); it != byLine.end() && it->second.rounded(kQuantityScale).sign() == sign)
+            lines.push_back(lineNo);
+    return lines;
 }
 
-int StockPosting::loweringLine(const Place &p) const
+std::vector<StockPosting::Found> StockPosting::netShortfalls(bool batches)
 {
-    for (auto it = p.byLine.rbegin(); it != p.byLine.rend(); ++it)
-        if (newLines_.count(it->first) != 0 && it->second.rounded(kQuantityScale).sign() < 0)
-            return it->first;
-    return 0;
+    std::vector<Found> found;
+    const auto add = [&](const QString &material, const Decimal &available, std::vector<int> lines,
+                         const QString &key) {
+        const int told = lines.empty() ? 0 : lines.back();
+        found.push_back(Found{StockShortfall{material, available, std::move(lines)}, told, key});
+    };
+    if (!batches) {
+        for (const QString &key : touched_) {
+            const auto it = places().constFind(key);
+            if (it == places().constEnd())
+                continue;
+            const Place &p = *it;
+            if (p.change.rounded(kQuantityScale).sign() >= 0 || p.onHand.sign() >= 0 ||
+                (p.batch.trimmed().isEmpty() && negativeAllowed()))
+                continue;
+            add(p.material, p.onHand - p.change, linesMoving(p.byLine, -1), key);
+        }
+        return found;
+    }
+    for (const auto &[key, d] : batchDraws_) {
+        const Decimal net = d.net.rounded(kQuantityScale);
+        if (net.isZero())
+            continue;
+        // What the batch's source lines have left to give out (a draw), or
+        // have given out to take back.
+        Decimal room;
+        if (const auto list = batchSources_.constFind(key); list != batchSources_.constEnd())
+            for (const SourceKey &k : *list) {
+                const SourceLine &s = sourceLines_.at(k);
+                const Decimal r = net.sign() > 0 ? s.in - s.out : s.out;
+                if (r.sign() > 0)
+                    room += r;
+            }
+        if (room >= net.abs())
+            continue;
+        add(d.line.material, room, linesMoving(d.byLine, net.sign()), key);
+    }
+    return found;
+}
+
+// Every place the write lowers below zero where that is not allowed, then
+// every batch whose source lines cannot take what it draws: the one told is
+// the one of the first line (a place no line names last, by key), so that
+// the same save is always refused the same way. A judgement only keeps
+// them all.
+void StockPosting::judgeNet()
+{
+    const auto before = [](int a, int b) { return a != 0 && (b == 0 || a < b); };
+    for (const bool batches : {false, true}) {
+        std::vector<Found> found = netShortfalls(batches);
+        if (judgeOnly_) {
+            for (Found &f : found)
+                shortfalls_.push_back(std::move(f.shortfall));
+            continue;
+        }
+        const Found *refused = nullptr;
+        for (const Found &f : found)
+            if (!refused || before(f.line, refused->line) || (f.line == refused->line && f.key < refused->key))
+                refused = &f;
+        if (refused)
+            throw StockShortage(refused->shortfall.material, refused->shortfall.available, refused->line);
+    }
 }
 
 void StockPosting::post(long long documentId, const QString &warehouse, long long sourceId,
@@ -655,19 +728,19 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
 {
     const QString wh = warehouse.trimmed();
     know(wh, lines);
-    if (netting_)
+    if (judgesNet())
         for (const StockLine &l : lines)
-            newLines_.insert(l.lineNo);
+            newLines_[l.lineNo] = lineOf(l, false);
     for (const StockLine &l : lines) {
         if (rule_.flow == StockFlow::Issue) {
-            changeStock(wh, l, -l.quantity, l.lineNo);
-            moveBatch(wh, l, l.quantity, l.lineNo);
+            changeStock(wh, l, -l.quantity, false);
+            moveBatch(wh, l, l.quantity, false);
         } else {
-            changeStock(wh, l, l.quantity, l.lineNo);
+            changeStock(wh, l, l.quantity, false);
             // A red line takes its batch out of the batch's sources as an
             // issue does and is no source of it itself.
             if (drawsOnBatch(l))
-                moveBatch(wh, l, -l.quantity, l.lineNo);
+                moveBatch(wh, l, -l.quantity, false);
             else if (!l.batch.isEmpty() && reg == Register::New)
                 registered_ << documentId << l.lineNo << wh << l.material << l.batch;
         }
@@ -677,24 +750,65 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
     write();
 }
 
+std::vector<StockShortfall> StockPosting::judgeSave(Connection &conn, StockFlow flow, long long storedId,
+                                                    const QString &warehouse, const QVector<StockLine> &lines,
+                                                    const QString &material)
+{
+    const QString wanted = folded(material);
+    if (wanted.isEmpty() || warehouse.trimmed().isEmpty())
+        return {};
+    const auto ofMaterial = [&wanted](const QVector<StockLine> &all) {
+        QVector<StockLine> out;
+        for (const StockLine &l : all)
+            if (folded(l.material) == wanted)
+                out.append(l);
+        return out;
+    };
+    StockPosting p(conn, PostingRule{flow, {}, false, false});
+    p.judgeOnly_ = true;
+    StoredDocument stored;
+    if (storedId > 0)
+        stored = p.readStored(storedId, QString(),
+                              conn.query(QStringLiteral("SELECT WhCode, 0 AS SourceId, kjYear, Period FROM Gy_InOutMain "
+                                                        "WHERE InOutMainID = ?"),
+                                         {storedId}));
+    stored.lines = ofMaterial(stored.lines);
+    if (stored.found && !stored.lines.isEmpty())
+        p.reverse(storedId, stored, Write::Netted);
+    else
+        p.netNextPost();
+    p.post(0, warehouse, 0, ofMaterial(lines));
+    return std::move(p.shortfalls_);
+}
+
 // What the document changed, one relative update per table.
 void StockPosting::write()
 {
+    if (judgesNet())
+        judgeNet();
+    // The batches a netted write draws on, each moved once (judged above).
+    for (const auto &[key, d] : batchDraws_)
+        if (!d.net.rounded(kQuantityScale).isZero())
+            spreadOverBatch(key, d.net);
+    batchDraws_.clear();
+    for (const QString &key : touched_)
+        if (const auto it = places().find(key); it != places().end())
+            it->byLine.clear();
+    touched_.clear();
+    netting_ = false;
+    newLines_.clear();
+    if (judgeOnly_)
+        return;
     // A posting whose places another keeps leaves their changes to that
     // one's write (keepPlacesIn).
     if (!placesIn_) {
-        if (judgesNet())
-            judgeNetPlaces();
         QVector<KeyedDelta> stock;
         for (Place &p : places_) {
             if (!p.change.isZero()) {
                 stock.append({{p.warehouse, p.area, p.material, p.batch}, {p.change}});
                 p.change = Decimal();
             }
-            p.byLine.clear();
         }
-        netting_ = false;
-        newLines_.clear();
         addToPlaces(conn_, stock);
     }
 

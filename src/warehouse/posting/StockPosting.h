@@ -69,6 +69,11 @@ struct StockLine {
     // A stored line's expiry date, read with it for the checks of a save
     // that tell what was entered from what was stored; nothing posts it.
     QDate invalidDate = QDate();
+    // Of a line a save posts: the stored line it shows (that line's lineNo,
+    // as loaded or last saved; 0 for a line entered). A save's change of a
+    // place is told at the line that makes it by this, whatever rows were
+    // deleted or added above it since the document was loaded.
+    int storedLine = 0;
 };
 
 enum class StockFlow { Receipt, Issue };
@@ -118,6 +123,15 @@ struct StoredDocument {
     int year = 0;
     int period = 0;
     QVector<StockLine> lines;
+};
+
+// A place (or a batch) a save would leave short: what it held before the
+// save (a batch: what its source lines still had to give out, or had given
+// out to take back) and the save's lines that lower it, by lineNo in order.
+struct StockShortfall {
+    QString material;
+    Decimal available;
+    std::vector<int> lines;
 };
 
 // Posting of warehouse documents, inside the caller's transaction (one
@@ -179,12 +193,26 @@ public:
     // included; none when its place is not held.
     std::optional<Decimal> onHand(const QString &warehouse, const StockLine &place) const;
 
-    // Netted: written together with the next post(), and every place judged
-    // once on what the reversal and the new lines leave it, as a save that
-    // rewrites a stored document's lines is (a line whose net change is
-    // zero meets no check; a refusal names the new line that lowers the
-    // place, with what it held before the save).
+    // Netted: written together with the next post(), and every place and
+    // batch judged once on what the reversal and the new lines leave it, as
+    // a save that rewrites a stored document's lines is (a line whose net
+    // change is zero meets no check; a refusal names the new line that
+    // lowers the place, found by the stored line it shows, with what the
+    // place held before the save).
     enum class Write { Now, WithPost, Netted };
+    // The next post() judged as a netted one, for a save with no stored
+    // lines to reverse: a new document is judged as an edit is.
+    void netNextPost() { netting_ = true; }
+    // What a save of `lines` into `warehouse` over stored document
+    // `storedId` (0: a new one), of `flow`, would be refused for: judged as
+    // the save's netted posting judges it, on the rows as they stand, read
+    // without a lock, nothing written. Only the stored and new lines of
+    // `material` are read (the places and batches of one material are
+    // judged apart from the others'), every place and batch the save would
+    // leave short told, places first.
+    static std::vector<StockShortfall> judgeSave(Connection &conn, StockFlow flow, long long storedId,
+                                                 const QString &warehouse, const QVector<StockLine> &lines,
+                                                 const QString &material);
     // Undoes the postings of the stored lines (from `stored`, never the
     // screen): stock, NowStorage, batch register or batch sources, source
     // counter; written at once, or together with the next post(). Document
@@ -206,10 +234,26 @@ private:
     struct Place {
         QString warehouse, area, material, batch;
         Decimal onHand, change;
-        int line = 0; // the last line that lowered it (a net check names it)
-        // In a netted write: the change by line number (a stored line's
-        // reversal under its own number, a new line's posting under its).
-        std::map<int, Decimal> byLine{};
+        // In a netted write: the change by line (lineOf: a stored line's
+        // reversal and the new line that shows it under one key).
+        std::map<long long, Decimal> byLine{};
+    };
+    // In a netted write: what the document draws on a batch's source lines
+    // (positive; negative gives back), in all and by line, moved once on
+    // what it comes to.
+    struct BatchDraw {
+        QString warehouse;
+        StockLine line; // its material and batch
+        Decimal net;
+        std::map<long long, Decimal> byLine{};
+    };
+    // A shortfall as the write finds it, with the line it is told at (the
+    // last line lowering it; 0 for none) and the place's key, which order
+    // the refusals.
+    struct Found {
+        StockShortfall shortfall;
+        int line = 0;
+        QString key;
     };
     // A batch's source line: what it brought in, what has gone out of it,
     // and what the document moves.
@@ -229,16 +273,23 @@ private:
     void know(const QString &warehouse, const QVector<StockLine> &lines);
     void keepPlace(const QString &warehouse, const QString &area, const QString &material, const QString &batch,
                    const Decimal &onHand);
-    void changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, int line);
-    void moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, int line);
+    // A line's key in a netted write: a stored line's own number (`stored`),
+    // the stored line a new one shows, else the new line's number negated.
+    static long long lineOf(const StockLine &l, bool stored);
+    void changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, bool stored);
+    void moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, bool stored);
+    // Spreads `issued` over the batch's source lines (see moveBatch); what
+    // none of them could take.
+    Decimal spreadOverBatch(const QString &batchKey, const Decimal &issued);
     bool negativeAllowed();
     bool judgesNet() const { return rule_.checksNetStock || netting_; }
-    void judgeNetPlaces();
-    // The line a netted place's lowering is told at: the last line of the
-    // new document whose number's change there lowers it (a line saved again
-    // in its place, lowered or moved away); 0 where only a stored line
-    // removed lowers it.
-    int loweringLine(const Place &p) const;
+    // Every place this write changed, then every batch it draws on, that
+    // it leaves short where that is not allowed.
+    std::vector<Found> netShortfalls(bool batches);
+    void judgeNet();
+    // The new lines whose change there (their key's, byLine) goes the way
+    // of `sign`: a netted place's or batch's lowering lines, in order.
+    std::vector<int> linesMoving(const std::map<long long, Decimal> &byLine, int sign) const;
     bool countsSource() const { return rule_.sourceCounter || rule_.reservingCounter; }
     void write();
 
@@ -256,9 +307,17 @@ private:
     QVariantList registered_; // KF_Batch rows to insert
     QVector<SourceMove> sourceMoves_;
     std::optional<bool> negativeAllowed_;
-    // A netted write under way (Write::Netted), with the new lines' numbers.
+    // A netted write under way (Write::Netted), with the new lines: number
+    // -> key (lineOf), the places it changed (their keys) and what it draws
+    // on batches.
     bool netting_ = false;
-    std::set<int> newLines_;
+    std::map<int, long long> newLines_;
+    std::set<QString> touched_;
+    std::map<QString, BatchDraw> batchDraws_;
+    // judgeSave's posting: reads without locks, writes nothing, and keeps
+    // what its write would refuse.
+    bool judgeOnly_ = false;
+    std::vector<StockShortfall> shortfalls_;
 };
 
 } // namespace ly

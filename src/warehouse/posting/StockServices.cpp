@@ -95,6 +95,25 @@ StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, con
     return r;
 }
 
+std::optional<Decimal> stockShortAtLine(Connection &conn, StockFlow flow, const QString &warehouse, long long storedId,
+                                        const ShownStockLines &shown, StockLine line)
+{
+    QVector<StockLine> lines = shown.lines;
+    const int n = shown.line > 0 ? shown.line : int(lines.size()) + 1;
+    line.lineNo = n;
+    if (n <= lines.size()) {
+        line.storedLine = lines.at(n - 1).storedLine;
+        lines[n - 1] = line;
+    } else {
+        lines.append(line);
+    }
+    // Places before batches, as the save tells them.
+    for (const StockShortfall &s : StockPosting::judgeSave(conn, flow, storedId, warehouse, lines, line.material))
+        if (std::find(s.lines.begin(), s.lines.end(), n) != s.lines.end())
+            return s.available;
+    return std::nullopt;
+}
+
 QString CurrentStockMessage(Connection &conn, const StockKey &key, const QString &warehouseText,
                             const QString &areaName, const QString &materialName, long long documentId)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Decimal.h"
+#include "warehouse/posting/StockPosting.h"
 
 #include <QString>
 #include <QVector>
@@ -54,9 +55,28 @@ struct StockAvailability {
 // Whether the stock on hand of `key` covers `requested`. `documentId` is the
 // warehouse document being edited (0 for one not saved yet): what its stored
 // line of the same material, area and batch issued counts back. A key without
-// any stock row has 0 available, whatever the document took.
+// any stock row has 0 available, whatever the document took. What 查询现存量
+// tells; a quantity's check asks stockShortAtLine.
 StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, const Decimal &requested,
                                       long long documentId);
+
+// The lines of the document a line is checked in, as its save posts them
+// (each with the stored line it shows), and the number (from 1) of the line
+// checked; none given: the line checked alone.
+struct ShownStockLines {
+    QVector<StockLine> lines;
+    int line = 0;
+};
+
+// The save's own judgement of a line's quantity, asked as its cell is left:
+// the draft `shown` with line `shown.line` as `line` holds it now (its
+// place and the quantity it posts, signed as the store signs it) saved into
+// `warehouse` over stored document `storedId` (0: none), judged as the
+// save's netted posting judges it (StockPosting::judgeSave) on the stock as
+// it stands. What the place (or batch) held before the save where the save
+// would refuse it at this line, which lowers it; none where it would not.
+std::optional<Decimal> stockShortAtLine(Connection &conn, StockFlow flow, const QString &warehouse, long long storedId,
+                                        const ShownStockLines &shown, StockLine line);
 
 // What 查询现存量 tells about the stock of one line: "仓库:", "货区:", "批次:"
 // and "物料:" with the warehouse text, area name, batch and material name

@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
 #include "warehouse/posting/StockServices.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 
 namespace ly {
 
@@ -55,19 +56,19 @@ void recalcWarehouseMoney(WarehouseCells &c, const QString &key, const Warehouse
     c[col.planMoney] = money(num(col.planPrice) * q);
 }
 
-BillOutcome checkIssueCellStock(Connection &conn, const std::array<int, 8> &stockOptions, const QString &warehouse,
-                                const WarehouseCells &c, const QString &quantityKey, bool red, long long documentId)
+BillOutcome checkIssueCellStock(Connection &conn, const QString &warehouse, const WarehouseCells &c,
+                                const QString &quantityKey, bool red, long long documentId,
+                                const ShownStockLines &shown)
 {
-    const Decimal typed = leadingDecimal(c.value(quantityKey));
-    const StockKey key{warehouse.trimmed(), c.value(QStringLiteral("900")).trimmed(),
-                       c.value(QStringLiteral("001")).trimmed(), c.value(QStringLiteral("006")).trimmed()};
-    const StockAvailability a = CheckAvailableStock(conn, key, red ? -typed : typed, documentId);
-    if (!a.covered) {
-        const bool batch = stockOptions[KF_Batch] == 1 && cellFlagSet(c.value(QStringLiteral("901")));
-        if (batch || stockOptions[KF_Allow] != 1)
-            return BillOutcome::refused(QStringLiteral("您要出库的数量大于现存量,现存量为:") + a.available.toString())
-                .atCell(0, quantityKey);
-    }
+    WarehouseLine typed;
+    typed.material = c.value(QStringLiteral("001")).trimmed();
+    typed.area = c.value(QStringLiteral("900")).trimmed();
+    typed.batch = c.value(QStringLiteral("006")).trimmed();
+    typed.quantity = leadingDecimal(c.value(quantityKey));
+    const std::optional<Decimal> available = stockShortAtLine(conn, StockFlow::Issue, warehouse, documentId, shown,
+                                                              warehouseStockLine(typed, 0, red, 0));
+    if (available)
+        return BillOutcome::refused(StockShortage(typed.material, *available).message()).atCell(0, quantityKey);
     return BillOutcome::done();
 }
 

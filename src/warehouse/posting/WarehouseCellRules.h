@@ -42,12 +42,17 @@ void recalcWarehouseMoney(WarehouseCells &c, const QString &key, const Warehouse
 // its name in "005" and its code in "900"; refused at "005" otherwise.
 BillOutcome takeAreaCell(Connection &conn, const QString &warehouse, WarehouseCells &c);
 
-// An issue line's quantity (cell `quantityKey`; a red line returns it)
-// against the stock of its place (warehouse; area "900", material "001",
-// batch "006"): a shortage passes only where the options allow it and no
-// batch is involved; refused at the quantity's cell otherwise.
-BillOutcome checkIssueCellStock(Connection &conn, const std::array<int, 8> &stockOptions, const QString &warehouse,
-                                const WarehouseCells &c, const QString &quantityKey, bool red, long long documentId);
+// An issue line's quantity (cell `quantityKey`; a red line returns it) at
+// its place (warehouse; area "900", material "001", batch "006") judged as
+// the save judges it: with the document's other lines `shown` and stored
+// issue `documentId` (0: none) netted, place by place and batch by batch
+// (stockShortAtLine). Refused at the quantity's cell, with what the place
+// held before the save, where the save would refuse this line; a shortage
+// passes where the account set allows negative stock and no batch is
+// involved.
+BillOutcome checkIssueCellStock(Connection &conn, const QString &warehouse, const WarehouseCells &c,
+                                const QString &quantityKey, bool red, long long documentId,
+                                const ShownStockLines &shown);
 
 // A refusal at the cell `column` of the line being checked.
 BillOutcome cellRefusal(const QString &message, const char *column);

@@ -233,6 +233,10 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
             if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::Netted); !o)
                 return o;
             conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+        } else {
+            // A new document is judged as an edit is, on what its lines
+            // leave each place together.
+            posting.netNextPost();
         }
         const long long written = steps.writeHeader();
         writingLines = true;

@@ -127,10 +127,12 @@ struct WarehouseRemoveSteps : WarehouseWriteSteps {
 // under the locks, the stored header's, the periods as guardStockBookings
 // judges them, a warehouse being counted, the sources), then the writes
 // with the rows they lock. On success `savedId` holds the id written. An
-// edit's stock is judged place by place on what its reversal and its new
-// lines leave together (StockPosting::Write::Netted). A stock shortage is
-// told at the quantity cell of the line that lowers the place (none where
-// no new line does), a value out of range at the line being written, any
+// edit's stock is judged place by place and batch by batch on what its
+// reversal and its new lines leave together (StockPosting::Write::Netted),
+// a new document's on what its lines leave together. A stock shortage is
+// told at the quantity cell of the line that lowers the place, found by the
+// stored line each line shows (none where no new line does), a value out of
+// range at the line being written, any
 // other failure by warehouseActionFailure. `savedVersion` holds the row
 // version the save left, as its transaction wrote it.
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,

@@ -287,10 +287,12 @@ Decimal sourceLineQuantity(Connection &conn, const SourceLineTotal &s, const Sto
     return s.fromStockUnits(conn, l.quantity, l.material, UnitDirection::FromStockUnits).rounded(kQuantityScale);
 }
 
-StockLine warehouseStockLine(const WarehouseLine &l, int lineNo, bool red, long long sourceLine)
+StockLine warehouseStockLine(const WarehouseLine &l, int lineNo, bool red, long long sourceLine, long long storedLine)
 {
     const Decimal q = l.quantity.rounded(kQuantityScale);
-    return StockLine{lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q, sourceLine};
+    StockLine s{lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q, sourceLine};
+    s.storedLine = storedLine > 0 ? int(storedLine) : 0;
+    return s;
 }
 
 namespace {

@@ -280,8 +280,10 @@ PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &source);
 // the quantity scale. A store that keeps it writes this with the line.
 Decimal sourceLineQuantity(Connection &conn, const SourceLineTotal &source, const StockLine &l);
 // A document line as the posting moves it: the quantity rounded to the
-// stock scale and negated on a red document.
-StockLine warehouseStockLine(const WarehouseLine &line, int lineNo, bool red, long long sourceLine);
+// stock scale and negated on a red document, with the stored line it shows
+// (0 for a line entered).
+StockLine warehouseStockLine(const WarehouseLine &line, int lineNo, bool red, long long sourceLine,
+                             long long storedLine = 0);
 
 // The header fields every stored warehouse document has, read from the
 // first row of its header (or view) for document `id`: row version,

@@ -30,12 +30,10 @@ BillOutcome checkStock(Connection &conn, const SellOutContext &ctx, const SellOu
     const StockKey key{where.warehouse, c.value(QStringLiteral("900")).trimmed(),
                        c.value(QStringLiteral("001")).trimmed(), c.value(QStringLiteral("006")).trimmed()};
     const Decimal quantity = where.red ? -typed : typed;
-    const StockAvailability a = CheckAvailableStock(conn, key, quantity, where.documentId);
-    if (!a.covered) {
-        const bool batch = ctx.stockOptions[KF_Batch] == 1 && isTrue(c.value(QStringLiteral("901")));
-        if (batch || ctx.stockOptions[KF_Allow] != 1)
-            return refuse(QStringLiteral("您要出库的数量大于现存量,现存量为:") + a.available.toString(), "011");
-    }
+    if (BillOutcome o = checkIssueCellStock(conn, where.warehouse, c, QStringLiteral("011"), where.red,
+                                            where.documentId, where.shown);
+        !o)
+        return o;
     // The limits only warn: the line passes either way.
     if (ctx.stockOptions[KF_Alart] == 1)
         WarnStockLimits(conn, stockLimitSource(ctx.stockOptions[KF_HLFlag]), key, quantity, StockMove::Issue,

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "warehouse/posting/StockServices.h"
 #include "warehouse/sell-out/SellOutStore.h"
 
 #include <QMap>
@@ -24,6 +25,9 @@ struct SellOutLineContext {
     bool warehouseAreas = false;
     bool red = false;
     long long documentId = 0;
+    // The issue's lines as the window shows them, with the line checked: its
+    // quantity is judged with them, as the save judges it.
+    ShownStockLines shown{};
     int priceDecimals = 4;
     int amountDecimals = 2;
 };
@@ -31,9 +35,9 @@ struct SellOutLineContext {
 // The check of the cell `key` after the operator changed it: fills the
 // columns it implies (a material's name, unit and flags, an area's code) and
 // recomputes the amounts; a refusal's message names the column to correct
-// (`column`). The stock check refuses beyond the stock on hand ("您要出库的
-// 数量大于现存量,现存量为:") for a batch-managed line always, for any other
-// unless negative stock is allowed.
+// (`column`). The stock check asks the save's own judgement of the line
+// (checkIssueCellStock): "您要出库的数量大于现存量,现存量为:" and what the
+// place held before the save.
 BillOutcome checkSellOutCell(Connection &conn, const SellOutContext &ctx, const SellOutLineContext &where,
                              SellOutCells &cells, const QString &key);
 

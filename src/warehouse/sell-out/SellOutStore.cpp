@@ -48,7 +48,7 @@ PostingRule sellOutRule() { return PostingRule{StockFlow::Issue, {}}; }
 
 StockLine stockLineOf(const SellOutLine &l, int lineNo, bool red)
 {
-    return warehouseStockLine(l, lineNo, red, l.consignSubId);
+    return warehouseStockLine(l, lineNo, red, l.consignSubId, l.storedSubId);
 }
 
 // What the operator is told for a number cell no number could be read from.
@@ -212,7 +212,10 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
             d.customer = rs.trimmed(u"CusCode");
             d.busNum = rs.trimmed(u"BusNum");
         },
-        [&](SellOutLine &l) { l.consignSubId = rs.toInt64(u"ConsignBillSubID"); });
+        [&](SellOutLine &l) {
+            l.consignSubId = rs.toInt64(u"ConsignBillSubID");
+            l.storedSubId = rs.toInt64(u"InOutSubID");
+        });
 }
 
 std::optional<long long> SellOutStore::findSource(const QString &number, bool red, bool newIssue)
@@ -564,7 +567,11 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
         return BillOutcome::done();
     };
     steps.bookIn(draft.warehouse, draft.consignBillId, year, period);
-    return saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
+    const BillOutcome o = saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
+    if (o)
+        for (int i = 0; i < draft.lines.size(); ++i)
+            draft.lines[i].storedSubId = i + 1; // as written, numbered from 1
+    return o;
 }
 
 // ---------------------------------------------------------------- editable, delete

@@ -25,6 +25,9 @@ inline const QString kRightSellOutCheck = QStringLiteral("Kf_SellOut_check");
 // copied from.
 struct SellOutLine : WarehouseLine {
     long long consignSubId = 0; // the delivery (or return) line copied from; 0 = typed by hand
+    // The stored line it shows (its InOutSubID as loaded or last saved; 0
+    // for a line entered), by which a save's stock shortage names its line.
+    long long storedSubId = 0;
 };
 
 struct SellOutDraft {

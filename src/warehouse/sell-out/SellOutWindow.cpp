@@ -167,6 +167,7 @@ CellCheck KF_FrmSellOut::checkGridCell(int row, int col)
     where.warehouseAreas = warehouseKeepsAreas(connection(), where.warehouse);
     where.red = isRed();
     where.documentId = billId();
+    where.shown = shownStockLines(row);
     const AccountSetParams &p = Session::current().params;
     where.priceDecimals = p.Int_PriceDecimals;
     where.amountDecimals = p.Int_AmountDecimals;

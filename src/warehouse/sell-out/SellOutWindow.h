@@ -8,7 +8,9 @@ class WindowRegistry;
 
 inline constexpr WindowKind<DocumentOpen, DocumentResult> KF_FrmSellOutKind{"KF_FrmSellOut"};
 
-using SellOutWindowTraits = InOutTraits<SellOutStore, SellOutDraft, SellOutLine, &SellOutLine::consignSubId>;
+// A row's data keeps its delivery line and the stored line it shows.
+using SellOutWindowTraits =
+    InOutTraits<SellOutStore, SellOutDraft, SellOutLine, &SellOutLine::consignSubId, &SellOutLine::storedSubId>;
 
 // The sales issue window "销售出库单" (bill code "1205"): the warehouse
 // document template with header fields 0 delivery number (its hidden value

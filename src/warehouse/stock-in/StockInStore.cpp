@@ -42,7 +42,7 @@ PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, {}}; }
 
 StockLine stockLineOf(const StockInLine &l, int lineNo, bool red, long long noticeId)
 {
-    return warehouseStockLine(l, lineNo, red, noticeId == 0 ? 0 : l.noticeSubId);
+    return warehouseStockLine(l, lineNo, red, noticeId == 0 ? 0 : l.noticeSubId, l.storedSubId);
 }
 
 // The notice line a receipt line counts on: its own `line`, or for one that

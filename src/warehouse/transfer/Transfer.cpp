@@ -68,6 +68,7 @@ std::optional<TransferDraft> TransferStore::load(long long id)
             l.planMoney = rs.dec(u"PlanMoney");
             l.money = rs.dec(u"EMoney");
             l.invalidDate = rs.date(u"InvalidDate");
+            l.storedSubId = rs.toInt64(u"MoveSubID");
             d.lines.append(l);
         }
     }

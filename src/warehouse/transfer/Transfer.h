@@ -75,6 +75,10 @@ struct TransferLine {
     // checks and writes the line whatever its values compare, as a new save
     // would; so it does a line with a number cell it cannot read.
     bool typed = false;
+    // The stored line it shows (its MoveSubID, the number of its generated
+    // documents' lines too, as loaded or last saved; 0 for a line entered),
+    // by which a save's stock shortage names its line.
+    long long storedSubId = 0;
 };
 
 struct TransferDraft {

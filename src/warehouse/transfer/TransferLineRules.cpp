@@ -165,9 +165,10 @@ BillOutcome checkQuantity(Connection &conn, const WarehouseContext &ctx, const T
     if (q.sign() < 0)
         return refuse(kTransferNegativeMessage, "008");
     const StockKey key{w.warehouse1.trimmed(), text(c, "900"), text(c, "001"), text(c, "007")};
-    const StockAvailability a = CheckAvailableStock(conn, key, q, w.issueId);
-    if (!a.covered && (batchManaged || opt[KF_Allow] != 1))
-        return refuse(QStringLiteral("您要出库的数量大于现存量,现存量为:") + a.available.toString(), "008");
+    const StockLine line{0, key.material, key.area, key.batch, q.rounded(Dialect::kQuantityScale), 0};
+    if (const std::optional<Decimal> available =
+            stockShortAtLine(conn, StockFlow::Issue, key.warehouse, w.issueId, w.shown, line))
+        return refuse(StockShortage(key.material, *available).message(), "008");
     if (opt[KF_Alart] == 1)
         WarnStockLimits(conn, stockLimitSource(opt[KF_HLFlag]), key, q, StockMove::Issue, w.issueId);
     recalcRow(c, "008", w);

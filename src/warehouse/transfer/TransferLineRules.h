@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
 #include <QDate>
@@ -23,14 +24,17 @@ using TransferCells = QMap<QString, QString>;
 // mode, which area columns show, whether the row holds a line yet, the
 // issue the stored transfer generated in the sending warehouse (0 for a
 // transfer not saved, or whose sending warehouse was changed: only that
-// issue's own quantity counts as available again), the login's business
-// date and decimals, and today for the date message.
+// issue's own lines are given back there), the transfer's lines as the
+// window shows them with the line checked (its quantity is judged with
+// them, as the save judges the sending side), the login's business date and
+// decimals, and today for the date message.
 struct TransferLineContext {
     QString warehouse1, warehouse2;
     QString priceMode2;
     bool areaShown1 = false, areaShown2 = false;
     bool marked = true;
     long long issueId = 0;
+    ShownStockLines shown{};
     QDate businessDate;
     int priceDecimals = 4;
     int amountDecimals = 2;
@@ -44,9 +48,10 @@ inline const QString kTransferBatchRequiredMessage = QStringLiteral("此物料�
 // implies (a material's names, flags and plan price, typed as its code or
 // its name; an area's code), recomputes price, money and plan money from the
 // cell just changed, and refuses a batch the sending warehouse never
-// received or a quantity its stock does not cover (beyond the stock only
-// where the options allow it and no batch is involved). The stock limits
-// only warn. A refusal's `column` names the cell to correct.
+// received or a quantity the save of the sending side would refuse
+// (stockShortAtLine: beyond the stock only where the account set allows it
+// and no batch is involved). The stock limits only warn. A refusal's
+// `column` names the cell to correct.
 BillOutcome checkTransferCell(Connection &conn, const WarehouseContext &ctx, const TransferLineContext &where,
                               TransferCells &cells, const QString &key);
 

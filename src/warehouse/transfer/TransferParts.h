@@ -28,8 +28,10 @@ namespace transfer {
 inline constexpr int kQuantityScale = 6;
 
 // Neither generated document moves the company's total: the issue's
-// lowering and the receipt's raising would cancel out.
-inline PostingRule issueRule() { return PostingRule{StockFlow::Issue, {}, false, false}; }
+// lowering and the receipt's raising would cancel out. Each side's places
+// and batches are judged on what its reversal and its new lines leave them,
+// as every document's save is.
+inline PostingRule issueRule() { return PostingRule{StockFlow::Issue, {}, false, true}; }
 // The receipt's reversal comes before its new lines: its places are judged
 // on what both leave them.
 inline PostingRule receiptRule() { return PostingRule{StockFlow::Receipt, {}, false, true}; }

@@ -50,7 +50,8 @@ std::optional<QVector<int>> transfer::linesToCheck(const TransferDraft &d, const
 namespace {
 
 // One side's stock lines of the transfer's lines, or of those numbered in
-// `only`.
+// `only`, each with the stored line it shows: a line changed in place
+// shows its own.
 QVector<StockLine> stockLines(const TransferDraft &d, bool receipt, const std::optional<QVector<int>> &only)
 {
     QVector<StockLine> lines;
@@ -59,8 +60,10 @@ QVector<StockLine> stockLines(const TransferDraft &d, bool receipt, const std::o
         if (only && !only->contains(i + 1))
             continue;
         const TransferLine &l = d.lines.at(i);
-        lines.append(StockLine{i + 1, l.material.trimmed(), (receipt ? l.area2 : l.area1).trimmed(), l.batch.trimmed(),
-                               l.quantity.rounded(kQuantityScale), 0});
+        StockLine s{i + 1, l.material.trimmed(), (receipt ? l.area2 : l.area1).trimmed(), l.batch.trimmed(),
+                    l.quantity.rounded(kQuantityScale), 0};
+        s.storedLine = only ? i + 1 : int(l.storedSubId);
+        lines.append(s);
     }
     return lines;
 }

@@ -77,7 +77,7 @@ BillOutcome TransferStore::save(TransferDraft &draft)
         // Lines an edit changes (`only`) are changed in place, keeping their
         // keys; the postings net the reversal and the new line.
         if (stored.issue.found) {
-            issue.reverse(stored.outId, change.issueOld, StockPosting::Write::WithPost);
+            issue.reverse(stored.outId, change.issueOld, StockPosting::Write::Netted);
             if (!only)
                 deleteStoredLines(conn_, draft.id, stored.outId, stored.inId, only);
         }
@@ -118,6 +118,8 @@ BillOutcome TransferStore::save(TransferDraft &draft)
     next.maker = ctx_.operatorName;
     next.checker.clear();
     next.rowVer = rowVer;
+    for (int i = 0; i < next.lines.size(); ++i)
+        next.lines[i].storedSubId = i + 1; // as written, numbered from 1
     next.loadedLines = next.lines; // as stored now, under the new RowVer
     next.loadedWarehouse1 = next.warehouse1;
     next.loadedWarehouse2 = next.warehouse2;

@@ -100,11 +100,20 @@ TransferDraft KF_FrmDBD::draft() const
         l.planMoney = num(u"011");
         l.money = num(u"012");
         l.invalidDate = parseDocumentDate(entry->cell(row, u"013").trimmed());
-        l.typed = WglrGrid->RowData(row).toBool();
+        l.typed = rowTyped(row);
+        l.storedSubId = rowStoredLine(row);
         return l;
     });
     return d;
 }
+
+// A row keeps whether the operator typed into it and the stored line it
+// shows; both move with the row.
+bool KF_FrmDBD::rowTyped(int row) const { return WglrGrid->RowData(row).toList().value(0).toBool(); }
+
+long long KF_FrmDBD::rowStoredLine(int row) const { return WglrGrid->RowData(row).toList().value(1).toLongLong(); }
+
+void KF_FrmDBD::keepRow(int row, bool typed, long long stored) { WglrGrid->setRowData(row, QVariantList{typed, stored}); }
 
 DocumentWindow::DocumentShowing KF_FrmDBD::readDocument(qint64 id)
 {
@@ -129,6 +138,7 @@ DocumentWindow::DocumentShowing KF_FrmDBD::readDocument(qint64 id)
         setHeaderValue(TransferMakerField, d->maker);
         for (const TransferLine &l : d->lines) {
             const int row = entry->appendLine();
+            keepRow(row, false, l.storedSubId);
             entry->setCell(row, u"900", l.areaName1.isEmpty() ? QString() : l.area1);
             entry->setCell(row, u"901", l.batchManaged ? QStringLiteral("1") : QStringLiteral("0"));
             entry->setCell(row, u"902", l.shelfLife ? QStringLiteral("1") : QStringLiteral("0"));
@@ -178,6 +188,9 @@ bool KF_FrmDBD::saveDocument()
     keepLoaded(d.outMainId, d.warehouse1);
     setHeaderValue(TransferNumberField, d.number);
     setHeaderValue(TransferMakerField, d.maker);
+    // The rows show the lines as the save wrote them, numbered from 1.
+    for (int n = 1, count = entry->lineCount(); n <= count; ++n)
+        keepRow(entry->rowOfLine(n), rowTyped(entry->rowOfLine(n)), n);
     return true;
 }
 
@@ -220,6 +233,15 @@ TransferLineContext KF_FrmDBD::lineContext(int row) const
     w.marked = entry->isMarked(row);
     // What the stored issue took counts back only where it took it.
     w.issueId = billId() != 0 && w.warehouse1 == storedWarehouse1_ ? outMainId_ : 0;
+    // The sending side as its save posts it, the row's line among them.
+    const TransferDraft d = draft();
+    for (int i = 0; i < d.lines.size(); ++i) {
+        const TransferLine &l = d.lines.at(i);
+        StockLine s{i + 1, l.material, l.area1, l.batch, l.quantity.rounded(Dialect::kQuantityScale), 0};
+        s.storedLine = int(l.storedSubId);
+        w.shown.lines.append(s);
+    }
+    w.shown.line = row - WglrGrid->FixedRows() + 1;
     const Session &s = Session::current();
     w.businessDate = s.ctx.Dat_BusinessDate;
     w.priceDecimals = s.params.Int_PriceDecimals;
@@ -238,7 +260,7 @@ CellCheck KF_FrmDBD::checkGridCell(int row, int col)
     // The operator changed a cell of the row: its line is saved as typed,
     // whatever its values compare with those loaded. The mark moves with
     // the row.
-    WglrGrid->setRowData(row, true);
+    keepRow(row, true, rowStoredLine(row));
     QMap<QString, QString> cells = lineCells(row);
     entry->takeKeptCode(cells, row, col);
     const BillOutcome o = checkTransferCell(connection(), sessionWarehouseContext(), lineContext(row), cells,

@@ -42,6 +42,9 @@ private:
     QMap<QString, QString> lineCells(int row) const;
     TransferLineContext lineContext(int row) const;
     void keepLoaded(long long outMainId, const QString &warehouse1);
+    bool rowTyped(int row) const;
+    long long rowStoredLine(int row) const;
+    void keepRow(int row, bool typed, long long stored);
 
     // The shown transfer's generated issue and the sending warehouse it
     // was stored with (0 and '' for a transfer not saved).

@@ -172,20 +172,37 @@ protected:
     // What the audited orders still await of each material, read from the
     // stored rows apart from the store's own reckoning: for each order line,
     // what it put on order for the part of its quantity that the audited
-    // notices copied from it have not brought, returns counted back.
+    // notices have not brought on it (their lines copied from it, and those
+    // typed by hand of its material where it is the order's first line of
+    // that material), returns counted back.
     std::map<QString, Decimal> awaited()
     {
         ly::RecordSet rs = conn().query(QStringLiteral(
             "SELECT o.OrderFormMainID, o.OrderFormSubID, o.MNumber, o.Quantity, o.OnOrderQuan FROM Cg_OrderFormSub o "
             "JOIN Cg_OrderFormMain m ON m.OrderFormMainID = o.OrderFormMainID WHERE m.Checker <> ''"));
         ly::RecordSet brought = conn().query(QStringLiteral(
-            "SELECT m.OrderFormMainID, s.OrderFormSubID, s.Quantity FROM Cg_PurReciptSub s "
+            "SELECT m.OrderFormMainID, s.OrderFormSubID, s.MNumber, s.Quantity FROM Cg_PurReciptSub s "
             "JOIN Cg_PurReciptMain m ON m.PurReciptMainID = s.PurReciptMainID "
-            "WHERE m.Checker <> '' AND m.OrderFormMainID IS NOT NULL AND s.OrderFormSubID IS NOT NULL"));
+            "WHERE m.Checker <> '' AND m.OrderFormMainID IS NOT NULL"));
+        std::map<std::pair<long long, QString>, long long> firstOfMaterial;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            const std::pair<long long, QString> key{rs.toInt64(u"OrderFormMainID"), rs.trimmed(u"MNumber")};
+            const auto it = firstOfMaterial.find(key);
+            if (it == firstOfMaterial.end() || rs.toInt64(u"OrderFormSubID") < it->second)
+                firstOfMaterial[key] = rs.toInt64(u"OrderFormSubID");
+        }
         std::map<std::pair<long long, long long>, Decimal> noticed;
-        for (brought.moveFirst(); !brought.eof(); brought.moveNext())
-            noticed[{brought.toInt64(u"OrderFormMainID"), brought.toInt64(u"OrderFormSubID")}] +=
-                brought.dec(u"Quantity");
+        for (brought.moveFirst(); !brought.eof(); brought.moveNext()) {
+            const long long order = brought.toInt64(u"OrderFormMainID");
+            long long line = brought.toInt64(u"OrderFormSubID");
+            if (brought.isNull(u"OrderFormSubID")) {
+                const auto first = firstOfMaterial.find({order, brought.trimmed(u"MNumber")});
+                if (first == firstOfMaterial.end())
+                    continue;
+                line = first->second;
+            }
+            noticed[{order, line}] += brought.dec(u"Quantity");
+        }
         std::map<QString, Decimal> out;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             const Decimal ordered = rs.dec(u"Quantity");
@@ -279,7 +296,22 @@ TEST_F(DbNoticeOnOrder, EverySequenceLeavesWhatTheAuditedOrdersStillAwait)
         {"a return of goods that came on a line typed by hand",
          {{p1}},
          nullptr,
-         {{Receipt, 0, {{0, "10", "P001"}}, {{p1, "10"}}}, {ReturnOfOrder, 0, {{1, "4"}}, {{p1, "10"}}}}},
+         {{Receipt, 0, {{0, "10", "P001"}}, {{p1, "0"}}}, {ReturnOfOrder, 0, {{1, "4"}}, {{p1, "4"}}}}},
+        {"lines typed by hand take what the order line of their material awaits",
+         {{p1, p2}},
+         nullptr,
+         {{Receipt, 0, {{0, "6", "P001"}}, {{p1, "4"}, {p2, "10"}}},
+          {Receipt, 0, {{0, "6", "P001"}, {0, "3", "P002"}}, {{p1, "0"}, {p2, "7"}}},
+          {Unaudit, 0, {}, {{p1, "4"}, {p2, "7"}}},
+          {Unaudit, 1, {}, {{p1, "10"}, {p2, "10"}}}}},
+        {"a line typed by hand beside one copied from the same order line",
+         {{p1}},
+         nullptr,
+         {{Receipt, 0, {{1, "6"}}, {{p1, "4"}}},
+          {Receipt, 0, {{0, "6", "P001"}}, {{p1, "0"}}},
+          {Unaudit, 0, {}, {{p1, "4"}}}}},
+        {"a line typed by hand of a material the order has not", {{p1}}, nullptr,
+         {{Receipt, 0, {{0, "5", "P002"}}, {{p1, "10"}, {p2, "0"}}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +359,33 @@ TEST_F(DbNoticeOnOrder, EverySequenceLeavesWhatTheAuditedOrdersStillAwait)
         EXPECT_EQ(onOrder(p2), Decimal());
         conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = 1"));
     }
+}
+
+// An account set whose notices' lines typed by hand were audited when they
+// took nothing off the quantity on order is put right by the upgrade, once,
+// from the stored rows; from there their unaudits give back what they took.
+TEST_F(DbNoticeOnOrder, TheUpgradeCountsLinesTypedByHandOnTheOrderLineTheyArrivedOn)
+{
+    const long long a = auditedOrder({QStringLiteral("P001"), QStringLiteral("P002")});
+    const QVector<long long> notices{receipt(a, {{0, "6", "P001"}}), receipt(a, {{1, "2"}, {0, "3", "P002"}})};
+    // What the rule before left: the copied line's 2 taken, the typed ones nothing.
+    conn().execute(QStringLiteral("UPDATE gy_material SET speakquan = 8 WHERE MNumber = 'P001'"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET speakquan = 10 WHERE MNumber = 'P002'"));
+    int statements = 0;
+    for (const ly::UpgradeStepDef &step : ly::upgradeSteps(ly::Catalog::accountSet()))
+        if (step.version == 80)
+            for (const QString &statement : step.statements) {
+                conn().execute(statement);
+                ++statements;
+            }
+    ASSERT_GT(statements, 0);
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(2));
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal(7));
+    expectAsAwaited();
+    for (auto it = notices.crbegin(); it != notices.crend(); ++it)
+        EXPECT_EQ(said(unaudit(*it)), QStringLiteral("ok"));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(10));
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal(10));
 }
 
 // Two notices of 6 on an order of 10 audited at once on two workstations:

@@ -44,8 +44,9 @@ TEST_F(DbMaterialIssueLineRules, EachCellIsCheckedAgainstWhatItNames)
         {"beyond the stock, allowed", with(plain, {{"011", "6"}}), "011", ly::KF_Allow},
         {"a batch beyond it, never allowed", with(batch, {{"011", "4"}}), "011", ly::KF_Allow, false,
          shortOf + QStringLiteral("3"), "011"},
-        {"a red line where no stock row is", with(plain, {{"001", "M3"}, {"011", "1"}}), "011", -1, true,
-         shortOf + QStringLiteral("0"), "011"},
+        // A red line gives goods back: the save takes it, a place with no
+        // stock row yet too, and so does the cell.
+        {"a red line where no stock row is", with(plain, {{"001", "M3"}, {"011", "1"}}), "011", -1, true},
         {"a red line back into stock", with(plain, {{"011", "9"}}), "011", -1, true},
         {"a batch without sources", with(batch, {{"006", "B9"}}), "006", -1, false, QStringLiteral("此批号不存在!"), "006"},
         {"a batch missing before the quantity", with(batch, {{"006", ""}, {"011", "1"}}), "011", -1, false,
@@ -58,6 +59,11 @@ TEST_F(DbMaterialIssueLineRules, EachCellIsCheckedAgainstWhatItNames)
         ly::MaterialIssueContext ctx = context();
         if (c.option >= 0)
             ctx.stockOptions[c.option] = 1;
+        // The cell asks the save's own judgement, which reads the account
+        // set's option as the save does.
+        conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = ? WHERE SystemCode = 'KF' "
+                                      "AND ItemCode = 'KF_Allow'"),
+                       {c.option == ly::KF_Allow ? QStringLiteral("1") : QStringLiteral("0")});
         const ly::MaterialIssueLineContext where{.warehouse = QStringLiteral("01"), .areaColumnShown = true, .red = c.red};
         MaterialIssueCells cells = c.cells;
         const BillOutcome o = ly::checkMaterialIssueCell(conn(), ctx, where, cells, QString::fromLatin1(c.key));

@@ -157,8 +157,8 @@ TEST_F(DbMaterialIssueWindow, TheRequisitionReplacesTheGridWithItsOpenLines)
     EXPECT_EQ(column(w, "014"), (QStringList{QStringLiteral("主板"), QString()}));
     EXPECT_EQ(column(w, "015"), (QStringList{QStringLiteral("一期"), QStringLiteral("一期")}));
     EXPECT_EQ(column(w, "903"), (QStringList{QStringLiteral("C1"), QString()}));
-    EXPECT_EQ(w.WglrGrid->RowData(w.entry->rowOfLine(1)).toLongLong(), 1);
-    EXPECT_EQ(w.WglrGrid->RowData(w.entry->rowOfLine(2)).toLongLong(), 3);
+    EXPECT_EQ(w.draft().lines[0].issueSubId, 1);
+    EXPECT_EQ(w.draft().lines[1].issueSubId, 3);
 
     // A plan-priced warehouse: the plan amount of the open quantity at the
     // amount decimals.
@@ -185,8 +185,8 @@ TEST_F(DbMaterialIssueWindow, TheRequisitionReplacesTheGridWithItsOpenLines)
     // then on, which no longer names its requisition line.
     typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M2"));
     EXPECT_EQ(cell(w, 1, "001"), QStringLiteral("M2"));
-    EXPECT_EQ(w.WglrGrid->RowData(w.entry->rowOfLine(1)).toLongLong(), 0);
-    EXPECT_EQ(w.WglrGrid->RowData(w.entry->rowOfLine(2)).toLongLong(), 3);
+    EXPECT_EQ(w.draft().lines[0].issueSubId, 0);
+    EXPECT_EQ(w.draft().lines[1].issueSubId, 3);
 }
 
 // What the window refuses, each with its exact message: a requisition that

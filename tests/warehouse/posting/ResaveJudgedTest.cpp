@@ -392,3 +392,75 @@ TEST_F(DbResaveJudged, ABatchReceiptWhoseBatchGaveOutIsCorrectedWithinWhatItGave
     }
     expectDocumentsAddUp("after the batch receipts' edits");
 }
+
+// The line a refusal names is found by the stored line each line shows, not
+// by its number: on a receipt of X (5) and M (10) whose M went out but 3,
+// with X's row deleted M's lowering is told at M's row, now the first;
+// with M's own row deleted no row is named, not X's that took its number.
+TEST_F(DbResaveJudged, ARefusalNamesTheLineThatLowersThePlaceWhateverRowsWereDeleted)
+{
+    int n = 0;
+    for (const Kind &k : receiptKinds()) {
+        SCOPED_TRACE(k.name);
+        const QString x = material("X", ++n), m = material("D", n);
+        const auto receive = [&](const QVector<WarehouseLine> &lines) {
+            if (QByteArray(k.name) == "purchase receipt")
+                return purchaseReceipt(lines);
+            const long long id = k.receive(lines[0]);
+            // The second line added by an edit, as the operator adds one.
+            const auto add = [&](auto store) {
+                auto d = *store.load(id);
+                auto l = d.lines[0];
+                static_cast<WarehouseLine &>(l) = lines[1];
+                l.storedSubId = 0;
+                d.lines.append(l);
+                const BillOutcome o = store.save(d);
+                EXPECT_TRUE(o) << o.message.toStdString();
+            };
+            if (QByteArray(k.name) == "other receipt")
+                add(nsStore(otherInKind()));
+            else if (QByteArray(k.name) == "finished-goods receipt")
+                add(nsStore(productInKind()));
+            else
+                add(store());
+            return id;
+        };
+        const long long id = receive({plainLine(x, "5"), plainLine(m, "10")});
+        noSource(otherOutKind(), plainLine(m, "7"));
+        ASSERT_EQ(stockOf(m), QStringLiteral("3"));
+        const std::map<QString, QString> before = stockTotals();
+        const auto resaved = [&](bool deleteX, const char *quantity) {
+            const auto edit = [&](auto store) {
+                auto d = *store.load(id);
+                d.lines.removeAt(deleteX ? 0 : 1);
+                if (deleteX) {
+                    d.lines[0].quantity = dec(quantity);
+                    d.lines[0].quantityDue = d.lines[0].quantity;
+                    d.lines[0].money = d.lines[0].quantity * d.lines[0].price;
+                }
+                return store.save(d);
+            };
+            if (QByteArray(k.name) == "purchase receipt")
+                return edit(inStore());
+            if (QByteArray(k.name) == "other receipt")
+                return edit(nsStore(otherInKind()));
+            if (QByteArray(k.name) == "finished-goods receipt")
+                return edit(nsStore(productInKind()));
+            return edit(store());
+        };
+        BillOutcome o = resaved(true, "6");
+        EXPECT_EQ(o.message, kShortage + QStringLiteral("3"));
+        EXPECT_EQ(o.focus, BillOutcome::LineCell);
+        EXPECT_EQ(o.line, 1);
+        EXPECT_EQ(o.column, QString::fromLatin1(k.quantityCell));
+        o = resaved(false, nullptr);
+        EXPECT_EQ(o.message, kShortage + QStringLiteral("3"));
+        EXPECT_EQ(o.focus, BillOutcome::NoFocus);
+        EXPECT_EQ(stockTotals(), before);
+        // Within what is left, X's row deleted saves.
+        ASSERT_TRUE(resaved(true, "7"));
+        EXPECT_EQ(stockOf(m), QStringLiteral("0"));
+        EXPECT_EQ(stockOf(x), QStringLiteral("0"));
+    }
+    expectDocumentsAddUp("after the rows deleted");
+}

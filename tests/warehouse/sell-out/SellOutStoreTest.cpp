@@ -233,8 +233,9 @@ TEST_F(DbSellOut, RefusedSavesTellWhyAndChangeNothing)
              d.lines[1].pinpai = QString(61, u'X');
          },
          QStringLiteral("单据中第  2 行分录录入数据超出允许范围!")},
+        // The lines of one place judged together: what it held before the save.
         {"beyond the stock", [](SellOutDraft &d) { d.lines = {line("M1", "60"), line("M1", "50")}; },
-         QStringLiteral("您要出库的数量大于现存量,现存量为:40")},
+         QStringLiteral("您要出库的数量大于现存量,现存量为:100")},
         {"beyond the batch", [](SellOutDraft &d) { d.lines = {line("M2", "31", "A1", "B1")}; },
          QStringLiteral("您要出库的数量大于现存量,现存量为:30")},
         {"beyond the delivery line",

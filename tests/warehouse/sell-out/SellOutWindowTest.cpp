@@ -519,8 +519,8 @@ TEST_F(DbSellOutWindow, ACopiedDeliveryKeepsItsCustomerAndLetsGoOfALineWhoseMate
 
     // Another material typed over the first line: typed by hand from then on.
     typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M3"));
-    EXPECT_EQ(w.WglrGrid->RowData(first).toLongLong(), 0);
-    EXPECT_EQ(w.WglrGrid->RowData(second).toLongLong(), 2);
+    EXPECT_EQ(w.draft().lines[0].consignSubId, 0);
+    EXPECT_EQ(w.draft().lines[1].consignSubId, 2);
     w.entry->HideCellEditors();
     typeCell(w, 1, QStringLiteral("011"), QStringLiteral("100"));
     ui->answer(ResultOk);

@@ -123,6 +123,7 @@ TEST_F(DbTransferLineRules, ABatchOrQuantityIsCheckedInOrderAgainstTheSendingSto
         SCOPED_TRACE(std::string(c.material) + " " + c.key + " " + c.quantity + " " + c.message);
         ctx.stockOptions[KF_Area] = c.area;
         ctx.stockOptions[KF_Allow] = c.allow;
+        setOption("KF_Allow", c.allow); // the save's judgement reads the account set's
         TransferCells cells = line(c.material, c.quantity);
         cells[QStringLiteral("005")] = *c.area1 ? QStringLiteral("货区") + QLatin1String(c.area1) : QString();
         cells[QStringLiteral("900")] = QString::fromLatin1(c.area1);
@@ -148,8 +149,10 @@ TEST_F(DbTransferLineRules, ABatchOrQuantityIsCheckedInOrderAgainstTheSendingSto
     EXPECT_TRUE(check(blank, "007").ok);
 }
 
-// What the stored transfer's own issue took from the place counts as
-// available again; nothing of it counts for a new transfer.
+// What the stored transfer's own issue took from the place its save gives
+// back first, so an edited transfer may take it again; nothing of it comes
+// back for a new transfer. Either way the figure told is what the place
+// holds before the save.
 TEST_F(DbTransferLineRules, AnEditedTransfersOwnIssueCountsBack)
 {
     TransferDraft d = trDraft();
@@ -160,7 +163,7 @@ TEST_F(DbTransferLineRules, AnEditedTransfersOwnIssueCountsBack)
         long long issue;
         const char *quantity, *message;
     } cases[] = {{d.outMainId, "10", ""},
-                 {d.outMainId, "11", "您要出库的数量大于现存量,现存量为:10"},
+                 {d.outMainId, "11", "您要出库的数量大于现存量,现存量为:6"},
                  {0, "6", ""},
                  {0, "7", "您要出库的数量大于现存量,现存量为:6"}};
     for (const auto &c : cases) {

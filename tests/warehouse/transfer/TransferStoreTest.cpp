@@ -152,7 +152,7 @@ TEST_F(DbTransferStore, DraftsTheStoreRefusesWriteNothing)
          kShortage + QStringLiteral("0")},
         {"two lines beyond the stock together",
          [](TransferDraft &d) { d.lines = {trLine("M1", "6"), trLine("M1", "5", "A1", "B2")}; },
-         kShortage + QStringLiteral("4")},
+         kShortage + QStringLiteral("10")}, // what the place held before the save
         {"a plan price that is no number", [](TransferDraft &d) { d.lines[0].unreadNumber = QStringLiteral("009"); },
          QStringLiteral("(第 1 条单据分录)-009必须为数字!")},
     };
@@ -521,8 +521,10 @@ TEST_F(DbTransferStore, AnEditedLineIsChangedInPlaceAndTheOthersStayAsStored)
         {"a price its column cannot hold",
          [](ly::TransferLine &x) { x.price = *ly::Decimal::parse(QStringLiteral("100000000000")); },
          QStringLiteral("单据中第  3 行分录录入数据超出允许范围!")},
+        // Told what the place holds before the save, not with the line's own
+        // quantity counted back.
         {"more than the batch holds", [](ly::TransferLine &x) { x.quantity = *ly::Decimal::parse(QStringLiteral("6")); },
-         kShortage + QStringLiteral("5")},
+         kShortage + QStringLiteral("2")},
         // "abc" typed over a stored 0 reads as 0: the line counts as changed
         // all the same, as a new save would refuse it.
         {"abc in the plan price", [](ly::TransferLine &x) { x.unreadNumber = QStringLiteral("009"); },
