@@ -51,7 +51,8 @@ public:
     // ConnectionLost as the others.
     static DbError serverRefused(const QString &message, const QString &nativeCode);
     // A session that could not be opened because nothing answered within the
-    // connect timeout: the one case a server cannot be told reachable.
+    // connect timeout (or the bound of every wait, when that is shorter):
+    // the one refusal that leaves a server not known to be reachable.
     static DbError unanswered(const QString &message);
 
     Kind kind() const { return kind_; }
@@ -59,8 +60,8 @@ public:
     // the server's or the driver's message (its first line: the severity
     // and the primary message, which name the table, the column or the
     // constraint), or the program's own words, which may name the code or
-    // the period a refusal concerns. Never a row, a bound value or a
-    // credential.
+    // the period a refusal concerns as its message to the operator does.
+    // Never a row, what a statement was given to bind, or a credential.
     const QString &message() const { return message_; }
     const QString &nativeCode() const { return native_; }
     bool isConnectionLimit() const { return kind_ == ConnectionLost && native_ == kTooManyConnections; }
