@@ -109,6 +109,28 @@ ly_pg_locale() {
   fi
 }
 
+# ly_pg_make_locale NAME (e.g. de_DE.UTF-8): makes sure the machine has the
+# UTF-8 locale NAME (compiled from the `locales` data into the system's
+# archive when it is missing, as ly_pg_locale does), for a server that is to
+# speak its language (lc_messages). Prints NAME, or nothing when it cannot.
+ly_pg_make_locale() {
+  local wanted=$1 base sudo=()
+  base=${wanted%%.*}
+  if locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | grep -qx "$(tr '[:upper:]' '[:lower:]' <<<"$base").utf8"; then
+    echo "$wanted"
+    return 0
+  fi
+  command -v localedef >/dev/null 2>&1 || return 0
+  [[ -f "/usr/share/i18n/locales/$base" ]] || return 0
+  if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null 2>&1 || return 0
+    sudo=(sudo -n)
+  fi
+  if "${sudo[@]}" localedef -i "$base" -c -f UTF-8 -A /usr/share/locale/locale.alias "$wanted" >/dev/null 2>&1; then
+    echo "$wanted"
+  fi
+}
+
 # Makes $LY_PG_DIR/tls: an authority, the server's key and certificate
 # (for the address 127.0.0.1 only, so that another name for the same
 # machine is refused by a client that checks it) and a second authority.

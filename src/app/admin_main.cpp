@@ -1,5 +1,6 @@
 #include "app/AdminSteps.h"
 #include "app/Procedures.h"
+#include "db/Platform.h"
 #include "db/Admin.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,10 @@ static void registerAdminSteps()
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a file: a failure's line never ends the program
+    // nor lands in a file it opened (its output closed, or a pipe whose
+    // reader went away).
+    ly::platform::guardStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lanyue"));
     QCoreApplication::setOrganizationName(QStringLiteral("lanyue"));

@@ -1,6 +1,7 @@
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "app/Procedures.h"
+#include "db/Platform.h"
 #include "app/WindowRegistry.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Help.h"
@@ -15,6 +16,10 @@
 // accepted login and stays until the operator confirms the exit.
 int main(int argc, char *argv[])
 {
+    // Before anything opens a file: a failure's line never ends the program
+    // nor lands in a file it opened (its output closed, or a pipe whose
+    // reader went away).
+    ly::platform::guardStandardStreams();
     // An exception that an action lets slip is shown, not the end of the program.
     ly::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanyue"));

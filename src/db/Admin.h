@@ -187,17 +187,20 @@ private:
     // kDefaultsResetWithinMs; LOGIN is given back, whatever came of it.
     // What it says last stays true when said: a session of the login that
     // holds a change to the rows kLastLookAfterMs after LOGIN is back (one
-    // opened before the run and left, or one opened since) fails the reset
-    // with its process, its client address and what the administrator can
-    // do. Gives the note to say after the
+    // opened before the run and left, or one opened since), and every
+    // session of the login that connected once LOGIN was back (which may
+    // take the rows at any time, and was never there to be ended), fail
+    // the reset with their processes, their client addresses and what the
+    // administrator can do. Gives the note to say after the
     // clear's line where sessions of the login that were there when LOGIN
     // went are still there (they may take a row again), else nothing.
     // `database` is one the login may connect to.
     QString resetWorkstationDefaults(Connection &server, const QString &role, const QString &database);
     struct EndedSessions;
-    // Gives the login's sessions that were there when LOGIN went and were
-    // not ended.
-    QList<qint64> resetWithLoginTaken(Connection &server, const QString &role, const QString &database);
+    struct LoginTaken;
+    // Gives the login's sessions that were there when LOGIN went, and those
+    // of them the run ended or opened itself.
+    LoginTaken resetWithLoginTaken(Connection &server, const QString &role, const QString &database);
     void resetPastHolders(Connection &server, Connection &ends, const QString &role, EndedSessions &ended);
     // What an earlier run left when it ended before it gave LOGIN back: its
     // mark is NOLOGIN with CONNECTION LIMIT 0, which no run sets otherwise.
@@ -211,10 +214,12 @@ private:
     static constexpr int kDefaultsResetWithinMs = 90000;
     static constexpr int kHolderEndWaitMs = 5000;
     // How long after LOGIN is back the reset looks a last time for a session
-    // of the login holding a change to the rows: longer than a login takes
-    // (a connection over TLS with its password exchange and the
-    // workstation's look at the defaults), so that a client that logs in
-    // again at once, in a loop, has done so by then.
+    // of the login holding a change to the rows, or connected since:
+    // longer than a login takes (a connection over TLS with its password
+    // exchange and the workstation's look at the defaults), so that a
+    // client that logs in again at once, in a loop, has done so by then and
+    // is named, whether or not it took the rows yet. One that connects later
+    // no run can see.
     static constexpr int kLastLookAfterMs = 2000;
     // PostgreSQL: only the owner and the workstation login may connect, and
     // nobody but the owner make temporary tables or schemas.

@@ -27,6 +27,15 @@ struct Admin::EndedSessions {
     QSet<qint64> idle;
 };
 
+// The login's sessions there once LOGIN was taken away, each known by its
+// process and when it started (a process number the server gives again
+// later is another session), and the processes of those the run ended or
+// opened itself.
+struct Admin::LoginTaken {
+    QSet<QString> there;
+    QSet<qint64> gone;
+};
+
 namespace {
 
 // The reset as the owner runs it, for the role named in the session's
@@ -103,11 +112,23 @@ WHERE a.usesysid OPERATOR(pg_catalog.=) (SELECT me.oid FROM me)
   AND a.pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid()
   AND a.state OPERATOR(pg_catalog.=) ANY (ARRAY['idle', 'idle in transaction (aborted)']))sql";
 
-// The server processes of the login's sessions, other than the one asking:
-// what every role may read. One bound value, the role.
-const char *const kLoginSessions = R"sql(SELECT a.pid FROM pg_catalog.pg_stat_get_activity(NULL) a
+// The server processes of the login's sessions, other than the one asking,
+// with when each started and its client address as the server shows it to
+// the one asking: what every role may read (the address only a superuser or
+// a member of the login's role or of pg_read_all_stats). One bound value,
+// the role.
+const char *const kLoginSessions = R"sql(SELECT a.pid, CAST(a.backend_start AS pg_catalog.text) AS started,
+       pg_catalog.host(a.client_addr) AS client_addr, a.client_port
+FROM pg_catalog.pg_stat_get_activity(NULL) a
 JOIN pg_catalog.pg_roles r ON r.oid OPERATOR(pg_catalog.=) a.usesysid
 WHERE r.rolname OPERATOR(pg_catalog.=) CAST(? AS pg_catalog.name) AND a.pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid())sql";
+
+// A session of the login as kLoginSessions lists it: its process and when
+// it started.
+QString sessionKey(const RecordSet &rs, int i)
+{
+    return rs.at(i, u"pid").toString() + u'@' + rs.at(i, u"started").toString();
+}
 
 // Of the server processes listed (bound as one array), those still there.
 const char *const kStillThere = R"sql(SELECT a.pid FROM pg_catalog.pg_stat_get_activity(NULL) a
@@ -306,20 +327,31 @@ void showAddresses(QVector<Holder> &holders, const ConnectionParams &asLogin)
 }
 
 // What stands when a session of the login holds a change to the rows once
-// the reset is done and LOGIN is back: the processes among which the
-// change's transaction is, each with where it connected from, and what the
+// the reset is done and LOGIN is back, or connected since LOGIN is back:
+// the processes among which the change's transaction is, those that
+// connected since, each with where it connected from, and what the
 // administrator can do.
-QString stillHeldText(const QString &role, const QVector<Holder> &holders, bool idleEnded)
+QString stillHeldText(const QString &role, const QVector<Holder> &holders, const QVector<Holder> &late, bool idleEnded)
 {
-    QStringList pids;
-    for (const Holder &h : holders)
-        pids << QStringLiteral("%1（客户端 %2）")
-                    .arg(h.pid)
-                    .arg(!h.shown ? QStringLiteral("不明") : h.address.isEmpty() ? QStringLiteral("本机 Unix 套接字") : h.address);
-    const QString what =
-        QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2之中），"
-                       "工作站登录时清除不了，会等到锁超时而被拒绝。")
-            .arg(role, pids.join(QStringLiteral("、")));
+    const auto named = [](const QVector<Holder> &sessions) {
+        QStringList pids;
+        for (const Holder &h : sessions)
+            pids << QStringLiteral("%1（客户端 %2）")
+                        .arg(h.pid)
+                        .arg(!h.shown ? QStringLiteral("不明") : h.address.isEmpty() ? QStringLiteral("本机 Unix 套接字") : h.address);
+        return pids.join(QStringLiteral("、"));
+    };
+    QString what;
+    if (!holders.isEmpty())
+        what = QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2之中），"
+                              "工作站登录时清除不了，会等到锁超时而被拒绝。")
+                   .arg(role, named(holders));
+    if (!late.isEmpty())
+        what += (holders.isEmpty() ? QStringLiteral("数据库用户 %1 有 %2 个会话").arg(role).arg(late.size())
+                                   : QStringLiteral("该用户另有 %1 个会话").arg(late.size())) +
+                QStringLiteral("在恢复登录权限后才连上（进程 %1），随时可能改动该用户的会话默认值而不提交，"
+                               "本次运行看不出它们会不会这样做；若改动了，工作站登录时清除不了，会等到锁超时而被拒绝。")
+                    .arg(named(late));
     if (!idleEnded)
         return what + QStringLiteral("请再运行 lanyue-admin upgrade --all --end-idle-sessions：它在取消登录权限期间也结束该用户的空闲会话，"
                                      "使它们不能在恢复登录权限后再改动。");
@@ -362,30 +394,42 @@ QString Admin::resetWorkstationDefaults(Connection &server, const QString &role,
                 throw;
         }
     }
-    const QList<qint64> left = resetWithLoginTaken(server, role, database);
+    const LoginTaken taken = resetWithLoginTaken(server, role, database);
     // A session of the login left alone (idle, or in a transaction of its
     // own) may take a row again as soon as the reset committed or LOGIN is
     // back: then every workstation is refused at its lock timeout, and the
     // run must not end as if the defaults were cleared. So may a client that
     // lost its session to this run and logs in again the moment LOGIN is
     // back, in a loop: the last look comes once it has had the time a login
-    // takes.
+    // takes, and names it whether it took a row by then or waits to (a
+    // session that connected since LOGIN is back was never there to be
+    // ended, and may take one at any time).
     std::this_thread::sleep_for(std::chrono::milliseconds(kLastLookAfterMs));
     QVector<Holder> still = holdersOf(server, role);
-    if (!still.isEmpty()) {
+    const RecordSet now = server.query(QString::fromLatin1(kLoginSessions), {role});
+    QSet<qint64> held;
+    for (const Holder &h : std::as_const(still))
+        held.insert(h.pid);
+    QVector<Holder> late;
+    int survivors = 0;
+    for (int i = 0; i < now.recordCount(); ++i) {
+        const qint64 pid = now.at(i, u"pid").toLongLong();
+        if (taken.there.contains(sessionKey(now, i)))
+            survivors += taken.gone.contains(pid) ? 0 : 1;
+        else if (!held.contains(pid))
+            late.append({pid, now.at(i, u"client_addr").toString().trimmed(), !now.at(i, u"client_port").isNull()});
+    }
+    if (!still.isEmpty() || !late.isEmpty()) {
         ConnectionParams asLogin = params(database, false);
         asLogin.skipRoleDefaults = true;
         showAddresses(still, asLogin);
-        throw SchemaError(stillHeldText(role, still, endIdleSessions_));
+        showAddresses(late, asLogin);
+        throw SchemaError(stillHeldText(role, still, late, endIdleSessions_));
     }
-    const RecordSet now = server.query(QString::fromLatin1(kLoginSessions), {role});
-    int survivors = 0;
-    for (int i = 0; i < now.recordCount(); ++i)
-        survivors += left.contains(now.at(i, u"pid").toLongLong()) ? 1 : 0;
     return survivors > 0 ? survivorsNote(role, survivors, endIdleSessions_) : QString();
 }
 
-QList<qint64> Admin::resetWithLoginTaken(Connection &server, const QString &role, const QString &database)
+Admin::LoginTaken Admin::resetWithLoginTaken(Connection &server, const QString &role, const QString &database)
 {
     // A role's sessions may be ended by a superuser, a member of the role or
     // of pg_signal_backend (which the README's superuser step gives the
@@ -431,7 +475,7 @@ QList<qint64> Admin::resetWithLoginTaken(Connection &server, const QString &role
     // command's, for a later run to find if this one ends before it gives
     // LOGIN back.
     setLogin(server, role, false, 0);
-    QSet<qint64> there;
+    LoginTaken taken;
     EndedSessions ended;
     const auto sayEnded = [&] {
         if (!ended.holding.isEmpty())
@@ -449,9 +493,9 @@ QList<qint64> Admin::resetWithLoginTaken(Connection &server, const QString &role
         // Who is there once no new session can come: all that may be left.
         const RecordSet rs = server.query(QString::fromLatin1(kLoginSessions), {role});
         for (int i = 0; i < rs.recordCount(); ++i)
-            there.insert(rs.at(i, u"pid").toLongLong());
+            taken.there.insert(sessionKey(rs, i));
         if (asLogin)
-            there.remove(asLogin->scalar(QStringLiteral("SELECT pg_catalog.pg_backend_pid()")).toLongLong());
+            taken.gone.insert(asLogin->scalar(QStringLiteral("SELECT pg_catalog.pg_backend_pid()")).toLongLong());
         // Those idle now, and once the reset committed those whose
         // transaction ended meanwhile, none of which can come back before
         // LOGIN does.
@@ -468,7 +512,8 @@ QList<qint64> Admin::resetWithLoginTaken(Connection &server, const QString &role
     sayEnded();
     giveLoginBack(role, limit, true);
     say(QStringLiteral("为清除会话默认值，已暂时取消数据库用户 %1 的登录权限（LOGIN），清除后已恢复。").arg(role));
-    return (there - ended.holding - ended.queued - ended.idle).values();
+    taken.gone += ended.holding + ended.queued + ended.idle;
+    return taken;
 }
 
 void Admin::resetPastHolders(Connection &server, Connection &ends, const QString &role, EndedSessions &ended)

@@ -18,12 +18,14 @@ constexpr int kBesideLoginWaitMs = 5000;
 // refuses the login itself for now (its LOGIN away) is tried again, for
 // kBesideLoginWaitMs when `waitForLogin`, else at once refused. Any other
 // failure, a session the server refuses (its connection limit, LOGIN still
-// away) or a second loss is thrown. A server that cannot be reached to open
-// the session beside cannot be reached by `conn` either: its session is
-// given up with it (Connection::abandonSession), so that the caller's
-// rollback does not wait on a silent network a second time. A server that
-// answers, refusing or not, keeps `conn`'s transaction going, whatever
-// became of the session beside.
+// away, the role's defaults held or left, anything else) or a second loss
+// is thrown. Whether the server answered is `conn`'s own session's to tell
+// (DbError::serverAnswered): one that answers, refusing or not, keeps
+// `conn`'s session and transaction going, whatever became of the session
+// beside. Only a server that cannot be reached, an open nothing answered
+// or an ask `conn` lost, makes `conn`'s session be given up with it
+// (Connection::abandonSession), so that the caller's rollback does not wait
+// on a silent network a second time.
 template <class Fn>
 auto onBesideSession(Connection &conn, Fn fn, bool waitForLogin = false) -> decltype(fn(conn))
 {
@@ -31,7 +33,7 @@ auto onBesideSession(Connection &conn, Fn fn, bool waitForLogin = false) -> decl
         try {
             return conn.autonomousOnceLoginIsBack(waitForLogin ? kBesideLoginWaitMs : 0);
         } catch (const DbError &e) {
-            if (e.kind() == DbError::ConnectionLost && !e.isConnectionLimit() && !e.isLoginRefused())
+            if (e.kind() == DbError::ConnectionLost && !e.serverAnswered())
                 conn.abandonSession();
             throw;
         }
@@ -40,7 +42,7 @@ auto onBesideSession(Connection &conn, Fn fn, bool waitForLogin = false) -> decl
     try {
         return fn(opened());
     } catch (const DbError &e) {
-        if (e.kind() != DbError::ConnectionLost || e.isConnectionLimit() || e.isLoginRefused() || !wasOpen)
+        if (e.kind() != DbError::ConnectionLost || e.serverAnswered() || !wasOpen)
             throw;
     }
     conn.closeAutonomous();

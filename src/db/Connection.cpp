@@ -9,6 +9,7 @@
 #include "Settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -43,6 +44,17 @@ QString drawCommitKey()
     for (const quint32 w : words)
         key += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
     return key;
+}
+// How long a failed open may take to count as an answer. libpq gives a try
+// up at the connect timeout (counted in whole seconds, so up to one early),
+// or the kernel at the bound of every wait: a refusal that took that long
+// is no answer, and asking again would wait as long a second time. Anything
+// sooner came from somewhere (the server's refusal, a reset, a refused
+// handshake), which one more try with libpq's terse errors tells by its
+// code (refusalCode).
+qint64 answerBoundMs(int connectSec, int waitSec)
+{
+    return std::max(500, (std::min(connectSec, waitSec) - 1) * 1000);
 }
 } // namespace
 
@@ -293,16 +305,27 @@ void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefau
                 .arg(beside, peerWatchFlags(bounded.serverWait()), own) +
             bounded.waitOptions() + tls);
     }
+    QElapsedTimer opening;
+    opening.start();
     if (!db_.open(params_.user, params_.password)) {
         const QSqlError e = db_.lastError();
+        const QString text = e.text().trimmed();
+        if (params_.engine == Engine::PostgreSQL) {
+            const int connectSec = connectTimeoutSec > 0 ? connectTimeoutSec
+                                   : params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10;
+            const int waitSec = serverWaitSec > 0 ? serverWaitSec : params_.serverWait();
+            const bool answered = opening.elapsed() < answerBoundMs(connectSec, waitSec);
+            const QString code = answered ? refusalCode(db_, params_.user, params_.password, connectSec * 1000) : QString();
+            db_ = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            if (!answered)
+                throw DbError::unanswered(text);
+            if (code == DbError::kTooManyConnections)
+                throw DbError::connectionLimit(text, DbError::serverWords(text));
+            throw DbError(DbError::ConnectionLost, text, code);
+        }
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        const QString text = e.text().trimmed();
-        if (const QString reason = connectionLimitReason(text, e.nativeErrorCode()); !reason.isEmpty())
-            throw DbError::connectionLimit(text, reason);
-        if (params_.engine == Engine::PostgreSQL)
-            if (const QString reason = loginRefusedReason(text); !reason.isEmpty())
-                throw DbError::loginRefused(text, reason);
         throw DbError(DbError::ConnectionLost, text, e.nativeErrorCode());
     }
     // The driver sets its session up with statements of its own after the
@@ -437,79 +460,20 @@ void Connection::ensureOpen()
         throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
 }
 
-QString Connection::connectionLimitReason(const QString &text, const QString &nativeCode)
-{
-    // The server's words, as PostgreSQL 15 says them for its three limits: a
-    // role's or a database's CONNECTION LIMIT, max_connections, and the
-    // slots kept for superusers. libpq hands a refused login over as text
-    // alone (no SQLSTATE), so the text decides; a statement's error carries
-    // the code.
-    static const char *const phrases[] = {"too many connections for role", "too many connections for database",
-                                          "too many clients already", "remaining connection slots are reserved"};
-    const QStringList lines = text.split(u'\n');
-    for (const QString &line : lines) {
-        const QString lower = line.toLower();
-        for (const char *phrase : phrases) {
-            if (!lower.contains(QLatin1String(phrase)))
-                continue;
-            // The reason alone: without the server's address and severity in
-            // front, nor the driver's own words behind.
-            QString reason = line;
-            if (const qsizetype driver = reason.indexOf(QLatin1String("QPSQL:")); driver >= 0)
-                reason.truncate(driver);
-            if (const qsizetype fatal = reason.toLower().lastIndexOf(u"fatal:"); fatal >= 0)
-                reason = reason.mid(fatal + 6);
-            return reason.trimmed();
-        }
-    }
-    if (nativeCode.trimmed() == DbError::kTooManyConnections)
-        return lines.value(0).trimmed();
-    return {};
-}
-
-QString Connection::loginRefusedReason(const QString &text)
-{
-    // PostgreSQL 15's words for a role without LOGIN, as it says them in
-    // English and in its Chinese translation (a server's lc_messages decides
-    // the language of a refused login; the session cannot choose it).
-    // ("不允许角色"%s" 进行登录": the role's name stands between its parts.)
-    for (const QString &line : text.split(u'\n')) {
-        if (!line.contains(QLatin1String("is not permitted to log in"), Qt::CaseInsensitive) &&
-            !(line.contains(QStringLiteral("不允许角色")) && line.contains(QStringLiteral("进行登录"))))
-            continue;
-        QString reason = line;
-        if (const qsizetype driver = reason.indexOf(QLatin1String("QPSQL:")); driver >= 0)
-            reason.truncate(driver);
-        if (const qsizetype fatal = reason.toLower().lastIndexOf(u"fatal:"); fatal >= 0)
-            reason = reason.mid(fatal + 6);
-        // A localized server says its severity in its own words.
-        if (const qsizetype severity = reason.lastIndexOf(QStringLiteral("致命错误:")); severity >= 0)
-            reason = reason.mid(severity + 5);
-        return reason.trimmed();
-    }
-    return {};
-}
-
 DbError Connection::classify(Engine engine, const QSqlError &error)
 {
     const QString text = error.text().trimmed();
     const QString code = error.nativeErrorCode().trimmed();
     const QString lower = text.toLower();
-    if (engine == Engine::PostgreSQL)
-        if (const QString reason = connectionLimitReason(text, code); !reason.isEmpty())
-            return DbError::connectionLimit(text, reason);
-
-    const bool lostText = lower.contains(u"server closed the connection") ||
-                          lower.contains(u"no connection to the server") ||
-                          lower.contains(u"terminating connection") ||
-                          lower.contains(u"connection to server") ||
-                          lower.contains(u"could not connect") ||
-                          lower.contains(u"could not receive data") ||
-                          lower.contains(u"could not send data");
     if (engine == Engine::PostgreSQL) {
+        // By their codes, which the driver gives for a statement's failure
+        // in whatever language the server speaks; a session lost meanwhile
+        // is told by the driver's state (fail()), whatever its words.
+        if (code == DbError::kTooManyConnections)
+            return DbError::connectionLimit(text, DbError::serverWords(text));
         // (Qt's SQLite driver reports every failed step as a ConnectionError,
         // so the error type is trusted on PostgreSQL only.)
-        if (error.type() == QSqlError::ConnectionError || lostText)
+        if (error.type() == QSqlError::ConnectionError)
             return DbError(DbError::ConnectionLost, text, code);
         if (code == u"23503")
             return DbError(DbError::InUse, text, code);
@@ -517,7 +481,10 @@ DbError Connection::classify(Engine engine, const QSqlError &error)
             return DbError(DbError::Duplicate, text, code);
         if (code == u"22001" || code == u"22003")
             return DbError(DbError::OutOfRange, text, code);
-        if (code == u"23514" && (lower.contains(u"\"len_") || lower.contains(u"\"rng_")))
+        // The constraint's name, which the server quotes in its language's
+        // marks ("len_x", »len_x«, 「len_x」).
+        static const QRegularExpression declared(QStringLiteral("(^|[^a-z0-9_])(len|rng)_"));
+        if (code == u"23514" && declared.match(lower).hasMatch())
             return DbError(DbError::OutOfRange, text, code);
         if (code == u"40P01" || code == u"40001" || code == u"55P03")
             return DbError(DbError::Busy, text, code);

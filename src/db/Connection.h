@@ -314,6 +314,15 @@ public:
     // (or of another workstation) uses is written there, and that commit
     // flushes the log past it. So a save that takes its ids there still
     // commits once, and a crash loses a take only with everything using it.
+    //
+    // A session beside that the server would not open is judged by what
+    // this connection's own session, still open, is told when it asks the
+    // server (besideRefusal), never by the refusal's words: refused for the
+    // login's LOGIN (DbError::loginRefused), for a connection limit (by its
+    // code), for the role's defaults, or otherwise (DbError::serverRefused),
+    // the server answered and this session is kept. Only an open that
+    // nothing answered (DbError::isUnanswered), or an ask that finds this
+    // session lost too, is thrown as the loss it is.
     Connection &autonomous();
     // The same, but while the server refuses the login itself (its LOGIN
     // taken away for a moment: DbError::isLoginRefused) it tries again,
@@ -356,12 +365,6 @@ public:
 
     // Classifies a failed Qt SQL error the same way on both engines.
     static DbError classify(Engine engine, const class QSqlError &error);
-    // The server's reason when `text` (and `nativeCode`) say that it refused a
-    // session for a connection limit (DbError::connectionLimit); empty otherwise.
-    static QString connectionLimitReason(const QString &text, const QString &nativeCode = {});
-    // The server's reason when `text` says that it refused a session because
-    // the role may not log in (DbError::loginRefused); empty otherwise.
-    static QString loginRefusedReason(const QString &text);
 
     QSqlDatabase &rawDatabase() { return db_; } // benchmarks and the admin code only
 
@@ -452,6 +455,9 @@ private:
     // be there again.
     void doOpen(int connectTimeoutSec = 0, int serverWaitSec = 0, bool roleDefaultsCleared = false);
     [[noreturn]] void fail(const class QSqlError &error);
+    // What the session beside's failed open `e` was, as this connection's
+    // own session is told by the server (autonomous()).
+    DbError besideRefusal(const DbError &e);
     // The SQLite part of insertRows: `bound` holds the values after the
     // column rules, `width` to a row.
     long long insertSqliteRows(const QString &table, const QStringList &columns, const QVariantList &bound);

@@ -18,12 +18,41 @@ Connection &Connection::autonomous()
         p.createIfMissing = false;
         auto c = std::make_unique<Connection>();
         c->besideCommit_ = true;
-        c->open(p);
+        try {
+            c->open(p);
+        } catch (const DbError &e) {
+            throw besideRefusal(e);
+        }
         c->setCatalog(catalog_);
         c->setStatementTrace(trace_);
         autonomous_ = std::move(c);
     }
     return *autonomous_;
+}
+
+DbError Connection::besideRefusal(const DbError &e)
+{
+    // Nothing answered the open, or what refused it is known already.
+    if (e.kind() != DbError::ConnectionLost || e.isUnanswered() || e.serverAnswered() || !isOpen())
+        return e;
+    // The server refuses a login without LOGIN by the code of any refused
+    // authorization (28000), in its own language: whether that is why, and
+    // whether it answers at all, this session asks it. One statement, on
+    // the failure's path only; what it reads takes no lock a change of the
+    // role waits for.
+    RecordSet role;
+    try {
+        role = query(QStringLiteral("SELECT r.rolcanlogin FROM pg_catalog.pg_roles r "
+                                    "WHERE r.rolname OPERATOR(pg_catalog.=) SESSION_USER"));
+    } catch (const DbError &asked) {
+        // Lost too: the server cannot be reached (fail() has marked it).
+        if (asked.kind() == DbError::ConnectionLost)
+            return asked;
+        return DbError::serverRefused(e.message(), e.nativeCode());
+    }
+    if (!role.eof() && !role.at(0, u"rolcanlogin").toBool())
+        return DbError::loginRefused(e.message(), DbError::serverWords(e.message()));
+    return DbError::serverRefused(e.message(), e.nativeCode());
 }
 
 Connection &Connection::autonomousOnceLoginIsBack(int waitMs)

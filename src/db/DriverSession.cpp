@@ -2,6 +2,8 @@
 
 #include "Platform.h"
 
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -26,6 +28,58 @@ bool driverSessionLost(Engine engine, const QSqlDatabase &db)
     // up): the kernel's state of that socket tells then.
     return session == nullptr || PQstatus(session) == CONNECTION_BAD ||
            platform::tcpConnectionEnded(PQsocket(session));
+}
+
+namespace {
+
+// A value as Qt's driver quotes it in libpq's connection string.
+QString quoted(QString value)
+{
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
+} // namespace
+
+QString refusalCode(const QSqlDatabase &db, const QString &user, const QString &password, int waitMs)
+{
+    // The connection string as the driver makes it from the same values.
+    QString info;
+    if (!db.hostName().isEmpty())
+        info += QStringLiteral("host=") + quoted(db.hostName());
+    if (!db.databaseName().isEmpty())
+        info += QStringLiteral(" dbname=") + quoted(db.databaseName());
+    if (!user.isEmpty())
+        info += QStringLiteral(" user=") + quoted(user);
+    if (!password.isEmpty())
+        info += QStringLiteral(" password=") + quoted(password);
+    if (db.port() != -1)
+        info += QStringLiteral(" port=") + quoted(QString::number(db.port()));
+    if (QString options = db.connectOptions(); !options.isEmpty())
+        info += u' ' + options.replace(u';', u' ');
+    QByteArray bytes = info.toLocal8Bit();
+    PGconn *c = PQconnectStart(bytes.constData());
+    bytes.fill('\0');
+    if (!c)
+        return {};
+    PQsetErrorVerbosity(c, PQERRORS_SQLSTATE);
+    const QDeadlineTimer deadline(waitMs);
+    // As libpq's own blocking open polls it: first for writing.
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(c) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        if (!platform::waitForSocket(PQsocket(c), state == PGRES_POLLING_WRITING, int(deadline.remainingTime())))
+            break;
+        state = PQconnectPoll(c);
+    }
+    QString code;
+    if (PQstatus(c) == CONNECTION_BAD) {
+        // "FATAL:  53300", after the address of the server tried.
+        static const QRegularExpression terse(QStringLiteral(":  ([0-9A-Z]{5})\\s*$"), QRegularExpression::MultilineOption);
+        code = terse.match(QString::fromUtf8(PQerrorMessage(c))).captured(1);
+    }
+    PQfinish(c);
+    return code;
 }
 
 } // namespace ly

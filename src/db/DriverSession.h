@@ -17,4 +17,14 @@ namespace ly {
 // lose so, false.
 bool driverSessionLost(Engine engine, const QSqlDatabase &db);
 
+// PostgreSQL: the SQLSTATE of the server's refusal of a session, which Qt's
+// driver does not hand over (a failed open gives libpq's text alone, in the
+// server's language). One more try to open the session `db` describes (its
+// host, port, database and connect options, as the driver would open it)
+// as `user` with `password`, made with libpq's terse errors, which give the
+// code where the server sent one; empty when it sent none (nothing
+// answered, libpq's own failure, or the session opened this time) or the try
+// took longer than `waitMs`.
+QString refusalCode(const QSqlDatabase &db, const QString &user, const QString &password, int waitMs);
+
 } // namespace ly

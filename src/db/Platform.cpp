@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -116,6 +119,48 @@ bool tcpConnectionEnded(int fd)
 #else
     (void)fd;
     return false;
+#endif
+}
+
+bool waitForSocket(int fd, bool forWriting, int ms)
+{
+#ifdef Q_OS_UNIX
+    if (fd < 0 || ms <= 0)
+        return false;
+    pollfd p{};
+    p.fd = fd;
+    p.events = short(forWriting ? POLLOUT : POLLIN);
+    for (;;) {
+        const int r = ::poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0;
+    }
+#else
+    (void)fd;
+    (void)forWriting;
+    (void)ms;
+    return false;
+#endif
+}
+
+void guardStandardStreams()
+{
+#ifdef Q_OS_UNIX
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is the one just found closed.
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    ::sigaction(SIGPIPE, &ignored, nullptr);
 #endif
 }
 

@@ -43,6 +43,21 @@ QString systemUserName();
 // where the system does not tell (Windows would ask getsockopt(SO_ERROR)).
 bool tcpConnectionEnded(int fd);
 
+// Waits until socket `fd` can be read (or written, `forWriting`), for at
+// most `ms` milliseconds; false when the time ran out first or the wait
+// failed. (On Windows, WSAPoll.)
+bool waitForSocket(int fd, bool forWriting, int ms);
+
+// Called first thing in main(), before anything opens a file: a standard
+// input, output or error the program was started without is opened on the
+// null device, so that no file or connection the program opens later takes
+// its number and receives what is written there (a failure's line written
+// into a database file or a server's socket); and a write to a pipe whose
+// reader has gone (a terminal closed, `| head`) fails as a write (EPIPE)
+// instead of ending the program by SIGPIPE. Qt ignores SIGPIPE as well once
+// it starts a process, and gives the processes it starts the default.
+void guardStandardStreams();
+
 // While one stands, an interrupt (Ctrl+C) or a request to terminate (what a
 // service manager sends to stop a service) does not end the process: it is
 // noted, and requested() tells it, so that a command that runs until stopped

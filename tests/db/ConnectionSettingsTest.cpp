@@ -23,73 +23,107 @@ using ly::DbError;
 using ly::Decimal;
 
 // A session the server refuses for one of its limits is a lost connection
-// that says so, with the server's own words (libpq gives a refused login as
-// text alone); any other failure to connect is not.
-TEST(ConnectionLimit, TheServersRefusalIsKnownByItsWords)
+// that says so, known by its code (53300) in whatever language the server
+// speaks, with the server's own words as its reason; words without the code
+// are no such refusal, in English as in any other language.
+TEST(ConnectionLimit, TheServersRefusalIsKnownByItsCode)
 {
     const struct {
         const char *text;
+        const char *code;
         const char *reason;
     } cases[] = {
         {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  too many connections for role \"lanyue_user\"\n"
          "QPSQL: Unable to connect",
-         "too many connections for role \"lanyue_user\""},
-        {"connection to server at \"db\" (10.0.0.2), port 5432 failed: FATAL:  sorry, too many clients already "
-         "QPSQL: Unable to connect",
-         "sorry, too many clients already"},
-        {"FATAL:  remaining connection slots are reserved for non-replication superuser connections",
-         "remaining connection slots are reserved for non-replication superuser connections"},
-        {"FATAL:  too many connections for database \"lanyue_001\"", "too many connections for database \"lanyue_001\""},
-        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused", ""},
-        {"FATAL:  password authentication failed for user \"lanyue_user\"", ""},
+         "53300", "too many connections for role \"lanyue_user\""},
+        {"Verbindung zum Server auf »db« (10.0.0.2), Port 5432 fehlgeschlagen: FATAL:  zu viele Verbindungen von Rolle »lanyue_user«",
+         "53300", "zu viele Verbindungen von Rolle »lanyue_user«"},
+        {"\"db\"(10.0.0.2)、ポート5432のサーバーへの接続に失敗しました: FATAL:  データベース\"lanyue_001\"への接続が多すぎます",
+         "53300", "データベース\"lanyue_001\"への接続が多すぎます"},
+        {"致命错误:  对不起, 已经有太多的客户 QPSQL: Unable to connect", "53300", "对不起, 已经有太多的客户"},
+        {"FATAL:  sorry, too many clients already", "", ""},
+        {"FATAL:  password authentication failed for user \"lanyue_user\"", "28P01", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(Connection::connectionLimitReason(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason));
-        const DbError e = Connection::classify(ly::Engine::PostgreSQL,
-                                               QSqlError(QString(), QString::fromUtf8(c.text), QSqlError::ConnectionError));
-        EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+        const DbError e = Connection::classify(
+            ly::Engine::PostgreSQL,
+            QSqlError(QString(), QString::fromUtf8(c.text), QSqlError::StatementError, QString::fromUtf8(c.code)));
         EXPECT_EQ(e.isConnectionLimit(), *c.reason != 0);
         EXPECT_EQ(e.serverReason(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(e.kind(), e.isConnectionLimit() ? DbError::ConnectionLost : DbError::Other);
     }
-    // A statement's error carries the SQLSTATE, whatever language the server speaks.
-    const DbError coded = Connection::classify(ly::Engine::PostgreSQL,
-                                               QSqlError(QString(), QStringLiteral("致命错误:  连接太多"),
-                                                         QSqlError::StatementError, QStringLiteral("53300")));
-    EXPECT_TRUE(coded.isConnectionLimit());
-    EXPECT_EQ(coded.serverReason(), QStringLiteral("致命错误:  连接太多"));
     // SQLite has no such limit.
     EXPECT_FALSE(Connection::classify(ly::Engine::SQLite, QSqlError(QString(), QString::fromUtf8(cases[0].text)))
                      .isConnectionLimit());
 }
 
-// A session refused because its role may not log in now (LOGIN away) is
-// known by the server's words, in English and in its Chinese translation,
-// which name the role between their parts; nothing else is.
-TEST(LoginRefused, TheServersRefusalIsKnownByItsWords)
+// The refusals a session beside may meet while its workstation's own
+// session still answers: each is a server that answered, and keeps that
+// session; an open that nothing answered, or a plain loss, is none.
+TEST(ServerAnswered, EveryRefusalButNoAnswer)
+{
+    const QString text = QStringLiteral("FATAL:  ...");
+    EXPECT_TRUE(DbError::connectionLimit(text, QString()).serverAnswered());
+    EXPECT_TRUE(DbError::loginRefused(text, QString()).serverAnswered());
+    EXPECT_TRUE(DbError::roleDefaults(text, QStringLiteral("ws")).serverAnswered());
+    EXPECT_TRUE(DbError::roleDefaultsHeld(text, QStringLiteral("ws")).serverAnswered());
+    const DbError refused = DbError::serverRefused(QStringLiteral("致命错误:  数据库系统正在关闭\nQPSQL: Unable to connect"),
+                                                   QStringLiteral("57P03"));
+    EXPECT_TRUE(refused.serverAnswered());
+    EXPECT_EQ(refused.kind(), DbError::ConnectionLost);
+    EXPECT_EQ(refused.message(), QStringLiteral("致命错误:  数据库系统正在关闭 [57P03]"));
+    EXPECT_EQ(refused.serverReason(), QStringLiteral("数据库系统正在关闭"));
+    for (const DbError &e : {DbError::unanswered(QStringLiteral("timeout expired")),
+                             DbError(DbError::ConnectionLost, QStringLiteral("server closed the connection"))}) {
+        EXPECT_FALSE(e.serverAnswered());
+        EXPECT_FALSE(e.isLoginRefused() || e.isConnectionLimit());
+    }
+}
+
+// What a failure keeps of the driver's text: the server's first line (its
+// severity and primary message, which name the table, the column or the
+// constraint), never the lines after it where the server echoes a row or a
+// key's values, whatever language they are labelled in; a data exception,
+// which quotes its value in the primary message too, by its code alone.
+TEST(DbErrorWords, KeepWhatAFailureNeedsAndNoRowOrValue)
 {
     const struct {
         const char *text;
-        const char *reason;
+        const char *code;
+        const char *kept;
     } cases[] = {
-        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  role \"lanyue_user\" is not permitted to log in\n"
-         "QPSQL: Unable to connect",
-         "role \"lanyue_user\" is not permitted to log in"},
-        {"connection to server at \"db\" (10.0.0.2), port 5432 failed: 致命错误:  不允许角色\"lanyue_user\" 进行登录",
-         "不允许角色\"lanyue_user\" 进行登录"},
-        {"FATAL:  too many connections for role \"lanyue_user\"", ""},
-        {"FATAL:  password authentication failed for user \"lanyue_user\"", ""},
-        {"FATAL:  role \"nobody\" does not exist", ""},
+        {"ERROR:  null value in column \"area\" of relation \"gy_customer\" violates not-null constraint\n"
+         "DETAIL:  Failing row contains (C001, null, 深圳市福田区华强北路1002号).\n QPSQL: Unable to create query",
+         "23502", "ERROR:  null value in column \"area\" of relation \"gy_customer\" violates not-null constraint"},
+        {"ERROR:  doppelter Schlüsselwert verletzt Unique-Constraint »pk_gy_customer«\n"
+         "DETAIL:  Schlüssel »(code)=(C001)« existiert bereits.\n",
+         "23505", "ERROR:  doppelter Schlüsselwert verletzt Unique-Constraint »pk_gy_customer«"},
+        {"错误:  关系 \"gy_customer\" 的新列违反了检查约束 \"len_name\"\n详细信息:  失败, 行包含(C001, 华强北路).",
+         "23514", "错误:  关系 \"gy_customer\" 的新列违反了检查约束 \"len_name\""},
+        {"ERROR:  invalid input syntax for type integer: \"华强北路\"", "22P02",
+         "the server refused a value (its words, which quote the value, left out)"},
+        {"ERROR:  value \"99999999999\" is out of range for type integer", "22003",
+         "the server refused a value (its words, which quote the value, left out)"},
+        {"ERROR:  value too long for type character varying(20)", "22001", "ERROR:  value too long for type character varying(20)"},
+        {"UNIQUE constraint failed: Gy_Customer.Code Unable to fetch row", "2067",
+         "UNIQUE constraint failed: Gy_Customer.Code Unable to fetch row"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(Connection::loginRefusedReason(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason));
+        const DbError e(DbError::Other, QString::fromUtf8(c.text), QString::fromUtf8(c.code));
+        EXPECT_EQ(e.message(), QString::fromUtf8(c.kept));
+        EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.kept));
     }
-    const DbError e = DbError::loginRefused(QStringLiteral("FATAL: ..."), QStringLiteral("role is not permitted to log in"));
-    EXPECT_EQ(e.kind(), DbError::ConnectionLost);
-    EXPECT_TRUE(e.isLoginRefused());
-    EXPECT_FALSE(e.isConnectionLimit());
-    EXPECT_FALSE(DbError(DbError::ConnectionLost, QStringLiteral("server closed the connection")).isLoginRefused());
+    // The check constraint of a declared length is known by its name, in
+    // whatever marks the server's language quotes it.
+    EXPECT_EQ(Connection::classify(ly::Engine::PostgreSQL,
+                                   QSqlError(QString(),
+                                             QStringLiteral("ERROR:  neue Zeile für Relation »gy_customer« verletzt "
+                                                            "Check-Constraint »len_name«"),
+                                             QSqlError::StatementError, QStringLiteral("23514")))
+                  .kind(),
+              DbError::OutOfRange);
 }
 
 // What the settings' TLS keys become in the driver's options: a root

@@ -127,20 +127,40 @@ QStringList linesPastHolders(const QString &role, int holding, int queued)
     return out;
 }
 
-// What the run says when a session of the login holds a change to the rows
-// at its last look: the session's process, the address it connected from
-// (the tests' server listens on 127.0.0.1) and, with or without
-// --end-idle-sessions, what the administrator can do.
-QString stillHeldText(const QString &role, qint64 pid, bool endIdle)
+// What the run says when sessions of the login hold a change to the rows at
+// its last look (`holders`), or connected since LOGIN is back (`late`): their
+// processes, the address each connected from (the tests' server listens on
+// 127.0.0.1) and, with or without --end-idle-sessions, what the
+// administrator can do.
+QString stillHeldText(const QString &role, const QList<qint64> &holders, const QList<qint64> &late, bool endIdle)
 {
-    return QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2（客户端 127.0.0.1）之中），"
-                          "工作站登录时清除不了，会等到锁超时而被拒绝。")
-               .arg(role)
-               .arg(pid) +
+    const auto named = [](const QList<qint64> &pids) {
+        QStringList out;
+        for (const qint64 pid : pids)
+            out << QStringLiteral("%1（客户端 127.0.0.1）").arg(pid);
+        return out.join(QStringLiteral("、"));
+    };
+    QString what;
+    if (!holders.isEmpty())
+        what = QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2之中），"
+                              "工作站登录时清除不了，会等到锁超时而被拒绝。")
+                   .arg(role, named(holders));
+    if (!late.isEmpty())
+        what += (holders.isEmpty() ? QStringLiteral("数据库用户 %1 有 %2 个会话").arg(role).arg(late.size())
+                                   : QStringLiteral("该用户另有 %1 个会话").arg(late.size())) +
+                QStringLiteral("在恢复登录权限后才连上（进程 %1），随时可能改动该用户的会话默认值而不提交，"
+                               "本次运行看不出它们会不会这样做；若改动了，工作站登录时清除不了，会等到锁超时而被拒绝。")
+                    .arg(named(late));
+    return what +
            (endIdle ? QStringLiteral("这些会话在取消登录权限期间不是空闲的，或是恢复登录权限后才连上的：请以数据库所有者或超级用户结束它们"
                                      "（SELECT pg_terminate_backend(进程号)），查明它们来自哪台机器，再运行 lanyue-admin upgrade --all。")
                     : QStringLiteral("请再运行 lanyue-admin upgrade --all --end-idle-sessions："
                                      "它在取消登录权限期间也结束该用户的空闲会话，使它们不能在恢复登录权限后再改动。"));
+}
+
+QString stillHeldText(const QString &role, qint64 pid, bool endIdle)
+{
+    return stillHeldText(role, {pid}, {}, endIdle);
 }
 
 bool saidOfTheRole(const QString &line)
@@ -323,8 +343,10 @@ namespace {
 class RoleRowLoop {
 public:
     // `again`: a client that is refused tries to log in again at once, as a
-    // pool that reconnects does, until it is stopped.
-    explicit RoleRowLoop(ly::ConnectionParams p, bool again = false) : again_(again)
+    // pool that reconnects does, until it is stopped. `restMs`: each
+    // session after the first rests that long, idle, before it takes the
+    // row (the client's own pace: a loop that waits out a last look).
+    explicit RoleRowLoop(ly::ConnectionParams p, bool again = false, int restMs = 0) : again_(again), restMs_(restMs)
     {
         p.skipRoleDefaults = true;
         p.lockTimeoutMs = 60000;
@@ -365,6 +387,8 @@ private:
             }
             try {
                 pid_ = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+                if (held_ > 0 && restMs_ > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(restMs_));
                 c.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
                 c.beginTrans();
                 c.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET statement_timeout = '1s'"));
@@ -383,6 +407,7 @@ private:
     }
 
     const bool again_;
+    const int restMs_;
     std::atomic<bool> stop_{false};
     std::atomic<int> held_{0};
     std::atomic<qint64> pid_{0};
@@ -538,11 +563,51 @@ TEST_F(DbRoleDefaults, AClientThatLogsInAgainAtOnceFailsTheRunWithItsProcessAndA
     }
 }
 
+// A client of the login that logs in again the moment LOGIN is back, but
+// rests idle longer than the run's pause before it takes the role's row
+// again: at the last look it holds nothing yet. The run fails all the same,
+// naming its process as one that connected since LOGIN is back, instead of
+// saying the defaults were cleared; the client does take the row once the
+// run is over, and a workstation is then refused at its lock timeout.
+TEST_F(DbRoleDefaults, AClientThatConnectsOnceLoginIsBackFailsTheRunBeforeItTakesTheRow)
+{
+    int n = 0;
+    for (const bool endIdle : {true, false}) {
+        SCOPED_TRACE(endIdle ? "with the flag" : "without the flag");
+        QString db;
+        std::function<void()> dropAll;
+        const ly::InstallSettings s = accountSetOfItsOwn(QStringLiteral("w%1").arg(++n), false, false, db, dropAll);
+        const auto dropped = qScopeGuard([&] { dropAll(); });
+        ly::ConnectionParams p = Admin(settings()).params(db, false);
+        p.user = s.user;
+        p.password = s.password;
+        p.lockTimeoutMs = 300;
+        // Half a second longer than the run's pause before its last look.
+        RoleRowLoop loop(p, true, 2500);
+        ASSERT_TRUE(waitUntil([&] { return loop.held() == 1; }));
+        Admin a(s);
+        a.setEndIdleSessions(endIdle);
+        QString refusal;
+        try {
+            a.upgradeAll();
+        } catch (const ly::SchemaError &e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(loop.held(), 1) << "the client took the row before the last look";
+        EXPECT_EQ(refusal.toStdString(), stillHeldText(s.user, {}, {loop.pid()}, endIdle).toStdString());
+        ASSERT_TRUE(waitUntil([&] { return loop.held() == 2; }));
+        const DbError held = openFailure(p);
+        EXPECT_TRUE(held.isRoleDefaultsHeld()) << held.message().toStdString();
+    }
+}
+
 // A save under way on a workstation while `upgrade --all --end-idle-sessions`
 // runs: its session beside, which took its first record id and rested since,
 // is ended with the idle ones while LOGIN is away, and the save asks for its
 // next id then. The id waits for LOGIN to come back and is taken, the save's
-// own session and transaction go on, and it commits. Kept away past that
+// own session and transaction go on, and it commits. The run, which cannot
+// tell that session beside, connected once LOGIN was back, from a client
+// that waits to take the role's row, names it and fails. Kept away past that
 // wait (by hand), LOGIN refuses the id as a failed connection, and the
 // save's session is kept all the same: rolled back, the same session takes
 // its next id once LOGIN is back.
@@ -581,14 +646,17 @@ TEST_F(DbRoleDefaults, ASaveUnderWayTakesItsIdOnceTheUpgradeGivesLoginBack)
         next = std::async(std::launch::async, [&] { return ly::NextBillId(saving, family); });
         EXPECT_TRUE(waitUntil([&] { return saving.loginRefusalsMet() > 0; }));
     });
+    QString refusal;
     try {
         a.upgradeAll();
     } catch (const ly::SchemaError &e) {
-        FAIL() << e.message().toStdString();
+        refusal = e.message();
     }
     ASSERT_TRUE(next.valid()) << "the session beside was not ended as idle";
     EXPECT_GT(next.get(), first);
-    EXPECT_NE(pidOf(saving.autonomous()), besidePid);
+    const qint64 besideAgain = pidOf(saving.autonomous());
+    EXPECT_NE(besideAgain, besidePid);
+    EXPECT_EQ(refusal, stillHeldText(s.user, {}, {besideAgain}, true));
     EXPECT_EQ(pidOf(saving), savingPid);
     EXPECT_NO_THROW(t->commit());
     t.reset();
@@ -617,6 +685,58 @@ TEST_F(DbRoleDefaults, ASaveUnderWayTakesItsIdOnceTheUpgradeGivesLoginBack)
     EXPECT_THROW(holder.executeDirect(QStringLiteral("SELECT 1")), DbError) << "the holder's session is still there";
     while (holder.inTransaction())
         holder.rollbackTrans();
+}
+
+// The shared login, with its own rights only, commits a default on its role,
+// holds a second change to it uncommitted and ends the session a save takes
+// its record ids on (a role may end its own sessions). The save's next id
+// opens that session again, whose clear of the defaults waits for the held
+// change until its lock timeout: the server answered, so the save is
+// refused with the role's defaults named and keeps its own session and
+// transaction; once the change is let go, the same session takes its next
+// id.
+TEST_F(DbRoleDefaults, ARoleRowHeldByTheLoginRefusesTheSaveAndKeepsItsSession)
+{
+    QString db;
+    std::function<void()> dropAll;
+    const ly::InstallSettings s = accountSetOfItsOwn(QStringLiteral("b"), false, false, db, dropAll);
+    const auto dropped = qScopeGuard([&] { dropAll(); });
+    ly::ConnectionParams p = Admin(settings()).params(db, false);
+    p.user = s.user;
+    p.password = s.password;
+    p.lockTimeoutMs = 300;
+    const auto pidOf = [](Connection &c) { return c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong(); };
+    const QString family = QStringLiteral("1401");
+
+    Connection saving;
+    saving.open(p);
+    const qint64 savingPid = pidOf(saving);
+    long long first = 0;
+    {
+        ly::Transaction t(saving);
+        first = ly::NextBillId(saving, family);
+        Connection holder;
+        holder.open(p);
+        holder.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'"));
+        holder.beginTrans();
+        holder.executeDirect(QStringLiteral("ALTER ROLE CURRENT_USER SET statement_timeout = '1s'"));
+        holder.query(QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {pidOf(saving.autonomous())});
+        try {
+            ly::NextBillId(saving, family);
+            ADD_FAILURE() << "an id was taken past the held change";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isRoleDefaultsHeld()) << e.message().toStdString();
+            EXPECT_EQ(ly::documentFailureMessage(e, QString()), ly::roleDefaultsHeldMessage(e));
+        }
+        EXPECT_FALSE(saving.isBroken()) << "the save's transaction was given up";
+        EXPECT_TRUE(saving.inTransaction());
+        EXPECT_EQ(pidOf(saving), savingPid) << "the save's own session was given up";
+        holder.rollbackTrans();
+    }
+    ly::Transaction again(saving);
+    EXPECT_GT(ly::NextBillId(saving, family), first);
+    EXPECT_NO_THROW(again.commit());
+    EXPECT_EQ(pidOf(saving), savingPid);
 }
 
 // An admin run that ended between taking the login's LOGIN away and giving

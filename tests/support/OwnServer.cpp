@@ -1,4 +1,5 @@
 #include "support/OwnServer.h"
+#include "support/Waiting.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -107,6 +108,36 @@ fi
     }
 }
 
+bool OwnServer::makeLocale(const QString &locale)
+{
+    bool ok = false;
+    return runScript(QStringLiteral("ly_pg_make_locale \"$LOC\""), {{QStringLiteral("LOC"), locale}}, ok).contains(locale) && ok;
+}
+
+bool OwnServer::speak(const QString &locale)
+{
+    try {
+        ly::Connection c;
+        c.open(params_);
+        // ALTER SYSTEM takes no bound value: the name is checked for what a
+        // locale's name may hold.
+        for (const QChar ch : locale)
+            if (!ch.isLetterOrNumber() && ch != u'_' && ch != u'.' && ch != u'-')
+                return false;
+        c.executeDirect(QStringLiteral("ALTER SYSTEM SET lc_messages = '%1'").arg(locale));
+        c.executeDirect(QStringLiteral("SELECT pg_reload_conf()"));
+        // New sessions take it once the server has read its configuration again.
+        return waitUntil([&] {
+            ly::Connection fresh;
+            fresh.open(params_);
+            return fresh.scalar(QStringLiteral("SHOW lc_messages")).toString() == locale;
+        });
+    } catch (const ly::DbError &e) {
+        ADD_FAILURE() << "the test's own server would not speak " << locale.toStdString() << ": " << e.message().toStdString();
+        return false;
+    }
+}
+
 bool OwnServer::canListen() const
 {
     // As the server binds its listening sockets: the address reused, so that
@@ -146,18 +177,22 @@ bool OwnServer::canListen() const
 
 QStringList OwnServer::run(const QString &script, const QList<std::pair<QString, QString>> &more)
 {
+    QList<std::pair<QString, QString>> all{{QStringLiteral("D"), dir_}, {QStringLiteral("P"), port_}, {QStringLiteral("NS"), netns_}};
+    all += more;
+    return runScript(script, all, ok_);
+}
+
+QStringList OwnServer::runScript(const QString &script, const QList<std::pair<QString, QString>> &more, bool &ok)
+{
     QProcess shell;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("D"), dir_);
-    env.insert(QStringLiteral("P"), port_);
-    env.insert(QStringLiteral("NS"), netns_);
     for (const auto &[name, value] : more)
         env.insert(name, value);
     shell.setProcessEnvironment(env);
     const QString scripts = QDir(QStringLiteral(LANYUE_TESTS_DIR)).filePath(QStringLiteral("../scripts/pgserver.sh"));
     shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"%1\" && %2").arg(scripts, script)});
-    ok_ = shell.waitForFinished(180000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
-    if (!ok_)
+    ok = shell.waitForFinished(180000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    if (!ok)
         ADD_FAILURE() << "the test's own server: " << shell.readAllStandardError().constData();
     return QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }

@@ -37,6 +37,15 @@ public:
     // again (a client's connection may hold it a while); true once it
     // accepts connections.
     bool stopAtOnceAndStart();
+    // Makes the UTF-8 locale `locale` on the machine where it is missing
+    // (before the server that is to speak it starts: a running server does
+    // not see a locale made since); false when it cannot.
+    static bool makeLocale(const QString &locale);
+    // From now on its new sessions are refused and told their failures in
+    // the language of `locale` (lc_messages, as postgresql.conf would set it;
+    // a refused session is told in the server's language whatever a role or
+    // a database sets); false when the server does not take it.
+    bool speak(const QString &locale);
 
 private:
     // Whether the port could be bound now as the server binds it.
@@ -44,6 +53,7 @@ private:
     // `script` in bash with pgserver.sh, the server's folder in D, its port
     // in P, its namespace in NS, and `more` in the environment.
     QStringList run(const QString &script, const QList<std::pair<QString, QString>> &more = {});
+    static QStringList runScript(const QString &script, const QList<std::pair<QString, QString>> &more, bool &ok);
 
     QString netns_;
     QStringList listens_;

@@ -72,8 +72,9 @@ TEST(ActionGuard, AFailingActionShowsItsMessageAndTheWindowGoesOn)
         {[] { throw DbError::connectionLimit(QStringLiteral("FATAL: too many connections"), QStringLiteral("too many connections for role \"ws\"")); },
          QStringLiteral("数据服务器连接数已满,请稍后再试或请系统管理员加大连接数!\ntoo many connections for role \"ws\""),
          "FATAL: too many connections"},
-        {[] { throw DbError(DbError::Duplicate, QStringLiteral("duplicate key value\nDETAIL: Key (code)")); },
-         kGeneral, "duplicate key value\nDETAIL: Key (code)"},
+        // The server's first line, without the key's values it repeats below.
+        {[] { throw DbError(DbError::Duplicate, QStringLiteral("duplicate key value\nDETAIL: Key (code)=(C001) already exists.")); },
+         kGeneral, "duplicate: duplicate key value"},
         {[] { throw 42; }, kGeneral, "(unknown exception)"},
     };
     for (const auto &c : cases) {
@@ -87,6 +88,7 @@ TEST(ActionGuard, AFailingActionShowsItsMessageAndTheWindowGoesOn)
         EXPECT_TRUE(log.lines().mid(logged).join(u'|').contains(QString::fromUtf8(c.logged)))
             << log.lines().mid(logged).join(u'|').toStdString();
     }
+    EXPECT_FALSE(log.lines().join(u'|').contains(QStringLiteral("C001")));
     fault = nullptr;
     button.click();
     EXPECT_EQ(runs, int(std::size(cases)) + 1);
