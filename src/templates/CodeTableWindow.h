@@ -264,6 +264,9 @@ protected:
     // --- opening and closing ---------------------------------------------------
     // The opening steps; a copy that overrides it calls the base.
     virtual void OnLoad();
+    // What a set-up that could not be read whole leaves: no row listed, the
+    // panel empty; a copy that shows more empties it too and calls the base.
+    virtual void blankWindow();
     // Opening step 7: the initial values of the copy's own controls.
     virtual void setOwnInitialValues() {}
     void showEvent(QShowEvent *event) override;
