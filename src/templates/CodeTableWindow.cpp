@@ -263,6 +263,12 @@ void CodeTableWindow::showEvent(QShowEvent *event)
     setUp_.run(desc_.windowName, [this] { FormLoad(); }, [this] { blankWindow(); });
 }
 
+bool CodeTableWindow::reloadSetUp()
+{
+    loaded_ = false;
+    return setUp_.run(desc_.windowName, [this] { FormLoad(); }, [this] { blankWindow(); });
+}
+
 void CodeTableWindow::blankWindow()
 {
     LoadingGuard guard(*this);

@@ -259,6 +259,10 @@ public:
     void FormLoad();
     // The next FormLoad (or show) reads layouts and list again.
     void reloadOnNextShow() { loaded_ = false; }
+    // Reads layouts and list again at once, as the set-up step reads them
+    // (an open window given other parameters): false, the window left
+    // blank, when they could not be read whole.
+    bool reloadSetUp();
 
 protected:
     // --- opening and closing ---------------------------------------------------

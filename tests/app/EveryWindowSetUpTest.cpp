@@ -94,6 +94,8 @@ QStringList keptKeys(const QWidget *w)
         return {QStringLiteral("Cmd_Help"), QStringLiteral("Cmd_Exit")};
     if (dynamic_cast<const WarehouseBatchActionWindow *>(w))
         return {QStringLiteral("QuitCommand")};
+    if (w->objectName() == u"KF_FrmKjrlb")
+        return {QStringLiteral("Com_Qx")};
     return {QStringLiteral("bz"), QStringLiteral("fh")};
 }
 

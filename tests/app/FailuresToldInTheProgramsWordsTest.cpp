@@ -91,7 +91,12 @@ TEST_F(DbFailuresToldInTheProgramsWords, AFailingReadIsToldInTheProgramsWordsAnd
         // What these windows are made from is their set-up.
         {"purchase month close", QStringLiteral("gy_kjrlb"), [] { Cg_account w; }, {kWindowSetUpUnread}},
         {"warehouse openings", QStringLiteral("gy_warehouse"), [] { KF_FrmStartEnd w; }, {kWindowSetUpUnread}},
-        {"in-transit periods", QStringLiteral("gy_kjrlb"), [] { Cg_OnRoadListQuery d; d.field(0); }, {kActionFailedMessage}},
+        {"in-transit periods", QStringLiteral("gy_kjrlb"),
+         [] {
+             Cg_OnRoadListQuery d;
+             d.show();
+         },
+         {kWindowSetUpUnread}},
         {"query field check", QStringLiteral("FROM Gy_Supplier WHERE"),
          [] {
              Cg_OnRoadListQuery d;
