@@ -10,6 +10,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "db/DbError.h"
+#include "templates/WindowSetUp.h"
 #include "warehouse/posting/StockServices.h"
 
 #include <QProcess>
@@ -160,7 +161,9 @@ void Dispatcher::openWindows(const DispatchRow &row)
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
         reg.showModeless(row.window, list);
-        reg.showModal(row.second, query);
+        // A list left blank without its set-up asks for no conditions.
+        if (standsOnWholeSetUp(list))
+            reg.showModal(row.second, query);
         break;
     }
     case OpenKind::Selector: {

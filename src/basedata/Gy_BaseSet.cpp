@@ -64,8 +64,7 @@ void Gy_BaseSet::setWindowParams(const GenericEditorParams &p)
     // Nothing of an earlier opening stays.
     if (isLoaded()) {
         EnterBrowseState();
-        reloadOnNextShow();
-        FormLoad();
+        reloadSetUp();
     }
 }
 

@@ -66,8 +66,8 @@ void Gy_BaseSortSet::setWindowParams(const GenericEditorParams &p)
     setWindowTitle(p.ReportTitle);
     if (isLoaded()) {
         // An open window (or one kept since its last opening) shows the new tree at once.
-        OnLoad();
-        EnterBrowseState();
+        if (reloadSetUp())
+            EnterBrowseState();
     }
 }
 

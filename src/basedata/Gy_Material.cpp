@@ -9,6 +9,7 @@
 #include "core/MessageSeam.h"
 #include "templates/QueryDialog.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "widgets/Twips.h"
 #include "widgets/WaitWindows.h"
 #include "db/Connection.h"
@@ -130,15 +131,18 @@ void Gy_Material::FormLoad()
 {
     if (loaded_)
         return;
+    setUp_.begin();
     Connection &conn = Session::current().DataConnect();
     ReportTitle = QStringLiteral("物 料 档 案 设 置");
     delete pageSetup_;
     pageSetup_ = new DY_Dyymsz(kLayoutCode, this);
 
     fieldLayout_ = LoadTextInput(conn, kLayoutCode);
+    requireSetUpRows(!fieldLayout_.isEmpty(), QStringLiteral("Xt_text_input"), kLayoutCode);
     LayoutHeaderFields();
 
-    LoadGridFormat(conn, Session::current().params, *CzxsGrid, kLayoutCode, gridLayout_);
+    requireSetUpRows(LoadGridFormat(conn, Session::current().params, *CzxsGrid, kLayoutCode, gridLayout_),
+                     QStringLiteral("Xt_Grid"), kLayoutCode);
     GsToolbar = replaceGridFormatToolbar(GsToolbar, CzxsGrid, kLayoutCode, &gridLayout_, toolbars_, this);
 
     Add_Tree();
@@ -158,16 +162,30 @@ void Gy_Material::FormLoad()
         c->setCurrentIndex(c->count() > 0 ? 0 : -1);
     }
     loaded_ = true;
+    setUp_.markWhole();
 }
 
 void Gy_Material::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!loaded_ && !runGuarded([this] { FormLoad(); })) {
-        QTimer::singleShot(0, this, &QWidget::close);
-        return;
-    }
-    runGuarded([this] { connectQueryDialog(); });
+    // A window whose layouts or list cannot be read whole has said why; it
+    // stays blank, with only 帮助 and 退出, until it is opened again.
+    if (!loaded_ && !setUp_.tried())
+        setUp_.run(QStringLiteral("Gy_Material"), [this] { FormLoad(); }, [this] { blankWindow(); });
+    if (setUp_.whole())
+        runGuarded([this] { connectQueryDialog(); });
+}
+
+void Gy_Material::blankWindow()
+{
+    LoadingGuard guard(*this);
+    CzxsGrid->setRows(CzxsGrid->FixedRows());
+    Tree_List->clear();
+    for (EntryField *f : std::as_const(LrText))
+        if (f)
+            f->setValue(QString());
+    showListTab(StTab, Frame1, CzxsGrid);
+    EditMode = Browse;
 }
 
 void Gy_Material::closeEvent(QCloseEvent *event)
@@ -175,6 +193,7 @@ void Gy_Material::closeEvent(QCloseEvent *event)
     delete pageSetup_;
     pageSetup_ = nullptr;
     loaded_ = false;
+    setUp_.forget();
     // The conditions go with the window: the next opening starts afresh.
     unloadQueryDialog(kQuery);
     QDialog::closeEvent(event);
@@ -249,6 +268,8 @@ void Gy_Material::openQueryDialog()
 
 void Gy_Material::RunQuery()
 {
+    if (!setUpWhole())
+        return;
     Timer1->stop();
     connectQueryDialog();
     if (!query_)

@@ -125,6 +125,9 @@ public:
     bool isDataRow() const;
     // Opens the window as its first show does. Database errors reach the caller.
     void FormLoad();
+    // What a set-up that could not be read whole leaves: no row, no node,
+    // the panel empty.
+    void blankWindow();
 
 protected:
     void showEvent(QShowEvent *event) override;

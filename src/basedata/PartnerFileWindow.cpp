@@ -126,6 +126,8 @@ void PartnerFileWindow::ShowQueryDialog()
 
 void PartnerFileWindow::runDialogQuery()
 {
+    if (!setUpWhole())
+        return;
     auto *q = WindowRegistry::current().existing<QueryDialog>(queryKind_.id());
     const WaitScope wait(this);
     loadList(q ? q->condition() : QueryCondition{});

@@ -7,6 +7,7 @@
 #include "core/KeptRows.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "widgets/Twips.h"
 #include "widgets/TypedField.h"
 #include "db/Connection.h"
@@ -209,8 +210,10 @@ void CodeTableWindow::FormLoad()
 {
     if (loaded_)
         return;
+    setUp_.begin();
     OnLoad();
     loaded_ = true;
+    setUp_.markWhole();
 }
 
 void CodeTableWindow::OnLoad()
@@ -224,10 +227,12 @@ void CodeTableWindow::OnLoad()
 
     TextGroupCode = orDefault(desc_.textGroupCode, desc_.windowName);
     fieldLayout_ = LoadTextInput(conn, TextGroupCode);
+    requireSetUpRows(!fieldLayout_.isEmpty(), QStringLiteral("Xt_text_input"), TextGroupCode);
     LayoutHeaderFields();
 
     GridCode = orDefault(desc_.gridCode, desc_.windowName);
-    LoadGridFormat(conn, Session::current().params, *CzxsGrid, GridCode, gridLayout_);
+    requireSetUpRows(LoadGridFormat(conn, Session::current().params, *CzxsGrid, GridCode, gridLayout_),
+                     QStringLiteral("Xt_Grid"), GridCode);
     lastCol_ = CzxsGrid->Cols() - 1;
     GsToolbar = replaceGridFormatToolbar(GsToolbar, CzxsGrid, GridCode, &gridLayout_, toolbars_, this);
     GsToolbar->show();
@@ -251,11 +256,28 @@ void CodeTableWindow::OnLoad()
 void CodeTableWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (loaded_)
+    if (loaded_ || setUp_.tried())
         return;
-    // A window whose layouts or list cannot be read has said why; it closes.
-    if (!runGuarded([this] { FormLoad(); }))
-        QTimer::singleShot(0, this, &QWidget::close);
+    // A window whose layouts or list cannot be read whole has said why; it
+    // stays blank, with only 帮助 and 退出, until it is opened again.
+    setUp_.run(desc_.windowName, [this] { FormLoad(); }, [this] { blankWindow(); });
+}
+
+bool CodeTableWindow::reloadSetUp()
+{
+    loaded_ = false;
+    return setUp_.run(desc_.windowName, [this] { FormLoad(); }, [this] { blankWindow(); });
+}
+
+void CodeTableWindow::blankWindow()
+{
+    LoadingGuard guard(*this);
+    CzxsGrid->setRows(CzxsGrid->FixedRows());
+    for (EntryField *f : std::as_const(LrText))
+        if (f)
+            f->setValue(QString());
+    showListTab(StTab, Frame1, CzxsGrid);
+    EditState = Browse;
 }
 
 void CodeTableWindow::closeEvent(QCloseEvent *event)
@@ -263,13 +285,15 @@ void CodeTableWindow::closeEvent(QCloseEvent *event)
     delete pageSetup_;
     pageSetup_ = nullptr;
     loaded_ = false; // a window kept for its next opening reads everything again
+    setUp_.forget();
     QDialog::closeEvent(event);
 }
 
 bool CodeTableWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (isCancelPress(QxCommand, watched, event)) {
-        runGuarded([this] { cancelPressed(); });
+        if (setUp_.whole())
+            runGuarded([this] { cancelPressed(); });
         return true;
     }
     if (const int key = releasedCtrlKey(this, watched, event); key && handleCtrlKey(key))

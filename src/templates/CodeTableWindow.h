@@ -267,11 +267,18 @@ public:
     void FormLoad();
     // The next FormLoad (or show) reads layouts and list again.
     void reloadOnNextShow() { loaded_ = false; }
+    // Reads layouts and list again at once, as the set-up step reads them
+    // (an open window given other parameters): false, the window left
+    // blank, when they could not be read whole.
+    bool reloadSetUp();
 
 protected:
     // --- opening and closing ---------------------------------------------------
     // The opening steps; a copy that overrides it calls the base.
     virtual void OnLoad();
+    // What a set-up that could not be read whole leaves: no row listed, the
+    // panel empty; a copy that shows more empties it too and calls the base.
+    virtual void blankWindow();
     // Opening step 7: the initial values of the copy's own controls.
     virtual void setOwnInitialValues() {}
     void showEvent(QShowEvent *event) override;

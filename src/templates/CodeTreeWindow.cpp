@@ -111,6 +111,12 @@ void CodeTreeWindow::OnLoad()
             caption->setText(f.caption);
 }
 
+void CodeTreeWindow::blankWindow()
+{
+    TreeView->clear();
+    CodeTableWindow::blankWindow();
+}
+
 void CodeTreeWindow::Text_CodScheme()
 {
     const std::optional<CodeScheme> read = CodeScheme::read(Session::current().DataConnect(), tree_.schemeItem);

@@ -146,6 +146,7 @@ public:
 
 protected:
     void OnLoad() override;
+    void blankWindow() override;
     void addOwnValues(QVariantMap &values, bool adding) override;
     // Locks the parent, re-reads it (gone: the copy's "没有上级编码" refusal),
     // inserts, and marks the parent as having children.

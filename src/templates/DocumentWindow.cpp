@@ -5,6 +5,7 @@
 #include "widgets/ActionGuard.h"
 #include "print/DocumentPrinting.h"
 #include "core/OperatorDept.h"
+#include "core/SetUpRows.h"
 #include "core/TextInputLayout.h"
 #include "widgets/Twips.h"
 
@@ -172,7 +173,6 @@ void DocumentWindow::loadWindow()
 {
     const QScopedValueRollback<bool> loading(loading_, true);
     loaded_ = true;
-    setUpWhole_ = false;
 
     entry->Bl_GridGuard = false;
     entry->Bl_EditorGuard = false;
@@ -189,16 +189,10 @@ void DocumentWindow::loadWindow()
 
     // Half a set-up is none: a window built from part of it would show
     // layouts it never read and apply less than the operator's rules.
-    if (!runWindowSetUp(desc_.windowName, [this] { setUpWindow(); })) {
-        leaveWithoutSetUp();
+    if (!setUp_.run(desc_.windowName, [this] { setUpWindow(); }, [this] { leaveWithoutSetUp(); }))
         return;
-    }
-    setUpWhole_ = true;
     if (desc_.hasLines)
         WglrGrid->show(); // its totals strip shows as its layout says
-    for (const QPointer<QAction> &a : std::exchange(offWithoutSetUp_, {}))
-        if (a)
-            a->setEnabled(true);
     runGuarded([this] {
         BlankWindow();
         SetToolbarState(QStringLiteral("10"));
@@ -210,19 +204,25 @@ void DocumentWindow::loadWindow()
 void DocumentWindow::setUpWindow()
 {
     // Everything the template reads comes first; nothing on screen changes
-    // until all of it is in.
+    // until all of it is in. A design, header layout or grid layout without
+    // its rows is a set-up that could not be read.
     Connection &c = conn();
     const BillDesignInfo read = ReadBillDesign(c, desc_.billCode);
+    requireSetUpRows(read.found, QStringLiteral("xt_BillDesign"), desc_.billCode);
     std::unique_ptr<QDialog> setup;
     if (DocumentPrinting *printing = DocumentPrinting::installed())
         setup.reset(printing->loadPageSetup(read.printCode, this));
     std::optional<TextInputLayout> fields;
-    if (!header_)
+    if (!header_) {
         fields = LoadTextInput(c, read.textGroupCode);
+        // A design without a field group names a window without header fields.
+        requireSetUpRows(read.textGroupCode.isEmpty() || !fields->isEmpty(), QStringLiteral("Xt_text_input"),
+                         read.textGroupCode);
+    }
     // The grid takes its layout as it is read; it shows no line until the
     // whole set-up is in.
     if (desc_.hasLines)
-        entry->load(read.gridCode);
+        requireSetUpRows(entry->load(read.gridCode), QStringLiteral("Xt_Grid"), read.gridCode);
     const int dept = readOperatorDept(c, login().Str_OperatorCode);
 
     design = read;
@@ -252,9 +252,8 @@ void DocumentWindow::setUpWindow()
 
 void DocumentWindow::leaveWithoutSetUp()
 {
-    // Blank, and nothing but 帮助 and 退出 to press: no key edits, saves or
-    // acts on what was not read. The keys switched off here come back with
-    // an opening that reads the set-up whole.
+    // Blank: no key edits, saves or acts on what was not read (the set-up
+    // step switches them off but 帮助 and 退出).
     loadedRowVersion_ = -1;
     setOperStatus(QStringLiteral("1"));
     setBillIdText(QStringLiteral("0"));
@@ -277,12 +276,6 @@ void DocumentWindow::leaveWithoutSetUp()
         entry->HjGrid->hide();
     }
     Tlb_Action->resize(width(), Tlb_Action->sizeHint().height());
-    for (QAction *a : Tlb_Action->actions()) {
-        if (a->isSeparator() || !a->isEnabled() || a->objectName() == u"bz" || a->objectName() == u"fh")
-            continue;
-        a->setEnabled(false);
-        offWithoutSetUp_.append(a);
-    }
     SetHeaderEnabled(false);
     runGuarded([this] {
         blankDocument();

@@ -2,6 +2,7 @@
 #include "core/BillOutcome.h"
 #include "widgets/BillDesign.h"
 #include "templates/DocumentEntryGrid.h"
+#include "templates/WindowSetUp.h"
 #include "core/DocumentOpen.h"
 #include "widgets/EntryField.h"
 #include "widgets/WindowRegistry.h"
@@ -159,7 +160,10 @@ DocumentDescription simpleDocumentDescription(const DocumentTables &tables, cons
 // parameters its opener gave (setWindowParams) and hands back whether it
 // wrote the database (windowResult) when it closes. Its header fields are
 // created from the field layout the first time it loads.
-class DocumentWindow : public QDialog, public ParameterizedWindow<DocumentOpen>, public ResultWindow<DocumentResult> {
+class DocumentWindow : public QDialog,
+                       public ParameterizedWindow<DocumentOpen>,
+                       public ResultWindow<DocumentResult>,
+                       public SetUpWindow {
     Q_OBJECT
 public:
     explicit DocumentWindow(DocumentDescription description, QWidget *parent = nullptr);
@@ -226,7 +230,7 @@ public:
     // it whole.
     void loadWindow();
     // Whether this opening read the set-up whole.
-    bool setUpWhole() const { return setUpWhole_; }
+    bool setUpWhole() const override { return setUp_.whole(); }
     void ApplyOpenMode(const QString &mode);
     void SetToolbarState(const QString &state);
     void SetHeaderEnabled(bool enabled);
@@ -577,9 +581,7 @@ private:
     OpenMode navMode_ = OpenMode::New;
     bool loaded_ = false;
     bool loading_ = false;
-    bool setUpWhole_ = false;
-    // The keys a set-up that could not be read switched off.
-    QVector<QPointer<QAction>> offWithoutSetUp_;
+    WindowSetUp setUp_{this};
 };
 
 } // namespace ly

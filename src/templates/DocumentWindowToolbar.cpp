@@ -238,7 +238,7 @@ void DocumentWindow::SetOpenCloseButtons()
 void DocumentWindow::runToolbarAction(const QString &key)
 {
     // A window without its set-up has nothing to act on.
-    if (!setUpWhole_ && key != u"bz" && key != u"fh")
+    if (!setUp_.allows(key))
         return;
     entry->Bl_GridGuard = true;
     entry->Bl_EditorGuard = true;

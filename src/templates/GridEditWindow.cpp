@@ -144,7 +144,7 @@ void GridEditWindow::build()
     WglrGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(WglrGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) {
-                if (setUpWhole_)
+                if (setUp_.whole())
                     runGuarded([&] { gridMenu(WglrGrid->mapToGlobal(pos)); });
             });
 }
@@ -159,7 +159,7 @@ QAction *GridEditWindow::action(const QString &key) const
 void GridEditWindow::runAction(const QString &key)
 {
     // A window without its set-up has nothing to print, delete or query.
-    if (!setUpWhole_ && key != QLatin1String("bz") && key != QLatin1String("fh"))
+    if (!setUp_.allows(key))
         return;
     const QScopedValueRollback<bool> editor(editorLock_, true);
     const QScopedValueRollback<bool> events(eventLock_, true);
@@ -213,11 +213,7 @@ bool GridEditWindow::openWindow()
     // A layout or rows read in part are none: the window is left showing no
     // row, nothing in it editable and no key but 帮助 and 退出, until an
     // opening reads them whole.
-    if (!runWindowSetUp(description_.windowName, [this] { loadWindow(); })) {
-        leaveWithoutSetUp();
-        return false;
-    }
-    return true;
+    return setUp_.run(description_.windowName, [this] { loadWindow(); }, [this] { leaveWithoutSetUp(); });
 }
 
 void GridEditWindow::leaveWithoutSetUp()
@@ -232,14 +228,6 @@ void GridEditWindow::leaveWithoutSetUp()
     confirmedIn_.clear();
     WglrGrid->setRedraw(true);
     WglrGrid->setRows(std::min(WglrGrid->Rows(), WglrGrid->FixedRows()));
-    for (QToolBar *bar : {Tlb_Action, GsToolbar})
-        for (QAction *a : bar->actions()) {
-            if (a->isSeparator() || !a->isEnabled() || a->objectName() == QLatin1String("bz") ||
-                a->objectName() == QLatin1String("fh"))
-                continue;
-            a->setEnabled(false);
-            offWithoutSetUp_.append(a);
-        }
 }
 
 void GridEditWindow::reject()

@@ -6,6 +6,7 @@
 #include "print/PageSetupWindow.h"
 #include "db/StoredQuery.h"
 #include "print/GridReport.h"
+#include "templates/WindowSetUp.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -126,7 +127,7 @@ struct RowRuleFailure {
 // GridEditWindowEditors.cpp (the cell editors, checks and writes),
 // GridEditWindowRows.cpp (rows that come and go, scrolling) and
 // GridEditWindowEvents.cpp (the grid's and the editors' events).
-class GridEditWindow : public QDialog {
+class GridEditWindow : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     explicit GridEditWindow(GridEditDescription description, QWidget *parent = nullptr);
@@ -160,12 +161,11 @@ public:
     bool openWindow();
     // Whether the last opening (or loadWindow) read the layout and the rows
     // whole.
-    bool setUpWhole() const { return setUpWhole_; }
+    bool setUpWhole() const override { return setUp_.whole(); }
     // An editable query list's query: writes a change still pending on its
     // row first (nothing is queried when that fails), then refills the grid.
-    // Loads the window without showing it when it is not loaded yet, or
-    // when its last opening could not read its set-up (openWindow): false
-    // when it cannot now either.
+    // Loads the window without showing it when it is not loaded yet; false,
+    // and nothing queried, when its set-up could not be read whole.
     bool Sub_Query();
     // Shows the condition dialog modally (the 查询 button).
     void showQueryDialog();
@@ -346,9 +346,7 @@ private:
     QPointer<DY_Dyymsz> pageSetup_;
     TypedFieldFilter *textFilter_ = nullptr;
     bool loaded_ = false;
-    bool setUpWhole_ = false;
-    // The keys a set-up that could not be read switched off.
-    QVector<QPointer<QAction>> offWithoutSetUp_;
+    WindowSetUp setUp_{this};
 
     int editorRow_ = 0;
     int editorCol_ = 0;

@@ -95,7 +95,7 @@ void GridEditWindow::gridLostFocus(Qt::FocusReason reason)
 void GridEditWindow::gridKeyDown(int &key, Qt::KeyboardModifiers mods)
 {
     lastGridMods_ = mods;
-    if (!setUpWhole_)
+    if (!setUp_.whole())
         return;
     if (key == Qt::Key_Delete && deleteKey(WglrGrid->Row())) {
         key = 0;

@@ -2,6 +2,7 @@
 
 #include "widgets/ComboLists.h"
 #include "core/FieldChecks.h"
+#include "core/SetUpRows.h"
 #include "widgets/Grid.h"
 #include "templates/GridWindowParts.h"
 #include "templates/QueryDialog.h"
@@ -38,13 +39,14 @@ constexpr int kMarkColumnWidth = 250; // twips
 
 void GridEditWindow::loadWindow()
 {
-    setUpWhole_ = false;
+    setUp_.begin();
     Lab_OperStatus->setText(QStringLiteral("1"));
     if (!pageSetup_)
         pageSetup_ = new DY_Dyymsz(description_.reportCode, this);
     else
         pageSetup_->LoadPageSettings();
-    LoadGridFormat(*WglrGrid, description_.gridCode, layout_);
+    requireSetUpRows(LoadGridFormat(*WglrGrid, description_.gridCode, layout_), QStringLiteral("Xt_Grid"),
+                     description_.gridCode);
     if (description_.editableRows && WglrGrid->Cols() > 0 && layout_.Settings.BeginCol > 0) {
         // Column 0 shows the rows' marks.
         WglrGrid->setColHidden(0, false);
@@ -61,10 +63,7 @@ void GridEditWindow::loadWindow()
     editorLock_ = false;
     if (description_.queryKind.isEmpty())
         LoadRecords(); // a query list stays empty until its first query
-    setUpWhole_ = true;
-    for (const QPointer<QAction> &a : std::exchange(offWithoutSetUp_, {}))
-        if (a)
-            a->setEnabled(true);
+    setUp_.markWhole();
     Lab_OperStatus->setText(QStringLiteral("2"));
     // The cursor starts on the first data cell, as the grid's focus would put it.
     Grid &g = *WglrGrid;
@@ -96,13 +95,15 @@ void GridEditWindow::LoadRecords()
 
 bool GridEditWindow::Sub_Query()
 {
-    // A window whose set-up could not be read tries it again: a query is
-    // run only once the layout is whole.
-    if (!loaded_ || !setUpWhole_) {
+    // A query is run only on a layout read whole: a window whose opening
+    // could not read it offers nothing until it is opened again.
+    if (!loaded_) {
         loaded_ = true;
         if (!openWindow())
             return false;
     }
+    if (!setUp_.whole())
+        return false;
     {
         const QScopedValueRollback<bool> editor(editorLock_, true);
         const QScopedValueRollback<bool> events(eventLock_, true);

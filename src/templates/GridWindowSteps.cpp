@@ -81,19 +81,6 @@ QTimer *makeOneShotTimer(QObject *parent, const QString &name, int interval)
     return t;
 }
 
-void loadOnce(bool &loaded, const std::function<void()> &load)
-{
-    if (loaded)
-        return;
-    loaded = true;
-    try {
-        load();
-    } catch (...) {
-        loaded = false;
-        throw;
-    }
-}
-
 DY_Dyymsz &pageSetupOf(QPointer<DY_Dyymsz> &setup, const QString &reportCode, QWidget *window)
 {
     if (!setup)

@@ -1,8 +1,8 @@
 #pragma once
 // The steps the list, summary and ledger windows take alike: their keyed
-// action toolbar, their one-shot timers, a load that tries again after a
-// failure, the page setup made once, the modal query dialog, the run read
-// in one snapshot and the dispatch of a toolbar key.
+// action toolbar, their one-shot timers, the page setup made once, the
+// modal query dialog, the run read in one snapshot and the dispatch of a
+// toolbar key.
 #include "db/SnapshotRead.h"
 #include "templates/GridWindowParts.h"
 #include "widgets/GridLayout.h"
@@ -65,9 +65,6 @@ void addKeyedButtons(QToolBar *bar, QWidget *window, std::span<const ToolKey> ke
                      const std::function<void(const QString &)> &run);
 QTimer *makeOneShotTimer(QObject *parent, const QString &name, int interval);
 
-// Runs `load` once: a load that throws counts as not done, so that the
-// next show or action tries again.
-void loadOnce(bool &loaded, const std::function<void()> &load);
 // The window's page setup of `reportCode`, made on first use.
 DY_Dyymsz &pageSetupOf(QPointer<DY_Dyymsz> &setup, const QString &reportCode, QWidget *window);
 

@@ -2,6 +2,7 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 #include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
@@ -40,15 +41,6 @@ bool groupEndsAfter(const QString &key)
 {
     return key == u"ld" || key == u"Bill" || key == u"zy" || key == u"last";
 }
-
-// The keyed columns of a page and what a layout without rows gives them.
-const struct {
-    const char *key;
-    const char *heading;
-    bool quantity;
-} kColumns[] = {{"001", "日期", false},   {"002", "单据号", false},  {"003", "摘要", false},
-                {"004", "仓库", false},   {"005", "入库数量", true}, {"006", "出库数量", true},
-                {"007", "结存数量", true}, {"008", "货区", false}};
 
 QString padded(const QLabel *l) { return PadToWidth(l ? l->text().trimmed() : QString(), 30); }
 
@@ -121,27 +113,21 @@ void LedgerWindow::setSummarySlots(const QStringList &picks)
             slots_[i] = picks.at(i);
 }
 
-void LedgerWindow::loadWindow()
+bool LedgerWindow::loadWindow()
 {
-    loadOnce(loaded_, [this] {
-        pageSetupOf(pageSetup_, design_.reportCode, this);
-        LoadGridFormat(*CxbbGrid, design_.gridCode, layout_);
-        Grid &g = *CxbbGrid;
-        // Without layout rows the page still has its two working columns and
-        // its keyed columns.
-        if (layout_.ColOf(u"003") < 0) {
-            g.setFixedRows(1);
-            g.setCols(2 + int(std::size(kColumns)));
-            g.setColHidden(0, true);
-            g.setColHidden(1, true);
-            for (int i = 0; i < int(std::size(kColumns)); ++i) {
-                g.setColKey(2 + i, QString::fromLatin1(kColumns[i].key));
-                g.setTextMatrix(0, 2 + i, QString::fromUtf8(kColumns[i].heading));
-            }
-        }
-        g.setRows(g.FixedRows());
-        queryDialog();
-    });
+    return setUp_.ensure(
+        design_.name,
+        [this] {
+            pageSetupOf(pageSetup_, design_.reportCode, this);
+            requireSetUpRows(LoadGridFormat(*CxbbGrid, design_.gridCode, layout_), QStringLiteral("Xt_Grid"),
+                             design_.gridCode);
+            CxbbGrid->setRows(CxbbGrid->FixedRows());
+            queryDialog();
+        },
+        [this] {
+            Timer1->stop();
+            clearPage();
+        });
 }
 
 int LedgerWindow::keyCol(const QString &key) const
@@ -158,8 +144,7 @@ LedgerQueryDialog *LedgerWindow::queryDialog()
 void LedgerWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!loaded_)
-        runGuarded([this] { loadWindow(); });
+    loadWindow();
 }
 
 void LedgerWindow::closeEvent(QCloseEvent *event)
@@ -183,7 +168,8 @@ void LedgerWindow::closeEvent(QCloseEvent *event)
 void LedgerWindow::runFromDialog()
 {
     Timer1->stop();
-    loadWindow();
+    if (!loadWindow())
+        return;
     LedgerQueryDialog *d = queryDialog();
     if (!d)
         return;
@@ -194,7 +180,8 @@ void LedgerWindow::runFromDialog()
 
 void LedgerWindow::runQuery(const LedgerConditions &c)
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     startSnapshotRun(
         *reading_,
         [this, c, fields = chosenFields(), first = true](SnapshotRead &read) mutable {
@@ -482,7 +469,8 @@ QVector<ReportLine> LedgerWindow::headingLines(bool continuous) const
 
 void LedgerWindow::defaultPrint(const LedgerPrintJob &job)
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     PrintGrid printed = PreparePrintGrid(*CxbbGrid);
     PrintGridReport(printed, pageSetupOf(pageSetup_, design_.reportCode, this), GridReportTexts{job.title, job.heading, {}},
                     job.preview ? ReportOutput::Preview
@@ -546,7 +534,8 @@ void LedgerWindow::CancelPrinting()
 
 void LedgerWindow::ShowQueryDialog()
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     if (LedgerQueryDialog *d = queryDialog())
         showOwnedQueryDialog(*d, Timer1, this, design_.queryKind);
 }
@@ -555,6 +544,9 @@ void LedgerWindow::runAction(const QString &key)
 {
     // Continuous printing owns the page and the key set until it ends.
     if (printing_)
+        return;
+    // A window without its set-up has nothing to show or print.
+    if (!loadWindow() && !setUp_.allows(key))
         return;
     if (runFrameKey(key, this, [this] { loadWindow(); }, pageSetup_, [this] { showHelpFor(design_.helpContext); }))
         return;

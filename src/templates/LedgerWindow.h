@@ -71,7 +71,7 @@ struct LedgerPrintJob {
 
 class LedgerQueryDialog;
 
-class LedgerWindow : public QWidget {
+class LedgerWindow : public QWidget, public SetUpWindow {
     Q_OBJECT
 public:
     LedgerWindow(LedgerWindowDesign design, std::unique_ptr<LedgerDefinition> definition, QWidget *parent = nullptr);
@@ -105,7 +105,10 @@ public:
     qint64 pagesPrinted() const { return pagesPrinted_; }
 
     // --- members -------------------------------------------------------------------
-    void loadWindow();
+    // Form_Load: page setup, grid layout, read as the window's set-up once;
+    // false, the window left blank, when it could not be read whole.
+    bool loadWindow();
+    bool setUpWhole() const override { return setUp_.whole(); }
     void runQuery(const LedgerConditions &c); // the key set, then the first page
     // Whether the last run's pages are still being read.
     bool readingResult() const;
@@ -170,7 +173,7 @@ private:
     LedgerPage page_;
     QStringList slots_;
     QVector<int> pageRowOfGrid_;
-    bool loaded_ = false;
+    WindowSetUp setUp_{this};
     bool dialogUnloaded_ = false;
     bool printing_ = false;
     bool printCancel_ = false;

@@ -11,6 +11,7 @@
 #include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "widgets/WaitWindows.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
@@ -101,7 +102,7 @@ void ListWindow::build()
 
 bool ListWindow::redesign(ListWindowDesign design)
 {
-    if (loaded_)
+    if (setUp_.tried())
         return false;
     design_ = std::move(design);
     setObjectName(design_.name);
@@ -116,7 +117,7 @@ bool ListWindow::redesign(ListWindowDesign design)
 
 void ListWindow::relayoutGrid(const QString &gridCode)
 {
-    LoadGridFormat(*CxbbGrid, gridCode, layout_);
+    requireSetUpRows(LoadGridFormat(*CxbbGrid, gridCode, layout_), QStringLiteral("Xt_Grid"), gridCode);
     if (gridCode == design_.gridCode)
         return;
     design_.gridCode = gridCode;
@@ -130,15 +131,24 @@ QAction *ListWindow::action(const QString &key) const
 
 // --- loading -------------------------------------------------------------------
 
-void ListWindow::loadWindow()
+bool ListWindow::loadWindow()
 {
-    loadOnce(loaded_, [this] {
-        Connection &conn = Session::current().DataConnect();
-        pageSetupOf(pageSetup_, design_.reportCode, this);
-        LoadGridFormat(*CxbbGrid, design_.gridCode, layout_);
-        listLoaded(conn);
-        queryDialog();
-    });
+    return setUp_.ensure(
+        design_.name,
+        [this] {
+            Connection &conn = Session::current().DataConnect();
+            pageSetupOf(pageSetup_, design_.reportCode, this);
+            requireSetUpRows(LoadGridFormat(*CxbbGrid, design_.gridCode, layout_), QStringLiteral("Xt_Grid"),
+                             design_.gridCode);
+            listLoaded(conn);
+            queryDialog();
+        },
+        [this] {
+            // No query runs on a window without its set-up.
+            Timer1->stop();
+            Timer2->stop();
+            CxbbGrid->setRows(CxbbGrid->FixedRows());
+        });
 }
 
 void ListWindow::listLoaded(Connection &) {}
@@ -151,8 +161,7 @@ QueryDialog *ListWindow::queryDialog()
 void ListWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!loaded_)
-        runGuarded([this] { loadWindow(); });
+    loadWindow();
 }
 
 void ListWindow::closeEvent(QCloseEvent *event)
@@ -229,7 +238,8 @@ RecordSet ListWindow::queryRows(Connection &conn, const QueryCondition &conditio
 
 void ListWindow::Sub_Query(int Int_QueryType)
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     Connection &conn = Session::current().DataConnect();
     if (Int_QueryType == 0)
         condition_ = dialogCondition();
@@ -286,7 +296,8 @@ QColor ListWindow::rowColour(const RecordSet &, int) const { return {}; }
 void ListWindow::runQuery(int Int_QueryType)
 {
     Timer1->stop();
-    loadWindow();
+    if (!loadWindow())
+        return;
     std::optional<WaitScope> wait;
     if (design_.waitWindow)
         wait.emplace(this);
@@ -297,6 +308,8 @@ void ListWindow::runQuery(int Int_QueryType)
 void ListWindow::readyQuery()
 {
     Timer2->stop();
+    if (!loadWindow())
+        return;
     runQuery(1);
     afterReadyQuery(Session::current().DataConnect(), condition_);
 }
@@ -333,7 +346,8 @@ void ListWindow::OpenSelectedBill()
 {
     if (!design_.canOpen)
         return;
-    loadWindow();
+    if (!loadWindow())
+        return;
     const qint64 id = currentId();
     if (id == 0)
         return;
@@ -351,9 +365,8 @@ void ListWindow::OpenSelectedBill()
 
 void ListWindow::OpenNewBill()
 {
-    if (!design_.canAdd)
+    if (!design_.canAdd || !loadWindow())
         return;
-    loadWindow();
     if (!CheckRight(design_.rightCode, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true))
         return;
     afterDocument(openDocument({OpenMode::New, 0, {}}));
@@ -433,9 +446,8 @@ bool ListWindow::CheckBillDeletable(qint64 id)
 
 void ListWindow::DeleteSelectedBill()
 {
-    if (!design_.canDelete)
+    if (!design_.canDelete || !loadWindow())
         return;
-    loadWindow();
     const qint64 id = currentId();
     if (!CheckRight(deleteRightCode(Session::current().DataConnect(), id), Session::current().ctx.Str_OperatorCode,
                     RightCheckAndLog, true, true))
@@ -484,7 +496,8 @@ void ListWindow::removeRowsOf(qint64 id)
 
 void ListWindow::PrintList(bool preview)
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     printGridWindow(*CxbbGrid, pageSetupOf(pageSetup_, design_.reportCode, this), design_.printTitle, preview, this, printedHeading());
 }
 
@@ -494,7 +507,8 @@ void ListWindow::ownAction(const QString &) {}
 
 void ListWindow::ShowQueryDialog()
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     if (QueryDialog *d = queryDialog())
         showOwnedQueryDialog(
             *d, Timer1, this, design_.queryKind, [this, d] { queryDialogShowing(*d); },
@@ -503,6 +517,9 @@ void ListWindow::ShowQueryDialog()
 
 void ListWindow::runAction(const QString &key)
 {
+    // A window without its set-up has nothing to show, print or open.
+    if (!loadWindow() && !setUp_.allows(key))
+        return;
     if (runFrameKey(key, this, [this] { loadWindow(); }, pageSetup_, [this] { ShowHelp(); }))
         return;
     const bool listKey = runKeyedAction(key, {{"dy", [this] { PrintList(false); }},

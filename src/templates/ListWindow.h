@@ -7,6 +7,7 @@
 #include "widgets/WindowRegistry.h"
 #include "print/GridReport.h"
 #include "print/PageSetupWindow.h"
+#include "templates/WindowSetUp.h"
 
 #include <QColor>
 #include <QPointer>
@@ -210,7 +211,7 @@ struct ListWindowParams {
     std::optional<QueryCondition> readyCondition{};
 };
 
-class ListWindow : public QWidget, public ParameterizedWindow<ListWindowParams> {
+class ListWindow : public QWidget, public ParameterizedWindow<ListWindowParams>, public SetUpWindow {
     Q_OBJECT
 public:
     explicit ListWindow(ListWindowDesign design, QWidget *parent = nullptr);
@@ -248,9 +249,12 @@ public:
     QueryDialog *queryDialog();
 
     // --- the template's members -------------------------------------------------
-    // Form_Load: page setup, grid layout, the copy's listLoaded; runs once,
-    // at the first show or the first action.
-    void loadWindow();
+    // Form_Load: page setup, grid layout, the copy's listLoaded, read as the
+    // window's set-up (WindowSetUp) once, at the first show or the first
+    // action. False when it could not be read whole: the operator has been
+    // told, the window is blank with only 帮助 and 退出, and no action of
+    // the window runs.
+    bool loadWindow();
     // 0: the condition from the query dialog; 1: the condition kept (an
     // empty one lists nothing). Then fills the grid, painting held off.
     void Sub_Query(int Int_QueryType);
@@ -272,8 +276,10 @@ public:
 
     void setWindowParams(const ListWindowParams &params) override;
 
-    // Whether Form_Load has run (the layout, page setup and dialog are read).
-    bool isLoaded() const { return loaded_; }
+    // Whether Form_Load has run (the layout, page setup and dialog are read,
+    // or the window was left blank without them).
+    bool isLoaded() const { return setUp_.tried(); }
+    bool setUpWhole() const override { return setUp_.whole(); }
 
 protected:
     // Takes another design while the window has not loaded (a report whose
@@ -283,7 +289,7 @@ protected:
     bool redesign(ListWindowDesign design);
     // Lays the grid out again from another layout code (a report whose query
     // chooses its layout), dropping its data rows; the format buttons then
-    // act on that code.
+    // act on that code. A code without rows throws SetUpRowMissing.
     void relayoutGrid(const QString &gridCode);
 
     // --- the copy's hooks -----------------------------------------------------------
@@ -353,7 +359,7 @@ private:
     QPointer<DY_Dyymsz> pageSetup_;
     QPointer<QueryDialog> dialog_;
     QueryCondition condition_;
-    bool loaded_ = false;
+    WindowSetUp setUp_{this};
     bool dialogUnloaded_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -62,26 +63,28 @@ void PeriodCloseWindow::setDesign(PeriodCloseDesign design)
 {
     design_ = std::move(design);
     applyDesign();
-    load();
+    // An opening whose set-up could not be read stays blank until the next.
+    if (!setUp_.tried() || setUp_.whole())
+        load();
 }
 
 void PeriodCloseWindow::load()
 {
     rows_.clear();
     vsFlx_Grid->setRows(vsFlx_Grid->FixedRows());
-    try {
-        Connection &conn = Session::current().DataConnect();
-        LoadGridFormat(*vsFlx_Grid, design_.gridCode, layout_);
-        for (const PeriodCloseColumn &c : design_.columns)
-            if (c.centred)
-                if (const int col = layout_.ColOf(c.key); col >= 0)
-                    vsFlx_Grid->setColAlignment(col, AlignCenterCenter);
-        rows_ = readCloseCalendar(conn, Session::current().ctx.Int_AccYear, design_.rules->flagColumn());
-    } catch (const std::exception &e) {
-        ShowMsg(caughtFailureMessage(QStringLiteral("period close: calendar of ") + design_.gridCode, e), MsgOk,
-                IconStop);
+    if (!setUp_.run(design_.name, [this] {
+            Connection &conn = Session::current().DataConnect();
+            requireSetUpRows(LoadGridFormat(*vsFlx_Grid, design_.gridCode, layout_), QStringLiteral("Xt_Grid"),
+                             design_.gridCode);
+            rows_ = readCloseCalendar(conn, Session::current().ctx.Int_AccYear, design_.rules->flagColumn());
+        })) {
         rows_.clear();
+        return;
     }
+    for (const PeriodCloseColumn &c : design_.columns)
+        if (c.centred)
+            if (const int col = layout_.ColOf(c.key); col >= 0)
+                vsFlx_Grid->setColAlignment(col, AlignCenterCenter);
     const int height = layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : 300;
     for (int r = 0; r < rows_.size(); ++r) {
         const int gridRow = vsFlx_Grid->AddItem();
@@ -118,6 +121,8 @@ void PeriodCloseWindow::selectRow(int row)
 
 void PeriodCloseWindow::closePeriod()
 {
+    if (!setUp_.whole())
+        return;
     const MonthCloseRules &rules = *design_.rules;
     const int row = rules.closeRow(rows_, selectedRow());
     if (row < 0)
@@ -153,6 +158,8 @@ void PeriodCloseWindow::closePeriod()
 
 void PeriodCloseWindow::undoPeriod()
 {
+    if (!setUp_.whole())
+        return;
     const MonthCloseRules &rules = *design_.rules;
     const int row = rules.undoRow(rows_);
     if (row < 0) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "templates/WindowSetUp.h"
 #include "core/MonthCloseRules.h"
 #include "widgets/GridLayout.h"
 
@@ -44,7 +45,7 @@ struct PeriodCloseDesign {
 // the checks; the close and the undo run the module's procedures in a
 // transaction of their own. The grid is read once, when the window loads,
 // and kept in step with what each action did. The window is modal.
-class PeriodCloseWindow : public QDialog {
+class PeriodCloseWindow : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     explicit PeriodCloseWindow(PeriodCloseDesign design, QWidget *parent = nullptr);
@@ -54,9 +55,11 @@ public:
     // and loads the calendar again.
     void setDesign(PeriodCloseDesign design);
 
-    // Lays the grid out and reads the calendar of the login year; a database
-    // error is shown and leaves the grid empty.
+    // Lays the grid out and reads the calendar of the login year, as the
+    // window's set-up: when either cannot be read whole the window is left
+    // blank, with only 帮助 and 退出.
     void load();
+    bool setUpWhole() const override { return setUp_.whole(); }
     // The close and undo buttons' actions.
     void closePeriod();
     void undoPeriod();
@@ -78,6 +81,7 @@ private:
     void applyDesign();
 
     PeriodCloseDesign design_;
+    WindowSetUp setUp_{this, {QStringLiteral("Cmd_Help"), QStringLiteral("Cmd_Exit")}};
     GridLayout layout_;
     QVector<CalendarRow> rows_;
 };

@@ -7,6 +7,7 @@
 #include "core/MessageSeam.h"
 #include "core/OperatorDept.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Dialect.h"
 
 #include <QAbstractButton>
@@ -350,10 +351,16 @@ void QueryDialog::ensureLoaded()
 {
     if (loaded_)
         return;
+    // Shown blank, the dialog has nothing to read its fields from until it
+    // is shown again.
+    if (shownBlank_ && isVisible())
+        throw std::logic_error("query dialog " + design_.name.toStdString() + " shown without its set-up");
     loaded_ = true;
+    setUp_.begin();
     try {
-        layout_ = LoadTextInput(Session::current().DataConnect(),
-                                 design_.fieldGroup.isEmpty() ? design_.name : design_.fieldGroup);
+        const QString group = design_.fieldGroup.isEmpty() ? design_.name : design_.fieldGroup;
+        layout_ = LoadTextInput(Session::current().DataConnect(), group);
+        requireSetUpRows(!layout_.isEmpty(), QStringLiteral("Xt_text_input"), group);
         group_ = new FieldGroup(checkedOnOk(layout_), this);
         for (EntryField *f : std::as_const(LrText))
             if (f)
@@ -372,6 +379,7 @@ void QueryDialog::ensureLoaded()
         loaded_ = false;
         throw;
     }
+    setUp_.markWhole();
 }
 
 void QueryDialog::LayoutHeaderFields()
@@ -725,7 +733,11 @@ void QueryDialog::handOverToFlag(std::function<void(bool)> flag)
 
 void QueryDialog::onOk()
 {
-    if (!CheckQueryRanges())
+    // A dialog read through its fields before (never shown) is read now; one
+    // shown without its layout hands nothing over.
+    if (!setUp_.tried())
+        ensureLoaded();
+    if (!setUp_.whole() || !CheckQueryRanges())
         return;
     if (actOnConditions())
         return;
@@ -753,15 +765,19 @@ void QueryDialog::onClear()
 
 void QueryDialog::showEvent(QShowEvent *event)
 {
-    runGuarded([this] {
-        ensureLoaded();
-        result_ = {};
-        // Shown to another operator than the one it was made for (a re-login
-        // while it stayed loaded): his own limit counts.
-        if (!limitDecidedFor_.isEmpty() &&
-            limitDecidedFor_ != Session::current().ctx.Str_OperatorCode.trimmed())
-            applyOperatorLimit();
-    });
+    result_ = {};
+    // Shown without its field layout the dialog is blank, only 取消 on.
+    shownBlank_ = false;
+    if (!loaded_)
+        shownBlank_ = !setUp_.run(design_.name, [this] { ensureLoaded(); });
+    if (setUp_.whole())
+        runGuarded([this] {
+            // Shown to another operator than the one it was made for (a
+            // re-login while it stayed loaded): his own limit counts.
+            if (!limitDecidedFor_.isEmpty() &&
+                limitDecidedFor_ != Session::current().ctx.Str_OperatorCode.trimmed())
+                applyOperatorLimit();
+        });
     QDialog::showEvent(event);
 }
 
@@ -782,7 +798,8 @@ bool QueryDialog::eventFilter(QObject *watched, QEvent *event)
     if (watched == Cmd_Clear) {
         // 全清 acts on the press of any mouse button and has no keyboard action.
         if (event->type() == QEvent::MouseButtonPress) {
-            runGuarded([this] { onClear(); });
+            if (setUp_.whole())
+                runGuarded([this] { onClear(); });
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick)

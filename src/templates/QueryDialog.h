@@ -1,4 +1,5 @@
 #pragma once
+#include "templates/WindowSetUp.h"
 #include "widgets/EntryField.h"
 #include "core/FieldChecks.h"
 #include "core/QueryCondition.h"
@@ -229,7 +230,7 @@ struct QueryDialogResult {
     QueryCondition condition{};
 };
 
-class QueryDialog : public QDialog, public ResultWindow<QueryDialogResult> {
+class QueryDialog : public QDialog, public ResultWindow<QueryDialogResult>, public SetUpWindow {
     Q_OBJECT
 public:
     explicit QueryDialog(QueryDialogDesign design, QWidget *parent = nullptr);
@@ -286,6 +287,10 @@ public:
     QString labelTag(int index) const;
     void setLabelTag(int index, const QString &tag);
 
+    // Whether the field layout was read whole (a dialog shown without it is
+    // blank: nothing but 取消 on).
+    bool setUpWhole() const override { return setUp_.whole(); }
+
     // Whether the operator logged in now is limited to himself (see
     // QueryPreset::OperatorForNonManagement); reads Gy_Czygl.
     bool isLimitedOperator();
@@ -337,6 +342,8 @@ private:
     TextInputLayout layout_;
     FieldGroup *group_ = nullptr;
     bool loaded_ = false;
+    bool shownBlank_ = false; // this showing could not read the layout
+    WindowSetUp setUp_{this, {QStringLiteral("QxCommand")}};
     QString limitDecidedFor_;
     bool limited_ = false;
     QueryDialogResult result_;

@@ -85,11 +85,14 @@ void RecordPanelWindow::buildListTabs()
 
 void RecordPanelWindow::runToolbar(const QString &key)
 {
-    runRecordTool(this, pageSetup_, key, actions_);
+    if (setUp_.allows(key))
+        runRecordTool(this, pageSetup_, key, actions_);
 }
 
 bool RecordPanelWindow::handleCtrlKey(int key)
 {
+    if (!setUp_.whole())
+        return key == Qt::Key_P || key == Qt::Key_A || key == Qt::Key_D;
     return runRecordCtrlKey(key, SzToolbar, GsToolbar, Str_RightEdit, actions_);
 }
 

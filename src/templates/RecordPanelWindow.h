@@ -1,5 +1,6 @@
 #pragma once
 #include "templates/CodeTableParts.h"
+#include "templates/WindowSetUp.h"
 #include "widgets/EntryField.h"
 
 #include <QDialog>
@@ -28,7 +29,7 @@ class Grid;
 // the tab "单张视图", the toolbar SzToolbar with the grid format toolbar
 // GsToolbar, 保存 / 取消, the record keys, and the editing states that switch
 // between list and panel.
-class RecordPanelWindow : public QDialog {
+class RecordPanelWindow : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     enum State { Browse = 0, New = 1, Edit = 2 };
@@ -70,6 +71,10 @@ public:
     // nothing then).
     bool isLoading() const { return loading_ > 0; }
 
+    // Whether the present opening read the layouts and the list whole: a
+    // window that could not is blank, with only 帮助 and 退出.
+    bool setUpWhole() const override { return setUp_.whole(); }
+
 protected:
     explicit RecordPanelWindow(QWidget *parent = nullptr);
 
@@ -83,9 +88,11 @@ protected:
     // StTab with the list's tab (CzxsGrid made on it) and the panel's tab
     // (Frame1, made before).
     void buildListTabs();
-    // The toolbar button of a key, as actions_ say.
+    // The toolbar button of a key, as actions_ say (帮助 and 退出 only,
+    // without a whole set-up).
     void runToolbar(const QString &key);
-    // Ctrl+P, Ctrl+A, Ctrl+D released (see runRecordCtrlKey).
+    // Ctrl+P, Ctrl+A, Ctrl+D released (see runRecordCtrlKey); taken and
+    // nothing done without a whole set-up.
     bool handleCtrlKey(int key);
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -105,6 +112,7 @@ protected:
     DY_Dyymsz *pageSetup_ = nullptr;
     QHBoxLayout *toolbars_ = nullptr;
     QStringList browseOnlyKeys_; // the toolbar buttons that are off while editing
+    WindowSetUp setUp_{this};
 
 private:
     int loading_ = 0;

@@ -2,6 +2,7 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "print/PageSetupWindow.h"
@@ -114,13 +115,20 @@ bool SummaryReportWindow::summaryView() const
     return sum && !sum->isEnabled();
 }
 
-void SummaryReportWindow::loadWindow()
+bool SummaryReportWindow::loadWindow()
 {
-    loadOnce(loaded_, [this] {
-        pageSetupOf(pageSetup_, design_.reportCode, this);
-        LoadGridFormat(*CxbbGrid, design_.reportCode, layout_);
-        queryDialog();
-    });
+    return setUp_.ensure(
+        design_.name,
+        [this] {
+            pageSetupOf(pageSetup_, design_.reportCode, this);
+            requireSetUpRows(LoadGridFormat(*CxbbGrid, design_.reportCode, layout_), QStringLiteral("Xt_Grid"),
+                             design_.reportCode);
+            queryDialog();
+        },
+        [this] {
+            Timer1->stop();
+            clearRows();
+        });
 }
 
 SummaryQueryDialog *SummaryReportWindow::queryDialog()
@@ -131,8 +139,7 @@ SummaryQueryDialog *SummaryReportWindow::queryDialog()
 void SummaryReportWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!loaded_)
-        runGuarded([this] { loadWindow(); });
+    loadWindow();
 }
 
 void SummaryReportWindow::closeEvent(QCloseEvent *event)
@@ -154,7 +161,8 @@ SummaryConditions SummaryReportWindow::dialogConditions()
 void SummaryReportWindow::runFromDialog()
 {
     Timer1->stop();
-    loadWindow();
+    if (!loadWindow())
+        return;
     const SummaryConditions c = dialogConditions();
     WaitScope wait(this);
     runReport(c);
@@ -162,7 +170,8 @@ void SummaryReportWindow::runFromDialog()
 
 void SummaryReportWindow::runReport(const SummaryConditions &c)
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     startSnapshotRun(
         *reading_,
         [this, c, first = true](SnapshotRead &read) mutable {
@@ -398,19 +407,24 @@ QVector<ReportLine> SummaryReportWindow::printedHeading() const { return {Report
 
 void SummaryReportWindow::PrintList(bool preview)
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     printGridWindow(*CxbbGrid, pageSetupOf(pageSetup_, design_.reportCode, this), design_.title, preview, this, printedHeading());
 }
 
 void SummaryReportWindow::ShowQueryDialog()
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     if (SummaryQueryDialog *d = queryDialog())
         showOwnedQueryDialog(*d, Timer1, this, design_.queryKind);
 }
 
 void SummaryReportWindow::runAction(const QString &key)
 {
+    // A window without its set-up has nothing to show or print.
+    if (!loadWindow() && !setUp_.allows(key))
+        return;
     if (runFrameKey(key, this, [this] { loadWindow(); }, pageSetup_, [this] { showHelpFor(design_.helpContext); }))
         return;
     runKeyedAction(key, {{"dy", [this] { PrintList(false); }},

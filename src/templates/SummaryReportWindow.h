@@ -24,6 +24,7 @@
 #include "core/SummaryReport.h"
 #include "templates/QueryDialog.h"
 #include "templates/ResultReading.h"
+#include "templates/WindowSetUp.h"
 #include "widgets/GridLayout.h"
 #include "widgets/WindowRegistry.h"
 #include "print/GridReport.h"
@@ -82,7 +83,7 @@ QStringList blockReportKeys(); // "ymsz" "dy" "yl" "cx" "bz" "fh"
 
 class SummaryQueryDialog;
 
-class SummaryReportWindow : public QWidget {
+class SummaryReportWindow : public QWidget, public SetUpWindow {
     Q_OBJECT
 public:
     SummaryReportWindow(SummaryReportDesign design, std::unique_ptr<SummaryDefinition> definition,
@@ -113,7 +114,10 @@ public:
     bool summaryView() const;
 
     // --- members ---------------------------------------------------------------
-    void loadWindow(); // Form_Load: page setup, grid layout; once
+    // Form_Load: page setup, grid layout, read as the window's set-up once;
+    // false, the window left blank, when it could not be read whole.
+    bool loadWindow();
+    bool setUpWhole() const override { return setUp_.whole(); }
     // A run with new conditions: the key set, then the first key's section.
     void runReport(const SummaryConditions &c);
     // What Timer1 runs after the dialog's OK: the dialog's conditions,
@@ -169,7 +173,7 @@ private:
     QVector<std::optional<SummaryTable>> sections_; // by key position, as the run read them
     ResultReading *reading_ = nullptr;
     QVector<QLabel *> labels_;
-    bool loaded_ = false;
+    WindowSetUp setUp_{this};
     bool dialogUnloaded_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Twips.h"
@@ -46,7 +47,6 @@ TickPicker::TickPicker(TickPickerDesign design, QWidget *parent) : QDialog(paren
     CxbbGrid = new Grid(this);
     CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
     CxbbGrid->Move(120, 400, 11600, 5000);
-    LoadGridFormat(*CxbbGrid, design_.gridCode, layout);
 
     Check1 = new QCheckBox(QStringLiteral("全选"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
@@ -88,12 +88,42 @@ TickPicker::TickPicker(TickPickerDesign design, QWidget *parent) : QDialog(paren
         checkGuard_ = false;
     });
     connect(CxbbGrid, &Grid::DblClick, this, [this] { toggle(CxbbGrid->Row()); });
-    connect(Command3, &QPushButton::clicked, this, [this] { SaveGridFormat(*CxbbGrid, design_.gridCode, layout); });
+    connect(Command3, &QPushButton::clicked, this, [this] {
+        if (setUp_.whole())
+            SaveGridFormat(*CxbbGrid, design_.gridCode, layout);
+    });
     connect(QdCommand, &QPushButton::clicked, this, [this] {
+        if (!setUp_.whole())
+            return;
         emit picked();
         accept();
     });
     connect(QxCommand, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TickPicker::readLayout()
+{
+    return setUp_.ensure(
+        design_.name,
+        [this] {
+            requireSetUpRows(LoadGridFormat(*CxbbGrid, design_.gridCode, layout), QStringLiteral("Xt_Grid"),
+                             design_.gridCode);
+        },
+        [this] { CxbbGrid->setRows(CxbbGrid->FixedRows()); });
+}
+
+void TickPicker::hideEvent(QHideEvent *event)
+{
+    // A layout that could not be read is read again at the next showing.
+    if (!setUp_.whole())
+        setUp_.forget();
+    QDialog::hideEvent(event);
+}
+
+void TickPicker::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    readLayout();
 }
 
 void TickPicker::closeEvent(QCloseEvent *event)
@@ -108,7 +138,7 @@ void TickPicker::closeEvent(QCloseEvent *event)
 
 void TickPicker::LoadLines()
 {
-    if (loaded_ && Now_FilterCondition.sql == old_.sql && Now_FilterCondition.args == old_.args)
+    if (!readLayout() || (loaded_ && Now_FilterCondition.sql == old_.sql && Now_FilterCondition.args == old_.args))
         return;
     GridRedrawOff off(*CxbbGrid);
     CxbbGrid->setRows(CxbbGrid->FixedRows());

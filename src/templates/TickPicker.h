@@ -1,4 +1,5 @@
 #pragma once
+#include "templates/WindowSetUp.h"
 #include "core/QueryCondition.h"
 #include "widgets/GridLayout.h"
 
@@ -51,7 +52,7 @@ struct TickedLine {
 // it was read with: shown again with the same condition it keeps its lines
 // and ticks; with another it reads the view afresh and every tick is lost.
 // Cancel and the close box only hide it; the unload box lets it close.
-class TickPicker : public QDialog {
+class TickPicker : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     explicit TickPicker(TickPickerDesign design, QWidget *parent = nullptr);
@@ -63,8 +64,11 @@ public:
     const QueryCondition &Old_FilterCondition() const { return old_; }
 
     // Reads the view again when the condition has changed since the last
-    // load; the opener calls it before every showing. Database errors are told.
+    // load; the opener calls it before every showing. Database errors are
+    // told. The grid's layout is read first, once, as the picker's set-up:
+    // a picker without it lists nothing and offers only its close key.
     void LoadLines();
+    bool setUpWhole() const override { return setUp_.whole(); }
     // Double click on a grid row.
     void toggle(int row);
     bool isTicked(int row) const;
@@ -87,12 +91,16 @@ signals:
     void picked();
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool readLayout();
     void setTick(int row, bool on);
 
     TickPickerDesign design_;
+    WindowSetUp setUp_{this, {QStringLiteral("QxCommand")}};
     QueryCondition old_;
     bool loaded_ = false;
     bool checkGuard_ = false;

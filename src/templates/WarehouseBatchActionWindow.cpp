@@ -80,6 +80,7 @@ WarehouseBatchActionWindow::WarehouseBatchActionWindow(WarehouseBatchActionDesig
         selectAll[tab]->setProperty("Tag", kClearAll);
         runButtons[tab] = new QPushButton(t.runCaption, frame);
         quitButtons[tab] = new QPushButton(t.quitCaption, frame);
+        quitButtons[tab]->setObjectName(QStringLiteral("QuitCommand"));
         buttons->addWidget(selectAll[tab]);
         buttons->addWidget(runButtons[tab]);
         buttons->addWidget(quitButtons[tab]);
@@ -101,7 +102,7 @@ WarehouseBatchActionWindow::WarehouseBatchActionWindow(WarehouseBatchActionDesig
     PB->hide();
     Lb->hide();
 
-    fillList(0);
+    setUp_.run(design_.name, [this] { readList(0); });
     connect(SSTab1, &QTabWidget::currentChanged, this, &WarehouseBatchActionWindow::onTabChanged);
 }
 
@@ -117,7 +118,7 @@ void WarehouseBatchActionWindow::showTab(int tab)
 
 void WarehouseBatchActionWindow::onTabChanged(int tab)
 {
-    if (tab < 0 || tab > 1)
+    if (tab < 0 || tab > 1 || !setUp_.whole())
         return;
     // The Tag stays as it was: the next press after a reset may clear all.
     selectAll[tab]->setText(kChooseAll);
@@ -126,16 +127,20 @@ void WarehouseBatchActionWindow::onTabChanged(int tab)
 
 void WarehouseBatchActionWindow::fillList(int tab)
 {
+    try {
+        readList(tab);
+    } catch (const std::exception &e) {
+        lists[tab]->clear();
+        ShowMsg(caughtFailureMessage(QStringLiteral("warehouse list: ") + objectName(), e), MsgOk, IconStop);
+    }
+}
+
+void WarehouseBatchActionWindow::readList(int tab)
+{
     QListWidget *list = lists[tab];
     list->clear();
-    QVector<WarehouseEntry> entries;
-    try {
-        Session &s = Session::current();
-        entries = design_.tabs.at(std::size_t(tab)).list(s.DataConnect(), s.ctx);
-    } catch (const std::exception &e) {
-        ShowMsg(caughtFailureMessage(QStringLiteral("warehouse list: ") + objectName(), e), MsgOk, IconStop);
-        return;
-    }
+    Session &s = Session::current();
+    const QVector<WarehouseEntry> entries = design_.tabs.at(std::size_t(tab)).list(s.DataConnect(), s.ctx);
     for (const WarehouseEntry &e : entries) {
         const QString code = e.code.trimmed();
         auto *item = new QListWidgetItem(code + u'-' + e.name.trimmed(), list);
@@ -160,6 +165,8 @@ QString WarehouseBatchActionWindow::entryCode(int tab, int row) const
 
 void WarehouseBatchActionWindow::toggleAll(int tab)
 {
+    if (!setUp_.whole())
+        return;
     QPushButton *b = selectAll[tab];
     QListWidget *list = lists[tab];
     const bool choose = b->text() == kChooseAll;
@@ -185,7 +192,7 @@ void WarehouseBatchActionWindow::showStrip(bool on)
 
 void WarehouseBatchActionWindow::run(int tab)
 {
-    if (running_)
+    if (running_ || !setUp_.whole())
         return;
     QListWidget *list = lists[tab];
     QVector<WarehouseRunEntry> entries;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/Session.h"
+#include "templates/WindowSetUp.h"
 
 #include <QString>
 #include <QVector>
@@ -97,7 +98,7 @@ QString warehouseRunProgressText(int done, int total);
 // the tab is listed again with nothing chosen; after a failure its list and
 // choices stay. The window asks the session for its connection at each act.
 // A copy is a thin subclass that passes its design.
-class WarehouseBatchActionWindow : public QWidget {
+class WarehouseBatchActionWindow : public QWidget, public SetUpWindow {
     Q_OBJECT
 public:
     explicit WarehouseBatchActionWindow(WarehouseBatchActionDesign design, QWidget *parent = nullptr);
@@ -105,8 +106,11 @@ public:
     const WarehouseBatchActionDesign &design() const { return design_; }
 
     // Lists the tab afresh (its entries, nothing chosen); a database error
-    // is shown and leaves the list empty.
+    // is shown and leaves the list empty. The first tab's list is read as
+    // the window opens, as its set-up: a window that could not read it is
+    // left blank, with only its 退出 keys.
     void fillList(int tab);
+    bool setUpWhole() const override { return setUp_.whole(); }
     bool anyChosen(int tab) const;
     // The select-all button of the tab.
     void toggleAll(int tab);
@@ -129,8 +133,10 @@ public:
 private:
     void onTabChanged(int tab);
     void showStrip(bool on);
+    void readList(int tab);
 
     WarehouseBatchActionDesign design_;
+    WindowSetUp setUp_{this, {QStringLiteral("QuitCommand")}};
     bool running_ = false;
     bool stripShown_ = false;
 };

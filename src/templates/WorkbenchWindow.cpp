@@ -1,9 +1,12 @@
 #include "templates/WorkbenchWindow.h"
 
+#include "core/SetUpRows.h"
+
 #include "core/BusinessClock.h"
 #include "core/MessageSeam.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -268,9 +271,13 @@ void WorkbenchWindow::loadLayouts()
     for (int p = 0; p < pageCount(); ++p) {
         PageParts &parts = *parts_[p];
         const WorkbenchPage &cfg = config_.pages.at(p);
-        LoadGridFormat(*parts.master, cfg.masterGridCode, parts.masterLayout);
-        for (int s = 0; s < cfg.details.size(); ++s)
-            LoadGridFormat(*parts.grids[s], cfg.details.at(s).gridCode, *parts.layouts[std::size_t(s)]);
+        requireSetUpRows(LoadGridFormat(*parts.master, cfg.masterGridCode, parts.masterLayout),
+                         QStringLiteral("Xt_Grid"), cfg.masterGridCode);
+        for (int s = 0; s < cfg.details.size(); ++s) {
+            const QString &code = cfg.details.at(s).gridCode;
+            requireSetUpRows(LoadGridFormat(*parts.grids[s], code, *parts.layouts[std::size_t(s)]),
+                             QStringLiteral("Xt_Grid"), code);
+        }
     }
     layoutsLoaded_ = true;
 }
@@ -497,6 +504,9 @@ void WorkbenchWindow::popup(int page) { parts_.at(page)->menu->popup(QCursor::po
 
 void WorkbenchWindow::pollNow()
 {
+    // Nothing is polled for a window without its set-up.
+    if (!setUp_.whole())
+        return;
     Connection &conn = Session::current().DataConnect();
     const int depth = conn.transDepth();
     try {
@@ -518,12 +528,22 @@ void WorkbenchWindow::pollNow()
 void WorkbenchWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!layoutsLoaded_)
-        runGuarded([this] {
-            loadLayouts();
-            afterLoad();
-        });
-    if (timer_ && !timer_->isActive())
+    if (!setUp_.tried())
+        setUp_.run(
+            config_.objectName,
+            [this] {
+                loadLayouts();
+                afterLoad();
+            },
+            [this] {
+                // Nothing of a set-up read in part stays listed.
+                for (const std::unique_ptr<PageParts> &parts : parts_) {
+                    parts->master->setRows(parts->master->FixedRows());
+                    for (Grid *g : std::as_const(parts->grids))
+                        g->setRows(g->FixedRows());
+                }
+            });
+    if (setUp_.whole() && timer_ && !timer_->isActive())
         timer_->start();
 }
 
@@ -532,6 +552,9 @@ void WorkbenchWindow::closeEvent(QCloseEvent *event)
     if (timer_)
         timer_->stop();
     runGuarded([this] { beforeClose(); });
+    // A set-up that could not be read whole is read again at the next opening.
+    if (!setUp_.whole())
+        setUp_.forget();
     QWidget::closeEvent(event);
 }
 

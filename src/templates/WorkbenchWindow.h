@@ -12,6 +12,7 @@
 // A window is a configuration (WorkbenchConfig) handed to the constructor
 // plus the hooks its subclass adds; the template owns the grids, their
 // layouts and the order in which things are filled.
+#include "templates/WindowSetUp.h"
 #include "core/QueryCondition.h"
 #include "db/RecordSet.h"
 #include "widgets/GridLayout.h"
@@ -167,7 +168,7 @@ struct WorkbenchConfig {
 // no such column).
 void setWorkbenchCell(Grid &grid, const GridLayout &layout, int row, QStringView key, const QString &text);
 
-class WorkbenchWindow : public QWidget {
+class WorkbenchWindow : public QWidget, public SetUpWindow {
     Q_OBJECT
 public:
     explicit WorkbenchWindow(WorkbenchConfig config, QWidget *parent = nullptr);
@@ -194,9 +195,13 @@ public:
     void setCondition(int page, const QueryCondition &condition);
     const WorkbenchKey &currentKey(int page) const;
 
-    // Lays out every grid from its code (first show does it once).
+    // Lays out every grid from its code (first show does it once, with the
+    // subclass's afterLoad, as the window's set-up: when any of it cannot be
+    // read whole the window is left blank, only 帮助 and 退出 on, and
+    // nothing polled). A code without rows throws SetUpRowMissing.
     void loadLayouts();
     bool layoutsLoaded() const { return layoutsLoaded_; }
+    bool setUpWhole() const override { return setUp_.whole(); }
     // Empties the master grid and fills it from its sources under the
     // page's condition (its first slice when the page reads by slices); the
     // details keep what they show.
@@ -265,6 +270,7 @@ private:
     QStackedWidget *lower_ = nullptr;
     QTimer *timer_ = nullptr;
     bool layoutsLoaded_ = false;
+    WindowSetUp setUp_{this};
 };
 
 } // namespace ly

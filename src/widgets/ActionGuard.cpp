@@ -1,7 +1,9 @@
 #include "widgets/ActionGuard.h"
 
+#include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/FailureLog.h"
+#include "core/SetUpRows.h"
 #include "core/MessageSeam.h"
 #include "widgets/MessageBoxes.h"
 #include "core/Session.h"
@@ -82,6 +84,10 @@ QString actionFailureMessage(const std::exception *e, const QString &failureMess
 {
     if (const auto state = databaseStateMessage(e))
         return *state;
+    // A layout an action lays a grid out from anew (a report's grouping) is
+    // set-up all the same.
+    if (dynamic_cast<const SetUpRowMissing *>(e))
+        return kWindowSetUpIncomplete;
     return failureMessage.isEmpty() ? kActionFailedMessage : failureMessage;
 }
 
@@ -123,6 +129,11 @@ QString windowSetUpFailureMessage(const std::exception *e)
 {
     if (const auto state = databaseStateMessage(e))
         return *state + u'\n' + kWindowSetUpUnread;
+    // A row that is not on file is not read by opening the window again.
+    if (dynamic_cast<const SetUpRowMissing *>(e))
+        return kWindowSetUpIncomplete;
+    if (const auto *option = dynamic_cast<const AccountSetDataMissing *>(e))
+        return option->message();
     return kWindowSetUpUnread;
 }
 

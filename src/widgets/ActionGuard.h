@@ -79,7 +79,9 @@ bool runGuardedDocumentAction(const std::function<void()> &action, const QString
 bool runWindowSetUp(const QString &windowName, const std::function<void()> &setUp);
 // What the operator reads when a window's set-up could not be read: the
 // database's state first when that is the cause (a lost connection, a busy
-// database), then kWindowSetUpUnread.
+// database), then kWindowSetUpUnread; for a row of the set-up that is not
+// on file kWindowSetUpIncomplete (SetUpRowMissing), or an option's own
+// words (AccountSetDataMissing).
 inline const QString kWindowSetUpUnread = QStringLiteral("窗口设置未能读取,请退出后重新打开该窗口!");
 QString windowSetUpFailureMessage(const std::exception *e);
 

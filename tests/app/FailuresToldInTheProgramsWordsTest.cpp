@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "widgets/ActionGuard.h"
 #include "purchasing/closing/InTransitBalanceWindows.h"
 #include "purchasing/closing/PurchaseMonthCloseWindow.h"
 #include "sales/settings/SalesOptionsWindow.h"
@@ -87,9 +88,15 @@ TEST_F(DbFailuresToldInTheProgramsWords, AFailingReadIsToldInTheProgramsWordsAnd
         return showWithParams(*w, DocumentOpen{});
     };
     const QVector<Case> cases{
-        {"purchase month close", QStringLiteral("gy_kjrlb"), [] { Cg_account w; }, {kActionFailedMessage}},
-        {"warehouse openings", QStringLiteral("gy_warehouse"), [] { KF_FrmStartEnd w; }, {kActionFailedMessage}},
-        {"in-transit periods", QStringLiteral("gy_kjrlb"), [] { Cg_OnRoadListQuery d; d.field(0); }, {kActionFailedMessage}},
+        // What these windows are made from is their set-up.
+        {"purchase month close", QStringLiteral("gy_kjrlb"), [] { Cg_account w; }, {kWindowSetUpUnread}},
+        {"warehouse openings", QStringLiteral("gy_warehouse"), [] { KF_FrmStartEnd w; }, {kWindowSetUpUnread}},
+        {"in-transit periods", QStringLiteral("gy_kjrlb"),
+         [] {
+             Cg_OnRoadListQuery d;
+             d.show();
+         },
+         {kWindowSetUpUnread}},
         {"query field check", QStringLiteral("FROM Gy_Supplier WHERE"),
          [] {
              Cg_OnRoadListQuery d;

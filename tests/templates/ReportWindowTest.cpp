@@ -337,7 +337,7 @@ TEST_F(DbReportWindow, AThirdReadWhileTwoReadIsToldByItsOwnMessageAlone)
 }
 
 // A copy's own toolbar key stands before 帮助 and runs the copy's action.
-TEST(ListWindowOwnKey, StandsBeforeHelpAndRunsTheCopysAction)
+TEST_F(DbReportWindow, AListsOwnKeyStandsBeforeHelpAndRunsTheCopysAction)
 {
     class Zz_List : public ListWindow {
     public:
@@ -346,6 +346,7 @@ TEST(ListWindowOwnKey, StandsBeforeHelpAndRunsTheCopysAction)
         {
             ListWindowDesign d;
             d.name = QStringLiteral("Zz_List");
+            d.gridCode = d.reportCode = QStringLiteral("Zz_Report");
             d.ownKeys = {{QStringLiteral("hx"), QStringLiteral("核销")}};
             return d;
         }

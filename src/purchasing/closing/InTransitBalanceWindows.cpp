@@ -66,16 +66,14 @@ void Cg_OnRoadListQuery::applyPresets()
 {
     AnalysisQueryDialog::applyPresets();
     const LoginContext &ctx = Session::current().ctx;
+    // Part of the dialog's set-up: periods that could not be read are none
+    // to offer, never the first one.
     QStringList from;
-    try {
-        RecordSet rs = Session::current().DataConnect().query(
-            QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE cgjzbz = 1 AND KjYear >= ? ORDER BY KjYear, Period"),
-            {ctx.Int_AccYear});
-        for (; !rs.eof(); rs.moveNext())
-            from << periodEntry(rs.toInt(u"KjYear"), rs.toInt(u"Period"));
-    } catch (const std::exception &e) {
-        ShowMsg(caughtFailureMessage(QStringLiteral("in-transit balance: closed periods"), e), MsgOk, IconStop);
-    }
+    RecordSet rs = Session::current().DataConnect().query(
+        QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE cgjzbz = 1 AND KjYear >= ? ORDER BY KjYear, Period"),
+        {ctx.Int_AccYear});
+    for (; !rs.eof(); rs.moveNext())
+        from << periodEntry(rs.toInt(u"KjYear"), rs.toInt(u"Period"));
     if (from.isEmpty())
         from << periodEntry(ctx.Int_AccYear, 1);
     if (Cmb_Kjqj1) {

@@ -335,6 +335,8 @@ bool Cg_InvoiceQuery::checkRanges()
 void Cg_InvoiceQuery::showEvent(QShowEvent *event)
 {
     QueryDialog::showEvent(event);
+    if (!setUpWhole())
+        return;
     runGuarded([this] {
         if (!helpSet_) {
             // The help of the kind it was first loaded for.

@@ -43,8 +43,7 @@ bool allowed()
 // and plans listed to act on (else `nothingListed` says so).
 bool readyToAct(ListWindow &list, const QString &nothingListed)
 {
-    list.loadWindow();
-    if (!allowed())
+    if (!list.loadWindow() || !allowed())
         return false;
     if (list.CxbbGrid->Rows() <= list.CxbbGrid->FixedRows()) {
         ShowMsg(nothingListed, MsgOk, IconStop);

@@ -88,7 +88,8 @@ void Xs_C_ConsignList::ShowWriteOffs()
 
 void Xs_C_ConsignList::showOffSet(DeliveryOffSetMode mode, const QString &probe, const QString &none)
 {
-    loadWindow();
+    if (!loadWindow())
+        return;
     const qint64 id = currentId();
     if (id == 0)
         return;

@@ -74,7 +74,8 @@ ListDeleteOutcome Xs_M_ReturnMoneyList::deleteRecord(Connection &conn, qint64 id
 
 std::optional<QString> Xs_M_ReturnMoneyList::WriteOffBill()
 {
-    loadWindow();
+    if (!loadWindow())
+        return std::nullopt;
     if (!CheckRight(kListHxRight, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true))
         return std::nullopt;
     const qint64 id = currentId();

@@ -278,9 +278,8 @@ StockChoiceParams KF_FrmMateInCxjg::choiceParams(bool writeOff) const
 
 void KF_FrmMateInCxjg::ownAction(const QString &key)
 {
-    if (key != u"hx" && key != u"qx")
+    if ((key != u"hx" && key != u"qx") || !loadWindow())
         return;
-    loadWindow();
     const bool writeOff = key == u"hx";
     const StockChoiceResult chosen = execWindow(KF_FrmStockChoiceKind, choiceParams(writeOff));
     // The chooser is read afresh at every showing: nothing chosen once is

@@ -100,12 +100,8 @@ KF_FrmStartcxjg::KF_FrmStartcxjg(QWidget *parent)
 void KF_FrmStartcxjg::listLoaded(Connection &conn)
 {
     ListWindow::listLoaded(conn);
-    bool done = false;
-    try {
-        done = IsStockInitDone(conn);
-    } catch (const std::exception &) {
-    }
-    if (done)
+    // Part of the list's set-up: a flag that cannot be read is no answer.
+    if (IsStockInitDone(conn))
         for (const char *key : {"xz", "sc"})
             if (QAction *a = action(QString::fromLatin1(key)))
                 a->setEnabled(false);

@@ -202,18 +202,11 @@ QVector<qint64> KF_StartInput::navigationIds(OpenMode mode)
 
 // --------------------------------------------------------------- states
 
-bool KF_StartInput::initialisationDone() const
-{
-    try {
-        return IsStockInitDone(conn());
-    } catch (const std::exception &) {
-        return false; // the save's own check tells what is missing
-    }
-}
-
 bool KF_StartInput::mayStartNew()
 {
-    if (!initialisationDone())
+    // Read again: another workstation may have completed it since the
+    // window opened. A flag that cannot be read stops the new bill.
+    if (!IsStockInitDone(conn()))
         return true;
     ShowMsg(kOpeningStockInitDoneMessage, MsgOk, IconStop);
     return false;
@@ -222,7 +215,7 @@ bool KF_StartInput::mayStartNew()
 void KF_StartInput::enableDocumentControls(bool editing)
 {
     WarehouseDocumentWindow::enableDocumentControls(editing);
-    if (!editing && initialisationDone())
+    if (!editing && initDone_)
         for (const char *key : {"xz", "xg", "sc"})
             if (QAction *a = button(QString::fromLatin1(key)))
                 a->setEnabled(false);
@@ -234,6 +227,9 @@ void KF_StartInput::enableDocumentControls(bool editing)
 
 void KF_StartInput::applyOperatorRules()
 {
+    // The flag the keys follow is part of the set-up: one that cannot be
+    // read leaves the window without it, never "not completed".
+    initDone_ = IsStockInitDone(conn());
     ctx_ = sessionWarehouseContext();
     ShowStockOptionColumns(conn(), *WglrGrid, design.gridCode, entry->layout, ctx_.stockOptions);
     if (EntryField *f = LrText(OpeningWarehouseField))
@@ -248,7 +244,7 @@ bool KF_StartInput::judgeWarehouse(const QString &warehouse)
             return true;
         }
         // Without the server's judge the window asks the same questions.
-        if (initialisationDone()) {
+        if (IsStockInitDone(conn())) {
             ShowMsg(kOpeningStockInitDoneMessage, MsgOk, IconStop);
             return false;
         }

@@ -49,12 +49,14 @@ private:
     // While batches (expiry dates) are managed, their column shows when a
     // line's material keeps them.
     void showBatchAndExpiry();
-    bool initialisationDone() const;
     // Whether the warehouse still takes opening entries; told when not.
     bool judgeWarehouse(const QString &warehouse);
 
     WarehouseContext ctx_;
     QDate loadedDate_;
+    // Whether the warehouse initialisation was completed, as the window's
+    // set-up read it: 新增, 修改 and 删除 stay off once it is.
+    bool initDone_ = false;
 };
 
 inline constexpr WindowKind<DocumentOpen, DocumentResult> KF_StartInputKind{"KF_StartInput"};

@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "widgets/Help.h"
@@ -135,6 +136,7 @@ KF_FrmKjrlb::KF_FrmKjrlb(QWidget *parent) : QDialog(parent)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     Com_Qx = new QPushButton(QStringLiteral("关闭(&C)"), this);
+    Com_Qx->setObjectName(QStringLiteral("Com_Qx"));
     buttons->addWidget(Com_Qx);
     layout->addLayout(buttons);
     connect(Com_Qx, &QPushButton::clicked, this, &QDialog::reject);
@@ -143,10 +145,14 @@ KF_FrmKjrlb::KF_FrmKjrlb(QWidget *parent) : QDialog(parent)
 void KF_FrmKjrlb::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    runGuarded([this] {
-        LoadGridFormat(*vsFlx_Grid, QStringLiteral("kf_KJRLB"), layout);
-        FillKjrlbGrid();
-    });
+    setUp_.run(
+        objectName(),
+        [this] {
+            requireSetUpRows(LoadGridFormat(*vsFlx_Grid, QStringLiteral("kf_KJRLB"), layout), QStringLiteral("Xt_Grid"),
+                             QStringLiteral("kf_KJRLB"));
+            FillKjrlbGrid();
+        },
+        [this] { vsFlx_Grid->setRows(vsFlx_Grid->FixedRows()); });
 }
 
 void KF_FrmKjrlb::FillKjrlbGrid()

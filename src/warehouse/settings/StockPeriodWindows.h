@@ -1,4 +1,5 @@
 #pragma once
+#include "templates/WindowSetUp.h"
 #include "widgets/GridLayout.h"
 #include "warehouse/settings/StockOptionsStore.h"
 
@@ -45,11 +46,14 @@ private:
 
 // "会计日历表": the periods of the login year with their first and last day
 // and a mark on those the warehouse month-end close has closed.
-class KF_FrmKjrlb : public QDialog {
+// The calendar is the window's set-up, read at every showing: one that
+// cannot be read whole leaves the grid empty, with only 关闭.
+class KF_FrmKjrlb : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     explicit KF_FrmKjrlb(QWidget *parent = nullptr);
     void FillKjrlbGrid();
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     QLabel *Lbl_labTitle = nullptr;
     QLabel *Lbl_labText = nullptr;
@@ -59,6 +63,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    WindowSetUp setUp_{this, {QStringLiteral("Com_Qx")}};
 };
 
 // "整理现存量": asks for confirmation, then rebuilds the stock on hand.

@@ -16,7 +16,7 @@ namespace ly {
 QueryDialogDesign KF_FrmPDDCxtj::queryDesign()
 {
     QueryDialogDesign d = listQueryDesign(
-        QStringLiteral("KF_FrmPDDCxtj"), {}, QStringLiteral("盘点单列表查询条件"),
+        QStringLiteral("KF_FrmPDDCxtj"), QStringLiteral("KF_PDDCxtj"), QStringLiteral("盘点单列表查询条件"),
         {QStringLiteral("a.BillDate"), QStringLiteral("a.BillNum"), QStringLiteral("a.WhCode"),
          QStringLiteral("a.DeptCode"), QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"),
          QStringLiteral("a.EMoney"), QStringLiteral("a.QuanInve"), QStringLiteral("a.MArea"),

@@ -603,9 +603,12 @@ public:
 
 TEST_F(DbStockSummary, ABlockReportMergesItsBlockColumnOnlyAndShowsItsClosingRows)
 {
+    // A layout of the grid-wide row alone: the block report's columns are its own.
+    owner().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_BlockReport"}, {"ColIndex", ""}, {"ColId", 0},
+                                                  {"BeginCol", 1}, {"FixRows", 1}, {"DataRowHeight", 300}});
     SummaryReportDesign design;
     design.name = QStringLiteral("BlockReport");
-    design.reportCode = QStringLiteral("no_layout");
+    design.reportCode = QStringLiteral("Zz_BlockReport");
     design.keys = blockReportKeys();
     design.quantityDecimals = 0;
     design.amountDecimals = 2;

@@ -1,0 +1,106 @@
+#include "templates/WindowSetUp.h"
+
+#include "widgets/ActionGuard.h"
+#include "widgets/Grid.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QWidget>
+
+#include <utility>
+
+namespace ly {
+
+namespace {
+
+// What an operator acts through: a button (but a toolbar's, which follows
+// its action), a field, a list, a grid.
+bool takesInput(const QWidget *w)
+{
+    if (qobject_cast<const QAbstractButton *>(w))
+        return !qobject_cast<const QToolBar *>(w->parentWidget());
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
+           qobject_cast<const Grid *>(w);
+}
+
+} // namespace
+
+WindowSetUp::WindowSetUp(QWidget *window, QStringList kept) : window_(window), kept_(std::move(kept)) {}
+
+bool WindowSetUp::run(const QString &windowName, const std::function<void()> &setUp,
+                      const std::function<void()> &blank)
+{
+    begin();
+    if (!runWindowSetUp(windowName, setUp)) {
+        whole_ = false;
+        if (blank)
+            runGuarded(blank);
+        switchOff();
+        return false;
+    }
+    markWhole();
+    return true;
+}
+
+void WindowSetUp::begin()
+{
+    tried_ = true;
+    whole_ = false;
+}
+
+void WindowSetUp::markWhole()
+{
+    tried_ = whole_ = true;
+    switchBackOn();
+}
+
+bool WindowSetUp::ensure(const QString &windowName, const std::function<void()> &setUp,
+                         const std::function<void()> &blank)
+{
+    return tried_ ? whole_ : run(windowName, setUp, blank);
+}
+
+bool WindowSetUp::allows(const QString &key) const { return whole() || kept_.contains(key); }
+
+void WindowSetUp::switchOff()
+{
+    const auto off = [this](QObject *o, bool enabled, auto disable) {
+        if (!enabled || kept_.contains(o->objectName()))
+            return;
+        disable();
+        off_.append(o);
+    };
+    for (QAction *a : window_->findChildren<QAction *>())
+        if (!a->isSeparator())
+            off(a, a->isEnabled(), [a] { a->setEnabled(false); });
+    for (QWidget *w : window_->findChildren<QWidget *>())
+        if (takesInput(w))
+            off(w, w->isEnabled(), [w] { w->setEnabled(false); });
+}
+
+void WindowSetUp::switchBackOn()
+{
+    for (const QPointer<QObject> &o : std::exchange(off_, {})) {
+        if (auto *a = qobject_cast<QAction *>(o.data()))
+            a->setEnabled(true);
+        else if (auto *w = qobject_cast<QWidget *>(o.data()))
+            w->setEnabled(true);
+    }
+}
+
+bool standsOnWholeSetUp(const QWidget *window)
+{
+    const auto *w = dynamic_cast<const SetUpWindow *>(window);
+    return !w || w->setUpWhole();
+}
+
+} // namespace ly
