@@ -249,13 +249,19 @@ QStringList ChainRun::broken()
     // write-offs' goods rows.
     expect("delivery line EmergeQuantity",
            sums(c, QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, EmergeQuantity FROM Xs_ConsignBillSub")),
-           convertedSums(c,
-                         QStringLiteral("SELECT m.ConsignBillID, s.ConsignBillSubID, s.MNumber, s.FactIssueQuan "
+           // Each line's share as its save kept it (the part that completes
+           // a line takes what its total lacked), else converted.
+           merge(sums(c, QStringLiteral("SELECT m.ConsignBillID, s.ConsignBillSubID, s.ConsignQuan "
                                         "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
-                                        "WHERE m.BillCode = '1205' AND m.ConsignBillID <> 0"),
-                         [&](const Decimal &q, const QString &m) {
-                             return ly::ConvertSalesQty(c, q, m, ly::UnitDirection::FromStockUnits).rounded(6);
-                         }));
+                                        "WHERE m.BillCode = '1205' AND m.ConsignBillID <> 0 AND s.ConsignQuan IS NOT NULL")),
+                 convertedSums(c,
+                               QStringLiteral("SELECT m.ConsignBillID, s.ConsignBillSubID, s.MNumber, s.FactIssueQuan "
+                                              "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+                                              "WHERE m.BillCode = '1205' AND m.ConsignBillID <> 0 "
+                                              "AND s.ConsignQuan IS NULL"),
+                               [&](const Decimal &q, const QString &m) {
+                                   return ly::ConvertSalesQty(c, q, m, ly::UnitDirection::FromStockUnits).rounded(6);
+                               })));
     expect("delivery line InvQuantity",
            sums(c, QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, InvQuantity FROM Xs_ConsignBillSub")),
            sums(c, QStringLiteral("SELECT k.ConsignBillMainID, k.ConsignBillSubID, k.Quantity FROM Xs_Invoice_Consign k "
@@ -390,13 +396,16 @@ QStringList ChainRun::broken()
     // purchase units.
     expect("notice line factreceiptquan",
            sums(c, QStringLiteral("SELECT PurReciptMainID, PurReciptSubID, factreceiptquan FROM Cg_PurReciptSub")),
-           convertedSums(c,
-                         QStringLiteral("SELECT m.ReceiptID, s.ReceiptSubID, s.MNumber, s.FactReceiptQuan "
+           merge(sums(c, QStringLiteral("SELECT m.ReceiptID, s.ReceiptSubID, s.NoticeQuan "
                                         "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
-                                        "WHERE m.BillCode = '1201' AND m.ReceiptID <> 0"),
-                         [&](const Decimal &q, const QString &m) {
-                             return ly::ConvertPurchaseQty(c, q, m, ly::UnitDirection::FromStockUnits).rounded(6);
-                         }));
+                                        "WHERE m.BillCode = '1201' AND m.ReceiptID <> 0 AND s.NoticeQuan IS NOT NULL")),
+                 convertedSums(c,
+                               QStringLiteral("SELECT m.ReceiptID, s.ReceiptSubID, s.MNumber, s.FactReceiptQuan "
+                                              "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+                                              "WHERE m.BillCode = '1201' AND m.ReceiptID <> 0 AND s.NoticeQuan IS NULL"),
+                               [&](const Decimal &q, const QString &m) {
+                                   return ly::ConvertPurchaseQty(c, q, m, ly::UnitDirection::FromStockUnits).rounded(6);
+                               })));
 
     // A settlement names only audited invoices and receipts.
     expect("settlement of an unaudited document", {},
