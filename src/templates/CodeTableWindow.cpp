@@ -10,6 +10,7 @@
 #include "core/SetUpRows.h"
 #include "widgets/Twips.h"
 #include "widgets/TypedField.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/RecordSet.h"
@@ -701,11 +702,17 @@ bool CodeTableWindow::inUseKeepsChanged(Connection &conn, const QString &code, c
                                      {code});
     if (now.recordCount() == 0)
         return false;
+    const TableDef *table = conn.catalog().table(desc_.table);
     for (const QString &c : columns) {
         const QString written = values.value(c).toString().trimmed();
         const QString stored = now.text(0, now.fieldIndex(c)).trimmed();
-        // Figures as the numbers they are, whatever each engine writes them as.
-        const std::optional<Decimal> w = Decimal::parse(written), st = Decimal::parse(stored);
+        // The column's declared kind decides how two values compare: a prefix
+        // "01" is not the prefix "1", while a figure is the number it is,
+        // whatever each engine writes it as.
+        const ColumnDef *def = table ? table->column(c) : nullptr;
+        const bool figure = def && (def->isDecimal() || def->kind == ColKind::Int || def->kind == ColKind::Id);
+        const std::optional<Decimal> w = figure ? Decimal::parse(written) : std::nullopt;
+        const std::optional<Decimal> st = figure ? Decimal::parse(stored) : std::nullopt;
         if (w && st ? *w != *st : written != stored)
             return true;
     }

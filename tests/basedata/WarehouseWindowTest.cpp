@@ -240,6 +240,34 @@ TEST_F(DbWarehouseWindow, LockedAttributesRefusedByTheWriteItself)
     EXPECT_EQ(stored("pricemode", QStringLiteral("W1")), u8("计划价法"));
 }
 
+// A prefix is a text: "01" changed to "1" is a change of what an in-use
+// warehouse keeps, both at the window's check and at the write's own.
+TEST_F(DbWarehouseWindow, ALockedPrefixIsJudgedAsItsText)
+{
+    struct WithoutPrecheck : Gy_Warehouse {
+        bool checkOwnRules() override { return true; }
+    };
+    for (const bool precheck : {true, false}) {
+        SCOPED_TRACE(precheck ? "window" : "write");
+        const QString code = precheck ? QStringLiteral("W1") : QStringLiteral("W2");
+        conn().updateRow(QStringLiteral("gy_warehouse"), {{"WhCode", code}}, {{"Whprofix", "01"}});
+        std::unique_ptr<Gy_Warehouse> w;
+        if (precheck)
+            w = open<Gy_Warehouse>();
+        else
+            w = open<WithoutPrecheck>();
+        ASSERT_TRUE(select(*w, code));
+        press(*w, "xg");
+        ASSERT_TRUE(unlocked(*w));
+        useWarehouse(*openSecond(), code);
+        type(w->LrText[2], QStringLiteral("1"));
+        ui().answer(ResultOk);
+        save(*w);
+        EXPECT_EQ(newMessages(), QStringList{u8("说明：此仓库已被使用，只能修改部分属性!")});
+        EXPECT_EQ(stored("Whprofix", code), QStringLiteral("01"));
+    }
+}
+
 TEST_F(DbWarehouseWindow, RightsWindowsOpenForTheCurrentWarehouse)
 {
     WindowRegistry registry;
