@@ -52,9 +52,10 @@ DbError Connection::besideRefusal(const DbError &e)
     }
     // LOGIN given back between the refusal and this question leaves a
     // refusal of authorization (28000) the role can now get past, or one
-    // whose second try for its code got in (no code): either is taken for
-    // the wait for LOGIN too, whose next try tells.
-    const bool mayBeLoginBack = e.nativeCode() == u"28000" || e.nativeCode().isEmpty();
+    // whose second try for its code got in: either is taken for the wait
+    // for LOGIN too, whose next try tells. A refusal with no code at all (a
+    // TLS handshake refused, libpq's own failure) is no wait for LOGIN.
+    const bool mayBeLoginBack = e.nativeCode() == u"28000" || e.nativeCode() == DbError::kOpenedOnSecondTry;
     if (!role.eof() && (!role.at(0, u"rolcanlogin").toBool() || mayBeLoginBack))
         return DbError::loginRefused(e.message(), DbError::serverWords(e.message()));
     return DbError::serverRefused(e.message(), e.nativeCode());

@@ -110,6 +110,9 @@ public:
     static inline const QString kLoginRefused = QStringLiteral("login refused");
     static inline const QString kServerRefused = QStringLiteral("server refused");
     static inline const QString kNoAnswer = QStringLiteral("no answer");
+    // The code of a refused open whose second try, made for the code, got
+    // in: the server answered, and whatever refused the first may be gone.
+    static inline const QString kOpenedOnSecondTry = QStringLiteral("opened on second try");
 
 private:
     struct Kept {};

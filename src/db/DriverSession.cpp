@@ -1,5 +1,6 @@
 #include "DriverSession.h"
 
+#include "DbError.h"
 #include "Platform.h"
 
 #include <QDeadlineTimer>
@@ -73,7 +74,9 @@ QString refusalCode(const QSqlDatabase &db, const QString &user, const QString &
         state = PQconnectPoll(c);
     }
     QString code;
-    if (PQstatus(c) == CONNECTION_BAD) {
+    if (PQstatus(c) == CONNECTION_OK && state == PGRES_POLLING_OK) {
+        code = DbError::kOpenedOnSecondTry;
+    } else if (PQstatus(c) == CONNECTION_BAD) {
         // "FATAL:  53300", after the address of the server tried.
         static const QRegularExpression terse(QStringLiteral(":  ([0-9A-Z]{5})\\s*$"), QRegularExpression::MultilineOption);
         code = terse.match(QString::fromUtf8(PQerrorMessage(c))).captured(1);

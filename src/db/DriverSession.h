@@ -22,9 +22,10 @@ bool driverSessionLost(Engine engine, const QSqlDatabase &db);
 // server's language). One more try to open the session `db` describes (its
 // host, port, database and connect options, as the driver would open it)
 // as `user` with `password`, made with libpq's terse errors, which give the
-// code where the server sent one; empty when it sent none (nothing
-// answered, libpq's own failure, or the session opened this time) or the try
-// took longer than `waitMs`.
+// code where the server sent one; DbError::kOpenedOnSecondTry when the
+// session opened this time; empty when it sent none (nothing answered,
+// libpq's own failure, a refused TLS handshake) or the try took longer than
+// `waitMs`.
 QString refusalCode(const QSqlDatabase &db, const QString &user, const QString &password, int waitMs);
 
 } // namespace ly

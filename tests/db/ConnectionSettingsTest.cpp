@@ -1,5 +1,6 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/DriverSession.h"
 #include "db/Procedures.h"
 #include "db/SessionSettings.h"
 #include "support/DbTest.h"
@@ -7,6 +8,7 @@
 #include "ConnectionFixture.h"
 
 #include <QDate>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QDir>
 #include <QFile>
@@ -254,6 +256,41 @@ TEST_F(DbConnection, TheServerWatchesEachSessionsWorkstationWithinItsBound)
         said.sort();
         runs.sort();
         EXPECT_EQ(runs, said);
+    }
+}
+
+// The second try a refused open makes for the server's code tells what it
+// met: the code of a refusal, that it got in this time (what was refused
+// may be gone), or nothing where no server's code came (none answered).
+// Only the code and the opened try count as a server that may have given
+// LOGIN back; an open refused with no code never does.
+TEST_F(DbConnection, TheTryForARefusalsCodeTellsWhetherItGotIn)
+{
+    if (conn().engine() != ly::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite opens a file";
+    const ly::ConnectionParams p = params();
+    const struct {
+        const char *name;
+        QString password;
+        bool deadPort;
+        QString code;
+    } cases[] = {
+        {"the login's own password", p.password, false, DbError::kOpenedOnSecondTry},
+        {"a wrong password", p.password + QStringLiteral("x"), false, QStringLiteral("28P01")},
+        {"a port nothing listens on", p.password, true, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("refusal-code-try");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(p.server.section(u':', 0, 0));
+            db.setPort(c.deadPort ? 1 : p.server.section(u':', 1, 1).toInt());
+            db.setDatabaseName(p.database);
+            db.setConnectOptions(QStringLiteral("connect_timeout=5") + p.tlsOptions());
+            EXPECT_EQ(ly::refusalCode(db, p.user, c.password, 5000), c.code);
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 }
 
