@@ -6,12 +6,27 @@ namespace ly {
 
 const QStringList &deliveryColumnCodes() { return billColumnCodes<24>(); }
 
-QString invoicedInFullCondition(const Dialect &d, const QString &line)
+namespace {
+
+QString invoicedAgainstReceived(const Dialect &d, const QString &line, QStringView op)
 {
     const auto q = [&line](const char *column) {
-        return QStringLiteral("ABS(COALESCE(%1.%2, 0))").arg(line, QLatin1String(column));
+        const QString c = QLatin1String(column);
+        return QStringLiteral("ABS(COALESCE(%1, 0))").arg(line.isEmpty() ? c : line + u'.' + c);
     };
-    return d.compare(q("InvQuantity"), u">=", q("Recquantity"), Dialect::kQuantityScale);
+    return d.compare(q("InvQuantity"), op, q("Recquantity"), Dialect::kQuantityScale);
+}
+
+} // namespace
+
+QString invoicedInFullCondition(const Dialect &d, const QString &line)
+{
+    return invoicedAgainstReceived(d, line, u">=");
+}
+
+QString leftToInvoiceCondition(const Dialect &d, const QString &line)
+{
+    return invoicedAgainstReceived(d, line, u"<");
 }
 
 DeliveryContext DeliveryContext::fromSession()

@@ -21,6 +21,10 @@ class Dialect;
 // the delivery execution report tells it invoiced in full; a line neither
 // received nor invoiced counts as invoiced in full.
 QString invoicedInFullCondition(const Dialect &d, const QString &line);
+// Its negation: a line with some of what was received (or given back) still
+// to invoice, by the size of its quantities, so a partly invoiced return
+// counts as a delivery does. `line` empty: the columns unqualified.
+QString leftToInvoiceCondition(const Dialect &d, const QString &line);
 
 // The delivery (bill code "1402", shown to customers as "INVOICE") as its
 // window holds it: header fields by index with a shown text and a hidden

@@ -1,6 +1,7 @@
 #include "sales/deliveries/DeliveryPicker.h"
 
 #include "db/Connection.h"
+#include "sales/deliveries/Delivery.h"
 
 namespace ly {
 
@@ -10,14 +11,6 @@ const QString kNoneSelected = QStringLiteral("请选定一个货物！");
 const QString kMixedCurrencies = QStringLiteral("所选发货单的币种或汇率不一致,请分别开票!");
 
 QString plain(const Decimal &d) { return d.toString(); }
-
-// A delivery line with a quantity left to invoice, its quantities compared
-// as the decimals they are.
-QString leftToInvoice(const Dialect &d)
-{
-    return d.compare(QStringLiteral("ABS(Recquantity) - ABS(InvQuantity)"), u">", QStringLiteral("0"),
-                     Dialect::kQuantityScale);
-}
 
 } // namespace
 
@@ -29,7 +22,7 @@ DeliveryPicker::DeliveryPicker(const InvoiceKind &kind, bool cashNeedsReceivedMo
 std::pair<QString, QVariantList> DeliveryPicker::customerLookup(const Dialect &dialect) const
 {
     QString sql = QStringLiteral("SELECT DISTINCT cusCode, cusname FROM Xs_V_ConsignBill WHERE Checker <> '' AND ") +
-                  leftToInvoice(dialect);
+                  leftToInvoiceCondition(dialect, QString());
     if (kind_.pickReturns)
         sql += QStringLiteral(" AND BillType = 1");
     return {sql + QStringLiteral(" ORDER BY cusname"), {}};
@@ -39,7 +32,7 @@ void DeliveryPicker::load(Connection &conn, const QString &customerCode, const Q
 {
     cash_ = cash;
     QString sql = QStringLiteral("SELECT * FROM Xs_V_ConsignBill WHERE cusCode = ? AND Checker <> '' AND ") +
-                  leftToInvoice(conn.dialect());
+                  leftToInvoiceCondition(conn.dialect(), QString());
     QVariantList args{customerCode.trimmed()};
     if (date.isValid()) {
         sql += QStringLiteral(" AND ConsignDate = ?");

@@ -126,8 +126,6 @@ QVector<ReportCondition> DeliveryExecutionQuery::conditions() const
     const auto flag = [](const char *name, const QString &term) {
         return ReportCondition{QString::fromLatin1(name), term, ReportCompare::Flag};
     };
-    const QString received = QStringLiteral("COALESCE(a.Recquantity, 0)");
-    const QString invoiced = QStringLiteral("COALESCE(a.InvQuantity, 0)");
     return {code("department", "a.deptCode"),
             code("customer", "a.cusCode"),
             code("salesperson", "a.personCode"),
@@ -140,8 +138,7 @@ QVector<ReportCondition> DeliveryExecutionQuery::conditions() const
              QStringLiteral("COALESCE((SELECT ar.AreaCode FROM Gy_Customer ar WHERE ar.CusCode = a.cusCode), '')"),
              ReportCompare::Code},
             flag("invoiced", invoicedInFullCondition(dialect_, QStringLiteral("a"))),
-            flag("uninvoiced", dialect_.compare(received + QStringLiteral(" - ") + invoiced, u">", QStringLiteral("0"),
-                                                Dialect::kQuantityScale)),
+            flag("uninvoiced", leftToInvoiceCondition(dialect_, QStringLiteral("a"))),
             flag("paid", QStringLiteral("a.settleallflag = 1")),
             flag("unpaid", QStringLiteral("a.settleallflag = 0"))};
 }

@@ -1,5 +1,6 @@
 #include "sales/reports/DeliveryExecutionFixture.h"
 
+#include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "sales/reports/DeliveryExecutionQuery.h"
 
@@ -32,6 +33,19 @@ QStringList rowsOf(const RecordSet &rs, const QStringList &texts)
         out << t.join(u' ') + u'|' + m.join(u' ');
     }
     return out;
+}
+
+// The lines the detail by delivery number lists under `c`, as
+// "<number>/<line>" in its order.
+std::string linesOf(Connection &conn, const DeliveryExecutionQuery &query, const DeliveryExecutionConditions &c)
+{
+    DeliveryReportStatement st = query.statement(c, DeliveryReportMode::Detail, DeliveryDimension::Delivery);
+    st.sql.insert(int(qstrlen("SELECT ")), QStringLiteral("a.ConsignBillSubID AS LineNo, "));
+    const RecordSet rs = conn.query(st.sql, st.args);
+    QStringList got;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        got << rs.text(r, rs.fieldIndex(u"ConsignCode")) + u'/' + rs.text(r, rs.fieldIndex(u"LineNo"));
+    return got.join(u' ').toStdString();
 }
 
 } // namespace
@@ -147,13 +161,40 @@ TEST_F(DbDeliveryExecution, ConditionsSelectTheLinesTheySay)
     for (const Case &k : cases) {
         C c;
         k.set(c);
-        DeliveryReportStatement st = query.statement(c, Mode::Detail, Dim::Delivery);
-        st.sql.insert(int(qstrlen("SELECT ")), QStringLiteral("a.ConsignBillSubID AS LineNo, "));
-        const RecordSet rs = conn().query(st.sql, st.args);
-        QStringList got;
-        for (int r = 0; r < rs.recordCount(); ++r)
-            got << rs.text(r, rs.fieldIndex(u"ConsignCode")) + u'/' + rs.text(r, rs.fieldIndex(u"LineNo"));
-        EXPECT_EQ(got.join(u' ').toStdString(), k.lines) << k.name;
+        EXPECT_EQ(linesOf(conn(), query, c), k.lines) << k.name;
+    }
+}
+
+// A return's lines carry their quantities below zero: one partly invoiced
+// is left to invoice by the size of what was given back and invoiced, as
+// the invoice's line picker offers it, and one invoiced whole is invoiced
+// in full.
+TEST_F(DbDeliveryExecution, AReturnIsInvoicedByTheSizeOfItsLines)
+{
+    conn().insertRow(QStringLiteral("Xs_ConsignBillMain"),
+                     {{"ConsignBillMainID", 15}, {"ConsignCode", "TH001"}, {"ConsignDate", QDate(2024, 4, 12)},
+                      {"BillType", 1}, {"cusCode", "C2"}, {"personCode", "P2"}, {"storagecode", "W2"},
+                      {"Checker", QString::fromUtf8("张经理")}});
+    const struct {
+        int sub;
+        const char *received, *invoiced;
+    } lines[] = {{1, "-5", "-2"}, {2, "-3", "-3"}};
+    for (const auto &l : lines)
+        conn().insertRow(QStringLiteral("Xs_ConsignBillSub"),
+                         {{"ConsignBillMainID", 15}, {"ConsignBillSubID", l.sub}, {"wareCode", "M3"},
+                          {"quantity", QString::fromLatin1(l.received)}, {"Recquantity", QString::fromLatin1(l.received)},
+                          {"InvQuantity", QString::fromLatin1(l.invoiced)}, {"capitalWhole", "-100"},
+                          {"settleallflag", 0}, {"ConsignDate", QDate(2024, 4, 12)}});
+    const DeliveryExecutionQuery query(conn().dialect(), {2, 2});
+    const struct {
+        InvoicingState state;
+        const char *lines;
+    } cases[] = {{InvoicingState::Open, "TH001/1"}, {InvoicingState::Complete, "TH001/2"}};
+    for (const auto &k : cases) {
+        DeliveryExecutionConditions c;
+        c.invoicing = k.state;
+        c.deliveryPrefix = QStringLiteral("TH");
+        EXPECT_EQ(linesOf(conn(), query, c), k.lines) << int(k.state);
     }
 }
 
