@@ -29,7 +29,9 @@ QString invalidDateMessage(const QDate &today)
 std::optional<QDate> readTypedDate(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
-    const QRegularExpressionMatch m = pattern.match(trimBlanks(text));
+    // Every blank around it goes, a tab or a full-width space too, as the
+    // cells' checks take it: what passed its cell is the date stored.
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
     int year = m.captured(1).toInt();
@@ -43,7 +45,7 @@ std::optional<QDate> readTypedDate(const QString &text)
 
 std::optional<QDate> storedDate(const QString &text)
 {
-    if (trimBlanks(text).isEmpty())
+    if (text.trimmed().isEmpty())
         return QDate();
     return readTypedDate(text);
 }

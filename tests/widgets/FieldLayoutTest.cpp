@@ -52,6 +52,8 @@ TEST(FieldChecks, DatesAreRewrittenAndYearsBefore1900Raised)
         {"1850-02-03", "1900-02-03"}, {"1899-12-31", "1900-12-31"},   {"1896-02-29", "1900-02-28"},
         {"24-2-5", "2024-02-05"},     {"2024-02-30", nullptr},        {"2024-2", nullptr},
         {"abc", nullptr},             {"2024-02/05", nullptr},        {"20240205", nullptr},
+        // Blanks a cell's check takes off are taken off here too.
+        {"2024-2-5\t", "2024-02-05"}, {"\u30002024-2-5\u3000", "2024-02-05"},
     };
     for (const auto &[text, expected] : cases) {
         const auto got = normalizedDateText(QString::fromUtf8(text));
@@ -64,6 +66,8 @@ TEST(FieldChecks, DatesAreRewrittenAndYearsBefore1900Raised)
     // What a store writes for a date cell: none for an empty one, the date
     // in every form a cell takes, and nothing (refused) for the rest.
     EXPECT_EQ(storedDate(QStringLiteral(" ")), QDate());
+    EXPECT_EQ(storedDate(QStringLiteral("\t\u3000")), QDate());
+    EXPECT_EQ(storedDate(QStringLiteral("2024-5-1\t")), QDate(2024, 5, 1));
     EXPECT_EQ(storedDate(QStringLiteral("24.5.1")), QDate(2024, 5, 1));
     EXPECT_EQ(storedDate(QStringLiteral("1899/12/31")), QDate(1899, 12, 31));
     for (const char *no : {"20240501", "2024-2-30", "2024-13-01", "abc"})
