@@ -204,7 +204,9 @@ public:
                 : QStringLiteral("SELECT m.tbl_name AS tbl, m.name AS idx, (SELECT group_concat(p.name, ',') FROM "
                                  "(SELECT name FROM pragma_index_info(m.name) ORDER BY seqno) p) AS cols "
                                  "FROM sqlite_master m WHERE m.type = 'index' AND m.sql IS NOT NULL "
-                                 "AND lower(m.name) LIKE 'ix\\_%' ESCAPE '\\' AND m.sql NOT LIKE '% WHERE %'"));
+                                 "AND lower(m.name) LIKE 'ix\\_%' ESCAPE '\\' AND m.sql NOT LIKE '% WHERE %' "
+                                 "AND NOT EXISTS (SELECT 1 FROM pragma_index_list(m.tbl_name) l "
+                                 "WHERE l.name = m.name AND l.\"unique\")"));
         for (int i = 0; i < rs.recordCount(); ++i) {
             const QString table = RecordSet::variantText(rs.at(i, u"tbl"));
             const QString name = RecordSet::variantText(rs.at(i, u"idx")).toLower();

@@ -69,7 +69,7 @@ class DbUpgradeShape : public DbTest {};
 // A set made before the later indexes, upgraded, holds what a set made now
 // holds, object by object: the single-column indexes it kept are dropped,
 // and an index someone else made (even one named like ours over other
-// columns) stays.
+// columns, or a unique one named as ours would be) stays.
 TEST_F(DbUpgradeShape, AnUpgradedSetHasTheShapeOfAFreshOne)
 {
     const BeforeLaterIndexes before;
@@ -86,6 +86,10 @@ TEST_F(DbUpgradeShape, AnUpgradedSetHasTheShapeOfAFreshOne)
         EXPECT_TRUE(indexesOf(old, QStringLiteral("xs_consignbillmain")).contains(ix)) << ix.toStdString();
     old.executeDirect(QStringLiteral("CREATE INDEX theirs_consign_customer ON Xs_ConsignBillMain (cusCode, Remark)"));
     old.executeDirect(QStringLiteral("CREATE INDEX ix_xs_consignbillmain_remark ON Xs_ConsignBillMain (cusCode)"));
+    // A unique index holds a rule, whatever its name says: never ours to drop.
+    const QString unique = QStringLiteral("ix_xs_consignbillmain_consignbillmainid_remark");
+    old.executeDirect(
+        QStringLiteral("CREATE UNIQUE INDEX %1 ON Xs_ConsignBillMain (ConsignBillMainID, Remark)").arg(unique));
 
     QStringList said;
     a.setProgress([&](const QString &line) { said << line; });
@@ -105,16 +109,17 @@ TEST_F(DbUpgradeShape, AnUpgradedSetHasTheShapeOfAFreshOne)
     fresh.open(a.params(params().database, true));
     const QStringList difference = shapeDifference(schemaShape(old), schemaShape(fresh), QStringLiteral("upgraded"),
                                              QStringLiteral("fresh"));
-    // Only the two indexes made by someone else (on SQLite each an object
+    // Only the three indexes made by someone else (on SQLite each an object
     // and an index of its table).
     const QString all = difference.join(u'\n');
     EXPECT_TRUE(all.contains(QStringLiteral("theirs_consign_customer")) &&
-                all.contains(QStringLiteral("ix_xs_consignbillmain_remark")))
+                all.contains(QStringLiteral("ix_xs_consignbillmain_remark")) && all.contains(unique))
         << all.toStdString();
     for (const QString &line : std::as_const(difference))
         EXPECT_TRUE(line.startsWith(QStringLiteral("only upgraded: ")) &&
                     (line.contains(QStringLiteral(" theirs_consign_customer ")) ||
-                     line.contains(QStringLiteral(" ix_xs_consignbillmain_remark "))))
+                     line.contains(QStringLiteral(" ix_xs_consignbillmain_remark ")) ||
+                     line.contains(u' ' + unique + u' ')))
             << line.toStdString();
 
     // Nothing more to drop the next time.
