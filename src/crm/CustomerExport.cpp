@@ -184,7 +184,6 @@ CustomerExportResult exportCustomerRows(Connection &conn, const RecordSet &rows,
         r.message = failureMessage(r.file, caughtFailureMessage(QStringLiteral("customer export"), e, kReadFailed));
         return r;
     }
-    makePrivateFile(r.file);
     r.ok = true;
     r.rows = rows.recordCount();
     return r;

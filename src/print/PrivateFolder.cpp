@@ -43,9 +43,4 @@ QString documentsFolder()
     return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
 }
 
-bool makePrivateFile(const QString &path)
-{
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-}
-
 } // namespace ly

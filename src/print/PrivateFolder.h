@@ -16,9 +16,6 @@ QString privateOutputFolder(const QString &name = QStringLiteral("prints"));
 // folder of this user (a link, someone else's).
 bool makePrivateFolder(const QString &path, QString *error = nullptr);
 
-// Gives a file the program wrote the mode 0600.
-bool makePrivateFile(const QString &path);
-
 // Where the file dialogs open: the user's documents folder (home when the
 // desktop has none).
 QString documentsFolder();

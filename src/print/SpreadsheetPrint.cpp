@@ -50,8 +50,9 @@ PrintResult SpreadsheetPrint::fill(const QString &number, const QString &what, c
         QString why;
         if (!makePrivateFolder(output_, &why))
             throw XlsxError(why);
+        // A new print is the operator's alone; one written over keeps the
+        // mode its owner gave it.
         book->saveAs(r.file);
-        makePrivateFile(r.file);
     } catch (const XlsxError &e) {
         r.message = e.message();
         return r;

@@ -2,6 +2,7 @@
 #include "print/GridExport.h"
 #include "print/PrinterAccess.h"
 #include "print/SafeFile.h"
+#include "print/SpreadsheetPrint.h"
 #include "print/XlsxWorkbook.h"
 #include "PrintTestSupport.h"
 
@@ -105,6 +106,16 @@ QVector<Writer> everyWriter()
                  return e.message();
              }
              return QString();
+         }},
+        {"document print", "Q001 QUOTATION.xlsx",
+         [](const QString &path) {
+             // The print names its file "<number> <what>.xlsx" in its folder.
+             const QFileInfo target(path);
+             const QString base = target.completeBaseName();
+             const SpreadsheetPrint print(QStringLiteral(LANYUE_PROGRAM_DIR), target.absolutePath());
+             const PrintResult r = print.fill(base.section(u' ', 0, 0), base.section(u' ', 1), QStringLiteral("QUOTATION.xlsx"),
+                                              [](XlsxSheet &sheet) { sheet.setText(1, 1, QStringLiteral("Q001")); });
+             return r.ok ? QString() : r.message;
          }},
         {"mailing list", "邮件.txt",
          [](const QString &path) {
