@@ -29,8 +29,16 @@ std::optional<int> commonEndDay(const QVector<AccountingPeriod> &year)
 
 QDate shiftedEnd(const QDate &end, std::optional<int> day)
 {
-    if (!day)
-        return end.addYears(1); // the 29th of February gives the 28th
+    if (!day) {
+        // A month's last day stays its month's last day (February's 28th
+        // of a common year is its 29th in a leap year, and back); any other
+        // end is the same date a year on.
+        if (end.day() == end.daysInMonth()) {
+            const QDate month(end.year() + 1, end.month(), 1);
+            return QDate(month.year(), month.month(), month.daysInMonth());
+        }
+        return end.addYears(1);
+    }
     const QDate month(end.year() + 1, end.month(), 1);
     return QDate(month.year(), month.month(), std::min(*day, month.daysInMonth()));
 }

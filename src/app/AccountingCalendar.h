@@ -27,8 +27,10 @@ struct AccountingPeriod {
 // month's last day, or the 25th, clipped to a short month), the new ends keep
 // that day, so a February ending on the 28th of a common year ends on the 29th
 // of a leap year when the others end on their months' last days, and stays on
-// the 28th when they end on the 28th; otherwise each end is the same date a
-// year on (the 29th of February giving the 28th). Empty for an empty year;
+// the 28th when they end on the 28th; otherwise an end on its month's last
+// day ends on that month's last day a year on (so a year of months that
+// closes on the 25th of December still gives a leap year's February its
+// 29th), and any other end is the same date a year on. Empty for an empty year;
 // std::nullopt when the shifted periods would not follow one another.
 std::optional<QVector<AccountingPeriod>> followingYear(const QVector<AccountingPeriod> &lastYear);
 
