@@ -382,6 +382,43 @@ void settleCashLines(Connection &conn, long long id)
     conn.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 ") + kMarkedDeliveries, {id});
 }
 
+// The reversal of settleCashLines: what this invoice switched on is switched
+// off again, and so is what another cash invoice of the same lines switched
+// on once its line is no longer all invoiced (unauditing any invoice but the
+// one that completed a line opens it again), each switch's mark cleared with
+// it. Five statements whatever the number of lines.
+void unsettleCashLines(Connection &conn, long long id)
+{
+    const QString ownDeliveries = QStringLiteral(
+        "ConsignBillMainID IN (SELECT o.ConsignBillMainID FROM Xs_Invoice_Consign o WHERE o.InvoiceBillMainID = ?)");
+    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 WHERE settleallflag = 1 AND "
+                                "(ConsignBillMainID, ConsignBillSubID) IN (SELECT l.ConsignBillMainID, "
+                                "l.ConsignBillSubID FROM Xs_Invoice_Consign l WHERE l.SettleSet = 1 AND "
+                                "(l.InvoiceBillMainID = ? OR (l.") +
+                     ownDeliveries + QStringLiteral(" AND NOT (") +
+                     invoicedInFullCondition(conn.dialect(), QStringLiteral("Xs_ConsignBillSub")) +
+                     QStringLiteral("))))"),
+                 {id, id});
+    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 WHERE returnmoneyflag = 1 AND "
+                                "ConsignBillMainID IN (SELECT l.ConsignBillMainID FROM Xs_Invoice_Consign l "
+                                "WHERE l.PaidSet = 1 AND (l.InvoiceBillMainID = ? OR (l.") +
+                     ownDeliveries +
+                     QStringLiteral(" AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = "
+                                    "l.ConsignBillMainID AND s.settleallflag = 0))))"),
+                 {id, id});
+    conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0 WHERE SettleSet = 1 AND ") + ownDeliveries +
+                     QStringLiteral(" AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = "
+                                    "Xs_Invoice_Consign.ConsignBillMainID AND s.ConsignBillSubID = "
+                                    "Xs_Invoice_Consign.ConsignBillSubID AND s.settleallflag = 0)"),
+                 {id});
+    conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 0 WHERE PaidSet = 1 AND ") + ownDeliveries +
+                     QStringLiteral(" AND EXISTS (SELECT 1 FROM Xs_ConsignBillMain m WHERE m.ConsignBillMainID = "
+                                    "Xs_Invoice_Consign.ConsignBillMainID AND m.returnmoneyflag = 0)"),
+                 {id});
+    conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0 WHERE InvoiceBillMainID = ?"),
+                 {id});
+}
+
 // The currency the invoice (its header read with foreigncurrcode) books in.
 PostingCurrency invoiceCurrency(const RecordSet &head, int amountDecimals)
 {
@@ -578,12 +615,7 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
                                                  "此发票对应的销售订单已开红字发票,不允许作废!"));
             }
             if (cash) {
-                // Exactly what the audit switched on is switched off again.
-                conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 ") + kMarkedLines, {id});
-                conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 ") + kMarkedDeliveries, {id});
-                conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0 "
-                                             "WHERE InvoiceBillMainID = ?"),
-                              {id});
+                unsettleCashLines(conn_, id);
                 if (!writeOffCode.isEmpty())
                     conn_.execute(QStringLiteral("DELETE FROM Xs_MoneyWare WHERE MoneyWareCode = ?"), {writeOffCode});
                 if (receiptId != 0)

@@ -331,11 +331,19 @@ TEST_F(DbSourceCurrency, ACashSaleInvoicedInFullIsSettledByQuantity)
         EXPECT_EQ(line(d, {"settleallflag"}), c.settled ? QStringLiteral("1") : QStringLiteral("0")) << what.toStdString();
         EXPECT_EQ(paid(d), c.settled ? 1 : 0) << what.toStdString();
         EXPECT_EQ(filed(d), c.settled ? QStringLiteral("1 1") : QStringLiteral("0 0")) << what.toStdString();
-        // The last invoice taken back leaves the line open again.
-        ASSERT_TRUE(posting().unaudit(ids.last())) << what.toStdString();
-        EXPECT_EQ(line(d, {"settleallflag"}), QStringLiteral("0")) << what.toStdString();
-        EXPECT_EQ(paid(d), 0) << what.toStdString();
-        EXPECT_EQ(filed(d), QStringLiteral("0 0")) << what.toStdString();
+        // Any of the invoices taken back leaves the line open again, the
+        // first (which did not complete it) as the last, and no mark stays.
+        const QVector<long long> back = ids.size() > 1 ? QVector<long long>{ids.first(), ids.last()} : ids;
+        for (const long long id : back) {
+            ASSERT_TRUE(posting().unaudit(id)) << what.toStdString();
+            EXPECT_EQ(line(d, {"settleallflag"}), QStringLiteral("0")) << what.toStdString() << " " << id;
+            EXPECT_EQ(paid(d), 0) << what.toStdString() << " " << id;
+            EXPECT_EQ(filed(d), QStringLiteral("0 0")) << what.toStdString() << " " << id;
+        }
+        EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign"),
+                        QStringLiteral("ConsignBillMainID = %1 AND (SettleSet = 1 OR PaidSet = 1)").arg(d)),
+                  0)
+            << what.toStdString();
     }
 }
 
