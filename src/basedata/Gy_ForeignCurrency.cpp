@@ -5,11 +5,14 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "widgets/TypedField.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 
 #include <QComboBox>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace ly {
 
@@ -84,9 +87,11 @@ void Gy_ForeignCurrency::FillGridRows(const RecordSet &rec, int row)
 void Gy_ForeignCurrency::LayoutHeaderFields()
 {
     CodeTableWindow::LayoutHeaderFields();
-    // Quantity-typed fields of this window take the quantity's integer digits
-    // but four decimals, whatever the account set's quantity decimals are.
-    const int integerDigits = numberPrecisions().quantity.integerDigits();
+    // Quantity-typed fields of this window (the rates) take four decimals,
+    // whatever the account set's quantity decimals are, and no more integer
+    // digits than the rate columns hold.
+    const ColumnDef *rate = Catalog::accountSet().table(description().table)->column(kRate);
+    const int integerDigits = std::min(numberPrecisions().quantity.integerDigits(), rate->precision - rate->scale);
     for (EntryField *f : std::as_const(LrText)) {
         if (!f)
             continue;

@@ -362,8 +362,7 @@ bool Gy_linkman::entryAccepted(const ContactFields &e, int nameIcon)
 
 void Gy_linkman::showSaveFailure(const DbError &err)
 {
-    ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : CodeTableText::SaveFailed, MsgOk,
-            IconStop);
+    ShowMsg(recordSaveFailureMessage(err), MsgOk, IconStop);
 }
 
 bool Gy_linkman::SaveNewContact()

@@ -857,9 +857,7 @@ bool CodeTableWindow::SaveRecord()
 
 void CodeTableWindow::showSaveFailure(const DbError &e)
 {
-    ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
-                                                                              : CodeTableText::SaveFailed,
-            MsgOk, IconStop);
+    ShowMsg(recordSaveFailureMessage(e), MsgOk, IconStop);
 }
 
 bool CodeTableWindow::addSavedRow(const QString &code, bool select)

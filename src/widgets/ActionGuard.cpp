@@ -1,6 +1,8 @@
 #include "widgets/ActionGuard.h"
 
 #include "core/AccountOptions.h"
+#include "core/CodeTableText.h"
+#include "core/FieldChecks.h"
 #include "core/DocumentFailure.h"
 #include "core/FailureLog.h"
 #include "core/SetUpRows.h"
@@ -89,6 +91,16 @@ QString actionFailureMessage(const std::exception *e, const QString &failureMess
     if (dynamic_cast<const SetUpRowMissing *>(e))
         return kWindowSetUpIncomplete;
     return failureMessage.isEmpty() ? kActionFailedMessage : failureMessage;
+}
+
+QString recordSaveFailureMessage(const DbError &e)
+{
+    switch (e.kind()) {
+    case DbError::ConnectionLost:
+    case DbError::Busy: return actionFailureMessage(&e);
+    case DbError::OutOfRange: return outOfRangeMessage();
+    default: return CodeTableText::SaveFailed;
+    }
 }
 
 QString caughtFailureMessage(const QString &where, const std::exception &e, const QString &failureMessage)

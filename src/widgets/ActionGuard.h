@@ -50,6 +50,12 @@ namespace ly {
 
 // What the operator reads for a failure (e may be nullptr: an unknown exception).
 QString actionFailureMessage(const std::exception *e, const QString &failureMessage = {});
+// What a record window (a code table, a contact) tells when its save's write
+// fails: a lost connection or a busy database as actionFailureMessage tells
+// them, a figure the column cannot hold as every figure check does
+// ("录入数据超出允许范围!"), anything else the record windows' own
+// "存盘过程中出现错误,程序自动恢复保存前状态!".
+QString recordSaveFailureMessage(const DbError &e);
 // The message of a failure that is the database's state rather than the
 // action's (a lost connection, a busy or a changed row, the readers all
 // reading); none for others.

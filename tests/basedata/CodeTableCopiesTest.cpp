@@ -283,6 +283,21 @@ TEST_F(DbCurrency, RateFieldsTakeFourDecimals)
     setNumberPrecisions(saved);
 }
 
+// A rate takes no more integer digits than its column holds (11), whatever
+// the quantities' digits, keyed or put in whole.
+TEST_F(DbCurrency, ARateTakesNoMoreDigitsThanItsColumn)
+{
+    const NumberPrecisions saved = numberPrecisions();
+    setNumberPrecisions({{16, 2}, {20, 6}, {14, 4}}); // quantities of 13 integer digits
+    auto w = open<Gy_ForeignCurrency>();
+    press(*w, "zj");
+    keys(w->LrText[2], QStringLiteral("123456789012.5"));
+    EXPECT_EQ(w->LrText[2]->text(), "12345678901.5");
+    type(w->LrText[3], QStringLiteral("100000000000"));
+    EXPECT_EQ(w->LrText[3]->text(), "10000000000");
+    setNumberPrecisions(saved);
+}
+
 TEST_F(DbCurrency, TheStandardCurrencyAndCurrenciesInUseStay)
 {
     conn().execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, AccRate, i_id) VALUES ('USD', '美元', 7, 2)"));

@@ -173,6 +173,24 @@ protected:
     }
 };
 
+// What a record window tells of a failed write, by the failure's kind: a
+// figure its column cannot hold as every figure check tells it.
+TEST(ActionGuard, ARecordWindowTellsAFailedWriteByItsKind)
+{
+    const struct {
+        DbError::Kind kind;
+        const char *told;
+    } cases[] = {
+        {DbError::OutOfRange, "录入数据超出允许范围!"},
+        {DbError::Busy, "其他用户正在使用这些数据，请稍后再试!"},
+        {DbError::Duplicate, "存盘过程中出现错误,程序自动恢复保存前状态!"},
+        {DbError::Other, "存盘过程中出现错误,程序自动恢复保存前状态!"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(recordSaveFailureMessage(DbError(c.kind, QStringLiteral("x"))), QString::fromUtf8(c.told))
+            << DbError::kindName(c.kind);
+}
+
 TEST_F(DbActionGuard, AFailedActionLeavesNoHalfDoneWrite)
 {
     ScriptedResponder ui;
