@@ -385,36 +385,35 @@ void settleCashLines(Connection &conn, long long id)
 // The reversal of settleCashLines: what this invoice switched on is switched
 // off again, and so is what another cash invoice of the same lines switched
 // on once its line is no longer all invoiced (unauditing any invoice but the
-// one that completed a line opens it again), each switch's mark cleared with
-// it. Five statements whatever the number of lines.
+// one that completed a line opens it again). Only this invoice's own marks
+// are cleared: another invoice's rows are never written here, so two
+// workstations on two invoices of one delivery take their locks in the one
+// order (the delivery, then the invoice's own rows). A mark left on another
+// invoice switches off only what its own unaudit leaves not all invoiced.
+// Three statements whatever the number of lines.
 void unsettleCashLines(Connection &conn, long long id)
 {
+    // Every statement goes by this invoice's own links, so none reads a
+    // table whole; the lines and deliveries it writes are locked already.
     const QString ownDeliveries = QStringLiteral(
         "ConsignBillMainID IN (SELECT o.ConsignBillMainID FROM Xs_Invoice_Consign o WHERE o.InvoiceBillMainID = ?)");
     conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 WHERE settleallflag = 1 AND "
-                                "(ConsignBillMainID, ConsignBillSubID) IN (SELECT l.ConsignBillMainID, "
-                                "l.ConsignBillSubID FROM Xs_Invoice_Consign l WHERE l.SettleSet = 1 AND "
-                                "(l.InvoiceBillMainID = ? OR (l.") +
-                     ownDeliveries + QStringLiteral(" AND NOT (") +
-                     invoicedInFullCondition(conn.dialect(), QStringLiteral("Xs_ConsignBillSub")) +
-                     QStringLiteral("))))"),
+                                "(ConsignBillMainID, ConsignBillSubID) IN (SELECT o.ConsignBillMainID, "
+                                "o.ConsignBillSubID FROM Xs_Invoice_Consign o WHERE o.InvoiceBillMainID = ?) "
+                                "AND EXISTS (SELECT 1 FROM Xs_Invoice_Consign m WHERE m.ConsignBillMainID = "
+                                "Xs_ConsignBillSub.ConsignBillMainID AND m.ConsignBillSubID = "
+                                "Xs_ConsignBillSub.ConsignBillSubID AND m.SettleSet = 1 AND "
+                                "(m.InvoiceBillMainID = ? OR NOT (") +
+                     invoicedInFullCondition(conn.dialect(), QStringLiteral("Xs_ConsignBillSub")) + QStringLiteral(")))"),
                  {id, id});
-    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 WHERE returnmoneyflag = 1 AND "
-                                "ConsignBillMainID IN (SELECT l.ConsignBillMainID FROM Xs_Invoice_Consign l "
-                                "WHERE l.PaidSet = 1 AND (l.InvoiceBillMainID = ? OR (l.") +
+    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 WHERE returnmoneyflag = 1 AND ") +
                      ownDeliveries +
-                     QStringLiteral(" AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = "
-                                    "l.ConsignBillMainID AND s.settleallflag = 0))))"),
+                     QStringLiteral(" AND EXISTS (SELECT 1 FROM Xs_Invoice_Consign p WHERE p.ConsignBillMainID = "
+                                    "Xs_ConsignBillMain.ConsignBillMainID AND p.PaidSet = 1 AND "
+                                    "(p.InvoiceBillMainID = ? OR EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
+                                    "WHERE s.ConsignBillMainID = Xs_ConsignBillMain.ConsignBillMainID "
+                                    "AND s.settleallflag = 0)))"),
                  {id, id});
-    conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0 WHERE SettleSet = 1 AND ") + ownDeliveries +
-                     QStringLiteral(" AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = "
-                                    "Xs_Invoice_Consign.ConsignBillMainID AND s.ConsignBillSubID = "
-                                    "Xs_Invoice_Consign.ConsignBillSubID AND s.settleallflag = 0)"),
-                 {id});
-    conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 0 WHERE PaidSet = 1 AND ") + ownDeliveries +
-                     QStringLiteral(" AND EXISTS (SELECT 1 FROM Xs_ConsignBillMain m WHERE m.ConsignBillMainID = "
-                                    "Xs_Invoice_Consign.ConsignBillMainID AND m.returnmoneyflag = 0)"),
-                 {id});
     conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0 WHERE InvoiceBillMainID = ?"),
                  {id});
 }
