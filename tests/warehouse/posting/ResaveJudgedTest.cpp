@@ -464,3 +464,41 @@ TEST_F(DbResaveJudged, ARefusalNamesTheLineThatLowersThePlaceWhateverRowsWereDel
     }
     expectDocumentsAddUp("after the rows deleted");
 }
+
+// A delete is judged as a save is, on what the whole document leaves each
+// place: two lines of 5 received, 3 issued since, the delete takes 10 of the
+// 7 and is refused with the 7 on hand before it, nothing moved.
+TEST_F(DbResaveJudged, ADeleteIsToldWhatThePlaceHeldBeforeIt)
+{
+    struct Kind {
+        const char *name;
+        std::function<long long(const QVector<WarehouseLine> &)> receive;
+        std::function<BillOutcome(long long)> remove;
+    };
+    const Kind kinds[] = {
+        {"other receipt",
+         [this](const QVector<WarehouseLine> &lines) {
+             NoSourceDraft d = nsDraft();
+             for (const WarehouseLine &w : lines) {
+                 NoSourceLine l;
+                 static_cast<WarehouseLine &>(l) = w;
+                 d.lines.append(l);
+             }
+             return nsSaved(otherInKind(), d);
+         },
+         [this](long long id) { return nsStore(otherInKind()).remove(id); }},
+        {"purchase receipt", [this](const QVector<WarehouseLine> &lines) { return purchaseReceipt(lines); },
+         [this](long long id) { return inStore().remove(id); }},
+    };
+    int n = 0;
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        const QString m = material("D", ++n);
+        const long long id = k.receive({plainLine(m, "5"), plainLine(m, "5")});
+        noSource(otherOutKind(), plainLine(m, "3"));
+        ASSERT_EQ(stockOf(m), QStringLiteral("7"));
+        EXPECT_EQ(k.remove(id).message, kShortage + QStringLiteral("7"));
+        EXPECT_EQ(stockOf(m), QStringLiteral("7"));
+        EXPECT_EQ(storedLine(id, "FactReceiptQuan", 2), QStringLiteral("5"));
+    }
+}
