@@ -33,6 +33,17 @@ QVector<AccountingPeriod> yearEnding(int year, const char *before, std::initiali
     return out;
 }
 
+// Calendar months but the year's last, which closes on the 25th of December
+// (the first beginning on the 26th of the December before): no end day is
+// common to all.
+QVector<AccountingPeriod> monthsClosingOn25December(int year)
+{
+    QVector<AccountingPeriod> months = calendarMonths(year);
+    months.first().first = QDate(year - 1, 12, 26);
+    months.last().last = QDate(year, 12, 25);
+    return months;
+}
+
 QStringList spans(const QVector<AccountingPeriod> &year)
 {
     QStringList out;
@@ -91,20 +102,9 @@ TEST(AccountingCalendar, TheNextYearKeepsThePatternOfTheLast)
         {"the 29th, out of a leap year", monthsEndingOn(2028, 29), monthsEndingOn(2029, 29)},
         {"the 30th", monthsEndingOn(2025, 30), monthsEndingOn(2026, 30)},
         {"four weeks", fourWeeks, fourWeeksOn},
-        {"months closing on the 25th of December, into a leap year",
-         yearEnding(2027, "2026-12-25", {"2027-01-31", "2027-02-28", "2027-03-31", "2027-04-30", "2027-05-31",
-                                         "2027-06-30", "2027-07-31", "2027-08-31", "2027-09-30", "2027-10-31",
-                                         "2027-11-30", "2027-12-25"}),
-         yearEnding(2028, "2027-12-25", {"2028-01-31", "2028-02-29", "2028-03-31", "2028-04-30", "2028-05-31",
-                                         "2028-06-30", "2028-07-31", "2028-08-31", "2028-09-30", "2028-10-31",
-                                         "2028-11-30", "2028-12-25"})},
-        {"the same, out of a leap year",
-         yearEnding(2028, "2027-12-25", {"2028-01-31", "2028-02-29", "2028-03-31", "2028-04-30", "2028-05-31",
-                                         "2028-06-30", "2028-07-31", "2028-08-31", "2028-09-30", "2028-10-31",
-                                         "2028-11-30", "2028-12-25"}),
-         yearEnding(2029, "2028-12-25", {"2029-01-31", "2029-02-28", "2029-03-31", "2029-04-30", "2029-05-31",
-                                         "2029-06-30", "2029-07-31", "2029-08-31", "2029-09-30", "2029-10-31",
-                                         "2029-11-30", "2029-12-25"})},
+        {"months closing on the 25th of December, into a leap year", monthsClosingOn25December(2027),
+         monthsClosingOn25December(2028)},
+        {"the same, out of a leap year", monthsClosingOn25December(2028), monthsClosingOn25December(2029)},
         {"one period a year", yearEnding(2025, "2024-12-31", {"2025-12-31"}),
          yearEnding(2026, "2025-12-31", {"2026-12-31"})},
     };
