@@ -613,7 +613,7 @@ Decimal StockPosting::spreadOverBatch(const QString &batchKey, const Decimal &is
 void StockPosting::reverse(long long documentId, const StoredDocument &stored, Write write)
 {
     know(stored.warehouse, stored.lines);
-    if (write == Write::Netted)
+    if (write != Write::WithPost)
         netting_ = true;
     // A red batch line saved before red lines drew on their batch was
     // registered as a source instead: it is taken back as it was posted.

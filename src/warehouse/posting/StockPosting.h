@@ -193,8 +193,11 @@ public:
     // included; none when its place is not held.
     std::optional<Decimal> onHand(const QString &warehouse, const StockLine &place) const;
 
-    // Netted: written together with the next post(), and every place and
-    // batch judged once on what the reversal and the new lines leave it, as
+    // Now: written at once, judged as a whole on what it leaves each place
+    // and batch (a delete, an undo), the refusal telling what the place held
+    // before it. WithPost: written with the next post(), judged change by
+    // change. Netted: written together with the next post(), and every place
+    // and batch judged once on what the reversal and the new lines leave it, as
     // a save that rewrites a stored document's lines is (a line whose net
     // change is zero meets no check; a refusal names the new line that
     // lowers the place, found by the stored line it shows, with what the

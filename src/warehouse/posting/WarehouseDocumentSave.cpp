@@ -288,11 +288,8 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
             if (stored.sourceId != 0)
                 steps.lockSource(stored.sourceId);
             lockPostedRows(posting, stored.warehouse, {}, stored, steps);
-            // Judged as a save is, on what the whole document leaves each
-            // place, and told with what the place held before the delete.
-            if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::Netted); !o)
+            if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::Now); !o)
                 return o;
-            posting.post(0, stored.warehouse, 0, {});
             deleteWarehouseDocument(conn, id);
             t.commit();
             return BillOutcome::done();

@@ -67,12 +67,8 @@ BillOutcome TransferStore::remove(long long id)
                     return o;
             if (stored.issue.found)
                 issue.reverse(stored.outId, stored.issue, StockPosting::Write::Now);
-            // The receiving side judged on what it leaves each place, as a
-            // save judges it.
-            if (stored.receipt.found) {
-                receipt.reverse(stored.inId, stored.receipt, StockPosting::Write::Netted);
-                receipt.post(0, stored.receipt.warehouse, 0, {});
-            }
+            if (stored.receipt.found)
+                receipt.reverse(stored.inId, stored.receipt, StockPosting::Write::Now);
             conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {id});
             conn_.execute(QStringLiteral("DELETE FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
             conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
