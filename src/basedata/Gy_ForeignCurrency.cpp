@@ -90,7 +90,7 @@ void Gy_ForeignCurrency::LayoutHeaderFields()
     // Quantity-typed fields of this window (the rates) take four decimals,
     // whatever the account set's quantity decimals are, and no more integer
     // digits than the rate columns hold.
-    const ColumnDef *rate = Catalog::accountSet().table(description().table)->column(kRate);
+    const ColumnDef *rate = Catalog::accountSet().table(CodeTableWindow::description().table)->column(kRate);
     const int integerDigits = std::min(numberPrecisions().quantity.integerDigits(), rate->precision - rate->scale);
     for (EntryField *f : std::as_const(LrText)) {
         if (!f)

@@ -395,8 +395,6 @@ void unsettleCashLines(Connection &conn, long long id)
 {
     // Every statement goes by this invoice's own links, so none reads a
     // table whole; the lines and deliveries it writes are locked already.
-    const QString ownDeliveries = QStringLiteral(
-        "ConsignBillMainID IN (SELECT o.ConsignBillMainID FROM Xs_Invoice_Consign o WHERE o.InvoiceBillMainID = ?)");
     conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 WHERE settleallflag = 1 AND "
                                 "(ConsignBillMainID, ConsignBillSubID) IN (SELECT o.ConsignBillMainID, "
                                 "o.ConsignBillSubID FROM Xs_Invoice_Consign o WHERE o.InvoiceBillMainID = ?) "
@@ -406,8 +404,9 @@ void unsettleCashLines(Connection &conn, long long id)
                                 "(m.InvoiceBillMainID = ? OR NOT (") +
                      invoicedInFullCondition(conn.dialect(), QStringLiteral("Xs_ConsignBillSub")) + QStringLiteral(")))"),
                  {id, id});
-    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 WHERE returnmoneyflag = 1 AND ") +
-                     ownDeliveries +
+    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 WHERE returnmoneyflag = 1 AND "
+                                "ConsignBillMainID IN (SELECT o.ConsignBillMainID FROM Xs_Invoice_Consign o "
+                                "WHERE o.InvoiceBillMainID = ?)") +
                      QStringLiteral(" AND EXISTS (SELECT 1 FROM Xs_Invoice_Consign p WHERE p.ConsignBillMainID = "
                                     "Xs_ConsignBillMain.ConsignBillMainID AND p.PaidSet = 1 AND "
                                     "(p.InvoiceBillMainID = ? OR EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
