@@ -189,6 +189,8 @@ QString ReportBuilder::value(const ReportColumn &c) const
                            scale(c.figure));
         break;
     }
+    if (!c.currency.isEmpty() && (c.kind == ReportColumnKind::Sum || c.kind == ReportColumnKind::RoundedSum))
+        v = QStringLiteral("CASE WHEN MIN(%1) = MAX(%1) THEN %2 END").arg(c.currency, v);
     return c.blankZero ? QStringLiteral("NULLIF(%1, 0)").arg(v) : v;
 }
 

@@ -113,6 +113,12 @@ struct ReportColumn {
     bool blankZero = false; // 0 comes back as NULL (a blank cell)
     QString key{};          // the grid column it fills; empty: none
     QStringList binds{};    // the values bound to the expression's '?', in order
+    // An amount in each row's own currency (an invoice's original amount):
+    // the fixed expression of the row's currency code, NULL on a row that
+    // carries no such amount. A sum of it adds rows of one currency only: a
+    // group whose rows are of two is NULL (a blank cell), never a figure of
+    // no currency. Empty: every row is in the standard currency.
+    QString currency{};
 };
 
 struct ReportDefinition;

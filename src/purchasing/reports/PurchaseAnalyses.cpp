@@ -24,6 +24,22 @@ ReportColumn sumOf(const QString &expr, const QString &field)
 }
 std::vector<ReportPart> view(const QString &from) { return {ReportPart{from}}; }
 
+// The currency an invoice of alias `invoice` is in: its own, or the standard
+// one when it names none.
+QString invoiceCurrency(const QString &invoice)
+{
+    return QStringLiteral("COALESCE(NULLIF(TRIM(%1.ForeignCurrCode), ''), (SELECT MIN(sc.ForeignCurrCode) "
+                          "FROM Gy_ForeignCurrency sc WHERE sc.StandardFlag = 1))")
+        .arg(invoice);
+}
+// A sum of amounts in each invoice's own currency: blank for a group of two.
+ReportColumn sumInCurrency(const QString &expr, const QString &field, const QString &currency)
+{
+    ReportColumn c = sumOf(expr, field);
+    c.currency = currency;
+    return c;
+}
+
 RecordSet run(Connection &conn, const ReportDefinition &d, const ReportValues &v)
 {
     const QueryCondition q = ReportBuilder(conn.dialect()).build(d, v).query;
@@ -150,14 +166,16 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
                               "WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.PurReciptMoney * 1.0 / NULLIF(o.AccRate, 0) "
                               "ELSE s.PurReciptMoney * o.AccRate END, s.PurReciptMoney))"),
                QStringLiteral("RM")),
-         plain(none, QStringLiteral("IQ")), plain(none, QStringLiteral("IY")), plain(none, QStringLiteral("IB"))});
+         plain(none, QStringLiteral("IQ")), plain(none, QStringLiteral("IY")), plain(none, QStringLiteral("IB")),
+         plain(QStringLiteral("CAST(NULL AS VARCHAR(10))"), QStringLiteral("IC"))});
     const auto invoices =
         branch(QStringLiteral("Cg_InvoiceSub s JOIN Cg_InvoiceMain a ON a.InvoiceMainID = s.InvoiceMainID"),
                QStringLiteral("a.InvoiceDate"), QStringLiteral("s.Mnumber"),
                {plain(none, QStringLiteral("RQ")), plain(none, QStringLiteral("RM")),
                 plain(QStringLiteral("s.Quantity"), QStringLiteral("IQ")),
                 plain(QStringLiteral("s.MoneyYb"), QStringLiteral("IY")),
-                plain(QStringLiteral("s.MoneyBb"), QStringLiteral("IB"))});
+                plain(QStringLiteral("s.MoneyBb"), QStringLiteral("IB")),
+                plain(invoiceCurrency(QStringLiteral("a")), QStringLiteral("IC"))});
 
     auto sums = std::make_shared<ReportDefinition>();
     sums->columns = {plain(QStringLiteral("u.GroupCode")),
@@ -165,7 +183,7 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
                      sumOf(QStringLiteral("u.RQ"), QStringLiteral("SumReciptQuan")),
                      sumOf(QStringLiteral("u.RM"), QStringLiteral("TotalReciptMoney")),
                      sumOf(QStringLiteral("u.IQ"), QStringLiteral("SumInvoiceQuan")),
-                     sumOf(QStringLiteral("u.IY"), QStringLiteral("TotalInvoiceMoneyYb")),
+                     sumInCurrency(QStringLiteral("u.IY"), QStringLiteral("TotalInvoiceMoneyYb"), QStringLiteral("u.IC")),
                      sumOf(QStringLiteral("u.IB"), QStringLiteral("TotalInvoiceMoneyBb"))};
     sums->from = {ReportPart{QStringLiteral("("), receipts}, ReportPart{QStringLiteral(" UNION ALL "), invoices},
                   ReportPart{QStringLiteral(") u")}};
@@ -232,7 +250,7 @@ QVector<FundShareRow> queryFundShare(Connection &conn, const FundShareFilter &f)
                  plain(QStringLiteral("a.Model")),
                  plain(QStringLiteral("a.PurUnitName")),
                  sumOf(QStringLiteral("a.Quantity"), QStringLiteral("SumQuantity")),
-                 sumOf(QStringLiteral("a.MoneyYb"), QStringLiteral("SumMoneyYb")),
+                 sumInCurrency(QStringLiteral("a.MoneyYb"), QStringLiteral("SumMoneyYb"), invoiceCurrency(QStringLiteral("a"))),
                  sumOf(QStringLiteral("a.MoneyBb"), QStringLiteral("SumMoneyBb"))};
     d.from = view(QStringLiteral("Cg_V_InvoiceBill a"));
     d.conditions = {always(kAudited), dates(QStringLiteral("a.InvoiceDate"))};

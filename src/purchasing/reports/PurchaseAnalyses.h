@@ -60,7 +60,9 @@ struct IntegrationFilter {
 // MName, Model, PurUnitName, SumReciptQuan, TotalReciptMoney (standard
 // currency at the order's stored rate), SumInvoiceQuan, TotalInvoiceMoneyYb,
 // TotalInvoiceMoneyBb. A material received but not invoiced has NULL invoice
-// sums, and the other way round.
+// sums, and the other way round. The original amount adds invoices of one
+// currency only: a group of invoices in two has it NULL (the standard
+// amount beside it adds them all).
 RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args);
 void registerPurchaseAnalysisProcedures();
 
@@ -81,6 +83,8 @@ struct FundShareFilter {
 };
 struct FundShareRow {
     QString material, materialName, model, unit;
+    // moneyYb adds invoices of one currency only: none for a material
+    // invoiced in two.
     std::optional<Decimal> quantity, moneyYb, moneyBb;
     QString share; // of the standard-currency total of all rows
 };

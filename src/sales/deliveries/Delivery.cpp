@@ -29,6 +29,17 @@ QString leftToInvoiceCondition(const Dialect &d, const QString &line)
     return invoicedAgainstReceived(d, line, u"<");
 }
 
+QString settledByCashCondition(const QString &line)
+{
+    // The flag alone may be a write-off's, settled on a part of the money
+    // with the rest still owed; a cash audit that settled the line marks its
+    // own link as well.
+    return QStringLiteral("(%1.settleallflag = 1 AND EXISTS (SELECT 1 FROM Xs_Invoice_Consign k "
+                          "WHERE k.ConsignBillMainID = %1.ConsignBillMainID AND k.ConsignBillSubID = %1.ConsignBillSubID "
+                          "AND k.SettleSet = 1))")
+        .arg(line);
+}
+
 DeliveryContext DeliveryContext::fromSession()
 {
     DeliveryContext ctx{DocumentContext::fromSession()};

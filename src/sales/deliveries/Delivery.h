@@ -25,6 +25,13 @@ QString invoicedInFullCondition(const Dialect &d, const QString &line);
 // to invoice, by the size of its quantities, so a partly invoiced return
 // counts as a delivery does. `line` empty: the columns unqualified.
 QString leftToInvoiceCondition(const Dialect &d, const QString &line);
+// Whether a delivery (or return) line of alias `line` (its
+// ConsignBillMainID, ConsignBillSubID and settleallflag) was settled by a
+// cash sale: its cash invoices' audit marked it paid once all of it was
+// invoiced. Such a line counts as received in full, whatever its money
+// received came to at the invoices' rates (the rest is the rate's
+// difference, not money owed).
+QString settledByCashCondition(const QString &line);
 
 // The delivery (bill code "1402", shown to customers as "INVOICE") as its
 // window holds it: header fields by index with a shown text and a hidden

@@ -63,6 +63,10 @@ struct Measure {
     const char *column;   // the view's column (a difference: minuend)
     const char *minus;    // the subtrahend of a difference, or nullptr
     bool amount;          // rounded to the amount decimals, else the quantity decimals
+    // A difference that is nil on a line a cash sale settled (what is
+    // still owed: such a line was paid in full, its money received short
+    // of its amount only by the invoices' rates).
+    bool nilWhenSettledByCash = false;
 };
 
 constexpr Measure kMeasures[] = {
@@ -70,7 +74,7 @@ constexpr Measure kMeasures[] = {
     {"010", "RecQuantity", "a.Recquantity", nullptr, false},
     {"011", "CapitalWhole", "a.capitalWhole", nullptr, true},
     {"012", "CapReturnMoney", "a.CapReturnMoney", nullptr, true},
-    {"013", "Outstanding", "a.capitalWhole", "a.CapReturnMoney", true},
+    {"013", "Outstanding", "a.capitalWhole", "a.CapReturnMoney", true, true},
     {"014", "Uninvoiced", "a.Recquantity", "a.InvQuantity", false},
     {"015", "InvQuantity", "a.InvQuantity", nullptr, false},
     {"016", "CapInvoiceMoney", "a.CapInvoiceMoney", nullptr, true},
@@ -178,8 +182,17 @@ ReportColumn DeliveryExecutionQuery::measure(int index, bool summary) const
         return QStringLiteral("COALESCE(%1, 0)").arg(summary ? dialect_.sum(c, Dialect::kPriceScale) : c);
     };
     c.kind = ReportColumnKind::Plain;
-    c.expression = dialect_.round(value(m.column) + QStringLiteral(" - ") + value(m.minus),
-                                  m.amount ? scales_.amount : scales_.quantity);
+    const int scale = m.amount ? scales_.amount : scales_.quantity;
+    if (m.nilWhenSettledByCash) {
+        // Line by line, so that a group adds only what its lines still owe.
+        const QString owed = QStringLiteral("CASE WHEN %1 THEN 0 ELSE COALESCE(%2, 0) - COALESCE(%3, 0) END")
+                                 .arg(settledByCashCondition(QStringLiteral("a")), QString::fromLatin1(m.column),
+                                      QString::fromLatin1(m.minus));
+        c.expression = dialect_.round(
+            summary ? QStringLiteral("COALESCE(%1, 0)").arg(dialect_.sum(owed, Dialect::kPriceScale)) : owed, scale);
+        return c;
+    }
+    c.expression = dialect_.round(value(m.column) + QStringLiteral(" - ") + value(m.minus), scale);
     return c;
 }
 

@@ -18,7 +18,8 @@ class RecordSet;
 // read from the delivery lines: summed by one dimension's code
 // (Xs_V_ConsignLine, the range's lines by their own date) and each sum then
 // named, or listed line by line in the order of that dimension
-// (Xs_V_ConsignBill).
+// (Xs_V_ConsignBill). What is still owed on a line is its amount less the
+// money received, and nothing on a line a cash sale settled.
 
 enum class DeliveryReportMode { Summary, Detail };
 enum class DeliveryDimension { Department, Customer, Salesperson, Warehouse, Delivery, Goods };

@@ -381,6 +381,42 @@ SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &
 
 // ----------------------------------------------------------------------------- order execution
 
+// The money received on the delivery and return lines of the range's
+// orders, by order line: each line counts on the order line its delivered
+// totals post to (its source line while that holds its material, else the
+// order's first line of the material), so that returns and lines typed by
+// hand count where their deliveries do.
+std::shared_ptr<const ReportDefinition> SalesReportQuery::receivedAgainstOrderLines() const
+{
+    auto range = std::make_shared<ReportDefinition>();
+    range->columns = {{.expression = s("h.OrderBillMainId")}};
+    range->from = view(s("XS_OrderBillMain h"));
+    range->dateColumn = s("h.OrderDate");
+    range->dateCompare = ReportCompare::DayRange;
+
+    auto lines = std::make_shared<ReportDefinition>();
+    lines->columns = {
+        {.field = s("OrderBillMainId"), .expression = s("m.OrderBillMainID")},
+        {.field = s("OrderBillSubId"),
+         .expression = s("COALESCE((SELECT o.OrderBillSubId FROM XS_OrderBillSub o WHERE o.OrderBillMainId = "
+                         "m.OrderBillMainID AND o.OrderBillSubId = l.OrderBillSubId AND o.WareCode = l.wareCode), "
+                         "(SELECT MIN(o.OrderBillSubId) FROM XS_OrderBillSub o WHERE o.OrderBillMainId = "
+                         "m.OrderBillMainID AND o.WareCode = l.wareCode))")},
+        {.field = s("Received"), .expression = s("l.CapReturnMoney")}};
+    lines->from = {ReportPart{s("Xs_ConsignBillSub l JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = "
+                                "l.ConsignBillMainID WHERE COALESCE(l.CapReturnMoney, 0) <> 0 AND "
+                                "m.OrderBillMainID IN (")},
+                   ReportPart{{}, range}, ReportPart{s(")")}};
+
+    auto byLine = std::make_shared<ReportDefinition>();
+    byLine->columns = {{.expression = s("x.OrderBillMainId")},
+                       {.expression = s("x.OrderBillSubId")},
+                       {.field = s("Received"), .expression = s("x.Received"), .kind = Kind::Sum}};
+    byLine->from = {ReportPart{s("(")}, ReportPart{{}, lines}, ReportPart{s(") x")}};
+    byLine->groupBy = {s("x.OrderBillMainId"), s("x.OrderBillSubId")};
+    return byLine;
+}
+
 QStringList SalesReportQuery::orderExecutionKeys()
 {
     QStringList keys;
@@ -401,14 +437,21 @@ SalesReportStatement SalesReportQuery::orderExecution(const SalesReportCondition
                     code("sellType", "a.SellTypeCode"), stateOf("a.Closer")};
 
     const Shape shape = shapeOf(dimension, 2, true);
-    const QVector<ReportColumn> figures =
+    QVector<ReportColumn> figures =
         summedColumns(8, {"Quantity", "CapitalWholeMoney", "ConsignQuantity", "CapConsignMoney", "CapReturnMoney",
                           "InvoiceQuantity", "CapInvoiceMoney"});
+    // What was received against the order line's deliveries: the money
+    // received on their lines, by cash invoice or by write-off alike (the
+    // order line's own figure counts cash invoices alone).
+    figures[4].expression = s("rm.Received");
+    const std::vector<ReportPart> orderLines = {
+        ReportPart{s("Xs_V_OrderBill a LEFT JOIN (")}, ReportPart{{}, receivedAgainstOrderLines()},
+        ReportPart{s(") rm ON rm.OrderBillMainId = a.OrderBillMainId AND rm.OrderBillSubId = a.OrderBillSubId")}};
     SalesReportStatement st;
     if (mode == SalesReportMode::Summary) {
         summaryFrame(d, st, shape, orderExecutionKeys());
         d.columns << figures;
-        d.from = view(s("Xs_V_OrderBill a"));
+        d.from = orderLines;
         return built(d, salesReportValues(c), st);
     }
     d.columns << ReportColumn{.field = s("OrderBillMainId"), .expression = s("a.OrderBillMainId")}
@@ -430,13 +473,14 @@ SalesReportStatement SalesReportQuery::orderExecution(const SalesReportCondition
             .key = s(key)};
     };
     d.columns << bought("PurQuantity", "015", false) << bought("PurMoney", "016", true);
-    d.from = view(QStringLiteral(
-        "Xs_V_OrderBill a LEFT JOIN (SELECT v.XsOrderBillMainId, v.XsOrderBillSubId, %1 AS "
+    d.from = orderLines;
+    d.from.push_back(ReportPart{QStringLiteral(
+        " LEFT JOIN (SELECT v.XsOrderBillMainId, v.XsOrderBillSubId, %1 AS "
         "PurQuantity, %2 AS PurMoney FROM Cg_V_OrderForm v WHERE v.XsOrderBillMainId IS NOT NULL "
         "GROUP BY v.XsOrderBillMainId, v.XsOrderBillSubId) pu ON pu.XsOrderBillMainId = a.OrderBillMainId AND "
         "pu.XsOrderBillSubId = a.OrderBillSubId")
         .arg(dialect_.sum(QStringLiteral("v.Quantity"), Dialect::kQuantityScale),
-             dialect_.sum(QStringLiteral("v.MoneyTotalBb"), Dialect::kPriceScale)));
+             dialect_.sum(QStringLiteral("v.MoneyTotalBb"), Dialect::kPriceScale))});
     d.orderBy = QStringList{shape.names.first(),    shape.code,           s("a.OrderDate"), s("a.OrderCode"),
                             s("a.OrderBillMainId"), s("a.OrderBillSubId")};
     return built(d, salesReportValues(c), {.shownKeys = orderExecutionKeys(), .totalOrder = true});

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 namespace ly {
@@ -87,7 +88,9 @@ public:
     // 订单执行情况表: order lines of Xs_V_OrderBill summed by the dimension
     // (by its name, then code) or listed one by one with what was bought for
     // each line (Cg_V_OrderForm lines that name it); detail rows carry the
-    // order's id.
+    // order's id. The money received (CapReturnMoney) is what was received
+    // against the line's deliveries and returns, by cash invoice or by
+    // write-off.
     SalesReportStatement orderExecution(const SalesReportConditions &c, SalesReportMode mode,
                                         SalesDimension dimension) const;
     // 销售明细表: invoice lines of Xs_V_InvoiceBill in the order of the
@@ -124,6 +127,9 @@ private:
     SalesReportStatement noneLast(const ReportDefinition &def, const SalesReportConditions &c,
                                   bool walkCode = false) const;
     QString sum(const QString &expr, bool amount) const;
+    // Money received against each order line of a run's date range, by
+    // order id and line (OrderBillMainId, OrderBillSubId, Received).
+    std::shared_ptr<const ReportDefinition> receivedAgainstOrderLines() const;
 
     const Dialect &dialect_;
     SalesReportScales scales_;

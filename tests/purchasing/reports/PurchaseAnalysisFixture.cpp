@@ -1,5 +1,6 @@
 #include "purchasing/reports/PurchaseAnalysisFixture.h"
 
+#include "app/AdminSteps.h"
 #include "purchasing/reports/PurchaseAnalyses.h"
 
 #include <QDate>
@@ -50,12 +51,16 @@ void PurchaseAnalysisDbTest::SetUp()
         int red;
         const char *checker;
     };
+    ly::ensureStandardCurrency(conn());
+    row("Gy_ForeignCurrency", m({{"ForeignCurrCode", "USD"}, {"ForeignCurrName", QStringLiteral("美元")},
+                                 {"AccRate", "7"}, {"ConvertFlag", 0}, {"i_id", 2}}));
     for (const Inv &i : {Inv{1, 5, "S1", "D1", "B1", "RMB", 0, "张经理"}, Inv{2, 10, "S2", "D1", "B2", "USD", 0, "张经理"},
                          Inv{3, 15, "S1", "D1", "B1", "RMB", 1, "张经理"}, Inv{4, 12, "S2", "D1", "B2", "RMB", 0, ""},
-                         Inv{5, 20, "S2", "D2", "B2", "RMB", 0, "张经理"}, Inv{6, 21, "S2", "D2", "B2", "RMB", 1, "张经理"}})
+                         Inv{5, 20, "S2", "D2", "B2", nullptr, 0, "张经理"}, Inv{6, 21, "S2", "D2", "B2", "RMB", 1, "张经理"}})
         row("Cg_InvoiceMain", m({{"InvoiceMainID", i.id}, {"InvoiceNum", QStringLiteral("I%1").arg(i.id)},
                                  {"InvoiceDate", march(i.day)}, {"SupplierCode", i.supplier}, {"DeptCode", i.dept},
                                  {"PersonCode", i.person}, {"InvoiceKind", i.red}, {"PeriodStarFlag", 0},
+                                 {"ForeignCurrCode", i.currency ? QVariant(QString::fromLatin1(i.currency)) : QVariant()},
                                  {"Checker", QString::fromUtf8(i.checker)}}));
     struct Line {
         int invoice, line;

@@ -12,10 +12,10 @@
 // Invoices (audited unless said; money in the standard currency):
 //   I1 03-05 S1 D1 B1 RMB  M1 10 for 100 (charges 6), M2 4 for 40, C1 1 for 5
 //   I2 03-10 S2 D1 B2 USD  M1 5 for 70 (10 in dollars)
-//   I3 03-15 S1 D1 B1 red  M1 -2 for -20
-//   I4 03-12 S2 unaudited  M1 100 for 1000
-//   I5 03-20 S2 D2 B2      M2 3 for 30
-//   I6 03-21 S2 D2 B2 red  M2 -3 for -6          (S2's M2 quantity sums to 0)
+//   I3 03-15 S1 D1 B1 RMB red  M1 -2 for -20
+//   I4 03-12 S2 RMB unaudited  M1 100 for 1000
+//   I5 03-20 S2 D2 B2 (no currency: the standard one)  M2 3 for 30
+//   I6 03-21 S2 D2 B2 RMB red  M2 -3 for -6      (S2's M2 quantity sums to 0)
 // Receipt and return notices (audited unless said):
 //   R1 03-03 S1 D1 B1  M1 10 for 100, M2 4 for 40
 //   R2 03-04 S2 D2 B2  M1 6 for 84

@@ -53,7 +53,9 @@ protected:
 TEST_F(DbPurchaseAnalysis, IntegrationSetsReceivedAgainstInvoicedForEachGrouping)
 {
     // Returns and red invoices lower the sums; unaudited documents never count;
-    // a side without documents stays empty ("-"), not 0.
+    // a side without documents stays empty ("-"), not 0; the original amount
+    // of a group invoiced in dollars and in RMB is blank (its standard
+    // amount adds them), one without a currency is in the standard one.
     struct Case {
         IntegrationGrouping grouping;
         QStringList rows;
@@ -63,12 +65,12 @@ TEST_F(DbPurchaseAnalysis, IntegrationSetsReceivedAgainstInvoicedForEachGrouping
          {"S1 艾睿电子 C1 - - 1 5 5", "S1 艾睿电子 M1 9 90 8 80 80", "S1 艾睿电子 M2 4 40 4 40 40",
           "S2 大联大 M1 6 84 5 10 70", "S2 大联大 M2 - - 0 24 24"}},
         {IntegrationGrouping::Department,
-         {"D1 采购一部 C1 - - 1 5 5", "D1 采购一部 M1 9 90 13 90 150", "D1 采购一部 M2 4 40 4 40 40",
+         {"D1 采购一部 C1 - - 1 5 5", "D1 采购一部 M1 9 90 13 - 150", "D1 采购一部 M2 4 40 4 40 40",
           "D2 采购二部 M1 6 84 - - -", "D2 采购二部 M2 - - 0 24 24"}},
         {IntegrationGrouping::Person,
          {"B1 王采购 C1 - - 1 5 5", "B1 王采购 M1 9 90 8 80 80", "B1 王采购 M2 4 40 4 40 40",
           "B2 李采购 M1 6 84 5 10 70", "B2 李采购 M2 - - 0 24 24"}},
-        {IntegrationGrouping::Material, {"  C1 - - 1 5 5", "  M1 15 174 13 90 150", "  M2 4 40 4 64 64"}},
+        {IntegrationGrouping::Material, {"  C1 - - 1 5 5", "  M1 15 174 13 - 150", "  M2 4 40 4 64 64"}},
     };
     for (const Case &c : cases) {
         IntegrationFilter f;
@@ -93,7 +95,7 @@ TEST_F(DbPurchaseAnalysis, IntegrationConditionsAreTypedAndBound)
         {"buyer", [](IntegrationFilter &f) { f.person = QStringLiteral("B2"); },
          {"  M1 6 84 5 10 70", "  M2 - - 0 24 24"}},
         {"class and its subclasses", [](IntegrationFilter &f) { f.purSort = QStringLiteral("01"); },
-         {"  M1 15 174 13 90 150"}},
+         {"  M1 15 174 13 - 150"}},
         {"an underscore in the class is no wildcard", [](IntegrationFilter &f) { f.purSort = QStringLiteral("0_"); }, {}},
         {"a quote is a value", [](IntegrationFilter &f) { f.supplier = QStringLiteral("S1' OR '1'='1"); }, {}},
         {"supplier and material", [](IntegrationFilter &f) { f.supplier = QStringLiteral("S2"); f.material = QStringLiteral("M1"); },
@@ -119,14 +121,15 @@ TEST_F(DbPurchaseAnalysis, FundShareDividesTheStandardCurrencyTotalByMaterial)
         QStringList rows;
     };
     const Case cases[] = {
-        {"all audited lines, red ones lowering the sums", [](FundShareFilter &) {},
-         {"C1 1 5 5 2.2831", "M1 13 90 150 68.4932", "M2 4 64 64 29.2237"}},
+        {"all audited lines, red ones lowering the sums; dollars and RMB add no original amount",
+         [](FundShareFilter &) {}, {"C1 1 5 5 2.2831", "M1 13 - 150 68.4932", "M2 4 64 64 29.2237"}},
         {"one supplier", [](FundShareFilter &f) { f.supplier = QStringLiteral("S2"); },
          {"M1 5 10 70 74.4681", "M2 0 24 24 25.5319"}},
         {"a red invoice alone gives a negative amount and share", [](FundShareFilter &f) { f.dateFrom = f.dateTo = QDate(2024, 3, 15); },
          {"M1 -2 -20 -20 100.0000"}},
         {"class prefix", [](FundShareFilter &f) { f.purSort = QStringLiteral("0"); },
-         {"C1 1 5 5 2.2831", "M1 13 90 150 68.4932", "M2 4 64 64 29.2237"}},
+         {"C1 1 5 5 2.2831", "M1 13 - 150 68.4932", "M2 4 64 64 29.2237"}},
+        {"one currency", [](FundShareFilter &f) { f.currency = QStringLiteral("USD"); }, {"M1 5 10 70 100.0000"}},
         {"nothing matches", [](FundShareFilter &f) { f.department = QStringLiteral("D9"); }, {}},
     };
     for (const Case &c : cases) {

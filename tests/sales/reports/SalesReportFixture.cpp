@@ -69,8 +69,10 @@ void DbSalesReports::SetUp()
         int main, sub;
         const char *ware, *qty, *whole, *cq, *cm, *ret, *iq, *im;
     };
+    // XS001's first line keeps no money received: FH001, delivered from it,
+    // was paid by a write-off, which posts to the delivery line alone.
     const OrderLine orderLines[] = {
-        {1, 1, "M1", "100", "1000", "60", "600", "300", "40", "400"},
+        {1, 1, "M1", "100", "1000", "60", "600", "0", "40", "400"},
         {1, 2, "M1", "20", "240", "0", "0", "0", "0", "0"},
         {1, 3, "M2", "50", "500", "50", "500", "0", "40", "400"},
         {2, 1, "M1", "10", "120", "0", "0", "0", "0", "0"},
@@ -94,9 +96,10 @@ void DbSalesReports::SetUp()
         const char *code, *date;
         int period, type;
         const char *dept, *cus, *person, *checker;
+        long long order = 0;
     };
     const Head heads[] = {
-        {11, "FH001", "2024-03-05", 3, 0, "D1", "C1", "P1", "经理"},
+        {11, "FH001", "2024-03-05", 3, 0, "D1", "C1", "P1", "经理", 1},
         {12, "FH002", "2024-02-20", 2, 0, "D2", "C2", "P2", "经理"},
         {13, "FH003", "2024-03-15", 3, 0, "D1", "C1", "P1", ""},
         {14, "TH001", "2024-03-12", 3, 1, "D1", "C1", "P1", "经理"},
@@ -105,15 +108,18 @@ void DbSalesReports::SetUp()
         row("Xs_ConsignBillMain", {{"ConsignBillMainID", h.id}, {"ConsignCode", v(h.code)}, {"ConsignDate", d(h.date)},
                                    {"kjyear", 2024}, {"period", h.period}, {"BillType", h.type},
                                    {"deptCode", v(h.dept)}, {"cusCode", v(h.cus)}, {"personCode", v(h.person)},
-                                   {"storagecode", v("W1")}, {"SellTypeCode", v("T1")}, {"Checker", v(h.checker)}});
+                                   {"storagecode", v("W1")}, {"SellTypeCode", v("T1")}, {"Checker", v(h.checker)},
+                                   {"OrderBillMainID", h.order}});
     struct DLine {
         long long main;
         int sub;
         const char *ware, *qty, *rec, *price, *whole, *money, *tax, *cost;
+        int orderLine = 0;
+        const char *received = "0";
     };
     const DLine dlines[] = {
-        {11, 1, "M1", "60", "60", "10", "600", "512.82", "87.18", "6"},
-        {11, 2, "M2", "50", "40", "10", "500", "427.35", "72.65", "7"},
+        {11, 1, "M1", "60", "60", "10", "600", "512.82", "87.18", "6", 1, "300"},
+        {11, 2, "M2", "50", "40", "10", "500", "427.35", "72.65", "7", 3},
         {12, 1, "M1", "10", "10", "12", "120", "102.56", "17.44", "6.5"},
         {13, 1, "M1", "5", "0", "10", "50", "42.74", "7.26", "6"},
         {14, 1, "M1", "-5", "0", "10", "-50", "-42.74", "-7.26", "6"},
@@ -125,7 +131,8 @@ void DbSalesReports::SetUp()
                                   {"quantity", v(l.qty)}, {"Recquantity", v(l.rec)},
                                   {"CapitalTaxUnitPrice", v(l.price)}, {"capitalUnitPrice", v(l.price)},
                                   {"capitalWhole", v(l.whole)}, {"capitalMoney", v(l.money)},
-                                  {"capitalTax", v(l.tax)}, {"consultcost", v(l.cost)}, {"ConsignDate", d(h.date)}});
+                                  {"capitalTax", v(l.tax)}, {"consultcost", v(l.cost)}, {"ConsignDate", d(h.date)},
+                                  {"OrderBillSubId", l.orderLine}, {"CapReturnMoney", v(l.received)}});
     }
 
     // The issue of FH001.
