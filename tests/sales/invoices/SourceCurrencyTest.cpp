@@ -15,6 +15,7 @@
 #include "sales/returns/ReturnActions.h"
 #include "sales/returns/ReturnSourceReader.h"
 #include "sales/returns/ReturnStore.h"
+#include "support/EarlierSet.h"
 
 using ly::Decimal;
 using ly::InvoiceDraft;
@@ -524,4 +525,64 @@ TEST_F(DbSourceCurrency, HalvesInAnotherCurrencyAddUpToTheLineInAnyOrderOfTheirA
                             .arg(ids[1])),
                   0);
     }
+}
+
+// A set of the earlier release, which booked a document's own money on its
+// source line whatever its currency: a delivery of a USD order changed to
+// RMB (117 RMB booked as 117 USD on the order line), and two invoices in
+// RMB, each of half of a 1.05 USD line (3.74 RMB booked as 3.74 USD each),
+// on credit and for cash. The upgrade books them in their sources'
+// currencies as this release would, the half completing a line taking what
+// it lacks, says how many rows it corrected, and every later unaudit, in
+// any order, leaves nothing behind.
+TEST_F(DbSourceCurrency, TheUpgradeBooksEarlierDocumentsInTheirSourcesCurrency)
+{
+    const long long o1 = auditedOrder();
+    const long long d1 = delivery(o1, "RMB", "1");
+    struct Halves {
+        long long order, delivery;
+        long long ids[2];
+    };
+    Halves credit{}, cash{};
+    for (Halves *h : {&credit, &cash}) {
+        h->order = order("3", "0.35", "1.05", "7.1234");
+        h->delivery = delivery(h->order, "USD", "7.1234");
+        for (long long &id : h->ids)
+            id = audited(invoice(h->delivery, "1.5", "2.49", "RMB", "1", h == &credit));
+        ASSERT_EQ(line(h->delivery, {"invoiceMoney"}), QStringLiteral("1.05"));
+    }
+    // What the earlier release left.
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignMoney = 117 WHERE OrderBillMainId = ?"), {o1});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET invoiceMoney = 7.48 WHERE ConsignBillMainID IN (?, ?)"),
+                   {credit.delivery, cash.delivery});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ReturnMoney = 7.48 WHERE ConsignBillMainID = ?"),
+                   {cash.delivery});
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET InvoiceMoney = 7.48 WHERE OrderBillMainId IN (?, ?)"),
+                   {credit.order, cash.order});
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET ReturnMoney = 7.48 WHERE OrderBillMainId = ?"), {cash.order});
+    conn().execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SourceMoney = NULL, OrderMoney = NULL"));
+
+    // The order line of d1; the two lines, the two order lines, the two cash
+    // figures and the completing link of each.
+    EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
+              QStringLiteral("更正数据 9 行。"));
+    EXPECT_EQ(ordered(o1, {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"}), QStringLiteral("10 16.71 117"));
+    for (const Halves *h : {&credit, &cash}) {
+        const bool isCash = h == &cash;
+        EXPECT_EQ(line(h->delivery, {"invoiceMoney", "ReturnMoney"}), isCash ? QStringLiteral("1.05 1.05") : QStringLiteral("1.05 0"));
+        EXPECT_EQ(ordered(h->order, {"InvoiceMoney", "ReturnMoney"}), isCash ? QStringLiteral("1.05 1.05") : QStringLiteral("1.05 0"));
+    }
+    // Unaudited, the first half before the second on credit, after it for cash.
+    ASSERT_TRUE(store().unaudit(d1));
+    EXPECT_EQ(ordered(o1, {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"}), QStringLiteral("0 0 0"));
+    for (const auto &[h, first] : {std::pair{&credit, 0}, std::pair{&cash, 1}}) {
+        ASSERT_TRUE(posting().unaudit(h->ids[first]));
+        EXPECT_EQ(line(h->delivery, {"invoiceMoney"}), first == 0 ? QStringLiteral("0.52") : QStringLiteral("0.53"));
+        ASSERT_TRUE(posting().unaudit(h->ids[1 - first]));
+        EXPECT_EQ(line(h->delivery, {"invoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
+        EXPECT_EQ(ordered(h->order, {"InvoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
+    }
+    // An upgrade of a set whose totals are its documents' corrects nothing.
+    EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
+              QStringLiteral("更正数据 0 行。"));
 }
