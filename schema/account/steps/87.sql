@@ -112,14 +112,17 @@ WHERE Xs_ConsignBillSub.ConsignBillMainID = c.did AND Xs_ConsignBillSub.ConsignB
 -- book each link's money converted into the line's currency, and on the
 -- order line into the order's (its share of the line where the order is in
 -- the line's currency). Taken in the invoices' order, the link that
--- completes a line's quantity and its standard amount books what the line's
--- amount lacks; it keeps that with it, for its unaudit (a link that keeps
--- nothing takes back its conversion).
+-- completes a line's quantity books what the line's amount lacks where the
+-- parts' standard money comes to the line's standard amount, or stays below
+-- it while their conversions would go beyond the amount; it keeps that with
+-- it, for its unaudit (a link that keeps nothing takes back its conversion).
 UPDATE Xs_Invoice_Consign SET SourceMoney = c.onLine, OrderMoney = c.onOrder FROM (
     SELECT w.iid, w.lno, w.onLine, CASE WHEN w.orderlikeline = 1 THEN w.onLine ELSE w.convorder END AS onOrder
     FROM (SELECT k.*,
                  k.whole - COALESCE(SUM(k.conv) OVER (PARTITION BY k.did, k.dsub ORDER BY k.iid, k.lno
                                                       ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS onLine,
+                 COALESCE(SUM(k.conv) OVER (PARTITION BY k.did, k.dsub ORDER BY k.iid, k.lno
+                                            ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS before,
                  SUM(k.q) OVER (PARTITION BY k.did, k.dsub ORDER BY k.iid, k.lno ROWS UNBOUNDED PRECEDING) AS cumq,
                  SUM(k.cap) OVER (PARTITION BY k.did, k.dsub ORDER BY k.iid, k.lno ROWS UNBOUNDED PRECEDING) AS cumcap,
                  ROW_NUMBER() OVER (PARTITION BY k.iid, k.did, k.dsub ORDER BY k.lno DESC) AS lastOfInvoice
@@ -147,7 +150,10 @@ UPDATE Xs_Invoice_Consign SET SourceMoney = c.onLine, OrderMoney = c.onOrder FRO
                                  FROM Gy_AccInformation WHERE SystemCode = 'Cwzz' AND ItemCode = 'cwjexsws'), 2) AS ad) p
           WHERE iv.Checker <> '' AND iv.InvalideMaker = '') k) w
     WHERE w.likeline = 0 AND w.lastOfInvoice = 1 AND w.onLine IS NOT NULL
-      AND ROUND(ABS(w.cumq), 6) = ROUND(ABS(w.received), 6) AND ROUND(w.cumcap, w.ad) = ROUND(w.capitalWhole, w.ad)) c
+      AND ROUND(ABS(w.cumq), 6) = ROUND(ABS(w.received), 6)
+      AND (ROUND(ABS(w.cumcap), w.ad) = ROUND(ABS(w.capitalWhole), w.ad)
+           OR ROUND(ABS(w.cumcap), w.ad) < ROUND(ABS(w.capitalWhole), w.ad)
+              AND ROUND(ABS(w.before + w.conv), 4) > ROUND(ABS(w.whole), 4))) c
 WHERE Xs_Invoice_Consign.InvoiceBillMainID = c.iid AND Xs_Invoice_Consign.LinkNo = c.lno
   AND (Xs_Invoice_Consign.SourceMoney IS NULL OR Xs_Invoice_Consign.OrderMoney IS NULL
        OR Xs_Invoice_Consign.SourceMoney <> c.onLine OR Xs_Invoice_Consign.OrderMoney <> c.onOrder);

@@ -33,10 +33,16 @@ QVector<InvoiceLinkShare> invoiceLinkShares(const QVector<InvoiceLinkFigures> &l
         if (completing && converted && lastLink.value(l.line) == i) {
             const Decimal q = taken.value(l.line);
             const Decimal after = (line.invoiced + q).abs().rounded(kQuantityScale);
-            const Decimal capitalAfter = (line.capitalInvoiced + takenCapital.value(l.line)).rounded(decimals);
+            const Decimal capitalAfter = (line.capitalInvoiced + takenCapital.value(l.line)).abs().rounded(decimals);
+            const Decimal capitalWhole = line.capitalWhole.abs().rounded(decimals);
+            const Decimal rest = line.whole - line.invoicedMoney - booked.value(l.line);
+            // At the line's standard amount it takes the rest; short of it,
+            // never more than the rest: parts worth no more than the line
+            // book no more than its amount, however each rounded.
             if (!q.isZero() && after == line.received.abs().rounded(kQuantityScale) &&
-                capitalAfter == line.capitalWhole.rounded(decimals))
-                onLine = line.whole - line.invoicedMoney - booked.value(l.line);
+                (capitalAfter == capitalWhole ||
+                 (capitalAfter < capitalWhole && (line.whole - rest + onLine).abs() > line.whole.abs())))
+                onLine = rest;
         }
         booked[l.line] += onLine;
         InvoiceLinkShare &s = shares[i];

@@ -15,13 +15,14 @@ namespace ly {
 // line's order. Where the invoice is in the line's own currency it books its
 // own money. Where it is in another, each link books its money converted
 // (amountForSource), except that the invoice whose links bring the line's
-// invoiced quantity to all it may invoice, and its standard money invoiced
-// to the line's standard amount, takes exactly what the line's amount still
-// lacks, on its last link there (as a write-off completing a line does):
-// parts of a line invoiced at its value in another currency add up to its
-// whole, however each rounded, while an invoice at another value books what
-// it is worth. What a link booked is kept with it, and its reversal takes
-// back exactly that.
+// invoiced quantity to all it may invoice takes exactly what the line's
+// amount still lacks, on its last link there, where their standard money
+// invoiced comes to the line's standard amount (as a write-off completing a
+// line does) or stays below it and its conversion would take the line
+// beyond its amount: parts of a line invoiced at its value in another
+// currency add up to its whole, however each rounded, and none worth less
+// ever books more, while an invoice worth more books what it is worth. What
+// a link booked is kept with it, and its reversal takes back exactly that.
 
 using InvoicedLineKey = std::pair<long long, long long>; // the delivery (or return), its line
 
