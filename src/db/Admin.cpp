@@ -221,7 +221,7 @@ UpgradeResult Admin::upgradeTo(const QString &database, const Catalog &catalog, 
     }
     const bool changed = r.fromVersion != r.toVersion || !r.createdTables.isEmpty() || !r.addedColumns.isEmpty() ||
                          !r.widenedColumns.isEmpty() || !r.createdIndexes.isEmpty() || !r.droppedIndexes.isEmpty() ||
-                         r.insertedRows > 0 || r.replacedRows > 0 || !r.notes.isEmpty();
+                         r.insertedRows > 0 || r.replacedRows > 0 || r.correctedRows > 0 || !r.notes.isEmpty();
     if (r.fromVersion == 0)
         say(QStringLiteral("数据库 %1：建立 %2 个表，结构版本 %3。").arg(name).arg(r.createdTables.size()).arg(r.toVersion));
     else if (changed)
@@ -232,7 +232,7 @@ UpgradeResult Admin::upgradeTo(const QString &database, const Catalog &catalog, 
                 .arg(r.createdTables.size())
                 .arg(r.addedColumns.size())
                 .arg(r.insertedRows)
-                .arg(r.replacedRows));
+                .arg(r.replacedRows + r.correctedRows));
     else if (announceCurrent && kept.isEmpty())
         say(QStringLiteral("数据库 %1：结构版本 %2，已是最新。").arg(name).arg(r.toVersion));
     for (const QString &line : std::as_const(kept))

@@ -32,6 +32,7 @@ struct UpgradeResult {
     int insertedRows = 0;     // installation rows that were missing
     int replacedRows = 0;     // installed rows replaced by their corrected version
     int editedRows = 0;       // installed rows with a correction that users had edited: left alone
+    long long correctedRows = 0; // rows of the users' data the version steps changed
     QStringList notes;        // what this engine could not apply to an existing table
 };
 

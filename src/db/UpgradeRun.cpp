@@ -15,6 +15,7 @@
 #include "UpgradeState.h"
 #include "UpgradeSteps.h"
 
+#include <QRegularExpression>
 #include <limits>
 
 namespace ly {
@@ -150,14 +151,22 @@ public:
 
     // The steps of the versions this database has not seen give the new
     // columns their values before keys and indexes hold them to their rules.
+    // The rows their data statements change are counted (a step changes
+    // only the rows it corrects); what a statement of another kind leaves
+    // as the engine's count of changes is not theirs.
     void runVersionSteps()
     {
         if (r_.fromVersion <= 0)
             return;
+        static const QRegularExpression changesRows(QStringLiteral("^\\s*(UPDATE|INSERT|DELETE|WITH)\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
         for (const UpgradeStepDef &step : upgradeSteps(catalog_))
             if (step.version > r_.fromVersion)
-                for (const QString &stmt : step.statements)
-                    conn_.execute(stmt);
+                for (const QString &stmt : step.statements) {
+                    const long long n = conn_.execute(stmt);
+                    if (n > 0 && changesRows.match(stmt).hasMatch())
+                        r_.correctedRows += n;
+                }
     }
 
     void alterExistingTables()

@@ -5,7 +5,9 @@
 -- rows: what the audited orders still await of each material, every
 -- audited notice line of an order counted on the line it posts to (times
 -- 1.0: SQLite divides whole numbers as whole numbers).
-UPDATE gy_material SET speakquan = 0 WHERE speakquan <> 0;
+-- Only the materials whose figure changes are written (the upgrade counts
+-- the rows its steps correct): those the audited orders await a figure of
+-- that differs, then those no audited order awaits that hold one.
 UPDATE gy_material SET speakquan = a.q FROM (
     SELECT o.MNumber AS m, ROUND(SUM(CASE WHEN o.Quantity > 0 THEN ROUND(o.OnOrderQuan * 1.0 * (CASE
             WHEN COALESCE(n.q, 0) >= o.Quantity THEN 0
@@ -24,4 +26,8 @@ UPDATE gy_material SET speakquan = a.q FROM (
         ON n.oid = o.OrderFormMainID AND n.sid = o.OrderFormSubID
     WHERE h.Checker <> ''
     GROUP BY o.MNumber) a
-WHERE gy_material.MNumber = a.m;
+WHERE gy_material.MNumber = a.m AND ROUND(gy_material.speakquan, 6) <> a.q;
+UPDATE gy_material SET speakquan = 0
+WHERE speakquan <> 0
+  AND NOT EXISTS (SELECT 1 FROM Cg_OrderFormSub o JOIN Cg_OrderFormMain h ON h.OrderFormMainID = o.OrderFormMainID
+                  WHERE h.Checker <> '' AND o.MNumber = gy_material.MNumber);

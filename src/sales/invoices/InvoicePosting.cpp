@@ -11,6 +11,8 @@
 #include "sales/orders/SalesOrderStore.h"
 #include "sales/orders/SalesOrderTotals.h"
 #include "sales/SalesPeriodGuard.h"
+#include "sales/invoices/InvoiceShares.h"
+#include "db/BulkRows.h"
 #include "warehouse/posting/SourceHeader.h"
 
 #include <QMap>
@@ -42,7 +44,9 @@ int scaleOf(const Connection &conn, const char *table, const char *column)
     return c ? c->scale : 6;
 }
 
-// A link of an invoice line to a delivery line, as stored (signed).
+// A link of an invoice line to a delivery line, as stored (signed), with
+// what its audit booked on the delivery line and the order line (none: not
+// audited, or audited before that was kept).
 struct Link {
     long long consignId = 0;
     long long consignSubId = 0;
@@ -52,6 +56,9 @@ struct Link {
     Decimal quantity;
     Decimal money;
     Decimal capital;
+    int linkNo = 0;
+    std::optional<Decimal> onLine = std::nullopt;
+    std::optional<Decimal> onOrder = std::nullopt;
 };
 
 using LineKey = std::pair<long long, long long>;
@@ -59,17 +66,20 @@ using LineKey = std::pair<long long, long long>;
 QVector<Link> readLinks(Connection &conn, long long id)
 {
     RecordSet rs = conn.query(QStringLiteral("SELECT l.ConsignBillMainID, l.ConsignBillSubID, l.ConsignCode, "
-                                             "l.warecode, l.Quantity, l.Money, l.CapMoney, "
-                                             "COALESCE(g.MName, '') AS warename "
+                                             "l.warecode, l.Quantity, l.Money, l.CapMoney, l.LinkNo, "
+                                             "l.SourceMoney, l.OrderMoney, COALESCE(g.MName, '') AS warename "
                                              "FROM Xs_Invoice_Consign l LEFT JOIN gy_material g "
                                              "ON g.MNumber = l.warecode "
                                              "WHERE l.InvoiceBillMainID = ? ORDER BY l.LinkNo"),
                               {id});
     QVector<Link> links;
+    const auto kept = [&rs](QStringView column) {
+        return rs.isNull(column) ? std::nullopt : std::optional<Decimal>(rs.dec(column));
+    };
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         links.append({rs.toInt64(u"ConsignBillMainID"), rs.toInt64(u"ConsignBillSubID"), rs.trimmed(u"ConsignCode"),
                       rs.trimmed(u"warecode"), rs.trimmed(u"warename"), rs.dec(u"Quantity"), rs.dec(u"Money"),
-                      rs.dec(u"CapMoney")});
+                      rs.dec(u"CapMoney"), rs.toInt(u"LinkNo"), kept(u"SourceMoney"), kept(u"OrderMoney")});
     return links;
 }
 
@@ -79,6 +89,7 @@ struct DeliveryState {
     int paid = 0; // returnmoneyflag
     QString customer;
     HeaderCurrency currency; // what its lines' amounts are in
+    std::optional<HeaderCurrency> order = std::nullopt; // what its order's lines' amounts are in; none without an order
 };
 
 struct DeliveryLineState {
@@ -86,6 +97,10 @@ struct DeliveryLineState {
     Decimal received;
     Decimal invoiced;
     long long orderSubId = 0;
+    Decimal whole;         // wholeMoney
+    Decimal invoicedMoney; // invoiceMoney
+    Decimal capitalWhole;
+    Decimal capitalInvoiced; // CapInvoiceMoney
 };
 
 // The delivery headers, then their lines, of the links, locked in key order.
@@ -125,20 +140,35 @@ LockedSources lockSources(Connection &conn, const QVector<Link> &links)
     for (long long id : sortedIds)
         args << id;
     const QString in = Dialect::inList(int(args.size()));
+    // The order's currency is read beside its delivery, not locked with it:
+    // the order's header is taken later in the one order of the locks
+    // (SalesOrderTotals), and an order with deliveries is never re-saved.
+    const auto ofOrder = [](const char *column) {
+        return QStringLiteral("(SELECT o.%1 FROM XS_OrderBillMain o WHERE o.OrderBillMainId = "
+                              "Xs_ConsignBillMain.OrderBillMainID) AS Order%1")
+            .arg(QLatin1String(column));
+    };
     RecordSet heads = conn.query(QStringLiteral("SELECT ConsignBillMainID, Checker, OrderBillMainID, returnmoneyflag, "
-                                                "cusCode, foreigncurrcode, exchrate, ConVertFlag "
-                                                "FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") +
-                                     in + QStringLiteral(" ORDER BY ConsignBillMainID") + conn.dialect().forUpdate(),
+                                                "cusCode, foreigncurrcode, exchrate, ConVertFlag, ") +
+                                     QStringList{ofOrder("OrderBillMainId"), ofOrder("ForeignCurrCode"),
+                                                 ofOrder("exchrate"), ofOrder("ConVertFlag")}
+                                         .join(QStringLiteral(", ")) +
+                                     QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") + in +
+                                     QStringLiteral(" ORDER BY ConsignBillMainID") + conn.dialect().forUpdate(),
                                  args);
-    for (heads.moveFirst(); !heads.eof(); heads.moveNext())
-        s.deliveries.insert(heads.toInt64(u"ConsignBillMainID"),
-                            {!heads.trimmed(u"Checker").isEmpty(), heads.toInt64(u"OrderBillMainID"),
-                             heads.toInt(u"returnmoneyflag"), heads.trimmed(u"cusCode"),
-                             {heads.trimmed(u"foreigncurrcode"), heads.dec(u"exchrate"),
-                              QString::number(heads.toInt(u"ConVertFlag"))}});
+    for (heads.moveFirst(); !heads.eof(); heads.moveNext()) {
+        DeliveryState d{!heads.trimmed(u"Checker").isEmpty(), heads.toInt64(u"OrderBillMainID"),
+                        heads.toInt(u"returnmoneyflag"), heads.trimmed(u"cusCode"),
+                        {heads.trimmed(u"foreigncurrcode"), heads.dec(u"exchrate"),
+                         QString::number(heads.toInt(u"ConVertFlag"))}};
+        if (d.orderId != 0 && !heads.isNull(u"OrderOrderBillMainId"))
+            d.order = HeaderCurrency{heads.trimmed(u"OrderForeignCurrCode"), heads.dec(u"Orderexchrate"),
+                                     QString::number(heads.toInt(u"OrderConVertFlag"))};
+        s.deliveries.insert(heads.toInt64(u"ConsignBillMainID"), d);
+    }
     RecordSet lines = conn.query(QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, wareCode, Recquantity, "
-                                                "InvQuantity, OrderBillSubId FROM Xs_ConsignBillSub "
-                                                "WHERE ConsignBillMainID IN ") +
+                                                "InvQuantity, OrderBillSubId, wholeMoney, invoiceMoney, capitalWhole, CapInvoiceMoney "
+                                                "FROM Xs_ConsignBillSub WHERE ConsignBillMainID IN ") +
                                      in + QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") +
                                      conn.dialect().forNoKeyUpdate(),
                                  args);
@@ -146,7 +176,8 @@ LockedSources lockSources(Connection &conn, const QVector<Link> &links)
         const LineKey k{lines.toInt64(u"ConsignBillMainID"), lines.toInt64(u"ConsignBillSubID")};
         if (keys.contains(k))
             s.lines.insert(k, {lines.trimmed(u"wareCode"), lines.dec(u"Recquantity"), lines.dec(u"InvQuantity"),
-                               lines.toInt64(u"OrderBillSubId")});
+                               lines.toInt64(u"OrderBillSubId"), lines.dec(u"wholeMoney"), lines.dec(u"invoiceMoney"),
+                               lines.dec(u"capitalWhole"), lines.dec(u"CapInvoiceMoney")});
     }
     return s;
 }
@@ -197,39 +228,85 @@ QString refusalText(const Link &l, const SourceRefusal &r, bool red)
     return invoiceTooMuchMessage(l.wareName);
 }
 
+// The shares the links book (InvoiceShares.h) at their audit, on the lines
+// as the lock found them, rounded to the amount decimals the delivery
+// lines' money keeps.
+QVector<InvoiceLinkShare> auditShares(const Connection &conn, const QVector<Link> &links, const LockedSources &sources,
+                                      const PostingCurrency &currency, bool completing = true)
+{
+    QVector<InvoiceLinkFigures> figures;
+    figures.reserve(links.size());
+    for (const Link &l : links)
+        figures.append({{l.consignId, l.consignSubId}, l.quantity, l.money, l.capital});
+    QMap<InvoicedLineKey, InvoicedLine> lines;
+    for (auto it = sources.lines.constBegin(); it != sources.lines.constEnd(); ++it) {
+        const DeliveryState d = sources.deliveries.value(it.key().first);
+        lines.insert(it.key(), {it->received, it->invoiced, it->whole, it->invoicedMoney, it->capitalWhole,
+                                it->capitalInvoiced, d.currency, d.order});
+    }
+    return invoiceLinkShares(figures, lines, currency.code,
+                             std::min(scaleOf(conn, "Xs_ConsignBillSub", "invoiceMoney"), currency.decimals), completing);
+}
+
+// What the links' audit booked, as each link keeps it; a link audited
+// before its share was kept takes back its own conversion, as it booked it.
+QVector<InvoiceLinkShare> storedShares(const Connection &conn, const QVector<Link> &links, const LockedSources &sources,
+                                       const PostingCurrency &currency)
+{
+    const bool allKept = std::all_of(links.begin(), links.end(), [](const Link &l) { return l.onLine && l.onOrder; });
+    const QVector<InvoiceLinkShare> converted =
+        allKept ? QVector<InvoiceLinkShare>(links.size()) : auditShares(conn, links, sources, currency, false);
+    QVector<InvoiceLinkShare> shares(links.size());
+    for (int i = 0; i < links.size(); ++i)
+        shares[i] = {links.at(i).onLine.value_or(converted.at(i).onLine),
+                     links.at(i).onOrder.value_or(converted.at(i).onOrder)};
+    return shares;
+}
+
+// Keeps with each link what its audit booked, in one statement.
+void keepShares(Connection &conn, long long id, const QVector<Link> &links, const QVector<InvoiceLinkShare> &shares)
+{
+    QVector<RowDelta> rows;
+    rows.reserve(links.size());
+    for (int i = 0; i < links.size(); ++i)
+        rows.append({QVariantList{id, links.at(i).linkNo}, {shares.at(i).onLine, shares.at(i).onOrder}});
+    if (!rows.isEmpty())
+        setRows(conn, QStringLiteral("Xs_Invoice_Consign"), {QStringLiteral("InvoiceBillMainID"), QStringLiteral("LinkNo")},
+                {QStringLiteral("SourceMoney"), QStringLiteral("OrderMoney")}, rows);
+}
+
 // Invoiced quantity and money (and, for a cash sale, the money received) of
 // the links onto their delivery lines and those lines' order lines, times
-// `sign`: the links' stored values, summed by delivery line, each sum
-// rounded once to its column's decimals. The money of an invoice in another
-// currency than the delivery (`currency` is the invoice's) is booked in the
-// delivery's currency, and on the order line in the order's
-// (amountForSource): the invoice's rows and the headers' rates it is
-// converted by stay as they are while the audit stands, so a reversal
-// books back what the audit booked. The delivery lines change in one
-// statement; a line that is gone is passed over (only a reversal meets one).
-// An order line's invoiced quantity would end below zero: the material of
-// the first link that lowers it.
+// `sign`: the links' stored quantities and standard money, and the shares
+// they book (`shares`, in link order) in the delivery's and in the order's
+// currency, summed by delivery line, each sum rounded once to its column's
+// decimals. The delivery lines change in one statement; a line that is gone
+// is passed over (only a reversal meets one). An order line's invoiced
+// quantity would end below zero: the material of the first link that
+// lowers it.
 struct OrderInvoicedShort {
     QString wareName;
 };
 
-void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources &sources, bool cash,
-               const PostingCurrency &currency, int sign)
+void postLinks(Connection &conn, const QVector<Link> &links, const QVector<InvoiceLinkShare> &shares,
+               const LockedSources &sources, bool cash, int sign)
 {
     struct Change {
-        Decimal quantity, money, capital;
+        Decimal quantity, money, capital, onOrder;
         QString wareCode, wareName;
     };
     QMap<LineKey, Change> byLine; // in key order
     const Decimal s(sign);
-    for (const Link &l : links) {
+    for (int i = 0; i < links.size(); ++i) {
+        const Link &l = links.at(i);
         const LineKey k{l.consignId, l.consignSubId};
         if (!sources.lines.contains(k))
             continue;
         Change &c = byLine[k];
         c.quantity += s * l.quantity;
-        c.money += s * l.money;
+        c.money += s * shares.at(i).onLine;
         c.capital += s * l.capital;
+        c.onOrder += s * shares.at(i).onOrder;
         c.wareCode = l.wareCode;
         c.wareName = l.wareName;
     }
@@ -259,15 +336,14 @@ void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources
     for (auto it = byLine.constBegin(); it != byLine.constEnd(); ++it) {
         const Change &c = it.value();
         const DeliveryState delivery = sources.deliveries.value(it.key().first);
-        const Decimal q = c.quantity.rounded(qs), cm = c.capital.rounded(cs);
-        const Decimal m =
-            amountForSource(c.money, c.capital, currency.code, delivery.currency, std::min(ms, currency.decimals));
+        const Decimal q = c.quantity.rounded(qs), m = c.money.rounded(ms), cm = c.capital.rounded(cs);
         rows << row;
         values << it.key().first << it.key().second << q.toVariant() << m.toVariant() << cm.toVariant();
         names << c.wareName;
+        // Booked in the order's currency already.
         if (delivery.orderId != 0)
             byOrder[delivery.orderId].append(
-                {sources.lines.value(it.key()).orderSubId, c.wareCode, q, c.money, cm, int(names.size())});
+                {sources.lines.value(it.key()).orderSubId, c.wareCode, q, c.onOrder, cm, int(names.size())});
     }
     conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ") + sets.join(QStringLiteral(", ")) +
                      QStringLiteral(" FROM (VALUES ") + rows.join(QStringLiteral(", ")) +
@@ -276,7 +352,7 @@ void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources
                  values);
     try {
         for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it)
-            addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash, currency);
+            addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
     } catch (const OrderLineTotalShort &e) {
         throw OrderInvoicedShort{names.value(e.line() - 1)};
     }
@@ -390,7 +466,8 @@ void settleCashLines(Connection &conn, long long id)
 // workstations on two invoices of one delivery take their locks in the one
 // order (the delivery, then the invoice's own rows). A mark left on another
 // invoice switches off only what its own unaudit leaves not all invoiced.
-// Three statements whatever the number of lines.
+// Two statements whatever the number of lines; the marks themselves go with
+// the links' shares (forgetLinksPosting).
 void unsettleCashLines(Connection &conn, long long id)
 {
     // Every statement goes by this invoice's own links, so none reads a
@@ -413,7 +490,14 @@ void unsettleCashLines(Connection &conn, long long id)
                                     "WHERE s.ConsignBillMainID = Xs_ConsignBillMain.ConsignBillMainID "
                                     "AND s.settleallflag = 0)))"),
                  {id, id});
-    conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0 WHERE InvoiceBillMainID = ?"),
+}
+
+// What the audit kept on the invoice's own links (its marks and the shares
+// it booked) cleared by its reversal, in one statement.
+void forgetLinksPosting(Connection &conn, long long id)
+{
+    conn.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0, SourceMoney = NULL, "
+                                "OrderMoney = NULL WHERE InvoiceBillMainID = ?"),
                  {id});
 }
 
@@ -535,7 +619,10 @@ BillOutcome InvoicePosting::audit(long long id)
                               {ctx_.operatorName, id}) != 1)
                 return BillOutcome::told(kInvoiceAlreadyAudited);
             try {
-                postLinks(conn_, links, sources, cash, invoiceCurrency(head, ctx_.amountDecimals), 1);
+                const QVector<InvoiceLinkShare> shares =
+                    auditShares(conn_, links, sources, invoiceCurrency(head, ctx_.amountDecimals));
+                postLinks(conn_, links, shares, sources, cash, 1);
+                keepShares(conn_, id, links, shares);
             } catch (const OrderInvoicedShort &e) {
                 // Rolled back: the auditor goes with the postings.
                 return BillOutcome::refused(redOverInvoicedMessage(e.wareName));
@@ -607,13 +694,16 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
             const QVector<Link> links = readLinks(conn_, id);
             const LockedSources sources = lockSources(conn_, links);
             try {
-                postLinks(conn_, links, sources, cash, invoiceCurrency(head, ctx_.amountDecimals), -1);
+                postLinks(conn_, links, storedShares(conn_, links, sources, invoiceCurrency(head, ctx_.amountDecimals)),
+                          sources, cash, -1);
             } catch (const OrderInvoicedShort &) {
                 return BillOutcome::refused(pick("此发票对应的销售订单已开红字发票,不允许弃审!",
                                                  "此发票对应的销售订单已开红字发票,不允许作废!"));
             }
-            if (cash) {
+            if (cash)
                 unsettleCashLines(conn_, id);
+            forgetLinksPosting(conn_, id);
+            if (cash) {
                 if (!writeOffCode.isEmpty())
                     conn_.execute(QStringLiteral("DELETE FROM Xs_MoneyWare WHERE MoneyWareCode = ?"), {writeOffCode});
                 if (receiptId != 0)

@@ -562,8 +562,10 @@ void StockPosting::changeStock(const QString &warehouse, const StockLine &l, con
 
 // An issue (positive) or a give-back (negative) of a batch line over the
 // batch's source lines: issued from the oldest line with room first, given
-// back to the newest that has issued first; whatever none of them can take
-// fails the action. A netted write moves each batch once, on what the
+// back to the newest that has issued first. An issue none of them can take
+// fails the action; what a give-back brings beyond what they gave out (goods
+// returned into another area, or more than went out) is left unassigned, as
+// the stock takes it all. A netted write moves each batch once, on what the
 // document draws on it in all, so that a red line's reversal is no draw
 // before its own line gives it back.
 void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, bool stored)
@@ -578,8 +580,29 @@ void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const
         return;
     }
     const Decimal rest = spreadOverBatch(key, issued);
-    if (!rest.isZero())
+    if (issued.sign() > 0 && !rest.isZero())
         throw StockShortage(l.material, issued.abs() - rest, stored ? 0 : l.lineNo);
+    if (!stored)
+        keepLeft(l.lineNo, rest);
+}
+
+void StockPosting::keepLeft(int lineNo, const Decimal &rest)
+{
+    const Decimal r = rest.rounded(kQuantityScale);
+    if (r.sign() > 0 && postingDocument_ != 0)
+        left_ << postingDocument_ << lineNo << r.toVariant();
+}
+
+void StockPosting::keepLeftOfDraw(const BatchDraw &d, Decimal rest)
+{
+    for (auto it = newLines_.rbegin(); it != newLines_.rend() && rest.sign() > 0; ++it) {
+        const auto given = d.byLine.find(it->second);
+        if (given == d.byLine.end() || given->second.sign() >= 0)
+            continue;
+        const Decimal part = std::min(rest, given->second.abs());
+        keepLeft(it->first, part);
+        rest -= part;
+    }
 }
 
 Decimal StockPosting::spreadOverBatch(const QString &batchKey, const Decimal &issued)
@@ -631,10 +654,25 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
     // carry the same number (isqc 0).
     if (registers && !judgeOnly_)
         conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1"), {documentId});
+    // What the issue's red batch lines left unassigned when they gave back:
+    // their reversal draws on the batch only what they gave.
+    std::map<int, Decimal> left;
+    if (rule_.flow == StockFlow::Issue && documentId != 0 &&
+        std::any_of(stored.lines.begin(), stored.lines.end(),
+                    [](const StockLine &l) { return !l.batch.trimmed().isEmpty() && l.quantity.sign() < 0; })) {
+        const RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, LeftQuan FROM KF_BatchLeft WHERE InOutMainID = ?"),
+                                         {documentId});
+        for (int r = 0; r < rs.recordCount(); ++r)
+            left[int(rs.toInt64(r, 0))] = rs.dec(r, 1);
+        if (!left.empty() && !judgeOnly_)
+            conn_.execute(QStringLiteral("DELETE FROM KF_BatchLeft WHERE InOutMainID = ?"), {documentId});
+    }
     for (const StockLine &l : stored.lines) {
         if (rule_.flow == StockFlow::Issue) {
             changeStock(stored.warehouse, l, l.quantity, true);
-            moveBatch(stored.warehouse, l, -l.quantity, true);
+            const auto unassigned = left.find(l.lineNo);
+            moveBatch(stored.warehouse, l, -l.quantity - (unassigned == left.end() ? Decimal() : unassigned->second),
+                      true);
         } else {
             changeStock(stored.warehouse, l, -l.quantity, true);
             // A red line gives back to the batch what it took.
@@ -679,22 +717,22 @@ std::vector<StockPosting::Found> StockPosting::netShortfalls(bool batches)
         return found;
     }
     for (const auto &[key, d] : batchDraws_) {
+        // A give-back is never short: what no source line takes back stays
+        // unassigned.
         const Decimal net = d.net.rounded(kQuantityScale);
-        if (net.isZero())
+        if (net.sign() <= 0)
             continue;
-        // What the batch's source lines have left to give out (a draw), or
-        // have given out to take back.
+        // What the batch's source lines have left to give out.
         Decimal room;
         if (const auto list = batchSources_.constFind(key); list != batchSources_.constEnd())
             for (const SourceKey &k : *list) {
                 const SourceLine &s = sourceLines_.at(k);
-                const Decimal r = net.sign() > 0 ? s.in - s.out : s.out;
-                if (r.sign() > 0)
+                if (const Decimal r = s.in - s.out; r.sign() > 0)
                     room += r;
             }
-        if (room >= net.abs())
+        if (room >= net)
             continue;
-        add(d.line.material, room, linesMoving(d.byLine, net.sign()), key);
+        add(d.line.material, room, linesMoving(d.byLine, 1), key);
     }
     return found;
 }
@@ -727,6 +765,7 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
                         const QVector<StockLine> &lines, Register reg)
 {
     const QString wh = warehouse.trimmed();
+    postingDocument_ = documentId;
     know(wh, lines);
     if (judgesNet())
         for (const StockLine &l : lines)
@@ -789,7 +828,7 @@ void StockPosting::write()
     // The batches a netted write draws on, each moved once (judged above).
     for (const auto &[key, d] : batchDraws_)
         if (!d.net.rounded(kQuantityScale).isZero())
-            spreadOverBatch(key, d.net);
+            keepLeftOfDraw(d, spreadOverBatch(key, d.net));
     batchDraws_.clear();
     for (const QString &key : touched_)
         if (const auto it = places().find(key); it != places().end())
@@ -869,6 +908,10 @@ void StockPosting::write()
                                           "VALUES "),
                     QStringLiteral("(?, ?, ?, ?, ?)"), 5, registered_);
     registered_.clear();
+    if (!left_.isEmpty())
+        executeRows(conn_, QStringLiteral("INSERT INTO KF_BatchLeft (InOutMainID, InOutSubID, LeftQuan) VALUES "),
+                    QStringLiteral("(?, ?, ?)"), 3, left_);
+    left_.clear();
 
     if (!sourceMoves_.isEmpty())
         rule_.sourceCounter(conn_, sourceMoves_);

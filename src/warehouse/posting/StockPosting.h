@@ -24,7 +24,8 @@ class Connection;
 // The stock change a warehouse document cannot make: it would take the stock
 // on hand of one warehouse, area, material and batch below zero (and the
 // account set does not allow negative stock, or the place is a batch), or a
-// batch has no source lines left to take (or give back) the quantity.
+// batch has no source lines left to give out the quantity (a give-back is
+// never short: what its source lines do not take back stays unassigned).
 class StockShortage : public std::runtime_error {
 public:
     StockShortage(const QString &material, const Decimal &available, int line = 0);
@@ -126,8 +127,8 @@ struct StoredDocument {
 };
 
 // A place (or a batch) a save would leave short: what it held before the
-// save (a batch: what its source lines still had to give out, or had given
-// out to take back) and the save's lines that lower it, by lineNo in order.
+// save (a batch: what its source lines still had to give out) and the
+// save's lines that lower it, by lineNo in order.
 struct StockShortfall {
     QString material;
     Decimal available;
@@ -308,6 +309,16 @@ private:
     QHash<QString, std::vector<SourceKey>> batchSources_; // in issue order
     std::map<SourceKey, SourceLine> sourceLines_;
     QVariantList registered_; // KF_Batch rows to insert
+    // The document the next post() posts, and what its new lines gave back
+    // beyond what their batches' source lines took (KF_BatchLeft rows to
+    // insert: document, line, quantity).
+    long long postingDocument_ = 0;
+    QVariantList left_;
+    // A new line's give-back of `rest` that no source line took.
+    void keepLeft(int lineNo, const Decimal &rest);
+    // Of a netted write's give-back on a batch, what no source line took
+    // (`rest`), kept on the new lines that give back there, the last first.
+    void keepLeftOfDraw(const BatchDraw &d, Decimal rest);
     QVector<SourceMove> sourceMoves_;
     std::optional<bool> negativeAllowed_;
     // A netted write under way (Write::Netted), with the new lines: number

@@ -8,13 +8,10 @@
 #include "db/Connection.h"
 
 #include <algorithm>
-#include <map>
 
 namespace ly {
 
 namespace {
-
-constexpr int kQuantityScale = 6; // quantity columns: decimal(19,6)
 
 // The storage-area condition on a document line, whose MArea is NULL for none.
 QString lineAreaCondition(const QString &area, QVariantList &args)
@@ -208,71 +205,6 @@ QVector<BatchSource> FindBatchSources(Connection &conn, const QString &warehouse
                                 RecordSet::variantDecimal(rs.at(i, u"SubTableNum")).toInt64(),
                                 RecordSet::variantDecimal(rs.at(i, u"IsQc")).toInt64() != 0});
     return list;
-}
-
-Decimal PostBatchIssue(Connection &conn, const QVector<BatchSource> &sources, const Decimal &quantity, BatchUse use)
-{
-    // A negative issue gives back, a negative take-back issues.
-    if (quantity.sign() < 0)
-        return -PostBatchIssue(conn, sources, -quantity, use == BatchUse::Issue ? BatchUse::TakeBack : BatchUse::Issue);
-    if (quantity.isZero() || sources.isEmpty())
-        return quantity;
-
-    return inTransaction(conn, [&] {
-        // Every source line is locked before any is read for its room, in
-        // one order whatever the list's (receipt lines, then opening lines,
-        // each by key), so that issuers and takers-back queue up instead of
-        // deadlocking.
-        using LineKey = std::tuple<bool, long long, long long>; // opening?, header, line
-        struct Amounts {
-            Decimal in, out;
-        };
-        std::map<LineKey, Amounts> lines;
-        for (const BatchSource &s : sources)
-            lines.emplace(LineKey{!s.receipt, s.headerId, s.lineId}, Amounts{});
-        for (auto &[k, a] : lines) {
-            const bool opening = std::get<0>(k);
-            const RecordSet rs =
-                opening ? conn.query(QStringLiteral("SELECT Quan AS InQuan, IssueQuan AS OutQuan FROM Kf_StartSub "
-                                                    "WHERE StartMainId = ? AND StartSubId = ?") +
-                                         conn.dialect().forUpdate(),
-                                     {std::get<1>(k), std::get<2>(k)})
-                        : conn.query(QStringLiteral("SELECT FactReceiptQuan AS InQuan, AddupIssueQuan AS OutQuan "
-                                                    "FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID = ?") +
-                                         conn.dialect().forUpdate(),
-                                     {std::get<1>(k), std::get<2>(k)});
-            if (!rs.eof()) // a line that no longer exists has nothing in and nothing out
-                a = Amounts{rs.dec(u"InQuan"), rs.dec(u"OutQuan")};
-        }
-
-        const QString raiseReceipt = QStringLiteral("UPDATE Gy_InoutSub SET %1 WHERE InOutMainID = ? AND InOutSubID = ?")
-                                         .arg(conn.dialect().relativeUpdate(QStringLiteral("AddupIssueQuan"),
-                                                                            kQuantityScale));
-        const QString raiseOpening = QStringLiteral("UPDATE Kf_StartSub SET %1 WHERE StartMainId = ? AND StartSubId = ?")
-                                         .arg(conn.dialect().relativeUpdate(QStringLiteral("IssueQuan"),
-                                                                            kQuantityScale));
-        Decimal rest = quantity;
-        for (const BatchSource &s : sources) {
-            if (rest.sign() <= 0)
-                break;
-            Amounts &a = lines[LineKey{!s.receipt, s.headerId, s.lineId}];
-            Decimal change;
-            if (use == BatchUse::Issue) {
-                const Decimal room = a.in - a.out;
-                if (room.sign() <= 0)
-                    continue;
-                change = std::min(room, rest);
-            } else {
-                if (a.out.sign() <= 0)
-                    continue;
-                change = -std::min(a.out, rest);
-            }
-            conn.execute(s.receipt ? raiseReceipt : raiseOpening, {QVariant::fromValue(change), s.headerId, s.lineId});
-            a.out += change;
-            rest -= change.abs();
-        }
-        return rest;
-    });
 }
 
 void RebuildCurrentStock(Connection &conn, QWidget *owner)

@@ -121,13 +121,6 @@ enum class BatchUse {
 QVector<BatchSource> FindBatchSources(Connection &conn, const QString &warehouseCode, const QString &materialCode,
                                       const QString &batch, BatchUse use);
 
-// Spreads an issued quantity over the source lines in list order (Issue), or
-// takes it back from them (TakeBack), inside the caller's transaction. Every
-// line's room is read under a row lock, so two workstations never both fill
-// the same room. Returns what no line could take (or give back): 0 when the
-// whole quantity was placed; the caller decides what that rest means.
-Decimal PostBatchIssue(Connection &conn, const QVector<BatchSource> &sources, const Decimal &quantity, BatchUse use);
-
 // A warehouse document line's refusal: "(第 n 行分录)-" and the message.
 inline QString warehouseLineMessage(int line, const QString &message)
 {

@@ -5,6 +5,7 @@
 // and returns in USD at another rate, in RMB at 1 and in HKD at 0.9 (117 HKD
 // are 105.30 RMB, 15.04 USD), each taken back exactly by its reversal.
 #include "sales/invoices/InvoiceFixture.h"
+#include "sales/invoices/InvoiceShares.h"
 
 #include "db/Catalog.h"
 #include "db/UpgradeSteps.h"
@@ -14,6 +15,7 @@
 #include "sales/returns/ReturnActions.h"
 #include "sales/returns/ReturnSourceReader.h"
 #include "sales/returns/ReturnStore.h"
+#include "support/EarlierSet.h"
 
 using ly::Decimal;
 using ly::InvoiceDraft;
@@ -382,4 +384,208 @@ TEST_F(DbSourceCurrency, TheUpgradeSettlesCashSalesInvoicedInFullBefore)
     EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign"), QStringLiteral("SettleSet = 1 OR PaidSet = 1")), 1);
     ASSERT_TRUE(posting().unaudit(ids.last()));
     EXPECT_EQ(line(whole, {"settleallflag"}) + u' ' + QString::number(paid(whole)), QStringLiteral("0 0"));
+}
+
+// What each link of an invoice books on its delivery line and its order
+// line: in the line's currency its own money, in another its money
+// converted, the link completing the line's quantity and its standard
+// amount what the line's amount still lacks. A line of 3 at 0.35 USD at
+// 7.1234 (1.05 USD, 7.48 RMB), its order in USD unless the case says
+// otherwise; 3.74 RMB are 0.525 USD.
+TEST(SourceCurrency, TheLinkThatCompletesALineInAnotherCurrencyTakesWhatItsAmountLacks)
+{
+    const auto dec = [](const char *t) { return Decimal::fromString(QString::fromLatin1(t)); };
+    const ly::HeaderCurrency usd{QStringLiteral("USD"), dec("7.1234"), QStringLiteral("0")};
+    struct Link {
+        long long line;
+        const char *quantity, *money, *capital;
+    };
+    struct Case {
+        const char *what;
+        const char *invoiced, *invoicedMoney, *capitalInvoiced; // the line's before (a return's negative)
+        const char *currency;                 // the invoice's
+        QVector<Link> links;
+        const char *booked; // per link: on the line/on the order
+        bool red = false;
+        bool completing = true;
+        bool orderInRmb = false;
+    };
+    const Case cases[] = {
+        {"the first half", "0", "0", "0", "RMB", {{1, "1.5", "3.74", "3.74"}}, "0.53/0.53"},
+        {"the second half", "1.5", "0.53", "3.74", "RMB", {{1, "1.5", "3.74", "3.74"}}, "0.52/0.52"},
+        {"the rest short of the whole", "1", "0.35", "2.49", "RMB", {{1, "1.5", "3.74", "3.74"}}, "0.53/0.53"},
+        {"the rest worth more", "1.5", "0.53", "3.74", "RMB", {{1, "1.5", "3.85", "3.85"}}, "0.54/0.54"},
+        {"the rest worth less", "1.5", "0.53", "3.74", "RMB", {{1, "1.5", "3.60", "3.60"}}, "0.51/0.51"},
+        {"the rest a cent short, never beyond the whole", "1.5", "0.53", "3.73", "RMB", {{1, "1.5", "3.74", "3.74"}},
+         "0.52/0.52"},
+        {"both halves in one invoice", "0", "0", "0", "RMB", {{1, "1.5", "3.74", "3.74"}, {1, "1.5", "3.74", "3.74"}},
+         "0.53/0.53 0.52/0.52"},
+        {"halves of two lines", "0", "0", "0", "RMB", {{1, "1.5", "3.74", "3.74"}, {2, "1.5", "3.74", "3.74"}},
+         "0.53/0.53 0.53/0.53"},
+        {"in the line's currency its own money", "1.5", "0.53", "3.74", "usd", {{1, "1.5", "0.60", "3.74"}},
+         "0.6/0.6"},
+        {"a red half completing its return", "-1.5", "-0.53", "-3.74", "RMB", {{1, "-1.5", "-3.74", "-3.74"}},
+         "-0.52/-0.52", true},
+        {"as booked before shares were kept", "1.5", "0.53", "3.74", "RMB", {{1, "1.5", "3.74", "3.74"}},
+         "0.53/0.53", false, false},
+        {"an order in another currency converts alone", "1.5", "0.53", "3.74", "HKD", {{1, "1.5", "4.16", "3.74"}},
+         "0.52/3.74", false, true, true},
+        {"a line gone books nothing", "0", "0", "0", "RMB", {{9, "1.5", "3.74", "3.74"}}, "0/0"},
+    };
+    for (const Case &c : cases) {
+        const Decimal sign(c.red ? -1 : 1);
+        QMap<ly::InvoicedLineKey, ly::InvoicedLine> lines;
+        for (long long n : {1, 2})
+            lines.insert({7, n}, {sign * Decimal(3), n == 1 ? dec(c.invoiced) : Decimal(), sign * dec("1.05"),
+                                  n == 1 ? dec(c.invoicedMoney) : Decimal(), sign * dec("7.48"),
+                                  n == 1 ? dec(c.capitalInvoiced) : Decimal(), usd,
+                                  c.orderInRmb ? ly::HeaderCurrency{QStringLiteral("RMB"), Decimal(1), QStringLiteral("0")}
+                                               : usd});
+        QVector<ly::InvoiceLinkFigures> links;
+        for (const Link &l : c.links)
+            links.append({{7, l.line}, dec(l.quantity), dec(l.money), dec(l.capital)});
+        QStringList booked;
+        for (const ly::InvoiceLinkShare &s :
+             ly::invoiceLinkShares(links, lines, QString::fromLatin1(c.currency), 2, c.completing))
+            booked << s.onLine.toString() + u'/' + s.onOrder.toString();
+        EXPECT_EQ(booked.join(u' '), QString::fromLatin1(c.booked)) << c.what;
+    }
+}
+
+// Two invoices in RMB, each of half of a line of 3 at 0.35 USD at 7.1234
+// (1.05 USD, 7.48 RMB; half is 3.74 RMB, 0.525 USD), credit, cash and red
+// ones of its return: whichever completes the line books what its amount
+// lacks, so the delivery (return) line and the order line end at the whole,
+// and each unaudit or void, in any order, takes back what its own audit
+// booked. Shown after each step: the line's invoiceMoney and the order
+// line's InvoiceMoney (a cash sale receives the same).
+TEST_F(DbSourceCurrency, HalvesInAnotherCurrencyAddUpToTheLineInAnyOrderOfTheirAuditsAndUnaudits)
+{
+    struct Case {
+        const char *kind; // "credit", "cash", "red"
+        const char *steps; // a1 audits the first, u2 unaudits the second, v voids
+        const char *after; // per step: line/order
+    };
+    const Case cases[] = {
+        {"credit", "a1 a2 u2 u1", "0.53/0.53 1.05/1.05 0.53/0.53 0/0"},
+        {"credit", "a1 a2 u1 a1 u2 u1", "0.53/0.53 1.05/1.05 0.52/0.52 1.05/1.05 0.53/0.53 0/0"},
+        {"cash", "a2 a1 u2 v1", "0.53/0.53 1.05/1.05 0.52/0.52 0/0"},
+        {"red", "a1 a2 u1 u2", "-0.53/0.52 -1.05/0 -0.52/0.53 0/1.05"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray kind(c.kind);
+        const bool red = kind == "red", cash = kind == "cash";
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.steps);
+        const long long o = order("3", "0.35", "1.05", "7.1234");
+        const long long d = delivery(o, "USD", "7.1234");
+        long long source = d;
+        if (red) {
+            // The delivery invoiced in full in USD, then all of it returned.
+            audited(invoice(d, "3", "0.35", "USD", "7.1234", true));
+            const ly::ReturnFill fill =
+                ly::ReturnSourceReader(conn(), deliveryContext())
+                    .read(value(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                                {d})
+                              .toString());
+            ASSERT_TRUE(fill.outcome) << fill.outcome.message.toStdString();
+            ly::ReturnDraft r;
+            r.header.setField(ly::RetDate, QStringLiteral("2024-04-15"));
+            r.header.setField(ly::RetMaker, QStringLiteral("张经理"));
+            ly::applyReturnFill(r, fill);
+            ASSERT_TRUE(ly::ReturnStore(conn(), deliveryContext()).save(r, ly::ReturnSaveMode::New, {}));
+            ASSERT_TRUE(ly::ReturnActions(conn(), deliveryContext()).audit(r.id));
+            source = r.id;
+            ASSERT_EQ(line(source, {"Recquantity", "wholeMoney", "capitalWhole"}), QStringLiteral("-3 -1.05 -7.48"));
+        }
+        const ly::InvoiceKind &k = red ? ly::redOrdinaryInvoice() : ly::ordinaryInvoice();
+        ly::InvoiceStore st(conn(), k, deliveryContext());
+        ly::InvoicePosting post(conn(), k, deliveryContext());
+        long long ids[2] = {0, 0};
+        for (long long &id : ids) {
+            InvoiceDraft draft = invoice(source, "1.5", "2.49", "RMB", "1", !cash);
+            ASSERT_EQ(draft.lines.at(0).wholeMoney.toString(), QStringLiteral("3.74"));
+            ASSERT_TRUE(st.save(draft));
+            id = draft.id;
+        }
+        QStringList after;
+        for (const QString &step : QString::fromLatin1(c.steps).split(u' ')) {
+            const long long id = ids[step.at(1).digitValue() - 1];
+            const ly::BillOutcome done = step.at(0) == u'a'   ? post.audit(id)
+                                         : step.at(0) == u'u' ? post.unaudit(id)
+                                                              : post.voidInvoice(id);
+            ASSERT_TRUE(done) << step.toStdString() << ": " << done.message.toStdString();
+            after << line(source, {"invoiceMoney"}) + u'/' + ordered(o, {"InvoiceMoney"});
+            if (cash) {
+                EXPECT_EQ(line(source, {"ReturnMoney"}) + u'/' + ordered(o, {"ReturnMoney"}), after.last())
+                    << step.toStdString();
+            }
+        }
+        EXPECT_EQ(after.join(u' '), QString::fromLatin1(c.after));
+        // Taken back, an invoice keeps no share.
+        EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign"),
+                        QStringLiteral("(SourceMoney IS NOT NULL OR OrderMoney IS NOT NULL) AND InvoiceBillMainID IN (%1, %2)")
+                            .arg(ids[0])
+                            .arg(ids[1])),
+                  0);
+    }
+}
+
+// A set of the earlier release, which booked a document's own money on its
+// source line whatever its currency: a delivery of a USD order changed to
+// RMB (117 RMB booked as 117 USD on the order line), and two invoices in
+// RMB, each of half of a 1.05 USD line (3.74 RMB booked as 3.74 USD each),
+// on credit and for cash. The upgrade books them in their sources'
+// currencies as this release would, the half completing a line taking what
+// it lacks, says how many rows it corrected, and every later unaudit, in
+// any order, leaves nothing behind.
+TEST_F(DbSourceCurrency, TheUpgradeBooksEarlierDocumentsInTheirSourcesCurrency)
+{
+    const long long o1 = auditedOrder();
+    const long long d1 = delivery(o1, "RMB", "1");
+    struct Halves {
+        long long order, delivery;
+        long long ids[2];
+    };
+    Halves credit{}, cash{};
+    for (Halves *h : {&credit, &cash}) {
+        h->order = order("3", "0.35", "1.05", "7.1234");
+        h->delivery = delivery(h->order, "USD", "7.1234");
+        for (long long &id : h->ids)
+            id = audited(invoice(h->delivery, "1.5", "2.49", "RMB", "1", h == &credit));
+        ASSERT_EQ(line(h->delivery, {"invoiceMoney"}), QStringLiteral("1.05"));
+    }
+    // What the earlier release left.
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignMoney = 117 WHERE OrderBillMainId = ?"), {o1});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET invoiceMoney = 7.48 WHERE ConsignBillMainID IN (?, ?)"),
+                   {credit.delivery, cash.delivery});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ReturnMoney = 7.48 WHERE ConsignBillMainID = ?"),
+                   {cash.delivery});
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET InvoiceMoney = 7.48 WHERE OrderBillMainId IN (?, ?)"),
+                   {credit.order, cash.order});
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET ReturnMoney = 7.48 WHERE OrderBillMainId = ?"), {cash.order});
+    conn().execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SourceMoney = NULL, OrderMoney = NULL"));
+
+    // The order line of d1; the two lines, the two order lines, the two cash
+    // figures and the completing link of each.
+    EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
+              QStringLiteral("更正数据 9 行。"));
+    EXPECT_EQ(ordered(o1, {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"}), QStringLiteral("10 16.71 117"));
+    for (const Halves *h : {&credit, &cash}) {
+        const bool isCash = h == &cash;
+        EXPECT_EQ(line(h->delivery, {"invoiceMoney", "ReturnMoney"}), isCash ? QStringLiteral("1.05 1.05") : QStringLiteral("1.05 0"));
+        EXPECT_EQ(ordered(h->order, {"InvoiceMoney", "ReturnMoney"}), isCash ? QStringLiteral("1.05 1.05") : QStringLiteral("1.05 0"));
+    }
+    // Unaudited, the first half before the second on credit, after it for cash.
+    ASSERT_TRUE(store().unaudit(d1));
+    EXPECT_EQ(ordered(o1, {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"}), QStringLiteral("0 0 0"));
+    for (const auto &[h, first] : {std::pair{&credit, 0}, std::pair{&cash, 1}}) {
+        ASSERT_TRUE(posting().unaudit(h->ids[first]));
+        EXPECT_EQ(line(h->delivery, {"invoiceMoney"}), first == 0 ? QStringLiteral("0.52") : QStringLiteral("0.53"));
+        ASSERT_TRUE(posting().unaudit(h->ids[1 - first]));
+        EXPECT_EQ(line(h->delivery, {"invoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
+        EXPECT_EQ(ordered(h->order, {"InvoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
+    }
+    // An upgrade of a set whose totals are its documents' corrects nothing.
+    EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
+              QStringLiteral("更正数据 0 行。"));
 }

@@ -1,5 +1,6 @@
 #include "warehouse/posting/StockProcedures.h"
 #include "warehouse/posting/StockServices.h"
+#include "warehouse/posting/StockPosting.h"
 
 #include "core/AccountOptions.h"
 #include "widgets/GridLayout.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 
 using namespace ly;
@@ -255,69 +255,81 @@ TEST_F(DbStock, BatchSourcesOldestFirst)
     EXPECT_TRUE(FindBatchSources(conn(), QStringLiteral("02"), M1, QStringLiteral("B1"), BatchUse::Issue).isEmpty());
 }
 
+// An issue takes a batch from its oldest source lines first (the opening
+// line's 4, then the receipt line), its reversal gives back to the newest
+// first, and an issue beyond what the source lines have left is refused
+// whatever the stock holds, nothing moved.
 TEST_F(DbStock, BatchIssueAndItsReversal)
 {
     opening(30, 1, "4", QStringLiteral("B1"));
     document(20, QStringLiteral("1201"));
     receiptLine(20, 1, "100", QStringLiteral("B1"));
     receiptLine(20, 2, "7", QStringLiteral("B2"));
+    onHand("200", QStringLiteral("B1"));
+    const auto issue = [&](long long id, const char *quantity) {
+        document(id, QStringLiteral("1206"));
+        issueLine(id, 1, quantity, QStringLiteral("B1"));
+        Transaction t(conn());
+        StockPosting(conn(), PostingRule{StockFlow::Issue, {}, true, false})
+            .post(id, W1, 0, {StockLine{1, M1, QString(), QStringLiteral("B1"), d(quantity)}});
+        t.commit();
+    };
 
-    // Issuing 10: the opening line's 4, then 6 of the receipt line.
-    QVector<BatchSource> sources = FindBatchSources(conn(), W1, M1, QStringLiteral("B1"), BatchUse::Issue);
-    EXPECT_EQ(q(PostBatchIssue(conn(), sources, d("10"), BatchUse::Issue)), "0");
+    issue(50, "10");
     EXPECT_EQ(q(issuedOutOfOpening(30, 1)), "4");
     EXPECT_EQ(q(issuedOutOfReceipt(20, 1)), "6");
     EXPECT_EQ(q(issuedOutOfReceipt(20, 2)), "0");
-
-    // Taking the 10 back: the receipt line's 6 first, then the opening line's 4.
-    sources = FindBatchSources(conn(), W1, M1, QStringLiteral("B1"), BatchUse::TakeBack);
-    EXPECT_EQ(q(PostBatchIssue(conn(), sources, d("10"), BatchUse::TakeBack)), "0");
+    {
+        Transaction t(conn());
+        StockPosting p(conn(), PostingRule{StockFlow::Issue, {}, true, false});
+        p.reverse(50, p.readStored(50, QString()));
+        t.commit();
+    }
     EXPECT_EQ(q(issuedOutOfOpening(30, 1)), "0");
     EXPECT_EQ(q(issuedOutOfReceipt(20, 1)), "0");
 
-    // More than the batch holds fills every line and hands the rest back.
-    sources = FindBatchSources(conn(), W1, M1, QStringLiteral("B1"), BatchUse::Issue);
-    EXPECT_EQ(q(PostBatchIssue(conn(), sources, d("104.5"), BatchUse::Issue)), "0.5");
-    EXPECT_EQ(q(issuedOutOfOpening(30, 1)), "4");
-    EXPECT_EQ(q(issuedOutOfReceipt(20, 1)), "100");
-    // ... and taking back more than was issued gives the excess back too.
-    sources = FindBatchSources(conn(), W1, M1, QStringLiteral("B1"), BatchUse::TakeBack);
-    EXPECT_EQ(q(PostBatchIssue(conn(), sources, d("105"), BatchUse::TakeBack)), "1");
+    try {
+        issue(51, "104.5");
+        ADD_FAILURE() << "an issue beyond the batch's source lines was posted";
+    } catch (const StockShortage &e) {
+        EXPECT_EQ(s(e.message()), "您要出库的数量大于现存量,现存量为:104");
+    }
+    EXPECT_EQ(q(issuedOutOfOpening(30, 1)), "0");
     EXPECT_EQ(q(issuedOutOfReceipt(20, 1)), "0");
-
-    // A source line deleted since the list was made has no room.
-    sources = FindBatchSources(conn(), W1, M1, QStringLiteral("B1"), BatchUse::Issue);
-    conn().execute(QStringLiteral("DELETE FROM Kf_StartSub"));
-    EXPECT_EQ(q(PostBatchIssue(conn(), sources, d("5"), BatchUse::Issue)), "0");
-    EXPECT_EQ(q(issuedOutOfReceipt(20, 1)), "5");
 }
 
 // Two workstations issue from one batch at the same time, 3 at a time, far
-// more than it holds: every source line ends exactly full, and what was
-// placed plus what came back equals what was asked.
+// more than it holds: the source lines end exactly full but for the piece
+// no issue of 3 fits, and what went out is what the issues posted.
 TEST_F(DbStock, TwoWorkstationsNeverOverConsumeASourceLine)
 {
     opening(30, 1, "40", QStringLiteral("B1"));
     document(20, QStringLiteral("1201"));
     receiptLine(20, 1, "60", QStringLiteral("B1"));
+    onHand("1000", QStringLiteral("B1"));
     constexpr int kRounds = 40;
     const ConnectionParams p = params();
-    std::mutex m;
-    Decimal unplaced;
-    const QStringList errors = runOnWorkstations(p, 2, [&](Connection &c, int) {
+    std::atomic<int> posted{0};
+    const QStringList errors = runOnWorkstations(p, 2, [&](Connection &c, int workstation) {
         for (int i = 0; i < kRounds; ++i) {
-            Transaction t(c);
-            const auto sources = FindBatchSources(c, W1, M1, QStringLiteral("B1"), BatchUse::Issue);
-            const Decimal rest = PostBatchIssue(c, sources, Decimal(3), BatchUse::Issue);
-            t.commit();
-            std::lock_guard l(m);
-            unplaced += rest;
+            const long long id = 1000 + 100 * workstation + i;
+            c.insertRow(QStringLiteral("Gy_InOutMain"), {{"InOutMainID", id}, {"BillCode", "1206"}, {"WhCode", W1}});
+            c.insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", id}, {"InOutSubID", 1}, {"MNumber", M1},
+                                                        {"MArea", QString()}, {"BatchNum", "B1"}, {"FactIssueQuan", "3"}});
+            try {
+                Transaction t(c);
+                StockPosting(c, PostingRule{StockFlow::Issue, {}, true, false})
+                    .post(id, W1, 0, {StockLine{1, M1, QString(), QStringLiteral("B1"), Decimal(3)}});
+                t.commit();
+                ++posted;
+            } catch (const StockShortage &) {
+            }
         }
     });
     ASSERT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
     EXPECT_EQ(q(issuedOutOfOpening(30, 1)), "40");
-    EXPECT_EQ(q(issuedOutOfReceipt(20, 1)), "60");
-    EXPECT_EQ(q(unplaced), "140"); // 2 × 40 × 3 asked, 100 placed
+    EXPECT_EQ(q(issuedOutOfReceipt(20, 1)), "59");
+    EXPECT_EQ(posted.load(), 33); // 2 × 40 asked, 99 of the 100 pieces placed
 }
 
 // The rebuild makes stock on hand the sum of the documents: opening stock,

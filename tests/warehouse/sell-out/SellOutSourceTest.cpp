@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "db/Connection.h"
+#include "support/EarlierSet.h"
 
 #include <functional>
 #include <future>
@@ -337,4 +338,52 @@ TEST_F(DbSellOutSource, IssuesInPiecesAddUpToTheDeliveryLineAndGiveBackExactlyWh
             EXPECT_EQ(issued(src, 1), QStringLiteral("0"));
             expectConsistent(c.what);
         }
+}
+
+// A set of the earlier release, whose issues kept no share of their delivery
+// line and left three issues of 1,000 pieces against a line of one unit of
+// 3,000 at 0.999999 issued (the delivery still open, the views counting the
+// issues in pieces): the upgrade fills the shares in the delivery's unit, the
+// last taking what they lack, says how many rows it corrected, and deleting
+// an issue takes back exactly its share.
+TEST_F(DbSellOutSource, TheUpgradeCompletesTheDeliveryLinesAnEarlierSetLeftShort)
+{
+    setFactor("M3", "3000", "1");
+    receipt({{"M3", "3000", "A1"}});
+    const long long dlv = delivery({{"M3", "1"}});
+    QVector<long long> ids;
+    for (int k = 0; k < 3; ++k) {
+        SellOutDraft d = filled(dlv);
+        d.lines[0].quantity = dec("1000");
+        ASSERT_TRUE(store().save(d));
+        ASSERT_TRUE(store().audit(d.id));
+        ids << d.id;
+    }
+    ASSERT_EQ(issued(dlv, 1), QStringLiteral("1"));
+    conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET ConsignQuan = NULL WHERE InOutMainID IN (?, ?, ?)"),
+                   {ids[0], ids[1], ids[2]});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET EmergeQuantity = 0.999999 WHERE ConsignBillMainID = ?"),
+                   {dlv});
+    const auto outFlag = [&] {
+        return conn().scalar(QStringLiteral("SELECT MIN(OutFlag) FROM Kf_V_ConsignBill WHERE ConsignBillMainID = ?"), {dlv}).toInt();
+    };
+    const auto issuedInLedger = [&] {
+        return ly::RecordSet::variantDecimal(
+                   conn().scalar(QStringLiteral("SELECT SUM(OutCount) FROM Xs_V_CountAccount WHERE WareCode = 'M3'")))
+            .toString();
+    };
+    ASSERT_EQ(outFlag(), 0);
+    ASSERT_EQ(issuedInLedger(), QStringLiteral("3000"));
+
+    // The three shares and the delivery line.
+    EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
+              QStringLiteral("更正数据 4 行。"));
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("1"));
+    EXPECT_EQ(outFlag(), 1);
+    EXPECT_EQ(issuedInLedger(), QStringLiteral("1"));
+    expectConsistent("after the upgrade");
+    ASSERT_TRUE(store().unaudit(ids[2]));
+    ASSERT_TRUE(store().remove(ids[2]));
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("0.666666"));
+    expectConsistent("after a delete");
 }

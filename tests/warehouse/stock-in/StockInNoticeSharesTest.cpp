@@ -6,6 +6,7 @@
 #include "warehouse/stock-in/StockInFixture.h"
 
 #include "db/Connection.h"
+#include "support/EarlierSet.h"
 
 using ly::BillOutcome;
 using ly::Decimal;
@@ -136,4 +137,58 @@ TEST_F(DbStockInNoticeShares, SeveralLinesShareTheRemainderAndTheCeilingCountsPi
     EXPECT_EQ(kept.dec(0, 0).toString(), QStringLiteral("0.428571"));
     EXPECT_EQ(kept.dec(1, 0).toString(), QStringLiteral("0.428572"));
     expectReceiptTotals("after the split");
+}
+
+// A set of the earlier release, whose receipts kept no share of their
+// notice line and left three thirds of a reel 0.999999 received (the
+// notice still offered to the next receipt): the upgrade fills the shares,
+// the last taking what they lack of the reel, says how many rows it
+// corrected, and the receipts' deletes give back exactly what each took.
+TEST_F(DbStockInNoticeShares, TheUpgradeCompletesTheNoticeLinesAnEarlierSetLeftShort)
+{
+    setFactor("3000", "1");
+    receipt({{"M3", "100000", "A1"}}); // stock for the red receipts
+    struct Notice {
+        long long id;
+        QVector<long long> receipts;
+    };
+    QVector<Notice> notices;
+    for (const bool red : {false, true}) {
+        Notice n{notice({{"M3", "1"}}, red), {}};
+        for (int k = 0; k < 3; ++k) {
+            StockInDraft d = filled(n.id, red, -1);
+            d.lines[0].quantity = dec("1000");
+            ASSERT_TRUE(inStore().save(d));
+            n.receipts << d.id;
+        }
+        notices << n;
+        conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET NoticeQuan = NULL WHERE InOutMainID IN (?, ?, ?)"),
+                       {n.receipts[0], n.receipts[1], n.receipts[2]});
+        conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET factreceiptquan = ? WHERE PurReciptMainID = ?"),
+                       {red ? QStringLiteral("-0.999999") : QStringLiteral("0.999999"), n.id});
+        EXPECT_TRUE(inStore().findNotice(QStringLiteral("SL%1").arg(n.id), red, true));
+    }
+    // Each notice's three shares and its line.
+    EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
+              QStringLiteral("更正数据 8 行。"));
+    for (int i = 0; i < notices.size(); ++i) {
+        const bool red = i == 1;
+        const QString sign = red ? QStringLiteral("-") : QString();
+        const Notice &n = notices.at(i);
+        SCOPED_TRACE(red ? "return notice" : "receipt notice");
+        EXPECT_EQ(received(n.id, 1), sign + u'1');
+        EXPECT_FALSE(inStore().findNotice(QStringLiteral("SL%1").arg(n.id), red, true));
+        QStringList kept;
+        for (const long long id : n.receipts)
+            kept << ly::RecordSet::variantDecimal(
+                        conn().scalar(QStringLiteral("SELECT NoticeQuan FROM Gy_InoutSub WHERE InOutMainID = ?"), {id}))
+                        .toString();
+        EXPECT_EQ(kept.join(u' '), QStringLiteral("%1.333333 %1.333333 %1.333334").arg(sign + u'0'));
+        expectReceiptTotals("after the upgrade");
+        ASSERT_TRUE(inStore().remove(n.receipts[2]));
+        EXPECT_EQ(received(n.id, 1), sign + QStringLiteral("0.666666"));
+        ASSERT_TRUE(inStore().remove(n.receipts[0]));
+        ASSERT_TRUE(inStore().remove(n.receipts[1]));
+        EXPECT_EQ(received(n.id, 1), QStringLiteral("0"));
+    }
 }
