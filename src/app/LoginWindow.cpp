@@ -157,8 +157,9 @@ void XT_login::buildLoginPage(QGridLayout *g)
     KjyearCombo->setObjectName(QStringLiteral("KjyearCombo"));
     CzrqText = new QLineEdit;
     CzrqText->setObjectName(QStringLiteral("CzrqText"));
-    CzrqText->setMaxLength(10);
-    attachDataType(CzrqText, TypeDate);
+    // At most 10 characters: the filter's, which takes a pasted date whole
+    // or not at all.
+    attachDataType(CzrqText, TypeDate)->setMaxLength(10);
     CzrqText->installEventFilter(this);
     Rlcommand = new QToolButton;
     Rlcommand->setObjectName(QStringLiteral("Rlcommand"));

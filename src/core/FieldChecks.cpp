@@ -261,7 +261,7 @@ double leadingNumber(const QString &text)
 
 std::optional<QString> requiredFieldMessage(const FieldLayout &field, const QString &text)
 {
-    const QString value = trimBlanks(text);
+    const QString value = typedText(text);
     switch (field.required) {
     case Required::NotEmpty:
         if (value.isEmpty())
@@ -301,7 +301,7 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
                                     const std::optional<QString> &keptCode)
 {
     FieldCheckOutcome out;
-    const QString value = trimBlanks(text);
+    const QString value = typedText(text);
     if (value.isEmpty()) {
         out.tag = QString();
         return out;

@@ -265,6 +265,11 @@ private:
     void onTextChanged();
     // The number limit of the edited column's type.
     std::optional<NumberLimit> editorLimit() const;
+    // The most characters the edited column's cell takes.
+    int editorMaxLength() const;
+    // Whether a key typed into the editor leaves a text that stands (its
+    // length and digits); one that would not does not go in.
+    bool editorTakesKey(KeyCode key) const;
     // `byClick`: the focus went to the grid under a mouse press, whose own
     // move of the cursor follows.
     void onEditorFocusOut(bool combo, bool byClick);

@@ -85,7 +85,7 @@ void GridEditWindow::ShowCellEditor()
         const int width = roomForButton ? cellRect.width() - buttonWidth : cellRect.width() - 1;
         Ydtext->setGeometry(cellRect.x() + 2, cellRect.y() + 2, std::max(10, width),
                             std::max(10, cellRect.height() - 1));
-        Ydtext->setMaxLength(col.Specs.Text_Length > 0 ? col.Specs.Text_Length : kMaxEditorLength);
+        textFilter_->setMaxLength(col.Specs.Text_Length > 0 ? col.Specs.Text_Length : kMaxEditorLength);
         LoadCellEditor();
         Ydtext->show();
         Ydtext->raise();
