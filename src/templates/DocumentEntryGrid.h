@@ -327,8 +327,9 @@ private:
     // Shows `shown` in the row again, but for the text of column `typed`.
     void showRowAgain(int row, const ShownRow &shown, int typed);
     // Whether the text of cell (row, col) is a figure beyond its column; one
-    // of any figure type beyond an amount's column.
-    bool figureBeyondColumn(int row, int col) const;
+    // of any figure type beyond an amount's column. `workedOut`: one the
+    // document's arithmetic wrote, judged as its column rounds it.
+    bool figureBeyondColumn(int row, int col, bool workedOut = false) const;
     // A figure or a date whose cell refused it, left there (Esc keeps the
     // text): the save checks it again as a move off the cell does.
     bool refusedCellLeft() const;
