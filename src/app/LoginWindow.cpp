@@ -3,6 +3,7 @@
 #include "widgets/ActionGuard.h"
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
 #include "widgets/Calendar.h"
 #include "widgets/EnterToTab.h"
 #include "widgets/Help.h"
@@ -560,10 +561,9 @@ bool XT_login::CheckLoginEntries()
     if (!checkAccountSet())
         return false;
 
-    const auto date = parseLoginDate(CzrqText->text());
+    const std::optional<QDate> date = readTypedDate(CzrqText->text());
     if (!date) {
-        ShowMsg(QStringLiteral("非法公历日期!(格式:") + loginDateText(QDate::currentDate()) + u')', MsgOk,
-                IconStop);
+        ShowMsg(invalidDateMessage(QDate::currentDate()), MsgOk, IconStop);
         CzrqText->setFocus();
         return false;
     }
