@@ -4,7 +4,6 @@
 #include "db/Catalog.h"
 #include "db/Upgrade.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -167,19 +166,6 @@ QString dateOutsideCalendarMessage(const CalendarYears &calendar, const QDate &d
                               "加上下一会计年度!")
             .arg(loginDateText(last));
     return QStringLiteral("所选操作日期不在会计日历的任何会计期间内!");
-}
-
-std::optional<QDate> parseLoginDate(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    // The range the calendar and the database's dates share.
-    if (!d.isValid() || d.year() < 1753)
-        return std::nullopt;
-    return d;
 }
 
 QString loginDateText(const QDate &date)

@@ -78,9 +78,8 @@ CalendarYears readCalendarYears(Connection &conn);
 // calendar has no period for it.
 QString dateOutsideCalendarMessage(const CalendarYears &calendar, const QDate &date);
 
-// A business date as the operator may type it: year, month and day separated
-// by "-", "/" or "." (the year in four digits); nothing when it is no date.
-std::optional<QDate> parseLoginDate(const QString &text);
+// The business date is read as every date the program takes (readTypedDate)
+// and written back so.
 QString loginDateText(const QDate &date); // "yyyy-mm-dd"
 
 // What the login and the password change tell when the server refused a

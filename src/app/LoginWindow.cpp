@@ -3,6 +3,7 @@
 #include "widgets/ActionGuard.h"
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
 #include "widgets/Calendar.h"
 #include "widgets/EnterToTab.h"
 #include "widgets/Help.h"
@@ -157,8 +158,9 @@ void XT_login::buildLoginPage(QGridLayout *g)
     KjyearCombo->setObjectName(QStringLiteral("KjyearCombo"));
     CzrqText = new QLineEdit;
     CzrqText->setObjectName(QStringLiteral("CzrqText"));
-    CzrqText->setMaxLength(10);
-    attachDataType(CzrqText, TypeDate);
+    // At most 10 characters: the filter's, which takes a pasted date whole
+    // or not at all.
+    attachDataType(CzrqText, TypeDate)->setMaxLength(10);
     CzrqText->installEventFilter(this);
     Rlcommand = new QToolButton;
     Rlcommand->setObjectName(QStringLiteral("Rlcommand"));
@@ -559,10 +561,9 @@ bool XT_login::CheckLoginEntries()
     if (!checkAccountSet())
         return false;
 
-    const auto date = parseLoginDate(CzrqText->text());
+    const std::optional<QDate> date = readTypedDate(CzrqText->text());
     if (!date) {
-        ShowMsg(QStringLiteral("非法公历日期!(格式:") + loginDateText(QDate::currentDate()) + u')', MsgOk,
-                IconStop);
+        ShowMsg(invalidDateMessage(QDate::currentDate()), MsgOk, IconStop);
         CzrqText->setFocus();
         return false;
     }

@@ -4,6 +4,7 @@
 #include "app/LoginWindow.h"
 #include "app/WindowRegistry.h"
 #include "widgets/ActionGuard.h"
+#include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/OperStatus.h"
 #include "core/Session.h"
@@ -69,7 +70,7 @@ void CompleteLogin(const LoginBoxes &boxes, Connection &conn, LoginContext &ctx)
         ctx.Str_OperatorName = afterDash(boxes.operatorEntry);
     }
     ctx.Str_AccountSetName = afterDash(boxes.accountSetEntry);
-    ctx.Dat_BusinessDate = QDate::fromString(boxes.dateText.trimmed(), Qt::ISODate);
+    ctx.Dat_BusinessDate = readTypedDate(boxes.dateText).value_or(QDate());
     bool ok = false;
     const double year = boxes.yearText.trimmed().toDouble(&ok);
     ctx.Int_AccYear = ok ? qRound(year) : 0;

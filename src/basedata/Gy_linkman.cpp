@@ -2,6 +2,8 @@
 
 #include "widgets/ActionGuard.h"
 #include "core/CodeTableText.h"
+#include "core/FieldChecks.h"
+#include "core/InputFilters.h"
 #include "widgets/EntryField.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,14 +97,29 @@ void Gy_linkman::createFields()
     RemarkText->setTabChangesFocus(true);
     RemarkText->setMinimumHeight(twipsToPixels(900, this));
     labels_[kRemark]->setBuddy(RemarkText);
-    // The remark keeps the length its layout row gives, line breaks counted.
+    // The remark keeps the length its layout row gives, line breaks counted:
+    // a longer text loses what surrounds it, or is refused as a whole, never
+    // cut off.
     connect(RemarkText, &QPlainTextEdit::textChanged, this, [this] {
-        const int limit = Text[kRemark]->maxLength();
         const QString text = RemarkText->toPlainText();
-        if (text.size() <= limit)
+        const std::optional<QString> fitted = text.size() <= remarkText_.size()
+                                                  ? std::optional<QString>(text)
+                                                  : fittedText(text, Text[kRemark]->lengthLimit());
+        if (fitted && *fitted == text) {
+            remarkText_ = text;
             return;
-        RemarkText->setPlainText(text.left(limit));
-        RemarkText->moveCursor(QTextCursor::End);
+        }
+        {
+            const QSignalBlocker quiet(RemarkText);
+            RemarkText->setPlainText(fitted.value_or(remarkText_));
+            RemarkText->moveCursor(QTextCursor::End);
+        }
+        // A key beyond the limit does not go in, as in every field; a paste
+        // is told.
+        const bool oneKey = text.size() == remarkText_.size() + 1;
+        remarkText_ = RemarkText->toPlainText();
+        if (!fitted && !oneKey)
+            ShowMsg(outOfRangeMessage(), MsgOk, IconStop);
     });
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -232,7 +250,7 @@ void Gy_linkman::LayoutHeaderFields()
             const FieldLayout &row = f->fieldLayout();
             f->setEnabled(row.enabled);
             if (i == 18 && row.maxLength == 0)
-                f->setMaxLength(kRemarkDefaultLength);
+                f->setLengthLimit(kRemarkDefaultLength);
             // The birthday's button stands in the design; others get none.
             if (i == 7)
                 Ydcommand1->setVisible(row.hasLookup);
@@ -242,7 +260,7 @@ void Gy_linkman::LayoutHeaderFields()
             if (i == 7)
                 Ydcommand1->setVisible(false);
             if (i == 18)
-                f->setMaxLength(kRemarkDefaultLength);
+                f->setLengthLimit(kRemarkDefaultLength);
         }
     }
     RemarkText->setEnabled(Text[kRemark]->isEnabled());
@@ -295,6 +313,7 @@ void Gy_linkman::ShowRecord()
     };
     for (int i = 2; i < kFieldCount; ++i)
         Text[i]->setValue(values[i]);
+    remarkText_ = f.beizhu; // as stored, whatever its length
     RemarkText->setPlainText(f.beizhu);
     Combo1->setCurrentText(f.xingbie);
     if (const auto owner = ContactBook::ownerOf(Session::current().DataConnect(), ownerKind(), c.linkmanCode)) {

@@ -64,6 +64,7 @@ public:
     // The remark (field 18) is typed in several lines here; Text[18] keeps its
     // layout row (length, enabled) and stays off screen.
     QPlainTextEdit *RemarkText = nullptr;
+    QString remarkText_; // what it held before the edit under way
     QComboBox *Combo1 = nullptr;       // sex
     QToolButton *Ydcommand1 = nullptr; // the birthday's lookup button
     QPushButton *SaveButton = nullptr;   // Command1(0) "保存(&Q)"

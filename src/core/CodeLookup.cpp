@@ -258,13 +258,13 @@ int LookupList::pagesKept() const
 int LookupList::locateCode(const QString &searchText, bool fuzzy, LocatePasses passes) const
 {
     if (pager_)
-        return pager_->locate(trimBlanks(searchText), fuzzy, passes, true);
+        return pager_->locate(typedText(searchText), fuzzy, passes, true);
     return locate(searchText, fuzzy, passes);
 }
 
 int LookupList::locate(const QString &searchText, bool fuzzy, LocatePasses passes) const
 {
-    const QString text = trimBlanks(searchText);
+    const QString text = typedText(searchText);
     if (pager_)
         return pager_->locate(text, fuzzy, passes);
     // One search over all the codes (names, initials) at once; a text that

@@ -211,17 +211,26 @@ std::optional<FigureBound> figureBound(int dataType, int ownIntLength)
     }
 }
 
-bool beyond(const Decimal &value, const FigureBound &bound)
+// How a figure meets its column: as entered, every decimal of it its own,
+// or as the program worked it out, to be rounded to the column's decimals.
+enum class FigureFrom { Entered, WorkedOut };
+
+bool beyond(const Decimal &figure, const FigureBound &bound, FigureFrom from)
 {
+    const Decimal value = from == FigureFrom::WorkedOut ? figure.rounded(bound.scale) : figure;
+    // The column keeps its decimals and no more, and SQLite keeps it in a
+    // double: a figure with more of either would be stored as another one
+    // (1234567890.123456 in an amount as 1234567890.1235).
+    if (value.rounded(bound.scale) != value)
+        return true;
     if (bound.int32)
         return value.abs() > Decimal(2147483647);
     if (value.abs() >= *Decimal::parse(u'1' + QString(bound.digits, u'0')))
         return true;
-    // The column keeps it rounded to its decimals, and SQLite in a double:
-    // more digits than that would be stored as another number.
-    const Decimal stored = value.rounded(bound.scale);
-    return !stored.isWhole() && stored.significantDigits() > kExactDigits;
+    return !value.isWhole() && value.significantDigits() > kExactDigits;
 }
+
+bool figureBeyond(QStringView text, int dataType, int ownIntLength, FigureFrom from);
 
 } // namespace
 
@@ -229,12 +238,24 @@ bool isFigureType(int dataType) { return figureBound(dataType, 0).has_value(); }
 
 bool figureBeyondColumn(QStringView text, int dataType, int ownIntLength)
 {
+    return figureBeyond(text, dataType, ownIntLength, FigureFrom::Entered);
+}
+
+bool workedOutFigureBeyondColumn(QStringView text, int dataType, int ownIntLength)
+{
+    return figureBeyond(text, dataType, ownIntLength, FigureFrom::WorkedOut);
+}
+
+namespace {
+
+bool figureBeyond(QStringView text, int dataType, int ownIntLength, FigureFrom from)
+{
     const std::optional<FigureBound> bound = figureBound(dataType, ownIntLength);
     if (!bound)
         return false;
     const QString t = text.trimmed().toString();
     if (const std::optional<Decimal> d = Decimal::parse(t))
-        return beyond(*d, *bound);
+        return beyond(*d, *bound, from);
     // An exponent form the decimal does not hold: beyond every column unless
     // it is a tiny one ("5e-40").
     static const QRegularExpression exponent(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
@@ -251,8 +272,10 @@ bool figureBeyondColumn(QStringView text, int dataType, int ownIntLength)
     if (n.whole.size() - lead > bound->digits)
         return true;
     const std::optional<Decimal> d = parseParts(n, QStringView(n.fraction).left(Decimal::kMaxScale));
-    return d && beyond(*d, *bound);
+    return d && beyond(*d, *bound, from);
 }
+
+} // namespace
 
 double leadingNumber(const QString &text)
 {
@@ -261,7 +284,7 @@ double leadingNumber(const QString &text)
 
 std::optional<QString> requiredFieldMessage(const FieldLayout &field, const QString &text)
 {
-    const QString value = trimBlanks(text);
+    const QString value = typedText(text);
     switch (field.required) {
     case Required::NotEmpty:
         if (value.isEmpty())
@@ -301,7 +324,7 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
                                     const std::optional<QString> &keptCode)
 {
     FieldCheckOutcome out;
-    const QString value = trimBlanks(text);
+    const QString value = typedText(text);
     if (value.isEmpty()) {
         out.tag = QString();
         return out;

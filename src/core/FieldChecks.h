@@ -97,7 +97,7 @@ std::optional<Decimal> leadingExactDecimal(QStringView text);
 // What a field tells for such a value: "录入数据超出允许范围!".
 QString outOfRangeMessage();
 
-// Whether a figure typed, pasted or computed into a field or cell of data
+// Whether a figure typed or pasted into a field or cell of data
 // type `dataType` (with `ownIntLength` digits of its own before the point, 0
 // for none) is beyond what the database column it is written to holds, so
 // that it is refused where it stands rather than by the save, or by the
@@ -106,15 +106,22 @@ QString outOfRangeMessage();
 // quantity and price kinds (decimal(19,4), (19,6), (19,8)); the other
 // decimals (5, 6) below 10 to their own digits, else below 10^11 (rates and
 // prices); whole numbers (3, 4) below 10 to their own digits, else within a
-// 32-bit integer. A decimal is beyond too when, rounded to its kind's
-// decimals (4, 6, 8), it needs more than the 15 significant digits a stored
-// figure keeps (9999999999999.123 in a quantity is, 123456789.123456 in a
-// price is not). The figure is the number the text is, in an exponent form
-// too ("1e30"), else the number it starts with ("9300000000000000000abc",
-// 40 digits included). A text with no number, and a column of any other
-// type, is never beyond. Every grid and header field judges its figures by
-// this one function, and its refusal is outOfRangeMessage().
+// 32-bit integer. A figure is beyond too when it has more decimals than its
+// kind keeps (4, 6, 8; none for whole numbers), trailing zeros aside
+// (1234567890.123456 in an amount is, 12.3400000 is not), or needs more than
+// the 15 significant digits a stored figure keeps (9999999999999.123 in a
+// quantity is, 123456789.123456 in a price is not): it would be stored as
+// another number. The figure is the number the text is, in an exponent
+// form too ("1e30"), else the number it starts with
+// ("9300000000000000000abc", 40 digits included). A text with no number,
+// and a column of any other type, is never beyond. Every grid and header
+// field judges what is typed or pasted into it by this one function, and
+// its refusal is outOfRangeMessage().
 bool figureBeyondColumn(QStringView text, int dataType, int ownIntLength);
+// The same judgement of a figure the program worked out (a price divided
+// out of an amount or taken in another currency, a line's amount): as its
+// column keeps it, rounded to the column's decimals first.
+bool workedOutFigureBeyondColumn(QStringView text, int dataType, int ownIntLength);
 // Whether `dataType` is one of the figure types figureBeyondColumn judges.
 bool isFigureType(int dataType);
 

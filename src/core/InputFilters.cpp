@@ -39,15 +39,34 @@ NumberPrecisions g_precisions;
 
 } // namespace
 
-QString trimBlanks(const QString &text)
+QString typedText(const QString &text) { return text.trimmed(); }
+
+std::optional<QString> fittedText(const QString &text, int maxLength)
 {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
-    return text.mid(from, to - from);
+    if (maxLength <= 0 || text.size() <= maxLength)
+        return text;
+    QString typed = typedText(text);
+    if (typed.size() > maxLength)
+        return std::nullopt;
+    return typed;
+}
+
+QString textAfterKey(const FieldState &field, KeyCode key)
+{
+    const qsizetype start = std::clamp<qsizetype>(field.selectionStart, 0, field.text.size());
+    const qsizetype length = std::clamp<qsizetype>(field.selectionLength, 0, field.text.size() - start);
+    QString text = field.text;
+    if (key == KeyBackspace) {
+        if (length > 0)
+            text.remove(start, length);
+        else if (start > 0)
+            text.remove(start - 1, 1);
+        return text;
+    }
+    if (key < 32 || key == 127)
+        return text;
+    const char32_t c = key;
+    return text.replace(start, length, QString::fromUcs4(&c, 1));
 }
 
 void FilterKeyAscii(KeyCode &key)
@@ -142,7 +161,7 @@ bool FilterCodeKey(KeyCode &key)
 
 std::optional<QString> cleanedTextByType(const QString &text, int dataType)
 {
-    const QString trimmed = trimBlanks(text);
+    const QString trimmed = typedText(text);
     QString out;
     out.reserve(trimmed.size());
     const bool minusOut = dropsMinus(dataType);
@@ -166,7 +185,14 @@ bool takesEditAsItStands(const QString &text, int dataType, const std::optional<
 {
     if (cleanedTextByType(text, dataType))
         return false;
-    return !limit || limitDecimalText(text, limit->intDigits, limit->decimals) == text;
+    return withinNumberLimit(text, limit);
+}
+
+bool withinNumberLimit(const QString &text, const std::optional<NumberLimit> &limit)
+{
+    // The blanks around the number are no digits of it.
+    const QString number = typedText(text);
+    return !limit || limitDecimalText(number, limit->intDigits, limit->decimals) == number;
 }
 
 QString limitDecimalText(const QString &text, int intDigits, int decimals)

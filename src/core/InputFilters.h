@@ -28,16 +28,31 @@ enum DataType {
 using KeyCode = char32_t;
 constexpr KeyCode KeyBackspace = 8;
 
-// Strips the blanks that a trim removes: the plain blank only, as the fields
-// keep tabs and full-width blanks.
-QString trimBlanks(const QString &text);
+// What the operator typed or pasted, as every field, cell and dialog reads
+// it: without the blanks around it, tabs, full-width spaces (U+3000) and line
+// breaks included (a text copied from a spreadsheet or a mail carries them).
+QString typedText(const QString &text);
 
-// What the filters that look at the field need of it: its text and the caret
-// (the start of the selection when there is one).
+// The text an operator's edit leaves in a field or cell that holds
+// `maxLength` characters (0: no limit): the text itself when it fits, else
+// the text without what surrounds it (typedText) when that fits, else
+// nothing: the edit is refused, never cut into another value (" 2024-04-16 "
+// in a date of 10 is "2024-04-16", never "2024-04-1").
+std::optional<QString> fittedText(const QString &text, int maxLength);
+
+// What the filters that look at the field need of it: its text, the caret
+// (the start of the selection when there is one) and how much is selected.
 struct FieldState {
     QString text;
     int selectionStart = 0;
+    int selectionLength = 0;
 };
+
+// The text a typed key leaves in a field: its character in place of the
+// selection, or at the caret; Backspace takes the selection away, or the
+// character before the caret. A control key (Ctrl+V and the like) leaves the
+// text as it is.
+QString textAfterKey(const FieldState &field, KeyCode key);
 
 // Key filters. Full-width digits and letters count as neither.
 void FilterKeyAscii(KeyCode &key);          // refuses what is not one byte in GBK (gbkCode)
@@ -61,7 +76,7 @@ void FilterKeyByType(const FieldState &field, int dataType, KeyCode &key);
 // tables differ on: U+30FB for ·, U+2015 for —). Returns false when refused.
 bool FilterCodeKey(KeyCode &key);
 
-// The text a change leaves in a field of this type: trimmed of blanks, without
+// The text a change leaves in a field of this type: trimmed (typedText), without
 // apostrophes, and without what the type's key filter would refuse (type 1:
 // non-ASCII; type 2: all but letters and digits; types 4, 6, 10, 11, 12: "-").
 // Returns nothing when that equals the trimmed text: the field is then left as
@@ -109,5 +124,10 @@ std::optional<NumberLimit> numberLimitForType(int dataType, int ownIntLength, in
 // never changed without a word ("-3" in an unsigned column stays what it
 // was, not 3).
 bool takesEditAsItStands(const QString &text, int dataType, const std::optional<NumberLimit> &limit);
+// Whether a number text keeps within a limit as it stands: limitDecimalText
+// would leave it as it is, the blanks around it aside. A field or cell refuses an edit that does not,
+// rather than cut digits off it (a pasted 12.345 in a field of two decimals
+// is never taken as 12.34).
+bool withinNumberLimit(const QString &text, const std::optional<NumberLimit> &limit);
 
 } // namespace ly

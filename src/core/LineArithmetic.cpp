@@ -63,7 +63,7 @@ namespace ly {
 bool lineProductBeyondAmount(const Decimal &quantity, const Decimal &price)
 {
     try {
-        return figureBeyondColumn((quantity * price).toString(), TypeSignedAmount, 0);
+        return workedOutFigureBeyondColumn((quantity * price).toString(), TypeSignedAmount, 0);
     } catch (const std::exception &) {
         return true; // beyond the decimal itself
     }

@@ -1,10 +1,10 @@
 #include "core/PeriodChecks.h"
 
+#include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 
-#include <QRegularExpression>
 #include <QWidget>
 
 namespace ly {
@@ -32,11 +32,7 @@ PeriodResult openPeriod(const RecordSet &rs)
 
 QDate parseDocumentDate(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return {};
-    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return readTypedDate(text).value_or(QDate());
 }
 
 PeriodResult CheckStockPeriod(Connection &conn, const QDate &date, QWidget *dateBox)

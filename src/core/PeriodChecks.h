@@ -68,8 +68,9 @@ long long firstOpenStockPeriodKey(Connection &conn);
 inline const QString kStockPeriodClosedMessage = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
 inline const QString kWarehouseClosedMessage = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
 
-// A date as the date fields hold it: "yyyy-MM-dd", single-digit month and day
-// allowed, '-' or '/' between; an invalid QDate for anything else.
+// A document's date as its field or cell holds it, read as every date the
+// program takes is (readTypedDate); an invalid QDate for a text that is no
+// date.
 QDate parseDocumentDate(const QString &text);
 
 } // namespace ly

@@ -126,7 +126,7 @@ void CustomerGridEditors::openCurrentCell()
             Ydcommand->setGeometry(left + width - side, top, side, side);
         }
         Ydtext->setGeometry(left, top, width, height);
-        Ydtext->setMaxLength(col.Specs.Text_Length > 0 ? col.Specs.Text_Length : kMaxEditorLength);
+        filter_->setMaxLength(col.Specs.Text_Length > 0 ? col.Specs.Text_Length : kMaxEditorLength);
         {
             const QScopedValueRollback<bool> loading(loading_, true);
             filter_->setDataType(col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length);

@@ -1,4 +1,5 @@
 #include "settlement/Balance_KF_Autobalance.h"
+#include "core/FieldChecks.h"
 
 #include "basedata/BaseQueryDialogs.h"
 #include "settlement/Balance_KF_Bill.h"
@@ -44,8 +45,8 @@ Balance_KF_Autobalance::Balance_KF_Autobalance(QWidget *parent)
 AutoSettlementConditions Balance_KF_Autobalance::conditions()
 {
     AutoSettlementConditions c;
-    c.from = QDate::fromString(text(0), Qt::ISODate);
-    c.to = QDate::fromString(text(1), Qt::ISODate);
+    c.from = readTypedDate(text(0)).value_or(QDate());
+    c.to = readTypedDate(text(1)).value_or(QDate());
     c.supplierCode = tag(2);
     c.materialClass = tag(3);
     c.materialCode = text(4);

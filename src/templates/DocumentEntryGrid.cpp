@@ -337,7 +337,6 @@ void EntryGrid::ShowCellEditor()
         Ydtext->hide();
     } else {
         Ydcommand->setVisible(gc.Flags.Help_Flag);
-        Ydtext->setMaxLength(gc.Specs.Text_Length > 0 ? gc.Specs.Text_Length : 3000);
         tryStep([this] { LoadCellEditor(); });
         Ydtext->show();
         PlaceCellEditors();
@@ -905,7 +904,7 @@ bool EntryGrid::onTextKey(QKeyEvent *event)
     if (const auto typed = typedKey(*event)) {
         KeyCode k = *typed;
         FilterKeyByType(fieldStateOf(*Ydtext), layout.col(Lng_EditCol).Specs.Text_Data_Type, k);
-        if (k == 0)
+        if (k == 0 || !editorTakesKey(k))
             return true;
         MarkRowEdited(Lng_EditRow);
     }

@@ -265,6 +265,11 @@ private:
     void onTextChanged();
     // The number limit of the edited column's type.
     std::optional<NumberLimit> editorLimit() const;
+    // The most characters the edited column's cell takes.
+    int editorMaxLength() const;
+    // Whether a key typed into the editor leaves a text that stands (its
+    // length and digits); one that would not does not go in.
+    bool editorTakesKey(KeyCode key) const;
     // `byClick`: the focus went to the grid under a mouse press, whose own
     // move of the cursor follows.
     void onEditorFocusOut(bool combo, bool byClick);
@@ -322,8 +327,9 @@ private:
     // Shows `shown` in the row again, but for the text of column `typed`.
     void showRowAgain(int row, const ShownRow &shown, int typed);
     // Whether the text of cell (row, col) is a figure beyond its column; one
-    // of any figure type beyond an amount's column.
-    bool figureBeyondColumn(int row, int col) const;
+    // of any figure type beyond an amount's column. `workedOut`: one the
+    // document's arithmetic wrote, judged as its column rounds it.
+    bool figureBeyondColumn(int row, int col, bool workedOut = false) const;
     // A figure or a date whose cell refused it, left there (Esc keeps the
     // text): the save checks it again as a move off the cell does.
     bool refusedCellLeft() const;

@@ -11,10 +11,12 @@
 
 namespace ly {
 
-bool EntryGrid::figureBeyondColumn(int row, int col) const
+bool EntryGrid::figureBeyondColumn(int row, int col, bool workedOut) const
 {
     const ColSpecs &spec = layout.col(col).Specs;
-    return ly::figureBeyondColumn(WglrGrid->TextMatrix(row, col), spec.Text_Data_Type, spec.Text_Int_Length);
+    const QString text = WglrGrid->TextMatrix(row, col);
+    return workedOut ? workedOutFigureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length)
+                     : ly::figureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length);
 }
 
 bool EntryGrid::refusedCellLeft() const
@@ -75,7 +77,7 @@ CellCheck EntryGrid::checkWithinRange(int row, int col)
         // showed before stays the save's to judge.
         bool beyond = figureBeyondColumn(row, col);
         for (int c = beginCol(); c <= lastCol() && !beyond; ++c)
-            beyond = c != col && WglrGrid->TextMatrix(row, c) != shown.texts.value(c) && figureBeyondColumn(row, c);
+            beyond = c != col && WglrGrid->TextMatrix(row, c) != shown.texts.value(c) && figureBeyondColumn(row, c, true);
         if (!beyond)
             return outcome;
     } catch (const std::overflow_error &) {

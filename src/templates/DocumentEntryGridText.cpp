@@ -1,6 +1,7 @@
 #include "templates/DocumentEntryGrid.h"
 #include "core/FieldChecks.h"
 #include "core/InputFilters.h"
+#include "core/MessageSeam.h"
 #include "widgets/LineEditFilters.h"
 
 #include <QLineEdit>
@@ -38,9 +39,28 @@ void EntryGrid::onTextChanged()
     const std::optional<NumberLimit> limit = editorLimit();
     if (edited) {
         // What the operator typed or pasted is taken as it stands or not at
-        // all: a pasted "-3" in an unsigned column is never made 3.
-        const QString text = Ydtext->text();
-        if (!takesEditAsItStands(text, spec.Text_Data_Type, limit) && !leavesNoNumber(text, spec.Text_Data_Type))
+        // all: a pasted "-3" in an unsigned column is never made 3, nor a
+        // pasted " 2024-04-16 " in a cell of ten cut to 2024-04-1. A text
+        // refused for its length or digits is told (a key that would make
+        // one never goes in: editorTakesKey).
+        const QString typed = Ydtext->text();
+        const std::optional<QString> fitted =
+            typed.size() <= editorText_.size() ? typed : fittedText(typed, editorMaxLength());
+        if (fitted && *fitted != typed) {
+            Ydtext->setText(*fitted);
+            Ydtext->setCursorPosition(int(fitted->size()));
+        }
+        const QString text = fitted.value_or(typed);
+        const bool beyond = !fitted || (!withinNumberLimit(text, limit) && withinNumberLimit(editorText_, limit) &&
+                                        !cleanedTextByType(text, spec.Text_Data_Type) &&
+                                        !leavesNoNumber(text, spec.Text_Data_Type));
+        if (beyond) {
+            RefuseEdit(*Ydtext, editorText_);
+            editorText_ = Ydtext->text();
+            ShowMsg(outOfRangeMessage(), MsgOk, IconStop);
+            return;
+        }
+        if (cleanedTextByType(text, spec.Text_Data_Type) && !leavesNoNumber(text, spec.Text_Data_Type))
             RefuseEdit(*Ydtext, editorText_);
     } else {
         CleanTextByType(*Ydtext, spec.Text_Data_Type);
@@ -48,6 +68,25 @@ void EntryGrid::onTextChanged()
             LimitDecimalText(*Ydtext, limit->intDigits, limit->decimals);
     }
     editorText_ = Ydtext->text();
+}
+
+int EntryGrid::editorMaxLength() const
+{
+    const int length = layout.col(Lng_EditCol).Specs.Text_Length;
+    return length > 0 ? length : 3000;
+}
+
+bool EntryGrid::editorTakesKey(KeyCode key) const
+{
+    if (key < 32 && key != KeyBackspace)
+        return true; // a control key's own edit (a paste) is judged as it changes the text
+    const FieldState state = fieldStateOf(*Ydtext);
+    const QString after = textAfterKey(state, key);
+    if (after.size() > state.text.size() && !fittedText(after, editorMaxLength()))
+        return false;
+    const std::optional<NumberLimit> limit = editorLimit();
+    return withinNumberLimit(after, limit) || !withinNumberLimit(state.text, limit) ||
+           leavesNoNumber(after, layout.col(Lng_EditCol).Specs.Text_Data_Type);
 }
 
 std::optional<NumberLimit> EntryGrid::editorLimit() const

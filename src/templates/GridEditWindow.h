@@ -308,9 +308,11 @@ private:
     void build();
     void leaveWithoutSetUp();
     bool usableCol(int col) const;
-    // Whether the text of cell (row, col) is a figure beyond its column; the
-    // first such column of the row (-1 for none).
-    bool figureBeyondColumn(int row, int col) const;
+    // Whether the text of cell (row, col) is a figure beyond its column
+    // (`workedOut`: one the copy's rule wrote, judged as its column rounds
+    // it); the first such column of the row (-1 for none), the cell last
+    // edited judged as typed.
+    bool figureBeyondColumn(int row, int col, bool workedOut = false) const;
     int figureBeyondColumnIn(int row) const;
     // The figure check, the copy's cellRule and the check of what it wrote.
     std::optional<QString> checkWithinRange(int row, int col);

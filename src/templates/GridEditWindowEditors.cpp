@@ -85,7 +85,7 @@ void GridEditWindow::ShowCellEditor()
         const int width = roomForButton ? cellRect.width() - buttonWidth : cellRect.width() - 1;
         Ydtext->setGeometry(cellRect.x() + 2, cellRect.y() + 2, std::max(10, width),
                             std::max(10, cellRect.height() - 1));
-        Ydtext->setMaxLength(col.Specs.Text_Length > 0 ? col.Specs.Text_Length : kMaxEditorLength);
+        textFilter_->setMaxLength(col.Specs.Text_Length > 0 ? col.Specs.Text_Length : kMaxEditorLength);
         LoadCellEditor();
         Ydtext->show();
         Ydtext->raise();
@@ -182,18 +182,20 @@ void GridEditWindow::LookupCell()
 
 // --- checks and writes -------------------------------------------------------------
 
-bool GridEditWindow::figureBeyondColumn(int row, int col) const
+bool GridEditWindow::figureBeyondColumn(int row, int col, bool workedOut) const
 {
     if (col < 0 || col >= WglrGrid->Cols())
         return false;
     const ColSpecs &spec = layout_.col(col).Specs;
-    return ly::figureBeyondColumn(WglrGrid->TextMatrix(row, col), spec.Text_Data_Type, spec.Text_Int_Length);
+    const QString text = WglrGrid->TextMatrix(row, col);
+    return workedOut ? workedOutFigureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length)
+                     : ly::figureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length);
 }
 
 int GridEditWindow::figureBeyondColumnIn(int row) const
 {
     for (int c = std::max(0, layout_.Settings.BeginCol); c < WglrGrid->Cols(); ++c)
-        if (figureBeyondColumn(row, c))
+        if (figureBeyondColumn(row, c, row != editorRow_ || c != editorCol_))
             return c;
     return -1;
 }
@@ -213,7 +215,7 @@ std::optional<QString> GridEditWindow::checkWithinRange(int row, int col)
         return failure;
     bool beyond = false;
     for (int c = std::max(0, layout_.Settings.BeginCol); c < WglrGrid->Cols() && !beyond; ++c)
-        beyond = c != col && WglrGrid->TextMatrix(row, c) != before.at(c) && figureBeyondColumn(row, c);
+        beyond = c != col && WglrGrid->TextMatrix(row, c) != before.at(c) && figureBeyondColumn(row, c, true);
     if (!beyond)
         return std::nullopt;
     for (int c = 0; c < WglrGrid->Cols(); ++c)

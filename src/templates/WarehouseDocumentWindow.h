@@ -1,5 +1,6 @@
 #pragma once
 #include "templates/DocumentWindow.h"
+#include "core/FieldChecks.h"
 
 #include <functional>
 
@@ -319,7 +320,7 @@ Draft MaterialReceiptDocumentWindow::shownDraft() const
     d.id = operStatus().trimmed() == u"2" ? 0 : billId();
     d.rowVersion = d.id == 0 ? -1 : loadedRowVersion();
     d.number = headerText(fields_.number).trimmed();
-    d.date = QDate::fromString(headerText(fields_.date).trimmed(), Qt::ISODate);
+    d.date = readTypedDate(headerText(fields_.date)).value_or(QDate());
     d.warehouse = headerTag(fields_.warehouse).trimmed();
     d.supplier = headerCode(fields_.supplier);
     d.inoutClass = headerCode(fields_.inoutClass);

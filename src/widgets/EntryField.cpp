@@ -40,9 +40,22 @@ void EntryField::applyFieldLayout(const FieldLayout &layout)
     layout_ = layout;
     layoutJudgeBase_ = layout.judgeBase;
     layoutJudgeTable_ = layout.judgeTable;
-    attachDataType(this, layout.dataType, layout.intLength, layout.deciLength);
-    setMaxLength(layout.maxLength > 0 ? layout.maxLength : 32767);
+    // The length is the filter's: the line edit's own maximum would cut a
+    // pasted " 2024-04-16 " to another date.
+    attachDataType(this, layout.dataType, layout.intLength, layout.deciLength)->setMaxLength(layout.maxLength);
+    setMaxLength(32767);
     clearValue();
+}
+
+int EntryField::lengthLimit() const
+{
+    const auto *filter = findChild<TypedFieldFilter *>(QString(), Qt::FindDirectChildrenOnly);
+    return filter ? filter->maxLength() : 0;
+}
+
+void EntryField::setLengthLimit(int maxLength)
+{
+    attachDataType(this, layout_.dataType, layout_.intLength, layout_.deciLength)->setMaxLength(maxLength);
 }
 
 void EntryField::setValue(const QString &text, const QString &tag)

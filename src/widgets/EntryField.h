@@ -46,6 +46,11 @@ public:
     // applies them for windows laid out from the rows).
     void applyFieldLayout(const FieldLayout &layout);
     const FieldLayout &fieldLayout() const { return layout_; }
+    // The most characters the operator's edits leave in the field (its
+    // layout row's text_length; 0 none): a longer paste loses the blanks
+    // around it, or is refused (TypedFieldFilter), never cut.
+    int lengthLimit() const;
+    void setLengthLimit(int maxLength);
     int fieldIndex() const { return layout_.index; }
 
     QString tag() const { return tag_; }

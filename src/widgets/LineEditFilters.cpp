@@ -11,6 +11,7 @@ FieldState fieldStateOf(const QLineEdit &field)
     FieldState s;
     s.text = field.text();
     s.selectionStart = field.hasSelectedText() ? int(field.selectionStart()) : int(field.cursorPosition());
+    s.selectionLength = field.hasSelectedText() ? int(field.selectedText().size()) : 0;
     return s;
 }
 

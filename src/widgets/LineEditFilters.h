@@ -7,7 +7,8 @@ namespace ly {
 
 // The input filters applied to a line edit.
 
-// The field's text and caret (the start of the selection when there is one).
+// The field's text, caret (the start of the selection when there is one) and
+// the length of its selection.
 FieldState fieldStateOf(const QLineEdit &field);
 // Applies cleanedTextByType to the field (caret to the end when it changed).
 // Returns whether the text changed.

@@ -1,5 +1,7 @@
 #include "widgets/TypedField.h"
 
+#include "core/FieldChecks.h"
+#include "core/MessageSeam.h"
 #include "widgets/LineEditFilters.h"
 
 #include <QComboBox>
@@ -7,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace ly {
 
@@ -98,8 +101,18 @@ void TypedFieldFilter::setDataType(int dataType, int ownIntLength, int ownDeciLe
 
 bool TypedFieldFilter::accepts(KeyCode key) const
 {
-    FilterKeyByType(fieldStateOf(*field_), dataType_, key);
-    return key != 0;
+    const FieldState state = fieldStateOf(*field_);
+    FilterKeyByType(state, dataType_, key);
+    if (key == 0)
+        return false;
+    // A control key's own edit (a paste) is judged as it changes the text.
+    if (key < 32 && key != KeyBackspace)
+        return true;
+    const QString after = textAfterKey(state, key);
+    if (after.size() > state.text.size() && !fittedText(after, maxLength_))
+        return false;
+    const auto limit = numberLimitForType(dataType_, ownInt_, ownDeci_, numberPrecisions());
+    return withinNumberLimit(after, limit) || !withinNumberLimit(state.text, limit);
 }
 
 bool TypedFieldFilter::eventFilter(QObject *watched, QEvent *event)
@@ -138,17 +151,37 @@ void TypedFieldFilter::onTextChanged()
     // The writes below change the text again; they must not start over.
     if (busy_)
         return;
-    busy_ = true;
+    const QScopedValueRollback<bool> busy(busy_, true);
+    const QString before = before_;
     const auto limit = numberLimitForType(dataType_, ownInt_, ownDeci_, numberPrecisions());
-    if (keepEdits_) {
-        if (!takesEditAsItStands(field_->text(), dataType_, limit))
-            RefuseEdit(*field_, before_);
-    } else {
-        CleanTextByType(*field_, dataType_);
-        if (limit)
-            LimitDecimalText(*field_, limit->intDigits, limit->decimals);
+    // Said after the text is back as it was, the field whole again.
+    const auto refuseAndTell = [&] {
+        RefuseEdit(*field_, before);
+        ShowMsg(outOfRangeMessage(), MsgOk, IconStop);
+    };
+    const QString text = field_->text();
+    const std::optional<QString> fitted = text.size() <= before.size() ? text : fittedText(text, maxLength_);
+    if (!fitted) {
+        refuseAndTell();
+        return;
     }
-    busy_ = false;
+    if (*fitted != text) {
+        field_->setText(*fitted);
+        field_->setCursorPosition(int(fitted->size()));
+    }
+    // A figure the program showed beyond the digits (one stored before the
+    // account set's digits changed) is the operator's to edit as it stands.
+    const bool beyondBefore = !withinNumberLimit(before, limit);
+    if (keepEdits_) {
+        if (cleanedTextByType(*fitted, dataType_))
+            RefuseEdit(*field_, before);
+        else if (!beyondBefore && !withinNumberLimit(*fitted, limit))
+            refuseAndTell();
+        return;
+    }
+    CleanTextByType(*field_, dataType_);
+    if (!beyondBefore && !withinNumberLimit(field_->text(), limit))
+        refuseAndTell();
 }
 
 TypedFieldFilter *attachDataType(QLineEdit *field, int dataType, int ownIntLength, int ownDeciLength)

@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include <algorithm>
+
 class QEvent;
 class QKeyEvent;
 class QLineEdit;
@@ -15,11 +17,18 @@ namespace ly {
 // control code, whatever text the platform put in the event.
 std::optional<KeyCode> typedKey(const QKeyEvent &event);
 
-// Makes a line edit obey a data type, for typing and pasting alike: keys are
-// filtered by FilterKeyByType (text typed through an input method as well),
-// and after every edit of the text CleanTextByType and the number limit of
-// numberLimitForType are applied (or, for a cell editor, an edit they would
-// change is refused). Lives as a child of the field.
+// Makes a line edit obey a data type and a length, for typing and pasting
+// alike. Keys are filtered by FilterKeyByType (text typed through an input
+// method as well), and a key whose text would not stand (below) does not go
+// in, as a full field takes no more keys. After every other edit of the
+// operator (a paste, a drop, an input method's text):
+//  - a text longer than the field holds loses what surrounds it (fittedText);
+//    still too long, the edit is refused and outOfRangeMessage() told;
+//  - CleanTextByType is applied (for a cell editor, an edit it would change
+//    is refused as a whole, in silence);
+//  - a number beyond the digits or decimals of numberLimitForType is refused
+//    and outOfRangeMessage() told, never cut to another number.
+// A refused edit leaves the text it found. Lives as a child of the field.
 class TypedFieldFilter : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +36,15 @@ public:
 
     int dataType() const { return dataType_; }
     void setDataType(int dataType, int ownIntLength = 0, int ownDeciLength = 0);
+    // The most characters the operator's edits may leave (0: no limit). It
+    // stands in place of the line edit's own maximum, which would cut a
+    // pasted text and every text the program writes: what the program
+    // writes is shown as it is, and an edit that shortens a text stands.
+    void setMaxLength(int maxLength) { maxLength_ = std::max(0, maxLength); }
+    int maxLength() const { return maxLength_; }
 
-    // Whether the field would take this key now.
+    // Whether the field would take this key now: its data type's filter
+    // passes it, and the text it leaves fits the length and the digits.
     bool accepts(KeyCode key) const;
 
     // A cell editor's way: an edit that cleaning or the number limit would
@@ -50,6 +66,7 @@ private:
     bool imeDisabled_ = false;
     bool resending_ = false;
     bool keepEdits_ = false;
+    int maxLength_ = 0;
     QString before_; // the text before the edit under way
 };
 

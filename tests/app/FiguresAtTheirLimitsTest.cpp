@@ -309,3 +309,41 @@ TEST_F(DbFiguresAtTheirLimits, AHeaderFigureBeyondItsColumnIsRefusedWhereItIsTyp
     EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
     EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), receipts);
 }
+
+// On digit counts that let the editors take more decimals than the columns
+// keep (amounts 4, quantities 6): a figure of more decimals than its
+// column is refused where it is typed, in the money receipt's header as in
+// a sales order's cell, and again by 保存, which stores nothing, rather than
+// rounded without a word (1234567890.123456 as 1234567890.1235); a figure
+// of as many decimals as the column keeps is stored exactly.
+TEST_F(DbFiguresAtTheirLimits, AFigureOfMoreDecimalsThanItsColumnIsRefusedNotRounded)
+{
+    setNumberPrecisions({{38, 8}, {38, 8}, {38, 8}});
+    DocumentWindow &w = open(QStringLiteral("Xs_M_ReturnMoney"), {});
+    enterNewDocument(w);
+    const long long receipts = count(QStringLiteral("Xs_ReturnMoney"));
+    qsizetype told = ui_->texts().size();
+    type(w, 13, QStringLiteral("1234567890.123456"), 0);
+    EXPECT_EQ(toldSince(told), kOutOfRange.toStdString());
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
+    EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), receipts);
+    type(w, 13, QStringLiteral("1234567890.1234"), 0);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0) << toldSince(told);
+    EXPECT_EQ(owner().query(QStringLiteral("SELECT ReturnMoney FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {w.billId()})
+                  .dec(u"ReturnMoney"),
+              *Decimal::parse(QStringLiteral("1234567890.1234")));
+
+    DocumentWindow &order = open(QStringLiteral("Xs_O_OrderBill"), {});
+    enterNewDocument(order);
+    const long long orders = count(order.description().headerTable);
+    told = ui_->texts().size();
+    typeCell(order, 1, QStringLiteral("005"), QStringLiteral("1.1234567"));
+    EXPECT_EQ(toldSince(told), kOutOfRange.toStdString());
+    ASSERT_TRUE(order.entry->editorVisible());
+    QTest::keyClick(order.entry->Ydtext, Qt::Key_Escape);
+    order.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(toldSince(told), (kOutOfRange + u'|' + kOutOfRange).toStdString());
+    EXPECT_EQ(count(order.description().headerTable), orders);
+}

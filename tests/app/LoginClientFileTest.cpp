@@ -114,15 +114,6 @@ TEST(LoginClientFile, WritesBesideTheProgramOrInTheConfigFolder)
     }
 }
 
-TEST(LoginDate, ReadsTypedDates)
-{
-    EXPECT_EQ(ly::parseLoginDate(QStringLiteral("2024-03-05")), QDate(2024, 3, 5));
-    EXPECT_EQ(ly::parseLoginDate(QStringLiteral(" 2024-3-5 ")), QDate(2024, 3, 5));
-    EXPECT_EQ(ly::parseLoginDate(QStringLiteral("2024/12/31")), QDate(2024, 12, 31));
-    for (const char *bad : {"", "2024-02-30", "24-03-05", "2024-03", "20240305", "abcd-01-01", "1700-01-01"})
-        EXPECT_FALSE(ly::parseLoginDate(QString::fromLatin1(bad))) << bad;
-}
-
 } // namespace
 
 // The login's connections, the master database's and the account set's

@@ -5,7 +5,9 @@
 #include "support/PasswordFixtures.h"
 #include "support/ScriptedResponder.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,6 +203,57 @@ TEST_F(DbLoginWindow, AnOldFormPasswordLogsInOnceAndIsThenStoredAsAHash)
     EXPECT_EQ(ui.texts().size(), told);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(storedPassword(QStringLiteral("001")), hash);
+}
+
+// The 操作日期 is read as every date the program takes: pasted with blanks,
+// a tab or full-width spaces around it (longer than its 10 characters) it
+// is the date pasted, a two-digit year or slashes are read as in every
+// other date field, and the login goes on with that date written back; a
+// text still longer than the box holds is refused as it is pasted, the box
+// keeping its date, never cut into another one.
+TEST_F(DbLoginWindow, TheDateIsReadAsEveryDateIsPastedOrTyped)
+{
+    ScriptedResponder ui;
+    XT_login &w = start();
+    const int year = QDate::currentDate().year();
+    const QString date = QDate(year, 3, 15).toString(Qt::ISODate);
+    const QString yy = QString::number(year % 100).rightJustified(2, u'0');
+    const struct {
+        QString text;
+        bool pasted;
+    } cases[] = {
+        {u' ' + date + u' ', true},
+        {u'\t' + date, true},
+        {QChar(0x3000) + date + QChar(0x3000), true},
+        {yy + QStringLiteral("-3-15"), false},
+        {yy + QStringLiteral("/03/15"), false},
+    };
+    int accepted = accepted_;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        w.show();
+        w.CzrqText->clear();
+        if (c.pasted) {
+            QApplication::clipboard()->setText(c.text);
+            w.CzrqText->paste();
+        } else {
+            QTest::keyClicks(w.CzrqText, c.text);
+        }
+        w.KjyearCombo->setCurrentText(QString::number(year));
+        w.CzyCombo->setEditText(QStringLiteral("001"));
+        w.MmText->setText(QStringLiteral("abc"));
+        w.QdCommand_Click();
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
+        EXPECT_EQ(accepted_, ++accepted);
+        EXPECT_EQ(w.CzrqText->text(), date);
+    }
+    w.show();
+    ui.answer(ResultOk);
+    QApplication::clipboard()->setText(date + QStringLiteral(" 10:30"));
+    w.CzrqText->selectAll();
+    w.CzrqText->paste();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("录入数据超出允许范围!")});
+    EXPECT_EQ(w.CzrqText->text(), date);
 }
 
 TEST_F(DbLoginWindow, CalendarButtonFillsTheDate)

@@ -159,12 +159,16 @@ TEST_F(DbPeriodChecks, AClosedWarehouseRefusesThePeriodAfterTheLastClosedOne)
     }
 }
 
+// A document's date is read as its field's or cell's check read it: the
+// same forms, a two-digit year too, and nothing after the day.
 TEST(PeriodDates, DateFieldTexts)
 {
     EXPECT_EQ(parseDocumentDate(QStringLiteral("2005-3-7")), QDate(2005, 3, 7));
     EXPECT_EQ(parseDocumentDate(QStringLiteral(" 2005/03/07 ")), QDate(2005, 3, 7));
+    EXPECT_EQ(parseDocumentDate(QStringLiteral("\u30002005.3.7\t")), QDate(2005, 3, 7));
+    EXPECT_EQ(parseDocumentDate(QStringLiteral("05-3-7")), QDate(2005, 3, 7));
     EXPECT_FALSE(parseDocumentDate(QStringLiteral("2005-02-30")).isValid());
-    EXPECT_FALSE(parseDocumentDate(QStringLiteral("05-3-7")).isValid());
+    EXPECT_FALSE(parseDocumentDate(QStringLiteral("2005-03-07 10:30")).isValid());
     EXPECT_FALSE(parseDocumentDate(QString()).isValid());
 }
 

@@ -80,9 +80,10 @@ TEST(StoredNumber, ABoundIsItsLeadingNumberExactlyOrNone)
 
 // A figure is judged by what the column of its type holds (the amount,
 // quantity and price kinds; the other decimals by their own digits, else a
-// rate's; whole numbers by their own digits, else a 32-bit integer) and by
-// the 15 significant digits a stored figure keeps at the column's decimals,
-// as the number it is, an exponent form too, else the number it starts with.
+// rate's; whole numbers by their own digits, else a 32-bit integer), by the
+// decimals the column keeps and by the 15 significant digits a stored figure
+// keeps, as the number it is, an exponent form too, else the number it
+// starts with.
 TEST(StoredNumber, AFigureBeyondItsColumnIsToldByItsType)
 {
     const struct {
@@ -97,7 +98,12 @@ TEST(StoredNumber, AFigureBeyondItsColumnIsToldByItsType)
         {u"1000000000000000", 8, 0, true},
         {u"-1000000000000000", 11, 0, true},
         {u"11099999999998.89", 8, 0, true}, // 9999999999999 at 1.11
-        {u"1.23456", 8, 0, false},          // kept at the column's 4 decimals
+        {u"1.23456", 8, 0, true},           // more decimals than the column's 4
+        {u"1.2345", 8, 0, false},
+        {u"1.23450000", 8, 0, false},       // trailing zeros are no decimals of its value
+        {u"12.5", 3, 0, true},              // a whole number's column keeps none
+        {u"1.1234567", 9, 0, true},
+        {u"1.123456789", 10, 0, true},
         {u"9999999999999.99", 9, 0, false},
         {u"9999999999999.999", 9, 0, true},
         {u"9999999999999.999999", 9, 0, true},

@@ -389,3 +389,60 @@ TEST_F(DbLookupRowsUpgrade, TheSalesOrdersBuyerCheckNamesTheTableItReads)
         EXPECT_EQ(rs.toInt(u"TextWidth"), edited ? 2500 : 1900);
     }
 }
+
+namespace {
+
+constexpr int kBeforeOpeningSuppliers = 86;
+
+// Before the opening stock's supplier fields, header field 2 and the list
+// query's field 5, took suppliers: they were date fields.
+class OpeningSuppliersBefore : public SchemaBefore {
+public:
+    OpeningSuppliersBefore()
+        : SchemaBefore(kBeforeOpeningSuppliers, {}, [](const QString &rel, QByteArray &line) {
+              if (rel != u"rows/Xt_text_input.tsv")
+                  return;
+              for (const auto &[group, index, place] : {std::tuple("KF_StartInput", "2", "1300\t8500\t2"),
+                                                        std::tuple("KF_StartCxtj", "5", "0\t0\t5")})
+                  if (line.startsWith(QByteArray(group) + '\t' + index + '\t'))
+                      line = QByteArray(group) + '\t' + index + "\t1\t0\t1\t1\t7\t1\t0\t2\t10\t0\t0\t0\t0\t300\t1900\t" +
+                             place + "\t\t\t\t\t\t\t供应商";
+          })
+    {
+    }
+};
+
+} // namespace
+
+// An account set made when the opening stock's supplier fields were date
+// fields gets them as every supplier field is: the supplier lookup and its
+// check, no calendar.
+TEST_F(DbLookupRowsUpgrade, TheOpeningStocksSupplierFieldsTakeSuppliers)
+{
+    static const OpeningSuppliersBefore folder;
+    static const Catalog previous = folder.load();
+    const ConnectionParams p = databaseAt(previous);
+    const char *field = "SELECT text_data_type, help_type, judge_type, help_code, error_message FROM Xt_text_input "
+                        "WHERE Text_Group_Code = ? AND text_index = ?";
+    const auto row = [&](Connection &c, const char *group, int index) {
+        const RecordSet rs = c.query(QString::fromUtf8(field), {QString::fromUtf8(group), index});
+        return QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(rs.toInt(u"text_data_type"))
+            .arg(rs.toInt(u"help_type"))
+            .arg(rs.toInt(u"judge_type"))
+            .arg(rs.trimmed(u"help_code"), rs.trimmed(u"error_message"))
+            .toStdString();
+    };
+    {
+        Connection old;
+        old.open(p);
+        old.setCatalog(&previous);
+        ASSERT_EQ(row(old, "KF_StartInput", 2), "7|1|2||");
+    }
+    upgradeToNow();
+
+    Connection c;
+    c.open(p);
+    for (const auto &[group, index] : {std::pair("KF_StartInput", 2), std::pair("KF_StartCxtj", 5)})
+        EXPECT_EQ(row(c, group, index), "0|0|1|Xs_CZ_Supplier|此供应商不存在!") << group;
+}

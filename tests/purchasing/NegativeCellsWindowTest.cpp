@@ -153,24 +153,27 @@ TEST_F(DbNegativeCells, ANegativeFigureTypedOrPastedReachesItsRefusalAndStaysInT
 }
 
 // A column without a sign rule takes no minus: a pasted one leaves the
-// cell as it was, and so does an amount pasted with more decimals than the
-// account set keeps; nothing is told, nothing dropped.
+// cell as it was, nothing dropped. An amount pasted with more decimals than
+// the account set keeps leaves it as it was too, and is told in the words
+// for a figure beyond its column rather than dropped without a word.
 TEST_F(DbNegativeCells, APasteAColumnCannotTakeLeavesTheCellAsItWas)
 {
     const struct {
         Sheet grid;
-        const char *code, *text, *kept;
+        const char *code, *text, *kept, *told;
     } cases[] = {
-        {Sheet::VatInvoice, "005", "-5", "13"},     // the tax rate, from the material
-        {Sheet::VatInvoice, "008", "1.234", ""},    // two amount decimals
-        {Sheet::ReceiptNotice, "008", "1.234", ""},
+        {Sheet::VatInvoice, "005", "-5", "13", ""},     // the tax rate, from the material
+        {Sheet::VatInvoice, "008", "1.234", "", "录入数据超出允许范围!"}, // two amount decimals
+        {Sheet::ReceiptNotice, "008", "1.234", "", "录入数据超出允许范围!"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(nameOf(c.grid)) + " " + c.code);
         DocumentWindow &w = opened(c.grid);
         const qsizetype told = ui->texts().size();
+        if (*c.told)
+            ui->answer(ResultOk);
         pasteCell(w, 1, QString::fromLatin1(c.code), QString::fromLatin1(c.text));
-        EXPECT_EQ(ui->texts().size(), told) << ui->texts().join(u'|').toStdString();
+        EXPECT_EQ(ui->texts().mid(told).join(u'|').toStdString(), c.told);
         EXPECT_EQ(cell(w, 1, QString::fromLatin1(c.code)).toStdString(), c.kept);
     }
 }

@@ -110,12 +110,20 @@ TEST_F(DbQueryDialog, FieldsFollowTheirLayoutRowsAndPresets)
 {
     QueryDialog d(testDesign());
     d.show();
-    // Data type 2 drops what is not a letter or digit, type 9 the digits beyond the quantity's.
+    // Data type 2 drops what is not a letter or digit; type 9 takes no key
+    // beyond the quantity's digits, and refuses a text of more as a whole.
     type(d.LrText[0], QStringLiteral("a-b'c"));
     EXPECT_EQ(d.LrText[0]->text(), QStringLiteral("abc"));
-    EXPECT_EQ(d.LrText[0]->maxLength(), 6);
-    type(d.LrText[1], QStringLiteral("123456789.456"));
+    EXPECT_EQ(d.LrText[0]->lengthLimit(), 6);
+    QTest::keyClicks(d.LrText[1], QStringLiteral("123456789.456"));
     EXPECT_EQ(d.LrText[1]->text(), QStringLiteral("1234567.45"));
+    {
+        ScriptedResponder ui;
+        ui.answer(ResultOk);
+        type(d.LrText[1], QStringLiteral("123456789.456"));
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("录入数据超出允许范围!")});
+        EXPECT_EQ(d.LrText[1]->text(), QStringLiteral("1234567.45"));
+    }
     // The business date as yyyy-mm-dd; the non-management operator fixed to himself.
     EXPECT_EQ(d.text(3), QStringLiteral("2024-05-20"));
     EXPECT_EQ(d.text(2), QStringLiteral("李四"));

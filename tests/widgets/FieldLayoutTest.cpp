@@ -557,7 +557,7 @@ TEST(FieldGroupLayout, DocumentFieldsArePlacedFromTheirRowsWithCaptionsBeforeThe
     EntryField *f = group.field(0);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->geometry(), QRect(twipsToPixels(2000), twipsToPixels(500), twipsToPixels(1500), twipsToPixels(300)));
-    EXPECT_EQ(f->maxLength(), 8);
+    EXPECT_EQ(f->lengthLimit(), 8);
     QLabel *label = group.caption(0);
     EXPECT_EQ(label->text(), QStringLiteral("日期:"));
     EXPECT_NEAR(label->geometry().right() + 1, twipsToPixels(2000 - 20), 1);

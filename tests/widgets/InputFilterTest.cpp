@@ -1,4 +1,5 @@
 #include "core/InputFilters.h"
+#include "support/ScriptedResponder.h"
 #include "widgets/LineEditFilters.h"
 #include "widgets/TypedField.h"
 
@@ -66,11 +67,17 @@ protected:
         p.quantity = {12, 3}; // 8
         p.price = {10, 4};    // 5
         setNumberPrecisions(p);
+        ui_.answer(ResultOk, 1000);
     }
     void TearDown() override { setNumberPrecisions(saved_); }
+    // What was told since `from`, one message after the other.
+    std::string toldSince(qsizetype from) const { return ui_.texts().mid(from).join(u'|').toStdString(); }
 
     NumberPrecisions saved_;
+    ScriptedResponder ui_;
 };
+
+const std::string kOutOfRange = "录入数据超出允许范围!";
 
 struct FieldCase {
     int type;
@@ -79,6 +86,7 @@ struct FieldCase {
     bool pasted; // else typed key by key
     QString input;
     QString expect;
+    bool told = false; // refused in the words for a figure beyond its field
 };
 
 QString digits(int n, char first = '1')
@@ -92,7 +100,9 @@ QString digits(int n, char first = '1')
 } // namespace
 
 // Each row: a field of a data type (with its own lengths), what the operator
-// typed or pasted into it, and what the field then holds.
+// typed or pasted into it, and what the field then holds. A key beyond the
+// digits does not go in; a paste beyond them is refused whole and told,
+// never cut to another number.
 TEST_F(InputFilters, FieldsByDataType)
 {
     const bool T = false, P = true;
@@ -103,7 +113,7 @@ TEST_F(InputFilters, FieldsByDataType)
         {0, 0, 0, P, QStringLiteral("O'Brien"), QStringLiteral("OBrien")},
         {0, 0, 0, P, QStringLiteral(" a b "), QStringLiteral(" a b ")},
         {0, 0, 0, P, QStringLiteral(" x'y "), QStringLiteral("xy")},
-        {0, 3, 0, P, QStringLiteral("abcdef"), QStringLiteral("abc")},
+        {0, 3, 0, P, QStringLiteral("abcdef"), QString(), true},
         // 1 single-byte text: ASCII; control keys (Ctrl+V) still work.
         {1, 0, 0, T, QStringLiteral("ab!中é"), QStringLiteral("ab!")},
         {1, 0, 0, P, QStringLiteral("ab中c"), QStringLiteral("abc")},
@@ -121,7 +131,8 @@ TEST_F(InputFilters, FieldsByDataType)
         {4, 0, 0, T, QStringLiteral("4-5"), QStringLiteral("45")},
         {4, 0, 0, P, QStringLiteral("-45"), QStringLiteral("45")},
         {4, 0, 0, T, ctrlV, QString()},
-        {4, 3, 0, P, QStringLiteral("45678"), QStringLiteral("456")},
+        {4, 3, 0, P, QStringLiteral("45678"), QString(), true},
+        {4, 3, 0, T, QStringLiteral("45678"), QStringLiteral("456")},
         // 5 signed decimal
         {5, 0, 0, T, QStringLiteral("-4.5.6"), QStringLiteral("-4.56")},
         {5, 0, 0, T, QStringLiteral("4-"), QStringLiteral("4")},
@@ -138,18 +149,21 @@ TEST_F(InputFilters, FieldsByDataType)
         {7, 0, 0, T, QStringLiteral("2024/7/1"), QStringLiteral("2024/7/1")},
         {7, 0, 0, P, QStringLiteral("2006/3/7"), QStringLiteral("2006/3/7")},
         // 8 signed amount: 13 integer digits, 2 decimals
-        {8, 0, 0, P, digits(14) + QStringLiteral(".123"), digits(13) + QStringLiteral(".12")},
-        {8, 0, 0, P, QStringLiteral("-") + digits(13), QStringLiteral("-") + digits(12)},
+        {8, 0, 0, P, digits(14) + QStringLiteral(".123"), QString(), true},
+        {8, 0, 0, P, digits(13) + QStringLiteral(".123"), QString(), true},
+        {8, 0, 0, P, QStringLiteral("-") + digits(13), QString(), true},
         {8, 0, 0, P, digits(13) + QStringLiteral(".12"), digits(13) + QStringLiteral(".12")},
         {8, 3, 0, T, QStringLiteral("-1.567"), QStringLiteral("-1.56")},
         // 9 signed quantity: 8 and 3
-        {9, 0, 0, P, QStringLiteral("-123456789.12345"), QStringLiteral("-1234567.123")},
+        {9, 0, 0, P, QStringLiteral("-123456789.12345"), QString(), true},
+        {9, 0, 0, P, QStringLiteral("-1234567.123"), QStringLiteral("-1234567.123")},
         // 10 price: 5 and 4, never negative
-        {10, 0, 0, P, QStringLiteral("-123456.78901"), QStringLiteral("12345.7890")},
+        {10, 0, 0, P, QStringLiteral("-123456.78901"), QString(), true},
+        {10, 0, 0, P, QStringLiteral("-12345.789"), QStringLiteral("12345.789")},
         {10, 0, 0, T, QStringLiteral("-1.5"), QStringLiteral("1.5")},
         // 11 unsigned amount, 12 unsigned quantity
         {11, 0, 0, T, QStringLiteral("-5.678"), QStringLiteral("5.67")},
-        {12, 0, 0, P, QStringLiteral("-1.23456"), QStringLiteral("1.234")},
+        {12, 0, 0, P, QStringLiteral("-1.23456"), QString(), true},
     };
     for (const FieldCase &c : cases) {
         SCOPED_TRACE(QStringLiteral("type %1 (%2,%3) %4 [%5]")
@@ -160,11 +174,13 @@ TEST_F(InputFilters, FieldsByDataType)
                          .toStdString());
         QLineEdit field;
         attachDataType(&field, c.type, c.ownInt, c.ownDeci);
+        const qsizetype told = ui_.texts().size();
         if (c.pasted)
             pasteInto(field, c.input);
         else
             typeInto(field, c.input);
         EXPECT_EQ(field.text(), c.expect);
+        EXPECT_EQ(toldSince(told), c.told ? kOutOfRange : "");
     }
 }
 
@@ -179,12 +195,13 @@ TEST_F(InputFilters, ACellEditorTakesAnEditAsItStandsOrNotAtAll)
         const char *before;
         bool pasted; // over the whole text; else typed at the end
         const char *input, *expect;
+        bool told = false;
     };
     const Case cases[] = {
         {"minus pasted into an unsigned amount", TypeUnsignedAmount, 0, 0, "5", true, "-3", "5"},
         {"minus pasted into a signed quantity", TypeSignedQuantity, 0, 0, "5", true, "-3", "-3"},
         {"minus pasted into a signed price", TypeSignedDecimal, 11, 4, "", true, "-2", "-2"},
-        {"too many decimals pasted", TypeSignedAmount, 0, 0, "5", true, "1.234", "5"},
+        {"too many decimals pasted", TypeSignedAmount, 0, 0, "5", true, "1.234", "5", true},
         {"digits that fit pasted", TypeSignedAmount, 0, 0, "5", true, "1.23", "1.23"},
         {"a wide character pasted into single-byte text", TypeAscii, 0, 0, "AB", true, "A中", "AB"},
         {"an apostrophe pasted into free text", TypeFreeText, 0, 0, "x", true, "O'Neil", "x"},
@@ -196,6 +213,7 @@ TEST_F(InputFilters, ACellEditorTakesAnEditAsItStandsOrNotAtAll)
         QLineEdit field;
         attachDataType(&field, c.type, c.ownInt, c.ownDeci)->keepEditsAsTheyStand(true);
         field.setText(QString::fromUtf8(c.before));
+        const qsizetype told = ui_.texts().size();
         if (c.pasted) {
             field.selectAll();
             pasteInto(field, QString::fromUtf8(c.input));
@@ -204,6 +222,7 @@ TEST_F(InputFilters, ACellEditorTakesAnEditAsItStandsOrNotAtAll)
             typeInto(field, QString::fromUtf8(c.input));
         }
         EXPECT_EQ(field.text().toStdString(), c.expect);
+        EXPECT_EQ(toldSince(told), c.told ? kOutOfRange : "");
     }
     // A paste refused in the middle leaves the caret where it went in.
     QLineEdit field;
@@ -213,6 +232,76 @@ TEST_F(InputFilters, ACellEditorTakesAnEditAsItStandsOrNotAtAll)
     pasteInto(field, QStringLiteral("-5"));
     EXPECT_EQ(field.text(), QStringLiteral("1234"));
     EXPECT_EQ(field.cursorPosition(), 2);
+}
+
+// A field or cell of a length, of each kind, and a text pasted into it
+// (over an old one): blanks, tabs, full-width spaces and line breaks around
+// it come off when it is longer than the field holds, so that the value
+// pasted is the one taken; a text still too long is refused whole and told,
+// the old text kept, never cut into another value (" 2024-04-16 " is never
+// 2024-04-1, " 12" never 1). A text that fits stays as pasted, for the
+// field's check or the store to read it, and a key beyond the length does
+// not go in, without a word.
+TEST_F(InputFilters, APastedTextIsTakenWholeOrNotAtAll)
+{
+    struct Case {
+        const char *kind;
+        int type, length, ownInt;
+        QString pasted, expect;
+        bool told;
+    };
+    const QString old = QStringLiteral("9");
+    const Case cases[] = {
+        {"date", TypeDate, 10, 0, QStringLiteral(" 2024-04-16 "), QStringLiteral("2024-04-16"), false},
+        {"date", TypeDate, 10, 0, QStringLiteral("\t2024-04-16"), QStringLiteral("2024-04-16"), false},
+        {"date", TypeDate, 10, 0, QStringLiteral("\u30002024-04-16\u3000"), QStringLiteral("2024-04-16"), false},
+        {"date", TypeDate, 10, 0, QStringLiteral("2024-04-16\r\n"), QStringLiteral("2024-04-16"), false},
+        {"date", TypeDate, 10, 0, QStringLiteral(" 2024-4-6 "), QStringLiteral(" 2024-4-6 "), false},
+        {"date", TypeDate, 10, 0, QStringLiteral("2024-04-15 10:30"), old, true},
+        {"year", TypeAscii, 4, 4, QStringLiteral(" 2024"), QStringLiteral("2024"), false},
+        {"year", TypeAscii, 4, 4, QStringLiteral("2024\u3000"), QStringLiteral("2024"), false},
+        {"year", TypeAscii, 4, 4, QStringLiteral("20245"), old, true},
+        {"month", TypeAscii, 2, 2, QStringLiteral(" 12"), QStringLiteral("12"), false},
+        {"month", TypeAscii, 2, 2, QStringLiteral("\t12"), QStringLiteral("12"), false},
+        {"month", TypeAscii, 2, 2, QStringLiteral("123"), old, true},
+        {"code", TypeFreeText, 5, 0, QStringLiteral(" S0001\t"), QStringLiteral("S0001"), false},
+        {"code", TypeFreeText, 5, 0, QStringLiteral("\tS01"), QStringLiteral("\tS01"), false},
+        {"code", TypeFreeText, 5, 0, QStringLiteral("S00012"), old, true},
+        {"figure", TypeSignedAmount, 0, 0, QStringLiteral(" 12.5\t"), QStringLiteral(" 12.5\t"), false},
+        {"figure", TypeSignedAmount, 0, 0, QStringLiteral("12.345"), old, true},
+        {"figure", TypeSignedAmount, 6, 0, QStringLiteral(" 1234.5 "), QStringLiteral("1234.5"), false},
+    };
+    for (const bool cell : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(cell ? "cell " : "field ") + c.kind + " [" + c.pasted.toStdString() + "]");
+            QLineEdit field;
+            TypedFieldFilter *filter = attachDataType(&field, c.type, c.ownInt);
+            filter->setMaxLength(c.length);
+            filter->keepEditsAsTheyStand(cell);
+            field.setText(old);
+            field.selectAll();
+            const qsizetype told = ui_.texts().size();
+            pasteInto(field, c.pasted);
+            EXPECT_EQ(field.text(), c.expect);
+            EXPECT_EQ(toldSince(told), c.told ? kOutOfRange : "");
+        }
+
+    // Keys beyond the length do not go in; a text the program wrote longer
+    // than the field holds is shown whole, and may be shortened.
+    QLineEdit field;
+    attachDataType(&field, TypeDate)->setMaxLength(10);
+    const qsizetype told = ui_.texts().size();
+    typeInto(field, QStringLiteral("2024-04-161"));
+    EXPECT_EQ(field.text(), QStringLiteral("2024-04-16"));
+    field.setText(QStringLiteral("2024-04-16 10:30"));
+    EXPECT_EQ(field.text(), QStringLiteral("2024-04-16 10:30"));
+    field.end(false);
+    for (int i = 0; i < 3; ++i)
+        press(field, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    EXPECT_EQ(field.text(), QStringLiteral("2024-04-16 10"));
+    typeInto(field, QStringLiteral("1"));
+    EXPECT_EQ(field.text(), QStringLiteral("2024-04-16 10"));
+    EXPECT_EQ(toldSince(told), "");
 }
 
 TEST_F(InputFilters, CleaningMovesCaretToEndAndLeavesUntouchedTextAlone)
@@ -311,6 +400,8 @@ TEST_F(InputFilters, AmountFieldFollowsPrecisionsLoadedLater)
     setNumberPrecisions(p);
     field.clear();
     pasteInto(field, QStringLiteral("123456.789"));
+    EXPECT_EQ(field.text(), QString());
+    pasteInto(field, QStringLiteral("123.78"));
     EXPECT_EQ(field.text(), QStringLiteral("123.78"));
     EXPECT_EQ(numberLimitForType(TypeDate, 0, 0, p), std::nullopt);
 }

@@ -1,4 +1,5 @@
 #include "sales/contracts/ContractWindow.h"
+#include "core/FieldChecks.h"
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -35,7 +36,7 @@ DocumentDescription contractDescription()
     return d;
 }
 
-QDate isoDate(const QString &text) { return QDate::fromString(text.trimmed(), Qt::ISODate); }
+QDate isoDate(const QString &text) { return readTypedDate(text).value_or(QDate()); }
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "sales/deliveries/DeliveryList.h"
+#include "core/FieldChecks.h"
 
 #include "core/DocumentFailure.h"
 #include "core/MessageSeam.h"
@@ -110,8 +111,8 @@ bool DeliveryDateQuery::checkRanges()
     const QString b = text(1);
     if (a.isEmpty() || b.isEmpty())
         return true;
-    const QDate start = QDate::fromString(a, Qt::ISODate);
-    const QDate end = QDate::fromString(b, Qt::ISODate);
+    const QDate start = readTypedDate(a).value_or(QDate());
+    const QDate end = readTypedDate(b).value_or(QDate());
     if (start.isValid() && end.isValid() && end < start) {
         ShowMsg(QStringLiteral("发货单日期(起)不能大于发货单日期(止)"), MsgOk, IconStop);
         field(1)->setFocus(Qt::OtherFocusReason);

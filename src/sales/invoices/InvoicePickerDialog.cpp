@@ -1,4 +1,5 @@
 #include "sales/invoices/InvoicePickerDialog.h"
+#include "core/FieldChecks.h"
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -182,7 +183,7 @@ void Xs_I_ChoiceConsign::LoadDeliveryLines()
 {
     const EntryField *customer = LrText(0);
     const EntryField *date = LrText(1);
-    const QDate day = date ? QDate::fromString(date->text().trimmed(), Qt::ISODate) : QDate();
+    const QDate day = date ? readTypedDate(date->text()).value_or(QDate()) : QDate();
     try {
         picker_.load(conn(), customer ? customer->tag() : QString(), day, Option1->isChecked());
     } catch (const std::exception &e) {

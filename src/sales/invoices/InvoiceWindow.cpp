@@ -180,7 +180,7 @@ InvoiceDraft SalesInvoiceWindow::draft() const
     d.number = text(f.number);
     d.rowVer = loadedRowVersion();
     InvoiceHeader &h = d.header;
-    h.date = QDate::fromString(text(f.date), Qt::ISODate);
+    h.date = readTypedDate(text(f.date)).value_or(QDate());
     h.customerCode = tag(f.customer);
     h.sellTypeCode = tag(f.sellType);
     h.deptCode = tag(f.dept);

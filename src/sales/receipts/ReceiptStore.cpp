@@ -142,7 +142,7 @@ BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, int amountDecimal
     if (!capital)
         return BillOutcome::told(kReceiptRateNotPositive).atField(11);
     // The standard currency's amount is the same column's too.
-    if (figureBeyondColumn(capital->toString(), TypeSignedAmount, 0))
+    if (workedOutFigureBeyondColumn(capital->toString(), TypeSignedAmount, 0))
         return BillOutcome::refused(outOfRangeMessage()).atField(13);
     m.capital = *capital;
     return BillOutcome::done();

@@ -8,7 +8,7 @@
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "widgets/Help.h"
-#include "widgets/LineEditFilters.h"
+#include "widgets/TypedField.h"
 #include "widgets/Twips.h"
 #include "widgets/WaitWindows.h"
 #include "widgets/GridFormatToolbar.h"
@@ -73,11 +73,6 @@ Xs_M_Return::Xs_M_Return(QWidget *parent) : QWidget(parent)
     QPalette editing = Ydtext->palette();
     editing.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
     Ydtext->setPalette(editing);
-    // The amount columns take the account set's amount digits.
-    connect(Ydtext, &QLineEdit::textEdited, this, [this] {
-        const AccountSetParams &p = Session::current().params;
-        LimitDecimalText(*Ydtext, p.Int_AmountWidth - p.Int_AmountDecimals - 1, p.Int_AmountDecimals);
-    });
     connect(Ydtext, &QLineEdit::returnPressed, this, guarded(this, &Xs_M_Return::endAmountEdit));
     connect(Ydtext, &QLineEdit::editingFinished, this, guarded(this, &Xs_M_Return::endAmountEdit));
 
@@ -238,6 +233,10 @@ void Xs_M_Return::startAmountEdit(bool goodsGrid, int row)
         endAmountEdit();
     editGoods_ = goodsGrid;
     editRow_ = row;
+    // The amount columns take the account set's amount digits: a figure
+    // with more is refused, never cut.
+    const AccountSetParams &p = Session::current().params;
+    attachDataType(Ydtext, TypeSignedDecimal, p.Int_AmountWidth - p.Int_AmountDecimals - 1, p.Int_AmountDecimals);
     Ydtext->setText(amountText(side.rows.at(row).amount));
     Grid &g = *gridOf(goodsGrid);
     const int col = amountColumn(goodsGrid);

@@ -1,5 +1,6 @@
 #pragma once
 #include "templates/QueryDialog.h"
+#include "core/FieldChecks.h"
 
 #include <QDate>
 #include <QString>
@@ -22,7 +23,7 @@ template <class Conditions> void readDatesAndCodes(QueryDialog &q, const DialogC
         const QString t = index >= 0 ? q.text(index) : QString();
         if (t.isEmpty())
             continue;
-        *into = QDate::fromString(t, Qt::ISODate);
+        *into = readTypedDate(t).value_or(QDate());
         if (!into->isValid())
             c.unreadableDate = true;
     }

@@ -1,4 +1,5 @@
 #include "warehouse/books/StockJournalWindows.h"
+#include "core/FieldChecks.h"
 
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -157,7 +158,7 @@ StockJournalConditions KF_FrmGliadCxtj::conditions()
     };
     const auto date = [this](int i) {
         const QString t = text(i);
-        return t.isEmpty() ? QDate() : QDate::fromString(t, Qt::ISODate);
+        return readTypedDate(t).value_or(QDate());
     };
     c.whCode = coded(Warehouse);
     c.billNumFrom = text(NumberFrom);

@@ -1,4 +1,5 @@
 #include "warehouse/books/StockListSummaryWindows.h"
+#include "core/FieldChecks.h"
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -255,7 +256,7 @@ SummaryConditions InOutListQuery::conditions()
         c.own.insert(InOutListSummary::kDepartment, tag(Department));
     for (const auto &[f, name] : {std::pair{DateFrom, InOutListSummary::kDateFrom},
                                   std::pair{DateTo, InOutListSummary::kDateTo}}) {
-        const QDate day = QDate::fromString(text(f), Qt::ISODate);
+        const QDate day = readTypedDate(text(f)).value_or(QDate());
         if (day.isValid())
             c.own.insert(name, day);
     }

@@ -200,7 +200,7 @@ bool KF_FrmDayReportCxtj::checkRanges()
         date->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    const QDate day = QDate::fromString(text(Date), Qt::ISODate);
+    const QDate day = readTypedDate(text(Date)).value_or(QDate());
     const QVariant found = Session::current().DataConnect().scalar(
         QStringLiteral("SELECT COUNT(*) FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ?"), {day.addDays(-1), day.addDays(-1)});
     if (!day.isValid() || found.toLongLong() == 0) {
@@ -220,7 +220,7 @@ void KF_FrmDayReportCxtj::clearConditions()
 SummaryConditions KF_FrmDayReportCxtj::conditions()
 {
     SummaryConditions c = SummaryQueryDialog::conditions();
-    c.date = QDate::fromString(text(Date), Qt::ISODate);
+    c.date = readTypedDate(text(Date)).value_or(QDate());
     c.mnumber = text(Material);
     return c;
 }

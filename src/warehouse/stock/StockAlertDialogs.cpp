@@ -1,4 +1,5 @@
 #include "warehouse/stock/StockAlertDialogs.h"
+#include "core/FieldChecks.h"
 
 #include "basedata/WarehouseAccessField.h"
 #include "core/CodeLookup.h"
@@ -65,7 +66,7 @@ QVector<QueryFieldDesign> warehouseClassMaterial() { return stockCodeFields(0, 1
 
 QDate dateOf(const QString &text)
 {
-    return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return readTypedDate(text).value_or(QDate());
 }
 
 Decimal numberOf(const QString &text)

@@ -828,7 +828,7 @@ TEST_F(DbReceiptReport, TheListStartsAWriteOffThatPostsFromItsWindow)
     EXPECT_EQ(ui->texts().last(), QStringLiteral("录入数据超出允许范围!"));
     EXPECT_EQ(paidTotal(), unpaid);
     w->startAmountEdit(false, 0);
-    QTest::keyClicks(w->Ydtext, QStringLiteral("900.129")); // cut to the amount decimals
+    QTest::keyClicks(w->Ydtext, QStringLiteral("900.129")); // a third decimal does not go in
     EXPECT_EQ(w->Ydtext->text(), QStringLiteral("900.12"));
     w->Ydtext->setText(QStringLiteral("900")); // capped by the remaining 819
     w->endAmountEdit();

@@ -89,6 +89,39 @@ TEST_F(DbOpeningStockList, TheOperatorsBillsAreListedNumberedAndDeleted)
     EXPECT_TRUE(store().load(third));
 }
 
+// The dialog's supplier takes a supplier by its code or name as every
+// supplier field does, and the list holds that supplier's bills only; a
+// code of no supplier is refused in its words.
+TEST_F(DbOpeningStockList, TheListIsQueriedBySupplier)
+{
+    conn().insertRow(QStringLiteral("Gy_Supplier"),
+                     {{QStringLiteral("SupplierCode"), QStringLiteral("S001")}, {QStringLiteral("SupplierName"), QStringLiteral("艾睿电子")}});
+    OpeningStockDraft d = bill("01");
+    d.supplier = QStringLiteral("S001");
+    d.lines = {line("M1", "5")};
+    const long long bought = saved(d);
+    billOf("01", {line("M1", "2")});
+    KF_FrmStartcxjg &l = list();
+    QueryDialog &q = *l.queryDialog();
+    EntryField *f = q.field(KF_FrmStartCxtj::Supplier);
+    EXPECT_EQ(f->fieldLayout().helpCode.toStdString(), "Xs_CZ_Supplier");
+    for (const char *typed : {"S001", "艾睿电子"}) {
+        SCOPED_TRACE(typed);
+        f->setValue(QString());
+        f->setText(QString::fromUtf8(typed));
+        f->markUnchecked();
+        EXPECT_TRUE(q.CheckQueryRanges()) << ui->texts().join(u'|').toStdString();
+        EXPECT_EQ(f->text(), QStringLiteral("艾睿电子"));
+        l.Sub_Query(0);
+        EXPECT_EQ(column(QStringLiteral("id")), QStringList{QString::number(bought)});
+    }
+    f->setText(QStringLiteral("S999"));
+    f->markUnchecked();
+    ui->answer(ResultOk);
+    EXPECT_FALSE(q.CheckQueryRanges());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此供应商不存在!"));
+}
+
 // Once the initialisation is complete 新增 and 删除 stay off; 单据 opens.
 TEST_F(DbOpeningStockList, ACompletedInitialisationLeavesTheListToViewing)
 {

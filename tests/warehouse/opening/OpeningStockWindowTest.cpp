@@ -101,6 +101,46 @@ TEST_F(DbOpeningStockWindow, ABillIsTypedAndSaved)
     EXPECT_TRUE(w.windowResult().changed);
 }
 
+// The supplier field is a supplier field like every other: its lookup lists
+// suppliers, a code typed (or pasted with blanks around it) shows the
+// supplier's name and is what the bill stores, and a code of no supplier
+// is refused in the words of every supplier field, never as a date.
+TEST_F(DbOpeningStockWindow, TheSupplierFieldTakesASupplier)
+{
+    conn().insertRow(QStringLiteral("Gy_Supplier"),
+                     {{QStringLiteral("SupplierCode"), QStringLiteral("S001")}, {QStringLiteral("SupplierName"), QStringLiteral("艾睿电子")}});
+    KF_StartInput &w = open({});
+    EntryField *f = w.LrText(OpeningSupplierField);
+    EXPECT_EQ(f->fieldLayout().lookupKind, LookupKind::CodeLookup);
+    EXPECT_EQ(f->fieldLayout().helpCode.toStdString(), "Xs_CZ_Supplier");
+    const auto typeSupplier = [&](const QString &text) {
+        f->setFocus();
+        f->selectAll();
+        f->insert(text);
+        return w.CheckHeaderField(OpeningSupplierField);
+    };
+    ui->answer(ResultOk);
+    EXPECT_FALSE(typeSupplier(QStringLiteral("S999")));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("此供应商不存在!")});
+    EXPECT_TRUE(typeSupplier(QStringLiteral(" S001\t")));
+    EXPECT_EQ(f->text(), QStringLiteral("艾睿电子"));
+    EXPECT_EQ(w.headerTag(OpeningSupplierField), QStringLiteral("S001"));
+
+    w.setHeaderValue(OpeningWarehouseField, QStringLiteral("成品库"), QStringLiteral("01"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M2"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("B1"));
+    typeCell(w, 1, QStringLiteral("007"), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("009"), QStringLiteral("10"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_NE(w.billId(), 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT SupplierCode FROM Kf_StartMain WHERE StartMainId = ?"), {w.billId()})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("S001"));
+}
+
 // A warehouse whose opening is closed takes no entries: told, and the field
 // emptied for another one, with no number previewed for it, neither at
 // first nor after a warehouse that was taken.
