@@ -80,11 +80,7 @@ public:
     // Copies the source document of the source field into the window.
     virtual void FillFromSource() = 0;
 
-    void showLine(int row, const Line &line)
-    {
-        showLoadedLine(row, line, readWarehouseLineNames(connection(), warehouseCode(), line));
-    }
-    // The same with the names read before.
+    // A line shown with the names read before.
     void showLoadedLine(int row, const Line &line, const WarehouseLineNames &names)
     {
         showWarehouseLine(*entry, row, line, names);
@@ -245,9 +241,7 @@ protected:
     static SourceLines readSourceLines(QVector<Line> lines, const QString &warehouse)
     {
         SourceLines read;
-        read.names.reserve(lines.size());
-        for (const Line &l : lines)
-            read.names.append(readWarehouseLineNames(connection(), warehouse, l));
+        read.names = readWarehouseLineNames(connection(), warehouse, lines);
         read.lines = std::move(lines);
         read.warehouse = readWarehouseColumns(warehouse);
         return read;
@@ -270,10 +264,7 @@ protected:
         if (!d)
             return {};
         DocumentShowing header = readHeader(*d);
-        QVector<WarehouseLineNames> names;
-        names.reserve(d->lines.size());
-        for (const Line &l : d->lines)
-            names.append(readWarehouseLineNames(connection(), d->warehouse, l));
+        QVector<WarehouseLineNames> names = readWarehouseLineNames(connection(), d->warehouse, d->lines);
         const WarehouseColumns warehouse = readWarehouseColumns(d->warehouse);
         return [this, d = std::move(*d), header = std::move(header), names = std::move(names), warehouse] {
             setLoadedRowVersion(d.rowVer);
