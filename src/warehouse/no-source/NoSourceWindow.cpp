@@ -74,12 +74,12 @@ NoSourceDraft NoSourceDocumentWindow<Kind>::draft() const
     d.produceDate = parseDocumentDate(text(f.produceDate));
     d.remark = text(f.remark);
     d.priceMode = this->whPriceMode();
-    this->readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.lines = this->gridLines();
     return d;
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>
-NoSourceLine NoSourceDocumentWindow<Kind>::lineOfRow(int row) const
+NoSourceLine NoSourceDocumentWindow<Kind>::lineAtRow(int row) const
 {
     const EntryGrid &e = *this->entry;
     NoSourceLine l;

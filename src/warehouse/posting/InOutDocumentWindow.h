@@ -181,34 +181,47 @@ protected:
     // with it, then what shows them (DocumentWindow::readDocument).
     virtual DocumentShowing readHeader(const Draft &draft) = 0;
 
-    // The grid's lines in order, each with its source line.
+    // The line grid row `row` holds, with its source line and, where the
+    // traits keep one, the stored line it shows.
+    virtual Line lineAtRow(int row) const
+    {
+        Line l;
+        static_cast<WarehouseLine &>(l) = readWarehouseLine(*entry, row);
+        l.*Traits::sourceLine = rowSourceLine(row);
+        if constexpr (keepsStoredLine)
+            l.*Traits::storedLine = rowStoredLine(row);
+        return l;
+    }
+    // The grid's lines in order.
     QVector<Line> gridLines() const
     {
         QVector<Line> lines;
-        const int count = entry->lineCount();
-        for (int n = 1; n <= count; ++n) {
-            const int row = entry->rowOfLine(n);
-            Line l;
-            static_cast<WarehouseLine &>(l) = readWarehouseLine(*entry, row);
-            l.*Traits::sourceLine = rowSourceLine(row);
-            if constexpr (keepsStoredLine)
-                l.*Traits::storedLine = rowStoredLine(row);
-            lines.append(l);
-        }
+        readShownLines(lines, [this](int row) { return lineAtRow(row); });
         return lines;
     }
 
     // The lines the window shows as its store's save posts them (each with
     // the stored line it shows), with the line of row `row` among them: what
-    // a quantity's stock check judges it with.
+    // a quantity's stock check judges it with. Only the rows of the material
+    // judged (and row `row`) are read into lines, as the judgement asks.
     ShownStockLines shownStockLines(int row) const
     {
-        const Draft d = draft();
         ShownStockLines shown;
-        shown.lines.reserve(d.lines.size());
-        for (int i = 0; i < d.lines.size(); ++i)
-            shown.lines.append(warehouseStockLine(d.lines.at(i), i + 1, d.red, 0, d.lines.at(i).storedSubId));
         shown.line = row - WglrGrid->FixedRows() + 1;
+        shown.linesOf = [this, row](const QString &material) {
+            const QString wanted = material.trimmed().toLower();
+            const int col = entry->colOf(u"001");
+            const bool red = isRed();
+            QVector<StockLine> lines;
+            for (int n = 1, count = entry->lineCount(); n <= count; ++n) {
+                const int r = entry->rowOfLine(n);
+                if (r != row && (col < 0 || WglrGrid->TextMatrix(r, col).trimmed().toLower() != wanted))
+                    continue;
+                const Line l = lineAtRow(r);
+                lines.append(warehouseStockLine(l, n, red, 0, l.storedSubId));
+            }
+            return lines;
+        };
         return shown;
     }
 
