@@ -84,6 +84,7 @@ MaterialIssueDraft KF_FrmMateOut::draft() const
         l.costObject = entry->cell(row, u"014").trimmed().isEmpty() ? QString() : entry->cell(row, kCostObjectCode).trimmed();
         l.project = entry->cell(row, u"015").trimmed().isEmpty() ? QString() : entry->cell(row, kProjectCode).trimmed();
     }
+    d.loadedLines = loadedLines();
     d.quantityDecimals = Session::current().params.Int_QuantityDecimals;
     return d;
 }

@@ -75,6 +75,7 @@ NoSourceDraft NoSourceDocumentWindow<Kind>::draft() const
     d.remark = text(f.remark);
     d.priceMode = this->whPriceMode();
     d.lines = this->gridLines();
+    d.loadedLines = this->loadedLines();
     return d;
 }
 
@@ -148,6 +149,7 @@ auto NoSourceDocumentWindow<Kind>::readDocument(qint64 id) -> typename Base::Doc
     const auto warehouse = this->readWarehouseColumns(d->warehouse);
     return [this, d = std::move(*d), names = std::move(names), warehouse]() mutable {
         this->setLoadedRowVersion(d.rowVer);
+        this->keepLoadedLines(d.loadedLines);
         names.moveFirst();
         showHeaderWithNames(d, names);
         this->showLoadedColour(d.red);

@@ -174,6 +174,11 @@ protected:
         return RowNames(connection().query(sql + Dialect::limit(1), {id}));
     }
 
+    // The document's lines as loaded or last saved, which its save compares
+    // the lines with to write only those changed (the drafts' loadedLines).
+    const QVector<Line> &loadedLines() const { return loadedLines_; }
+    void keepLoadedLines(const QVector<Line> &lines) { loadedLines_ = lines; }
+
     static Connection &connection() { return Session::current().DataConnect(); }
     Store store() const { return Store(connection(), ctx_); }
 
@@ -281,6 +286,7 @@ protected:
         const WarehouseColumns warehouse = readWarehouseColumns(d->warehouse);
         return [this, d = std::move(*d), header = std::move(header), names = std::move(names), warehouse] {
             setLoadedRowVersion(d.rowVer);
+            keepLoadedLines(d.loadedLines);
             header();
             showLoadedColour(d.red);
             for (qsizetype i = 0; i < d.lines.size(); ++i)
@@ -332,6 +338,7 @@ protected:
         Draft d = draft();
         if (!saveShownDraft(*this, store(), d))
             return false;
+        keepLoadedLines(d.loadedLines);
         setHeaderValue(description().numberField, d.number);
         setHeaderValue(description().makerField, d.maker);
         // The rows show the lines as the save wrote them, numbered from 1.
@@ -359,6 +366,7 @@ protected:
 
 private:
     bool areasFollowWarehouse_ = false;
+    QVector<Line> loadedLines_;
 };
 
 } // namespace ly

@@ -144,17 +144,18 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
 }
 
 StoredDocument StockPosting::readStored(long long documentId, const QString &sourceColumn, const RecordSet &head,
-                                        const QVector<int> &lines)
+                                        const QVector<int> &lines, const QString &alsoWhere)
 {
     QVariantList numbers;
     for (const int n : lines)
         numbers << n;
     // No line asked for is no line read.
-    StoredDocument d = readStoredLines(documentId, sourceColumn, head,
-                                       lines.isEmpty() ? std::optional<QString>()
-                                                       : QStringLiteral(" AND InOutSubID IN ") +
-                                                             Dialect::inList(int(numbers.size())),
-                                       numbers);
+    std::optional<QString> condition;
+    if (!lines.isEmpty() || !alsoWhere.isEmpty())
+        condition = QStringLiteral(" AND (InOutSubID IN %1%2)")
+                        .arg(Dialect::inList(int(numbers.size())),
+                             alsoWhere.isEmpty() ? QString() : QStringLiteral(" OR ") + alsoWhere);
+    StoredDocument d = readStoredLines(documentId, sourceColumn, head, condition, numbers);
     if (d.found)
         d.only = lines;
     return d;

@@ -162,9 +162,11 @@ public:
     // (none found for an empty row).
     StoredDocument readStored(long long documentId, const QString &sourceColumn, const RecordSet &head);
     // The same with only the stored lines numbered `lines` read (kept in
-    // StoredDocument::only), for a save that rewrites only those.
+    // StoredDocument::only), for a save that rewrites only those, and any
+    // other line for which `alsoWhere` holds (a fixed condition of the
+    // program's on the line; empty: none).
     StoredDocument readStored(long long documentId, const QString &sourceColumn, const RecordSet &head,
-                              const QVector<int> &lines);
+                              const QVector<int> &lines, const QString &alsoWhere = {});
     // The same with the header locked and read for it alone, of whatever
     // bill code.
     StoredDocument readStored(long long documentId, const QString &sourceColumn);

@@ -203,7 +203,7 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
 {
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Kf_V_SellOut WHERE InOutMainID = ? ORDER BY InOutSubID"),
                                {id});
-    return readWarehouseDocument<SellOutDraft>(
+    std::optional<SellOutDraft> d = readWarehouseDocument<SellOutDraft>(
         rs, kIssueColumns,
         [&](SellOutDraft &d) {
             readWarehouseHeader(rs, id, d);
@@ -216,6 +216,9 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
             l.consignSubId = rs.toInt64(u"ConsignBillSubID");
             l.storedSubId = rs.toInt64(u"InOutSubID");
         });
+    if (d)
+        d->loadedLines = d->lines;
+    return d;
 }
 
 std::optional<long long> SellOutStore::findSource(const QString &number, bool red, bool newIssue)
@@ -358,7 +361,7 @@ SellOutStore::DeliverySource SellOutStore::readSource(const SellOutDraft &draft,
         source.warehouse = head.trimmed(u"storagecode");
     }
     source.lines = lockDeliveryLines(draft.consignBillId);
-    readIssued(draft.consignBillId, stored.found ? draft.id : 0, source.lines, &posting);
+    readIssued(draft.consignBillId, stored.found ? draft.id : 0, source.lines, &posting, stored.only);
     return source;
 }
 
@@ -367,7 +370,7 @@ SellOutStore::DeliverySource SellOutStore::readSource(const SellOutDraft &draft,
 // line still a line of it with the line's material; then what the draft's
 // lines take is worked out, within what is open.
 BillOutcome SellOutStore::checkSource(const SellOutDraft &draft, const DeliverySource &source,
-                                      DeliveryPosting &posting)
+                                      DeliveryPosting &posting, const std::optional<QVector<int>> &only)
 {
     if (draft.consignBillId == 0)
         return BillOutcome::done();
@@ -377,7 +380,7 @@ BillOutcome SellOutStore::checkSource(const SellOutDraft &draft, const DeliveryS
         return BillOutcome::refused(kSourceCustomerDiffers).atField(kCustomerField);
     if (!carriesSourceCode(draft.warehouse, source.warehouse))
         return BillOutcome::refused(kSourceWarehouseDiffers).atField(kSaveFields.warehouseField);
-    return postDraftLines(draft, source.lines, posting);
+    return postDraftLines(draft, source.lines, posting, only);
 }
 
 QVector<SellOutStore::DeliveryLine> SellOutStore::lockDeliveryLines(long long consignBillId)
@@ -400,12 +403,16 @@ QVector<SellOutStore::DeliveryLine> SellOutStore::lockDeliveryLines(long long co
 // the delivery's lock (every issue of it locks its header first); with
 // `posting`, what the stored lines of issue `own` added to the delivery lines
 // taken back as they kept it (a line stored before it kept that converted
-// with today's factor).
+// with today's factor). With `ownLines`, only those of its lines are its own
+// here (a save that rewrites only them); the others count as another's.
 void SellOutStore::readIssued(long long consignBillId, long long own, QVector<DeliveryLine> &lines,
-                              DeliveryPosting *posting)
+                              DeliveryPosting *posting, const std::optional<QVector<int>> &ownLines)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT i.InOutMainID, i.MNumber, i.FactIssueQuan, i.ConsignBillSubID, "
-                                              "i.ConsignQuan FROM Gy_InOutMain h "
+    const auto ownLine = [&](const RecordSet &rs) {
+        return rs.toInt64(u"InOutMainID") == own && (!ownLines || ownLines->contains(rs.toInt(u"InOutSubID")));
+    };
+    RecordSet rs = conn_.query(QStringLiteral("SELECT i.InOutMainID, i.InOutSubID, i.MNumber, i.FactIssueQuan, "
+                                              "i.ConsignBillSubID, i.ConsignQuan FROM Gy_InOutMain h "
                                               "JOIN Gy_InoutSub i ON i.InOutMainID = h.InOutMainID "
                                               "WHERE h.ConsignBillID = ? AND h.BillCode = ? "
                                               "ORDER BY i.InOutMainID, i.InOutSubID"),
@@ -413,7 +420,7 @@ void SellOutStore::readIssued(long long consignBillId, long long own, QVector<De
     // Lines stored before they kept it convert with today's factors, read once.
     QStringList unkept;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        if (posting && rs.toInt64(u"InOutMainID") == own && rs.isNull(u"ConsignQuan"))
+        if (posting && ownLine(rs) && rs.isNull(u"ConsignQuan"))
             unkept << rs.trimmed(u"MNumber");
     const std::optional<SalesFactors> factors =
         unkept.isEmpty() ? std::nullopt : std::optional<SalesFactors>(std::in_place, conn_, unkept);
@@ -426,7 +433,7 @@ void SellOutStore::readIssued(long long consignBillId, long long own, QVector<De
         DeliveryLine &d = lines[at];
         const Decimal taken = rs.dec(u"FactIssueQuan");
         d.taken += taken;
-        if (rs.toInt64(u"InOutMainID") != own)
+        if (!ownLine(rs))
             continue;
         d.ownTaken += taken;
         if (!posting)
@@ -445,8 +452,11 @@ void SellOutStore::readIssued(long long consignBillId, long long own, QVector<De
 // out beyond its whole, and the lines that bring it to its whole take
 // exactly what its issued quantity lacks, so that parts in any unit add up to
 // the delivery line and nothing is left behind.
+// A save that rewrites only the lines numbered in `only` works out those
+// (every line on their delivery lines among them), the others staying as
+// they were posted; every line's delivery line is checked all the same.
 BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
-                                         DeliveryPosting &posting)
+                                         DeliveryPosting &posting, const std::optional<QVector<int>> &only)
 {
     const Decimal sign(draft.red ? -1 : 1);
     QStringList materials;
@@ -466,7 +476,7 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
         } else {
             d = index.firstOf(l.material);
         }
-        if (!d)
+        if (!d || !writesLine(only, i + 1))
             continue;
         posting.lineIds[i] = d->id;
         byLine[d->id].append(i);
@@ -522,12 +532,13 @@ long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
                                 draft.number);
 }
 
-void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo)
+void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo,
+                              const std::optional<QVector<int>> &only)
 {
     const Decimal sign(draft.red ? -1 : 1);
     // Every row names the same columns, the ones a line leaves out at their
     // defaults.
-    writeIssueLines(conn_, id, draft, lineNo, [&](QVariantMap &row, int i, const SellOutLine &l) {
+    writeIssueLines(conn_, id, draft, lineNo, only, [&](QVariantMap &row, int i, const SellOutLine &l) {
         row.insert(QStringLiteral("FactIssueQuan"), (sign * l.quantity).toVariant());
         row.insert(QStringLiteral("pinpai"), l.pinpai.trimmed());
         row.insert(QStringLiteral("fengzhuang"), l.fengzhuang.trimmed());
@@ -555,22 +566,34 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     steps.billCode = kSellOutBillCode;
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(header, &draft); };
     steps.readSources = [&](const StoredDocument &stored) { source = readSource(draft, stored, delivery); };
-    steps.checkSources = [&](const StoredDocument &) { return checkSource(draft, source, delivery); };
+    steps.checkSources = [&](const StoredDocument &stored) { return checkSource(draft, source, delivery, stored.only); };
     steps.stockLines = [&] {
         return warehouseStockLines(draft.lines,
                                    [&](const SellOutLine &l, int lineNo) { return stockLineOf(l, lineNo, draft.red); });
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, delivery, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo, const std::optional<QVector<int>> &only) {
+        writeLines(id, draft, delivery, lineNo, only);
+    };
     steps.checkLimits = [&] {
         writeDeliveryChange(draft.consignBillId, delivery);
         return BillOutcome::done();
     };
     steps.bookIn(draft.warehouse, draft.consignBillId, year, period);
+    // The lines on one delivery line share it out together.
+    steps.asLoaded = linesChangedSinceLoad(
+        draft, [&](const SellOutLine &l, int lineNo) { return stockLineOf(l, lineNo, draft.red); },
+        draft.consignBillId != 0);
+    // A line that keeps no delivery line, or not what it moved there, is
+    // posted there again by a rewrite.
+    if (draft.consignBillId != 0)
+        steps.storedUnlikeRewrite = QStringLiteral("ConsignBillSubID = 0 OR ConsignQuan IS NULL");
     const BillOutcome o = saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
-    if (o)
+    if (o) {
         for (int i = 0; i < draft.lines.size(); ++i)
             draft.lines[i].storedSubId = i + 1; // as written, numbered from 1
+        draft.loadedLines = draft.lines; // as stored now, under the new version
+    }
     return o;
 }
 
