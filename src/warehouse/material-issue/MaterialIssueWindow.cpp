@@ -133,6 +133,7 @@ DocumentWindow::DocumentShowing KF_FrmMateOut::readDocument(qint64 id)
     const WarehouseColumns warehouse = readWarehouseColumns(d->warehouse);
     return [this, d = std::move(*d), header = std::move(header), names = std::move(names), warehouse]() mutable {
         setLoadedRowVersion(d.rowVer);
+        keepLoadedLines(d.loadedLines);
         header();
         showLoadedColour(d.red);
         names.moveFirst();
