@@ -109,12 +109,13 @@ TEST_F(DbChangedLinesSave, ADocumentWithoutSourceWritesTheLinesChanged)
     out.lines = {nsLine("M2", "2", "A1", "R1"), nsLine("M1", "2"), nsLine("M1", "1", "A2"), nsLine("M3", "1")};
     const long long issueId = nsSaved(otherOutKind(), out);
     const auto gaveOut = [&] {
-        return conn()
-            .scalar(QStringLiteral("SELECT AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID = 2"),
-                    {receiptId})
-            .toInt();
+        return RecordSet::variantDecimal(conn().scalar(
+                                             QStringLiteral("SELECT AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ? "
+                                                            "AND InOutSubID = 2"),
+                                             {receiptId}))
+            .toString();
     };
-    ASSERT_EQ(gaveOut(), 2) << "the batch line gave out 2";
+    ASSERT_EQ(gaveOut(), QStringLiteral("2")) << "the batch line gave out 2";
 
     EXPECT_EQ(savedChanged(conn(), nsStore(otherInKind()), receiptId,
                            [](QVector<NoSourceLine> &lines) {
@@ -123,7 +124,7 @@ TEST_F(DbChangedLinesSave, ADocumentWithoutSourceWritesTheLinesChanged)
                                lines[3].price = dec("3");
                            }),
               (QList<int>{2, 4}));
-    EXPECT_EQ(gaveOut(), 2);
+    EXPECT_EQ(gaveOut(), QStringLiteral("2"));
     EXPECT_EQ(stock("M2", "A1", "R1"), QStringLiteral("1"));
     EXPECT_EQ(savedChanged(conn(), nsStore(otherOutKind()), issueId,
                            [](QVector<NoSourceLine> &lines) { lines[1].quantity = dec("1"); }),
