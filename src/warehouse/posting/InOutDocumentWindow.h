@@ -214,13 +214,14 @@ protected:
         ShownStockLines shown;
         shown.line = row - WglrGrid->FixedRows() + 1;
         shown.linesOf = [this, row](const QString &material) {
-            const QString wanted = material.trimmed().toLower();
+            const QStringView wanted = QStringView(material).trimmed();
             const int col = entry->colOf(u"001");
             const bool red = isRed();
             QVector<StockLine> lines;
             for (int n = 1, count = entry->lineCount(); n <= count; ++n) {
                 const int r = entry->rowOfLine(n);
-                if (r != row && (col < 0 || WglrGrid->TextMatrix(r, col).trimmed().toLower() != wanted))
+                if (r != row && (col < 0 || QStringView(WglrGrid->TextMatrix(r, col)).trimmed().compare(
+                                                wanted, Qt::CaseInsensitive) != 0))
                     continue;
                 const Line l = lineAtRow(r);
                 lines.append(warehouseStockLine(l, n, red, 0, l.storedSubId));

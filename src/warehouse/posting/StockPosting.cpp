@@ -180,11 +180,15 @@ StoredDocument StockPosting::readStoredLines(long long documentId, const QString
         return d;
     const QString qty = rule_.flow == StockFlow::Receipt ? QStringLiteral("FactReceiptQuan")
                                                          : QStringLiteral("FactIssueQuan");
+    // Some of the lines are put in order here: ordered by the engine,
+    // SQLite would walk the document's every line in key order rather than
+    // find a material's through the index by material and document.
     RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "
                                               "%2 AS SourceLine, %3 AS SourceQuan, InvalidDate FROM Gy_InoutSub "
-                                              "WHERE InOutMainID = ?%4 ORDER BY InOutSubID")
+                                              "WHERE InOutMainID = ?%4%5")
                                    .arg(qty, sourceLineColumn(sourceColumn),
-                                        sourceQuantityColumns.value(sourceColumn, QStringLiteral("NULL")), *condition),
+                                        sourceQuantityColumns.value(sourceColumn, QStringLiteral("NULL")), *condition,
+                                        condition->isEmpty() ? QStringLiteral(" ORDER BY InOutSubID") : QString()),
                                QVariantList{documentId} + args);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         StockLine l{rs.toInt(u"InOutSubID"), rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
@@ -194,6 +198,7 @@ StoredDocument StockPosting::readStoredLines(long long documentId, const QString
         l.invalidDate = rs.date(u"InvalidDate");
         d.lines.append(l);
     }
+    std::sort(d.lines.begin(), d.lines.end(), [](const StockLine &a, const StockLine &b) { return a.lineNo < b.lineNo; });
     return d;
 }
 

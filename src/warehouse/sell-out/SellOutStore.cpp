@@ -75,14 +75,15 @@ public:
                 seen.insert(c.toUpper());
                 codes << c;
             }
-        queryInChunks(conn, QStringLiteral("SELECT MNumber, SaleInvCon1, SaleInvCon2 FROM gy_material WHERE MNumber IN "),
-                      codes, {},
-                      [&](RecordSet &rs) {
-                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                              factors_[rs.trimmed(u"MNumber").toUpper()] =
-                                  unitFactorsOf(rs, u"MNumber", u"SaleInvCon1", u"SaleInvCon2");
-                      },
-                      400);
+        // A long document's codes in one statement (queryByCodes).
+        queryByCodes(conn,
+                     QStringLiteral("SELECT m.MNumber, m.SaleInvCon1, m.SaleInvCon2 FROM %codes_from gy_material m "
+                                    "WHERE m.MNumber %codes_match"),
+                     codes, {}, [&](RecordSet &rs) {
+                         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                             factors_[rs.trimmed(u"MNumber").toUpper()] =
+                                 unitFactorsOf(rs, u"MNumber", u"SaleInvCon1", u"SaleInvCon2");
+                     });
     }
     Decimal fromStock(const QString &material, const Decimal &q) const
     {
@@ -146,15 +147,12 @@ QHash<QString, bool> batchKeptFlags(Connection &conn, const QVector<SellOutLine>
             args << c;
         }
     QHash<QString, bool> kept;
-    constexpr int chunk = 400;
-    for (qsizetype i = 0; i < args.size(); i += chunk) {
-        const QVariantList part = args.mid(i, chunk);
-        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN ") +
-                                      Dialect::inList(int(part.size())),
-                                  part);
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            kept.insert(rs.text(u"MNumber").toCaseFolded(), rs.toInt(u"ispcgl") != 0);
-    }
+    // A long issue's materials in one statement (queryByCodes).
+    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.ispcgl FROM %codes_from gy_material m WHERE m.MNumber %codes_match"),
+                 args, {}, [&](RecordSet &rs) {
+                     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                         kept.insert(rs.text(u"MNumber").toCaseFolded(), rs.toInt(u"ispcgl") != 0);
+                 });
     return kept;
 }
 
@@ -361,7 +359,16 @@ SellOutStore::DeliverySource SellOutStore::readSource(const SellOutDraft &draft,
         source.warehouse = head.trimmed(u"storagecode");
     }
     source.lines = lockDeliveryLines(draft.consignBillId);
-    readIssued(draft.consignBillId, stored.found ? draft.id : 0, source.lines, &posting, stored.only);
+    // A save that rewrites only some lines works out the delivery lines they
+    // count against alone: what was issued of those is read.
+    std::optional<QVector<long long>> touched;
+    if (stored.only) {
+        touched.emplace();
+        for (const int n : *stored.only)
+            if (const long long sub = draft.lines.value(n - 1).consignSubId; sub != 0)
+                touched->append(sub);
+    }
+    readIssued(draft.consignBillId, stored.found ? draft.id : 0, source.lines, &posting, stored.only, touched);
     return source;
 }
 
@@ -405,18 +412,29 @@ QVector<SellOutStore::DeliveryLine> SellOutStore::lockDeliveryLines(long long co
 // taken back as they kept it (a line stored before it kept that converted
 // with today's factor). With `ownLines`, only those of its lines are its own
 // here (a save that rewrites only them); the others count as another's.
+// With `deliveryLines`, only what went to those (and to none) is read.
 void SellOutStore::readIssued(long long consignBillId, long long own, QVector<DeliveryLine> &lines,
-                              DeliveryPosting *posting, const std::optional<QVector<int>> &ownLines)
+                              DeliveryPosting *posting, const std::optional<QVector<int>> &ownLines,
+                              const std::optional<QVector<long long>> &deliveryLines)
 {
     const auto ownLine = [&](const RecordSet &rs) {
         return rs.toInt64(u"InOutMainID") == own && (!ownLines || ownLines->contains(rs.toInt(u"InOutSubID")));
     };
+    QString some;
+    QVariantList args{consignBillId, kSellOutBillCode};
+    if (deliveryLines) {
+        some = QStringLiteral(" AND (i.ConsignBillSubID IN %1 OR i.ConsignBillSubID = 0)")
+                   .arg(Dialect::inList(int(deliveryLines->size())));
+        for (const long long sub : *deliveryLines)
+            args << sub;
+    }
     RecordSet rs = conn_.query(QStringLiteral("SELECT i.InOutMainID, i.InOutSubID, i.MNumber, i.FactIssueQuan, "
                                               "i.ConsignBillSubID, i.ConsignQuan FROM Gy_InOutMain h "
                                               "JOIN Gy_InoutSub i ON i.InOutMainID = h.InOutMainID "
-                                              "WHERE h.ConsignBillID = ? AND h.BillCode = ? "
-                                              "ORDER BY i.InOutMainID, i.InOutSubID"),
-                               {consignBillId, kSellOutBillCode});
+                                              "WHERE h.ConsignBillID = ? AND h.BillCode = ?%1 "
+                                              "ORDER BY i.InOutMainID, i.InOutSubID")
+                                   .arg(some),
+                               args);
     // Lines stored before they kept it convert with today's factors, read once.
     QStringList unkept;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
@@ -460,8 +478,9 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
 {
     const Decimal sign(draft.red ? -1 : 1);
     QStringList materials;
-    for (const SellOutLine &l : draft.lines)
-        materials << l.material;
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (writesLine(only, i + 1))
+            materials << draft.lines.at(i).material;
     const SalesFactors factors(conn_, materials);
     const DeliveryLines index(lines);
     std::map<long long, QVector<int>> byLine; // the draft's lines on each delivery line

@@ -143,7 +143,8 @@ private:
                             const std::optional<QVector<int>> &only);
     QVector<DeliveryLine> lockDeliveryLines(long long consignBillId);
     void readIssued(long long consignBillId, long long own, QVector<DeliveryLine> &lines, DeliveryPosting *posting,
-                    const std::optional<QVector<int>> &ownLines = std::nullopt);
+                    const std::optional<QVector<int>> &ownLines = std::nullopt,
+                    const std::optional<QVector<long long>> &deliveryLines = std::nullopt);
     BillOutcome postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
                                DeliveryPosting &posting, const std::optional<QVector<int>> &only);
     void writeDeliveryChange(long long consignBillId, const DeliveryPosting &posting);

@@ -87,12 +87,15 @@ std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, c
     for (const QString &c : codes)
         keys << c;
     std::map<QString, ReceiptMaterialFlags> materials;
-    queryInChunks(conn, QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE MNumber IN "), keys,
-                  QString(), [&materials](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          materials[rs.trimmed(u"MNumber").toUpper()] =
-                              ReceiptMaterialFlags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
-                  }, 300);
+    // A long receipt's materials in one statement (queryByCodes).
+    queryByCodes(conn,
+                 QStringLiteral("SELECT m.MNumber, m.ispcgl, m.isbzqgl FROM %codes_from gy_material m "
+                                "WHERE m.MNumber %codes_match"),
+                 keys, {}, [&materials](RecordSet &rs) {
+                     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                         materials[rs.trimmed(u"MNumber").toUpper()] =
+                             ReceiptMaterialFlags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
+                 });
     return materials;
 }
 

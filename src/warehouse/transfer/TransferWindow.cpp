@@ -239,12 +239,13 @@ TransferLineContext KF_FrmDBD::lineContext(int row) const
     // The sending side as its save posts it, the row's line among them:
     // only the rows of the material judged are read into lines.
     w.shown.linesOf = [this, row](const QString &material) {
-        const QString wanted = material.trimmed().toLower();
+        const QStringView wanted = QStringView(material).trimmed();
         const int col = entry->colOf(u"001");
         QVector<StockLine> lines;
         for (int n = 1, count = entry->lineCount(); n <= count; ++n) {
             const int r = entry->rowOfLine(n);
-            if (r != row && (col < 0 || WglrGrid->TextMatrix(r, col).trimmed().toLower() != wanted))
+            if (r != row && (col < 0 || QStringView(WglrGrid->TextMatrix(r, col)).trimmed().compare(
+                                            wanted, Qt::CaseInsensitive) != 0))
                 continue;
             const TransferLine l = lineOfRow(r);
             StockLine s{n, l.material, l.area1, l.batch, l.quantity.rounded(Dialect::kQuantityScale), 0};
