@@ -208,18 +208,20 @@ StoredRead readStoredDocument(StockPosting &posting, long long id, const Warehou
 }
 
 // The same for a save: a document saved from the lines as loaded, unchanged
-// since (its version, under the lock), reads only the lines changed, each of
-// which must read back as it was loaded, and any line the rewrite would
-// write otherwise than it stands (a costing's value, a plan price in a
-// warehouse `plan` says prices no longer by plan, the store's own), which
-// takes it to a whole rewrite.
+// since (its version, under the lock) and kept in its warehouse and on its
+// source, reads only the lines changed, each of which must read back as it
+// was loaded, and any line the rewrite would write otherwise than it stands
+// (a costing's value, a plan price in a warehouse `plan` says prices no
+// longer by plan, the store's own), which takes it to a whole rewrite.
 StoredRead readStoredForSave(StockPosting &posting, long long id, const WarehouseSaveSteps &steps, bool plan)
 {
     if (id == 0 || !steps.asLoaded)
         return readStoredDocument(posting, id, steps);
     StoredRead r;
     r.header = posting.lockStoredHeader(id, steps.billCode, steps.sourceColumn, steps.storedColumns);
-    if (!r.header.eof() && r.header.toInt64(u"RowVer") == steps.asLoaded->rowVer) {
+    if (!r.header.eof() && r.header.toInt64(u"RowVer") == steps.asLoaded->rowVer &&
+        r.header.trimmed(u"WhCode").compare(steps.warehouse.trimmed(), Qt::CaseInsensitive) == 0 &&
+        r.header.toInt64(u"SourceId") == steps.sourceId) {
         QVector<int> numbers;
         for (const StockLine &l : steps.asLoaded->changed)
             numbers.append(l.lineNo);

@@ -137,6 +137,31 @@ TEST_F(DbChangedLinesSave, ADocumentWithoutSourceWritesTheLinesChanged)
     expectDocumentsAddUp("after the saves");
 }
 
+// A document moved to another warehouse moves every line there, whichever
+// changed.
+TEST_F(DbChangedLinesSave, ADocumentMovedToAnotherWarehouseWritesEveryLine)
+{
+    conn().insertRow(QStringLiteral("gy_warehouse"),
+                     {{QStringLiteral("WhCode"), QStringLiteral("03")}, {QStringLiteral("WhName"), QStringLiteral("三号库")}});
+    NoSourceDraft in = nsDraft(false, "02");
+    in.lines = {nsLine("M1", "5", ""), nsLine("M3", "2", ""), nsLine("M1", "1", ""), nsLine("M3", "3", "")};
+    const long long id = nsSaved(otherInKind(), in);
+    EXPECT_EQ(savedChanged(conn(), nsStore(otherInKind()), id,
+                           [](QVector<NoSourceLine> &lines) { lines[0].quantity = dec("4"); }),
+              (QList<int>{1}));
+    markStoredLines(conn(), id);
+    NoSourceDraft moved = *nsStore(otherInKind()).load(id);
+    moved.warehouse = QStringLiteral("03");
+    moved.lines[0].quantity = dec("6");
+    const BillOutcome o = nsStore(otherInKind()).save(moved);
+    ASSERT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(rewrittenLines(conn(), id), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(stock("M1", "", "", "02"), QStringLiteral("0"));
+    EXPECT_EQ(stock("M3", "", "", "03"), QStringLiteral("5"));
+    EXPECT_EQ(stock("M1", "", "", "03"), QStringLiteral("7"));
+    expectDocumentsAddUp("after the move");
+}
+
 // The lines on one delivery line share it out together: a change of one of
 // them writes them all, and the delivery line's issued quantity moves by
 // what the change takes.
