@@ -6,18 +6,22 @@
 #include "core/MessageSeam.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
+#include "db/BulkRows.h"
 #include "print/BillPrint.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Twips.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWidget>
+
+#include <map>
 
 namespace ly {
 
@@ -252,14 +256,31 @@ void WarehouseDocumentWindow::repriceAtPlan()
         return;
     Connection &conn = Session::current().DataConnect();
     const int decimals = Session::current().params.Int_AmountDecimals;
+    // Every row's plan price in one statement however many rows.
+    const auto folded = [](const QString &code) { return code.trimmed().toCaseFolded(); };
+    std::map<QString, QString> codes;
+    for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row)
+        if (const QString material = entry->cell(row, materialColumn_).trimmed(); !material.isEmpty())
+            codes.emplace(folded(material), material);
+    if (codes.empty())
+        return;
+    QVariantList asked;
+    for (const auto &[key, code] : codes)
+        asked << code;
+    QHash<QString, Decimal> plans;
+    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.PlanPrice FROM %codes_from gy_material m WHERE m.MNumber %codes_match"),
+                 asked, {}, [&](RecordSet &m) {
+                     for (m.moveFirst(); !m.eof(); m.moveNext())
+                         plans.insert(folded(m.trimmed(u"MNumber")), m.dec(u"PlanPrice"));
+                 });
     for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
         const QString material = entry->cell(row, materialColumn_).trimmed();
         if (material.isEmpty())
             continue;
-        const RecordSet m = conn.query(QStringLiteral("SELECT PlanPrice FROM gy_material WHERE MNumber = ?"), {material});
-        if (m.eof())
+        const auto found = plans.constFind(folded(material));
+        if (found == plans.constEnd())
             continue;
-        const Decimal plan = m.dec(u"PlanPrice");
+        const Decimal plan = *found;
         if (plan.isZero()) {
             entry->setCell(row, planPriceColumn_, QString());
             entry->setCell(row, planMoneyColumn_, QString());

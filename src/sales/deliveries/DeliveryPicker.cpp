@@ -1,7 +1,12 @@
 #include "sales/deliveries/DeliveryPicker.h"
 
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "sales/deliveries/Delivery.h"
+
+#include <QHash>
+
+#include <map>
 
 namespace ly {
 
@@ -200,15 +205,29 @@ BillOutcome fillInvoiceFromPick(Connection &conn, const PickResult &pick, const 
         else
             groups.append({r});
     }
+    // Every material's tax rate, in one statement however many lines.
+    const auto folded = [](const QString &code) { return code.trimmed().toCaseFolded(); };
+    std::map<QString, QString> codes;
+    for (const QVector<PickerRow> &g : groups)
+        codes.emplace(folded(g.last().wareCode), g.last().wareCode.trimmed());
+    QVariantList asked;
+    for (const auto &[key, code] : codes)
+        asked << code;
+    QHash<QString, Decimal> cess;
+    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.cess FROM %codes_from Xs_V_material m WHERE m.MNumber %codes_match"),
+                 asked, {}, [&](RecordSet &m) {
+                     for (m.moveFirst(); !m.eof(); m.moveNext())
+                         cess.insert(folded(m.trimmed(u"MNumber")), m.dec(u"cess"));
+                 });
     QVector<InvoiceLine> lines;
     for (const QVector<PickerRow> &g : groups) {
         const PickerRow &last = g.last();
-        RecordSet m = conn.query(QStringLiteral("SELECT cess FROM Xs_V_material WHERE MNumber = ?"), {last.wareCode});
-        if (m.recordCount() == 0)
+        const auto rate = cess.constFind(folded(last.wareCode));
+        if (rate == cess.constEnd())
             return BillOutcome::refused(invoiceSourceGoneMessage(last.consignCode, last.mName), IconInformation);
         InvoiceLine l;
         l.wareCode = last.wareCode;
-        l.taxRate = m.dec(u"cess") / Decimal(100);
+        l.taxRate = *rate / Decimal(100);
         Decimal amount;
         for (const PickerRow &r : g) {
             const Decimal q = Decimal(pick.sign) * *r.quantity;

@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "sales/deliveries/ConsignBillWindow.h"
 #include "sales/invoices/InvoicePickerDialog.h"
@@ -16,10 +17,13 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
+#include <QHash>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+
+#include <map>
 
 namespace ly {
 
@@ -135,6 +139,33 @@ SalesInvoiceWindow::MaterialNames SalesInvoiceWindow::readMaterial(const QString
     return {m.trimmed(u"MName"), m.trimmed(u"Model"), m.trimmed(u"saleUnitName")};
 }
 
+QVector<SalesInvoiceWindow::MaterialNames> SalesInvoiceWindow::readMaterials(const QVector<InvoiceLine> &lines)
+{
+    const auto folded = [](const QString &code) { return code.trimmed().toCaseFolded(); };
+    std::map<QString, QString> codes;
+    for (const InvoiceLine &l : lines)
+        if (!l.wareCode.trimmed().isEmpty())
+            codes.emplace(folded(l.wareCode), l.wareCode.trimmed());
+    QVariantList asked;
+    for (const auto &[key, code] : codes)
+        asked << code;
+    QHash<QString, MaterialNames> found;
+    if (!asked.isEmpty())
+        queryByCodes(conn(),
+                     QStringLiteral("SELECT m.MNumber, m.MName, m.Model, m.saleUnitName FROM %codes_from Xs_V_material m "
+                                    "WHERE m.MNumber %codes_match"),
+                     asked, {}, [&](RecordSet &m) {
+                         for (m.moveFirst(); !m.eof(); m.moveNext())
+                             found.insert(folded(m.trimmed(u"MNumber")),
+                                          {m.trimmed(u"MName"), m.trimmed(u"Model"), m.trimmed(u"saleUnitName")});
+                     });
+    QVector<MaterialNames> names;
+    names.reserve(lines.size());
+    for (const InvoiceLine &l : lines)
+        names.append(found.value(folded(l.wareCode)));
+    return names;
+}
+
 void SalesInvoiceWindow::showMaterial(int row, const QString &code) { showMaterial(row, code, readMaterial(code)); }
 
 void SalesInvoiceWindow::showMaterial(int row, const QString &code, const MaterialNames &names)
@@ -145,8 +176,6 @@ void SalesInvoiceWindow::showMaterial(int row, const QString &code, const Materi
     setCell(row, C::Model, names.model);
     setCell(row, C::Unit, names.unit);
 }
-
-void SalesInvoiceWindow::showLine(int row, const InvoiceLine &l) { showLine(row, l, readMaterial(l.wareCode)); }
 
 void SalesInvoiceWindow::showLine(int row, const InvoiceLine &l, const MaterialNames &names)
 {
@@ -244,9 +273,7 @@ DocumentWindow::DocumentShowing SalesInvoiceWindow::readDocument(qint64 id)
     if (!read)
         return {};
     RecordSet view = conn().query(QStringLiteral("SELECT * FROM Xs_V_InvoiceBill WHERE InvoiceBillMainID = ?"), {id});
-    QVector<MaterialNames> materials;
-    for (const InvoiceLine &l : read->lines)
-        materials.append(readMaterial(l.wareCode));
+    QVector<MaterialNames> materials = readMaterials(read->lines);
     return [this, id, d = std::move(read), rs = std::move(view), materials = std::move(materials)] {
         const InvoiceFieldMap &f = kind_.fields;
         const auto put = [this](int i, const QString &text, const QString &tag = QString()) {
@@ -445,6 +472,7 @@ void SalesInvoiceWindow::applyPick(const PickResult &pick)
                                 {pick.lines.first().consignId});
     RecordSet customer = conn().query(
         QStringLiteral("SELECT Bank, BankAccount, TaxCode FROM Gy_Customer WHERE CusCode = ?"), {d.header.customerCode});
+    const QVector<MaterialNames> materials = readMaterials(d.lines);
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     const auto put = [this](int i, const QString &text, const QString &tag) {
         if (i >= 0)
@@ -472,8 +500,8 @@ void SalesInvoiceWindow::applyPick(const PickResult &pick)
     (d.header.credit ? Option2 : Option1)->setChecked(true);
     entry->clearRows();
     sources_.clear();
-    for (const InvoiceLine &l : d.lines)
-        showLine(entry->appendLine(), l);
+    for (qsizetype i = 0; i < d.lines.size(); ++i)
+        showLine(entry->appendLine(), d.lines[i], materials[i]);
     entry->PadGridRows();
     entry->UpdateAllTotals();
 }

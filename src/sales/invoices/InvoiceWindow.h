@@ -68,7 +68,9 @@ private:
         QString name, model, unit;
     };
     MaterialNames readMaterial(const QString &code);
-    void showLine(int row, const InvoiceLine &line);
+    // The same for every line's material, in their order, in one statement
+    // however many lines.
+    QVector<MaterialNames> readMaterials(const QVector<InvoiceLine> &lines);
     void showLine(int row, const InvoiceLine &line, const MaterialNames &names);
     void showMaterial(int row, const QString &code);
     void showMaterial(int row, const QString &code, const MaterialNames &names);

@@ -261,7 +261,7 @@ std::optional<MaterialIssueDraft> MaterialIssueStore::load(long long id)
                                               "LEFT JOIN gy_warehouse w ON w.WhCode = m.WhCode "
                                               "WHERE m.InOutMainID = ? AND m.BillCode = ? ORDER BY s.InOutSubID"),
                                {id, kMaterialIssueBillCode});
-    return readWarehouseDocument<MaterialIssueDraft>(
+    std::optional<MaterialIssueDraft> d = readWarehouseDocument<MaterialIssueDraft>(
         rs, kIssueColumns,
         [&](MaterialIssueDraft &d) {
             readStoredWarehouseHeader(rs, id, d);
@@ -278,6 +278,9 @@ std::optional<MaterialIssueDraft> MaterialIssueStore::load(long long id)
             l.costObject = rs.trimmed(u"CostObjectCode");
             l.project = rs.trimmed(u"ProjectCode");
         });
+    if (d)
+        d->loadedLines = d->lines;
+    return d;
 }
 
 std::optional<long long> MaterialIssueStore::findRequisition(const QString &number, bool newIssue)
@@ -452,24 +455,28 @@ BillOutcome MaterialIssueStore::checkRequisition(const MaterialIssueDraft &draft
     if (draft.issueId == 0)
         return BillOutcome::done();
     // Lines typed by hand fill the open lines of their material one after
-    // another, as the copied lines and the stored ones leave them.
+    // another, as the copied lines and the stored ones leave them. A save
+    // that rewrites only some lines (stored.only) moves those alone: every
+    // other line's stored line and new line would cancel out, and it keeps
+    // the line it counts against.
     const Decimal sign(draft.red ? -1 : 1);
     std::map<long long, Decimal> pending;
     for (const StockLine &l : stored.lines)
         if (l.sourceLineId != 0)
             pending[l.sourceLineId] -= l.quantity;
-    for (const MaterialIssueLine &l : draft.lines)
-        if (l.issueSubId != 0)
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (const MaterialIssueLine &l = draft.lines.at(i); l.issueSubId != 0 && writesLine(stored.only, i + 1))
             pending[l.issueSubId] += sign * l.quantity;
     for (int i = 0; i < draft.lines.size(); ++i) {
         const MaterialIssueLine &l = draft.lines.at(i);
-        const long long sub = counter.lineFor(l.issueSubId, l.material, pending);
+        const bool written = writesLine(stored.only, i + 1);
+        const long long sub = written || l.issueSubId != 0 ? counter.lineFor(l.issueSubId, l.material, pending) : 0;
         if (sub < 0)
             return BillOutcome::refused(warehouseLineMessage(i + 1, kMaterialIssueRequisitionLineChanged))
                 .atCell(i + 1, QStringLiteral("001"));
-        if (l.issueSubId == 0 && sub != 0)
+        if (written && l.issueSubId == 0 && sub != 0)
             pending[sub] += sign * l.quantity;
-        lineIds[i] = sub;
+        lineIds[i] = written ? sub : l.issueSubId;
     }
     return BillOutcome::done();
 }
@@ -489,10 +496,10 @@ long long MaterialIssueStore::writeHeader(MaterialIssueDraft &draft, int year, i
 }
 
 void MaterialIssueStore::writeLines(long long id, const MaterialIssueDraft &draft, const QVector<long long> &lineIds,
-                                    int &lineNo)
+                                    int &lineNo, const std::optional<QVector<int>> &only)
 {
     const Decimal sign(draft.red ? -1 : 1);
-    writeIssueLines(conn_, id, draft, lineNo, [&](QVariantMap &row, int i, const MaterialIssueLine &l) {
+    writeIssueLines(conn_, id, draft, lineNo, only, [&](QVariantMap &row, int i, const MaterialIssueLine &l) {
         row.insert(QStringLiteral("FactIssueQuan"), (sign * l.quantity.rounded(kQuantityScale)).toVariant());
         row.insert(QStringLiteral("CostObjectCode"), l.costObject.trimmed());
         row.insert(QStringLiteral("ProjectCode"), l.project.trimmed());
@@ -529,9 +536,20 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
         });
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, lineIds, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo, const std::optional<QVector<int>> &only) {
+        writeLines(id, draft, lineIds, lineNo, only);
+    };
     steps.checkLimits = [&] { return counter.checkLimits(ctx_.stockOptions[KF_Exceed] == 1); };
     steps.bookIn(draft.warehouse, draft.issueId, year, period);
+    steps.asLoaded = linesChangedSinceLoad(
+        draft,
+        [&](const MaterialIssueLine &l, int lineNo) {
+            return warehouseStockLine(l, lineNo, draft.red, l.issueSubId, l.storedSubId);
+        },
+        false);
+    // A line that found no requisition line looks for one again in a rewrite.
+    if (draft.issueId != 0)
+        steps.storedUnlikeRewrite = QStringLiteral("IssueSubID = 0");
     long long version = -1;
     if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id, version); !o)
         return namingVanished(o);
@@ -539,6 +557,7 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
         next.lines[i].issueSubId = lineIds.value(i);
         next.lines[i].storedSubId = i + 1; // as written, numbered from 1
     }
+    next.loadedLines = next.lines; // as stored now, under the new version
     return finishWarehouseSave(ctx_.operatorName, version, next, draft);
 }
 

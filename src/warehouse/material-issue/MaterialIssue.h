@@ -65,6 +65,7 @@ struct MaterialIssueLine : WarehouseLine {
     long long storedSubId = 0;
     QString costObject; // '' = none
     QString project;    // '' = none
+    bool operator==(const MaterialIssueLine &) const = default;
 };
 
 struct MaterialIssueDraft {
@@ -80,6 +81,9 @@ struct MaterialIssueDraft {
     QString maker, checker, posted; // as loaded
     QString priceMode;              // the warehouse's, as loaded or filled
     QVector<MaterialIssueLine> lines;
+    // The lines as loaded or last saved (under `rowVer`): a save writes only
+    // the lines changed from them (linesChangedSinceLoad).
+    QVector<MaterialIssueLine> loadedLines;
     // The decimals the window shows quantities with: a fill's open
     // quantities are rounded to them. -1: the stock scale.
     int quantityDecimals = -1;
@@ -203,7 +207,8 @@ private:
     BillOutcome checkRequisition(const MaterialIssueDraft &draft, const StoredDocument &stored,
                                  const RequisitionIssueCounter &counter, bool found, QVector<long long> &lineIds);
     long long writeHeader(MaterialIssueDraft &draft, int year, int period);
-    void writeLines(long long id, const MaterialIssueDraft &draft, const QVector<long long> &lineIds, int &lineNo);
+    void writeLines(long long id, const MaterialIssueDraft &draft, const QVector<long long> &lineIds, int &lineNo,
+                    const std::optional<QVector<int>> &only);
     WarehouseAuditRules auditRules() const;
 
     Connection &conn_;

@@ -84,6 +84,7 @@ MaterialIssueDraft KF_FrmMateOut::draft() const
         l.costObject = entry->cell(row, u"014").trimmed().isEmpty() ? QString() : entry->cell(row, kCostObjectCode).trimmed();
         l.project = entry->cell(row, u"015").trimmed().isEmpty() ? QString() : entry->cell(row, kProjectCode).trimmed();
     }
+    d.loadedLines = loadedLines();
     d.quantityDecimals = Session::current().params.Int_QuantityDecimals;
     return d;
 }
@@ -132,6 +133,7 @@ DocumentWindow::DocumentShowing KF_FrmMateOut::readDocument(qint64 id)
     const WarehouseColumns warehouse = readWarehouseColumns(d->warehouse);
     return [this, d = std::move(*d), header = std::move(header), names = std::move(names), warehouse]() mutable {
         setLoadedRowVersion(d.rowVer);
+        keepLoadedLines(d.loadedLines);
         header();
         showLoadedColour(d.red);
         names.moveFirst();

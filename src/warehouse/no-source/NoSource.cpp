@@ -236,6 +236,7 @@ std::optional<NoSourceDraft> NoSourceStore::load(long long id)
         l.storedSubId = rs.toInt64(u"InOutSubID");
         d.lines.append(l);
     }
+    d.loadedLines = d.lines;
     return d;
 }
 
@@ -392,7 +393,9 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGua
     for (int i = 0; i < draft.lines.size(); ++i) {
         const NoSourceLine &l = draft.lines.at(i);
         const int n = i + 1;
-        const bool expiryKept = expiryAsStored(kept, l);
+        // A line a save leaves as stored (one that rewrites only the lines
+        // changed) keeps its expiry.
+        const bool expiryKept = !writesLine(stored.only, n) || expiryAsStored(kept, l);
         const auto m = materials.find(l.material.trimmed().toUpper());
         if (m == materials.end())
             return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
@@ -519,7 +522,7 @@ long long NoSourceStore::writeHeader(NoSourceDraft &draft, int year, int period)
 // cannot hold is written alone first, so that its refusal names it
 // (`lineNo`).
 void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool plan, const QVector<Decimal> &carried,
-                               int &lineNo)
+                               int &lineNo, const std::optional<QVector<int>> &only)
 {
     const bool receipt = kind_.flow == StockFlow::Receipt;
     const bool carries = carriesBatchIssues(carried);
@@ -536,8 +539,12 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool pl
     const auto planned = [plan](const Decimal &v) { return plan && !v.isZero() ? v.toVariant() : QVariant(); };
     const Decimal sign(draft.red ? -1 : 1);
     QVector<QVariantList> rows;
+    QVector<int> numbers; // each row's line
     rows.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
+        if (!writesLine(only, i + 1))
+            continue;
+        numbers.append(i + 1);
         const NoSourceLine &l = draft.lines.at(i);
         const QVariantList values{id,
                                   noSourceStoredLine(i + 1),
@@ -556,8 +563,10 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool pl
                                   l.baozhuang.trimmed()};
         rows.append(carries ? values + QVariantList{carried.at(i).toVariant()} : values);
     }
-    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"),
-                    carries ? columns + QStringList{QStringLiteral("AddupIssueQuan")} : columns, rows, lineNo);
+    writeNumberedRows(numbers, lineNo, [&](int &rowNo) {
+        insertValueRows(conn_, QStringLiteral("Gy_InoutSub"),
+                        carries ? columns + QStringList{QStringLiteral("AddupIssueQuan")} : columns, rows, rowNo);
+    });
 }
 
 BillOutcome NoSourceStore::save(NoSourceDraft &draft)
@@ -587,10 +596,15 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
         return posted;
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, plan, carried, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo, const std::optional<QVector<int>> &only) {
+        writeLines(id, next, plan, carried, lineNo, only);
+    };
     steps.checkLimits = [] { return BillOutcome::done(); };
     steps.quantityCell = QStringLiteral("007");
     steps.bookIn(next.warehouse, 0, year, period);
+    steps.asLoaded = linesChangedSinceLoad(
+        next, [&](const NoSourceLine &l, int lineNo) { return warehouseStockLine(l, lineNo, next.red, 0, l.storedSubId); },
+        false);
     long long version = -1;
     if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id, version); !o)
         return o;
@@ -599,6 +613,7 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     next.rowVer = version;
     for (int i = 0; i < next.lines.size(); ++i)
         next.lines[i].storedSubId = noSourceStoredLine(i + 1);
+    next.loadedLines = next.lines; // as stored now, under the new version
     draft = std::move(next);
     return warehouseDocumentSaved(draft.number);
 }

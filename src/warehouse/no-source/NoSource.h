@@ -115,6 +115,7 @@ QString noSourceMaterialCondition(const NoSourceDocumentKind &kind);
 // from one entered.
 struct NoSourceLine : WarehouseLine {
     long long storedSubId = 0;
+    bool operator==(const NoSourceLine &) const = default;
 };
 
 // The stored line (InOutSubID) of line `n` (from 1) of a saved document: a
@@ -136,6 +137,9 @@ struct NoSourceDraft {
     QString maker, checker, posted; // as loaded
     QString priceMode;              // the warehouse's, as loaded
     QVector<NoSourceLine> lines;
+    // The lines as loaded or last saved (under `rowVer`): a save writes only
+    // the lines changed from them (linesChangedSinceLoad).
+    QVector<NoSourceLine> loadedLines;
     // The rows the fields and cells keep as their checks confirmed them in
     // the window, confirmed again inside the save's transaction.
     KeptRows kept;
@@ -225,7 +229,7 @@ private:
                                   const QVector<StockLine> &posted, QVector<Decimal> &carried);
     long long writeHeader(NoSourceDraft &draft, int year, int period);
     void writeLines(long long id, const NoSourceDraft &draft, bool plan, const QVector<Decimal> &carried,
-                    int &lineNo);
+                    int &lineNo, const std::optional<QVector<int>> &only);
     BillOutcome refusedState(long long id, bool auditing);
     BillOutcome guardLockedPeriod(long long id, const GuardedBooking &booked);
     BillOutcome changeAudit(long long id, bool auditing, const QString &update, const QVariantList &args,

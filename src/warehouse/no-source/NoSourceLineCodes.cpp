@@ -20,15 +20,15 @@ NoSourceLineCodes readApart(Connection &conn, const NoSourceCodesAsked &asked)
             conn.scalar(QStringLiteral("SELECT UseFlag FROM KF_Operation WHERE operationName = ?"), {asked.operationType});
         out.systemOperationType = flag.isValid() && !flag.isNull() && flag.toInt() != 0;
     }
-    queryInChunks(conn,
-                  QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE MNumber IN "),
-                  asked.materials, QString(),
-                  [&](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          out.materials[rs.trimmed(u"MNumber").toUpper()] = {rs.toInt(u"ispcgl") != 0,
-                                                                               rs.toInt(u"isbzqgl") != 0};
-                  },
-                  kChunk);
+    // The materials in one statement however many (queryByCodes).
+    queryByCodes(conn,
+                 QStringLiteral("SELECT m.MNumber, m.ispcgl, m.isbzqgl FROM %codes_from gy_material m "
+                                "WHERE m.MNumber %codes_match"),
+                 asked.materials, {}, [&](RecordSet &rs) {
+                     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                         out.materials[rs.trimmed(u"MNumber").toUpper()] = {rs.toInt(u"ispcgl") != 0,
+                                                                              rs.toInt(u"isbzqgl") != 0};
+                 });
     if (!asked.batches.isEmpty())
         queryInChunks(conn,
                       QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? "

@@ -74,12 +74,13 @@ NoSourceDraft NoSourceDocumentWindow<Kind>::draft() const
     d.produceDate = parseDocumentDate(text(f.produceDate));
     d.remark = text(f.remark);
     d.priceMode = this->whPriceMode();
-    this->readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    d.lines = this->gridLines();
+    d.loadedLines = this->loadedLines();
     return d;
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>
-NoSourceLine NoSourceDocumentWindow<Kind>::lineOfRow(int row) const
+NoSourceLine NoSourceDocumentWindow<Kind>::lineAtRow(int row) const
 {
     const EntryGrid &e = *this->entry;
     NoSourceLine l;
@@ -148,6 +149,7 @@ auto NoSourceDocumentWindow<Kind>::readDocument(qint64 id) -> typename Base::Doc
     const auto warehouse = this->readWarehouseColumns(d->warehouse);
     return [this, d = std::move(*d), names = std::move(names), warehouse]() mutable {
         this->setLoadedRowVersion(d.rowVer);
+        this->keepLoadedLines(d.loadedLines);
         names.moveFirst();
         showHeaderWithNames(d, names);
         this->showLoadedColour(d.red);

@@ -40,13 +40,14 @@ protected:
     void enableDocumentControls(bool editing) override;
     bool mayAskToDelete(qint64 id) override;
     CellCheck checkGridCell(int row, int col) override;
+    // Row data keeps the stored line alone; the quantity is column "007".
+    NoSourceLine lineAtRow(int row) const override;
 
 private:
     // The view's names of the document's header and lines, one row per line.
     static QString namesQuery();
     void showHeaderWithNames(const NoSourceDraft &d, const RecordSet &names);
     void showLine(int row, const NoSourceLine &line, const RecordSet &names);
-    NoSourceLine lineOfRow(int row) const;
     // Batch and expiry columns: shown while their stock option is on, and
     // while the shown document holds a stored batch or expiry date.
     void showBatchAndExpiry(bool storedBatch, bool storedExpiry);

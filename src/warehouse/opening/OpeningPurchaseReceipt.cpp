@@ -342,7 +342,7 @@ BillOutcome OpeningPurchaseReceiptStore::writeHeader(OpeningReceiptDraft &draft,
 void OpeningPurchaseReceiptStore::writeLines(const OpeningReceiptDraft &draft, int &lineNo)
 {
     static const QStringList columns = receiptLineColumns() + QStringList{QStringLiteral("ReceiptSubID")};
-    writeReceiptLines(conn_, draft.id, draft, columns, lineNo, [&](int, const OpeningReceiptLine &l) {
+    writeReceiptLines(conn_, draft.id, draft, columns, lineNo, std::nullopt, [&](int, const OpeningReceiptLine &l) {
         return QVariantList{draft.noticeId == 0 ? 0 : l.noticeSubId};
     });
 }

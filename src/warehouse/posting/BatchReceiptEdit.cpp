@@ -1,6 +1,7 @@
 #include "warehouse/posting/BatchReceiptEdit.h"
 
 #include "db/Connection.h"
+#include "db/Dialect.h"
 #include "warehouse/posting/StockServices.h"
 
 #include <algorithm>
@@ -32,10 +33,22 @@ BillOutcome guardReceiptResave(Connection &conn, long long id, const StoredDocum
                                const ReceiptResave &draft, const QString &settled, const ReceiptResaveCells &cells,
                                QVector<Decimal> &carried)
 {
+    // A save that rewrites only some lines in place (stored.only) locks and
+    // judges those, the others staying as they are: of them only whether
+    // one is settled is read.
+    QString only;
+    QVariantList args{id};
+    if (stored.only) {
+        only = QStringLiteral(" AND (InOutSubID IN %1 OR BalanceDate IS NOT NULL)")
+                   .arg(Dialect::inList(int(stored.only->size())));
+        for (const int n : *stored.only)
+            args << n;
+    }
     RecordSet rs = conn.query(QStringLiteral("SELECT InOutSubID, BalanceDate, AddupIssueQuan FROM Gy_InoutSub "
-                                             "WHERE InOutMainID = ? ORDER BY InOutSubID") +
+                                             "WHERE InOutMainID = ?%1 ORDER BY InOutSubID")
+                                      .arg(only) +
                                   conn.dialect().forUpdate(),
-                              {id});
+                              args);
     std::map<long long, Decimal> issued; // stored line -> what its batch gave out
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         if (!rs.isNull(u"BalanceDate"))

@@ -44,7 +44,9 @@ struct ReceiptResaveCells {
 // shows it) that keeps the document's warehouse and the line's area,
 // material and batch, with a quantity no lower than what was given out.
 // On success `carried` holds, by line index, what each line's stored line
-// gave out (0 for the others), which its write keeps. One statement.
+// gave out (0 for the others), which its write keeps. One statement. Of a
+// save that rewrites only some lines in place (StoredDocument::only), only
+// those are locked and judged.
 BillOutcome guardReceiptResave(Connection &conn, long long id, const StoredDocument &stored,
                                const ReceiptResave &draft, const QString &settled, const ReceiptResaveCells &cells,
                                QVector<Decimal> &carried);

@@ -80,11 +80,7 @@ public:
     // Copies the source document of the source field into the window.
     virtual void FillFromSource() = 0;
 
-    void showLine(int row, const Line &line)
-    {
-        showLoadedLine(row, line, readWarehouseLineNames(connection(), warehouseCode(), line));
-    }
-    // The same with the names read before.
+    // A line shown with the names read before.
     void showLoadedLine(int row, const Line &line, const WarehouseLineNames &names)
     {
         showWarehouseLine(*entry, row, line, names);
@@ -178,6 +174,11 @@ protected:
         return RowNames(connection().query(sql + Dialect::limit(1), {id}));
     }
 
+    // The document's lines as loaded or last saved, which its save compares
+    // the lines with to write only those changed (the drafts' loadedLines).
+    const QVector<Line> &loadedLines() const { return loadedLines_; }
+    void keepLoadedLines(const QVector<Line> &lines) { loadedLines_ = lines; }
+
     static Connection &connection() { return Session::current().DataConnect(); }
     Store store() const { return Store(connection(), ctx_); }
 
@@ -185,34 +186,48 @@ protected:
     // with it, then what shows them (DocumentWindow::readDocument).
     virtual DocumentShowing readHeader(const Draft &draft) = 0;
 
-    // The grid's lines in order, each with its source line.
+    // The line grid row `row` holds, with its source line and, where the
+    // traits keep one, the stored line it shows.
+    virtual Line lineAtRow(int row) const
+    {
+        Line l;
+        static_cast<WarehouseLine &>(l) = readWarehouseLine(*entry, row);
+        l.*Traits::sourceLine = rowSourceLine(row);
+        if constexpr (keepsStoredLine)
+            l.*Traits::storedLine = rowStoredLine(row);
+        return l;
+    }
+    // The grid's lines in order.
     QVector<Line> gridLines() const
     {
         QVector<Line> lines;
-        const int count = entry->lineCount();
-        for (int n = 1; n <= count; ++n) {
-            const int row = entry->rowOfLine(n);
-            Line l;
-            static_cast<WarehouseLine &>(l) = readWarehouseLine(*entry, row);
-            l.*Traits::sourceLine = rowSourceLine(row);
-            if constexpr (keepsStoredLine)
-                l.*Traits::storedLine = rowStoredLine(row);
-            lines.append(l);
-        }
+        readShownLines(lines, [this](int row) { return lineAtRow(row); });
         return lines;
     }
 
     // The lines the window shows as its store's save posts them (each with
     // the stored line it shows), with the line of row `row` among them: what
-    // a quantity's stock check judges it with.
+    // a quantity's stock check judges it with. Only the rows of the material
+    // judged (and row `row`) are read into lines, as the judgement asks.
     ShownStockLines shownStockLines(int row) const
     {
-        const Draft d = draft();
         ShownStockLines shown;
-        shown.lines.reserve(d.lines.size());
-        for (int i = 0; i < d.lines.size(); ++i)
-            shown.lines.append(warehouseStockLine(d.lines.at(i), i + 1, d.red, 0, d.lines.at(i).storedSubId));
         shown.line = row - WglrGrid->FixedRows() + 1;
+        shown.linesOf = [this, row](const QString &material) {
+            const QStringView wanted = QStringView(material).trimmed();
+            const int col = entry->colOf(u"001");
+            const bool red = isRed();
+            QVector<StockLine> lines;
+            for (int n = 1, count = entry->lineCount(); n <= count; ++n) {
+                const int r = entry->rowOfLine(n);
+                if (r != row && (col < 0 || QStringView(WglrGrid->TextMatrix(r, col)).trimmed().compare(
+                                                wanted, Qt::CaseInsensitive) != 0))
+                    continue;
+                const Line l = lineAtRow(r);
+                lines.append(warehouseStockLine(l, n, red, 0, l.storedSubId));
+            }
+            return lines;
+        };
         return shown;
     }
 
@@ -245,9 +260,7 @@ protected:
     static SourceLines readSourceLines(QVector<Line> lines, const QString &warehouse)
     {
         SourceLines read;
-        read.names.reserve(lines.size());
-        for (const Line &l : lines)
-            read.names.append(readWarehouseLineNames(connection(), warehouse, l));
+        read.names = readWarehouseLineNames(connection(), warehouse, lines);
         read.lines = std::move(lines);
         read.warehouse = readWarehouseColumns(warehouse);
         return read;
@@ -270,13 +283,11 @@ protected:
         if (!d)
             return {};
         DocumentShowing header = readHeader(*d);
-        QVector<WarehouseLineNames> names;
-        names.reserve(d->lines.size());
-        for (const Line &l : d->lines)
-            names.append(readWarehouseLineNames(connection(), d->warehouse, l));
+        QVector<WarehouseLineNames> names = readWarehouseLineNames(connection(), d->warehouse, d->lines);
         const WarehouseColumns warehouse = readWarehouseColumns(d->warehouse);
         return [this, d = std::move(*d), header = std::move(header), names = std::move(names), warehouse] {
             setLoadedRowVersion(d.rowVer);
+            keepLoadedLines(d.loadedLines);
             header();
             showLoadedColour(d.red);
             for (qsizetype i = 0; i < d.lines.size(); ++i)
@@ -328,6 +339,7 @@ protected:
         Draft d = draft();
         if (!saveShownDraft(*this, store(), d))
             return false;
+        keepLoadedLines(d.loadedLines);
         setHeaderValue(description().numberField, d.number);
         setHeaderValue(description().makerField, d.maker);
         // The rows show the lines as the save wrote them, numbered from 1.
@@ -355,6 +367,7 @@ protected:
 
 private:
     bool areasFollowWarehouse_ = false;
+    QVector<Line> loadedLines_;
 };
 
 } // namespace ly

@@ -100,6 +100,7 @@ public:
         d.carrier = this->headerTag(PrCarrier).trimmed();
         d.remark = this->headerText(PrRemark).trimmed();
         d.lines = this->gridLines();
+        d.loadedLines = this->loadedLines();
         d.quantityDecimals = Session::current().params.Int_QuantityDecimals;
         return d;
     }

@@ -140,6 +140,30 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
 
 StoredDocument StockPosting::readStored(long long documentId, const QString &sourceColumn, const RecordSet &head)
 {
+    return readStoredLines(documentId, sourceColumn, head, QString(), {});
+}
+
+StoredDocument StockPosting::readStored(long long documentId, const QString &sourceColumn, const RecordSet &head,
+                                        const QVector<int> &lines, const QString &alsoWhere)
+{
+    QVariantList numbers;
+    for (const int n : lines)
+        numbers << n;
+    // No line asked for is no line read.
+    std::optional<QString> condition;
+    if (!lines.isEmpty() || !alsoWhere.isEmpty())
+        condition = QStringLiteral(" AND (InOutSubID IN %1%2)")
+                        .arg(Dialect::inList(int(numbers.size())),
+                             alsoWhere.isEmpty() ? QString() : QStringLiteral(" OR ") + alsoWhere);
+    StoredDocument d = readStoredLines(documentId, sourceColumn, head, condition, numbers);
+    if (d.found)
+        d.only = lines;
+    return d;
+}
+
+StoredDocument StockPosting::readStoredLines(long long documentId, const QString &sourceColumn, const RecordSet &head,
+                                             const std::optional<QString> &condition, const QVariantList &args)
+{
     // The lines' column keeping what each moved on its source line, in the
     // source's units (NULL: not kept).
     static const QMap<QString, QString> sourceQuantityColumns{{QStringLiteral("ReceiptID"), QStringLiteral("NoticeQuan")}};
@@ -152,14 +176,20 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     d.sourceId = head.toInt64(u"SourceId");
     d.year = head.toInt(u"kjYear");
     d.period = head.toInt(u"Period");
+    if (!condition)
+        return d;
     const QString qty = rule_.flow == StockFlow::Receipt ? QStringLiteral("FactReceiptQuan")
                                                          : QStringLiteral("FactIssueQuan");
+    // Some of the lines are put in order here: ordered by the engine,
+    // SQLite would walk the document's every line in key order rather than
+    // find a material's through the index by material and document.
     RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "
                                               "%2 AS SourceLine, %3 AS SourceQuan, InvalidDate FROM Gy_InoutSub "
-                                              "WHERE InOutMainID = ? ORDER BY InOutSubID")
+                                              "WHERE InOutMainID = ?%4%5")
                                    .arg(qty, sourceLineColumn(sourceColumn),
-                                        sourceQuantityColumns.value(sourceColumn, QStringLiteral("NULL"))),
-                               {documentId});
+                                        sourceQuantityColumns.value(sourceColumn, QStringLiteral("NULL")), *condition,
+                                        condition->isEmpty() ? QStringLiteral(" ORDER BY InOutSubID") : QString()),
+                               QVariantList{documentId} + args);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         StockLine l{rs.toInt(u"InOutSubID"), rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
                     rs.trimmed(u"BatchNum"), rs.dec(u"Quan"), rs.toInt64(u"SourceLine")};
@@ -168,6 +198,7 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
         l.invalidDate = rs.date(u"InvalidDate");
         d.lines.append(l);
     }
+    std::sort(d.lines.begin(), d.lines.end(), [](const StockLine &a, const StockLine &b) { return a.lineNo < b.lineNo; });
     return d;
 }
 
@@ -806,11 +837,14 @@ std::vector<StockShortfall> StockPosting::judgeSave(Connection &conn, StockFlow 
     StockPosting p(conn, PostingRule{flow, {}, false, false});
     p.judgeOnly_ = true;
     StoredDocument stored;
+    // Only the material's stored lines, found through the lines' index by
+    // material and document.
     if (storedId > 0)
-        stored = p.readStored(storedId, QString(),
-                              conn.query(QStringLiteral("SELECT WhCode, 0 AS SourceId, kjYear, Period FROM Gy_InOutMain "
-                                                        "WHERE InOutMainID = ?"),
-                                         {storedId}));
+        stored = p.readStoredLines(storedId, QString(),
+                                   conn.query(QStringLiteral("SELECT WhCode, 0 AS SourceId, kjYear, Period "
+                                                             "FROM Gy_InOutMain WHERE InOutMainID = ?"),
+                                              {storedId}),
+                                   QStringLiteral(" AND MNumber = ?"), {material.trimmed()});
     stored.lines = ofMaterial(stored.lines);
     if (stored.found && !stored.lines.isEmpty())
         p.reverse(storedId, stored, Write::Netted);

@@ -124,6 +124,9 @@ struct StoredDocument {
     int year = 0;
     int period = 0;
     QVector<StockLine> lines;
+    // The lines read where a save read only those it rewrites (their
+    // numbers); none: every stored line.
+    std::optional<QVector<int>> only = std::nullopt;
 };
 
 // A place (or a batch) a save would leave short: what it held before the
@@ -159,6 +162,12 @@ public:
     // The stored document of that header row, with its stored lines read
     // (none found for an empty row).
     StoredDocument readStored(long long documentId, const QString &sourceColumn, const RecordSet &head);
+    // The same with only the stored lines numbered `lines` read (kept in
+    // StoredDocument::only), for a save that rewrites only those, and any
+    // other line for which `alsoWhere` holds (a fixed condition of the
+    // program's on the line; empty: none).
+    StoredDocument readStored(long long documentId, const QString &sourceColumn, const RecordSet &head,
+                              const QVector<int> &lines, const QString &alsoWhere = {});
     // The same with the header locked and read for it alone, of whatever
     // bill code.
     StoredDocument readStored(long long documentId, const QString &sourceColumn);
@@ -269,6 +278,10 @@ private:
     // Whether the line moves its batch's source lines: every batch line of an
     // issue, a red (negative) batch line of a receipt.
     bool drawsOnBatch(const StockLine &l) const;
+    // readStored with `condition` (" AND ...", its values `args`) on the
+    // lines read; none: no line read.
+    StoredDocument readStoredLines(long long documentId, const QString &sourceColumn, const RecordSet &head,
+                                   const std::optional<QString> &condition, const QVariantList &args);
     void readPlaces(const QVector<WarehouseLines> &of);
     // The stock rows held: this posting's own, or those of the posting it
     // keeps them in.

@@ -95,12 +95,18 @@ StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, con
 std::optional<Decimal> stockShortAtLine(Connection &conn, StockFlow flow, const QString &warehouse, long long storedId,
                                         const ShownStockLines &shown, StockLine line)
 {
-    QVector<StockLine> lines = shown.lines;
-    const int n = shown.line > 0 ? shown.line : int(lines.size()) + 1;
+    QVector<StockLine> lines = shown.linesOf ? shown.linesOf(line.material) : QVector<StockLine>();
+    int n = shown.line;
+    if (n <= 0) {
+        n = 1;
+        for (const StockLine &l : lines)
+            n = std::max(n, l.lineNo + 1);
+    }
     line.lineNo = n;
-    if (n <= lines.size()) {
-        line.storedLine = lines.at(n - 1).storedLine;
-        lines[n - 1] = line;
+    const auto at = std::find_if(lines.begin(), lines.end(), [n](const StockLine &l) { return l.lineNo == n; });
+    if (at != lines.end()) {
+        line.storedLine = at->storedLine;
+        *at = line;
     } else {
         lines.append(line);
     }

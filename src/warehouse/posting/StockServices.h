@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QVector>
+
 #include <array>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -61,10 +63,13 @@ StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, con
                                       long long documentId);
 
 // The lines of the document a line is checked in, as its save posts them
-// (each with the stored line it shows), and the number (from 1) of the line
-// checked; none given: the line checked alone.
+// (each with its number from 1 and the stored line it shows), and the number
+// of the line checked (0: the line checked alone). Only the lines the
+// judgement reads are built: `linesOf(material)` gives the document's lines
+// of `material` and the line checked, whatever its material now (none
+// given: no other line).
 struct ShownStockLines {
-    QVector<StockLine> lines;
+    std::function<QVector<StockLine>(const QString &material)> linesOf;
     int line = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "core/PeriodGuard.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/Dialect.h"
 
 #include <algorithm>
 #include <tuple>
@@ -37,15 +38,70 @@ void lockPostedRows(StockPosting &posting, const QString &warehouse, const QVect
         posting.lockBatchSources(code, of);
 }
 
-// The stored lines checked under their locks, then their postings undone.
+// The stored lines checked under their locks, then their postings undone:
+// lines changed in place (the stored document read only them) keep their
+// batch register rows, as their place, material and batch stay.
 BillOutcome reverseStoredLines(StockPosting &posting, long long id, const StoredDocument &stored,
                                const WarehouseWriteSteps &steps, StockPosting::Write write)
 {
     if (steps.guardLines)
         if (BillOutcome o = steps.guardLines(id, stored); !o)
             return o;
-    posting.reverse(id, stored, write);
+    posting.reverse(stored.only ? 0 : id, stored, write);
     return BillOutcome::done();
+}
+
+// The lines of `lines` numbered in `only` (none: all of them).
+QVector<StockLine> linesNumbered(const QVector<StockLine> &lines, const std::optional<QVector<int>> &only)
+{
+    if (!only)
+        return lines;
+    QVector<StockLine> out;
+    out.reserve(only->size());
+    for (const StockLine &l : lines)
+        if (only->contains(l.lineNo))
+            out.append(l);
+    return out;
+}
+
+// The stored lines a save writes again deleted: all of them, or those
+// numbered in `only`.
+void deleteStoredLines(Connection &conn, long long id, const std::optional<QVector<int>> &only)
+{
+    if (!only) {
+        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+        return;
+    }
+    if (only->isEmpty())
+        return;
+    QVariantList args{id};
+    for (const int n : *only)
+        args << n;
+    conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID IN ") +
+                     Dialect::inList(int(only->size())),
+                 args);
+}
+
+// Whether the stored lines read are the lines changed as they were loaded,
+// line by line: place, quantity and source line. A red batch line of a
+// receipt is never changed in place: one saved before red lines drew on
+// their batch was registered as a source, which only a whole reversal
+// takes back as it was posted.
+bool readAsLoaded(const QVector<StockLine> &stored, const QVector<StockLine> &loaded)
+{
+    if (stored.size() != loaded.size())
+        return false;
+    const auto same = [](const QString &a, const QString &b) {
+        return QStringView(a).trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const StockLine &s = stored.at(i), &l = loaded.at(i);
+        if (s.lineNo != l.lineNo || !same(s.material, l.material) || !same(s.area, l.area) ||
+            !same(s.batch, l.batch) || s.quantity != l.quantity.rounded(Dialect::kQuantityScale) ||
+            s.sourceLineId != l.sourceLineId || (!s.batch.trimmed().isEmpty() && s.quantity.sign() < 0))
+            return false;
+    }
+    return true;
 }
 
 // The rows every guard of the save judges, locked and read once before any
@@ -151,6 +207,37 @@ StoredRead readStoredDocument(StockPosting &posting, long long id, const Warehou
     return r;
 }
 
+// The same for a save: a document saved from the lines as loaded, unchanged
+// since (its version, under the lock) and kept in its warehouse and on its
+// source, reads only the lines changed, each of which must read back as it
+// was loaded, and any line the rewrite would write otherwise than it stands
+// (a costing's value, a plan price in a warehouse `plan` says prices no
+// longer by plan, the store's own), which takes it to a whole rewrite.
+StoredRead readStoredForSave(StockPosting &posting, long long id, const WarehouseSaveSteps &steps, bool plan)
+{
+    if (id == 0 || !steps.asLoaded)
+        return readStoredDocument(posting, id, steps);
+    StoredRead r;
+    r.header = posting.lockStoredHeader(id, steps.billCode, steps.sourceColumn, steps.storedColumns);
+    if (!r.header.eof() && r.header.toInt64(u"RowVer") == steps.asLoaded->rowVer &&
+        r.header.trimmed(u"WhCode").compare(steps.warehouse.trimmed(), Qt::CaseInsensitive) == 0 &&
+        r.header.toInt64(u"SourceId") == steps.sourceId) {
+        QVector<int> numbers;
+        for (const StockLine &l : steps.asLoaded->changed)
+            numbers.append(l.lineNo);
+        QStringList unlike{QStringLiteral("EvaluationMoney <> 0")};
+        if (!plan)
+            unlike << QStringLiteral("PlanPrice <> 0 OR PlanMoney <> 0");
+        if (!steps.storedUnlikeRewrite.isEmpty())
+            unlike << steps.storedUnlikeRewrite;
+        r.document = posting.readStored(id, steps.sourceColumn, r.header, numbers, unlike.join(QStringLiteral(" OR ")));
+        if (readAsLoaded(r.document.lines, steps.asLoaded->changed))
+            return r;
+    }
+    r.document = posting.readStored(id, steps.sourceColumn, r.header);
+    return r;
+}
+
 // Every check of the save on what was read, in the order the operator has
 // always been told them: the draft's own under the locks (a store whose
 // checks run in the transaction), the stored header's state (and, that
@@ -209,7 +296,8 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         // Read first, each row once, in the lock order (core/PeriodGuard.h):
         // the guards' rows, the stored document, its sources.
         const SaveGuards g = readSaveGuards(conn, id, steps);
-        const StoredRead read = readStoredDocument(posting, id, steps);
+        const StoredRead read =
+            readStoredForSave(posting, id, steps, pricedByPlan(g.rows.warehousePriceMode(steps.warehouse)));
         if (steps.readSources)
             steps.readSources(read.document);
         // Then every check: first what the operator entered since the
@@ -224,15 +312,18 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         if (BillOutcome o = checkSave(id, g, read, steps); !o)
             return o;
         // Then the writes, with the rows they lock after the checks.
+        // Only the lines changed since the document was loaded, where the
+        // stored document read only those: the others' reversal and new
+        // posting would cancel out, line by line.
         const StoredDocument &stored = read.document;
-        const QVector<StockLine> lines = steps.stockLines();
+        const QVector<StockLine> lines = linesNumbered(steps.stockLines(), stored.only);
         lockPostedRows(posting, steps.warehouse, lines, stored, steps);
         if (stored.found) {
             // Written with the new lines' posting, and judged with them:
             // a remark or a price meets no stock check.
             if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::Netted); !o)
                 return o;
-            conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+            deleteStoredLines(conn, id, stored.only);
         } else {
             // A new document is judged as an edit is, on what its lines
             // leave each place together.
@@ -240,9 +331,10 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         }
         const long long written = steps.writeHeader();
         writingLines = true;
-        steps.writeLines(written, lineNo);
+        steps.writeLines(written, lineNo, stored.only);
         writingLines = false;
-        posting.post(written, steps.warehouse, steps.sourceId, lines);
+        posting.post(written, steps.warehouse, steps.sourceId, lines,
+                     stored.only ? StockPosting::Register::Kept : StockPosting::Register::New);
         if (BillOutcome o = steps.checkLimits(); !o)
             return o;
         // A new header has its column's first version (nothing of the save

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
+#include <set>
+#include <vector>
 
 namespace ly {
 
@@ -51,6 +54,66 @@ struct WarehouseWriteSteps {
     std::function<void(const StoredDocument &)> lockSourceLines;
 };
 
+// The lines of a stored document changed since it was loaded, each as it
+// was loaded (its number, place, quantity signed as stored and source line),
+// with the row version it was loaded with. Every other line shows, at its
+// own number, the stored line it was loaded with, unchanged.
+struct WarehouseLinesAsLoaded {
+    long long rowVer = -1;
+    QVector<StockLine> changed;
+};
+
+// The lines of `draft` changed since it was loaded (`draft.loadedLines`,
+// compared line by line as each line type compares), as its save writes
+// them (`of(line, lineNo)`: the line's StockLine). None where the draft is
+// no stored document saved from its lines as loaded with every line at its
+// own number (as many lines, each showing its own stored line with the
+// place and source line it was loaded with), nor where more than half of
+// them (or more than 300) changed, which a whole rewrite writes as cheaply.
+// `shareSources`: the lines counting against one source line share it out
+// together (sourceSharesOf), so a changed line takes every line on its
+// source line with it.
+template <class Draft, class Of>
+std::optional<WarehouseLinesAsLoaded> linesChangedSinceLoad(const Draft &draft, Of of, bool shareSources)
+{
+    const auto &lines = draft.lines;
+    const auto &loaded = draft.loadedLines;
+    if (draft.id == 0 || draft.rowVer < 0 || loaded.size() != lines.size())
+        return std::nullopt;
+    const auto same = [](const QString &a, const QString &b) {
+        return QStringView(a).trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    QVector<StockLine> was;
+    was.reserve(lines.size());
+    std::vector<bool> changed(std::size_t(lines.size()), false);
+    std::set<long long> sources;
+    for (int i = 0; i < lines.size(); ++i) {
+        const StockLine now = of(lines.at(i), i + 1), before = of(loaded.at(i), i + 1);
+        if (lines.at(i).storedSubId != i + 1 || loaded.at(i).storedSubId != i + 1 || !same(now.material, before.material) ||
+            !same(now.area, before.area) || !same(now.batch, before.batch) || now.sourceLineId != before.sourceLineId)
+            return std::nullopt;
+        was.append(before);
+        if (!(lines.at(i) == loaded.at(i))) {
+            changed[std::size_t(i)] = true;
+            if (shareSources && now.sourceLineId != 0)
+                sources.insert(now.sourceLineId);
+        }
+    }
+    WarehouseLinesAsLoaded out{draft.rowVer, {}};
+    for (int i = 0; i < lines.size(); ++i)
+        if (changed[std::size_t(i)] || sources.count(was.at(i).sourceLineId) != 0)
+            out.changed.append(was.at(i));
+    if (out.changed.size() * 2 > lines.size() || out.changed.size() > 300)
+        return std::nullopt;
+    return out;
+}
+
+// Whether line `lineNo` is among those a save writes (`only`; none: all).
+inline bool writesLine(const std::optional<QVector<int>> &only, int lineNo)
+{
+    return !only || only->contains(lineNo);
+}
+
 struct WarehouseSaveSteps : WarehouseWriteSteps {
     // The draft's lines checked, for a store whose other checks run before
     // the transaction: in it, once the stored document and its sources are
@@ -72,8 +135,9 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     std::function<QVector<StockLine>()> stockLines;
     // The header written (inserted for a new document); its id.
     std::function<long long()> writeHeader;
-    // The lines written, `lineNo` following the line being written.
-    std::function<void(long long id, int &lineNo)> writeLines;
+    // The lines written (`only`: those numbered in it alone), `lineNo`
+    // following the line being written.
+    std::function<void(long long id, int &lineNo, const std::optional<QVector<int>> &only)> writeLines;
     // No source line taken beyond its quantity, read after the posting.
     std::function<BillOutcome()> checkLimits;
     // The line's cell a stock shortage is told at: its quantity.
@@ -103,6 +167,19 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     // The rows the draft's fields and cells keep, confirmed after the
     // sources and before the writes.
     KeptRows kept;
+    // A stored document saved from the lines it was loaded with
+    // (linesChangedSinceLoad): while its header holds the version loaded and
+    // the stored lines of those changed read back as loaded, only those are
+    // reversed, written again and posted (StoredDocument::only names them
+    // to the steps); every other line keeps its stored row, what it posted
+    // and what it moved on its source. Otherwise, or without it, every line.
+    std::optional<WarehouseLinesAsLoaded> asLoaded;
+    // Where a save would write a stored line it leaves as it is otherwise
+    // than it stands (a line of an older version, one keeping no source
+    // line): a fixed condition of the store's on the line, which takes the
+    // whole document to a rewrite, as a line priced by plan does in a
+    // warehouse that no longer prices by plan. May be empty.
+    QString storedUnlikeRewrite;
 
     void bookIn(const QString &inWarehouse, long long source, int inYear, int inPeriod)
     {

@@ -543,21 +543,46 @@ long long writeWarehouseHeader(Connection &conn, const QString &billCode, long l
 long long writeRenumberedWarehouseHeader(Connection &conn, const QString &billCode, long long id,
                                          const QString &warehouse, QVariantMap header, QString &number);
 
-// The Gy_InoutSub rows of an issue's lines, numbered on from `lineNo`: each
-// line's issueLineRow with what `own(row, i, line)` adds (the issued
-// quantity and the issue's own columns).
-template <class Draft, class Own>
-void writeIssueLines(Connection &conn, long long id, const Draft &draft, int &lineNo, Own own)
+// Runs `insert(rowNo)`, which writes rows numbered from 1 and leaves in
+// `rowNo` the one being written: `lineNo` names the line of that row
+// (`numbers`: each row's line), failed or not.
+template <class Insert>
+void writeNumberedRows(const QVector<int> &numbers, int &lineNo, Insert insert)
 {
+    int rowNo = 0;
+    const auto line = [&] { return rowNo > 0 && rowNo <= numbers.size() ? numbers.at(rowNo - 1) : rowNo; };
+    try {
+        insert(rowNo);
+    } catch (...) {
+        lineNo = line();
+        throw;
+    }
+    lineNo = line();
+}
+
+// The Gy_InoutSub rows of an issue's lines (`only`: those numbered in it
+// alone), `lineNo` naming the line being written: each line's issueLineRow
+// with what `own(row, i, line)` adds (the issued quantity and the issue's
+// own columns).
+template <class Draft, class Own>
+void writeIssueLines(Connection &conn, long long id, const Draft &draft, int &lineNo,
+                     const std::optional<QVector<int>> &only, Own own)
+{
+    if (only && only->isEmpty())
+        return;
     const bool plan = warehousePricedByPlan(conn, draft.warehouse);
     QVector<QVariantMap> rows;
+    QVector<int> numbers; // each row's line
     rows.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
+        if (only && !only->contains(i + 1))
+            continue;
         QVariantMap row = issueLineRow(id, i + 1, draft.lines.at(i), draft.red, plan);
         own(row, i, draft.lines.at(i));
         rows.append(row);
+        numbers.append(i + 1);
     }
-    insertRows(conn, QStringLiteral("Gy_InoutSub"), rows, lineNo);
+    writeNumberedRows(numbers, lineNo, [&](int &rowNo) { insertRows(conn, QStringLiteral("Gy_InoutSub"), rows, rowNo); });
 }
 
 } // namespace ly

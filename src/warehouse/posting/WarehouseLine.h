@@ -25,6 +25,10 @@ struct WarehouseLine {
     // number a store can write exactly ("abc", "1e15", 40 digits); '' when
     // every one was read. The store refuses such a line.
     QString unreadNumber;
+
+    // Field by field: a line read back from the grid as it was loaded
+    // equals its loaded line.
+    bool operator==(const WarehouseLine &) const = default;
 };
 
 } // namespace ly

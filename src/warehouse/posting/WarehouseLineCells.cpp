@@ -2,10 +2,15 @@
 
 #include "core/FieldChecks.h"
 #include "core/PeriodChecks.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
+
+#include <QHash>
+
+#include <map>
 
 namespace ly {
 
@@ -17,32 +22,60 @@ QString numberText(const Decimal &v) { return v.isZero() ? QString() : v.toStrin
 
 } // namespace
 
-WarehouseLineNames readWarehouseLineNames(Connection &conn, const QString &warehouse, const WarehouseLine &l)
+QVector<WarehouseLineNames> readWarehouseLineNames(Connection &conn, const QString &warehouse,
+                                                   const QVector<WarehouseLinePlace> &places)
 {
-    WarehouseLineNames names;
-    const RecordSet m = conn.query(QStringLiteral("SELECT MName, model, primaryunitname, ispcgl, isbzqgl "
-                                                  "FROM gy_material WHERE MNumber = ?"),
-                                   {l.material});
-    if (!m.eof()) {
-        names.name = m.trimmed(u"MName");
-        names.model = m.trimmed(u"model");
-        names.unit = m.trimmed(u"primaryunitname");
-        names.batchManaged = m.toInt(u"ispcgl") != 0;
-        names.shelfLife = m.toInt(u"isbzqgl") != 0;
+    // The codes as codes compare, each asked once.
+    const auto folded = [](const QString &code) { return code.trimmed().toCaseFolded(); };
+    std::map<QString, QString> materials, areas;
+    for (const auto &[material, area] : places) {
+        if (!material.trimmed().isEmpty())
+            materials.emplace(folded(material), material.trimmed());
+        if (!area.trimmed().isEmpty())
+            areas.emplace(folded(area), area.trimmed());
     }
-    // The area by its code as it stands, at any level: a line stored before,
-    // or filled from a source, names the area it has (a leaf is what the
-    // cell asks of an area entered); shown without it, its save would drop
-    // the area or refuse the line for it. One gone shows its code
-    // (storedAreaText).
-    if (!l.area.isEmpty()) {
-        QString areaName;
-        if (const QVariant name = conn.scalar(QStringLiteral("SELECT MAreaName FROM KF_MArea WHERE WhCode = ? "
-                                                             "AND MArea = ?"),
-                                              {warehouse.trimmed(), l.area.trimmed()});
-            name.isValid())
-            areaName = RecordSet::variantText(name).trimmed();
-        names.areaName = storedAreaText(l.area, areaName);
+    const auto values = [](const std::map<QString, QString> &codes) {
+        QVariantList v;
+        for (const auto &[key, code] : codes)
+            v << code;
+        return v;
+    };
+    QHash<QString, WarehouseLineNames> ofMaterial;
+    if (!materials.empty())
+        queryByCodes(conn,
+                     QStringLiteral("SELECT m.MNumber, m.MName, m.model, m.primaryunitname, m.ispcgl, m.isbzqgl "
+                                    "FROM %codes_from gy_material m WHERE m.MNumber %codes_match"),
+                     values(materials), {}, [&](RecordSet &m) {
+                         for (m.moveFirst(); !m.eof(); m.moveNext()) {
+                             WarehouseLineNames &n = ofMaterial[folded(m.trimmed(u"MNumber"))];
+                             n.name = m.trimmed(u"MName");
+                             n.model = m.trimmed(u"model");
+                             n.unit = m.trimmed(u"primaryunitname");
+                             n.batchManaged = m.toInt(u"ispcgl") != 0;
+                             n.shelfLife = m.toInt(u"isbzqgl") != 0;
+                         }
+                     });
+    // The areas by their codes as they stand, at any level: a line stored
+    // before, or filled from a source, names the area it has (a leaf is what
+    // the cell asks of an area entered); shown without it, its save would
+    // drop the area or refuse the line for it.
+    QHash<QString, QString> areaNames;
+    if (!areas.empty())
+        queryByCodes(conn,
+                     QStringLiteral("SELECT a.MArea, a.MAreaName FROM %codes_from KF_MArea a "
+                                    "WHERE a.MArea %codes_match AND a.WhCode = ?"),
+                     values(areas), {warehouse.trimmed()}, [&](RecordSet &a) {
+                         for (a.moveFirst(); !a.eof(); a.moveNext())
+                             areaNames.insert(folded(a.trimmed(u"MArea")), a.trimmed(u"MAreaName"));
+                     });
+    QVector<WarehouseLineNames> names;
+    names.reserve(places.size());
+    for (const auto &[material, area] : places) {
+        WarehouseLineNames n = ofMaterial.value(folded(material));
+        // One gone shows its code (storedAreaText).
+        if (!area.isEmpty())
+            n.areaName = storedAreaText(area, areaNames.value(folded(area)));
+        names.append(n);
     }
     return names;
 }
@@ -68,11 +101,6 @@ void showWarehouseLine(EntryGrid &entry, int row, const WarehouseLine &l, const 
     entry.setCell(row, u"014", l.pinpai);
     entry.setCell(row, u"015", l.fengzhuang);
     entry.setCell(row, u"016", l.baozhuang);
-}
-
-void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &l)
-{
-    showWarehouseLine(entry, row, l, readWarehouseLineNames(conn, warehouse, l));
 }
 
 Decimal gridNumber(const EntryGrid &entry, int row, QStringView key, QString &unread)

@@ -4,6 +4,9 @@
 #include "warehouse/posting/WarehouseLine.h"
 
 #include <QMap>
+#include <QVector>
+
+#include <utility>
 
 namespace ly {
 
@@ -29,17 +32,31 @@ inline KeptCellRule projectRule()
             {}};
 }
 
-// Writes a line into grid row `row` by column key ("001" material to "016"
-// packing), with the material's name, model, unit and flags and the area's
-// name in `warehouse` (the area it names, whatever its level now).
-void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &line);
-// The same in two steps, for a document read whole before it is shown: the
-// names read with it, then the line shown without a statement.
+// A line shown in two steps, for a document read whole before it is shown:
+// the names of its material (name, model, unit and flags) and of its area in
+// the document's warehouse (the area it names, whatever its level now) read
+// with it, then the line shown without a statement.
 struct WarehouseLineNames {
     QString name, model, unit, areaName;
     bool batchManaged = false, shelfLife = false;
 };
-WarehouseLineNames readWarehouseLineNames(Connection &conn, const QString &warehouse, const WarehouseLine &line);
+// The names of the lines whose materials and areas are `places` (material,
+// area; '' for none), in their order, in `warehouse`: every line's in two
+// statements (the materials, then the areas named), however many lines.
+using WarehouseLinePlace = std::pair<QString, QString>;
+QVector<WarehouseLineNames> readWarehouseLineNames(Connection &conn, const QString &warehouse,
+                                                   const QVector<WarehouseLinePlace> &places);
+template <class Line>
+QVector<WarehouseLineNames> readWarehouseLineNames(Connection &conn, const QString &warehouse, const QVector<Line> &lines)
+{
+    QVector<WarehouseLinePlace> places;
+    places.reserve(lines.size());
+    for (const Line &l : lines)
+        places.append({l.material, l.area});
+    return readWarehouseLineNames(conn, warehouse, places);
+}
+// Writes a line into grid row `row` by column key ("001" material to "016"
+// packing), with its names.
 void showWarehouseLine(EntryGrid &entry, int row, const WarehouseLine &line, const WarehouseLineNames &names);
 // A line's material and place as grid row `row` shows them, with the names
 // its store read: the area code and batch flag, the material with its name,

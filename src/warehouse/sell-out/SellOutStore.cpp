@@ -75,14 +75,15 @@ public:
                 seen.insert(c.toUpper());
                 codes << c;
             }
-        queryInChunks(conn, QStringLiteral("SELECT MNumber, SaleInvCon1, SaleInvCon2 FROM gy_material WHERE MNumber IN "),
-                      codes, {},
-                      [&](RecordSet &rs) {
-                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                              factors_[rs.trimmed(u"MNumber").toUpper()] =
-                                  unitFactorsOf(rs, u"MNumber", u"SaleInvCon1", u"SaleInvCon2");
-                      },
-                      400);
+        // A long document's codes in one statement (queryByCodes).
+        queryByCodes(conn,
+                     QStringLiteral("SELECT m.MNumber, m.SaleInvCon1, m.SaleInvCon2 FROM %codes_from gy_material m "
+                                    "WHERE m.MNumber %codes_match"),
+                     codes, {}, [&](RecordSet &rs) {
+                         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                             factors_[rs.trimmed(u"MNumber").toUpper()] =
+                                 unitFactorsOf(rs, u"MNumber", u"SaleInvCon1", u"SaleInvCon2");
+                     });
     }
     Decimal fromStock(const QString &material, const Decimal &q) const
     {
@@ -146,15 +147,12 @@ QHash<QString, bool> batchKeptFlags(Connection &conn, const QVector<SellOutLine>
             args << c;
         }
     QHash<QString, bool> kept;
-    constexpr int chunk = 400;
-    for (qsizetype i = 0; i < args.size(); i += chunk) {
-        const QVariantList part = args.mid(i, chunk);
-        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN ") +
-                                      Dialect::inList(int(part.size())),
-                                  part);
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            kept.insert(rs.text(u"MNumber").toCaseFolded(), rs.toInt(u"ispcgl") != 0);
-    }
+    // A long issue's materials in one statement (queryByCodes).
+    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.ispcgl FROM %codes_from gy_material m WHERE m.MNumber %codes_match"),
+                 args, {}, [&](RecordSet &rs) {
+                     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                         kept.insert(rs.text(u"MNumber").toCaseFolded(), rs.toInt(u"ispcgl") != 0);
+                 });
     return kept;
 }
 
@@ -203,7 +201,7 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
 {
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Kf_V_SellOut WHERE InOutMainID = ? ORDER BY InOutSubID"),
                                {id});
-    return readWarehouseDocument<SellOutDraft>(
+    std::optional<SellOutDraft> d = readWarehouseDocument<SellOutDraft>(
         rs, kIssueColumns,
         [&](SellOutDraft &d) {
             readWarehouseHeader(rs, id, d);
@@ -216,6 +214,9 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
             l.consignSubId = rs.toInt64(u"ConsignBillSubID");
             l.storedSubId = rs.toInt64(u"InOutSubID");
         });
+    if (d)
+        d->loadedLines = d->lines;
+    return d;
 }
 
 std::optional<long long> SellOutStore::findSource(const QString &number, bool red, bool newIssue)
@@ -358,7 +359,16 @@ SellOutStore::DeliverySource SellOutStore::readSource(const SellOutDraft &draft,
         source.warehouse = head.trimmed(u"storagecode");
     }
     source.lines = lockDeliveryLines(draft.consignBillId);
-    readIssued(draft.consignBillId, stored.found ? draft.id : 0, source.lines, &posting);
+    // A save that rewrites only some lines works out the delivery lines they
+    // count against alone: what was issued of those is read.
+    std::optional<QVector<long long>> touched;
+    if (stored.only) {
+        touched.emplace();
+        for (const int n : *stored.only)
+            if (const long long sub = draft.lines.value(n - 1).consignSubId; sub != 0)
+                touched->append(sub);
+    }
+    readIssued(draft.consignBillId, stored.found ? draft.id : 0, source.lines, &posting, stored.only, touched);
     return source;
 }
 
@@ -367,7 +377,7 @@ SellOutStore::DeliverySource SellOutStore::readSource(const SellOutDraft &draft,
 // line still a line of it with the line's material; then what the draft's
 // lines take is worked out, within what is open.
 BillOutcome SellOutStore::checkSource(const SellOutDraft &draft, const DeliverySource &source,
-                                      DeliveryPosting &posting)
+                                      DeliveryPosting &posting, const std::optional<QVector<int>> &only)
 {
     if (draft.consignBillId == 0)
         return BillOutcome::done();
@@ -377,7 +387,7 @@ BillOutcome SellOutStore::checkSource(const SellOutDraft &draft, const DeliveryS
         return BillOutcome::refused(kSourceCustomerDiffers).atField(kCustomerField);
     if (!carriesSourceCode(draft.warehouse, source.warehouse))
         return BillOutcome::refused(kSourceWarehouseDiffers).atField(kSaveFields.warehouseField);
-    return postDraftLines(draft, source.lines, posting);
+    return postDraftLines(draft, source.lines, posting, only);
 }
 
 QVector<SellOutStore::DeliveryLine> SellOutStore::lockDeliveryLines(long long consignBillId)
@@ -400,20 +410,35 @@ QVector<SellOutStore::DeliveryLine> SellOutStore::lockDeliveryLines(long long co
 // the delivery's lock (every issue of it locks its header first); with
 // `posting`, what the stored lines of issue `own` added to the delivery lines
 // taken back as they kept it (a line stored before it kept that converted
-// with today's factor).
+// with today's factor). With `ownLines`, only those of its lines are its own
+// here (a save that rewrites only them); the others count as another's.
+// With `deliveryLines`, only what went to those (and to none) is read.
 void SellOutStore::readIssued(long long consignBillId, long long own, QVector<DeliveryLine> &lines,
-                              DeliveryPosting *posting)
+                              DeliveryPosting *posting, const std::optional<QVector<int>> &ownLines,
+                              const std::optional<QVector<long long>> &deliveryLines)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT i.InOutMainID, i.MNumber, i.FactIssueQuan, i.ConsignBillSubID, "
-                                              "i.ConsignQuan FROM Gy_InOutMain h "
+    const auto ownLine = [&](const RecordSet &rs) {
+        return rs.toInt64(u"InOutMainID") == own && (!ownLines || ownLines->contains(rs.toInt(u"InOutSubID")));
+    };
+    QString some;
+    QVariantList args{consignBillId, kSellOutBillCode};
+    if (deliveryLines) {
+        some = QStringLiteral(" AND (i.ConsignBillSubID IN %1 OR i.ConsignBillSubID = 0)")
+                   .arg(Dialect::inList(int(deliveryLines->size())));
+        for (const long long sub : *deliveryLines)
+            args << sub;
+    }
+    RecordSet rs = conn_.query(QStringLiteral("SELECT i.InOutMainID, i.InOutSubID, i.MNumber, i.FactIssueQuan, "
+                                              "i.ConsignBillSubID, i.ConsignQuan FROM Gy_InOutMain h "
                                               "JOIN Gy_InoutSub i ON i.InOutMainID = h.InOutMainID "
-                                              "WHERE h.ConsignBillID = ? AND h.BillCode = ? "
-                                              "ORDER BY i.InOutMainID, i.InOutSubID"),
-                               {consignBillId, kSellOutBillCode});
+                                              "WHERE h.ConsignBillID = ? AND h.BillCode = ?%1 "
+                                              "ORDER BY i.InOutMainID, i.InOutSubID")
+                                   .arg(some),
+                               args);
     // Lines stored before they kept it convert with today's factors, read once.
     QStringList unkept;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        if (posting && rs.toInt64(u"InOutMainID") == own && rs.isNull(u"ConsignQuan"))
+        if (posting && ownLine(rs) && rs.isNull(u"ConsignQuan"))
             unkept << rs.trimmed(u"MNumber");
     const std::optional<SalesFactors> factors =
         unkept.isEmpty() ? std::nullopt : std::optional<SalesFactors>(std::in_place, conn_, unkept);
@@ -426,7 +451,7 @@ void SellOutStore::readIssued(long long consignBillId, long long own, QVector<De
         DeliveryLine &d = lines[at];
         const Decimal taken = rs.dec(u"FactIssueQuan");
         d.taken += taken;
-        if (rs.toInt64(u"InOutMainID") != own)
+        if (!ownLine(rs))
             continue;
         d.ownTaken += taken;
         if (!posting)
@@ -445,13 +470,17 @@ void SellOutStore::readIssued(long long consignBillId, long long own, QVector<De
 // out beyond its whole, and the lines that bring it to its whole take
 // exactly what its issued quantity lacks, so that parts in any unit add up to
 // the delivery line and nothing is left behind.
+// A save that rewrites only the lines numbered in `only` works out those
+// (every line on their delivery lines among them), the others staying as
+// they were posted; every line's delivery line is checked all the same.
 BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
-                                         DeliveryPosting &posting)
+                                         DeliveryPosting &posting, const std::optional<QVector<int>> &only)
 {
     const Decimal sign(draft.red ? -1 : 1);
     QStringList materials;
-    for (const SellOutLine &l : draft.lines)
-        materials << l.material;
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (writesLine(only, i + 1))
+            materials << draft.lines.at(i).material;
     const SalesFactors factors(conn_, materials);
     const DeliveryLines index(lines);
     std::map<long long, QVector<int>> byLine; // the draft's lines on each delivery line
@@ -466,7 +495,7 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
         } else {
             d = index.firstOf(l.material);
         }
-        if (!d)
+        if (!d || !writesLine(only, i + 1))
             continue;
         posting.lineIds[i] = d->id;
         byLine[d->id].append(i);
@@ -522,12 +551,13 @@ long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
                                 draft.number);
 }
 
-void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo)
+void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo,
+                              const std::optional<QVector<int>> &only)
 {
     const Decimal sign(draft.red ? -1 : 1);
     // Every row names the same columns, the ones a line leaves out at their
     // defaults.
-    writeIssueLines(conn_, id, draft, lineNo, [&](QVariantMap &row, int i, const SellOutLine &l) {
+    writeIssueLines(conn_, id, draft, lineNo, only, [&](QVariantMap &row, int i, const SellOutLine &l) {
         row.insert(QStringLiteral("FactIssueQuan"), (sign * l.quantity).toVariant());
         row.insert(QStringLiteral("pinpai"), l.pinpai.trimmed());
         row.insert(QStringLiteral("fengzhuang"), l.fengzhuang.trimmed());
@@ -555,22 +585,34 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     steps.billCode = kSellOutBillCode;
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(header, &draft); };
     steps.readSources = [&](const StoredDocument &stored) { source = readSource(draft, stored, delivery); };
-    steps.checkSources = [&](const StoredDocument &) { return checkSource(draft, source, delivery); };
+    steps.checkSources = [&](const StoredDocument &stored) { return checkSource(draft, source, delivery, stored.only); };
     steps.stockLines = [&] {
         return warehouseStockLines(draft.lines,
                                    [&](const SellOutLine &l, int lineNo) { return stockLineOf(l, lineNo, draft.red); });
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, delivery, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo, const std::optional<QVector<int>> &only) {
+        writeLines(id, draft, delivery, lineNo, only);
+    };
     steps.checkLimits = [&] {
         writeDeliveryChange(draft.consignBillId, delivery);
         return BillOutcome::done();
     };
     steps.bookIn(draft.warehouse, draft.consignBillId, year, period);
+    // The lines on one delivery line share it out together.
+    steps.asLoaded = linesChangedSinceLoad(
+        draft, [&](const SellOutLine &l, int lineNo) { return stockLineOf(l, lineNo, draft.red); },
+        draft.consignBillId != 0);
+    // A line that keeps no delivery line, or not what it moved there, is
+    // posted there again by a rewrite.
+    if (draft.consignBillId != 0)
+        steps.storedUnlikeRewrite = QStringLiteral("ConsignBillSubID = 0 OR ConsignQuan IS NULL");
     const BillOutcome o = saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
-    if (o)
+    if (o) {
         for (int i = 0; i < draft.lines.size(); ++i)
             draft.lines[i].storedSubId = i + 1; // as written, numbered from 1
+        draft.loadedLines = draft.lines; // as stored now, under the new version
+    }
     return o;
 }
 

@@ -28,6 +28,7 @@ struct SellOutLine : WarehouseLine {
     // The stored line it shows (its InOutSubID as loaded or last saved; 0
     // for a line entered), by which a save's stock shortage names its line.
     long long storedSubId = 0;
+    bool operator==(const SellOutLine &) const = default;
 };
 
 struct SellOutDraft {
@@ -43,6 +44,9 @@ struct SellOutDraft {
     QString inOutClass, dept, transferWay, carrier, busNum, remark;
     QString maker, checker; // as loaded
     QVector<SellOutLine> lines;
+    // The lines as loaded or last saved (under `rowVer`): a save writes only
+    // the lines changed from them (linesChangedSinceLoad).
+    QVector<SellOutLine> loadedLines;
     // The decimals the window shows quantities with, at which a delivery
     // line's whole is counted in stock units (what a copy proposes, what goes
     // beyond, what completes it). -1: the stock scale.
@@ -135,14 +139,18 @@ private:
 
     BillOutcome judgeStored(const RecordSet &header, const SellOutDraft *draft);
     DeliverySource readSource(const SellOutDraft &draft, const StoredDocument &stored, DeliveryPosting &posting);
-    BillOutcome checkSource(const SellOutDraft &draft, const DeliverySource &source, DeliveryPosting &posting);
+    BillOutcome checkSource(const SellOutDraft &draft, const DeliverySource &source, DeliveryPosting &posting,
+                            const std::optional<QVector<int>> &only);
     QVector<DeliveryLine> lockDeliveryLines(long long consignBillId);
-    void readIssued(long long consignBillId, long long own, QVector<DeliveryLine> &lines, DeliveryPosting *posting);
+    void readIssued(long long consignBillId, long long own, QVector<DeliveryLine> &lines, DeliveryPosting *posting,
+                    const std::optional<QVector<int>> &ownLines = std::nullopt,
+                    const std::optional<QVector<long long>> &deliveryLines = std::nullopt);
     BillOutcome postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
-                               DeliveryPosting &posting);
+                               DeliveryPosting &posting, const std::optional<QVector<int>> &only);
     void writeDeliveryChange(long long consignBillId, const DeliveryPosting &posting);
     long long writeHeader(SellOutDraft &draft, int year, int period);
-    void writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo);
+    void writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo,
+                    const std::optional<QVector<int>> &only);
     WarehouseAuditRules auditRules() const;
 
     Connection &conn_;

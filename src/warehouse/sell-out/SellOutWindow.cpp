@@ -72,6 +72,7 @@ SellOutDraft KF_FrmSellOut::draft() const
     d.busNum = headerText(SoBusNum).trimmed();
     d.remark = headerText(SoRemark).trimmed();
     d.lines = gridLines();
+    d.loadedLines = loadedLines();
     d.quantityDecimals = Session::current().params.Int_QuantityDecimals;
     return d;
 }

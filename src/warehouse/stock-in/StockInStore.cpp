@@ -87,12 +87,15 @@ std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, c
     for (const QString &c : codes)
         keys << c;
     std::map<QString, ReceiptMaterialFlags> materials;
-    queryInChunks(conn, QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE MNumber IN "), keys,
-                  QString(), [&materials](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          materials[rs.trimmed(u"MNumber").toUpper()] =
-                              ReceiptMaterialFlags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
-                  }, 300);
+    // A long receipt's materials in one statement (queryByCodes).
+    queryByCodes(conn,
+                 QStringLiteral("SELECT m.MNumber, m.ispcgl, m.isbzqgl FROM %codes_from gy_material m "
+                                "WHERE m.MNumber %codes_match"),
+                 keys, {}, [&materials](RecordSet &rs) {
+                     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                         materials[rs.trimmed(u"MNumber").toUpper()] =
+                             ReceiptMaterialFlags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
+                 });
     return materials;
 }
 
@@ -124,6 +127,7 @@ std::optional<StockInDraft> loadReceiptDraft(Connection &conn, const QString &vi
         l.storedSubId = rs.toInt64(u"InOutSubID");
         d.lines.append(l);
     }
+    d.loadedLines = d.lines;
     return d;
 }
 
@@ -461,9 +465,10 @@ void StockInStore::lockNoticeLines(const StoredDocument &stored, const StockInDr
         for (const StockLine &l : stored.lines)
             if (l.sourceLineId != 0)
                 lines[stored.sourceId].insert(l.sourceLineId);
+    // Of a save that rewrites only some lines, theirs.
     if (next.noticeId != 0)
-        for (const StockInLine &l : next.lines)
-            if (l.noticeSubId != 0)
+        for (int i = 0; i < next.lines.size(); ++i)
+            if (const StockInLine &l = next.lines.at(i); l.noticeSubId != 0 && writesLine(stored.only, i + 1))
                 lines[next.noticeId].insert(l.noticeSubId);
     for (const auto &[notice, subs] : lines) {
         QVariantList args{notice};
@@ -522,9 +527,10 @@ void StockInStore::moveNoticeLines(const StoredDocument &stored, const NoticeLin
             if (const long long sub = storedLines.lineFor(l.sourceLineId, l.material))
                 moved[stored.sourceId][sub] -= q;
         }
+    // Of a save that rewrites only some lines, theirs.
     if (noticeId != 0)
         for (const StockLine &l : posted)
-            if (l.sourceLineId != 0 && l.sourceQuantity)
+            if (l.sourceLineId != 0 && l.sourceQuantity && writesLine(stored.only, l.lineNo))
                 moved[noticeId][l.sourceLineId] += *l.sourceQuantity;
     for (const auto &[notice, lines] : moved) {
         QVector<RowDelta> rows;
@@ -548,9 +554,11 @@ std::optional<QString> StockInStore::shareOnNotice(const StoredDocument &stored,
 {
     if (noticeId == 0)
         return std::nullopt;
+    // A save that rewrites only some lines shares out theirs (every line on
+    // their notice lines among them).
     std::map<long long, QVector<int>> byLine;
     for (int i = 0; i < posted.size(); ++i)
-        if (posted.at(i).sourceLineId != 0)
+        if (posted.at(i).sourceLineId != 0 && writesLine(stored.only, posted.at(i).lineNo))
             byLine[posted.at(i).sourceLineId].append(i);
     std::map<long long, Decimal> storedKept, storedTaken;
     if (stored.sourceId == noticeId)
@@ -607,7 +615,7 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
 // column cannot hold is written alone first, so that its refusal names it
 // (`lineNo`).
 void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted,
-                              const QVector<Decimal> &carried, int &lineNo)
+                              const QVector<Decimal> &carried, int &lineNo, const std::optional<QVector<int>> &only)
 {
     static const QStringList columns =
         receiptLineColumns() + QStringList{QStringLiteral("pinpai"), QStringLiteral("fengzhuang"),
@@ -615,7 +623,7 @@ void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVe
                                            QStringLiteral("NoticeQuan")};
     const bool carries = carriesBatchIssues(carried);
     const QStringList written = carries ? columns + QStringList{QStringLiteral("AddupIssueQuan")} : columns;
-    writeReceiptLines(conn_, id, draft, written, lineNo, [&](int i, const StockInLine &l) {
+    writeReceiptLines(conn_, id, draft, written, lineNo, only, [&](int i, const StockInLine &l) {
         const std::optional<Decimal> &onNotice = posted.at(i).sourceQuantity;
         const QVariantList own{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
                                draft.noticeId == 0 ? 0 : l.noticeSubId, onNotice ? onNotice->toVariant() : QVariant()};
@@ -662,7 +670,9 @@ BillOutcome StockInStore::save(StockInDraft &draft)
         lockNoticeLines(s, next);
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, posted, carried, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo, const std::optional<QVector<int>> &only) {
+        writeLines(id, next, posted, carried, lineNo, only);
+    };
     steps.checkLimits = [&] {
         if (beyond)
             return BillOutcome::refused(QStringLiteral("物料") + *beyond +
@@ -671,10 +681,20 @@ BillOutcome StockInStore::save(StockInDraft &draft)
         return BillOutcome::done();
     };
     steps.bookIn(next.warehouse, next.noticeId, year, period);
+    // The lines on one notice line share it out together.
+    steps.asLoaded = linesChangedSinceLoad(
+        draft, [&](const StockInLine &l, int lineNo) { return stockLineOf(l, lineNo, draft.red, draft.noticeId); },
+        draft.noticeId != 0);
+    // A line that keeps no notice line, or not what it moved there, is
+    // posted there again by a rewrite.
+    if (draft.noticeId != 0)
+        steps.storedUnlikeRewrite = QStringLiteral("ReceiptSubID = 0 OR NoticeQuan IS NULL");
     const BillOutcome o = saveWarehouseDraft(conn_, posting, steps, ctx_.operatorName, next, draft);
-    if (o)
+    if (o) {
         for (int i = 0; i < draft.lines.size(); ++i)
             draft.lines[i].storedSubId = i + 1; // as written, numbered from 1
+        draft.loadedLines = draft.lines; // as stored now, under the new version
+    }
     return o;
 }
 

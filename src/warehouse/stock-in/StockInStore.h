@@ -41,6 +41,7 @@ struct StockInLine : WarehouseLine {
     // The stored line it shows (its InOutSubID as loaded or last saved; 0
     // for a line entered), by which a re-save finds what its batch gave out.
     long long storedSubId = 0;
+    bool operator==(const StockInLine &) const = default;
 };
 
 struct StockInDraft {
@@ -54,6 +55,9 @@ struct StockInDraft {
     QString warehouse, supplier, inOutClass, dept, person, transferWay, carrier, remark;
     QString maker, checker, posted; // as loaded
     QVector<StockInLine> lines;
+    // The lines as loaded or last saved (under `rowVer`): a save writes only
+    // the lines changed from them (linesChangedSinceLoad).
+    QVector<StockInLine> loadedLines;
     // The rows the fields and cells keep as their checks confirmed them in
     // the window, confirmed again inside the save's transaction.
     KeptRows kept;
@@ -76,19 +80,28 @@ QVariantMap purchaseReceiptHeaderRow(const StockInDraft &d, int year, int period
 // the colour, the plan price and money only in a warehouse priced by plan.
 const QStringList &receiptLineColumns();
 QVariantList receiptLineValues(long long id, int lineNo, const StockInLine &l, bool red, bool plan);
-// The Gy_InoutSub rows of a purchase receipt's lines, many to a statement
-// and numbered on from `lineNo`: each line's receiptLineValues followed by
-// `own(i, line)`, the values of the receipt's own `columns` after those.
+// The Gy_InoutSub rows of a purchase receipt's lines (`only`: those
+// numbered in it alone), many to a statement, `lineNo` naming the line being
+// written: each line's receiptLineValues followed by `own(i, line)`, the
+// values of the receipt's own `columns` after those.
 template <class Draft, class Own>
 void writeReceiptLines(Connection &conn, long long id, const Draft &draft, const QStringList &columns, int &lineNo,
-                       Own own)
+                       const std::optional<QVector<int>> &only, Own own)
 {
+    if (only && only->isEmpty())
+        return;
     const bool plan = warehousePricedByPlan(conn, draft.warehouse);
     QVector<QVariantList> rows;
+    QVector<int> numbers; // each row's line
     rows.reserve(draft.lines.size());
-    for (int i = 0; i < draft.lines.size(); ++i)
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        if (only && !only->contains(i + 1))
+            continue;
         rows.append(receiptLineValues(id, i + 1, draft.lines.at(i), draft.red, plan) + own(i, draft.lines.at(i)));
-    insertValueRows(conn, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
+        numbers.append(i + 1);
+    }
+    writeNumberedRows(numbers, lineNo,
+                      [&](int &rowNo) { insertValueRows(conn, QStringLiteral("Gy_InoutSub"), columns, rows, rowNo); });
 }
 
 // What the purchase receipts other than `except` (0: none; an edited
@@ -231,7 +244,7 @@ private:
                          const QVector<StockLine> &posted);
     long long writeHeader(StockInDraft &draft, int year, int period);
     void writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted,
-                    const QVector<Decimal> &carried, int &lineNo);
+                    const QVector<Decimal> &carried, int &lineNo, const std::optional<QVector<int>> &only);
     WarehouseAuditRules auditRules() const;
 
     Connection &conn_;

@@ -86,25 +86,28 @@ TransferDraft KF_FrmDBD::draft() const
     d.inClass = headerTag(TransferInClassField).trimmed();
     d.person = headerTag(TransferPersonField).trimmed();
     d.remark = headerText(TransferRemarkField).trimmed();
-    readShownLines(d.lines, [this](int row) {
-        TransferLine l;
-        const auto num = [&](QStringView key) { return gridNumber(*entry, row, key, l.unreadNumber); };
-        l.material = entry->cell(row, u"001").trimmed();
-        // An emptied area name leaves no stale code behind.
-        l.area1 = entry->cell(row, u"005").trimmed().isEmpty() ? QString() : entry->cell(row, u"900").trimmed();
-        l.area2 = entry->cell(row, u"006").trimmed().isEmpty() ? QString() : entry->cell(row, u"903").trimmed();
-        l.batch = entry->cell(row, u"007").trimmed();
-        l.quantity = num(u"008");
-        l.planPrice = num(u"009");
-        l.price = num(u"010");
-        l.planMoney = num(u"011");
-        l.money = num(u"012");
-        l.invalidDate = parseDocumentDate(entry->cell(row, u"013").trimmed());
-        l.typed = rowTyped(row);
-        l.storedSubId = rowStoredLine(row);
-        return l;
-    });
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
     return d;
+}
+
+TransferLine KF_FrmDBD::lineOfRow(int row) const
+{
+    TransferLine l;
+    const auto num = [&](QStringView key) { return gridNumber(*entry, row, key, l.unreadNumber); };
+    l.material = entry->cell(row, u"001").trimmed();
+    // An emptied area name leaves no stale code behind.
+    l.area1 = entry->cell(row, u"005").trimmed().isEmpty() ? QString() : entry->cell(row, u"900").trimmed();
+    l.area2 = entry->cell(row, u"006").trimmed().isEmpty() ? QString() : entry->cell(row, u"903").trimmed();
+    l.batch = entry->cell(row, u"007").trimmed();
+    l.quantity = num(u"008");
+    l.planPrice = num(u"009");
+    l.price = num(u"010");
+    l.planMoney = num(u"011");
+    l.money = num(u"012");
+    l.invalidDate = parseDocumentDate(entry->cell(row, u"013").trimmed());
+    l.typed = rowTyped(row);
+    l.storedSubId = rowStoredLine(row);
+    return l;
 }
 
 // A row keeps whether the operator typed into it and the stored line it
@@ -233,14 +236,24 @@ TransferLineContext KF_FrmDBD::lineContext(int row) const
     w.marked = entry->isMarked(row);
     // What the stored issue took counts back only where it took it.
     w.issueId = billId() != 0 && w.warehouse1 == storedWarehouse1_ ? outMainId_ : 0;
-    // The sending side as its save posts it, the row's line among them.
-    const TransferDraft d = draft();
-    for (int i = 0; i < d.lines.size(); ++i) {
-        const TransferLine &l = d.lines.at(i);
-        StockLine s{i + 1, l.material, l.area1, l.batch, l.quantity.rounded(Dialect::kQuantityScale), 0};
-        s.storedLine = int(l.storedSubId);
-        w.shown.lines.append(s);
-    }
+    // The sending side as its save posts it, the row's line among them:
+    // only the rows of the material judged are read into lines.
+    w.shown.linesOf = [this, row](const QString &material) {
+        const QStringView wanted = QStringView(material).trimmed();
+        const int col = entry->colOf(u"001");
+        QVector<StockLine> lines;
+        for (int n = 1, count = entry->lineCount(); n <= count; ++n) {
+            const int r = entry->rowOfLine(n);
+            if (r != row && (col < 0 || QStringView(WglrGrid->TextMatrix(r, col)).trimmed().compare(
+                                            wanted, Qt::CaseInsensitive) != 0))
+                continue;
+            const TransferLine l = lineOfRow(r);
+            StockLine s{n, l.material, l.area1, l.batch, l.quantity.rounded(Dialect::kQuantityScale), 0};
+            s.storedLine = int(l.storedSubId);
+            lines.append(s);
+        }
+        return lines;
+    };
     w.shown.line = row - WglrGrid->FixedRows() + 1;
     const Session &s = Session::current();
     w.businessDate = s.ctx.Dat_BusinessDate;

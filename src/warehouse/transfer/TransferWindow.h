@@ -41,6 +41,8 @@ private:
     // The texts of grid row `row` by column key, and where its cells are checked.
     QMap<QString, QString> lineCells(int row) const;
     TransferLineContext lineContext(int row) const;
+    // The line grid row `row` holds.
+    TransferLine lineOfRow(int row) const;
     void keepLoaded(long long outMainId, const QString &warehouse1);
     bool rowTyped(int row) const;
     long long rowStoredLine(int row) const;

@@ -7,6 +7,7 @@
 // statements more than a short one, never one more per line.
 #include "sales/contracts/ContractActions.h"
 #include "sales/contracts/ContractFixture.h"
+#include "sales/deliveries/DeliveryPicker.h"
 #include "sales/invoices/InvoicePosting.h"
 #include "sales/invoices/InvoiceStore.h"
 #include "sales/orders/SalesOrderStore.h"
@@ -198,6 +199,18 @@ protected:
         InvoiceStore invoices(conn(), kind, deliveryContext());
         InvoicePosting posting(conn(), kind, deliveryContext());
         Counts n;
+        // The fill from the delivery lines picked.
+        {
+            DeliveryPicker p(kind, false);
+            p.load(conn(), QStringLiteral("C001"), QDate(), true); // the deliveries here are cash sales
+            for (int i = 0; i < lines && i < p.rows().size(); ++i)
+                p.toggle(i);
+            PickResult picked;
+            EXPECT_TRUE(p.accept(false, picked));
+            EXPECT_EQ(picked.lines.size(), lines);
+            InvoiceDraft filled;
+            n["fill"] = counted(conn(), "fill", [&] { return fillInvoiceFromPick(conn(), picked, deliveryContext(), filled); });
+        }
         InvoiceDraft d = invoiceOf(source, lines, quantity, credit);
         n["save new"] = counted(conn(), "save new", [&] { return invoices.save(d); });
         n["audit"] = counted(conn(), "audit", [&] { return posting.audit(d.id); });

@@ -1,6 +1,7 @@
 #include "sales/invoices/FaPiaoFixture.h"
 #include "sales/invoices/InvoiceFixture.h"
 
+#include "core/DocumentOpen.h"
 #include "core/Session.h"
 #include "print/DocumentPrintService.h"
 #include "print/PreviewWindow.h"
@@ -801,4 +802,32 @@ TEST_F(DbSpecialInvoiceWindow, ACustomerAnImportFoundByNameAndGoneIsRefusedInThe
     EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此客户不存在!")});
     EXPECT_EQ(w.billId(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain")).toInt(), 0);
+}
+
+// A stored invoice opens in as many statements with six lines as with one:
+// its lines' materials are read together, not line by line.
+TEST_F(DbInvoiceWindow, AStoredInvoiceOpensInAsManyStatementsForManyLinesAsForOne)
+{
+    Connection &c = Session::current().DataConnect();
+    const auto opened = [&](int lines) {
+        InvoiceDraft d = typedInvoice();
+        while (d.lines.size() < lines)
+            d.lines.append(typedLine());
+        const long long id = saveInvoice(d);
+        window_ = std::make_unique<Xs_I_InvoiceBill>();
+        DocumentOpen how;
+        how.Str_CallParam = OpenMode::View;
+        how.Lng_OpenBillID = id;
+        const unsigned long long before = c.statementCount();
+        window_->setWindowParams(how);
+        showNow(*window_);
+        const unsigned long long sent = c.statementCount() - before;
+        EXPECT_EQ(window_->entry->lineCount(), lines);
+        EXPECT_EQ(window_->entry->cell(window_->entry->rowOfLine(lines), u"002"), QStringLiteral("LM358DR"));
+        window_.reset();
+        return sent;
+    };
+    opened(1); // what a session reads once is read
+    const unsigned long long one = opened(1);
+    EXPECT_EQ(opened(6), one);
 }

@@ -46,6 +46,13 @@ protected:
         n["unaudit"] = counted("unaudit", [&] { return store().unaudit(d.id); });
         MaterialIssueDraft edited = *store().load(d.id);
         n["save edit"] = counted("save edit", [&] { return store().save(edited); });
+        // One line changed: only it is written again; then every line.
+        MaterialIssueDraft one = *store().load(d.id);
+        one.lines[0].quantity = Decimal(14);
+        n["save one line"] = counted("save one line", [&] { return store().save(one); });
+        MaterialIssueDraft whole = *store().load(d.id);
+        whole.loadedLines.clear();
+        n["save rewrite"] = counted("save rewrite", [&] { return store().save(whole); });
         n["delete"] = counted("delete", [&] { return store().remove(d.id); });
         return n;
     }

@@ -67,6 +67,13 @@ protected:
         n["unaudit"] = counted("unaudit", [&] { return store.unaudit(d.id); });
         NoSourceDraft edited = *store.load(d.id);
         n["save edit"] = counted("save edit", [&] { return store.save(edited); });
+        // One line changed: only it is written again; then every line.
+        NoSourceDraft one = *store.load(d.id);
+        one.lines[0].quantity = Decimal(3);
+        n["save one line"] = counted("save one line", [&] { return store.save(one); });
+        NoSourceDraft whole = *store.load(d.id);
+        whole.loadedLines.clear();
+        n["save rewrite"] = counted("save rewrite", [&] { return store.save(whole); });
         n["delete"] = counted("delete", [&] { return store.remove(d.id); });
         EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE InOutMainID = ?"), {d.id}).toInt(),
                   0);

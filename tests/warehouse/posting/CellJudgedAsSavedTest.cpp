@@ -317,3 +317,47 @@ TYPED_TEST(DbCellJudgedAsSaved, TheLinesAreJudgedAsShownWhateverRowsWereDeleted)
     EXPECT_EQ(this->onHand(batched, b), QStringLiteral("1"));
     this->expectDocumentsAddUp("after the edits");
 }
+
+// The rows a window shows read back as the lines it loaded: a price typed
+// into one line of a stored issue is the only line its save writes again
+// (the others keep a mark in a column no save writes), whatever the window.
+TYPED_TEST(DbCellJudgedAsSaved, ThePriceTypedIntoOneLineIsTheOnlyLineTheSaveWritesAgain)
+{
+    QVector<Line> lines;
+    for (int i = 0; i < 4; ++i) {
+        const QString m = this->material(false);
+        this->move(true, m, "10");
+        lines.append({m, "2"});
+    }
+    const long long id = this->stored(lines, false);
+    const long long issue = this->kTransfer ? this->conn()
+                                                  .scalar(QStringLiteral("SELECT OutMainId FROM KF_MoveMain "
+                                                                         "WHERE MoveMainID = ?"),
+                                                          {id})
+                                                  .toLongLong()
+                                            : id;
+    // Due as issued, as the windows save it (the other issue shows no due
+    // quantity: its save writes the quantity there).
+    this->conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceYear = 1, QuanIssue = FactIssueQuan "
+                                        "WHERE InOutMainID = ?"),
+                         {issue});
+    const QVariant price = this->conn().scalar(QStringLiteral("SELECT Price FROM Gy_InoutSub WHERE InOutMainID = ? "
+                                                              "AND InOutSubID = 1"),
+                                               {issue});
+    TypeParam &w = this->edit(id);
+    EXPECT_EQ(this->typed(w, 2, this->priceCell(), QStringLiteral("3")), QStringList{});
+    const QStringList saved = this->saveInWindow(w);
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(saved.last().startsWith(QStringLiteral("单据存盘完毕!"))) << saved.join(u'|').toStdString();
+    const RecordSet rs = this->conn().query(QStringLiteral("SELECT InOutSubID, BalanceYear, Price FROM Gy_InoutSub "
+                                                           "WHERE InOutMainID = ? ORDER BY InOutSubID"),
+                                            {issue});
+    ASSERT_EQ(rs.recordCount(), 4);
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        SCOPED_TRACE(r + 1);
+        // A transfer changes its generated issue's lines in place.
+        EXPECT_EQ(rs.isNull(r, 1), r == 1 && !this->kTransfer);
+        EXPECT_EQ(rs.dec(r, 2), r == 1 ? dec("3") : RecordSet::variantDecimal(price));
+    }
+    this->expectDocumentsAddUp("after the save");
+}

@@ -87,6 +87,13 @@ protected:
         n["unaudit"] = counted("unaudit", [&] { return store().unaudit(d.id); });
         SellOutDraft edited = *store().load(d.id);
         n["save edit"] = counted("save edit", [&] { return store().save(edited); });
+        // One line changed: only it is written again; then every line.
+        SellOutDraft one = *store().load(d.id);
+        one.lines[0].quantity = Decimal(14);
+        n["save one line"] = counted("save one line", [&] { return store().save(one); });
+        SellOutDraft whole = *store().load(d.id);
+        whole.loadedLines.clear();
+        n["save rewrite"] = counted("save rewrite", [&] { return store().save(whole); });
         n["delete"] = counted("delete", [&] { return store().remove(d.id); });
         EXPECT_EQ(issued(dlv, lines), QStringLiteral("0"));
         return n;

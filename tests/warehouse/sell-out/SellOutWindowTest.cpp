@@ -4,6 +4,7 @@
 
 #include "core/AccountOptions.h"
 #include "core/CodeLookup.h"
+#include "core/DocumentOpen.h"
 #include "core/Session.h"
 #include "print/PrintTestSupport.h"
 #include "print/PrinterAccess.h"
@@ -20,6 +21,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace ly;
 
@@ -665,4 +668,62 @@ TEST_F(DbSellOutWindow, FTwoInAFilledAreaCellOpensOnTheAreaItKeeps)
     EXPECT_EQ(listed, (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A4")}));
     w.entry->HideCellEditors();
     EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+}
+
+// A stored issue opens, and a new one fills from its delivery, in as many
+// statements with twenty lines of twenty materials over two areas as with
+// three: the lines' names are read together, not line by line.
+TEST_F(DbSellOutWindow, OpeningAndFillingSendAsManyStatementsForManyLinesAsForFew)
+{
+    QVector<QByteArray> codes;
+    QVector<ReceiptLine> stock;
+    for (int i = 1; i <= 20; ++i) {
+        codes << "X" + QByteArray::number(i).rightJustified(2, '0');
+        conn().insertRow(QStringLiteral("gy_material"),
+                         {{QStringLiteral("MNumber"), QString::fromLatin1(codes.last())},
+                          {QStringLiteral("MName"), QStringLiteral("名") + QString::fromLatin1(codes.last())},
+                          {QStringLiteral("issale"), 1}, {QStringLiteral("SaleInvCon1"), 1}, {QStringLiteral("SaleInvCon2"), 1}});
+    }
+    for (int i = 0; i < codes.size(); ++i)
+        stock.append(ReceiptLine{codes.at(i).constData(), "10", i % 2 ? "A2" : "A1"});
+    receipt(stock);
+    Connection &c = Session::current().DataConnect();
+    const auto sent = [&c](const std::function<void()> &act) {
+        const unsigned long long before = c.statementCount();
+        act();
+        return c.statementCount() - before;
+    };
+    struct Sent {
+        unsigned long long fill = 0, open = 0;
+    };
+    const auto issueOf = [&](int lines) {
+        QVector<SourceLine> wanted;
+        for (int i = 0; i < lines; ++i)
+            wanted.append(SourceLine{codes.at(i).constData(), "2"});
+        const long long dlv = delivery(wanted);
+        Sent s;
+        window_.reset();
+        KF_FrmSellOut &w = open({});
+        w.setHeaderValue(0, QStringLiteral("FH%1").arg(dlv));
+        s.fill = sent([&] { w.FillFromSource(); });
+        EXPECT_EQ(w.entry->lineCount(), lines);
+        EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(lines), u"002"), QStringLiteral("名") + QString::fromLatin1(codes.at(lines - 1)));
+        SellOutDraft d = draft();
+        EXPECT_TRUE(store().fillFromSource(dlv, d));
+        for (int i = 0; i < d.lines.size(); ++i)
+            d.lines[i].area = QString::fromLatin1(i % 2 ? "A2" : "A1");
+        const long long id = saved(d);
+        window_.reset();
+        DocumentOpen how;
+        how.Str_CallParam = OpenMode::View;
+        how.Lng_OpenBillID = id;
+        s.open = sent([&] { open(how); });
+        EXPECT_EQ(window_->entry->cell(window_->entry->rowOfLine(lines), u"005"),
+                  lines % 2 ? QStringLiteral("货区A1") : QStringLiteral("货区A2"));
+        return s;
+    };
+    issueOf(3); // what a session reads once is read
+    const Sent few = issueOf(3), many = issueOf(20);
+    EXPECT_EQ(many.fill, few.fill);
+    EXPECT_EQ(many.open, few.open);
 }

@@ -78,6 +78,13 @@ protected:
         n["unaudit"] = counted("unaudit", [&] { return inStore().unaudit(d.id); });
         StockInDraft edited = *inStore().load(d.id);
         n["save edit"] = counted("save edit", [&] { return inStore().save(edited); });
+        // One line changed: only it is written again; then every line.
+        StockInDraft one = *inStore().load(d.id);
+        one.lines[0].quantity -= Decimal(1);
+        n["save one line"] = counted("save one line", [&] { return inStore().save(one); });
+        StockInDraft whole = *inStore().load(d.id);
+        whole.loadedLines.clear();
+        n["save rewrite"] = counted("save rewrite", [&] { return inStore().save(whole); });
         EXPECT_EQ(rowsOf("KF_Batch", d.id), lines);
         n["delete"] = counted("delete", [&] { return inStore().remove(d.id); });
         if (noticeId) {

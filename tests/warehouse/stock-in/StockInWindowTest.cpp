@@ -1,6 +1,7 @@
 #include "warehouse/stock-in/StockInFixture.h"
 #include "support/DocumentLayoutCheck.h"
 
+#include "core/DocumentOpen.h"
 #include "core/Session.h"
 #include "warehouse/stock-in/StockInList.h"
 #include "warehouse/stock-in/StockInWindow.h"
@@ -9,6 +10,8 @@
 
 #include <QRadioButton>
 #include <QTest>
+
+#include <functional>
 
 using namespace ly;
 
@@ -364,4 +367,59 @@ TEST_F(DbStockInWindow, AReceiptWhoseGoodsWereIssuedIsCorrectedWithinWhatItsStoc
     EXPECT_EQ(ui->texts().last(), kStockInBatchIssuedMessage);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toInt(), 1);
     expectReceiptTotals("after the window's edits");
+}
+
+// A stored receipt opens, and a new one fills from its notice, in as many
+// statements with twenty lines of twenty materials over two areas as with
+// three: the lines' names are read together, not line by line.
+TEST_F(DbStockInWindow, OpeningAndFillingSendAsManyStatementsForManyLinesAsForFew)
+{
+    QVector<QByteArray> codes;
+    for (int i = 1; i <= 20; ++i) {
+        codes << "X" + QByteArray::number(i).rightJustified(2, '0');
+        conn().insertRow(QStringLiteral("gy_material"),
+                         {{QStringLiteral("MNumber"), QString::fromLatin1(codes.last())},
+                          {QStringLiteral("MName"), QStringLiteral("名") + QString::fromLatin1(codes.last())},
+                          {QStringLiteral("ispurchase"), 1}, {QStringLiteral("PurInvCon1"), 1},
+                          {QStringLiteral("PurInvCon2"), 1}});
+    }
+    Connection &c = Session::current().DataConnect();
+    const auto sent = [&c](const std::function<void()> &act) {
+        const unsigned long long before = c.statementCount();
+        act();
+        return c.statementCount() - before;
+    };
+    struct Sent {
+        unsigned long long fill = 0, open = 0;
+    };
+    const auto receiptOf = [&](int lines) {
+        QVector<NoticeLine> wanted;
+        for (int i = 0; i < lines; ++i)
+            wanted.append(NoticeLine{codes.at(i).constData(), "2"});
+        const long long n = notice(wanted);
+        Sent s;
+        window_.reset();
+        KF_FrmStockIn &w = open({});
+        w.setHeaderValue(0, QStringLiteral("SL%1").arg(n));
+        s.fill = sent([&] { w.FillFromSource(); });
+        EXPECT_EQ(w.entry->lineCount(), lines);
+        EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(lines), u"002"), QStringLiteral("名") + QString::fromLatin1(codes.at(lines - 1)));
+        StockInDraft d = inDraft();
+        EXPECT_TRUE(inStore().fillFromNotice(n, d));
+        for (int i = 0; i < d.lines.size(); ++i)
+            d.lines[i].area = QString::fromLatin1(i % 2 ? "A2" : "A1");
+        const long long id = inSaved(d);
+        window_.reset();
+        DocumentOpen how;
+        how.Str_CallParam = OpenMode::View;
+        how.Lng_OpenBillID = id;
+        s.open = sent([&] { open(how); });
+        EXPECT_EQ(window_->entry->cell(window_->entry->rowOfLine(lines), u"005"),
+                  lines % 2 ? QStringLiteral("货区A1") : QStringLiteral("货区A2"));
+        return s;
+    };
+    receiptOf(3); // what a session reads once is read
+    const Sent few = receiptOf(3), many = receiptOf(20);
+    EXPECT_EQ(many.fill, few.fill);
+    EXPECT_EQ(many.open, few.open);
 }
