@@ -47,17 +47,33 @@ void Gy_DeptAllot::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        runGuarded([this] { loadWindow(); });
+        loadWindow();
 }
 
 void Gy_DeptAllot::loadWindow()
+{
+    setUp_.run(
+        objectName(),
+        [this] {
+            readModules();
+            readTree();
+        },
+        [this] { leaveWithoutSetUp(); });
+}
+
+void Gy_DeptAllot::readModules()
 {
     FillComboList(Session::current().DataConnect(), *Combo1, QStringLiteral("Gy_DeptAllot"), QString(), false);
     // Only the entries that have a flag column can be chosen.
     while (Combo1->count() > int(kAllotFlagColumns.size()))
         Combo1->removeItem(Combo1->count() - 1);
     Combo1->setCurrentIndex(Combo1->count() > 0 ? 0 : -1);
-    Add_Tree();
+}
+
+void Gy_DeptAllot::leaveWithoutSetUp()
+{
+    OwnCheckChanges own(settingChecks_);
+    TreeView->clear();
 }
 
 int Gy_DeptAllot::module() const
@@ -68,6 +84,15 @@ int Gy_DeptAllot::module() const
 
 void Gy_DeptAllot::Add_Tree()
 {
+    // Another module's tree, or the same one again: read whole before it shows.
+    if (setUp_.whole())
+        setUp_.run(objectName(), [this] { readTree(); }, [this] { leaveWithoutSetUp(); });
+}
+
+void Gy_DeptAllot::readTree()
+{
+    const QVector<AllotDepartment> departments =
+        module() < 0 ? QVector<AllotDepartment>{} : loadDeptAllotment(Session::current().DataConnect(), module());
     OwnCheckChanges own(settingChecks_);
     TreeView->clear();
     auto *root = new QTreeWidgetItem(TreeView, QStringList{QStringLiteral("部门")});
@@ -77,7 +102,7 @@ void Gy_DeptAllot::Add_Tree()
     if (module() < 0)
         return;
     QHash<QString, QTreeWidgetItem *> byKey{{QStringLiteral("t"), root}};
-    for (const AllotDepartment &d : loadDeptAllotment(Session::current().DataConnect(), module())) {
+    for (const AllotDepartment &d : departments) {
         const QString parentKey = d.parentCode.isEmpty() ? QStringLiteral("T") : QStringLiteral("T") + d.parentCode;
         // A department whose parent is missing stands under the root.
         QTreeWidgetItem *parent = byKey.value(parentKey.toLower(), root);
@@ -152,7 +177,7 @@ void Gy_DeptAllot::nodeChanged(QTreeWidgetItem *item)
 
 void Gy_DeptAllot::Save()
 {
-    if (module() < 0)
+    if (!setUp_.whole() || module() < 0)
         return;
     QVector<std::pair<QString, bool>> flags;
     for (QTreeWidgetItem *n : departmentNodes())

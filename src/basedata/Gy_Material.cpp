@@ -1,4 +1,5 @@
 #include "basedata/Gy_Material.h"
+#include "widgets/ComboLists.h"
 
 #include "basedata/Cg_CgwlflSet.h"
 #include "basedata/MaterialQuery.h"
@@ -151,16 +152,9 @@ void Gy_Material::FormLoad()
     EditMode = Browse;
     Str_RightEdit = QStringLiteral("Gy_material_Edit");
 
-    for (int k = 0; k < MaterialPanelValues::kLists; ++k) {
-        QComboBox *c = Lrcomb[k];
-        c->clear();
-        const RecordSet rs = conn.query(
-            QStringLiteral("SELECT item_content FROM Xt_ComboList WHERE combo_code = ? ORDER BY item_index"),
-            {QString::fromLatin1(kListCodes[k])});
-        for (int r = 0; r < rs.recordCount(); ++r)
-            c->addItem(rs.text(r, 0).trimmed());
-        c->setCurrentIndex(c->count() > 0 ? 0 : -1);
-    }
+    // The lists are read as every list of the program is, item by item.
+    for (int k = 0; k < MaterialPanelValues::kLists; ++k)
+        FillComboList(conn, *Lrcomb[k], QString::fromLatin1(kListCodes[k]), QString(), false);
     loaded_ = true;
     setUp_.markWhole();
 }

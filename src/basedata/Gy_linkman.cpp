@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -207,18 +208,53 @@ QString Gy_linkman::fieldText(int index) const
 
 void Gy_linkman::setWindowParams(const ContactEditorParams &p)
 {
+    params_ = p;
     MoKuaiCode = p.MoKuaiCode;
     SheZhiCode = p.SheZhiCode;
     Cd_code = p.Cd_code.trimmed();
     list_.clear();
     pos_ = -1;
-    for (QPushButton *b : {SaveButton, DeleteButton, FirstButton, PrevButton, NextButton, LastButton})
-        b->setEnabled(true);
     setWindowTitle(SheZhiCode == ContactEditMode::Add    ? QStringLiteral("添加联系人")
                    : SheZhiCode == ContactEditMode::Edit ? QStringLiteral("修改联系人")
                                                          : QStringLiteral("查看联系人"));
+    if (isVisible())
+        openEditor();
+}
 
-    LayoutHeaderFields();
+void Gy_linkman::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        openEditor();
+}
+
+void Gy_linkman::openEditor()
+{
+    if (setUp_.run(objectName(), [this] { readSetUp(); }, [this] { leaveWithoutSetUp(); }) &&
+        SheZhiCode != ContactEditMode::Add)
+        showContacts();
+}
+
+void Gy_linkman::leaveWithoutSetUp()
+{
+    list_.clear();
+    pos_ = -1;
+    for (EntryField *f : std::as_const(Text))
+        f->clearValue();
+    RemarkText->clear();
+}
+
+void Gy_linkman::readSetUp()
+{
+    const ContactEditorParams &p = params_;
+    // The owner's contacts are read with the layout, before either shows.
+    const TextInputLayout layout = LoadTextInput(Session::current().DataConnect(), kGroup);
+    list_ = SheZhiCode == ContactEditMode::Add ? QVector<Contact>{}
+                                               : ContactBook::contactsOf(Session::current().DataConnect(), ownerKind(), Cd_code);
+    pos_ = list_.isEmpty() ? -1 : 0;
+    for (QPushButton *b : {SaveButton, DeleteButton, FirstButton, PrevButton, NextButton, LastButton})
+        b->setEnabled(true);
+    LayoutHeaderFields(layout);
     Combo1->setCurrentText(kUnknownSex);
     if (SheZhiCode == ContactEditMode::Add) {
         setPagingEnabled(false);
@@ -235,13 +271,15 @@ void Gy_linkman::setWindowParams(const ContactEditorParams &p)
     // The owner, as the opener hands it over.
     Text[0]->setValue(p.ownerName, Cd_code);
     Text[1]->setValue(p.ownerAlias);
-    if (SheZhiCode != ContactEditMode::Add)
-        LoadContacts();
 }
 
 void Gy_linkman::LayoutHeaderFields()
 {
-    const TextInputLayout layout = LoadTextInput(Session::current().DataConnect(), kGroup);
+    LayoutHeaderFields(LoadTextInput(Session::current().DataConnect(), kGroup));
+}
+
+void Gy_linkman::LayoutHeaderFields(const TextInputLayout &layout)
+{
     delete group_;
     group_ = new FieldGroup(layout, this);
     for (int i = 0; i < kFieldCount; ++i) {
@@ -288,6 +326,11 @@ void Gy_linkman::LoadRecords()
 void Gy_linkman::LoadContacts()
 {
     LoadRecords();
+    showContacts();
+}
+
+void Gy_linkman::showContacts()
+{
     if (!list_.isEmpty()) {
         ShowRecord();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "basedata/Contacts.h"
+#include "templates/WindowSetUp.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@ namespace ly {
 class DbError;
 class EntryField;
 class FieldGroup;
+class TextInputLayout;
 
 // What the contact editor does with the owner's contacts (SheZhiCode).
 enum class ContactEditMode {
@@ -43,16 +45,19 @@ void OpenContactEditor(const ContactEditorParams &params);
 
 // 添加联系人 / 修改联系人: the contact editor shared by customers and suppliers.
 // Its fields come from the field group "Gy_Customer_Xl"; its messages carry
-// the titles "系统提示" and "提示".
-class Gy_linkman : public QDialog, public ParameterizedWindow<ContactEditorParams> {
+// the titles "系统提示" and "提示". The field group, and in Edit and View the
+// owner's contacts, are its set-up, read at every showing.
+class Gy_linkman : public QDialog, public ParameterizedWindow<ContactEditorParams>, public SetUpWindow {
     Q_OBJECT
 public:
     explicit Gy_linkman(QWidget *parent = nullptr);
     ~Gy_linkman() override;
 
-    // Loads the editor for an owner (the window's load): the layout, the
-    // owner, the mode, and in Edit and View the owner's contacts.
+    // Takes the owner and the mode; the editor is loaded (the layout, the
+    // owner, the mode, and in Edit and View the owner's contacts) as it
+    // shows, at once when it shows already.
     void setWindowParams(const ContactEditorParams &params) override;
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     // --- the window's values ---------------------------------------------------
     int MoKuaiCode = 1;
@@ -88,6 +93,7 @@ public:
     void MoveNext();
     void MoveLast();
     void LayoutHeaderFields();
+    void LayoutHeaderFields(const TextInputLayout &layout);
     void LookupHeaderField(int index);
 
     OwnerKind ownerKind() const { return ownerKindOf(MoKuaiCode); }
@@ -97,7 +103,15 @@ public:
     // The entry as the fields hold it.
     ContactFields entry() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void openEditor();
+    // The first of the contacts read, or says that the owner has none.
+    void showContacts();
+    void readSetUp();
+    void leaveWithoutSetUp();
     void buildWindow();
     void createFields();
     QGridLayout *layOutFields();
@@ -115,6 +129,8 @@ private:
     QVector<QLabel *> labels_;
     QVector<Contact> list_;
     int pos_ = -1;
+    ContactEditorParams params_;
+    WindowSetUp setUp_{this, {QStringLiteral("Command1_1")}};
 };
 
 void registerContactEditor(WindowRegistry &registry);

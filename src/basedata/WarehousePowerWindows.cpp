@@ -110,14 +110,38 @@ void Gy_WarehousePower::setWindowParams(const WarehousePowerParams &params)
 {
     whCode_ = params.whCode.trimmed();
     whName_ = params.whName.trimmed();
-    Tcsj();
-    LoadOperatorList();
+    if (isVisible())
+        openLists();
+}
+
+void Gy_WarehousePower::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        openLists();
+}
+
+void Gy_WarehousePower::openLists()
+{
+    setUp_.run(
+        objectName(),
+        [this] {
+            Tcsj();
+            LoadOperatorList();
+        },
+        [this] {
+            // No operator is moved on lists that were not read whole.
+            List1->clear();
+            List2->clear();
+            Label1->setText(QStringLiteral("仓库：") + whName_);
+        });
 }
 
 void Gy_WarehousePower::Tcsj()
 {
+    const QVector<OperatorRef> operators = WarehouseRights(dataConnect()).warehouseOperators(whCode_);
     List1->clear();
-    for (const OperatorRef &op : WarehouseRights(dataConnect()).warehouseOperators(whCode_))
+    for (const OperatorRef &op : operators)
         List1->addItem(operatorItem(op));
     Label1->setText(QStringLiteral("仓库：") + whName_);
     Label2->setText(whCode_);
@@ -125,13 +149,16 @@ void Gy_WarehousePower::Tcsj()
 
 void Gy_WarehousePower::LoadOperatorList()
 {
+    const QVector<OperatorRef> operators = WarehouseRights(dataConnect()).allOperators();
     List2->clear();
-    for (const OperatorRef &op : WarehouseRights(dataConnect()).allOperators())
+    for (const OperatorRef &op : operators)
         List2->addItem(operatorItem(op));
 }
 
 void Gy_WarehousePower::AddOperator()
 {
+    if (!setUp_.whole())
+        return;
     QListWidgetItem *chosen = List2->currentItem();
     if (!chosen || !chosen->isSelected())
         return;
@@ -157,6 +184,8 @@ void Gy_WarehousePower::AddOperator()
 
 void Gy_WarehousePower::AddAllOperators()
 {
+    if (!setUp_.whole())
+        return;
     WarehouseRights rights(dataConnect());
     for (int i = 0; i < List2->count(); ++i) {
         QListWidgetItem *item = List2->item(i);
@@ -174,6 +203,8 @@ void Gy_WarehousePower::AddAllOperators()
 
 void Gy_WarehousePower::RemoveOperator()
 {
+    if (!setUp_.whole())
+        return;
     QListWidgetItem *chosen = List1->currentItem();
     if (!chosen || !chosen->isSelected())
         return;
@@ -188,6 +219,8 @@ void Gy_WarehousePower::RemoveOperator()
 
 void Gy_WarehousePower::RemoveAllOperators()
 {
+    if (!setUp_.whole())
+        return;
     WarehouseRights rights(dataConnect());
     while (List1->count() > 0) {
         QListWidgetItem *item = List1->item(0);
@@ -245,32 +278,36 @@ void Gy_WarehousePersonPower::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        runGuarded([this] { loadWindow(); });
+        loadWindow();
 }
 
 void Gy_WarehousePersonPower::loadWindow()
 {
     // Nobody's rights are loaded until the first operator's are read again.
     loadedOperator_.clear();
-    try {
-        FillOperatorCombo();
-        BuildWarehouseTree();
-    } catch (const std::exception &e) {
-        // Without its tree no operator's rights can be loaded, nor saved.
-        TreeView->clear();
-        tellRecordReadFailure(e);
-        return;
-    }
-    // Every showing starts at the first operator, his rights as stored.
-    if (Cmb_Person->count() > 0) {
-        Cmb_Person->setCurrentIndex(0);
-        LoadOperatorRights();
-    }
+    setUp_.run(
+        objectName(),
+        [this] {
+            FillOperatorCombo();
+            BuildWarehouseTree();
+            // Every showing starts at the first operator, his rights as stored.
+            if (Cmb_Person->count() > 0) {
+                Cmb_Person->setCurrentIndex(0);
+                readOperatorRights();
+            }
+        },
+        [this] {
+            // Without its tree no operator's rights can be loaded, nor saved.
+            OwnCheckChanges own(settingChecks_);
+            TreeView->clear();
+            Cmb_Person->clear();
+            loadedOperator_.clear();
+        });
 }
 
 bool Gy_WarehousePersonPower::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Cmb_Person || watched == Cmb_Person->lineEdit()) {
+    if (setUp_.whole() && (watched == Cmb_Person || watched == Cmb_Person->lineEdit())) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -346,22 +383,27 @@ bool Gy_WarehousePersonPower::FindOperator()
 
 void Gy_WarehousePersonPower::LoadOperatorRights()
 {
-    QSet<QString> granted;
+    if (!setUp_.whole())
+        return;
     try {
-        if (!FindOperator())
-            return;
-        // The box names him now: until his rights are read, the ticks shown
-        // are nobody's, and 保存 reads them first.
-        loadedOperator_.clear();
-        granted = WarehouseRights(dataConnect()).operatorWarehouseCodes(operatorCode());
+        readOperatorRights();
     } catch (const std::exception &e) {
         tellRecordReadFailure(e);
-        return;
     }
+}
+
+bool Gy_WarehousePersonPower::readOperatorRights()
+{
+    if (!FindOperator())
+        return false;
+    // The box names him now: until his rights are read, the ticks shown
+    // are nobody's, and 保存 reads them first.
+    loadedOperator_.clear();
+    const QSet<QString> granted = WarehouseRights(dataConnect()).operatorWarehouseCodes(operatorCode());
     OwnCheckChanges own(settingChecks_);
     QTreeWidgetItem *root = rootNode();
     if (!root)
-        return;
+        return false;
     loadedOperator_ = operatorCode();
     bool any = false;
     for (int i = 0; i < root->childCount(); ++i) {
@@ -376,10 +418,13 @@ void Gy_WarehousePersonPower::LoadOperatorRights()
     // A right on a warehouse added elsewhere since the tree was built has no
     // node; it still checks the root.
     root->setCheckState(0, any || !granted.isEmpty() ? Qt::Checked : Qt::Unchecked);
+    return true;
 }
 
 void Gy_WarehousePersonPower::SaveOperatorRights()
 {
+    if (!setUp_.whole())
+        return;
     try {
         if (!FindOperator())
             return;

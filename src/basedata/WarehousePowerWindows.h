@@ -1,4 +1,5 @@
 #pragma once
+#include "templates/WindowSetUp.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QDialog>
@@ -28,13 +29,17 @@ inline constexpr WindowKind<> Gy_WarehousePersonPowerKind{"Gy_WarehousePersonPow
 // 仓库操作员权限: the operators who may use one warehouse (right list) beside
 // every operator (left list). Each move button writes at once. Every list
 // item keeps its operator's code, so two operators of one name stay apart.
-class Gy_WarehousePower : public QDialog, public ParameterizedWindow<WarehousePowerParams> {
+// Both lists are its set-up, read at every showing: lists that cannot be
+// read whole leave the window blank, with only 退出.
+class Gy_WarehousePower : public QDialog, public ParameterizedWindow<WarehousePowerParams>, public SetUpWindow {
     Q_OBJECT
 public:
     explicit Gy_WarehousePower(QWidget *parent = nullptr);
 
-    // Reads the warehouse's operators and every operator afresh.
+    // Takes the warehouse; its operators and every operator are read afresh
+    // as the window shows (at once when it shows already).
     void setWindowParams(const WarehousePowerParams &params) override;
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     QLabel *Label1 = nullptr;  // "仓库：" and the warehouse's name
     QLabel *Label2 = nullptr;  // the warehouse code (hidden)
@@ -56,19 +61,27 @@ public:
 
     static QString failureMessage() { return QStringLiteral("存盘过程中出现错误,请退出后重新进入!"); }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void openLists();
+
     QString whCode_;
     QString whName_;
+    WindowSetUp setUp_{this, {QStringLiteral("Command1")}};
 };
 
 // 操作员仓库权限: every warehouse with a check box under one root, checked
 // where the chosen operator holds a right; saving makes his rights exactly
-// the checked warehouses.
-class Gy_WarehousePersonPower : public QDialog {
+// the checked warehouses. The operators, the tree and the first operator's
+// rights are its set-up, read at every showing.
+class Gy_WarehousePersonPower : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     explicit Gy_WarehousePersonPower(QWidget *parent = nullptr);
     ~Gy_WarehousePersonPower() override;
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     QToolBar *SzToolbar = nullptr; // "bc" 保存, "sx" 刷新, "bz" 帮助, "tc" 退出
     QComboBox *Cmb_Person = nullptr;
@@ -94,9 +107,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The operator the box names, found, and his rights ticked; false (told)
+    // for one who is not on file. Read failures are thrown.
+    bool readOperatorRights();
     void nodeChanged(QTreeWidgetItem *item);
     int settingChecks_ = 0;
     QString loadedOperator_; // whose rights the tree shows as read; empty while nobody's are
+    WindowSetUp setUp_{this, {QStringLiteral("bz"), QStringLiteral("tc")}};
 };
 
 } // namespace ly

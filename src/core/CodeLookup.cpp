@@ -2,6 +2,7 @@
 
 #include "core/InputFilters.h"
 #include "core/OperatorDept.h"
+#include "core/SetUpRows.h"
 #include "core/lookup/ListSource.h"
 #include "core/lookup/PagedList.h"
 #include "db/Catalog.h"
@@ -22,6 +23,8 @@ using lookup::unqualified;
 std::optional<LookupDefinition> LoadHelpDefinition(Connection &conn, const QString &helpCode)
 {
     const RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Xt_tyhelp WHERE help_code = ?"), {helpCode.trimmed()});
+    if (!installedSetUpKeys(QStringLiteral("Xt_tyhelp"), {helpCode}).isEmpty())
+        requireWholeSetUp(QStringLiteral("Xt_tyhelp"), helpCode, rs);
     if (rs.recordCount() == 0)
         return std::nullopt;
     LookupDefinition d;

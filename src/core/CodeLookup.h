@@ -32,7 +32,8 @@ struct LookupDefinition {
     QString helpName;   // the window title
 };
 
-// The definition of a help code (compared as codes compare), or nothing.
+// The definition of a help code (compared as codes compare), or nothing; one
+// the installation puts on file that is not there throws SetUpRowMissing.
 std::optional<LookupDefinition> LoadHelpDefinition(Connection &conn, const QString &helpCode);
 
 // What a lookup hands back; an empty code means nothing was chosen.

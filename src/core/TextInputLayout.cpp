@@ -1,5 +1,6 @@
 #include "core/TextInputLayout.h"
 
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 
 namespace ly {
@@ -79,6 +80,10 @@ TextInputLayout LoadTextInput(Connection &conn, const QString &groupCode)
     layout.groupCode = groupCode;
     RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Xt_text_input WHERE Text_Group_Code = ? ORDER BY text_index"),
                               {groupCode});
+    // A field without its row would be left without its caption, its lookup
+    // and its rules ("…不能为空!" among them): the group is read whole or not at all.
+    if (!installedSetUpKeys(QStringLiteral("Xt_text_input"), {groupCode}).isEmpty())
+        requireWholeSetUp(QStringLiteral("Xt_text_input"), groupCode, rs);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         FieldLayout f;
         f.index = rs.toInt(u"text_index");

@@ -110,7 +110,9 @@ private:
 
 // Reads the rows of a field group (the group code as given) from
 // Xt_text_input. Flags read any value but 0 as set; texts are trimmed. A row with a
-// negative index is left out. Database errors reach the caller.
+// negative index is left out. A group the installation puts on file that
+// lacks any of its rows throws SetUpRowMissing; database errors reach the
+// caller.
 TextInputLayout LoadTextInput(Connection &conn, const QString &groupCode);
 
 } // namespace ly

@@ -1,6 +1,7 @@
 #include "print/BillPrint.h"
 #include "widgets/Grid.h"
 #include "core/MessageSeam.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "print/Canvas.h"
@@ -86,6 +87,10 @@ BillGridLayout readBillGridLayout(Connection &conn, const QString &gridCode, con
     RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Xt_V_BillGridPrint WHERE Grid_Code = ? AND PrintGridCode = ? "
                                              "ORDER BY ColId"),
                               {gridCode.trimmed(), printCode.trimmed()});
+    // A print layout without a column's row would print the lines shifted
+    // or without a column: it is printed whole or not at all.
+    if (!installedSetUpKeys(QStringLiteral("xt_billgridprint"), {gridCode, printCode}).isEmpty())
+        requireWholeSetUp(QStringLiteral("xt_billgridprint"), {gridCode, printCode}, rs);
     if (rs.recordCount() == 0)
         return layout;
     layout.present = true;
@@ -121,6 +126,8 @@ QVector<BillFieldLayout> readBillFieldLayout(Connection &conn, const QString &te
     RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Xt_V_BillTextPrint WHERE Text_Group_Code = ? AND PrintTextCode = ? "
                                              "ORDER BY Text_Index"),
                               {textGroupCode.trimmed(), printCode.trimmed()});
+    if (!installedSetUpKeys(QStringLiteral("xt_billtextprint"), {textGroupCode, printCode}).isEmpty())
+        requireWholeSetUp(QStringLiteral("xt_billtextprint"), {textGroupCode, printCode}, rs);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         BillFieldLayout f;
         f.Text_Index = rs.toInt(u"Text_Index");

@@ -1,4 +1,5 @@
 #include "print/PageSettings.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 #include "print/PaperSizes.h"
 
@@ -23,6 +24,10 @@ double PageSettings::roundedFontSize(const QString &size)
 std::optional<PageSettings> readPageSettings(Connection &conn, const QString &reportCode)
 {
     RecordSet rs = conn.query(QStringLiteral("SELECT * FROM xt_dybbcs WHERE bbbm = ?"), {reportCode.trimmed()});
+    // The installation's page setup of a report is part of its window's
+    // set-up; one of a report it has none for is the default until saved.
+    if (!installedSetUpKeys(QStringLiteral("xt_dybbcs"), {reportCode}).isEmpty())
+        requireWholeSetUp(QStringLiteral("xt_dybbcs"), reportCode, rs);
     if (rs.recordCount() == 0)
         return std::nullopt;
     rs.moveFirst();

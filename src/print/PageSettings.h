@@ -62,7 +62,8 @@ constexpr int kRuleIntervalMax = 32767;
 
 // The row of a report code, or nothing when the account set has none. Values
 // outside their ranges are brought into them (rows per page, gap and rule
-// interval to their limits, an unknown binding to none).
+// interval to their limits, an unknown binding to none). The row of a code
+// the installation puts on file is set-up: without it SetUpRowMissing.
 std::optional<PageSettings> readPageSettings(Connection &conn, const QString &reportCode);
 // The row of a report code, or the defaults (A4 portrait, 宋体 16 and 9) for
 // a code without one.

@@ -85,13 +85,14 @@ FontChoiceDialog::FontChoiceDialog(const QString &familyName, const QString &siz
 DY_Dyymsz::DY_Dyymsz(const QString &reportCode, QWidget *parent) : QDialog(parent), code_(reportCode.trimmed())
 {
     build();
-    LoadPageSettings();
+    setUp_.run(objectName(), [this] { LoadPageSettings(); }, [this] { apply(PageSettings{}); });
 }
 
 DY_Dyymsz::DY_Dyymsz(const PageSettings &settings, QWidget *parent) : QDialog(parent), code_(settings.bbbm.trimmed())
 {
     build();
     apply(settings);
+    setUp_.markWhole();
 }
 
 void DY_Dyymsz::build()
@@ -369,6 +370,8 @@ void DY_Dyymsz::basicSetup()
 
 void DY_Dyymsz::saveSettings()
 {
+    if (!setUp_.whole())
+        return;
     try {
         savePageSettings(Session::current().DataConnect(), settings());
         stored_ = true;
@@ -381,7 +384,8 @@ void DY_Dyymsz::saveSettings()
 
 void DY_Dyymsz::keep()
 {
-    accept();
+    if (setUp_.whole())
+        accept();
 }
 
 void DY_Dyymsz::discard()

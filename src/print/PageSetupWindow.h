@@ -1,5 +1,6 @@
 #pragma once
 #include "print/PageSettings.h"
+#include "widgets/WindowSetUp.h"
 
 #include <QDialog>
 
@@ -27,18 +28,22 @@ public:
 // the operator edits them ("打印页面设置"). A printing window makes one for its
 // report code when it loads, keeps it for its whole life and hands it to every
 // print. 确定 keeps the changes for that window's life, 取消 puts the window's
-// own values back, 保存设置 stores them for every operator.
-class DY_Dyymsz : public QDialog {
+// own values back, 保存设置 stores them for every operator. Reading the
+// settings is its set-up: settings that cannot be read leave it blank, with
+// only 帮助 and 取消, and nothing printed or saved from it.
+class DY_Dyymsz : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     // Loads the settings of the report code from the account set of the
-    // current session (defaults when the code has no row).
+    // current session (defaults when the code has no row), through the
+    // set-up step.
     explicit DY_Dyymsz(const QString &reportCode, QWidget *parent = nullptr);
     // Starts from settings already read (tests, windows that read them themselves).
     explicit DY_Dyymsz(const PageSettings &settings, QWidget *parent = nullptr);
 
     // The report code the object was made for; it never changes.
     const QString &reportCode() const { return code_; }
+    bool setUpWhole() const override { return setUp_.whole(); }
     // Reads the settings of the report code again.
     void LoadPageSettings();
     // The values as they stand now: what the grid report printer uses.
@@ -110,6 +115,7 @@ private:
     bool stored_ = false;
     bool guard_ = false;
     Snapshot remembered_;
+    WindowSetUp setUp_{this, {QStringLiteral("bzCommand"), QStringLiteral("QxCommand")}};
 };
 
 } // namespace ly

@@ -3,6 +3,7 @@
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
+#include "core/SetUpRows.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "print/PageSetupWindow.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QShowEvent>
 #include <QMap>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -193,10 +195,7 @@ Balance_KF_HandBalance::Balance_KF_HandBalance(QWidget *parent) : QWidget(parent
     Timer2->setInterval(1);
     connect(Timer2, &QTimer::timeout, this, &Balance_KF_HandBalance::LoadSettlementLines);
 
-    LoadGridFormat(*BanlGrid1, QStringLiteral("KF_HandBalanceTop"), topLayout);
-    BanlGrid1->setRows(BanlGrid1->FixedRows());
     charges = new EntryGrid(BanlGrid2, this);
-    charges->load(QStringLiteral("KF_HandBalanceBottom"));
     charges->fixedRows = true;
     charges->checkCell = [this](int row, int col) { return checkChargeCell(row, col); };
     // The targets show their names; the codes kept beside them start F2.
@@ -214,9 +213,6 @@ Balance_KF_HandBalance::Balance_KF_HandBalance(QWidget *parent) : QWidget(parent
             return StoredQuery{};
         return GetHelpFilter(conn(), c.Texts.Help_Code, QStringLiteral("czybm"), Session::current().ctx.Str_OperatorCode);
     };
-    charges->clearRows();
-
-    FillComboList(conn(), *Combo1, QStringLiteral("KF_BalanceType"), QString(), false);
 
     // Wastes are typed into the goods lines' cells themselves.
     connect(BanlGrid1, &Grid::KeyPress, this, &Balance_KF_HandBalance::onTopKey);
@@ -228,6 +224,33 @@ Balance_KF_HandBalance::Balance_KF_HandBalance(QWidget *parent) : QWidget(parent
 }
 
 Balance_KF_HandBalance::~Balance_KF_HandBalance() = default;
+
+void Balance_KF_HandBalance::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!setUp_.tried())
+        setUp_.run(objectName(), [this] { readSetUp(); }, [this] { leaveWithoutSetUp(); });
+}
+
+void Balance_KF_HandBalance::readSetUp()
+{
+    const QString top = QStringLiteral("KF_HandBalanceTop"), bottom = QStringLiteral("KF_HandBalanceBottom");
+    requireSetUpRows(LoadGridFormat(*BanlGrid1, top, topLayout), QStringLiteral("Xt_Grid"), top);
+    BanlGrid1->setRows(BanlGrid1->FixedRows());
+    requireSetUpRows(charges->load(bottom), QStringLiteral("Xt_Grid"), bottom);
+    charges->clearRows();
+    FillComboList(conn(), *Combo1, QStringLiteral("KF_BalanceType"), QString(), false);
+}
+
+void Balance_KF_HandBalance::leaveWithoutSetUp()
+{
+    charges->HideCellEditors();
+    BanlGrid1->setRows(BanlGrid1->FixedRows());
+    charges->clearRows();
+    Combo1->clear();
+    pickedInvoices.clear();
+    pickedReceiptLines.clear();
+}
 
 QueryDialog *Balance_KF_HandBalance::queryDialog()
 {
@@ -256,11 +279,17 @@ void Balance_KF_HandBalance::closeEvent(QCloseEvent *event)
     for (QDialog *d : {static_cast<QDialog *>(query_.data()), static_cast<QDialog *>(invoices_.data()),
                        static_cast<QDialog *>(receipts_.data())})
         delete d;
+    // A set-up that could not be read whole is read again at the next opening.
+    if (!setUp_.whole())
+        setUp_.forget();
     QWidget::closeEvent(event);
 }
 
 void Balance_KF_HandBalance::toolbarAction(const QString &key)
 {
+    // Nothing is filtered, picked, settled or printed from a window left blank.
+    if (!setUp_.allows(key))
+        return;
     if (charges->Ydtext->isVisible() && charges->Ydtext->text().trimmed().isEmpty())
         charges->HideCellEditors();
     try {
@@ -295,6 +324,12 @@ void Balance_KF_HandBalance::toolbarAction(const QString &key)
             auto *setup = findChild<DY_Dyymsz *>();
             if (!setup)
                 setup = new DY_Dyymsz(QStringLiteral("KF_HandBalance"), this);
+            // Settings that could not be read print nothing (the operator
+            // was told); the next use reads them again.
+            if (!setup->setUpWhole()) {
+                delete setup;
+                return;
+            }
             if (key == u"ymsz")
                 execModal(*setup);
             else
@@ -350,6 +385,8 @@ void Balance_KF_HandBalance::BuildManualSettleConditions()
 void Balance_KF_HandBalance::LoadSettlementLines()
 {
     Timer2->stop();
+    if (!setUp_.whole())
+        return;
     charges->HideCellEditors();
     BanlGrid1->setRows(BanlGrid1->FixedRows());
     charges->clearRows();

@@ -3,6 +3,7 @@
 #include "templates/DocumentEntryGrid.h"
 #include "templates/QueryDialog.h"
 #include "templates/TickPicker.h"
+#include "templates/WindowSetUp.h"
 #include "widgets/GridLayout.h"
 #include "widgets/WindowRegistry.h"
 
@@ -30,12 +31,14 @@ TickPickerDesign receiptPickerDesign();
 // "手工结算": picked invoices and receipt lines in two grids, the settlement
 // lines with a totals row per material (wastes typed on the goods lines) and
 // the charge lines (a warehouse and material named for a charge settled on
-// its own); "结算" settles them through HandSettlementStore.
-class Balance_KF_HandBalance : public QWidget {
+// its own); "结算" settles them through HandSettlementStore. Its two grid
+// layouts and the settlement types are its set-up, read as it is shown.
+class Balance_KF_HandBalance : public QWidget, public SetUpWindow {
     Q_OBJECT
 public:
     explicit Balance_KF_HandBalance(QWidget *parent = nullptr);
     ~Balance_KF_HandBalance() override;
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     // The conditions the pickers list under (values bound): the filter
     // dialog's, the receipts also kept to the operator's warehouses.
@@ -76,9 +79,12 @@ public:
     GridLayout topLayout;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void readSetUp();
+    void leaveWithoutSetUp();
     bool goodsLine(int row) const;
     bool wasteCol(int col) const;
     void onTopKey(KeyCode &key);
@@ -89,6 +95,7 @@ private:
     QPointer<TickPicker> invoices_;
     QPointer<TickPicker> receipts_;
     bool editStarted_ = false;
+    WindowSetUp setUp_{this};
 };
 
 inline constexpr WindowKind<> Balance_KF_HandBalanceKind{"Balance_KF_HandBalance"};

@@ -98,6 +98,10 @@ XT_TxItem::XT_TxItem(QWidget *parent) : QDialog(parent)
     Command5 = new QPushButton(QStringLiteral("全选"), this);
     Command6 = new QPushButton(QStringLiteral("全消"), this);
     Check1 = new QCheckBox(kByColumns, this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    int n = 0;
+    for (QPushButton *b : {Command1, Command2, Command3, Command4, Command5, Command6})
+        b->setObjectName(QStringLiteral("Command%1").arg(++n));
     Command1->setDefault(true);
 
     auto column = [this](QLabel *label, QListWidget *list, QPushButton *all, QPushButton *none) {
@@ -127,7 +131,10 @@ XT_TxItem::XT_TxItem(QWidget *parent) : QDialog(parent)
     connect(Command5, &QPushButton::clicked, this, [this] { Item[1]->selectAll(); });
     connect(Command6, &QPushButton::clicked, this, [this] { Item[1]->clearSelection(); });
     connect(Check1, &QCheckBox::toggled, this, [this](bool on) { Check1->setText(on ? kByRows : kByColumns); });
-    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        if (setUp_.whole())
+            accept();
+    });
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -148,7 +155,12 @@ void XT_TxItem::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (Grid && (Item[0]->count() == 0 || Item[1]->count() == 0))
-        fillLists(Session::current().DataConnect());
+        setUp_.run(
+            objectName(), [this] { fillLists(Session::current().DataConnect()); },
+            [this] {
+                for (QListWidget *list : Item)
+                    list->clear();
+            });
 }
 
 void XT_TxItem::fillLists(Connection &conn)

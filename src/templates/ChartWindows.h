@@ -1,4 +1,6 @@
 #pragma once
+#include "templates/WindowSetUp.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
@@ -41,11 +43,13 @@ struct ChartChoice {
 // their selection. XT_GridChart gives the grid's heading rows and columns by
 // chart code; without a row for the code the grid's own fixed rows and
 // columns stand in. With no heading row (or column) an entry shows its
-// number from 1.
-class XT_TxItem : public QDialog {
+// number from 1. Reading the chart code's row is its set-up: a read that
+// fails leaves both lists empty, with only 取消.
+class XT_TxItem : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     explicit XT_TxItem(QWidget *parent = nullptr);
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     QPointer<ly::Grid> Grid;
     QString ChartCode;
@@ -68,6 +72,7 @@ protected:
 
 private:
     void fillLists(Connection &conn);
+    WindowSetUp setUp_{this, {QStringLiteral("Command2")}};
 };
 
 // One series of figures for the chart window: a name and labelled values.

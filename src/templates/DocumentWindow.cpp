@@ -205,7 +205,8 @@ void DocumentWindow::setUpWindow()
 {
     // Everything the template reads comes first; nothing on screen changes
     // until all of it is in. A design, header layout or grid layout without
-    // its rows is a set-up that could not be read.
+    // any one of its rows (the loaders know them row by row) is a set-up
+    // that could not be read.
     Connection &c = conn();
     const BillDesignInfo read = ReadBillDesign(c, desc_.billCode);
     requireSetUpRows(read.found, QStringLiteral("xt_BillDesign"), desc_.billCode);

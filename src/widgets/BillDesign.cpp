@@ -1,5 +1,7 @@
 #include "widgets/BillDesign.h"
 
+#include "core/SetUpRows.h"
+
 #include "widgets/Grid.h"
 #include "widgets/Twips.h"
 #include "db/Connection.h"
@@ -12,6 +14,8 @@ BillDesignInfo ReadBillDesign(Connection &conn, const QString &billCode)
 {
     BillDesignInfo info;
     const RecordSet rs = conn.query(QStringLiteral("SELECT * FROM xt_BillDesign WHERE BillCode = ?"), {billCode.trimmed()});
+    if (!installedSetUpKeys(QStringLiteral("xt_BillDesign"), {billCode}).isEmpty())
+        requireWholeSetUp(QStringLiteral("xt_BillDesign"), billCode, rs);
     if (rs.recordCount() == 0)
         return info;
     info.found = true;

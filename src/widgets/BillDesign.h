@@ -20,7 +20,9 @@ struct BillDesignInfo {
     QString printCode;      // print layout and page setup (the report code)
 };
 
-// Reads the design of a (trimmed) design code. Database errors reach the caller.
+// Reads the design of a (trimmed) design code. A design the installation
+// puts on file that is not there throws SetUpRowMissing; database errors
+// reach the caller.
 BillDesignInfo ReadBillDesign(Connection &conn, const QString &billCode);
 
 // Reads the design and, when there is one, gives the window its size and its

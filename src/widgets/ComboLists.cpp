@@ -1,5 +1,6 @@
 #include "widgets/ComboLists.h"
 
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 
 #include <QComboBox>
@@ -10,8 +11,11 @@ void FillComboList(Connection &conn, QComboBox &list, const QString &comboCode, 
                    bool blankFirst)
 {
     const RecordSet rs = conn.query(
-        QStringLiteral("SELECT item_content FROM Xt_ComboList WHERE combo_code = ? ORDER BY item_index"),
+        QStringLiteral("SELECT item_content, item_index FROM Xt_ComboList WHERE combo_code = ? ORDER BY item_index"),
         {comboCode.trimmed()});
+    // A list without one of its items would shift every item after it.
+    if (!installedSetUpKeys(QStringLiteral("Xt_ComboList"), {comboCode}).isEmpty())
+        requireWholeSetUp(QStringLiteral("Xt_ComboList"), comboCode, rs);
     list.clear();
     if (blankFirst)
         list.addItem(QStringLiteral(" "));

@@ -10,8 +10,9 @@ class Connection;
 // Fills a drop-down list with the items of a list code of Xt_ComboList (the
 // trimmed code; items trimmed, in item_index order), after one blank item " "
 // when `blankFirst` is set, and shows the last item whose text equals
-// `select` exactly, else the first item; an empty list shows nothing.
-// Database errors reach the caller.
+// `select` exactly, else the first item; an empty list shows nothing. A
+// list the installation puts on file without one of its items throws
+// SetUpRowMissing, the list left as it was; database errors reach the caller.
 void FillComboList(Connection &conn, QComboBox &list, const QString &comboCode, const QString &select,
                    bool blankFirst);
 

@@ -2,6 +2,7 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 
 #include <QBoxLayout>
@@ -44,12 +45,6 @@ XT_BgxsxmszFrm::XT_BgxsxmszFrm(const QString &gridCode, QWidget *parent) : QDial
     box->addLayout(buttons);
     resize(420, 380);
 
-    LoadGridFormat(*XmxzGrid, QStringLiteral("Gy_Wgxsxm"), layout_);
-    titleCol1_ = layout_.ColOf(u"001");
-    titleCol2_ = layout_.ColOf(u"002");
-    tickCol_ = layout_.ColOf(u"003");
-    FillColumnList();
-
     connect(QdCommand, &QPushButton::clicked, this, [this] { confirm(); });
     connect(QxCommand, &QPushButton::clicked, this, &QDialog::reject);
     connect(XmxzGrid, &Grid::DblClick, this, [this] { flipTick(XmxzGrid->Row()); });
@@ -63,18 +58,35 @@ XT_BgxsxmszFrm::XT_BgxsxmszFrm(const QString &gridCode, QWidget *parent) : QDial
             key = 0;
         }
     });
+    setUp_.run(
+        objectName(),
+        [this] {
+            const QString list = QStringLiteral("Gy_Wgxsxm");
+            requireSetUpRows(LoadGridFormat(*XmxzGrid, list, layout_), QStringLiteral("Xt_Grid"), list);
+            titleCol1_ = layout_.ColOf(u"001");
+            titleCol2_ = layout_.ColOf(u"002");
+            tickCol_ = layout_.ColOf(u"003");
+            FillColumnList();
+        },
+        [this] { XmxzGrid->setRows(XmxzGrid->FixedRows()); });
 }
 
 void XT_BgxsxmszFrm::FillColumnList()
 {
     RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT ColIndex, ColTitle1, ColTitle2, ColHidden FROM Xt_Grid "
-                       "WHERE Grid_Code = ? AND ColId >= 1 ORDER BY ColId, ColIndex"),
+        QStringLiteral("SELECT ColIndex, ColId, ColTitle1, ColTitle2, ColHidden FROM Xt_Grid "
+                       "WHERE Grid_Code = ? ORDER BY ColId, ColIndex"),
         {gridCode_});
+    // A column left off the list would keep whatever it was, and the grid
+    // row is the one the choice is made beside.
+    if (!installedSetUpKeys(QStringLiteral("Xt_Grid"), {gridCode_}).isEmpty())
+        requireWholeSetUp(QStringLiteral("Xt_Grid"), gridCode_, rs);
     Grid &g = *XmxzGrid;
     g.setRedraw(false);
     g.setRows(g.FixedRows());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        if (rs.toInt(u"ColId") < 1)
+            continue;
         const int r = g.AddItem();
         g.setTextMatrix(r, titleCol1_, rs.trimmed(u"ColTitle1"));
         g.setTextMatrix(r, titleCol2_, rs.trimmed(u"ColTitle2"));
@@ -90,6 +102,8 @@ void XT_BgxsxmszFrm::FillColumnList()
 
 void XT_BgxsxmszFrm::flipTick(int row)
 {
+    if (!setUp_.whole())
+        return;
     Grid &g = *XmxzGrid;
     if (row < g.FixedRows() || row >= g.Rows())
         return;
@@ -106,6 +120,8 @@ int XT_BgxsxmszFrm::tickedCount() const
 
 bool XT_BgxsxmszFrm::confirm()
 {
+    if (!setUp_.whole())
+        return false;
     if (tickedCount() == 0) {
         ShowMsg(QStringLiteral("网格显示项目个数不能为0!"), MsgOk, IconInformation);
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include "widgets/GridLayout.h"
+#include "widgets/WindowSetUp.h"
 
 #include <QDialog>
 
@@ -12,12 +13,15 @@ namespace ly {
 // ticks as ColHidden of each column (at least one must be ticked); Cancel
 // stores nothing. Each list row keeps its column's key, so the rows are
 // written to their own columns whatever happens to the table meanwhile.
-class XT_BgxsxmszFrm : public QDialog {
+// Both layouts are its set-up, read as it is made for an opening: one that
+// cannot be read whole leaves it blank, with only 取消, and stores nothing.
+class XT_BgxsxmszFrm : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     // Lays out its list from the layout "Gy_Wgxsxm" and fills it with the
-    // columns of gridCode (database errors are thrown).
+    // columns of gridCode, through the set-up step.
     explicit XT_BgxsxmszFrm(const QString &gridCode, QWidget *parent = nullptr);
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     Grid *XmxzGrid;
     QPushButton *QdCommand; // "确定(&O)"
@@ -38,6 +42,7 @@ private:
     int titleCol1_ = -1;
     int titleCol2_ = -1;
     int tickCol_ = -1;
+    WindowSetUp setUp_{this, {QStringLiteral("QxCommand")}};
 };
 
 // Runs the column choice dialog for the layout code, then shows or hides the

@@ -2,6 +2,7 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 
 #include <QApplication>
@@ -266,8 +267,12 @@ void showGridColumns(Grid &grid, const GridShape &shape, const ColumnLooks &look
 bool LoadGridFormat(Connection &conn, const AccountSetParams &params, Grid &grid, const QString &gridCode,
                     GridLayout &layout)
 {
-    layout.Settings = GridSettings{};
     RecordSet rs = layoutRows(conn, gridCode);
+    // Part of a layout is none: a grid built without its grid-wide row or a
+    // column's would shift every column after it, or lose a column's rules.
+    if (!installedSetUpKeys(QStringLiteral("Xt_Grid"), {gridCode}).isEmpty())
+        requireWholeSetUp(QStringLiteral("Xt_Grid"), gridCode, rs);
+    layout.Settings = GridSettings{};
     if (rs.recordCount() == 0) {
         layout.Loaded = false;
         return false;

@@ -96,9 +96,12 @@ public:
 std::optional<int> FindGridCol(QStringView key, const GridLayout &layout, int lastCol);
 
 // Lays the grid out from the rows of its layout code in Xt_Grid and fills the
-// layout (all of it anew). A code without rows leaves the grid and the column
-// records as they were, resets Settings and returns false. Database errors
-// are thrown (DbError). The session's account-set connection and digit counts
+// layout (all of it anew). A layout the installation puts on file that
+// lacks any of its rows (the grid-wide row or a column's) throws
+// SetUpRowMissing and changes nothing; a code without rows that the
+// installation has none of either leaves the grid and the column records as
+// they were, resets Settings and returns false. Database errors are thrown
+// (DbError). The session's account-set connection and digit counts
 // are used unless given. The grid gets every column's key (Grid::ColKey) and
 // the layout follows the operator's column drags from then on
 // (FollowGridColumnMoves): windows do not call MoveGridColInfo themselves.

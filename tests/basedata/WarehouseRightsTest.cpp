@@ -3,6 +3,7 @@
 
 #include "OrgFixture.h"
 #include "templates/FailingRead.h"
+#include "app/SetUpFailures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,6 +92,7 @@ TEST_F(DbWarehouseRights, MoveButtonsActOnTheOperatorChosen)
     right(QStringLiteral("003"), QStringLiteral("W1"));
     Gy_WarehousePower w;
     w.setWindowParams({QStringLiteral("W1"), u8("仓库W1")});
+    w.show(); // the lists are read as the window shows
     EXPECT_EQ(w.Label1->text(), u8("仓库：仓库W1"));
     EXPECT_EQ(texts(*w.List1), QStringList{u8("  张丽")});
     EXPECT_EQ(itemCodes(*w.List2), (QStringList{"001", "002", "003", "004"})) << "every operator, rights or not";
@@ -206,6 +208,7 @@ TEST_F(DbWarehouseRights, OperatorDeletedMeanwhileGetsNoRight)
 {
     Gy_WarehousePower w;
     w.setWindowParams({QStringLiteral("W2"), u8("仓库W2")});
+    w.show(); // the lists are read as the window shows
     owner().execute(QStringLiteral("DELETE FROM Gy_Czygl WHERE czybm = '004'"));
     choose(*w.List2, QStringLiteral("004"));
     ui_.answer(ResultOk);
@@ -314,9 +317,11 @@ TEST_F(DbWarehouseRights, AFailedReadLeavesNothingToSaveUnderAnOperatorsName)
         ui_.answer(ResultOk);
         w.loadWindow();
         EXPECT_TRUE(fail.fired());
-        EXPECT_EQ(ui_.texts().mid(told), QStringList{fail.told()});
+        // The window's set-up, told in its words: blank, nobody named.
+        EXPECT_EQ(ui_.texts().mid(told), QStringList{setUpUnreadMessage(isPostgres())});
         EXPECT_EQ(w.rootNode(), nullptr);
-        EXPECT_EQ(w.Cmb_Person->currentText(), u8("001-管理员"));
+        EXPECT_EQ(w.Cmb_Person->currentText(), QString());
+        EXPECT_FALSE(w.toolButton(QStringLiteral("bc"))->isEnabled());
         w.toolButton(QStringLiteral("bc"))->trigger();
         EXPECT_EQ(ui_.messages().size(), told + 1);
         EXPECT_EQ(warehousesOf(QStringLiteral("001")), (QStringList{"W1", "W2"}));

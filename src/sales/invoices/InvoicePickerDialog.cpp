@@ -3,6 +3,7 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
@@ -22,6 +23,8 @@
 #include <QRadioButton>
 #include <QToolBar>
 
+#include <exception>
+
 namespace ly {
 
 namespace {
@@ -40,18 +43,36 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
     setObjectName(kGroupCode);
     setWindowTitle(kind.pickerTitle);
     resize(twipsToPixels(12100), twipsToPixels(7000));
-    createHeaderFields();
+    // The field group is read before the fields are made, which keeps them
+    // first in the tab order; a read that fails is the set-up's below.
+    TextInputLayout fields;
+    std::exception_ptr unread;
+    try {
+        fields = LoadTextInput(conn(), kGroupCode);
+    } catch (...) {
+        unread = std::current_exception();
+    }
+    createHeaderFields(fields);
     createSettlementChoice();
     createLineGrid();
     createButtons();
     // Enter moves on from the two header fields; the apostrophe goes nowhere.
     installEnterToTab(this, 2);
+    setUp_.run(
+        kGroupCode,
+        [&] {
+            if (unread)
+                std::rethrow_exception(unread);
+            requireSetUpRows(!fields.isEmpty(), QStringLiteral("Xt_text_input"), kGroupCode);
+            requireSetUpRows(entry->load(kGroupCode), QStringLiteral("Xt_Grid"), kGroupCode);
+        },
+        [this] { entry->clearRows(); });
 }
 
 // The customer and date fields: a value accepted runs the query again.
-void Xs_I_ChoiceConsign::createHeaderFields()
+void Xs_I_ChoiceConsign::createHeaderFields(const TextInputLayout &layout)
 {
-    header_ = new FieldGroup(LoadTextInput(conn(), kGroupCode), this);
+    header_ = new FieldGroup(layout, this);
     header_->createFields(this, true);
     for (EntryField *f : header_->fields()) {
         // An emptied field forgets its value but keeps the lines on screen.
@@ -104,7 +125,6 @@ void Xs_I_ChoiceConsign::createLineGrid()
     WglrGrid = new Grid(this);
     WglrGrid->setObjectName(QStringLiteral("WglrGrid"));
     entry = new EntryGrid(WglrGrid, this);
-    entry->load(kGroupCode);
     // The rows are the query's: an emptied quantity or a key never adds or drops one.
     entry->fixedRows = true;
     // Only a line's quantity is typed; a double click elsewhere selects or drops the line.
@@ -181,6 +201,8 @@ int Xs_I_ChoiceConsign::pickerRow(int gridRow) const
 
 void Xs_I_ChoiceConsign::LoadDeliveryLines()
 {
+    if (!setUp_.whole())
+        return;
     const EntryField *customer = LrText(0);
     const EntryField *date = LrText(1);
     const QDate day = date ? readTypedDate(date->text()).value_or(QDate()) : QDate();
@@ -285,7 +307,7 @@ void Xs_I_ChoiceConsign::resizeEvent(QResizeEvent *event)
 
 void Xs_I_ChoiceConsign::accept()
 {
-    if (!entry->FinishCellEdit())
+    if (!setUp_.whole() || !entry->FinishCellEdit())
         return;
     // A refused quantity left in its cell (its editor closed with Esc) is
     // refused again here rather than handed back as the quantity kept before.

@@ -1,5 +1,6 @@
 #pragma once
 #include "sales/deliveries/DeliveryPicker.h"
+#include "templates/WindowSetUp.h"
 
 #include <QDialog>
 #include <optional>
@@ -16,18 +17,22 @@ class EntryField;
 class EntryGrid;
 class FieldGroup;
 class Grid;
+class TextInputLayout;
 
 // The line picker window of the invoices ("选择发货单", or "选择退货单" for
 // red kinds): the customer and date fields, the settlement pair that runs the
 // query again, the merge box, the grouped lines with their subtotal rows and
 // the quantity column, select all, clear all, OK and cancel. The lines and
 // their rules are DeliveryPicker's; the window shows them and hands back a
-// typed result, writing nothing into its caller.
-class Xs_I_ChoiceConsign final : public QDialog {
+// typed result, writing nothing into its caller. Its field group and grid
+// layout are its set-up, read as it is made for an opening: one that cannot
+// be read whole leaves it blank, with only 取消.
+class Xs_I_ChoiceConsign final : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     explicit Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent = nullptr);
     ~Xs_I_ChoiceConsign() override;
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     EntryField *LrText(int index) const;
     QRadioButton *Option1 = nullptr; // 现结
@@ -52,7 +57,7 @@ public:
     int pickerRow(int gridRow) const;
 
 private:
-    void createHeaderFields();
+    void createHeaderFields(const TextInputLayout &layout);
     void createSettlementChoice();
     void createLineGrid();
     void createButtons();
@@ -68,6 +73,7 @@ private:
     FieldGroup *header_ = nullptr;
     std::optional<PickResult> result_;
     std::vector<int> gridRows_; // the grid row of each picker row
+    WindowSetUp setUp_{this, {QStringLiteral("Command2")}};
 };
 
 } // namespace ly

@@ -4,11 +4,14 @@
 #include "basedata/Gy_linkman.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
+#include "db/Connection.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 
 #include <QCursor>
 #include <QMenu>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -55,19 +58,19 @@ Gy_CK_Supplier::Gy_CK_Supplier(QWidget *parent) : QWidget(parent)
 
 Gy_CK_Supplier::~Gy_CK_Supplier() = default;
 
-void Gy_CK_Supplier::ensureLoaded()
-{
-    if (loaded_)
-        return;
-    LoadGridFormat(*CzxsGrid, kSupplierGrid, supplierLayout_);
-    StTab->setCurrentIndex(0);
-    loaded_ = true;
-}
-
 void Gy_CK_Supplier::setWindowParams(const SupplierContactsParams &p)
 {
     Str_SupplierCode = p.supplierCode.trimmed();
-    chaxun_click();
+    setUp_.forget();
+    if (isVisible())
+        chaxun_click();
+}
+
+void Gy_CK_Supplier::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!setUp_.tried())
+        chaxun_click();
 }
 
 bool Gy_CK_Supplier::HasSupplierContacts() const
@@ -79,21 +82,30 @@ bool Gy_CK_Supplier::HasSupplierContacts() const
 
 void Gy_CK_Supplier::chaxun_click()
 {
-    ensureLoaded();
-    if (!HasSupplierContacts()) {
-        ShowMsgTitled(kTitle, noContactsMessage(OwnerKind::Supplier), MsgOk, IconNone);
-        vsFlexGrid->setRows(vsFlexGrid->FixedRows());
+    if (!setUp_.run(objectName(), [this] { readSetUp(); }, [this] { leaveWithoutSetUp(); }))
         return;
-    }
-    stack_->setCurrentWidget(vsFlexGrid);
-    LoadGridFormat(*vsFlexGrid, kContactsGrid, contactsLayout_);
+    if (contacts_.isEmpty())
+        ShowMsgTitled(kTitle, noContactsMessage(OwnerKind::Supplier), MsgOk, IconNone);
+}
+
+void Gy_CK_Supplier::readSetUp()
+{
+    // Both layouts and the contacts are read before either grid shows them.
+    Connection &c = Session::current().DataConnect();
+    requireSetUpRows(LoadGridFormat(*CzxsGrid, kSupplierGrid, supplierLayout_), QStringLiteral("Xt_Grid"), kSupplierGrid);
+    requireSetUpRows(LoadGridFormat(*vsFlexGrid, kContactsGrid, contactsLayout_), QStringLiteral("Xt_Grid"),
+                     kContactsGrid);
+    contacts_ = Str_SupplierCode.isEmpty() ? QVector<Contact>{}
+                                           : ContactBook::contactsOf(c, OwnerKind::Supplier, Str_SupplierCode);
+    StTab->setCurrentIndex(0);
     vsFlexGrid->setRows(vsFlexGrid->FixedRows());
+    if (contacts_.isEmpty())
+        return;
+    stack_->setCurrentWidget(vsFlexGrid);
     const int height = supplierLayout_.Settings.DataRowHeight;
-    const QVector<Contact> contacts =
-        ContactBook::contactsOf(Session::current().DataConnect(), OwnerKind::Supplier, Str_SupplierCode);
-    for (const Contact &c : contacts) {
+    for (const Contact &contact : std::as_const(contacts_)) {
         const int row = vsFlexGrid->AddItem();
-        for (const auto &[key, text] : contactGridCells(c.fields)) {
+        for (const auto &[key, text] : contactGridCells(contact.fields)) {
             const int col = contactsLayout_.ColOf(key);
             if (col >= 0)
                 vsFlexGrid->setTextMatrix(row, col, text.trimmed());
@@ -101,6 +113,16 @@ void Gy_CK_Supplier::chaxun_click()
         if (height > 0)
             vsFlexGrid->setRowHeight(row, height);
     }
+}
+
+void Gy_CK_Supplier::leaveWithoutSetUp()
+{
+    contacts_.clear();
+    for (Grid *g : {CzxsGrid, vsFlexGrid})
+        g->setRows(g->FixedRows());
+    Str_MenuSupplierName.clear();
+    Str_MenuSupplierCode.clear();
+    Str_MenuSupplierShiming.clear();
 }
 
 void Gy_CK_Supplier::prepareMenu()
@@ -123,12 +145,16 @@ void Gy_CK_Supplier::prepareMenu()
 
 void Gy_CK_Supplier::popupMenu()
 {
+    if (!setUp_.whole())
+        return;
     prepareMenu();
     Tccd->popup(QCursor::pos());
 }
 
 void Gy_CK_Supplier::EditSupplierContacts()
 {
+    if (!setUp_.whole())
+        return;
     if (!HasSupplierContacts()) {
         ShowMsgTitled(kTitle, noContactsMessage(OwnerKind::Supplier), MsgOk, IconNone);
         return;

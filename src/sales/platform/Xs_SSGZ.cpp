@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -128,12 +129,41 @@ void Xs_SSGZ::buildWindow()
 
 void Xs_SSGZ::setWindowParams(const EventEntryParams &p)
 {
+    params_ = p;
     SheZhiCode = p.SheZhiCode;
     Lab_BiaoShi = p.Lab_BiaoShi;
     JL_CusCode = p.JL_CusCode.trimmed();
     result_ = {};
+    if (isVisible())
+        openEvent();
+}
 
-    LayoutHeaderFields();
+void Xs_SSGZ::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        openEvent();
+}
+
+void Xs_SSGZ::openEvent()
+{
+    setUp_.run(
+        objectName(),
+        [this] {
+            Lab_BiaoShi = params_.Lab_BiaoShi;
+            LayoutHeaderFields();
+            presetFields();
+        },
+        [this] {
+            // Nothing of another event, nor half of this one, stays to be saved.
+            for (EntryField *f : std::as_const(LrText))
+                f->clearValue();
+        });
+}
+
+void Xs_SSGZ::presetFields()
+{
+    const EventEntryParams &p = params_;
     LrText[Customer]->setEnabled(false);
     Ydcommand1[Customer]->setEnabled(false);
     Command1->setEnabled(SheZhiCode != EventEntryMode::View);
@@ -185,6 +215,8 @@ void Xs_SSGZ::LoadEvent()
 
 void Xs_SSGZ::LookupHeaderField(int index)
 {
+    if (!setUp_.whole())
+        return;
     EntryField *f = LrText.value(index);
     if (!f || !f->fieldLayout().hasLookup || !f->isEnabled())
         return;
@@ -220,7 +252,7 @@ CustomerEventEntry Xs_SSGZ::entry() const
 
 void Xs_SSGZ::SaveEvent()
 {
-    if (SheZhiCode == EventEntryMode::View)
+    if (!setUp_.whole() || SheZhiCode == EventEntryMode::View)
         return;
     Connection &conn = Session::current().DataConnect();
     // The entry's own checks first, for their messages; the store repeats

@@ -1,5 +1,6 @@
 #pragma once
 #include "sales/platform/CustomerEvents.h"
+#include "templates/WindowSetUp.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QDialog>
@@ -19,16 +20,22 @@ inline constexpr WindowKind<EventEntryParams, EventEntryResult> Xs_SSGZKind{"Xs_
 // 事件跟踪: one customer event in ten fields laid out from the field group
 // "Xs_SSGZ", with 保存 and 取消. The customer is given by the caller and
 // cannot be changed here; the contact lookup lists that customer's contacts.
-class Xs_SSGZ : public QDialog, public ParameterizedWindow<EventEntryParams>, public ResultWindow<EventEntryResult> {
+// The layout and the stored event are its set-up, read at every showing.
+class Xs_SSGZ : public QDialog,
+                public ParameterizedWindow<EventEntryParams>,
+                public ResultWindow<EventEntryResult>,
+                public SetUpWindow {
     Q_OBJECT
 public:
     explicit Xs_SSGZ(QWidget *parent = nullptr);
     ~Xs_SSGZ() override;
 
-    // The window's load for one opening: the layout, then a new event's
-    // presets or the stored event.
+    // Takes the opening's values; the window's load (the layout, then a new
+    // event's presets or the stored event) runs as it shows, at once when it
+    // shows already.
     void setWindowParams(const EventEntryParams &params) override;
     EventEntryResult windowResult() const override { return result_; }
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     enum Field {
         Date = 0,
@@ -64,12 +71,20 @@ public:
     // The entry as the fields hold it.
     CustomerEventEntry entry() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildWindow();
+    void openEvent();
+    // The fields of the opening: a new event's presets, or the stored event.
+    void presetFields();
     void tell(const QString &message, int icon);
 
     FieldGroup *group_ = nullptr;
     EventEntryResult result_;
+    EventEntryParams params_;
+    WindowSetUp setUp_{this, {QStringLiteral("Command2")}};
 };
 
 void registerCustomerEventWindows(WindowRegistry &registry);

@@ -4,6 +4,7 @@
 
 #include "core/MessageSeam.h"
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -109,15 +111,44 @@ void Xs_M_Return::setWindowParams(const WriteOffOpen &params)
         return;
     loaded_ = true;
     customer_ = params.customer.trimmed();
+    if (isVisible())
+        setUp_.run(objectName(), [this] { readSetUp(); }, [this] { leaveWithoutSetUp(); });
+}
+
+void Xs_M_Return::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!setUp_.tried())
+        setUp_.run(objectName(), [this] { readSetUp(); }, [this] { leaveWithoutSetUp(); });
+}
+
+void Xs_M_Return::readSetUp()
+{
+    const QString goods = QStringLiteral("Xs_M_ReturnConsign"), receipts = QStringLiteral("Xs_M_ReturnMoneyHX");
     Connection &c = Session::current().DataConnect();
-    LoadGridFormat(*CxbbGrid, QStringLiteral("Xs_M_ReturnConsign"), goodsLayout_);
-    LoadGridFormat(*CxbbGrid1, QStringLiteral("Xs_M_ReturnMoneyHX"), receiptLayout_);
-    Custom->setText(c.scalar(QStringLiteral("SELECT CusName FROM Gy_Customer WHERE CusCode = ?"), {customer_})
-                        .toString()
-                        .trimmed());
+    requireSetUpRows(LoadGridFormat(*CxbbGrid, goods, goodsLayout_), QStringLiteral("Xt_Grid"), goods);
+    requireSetUpRows(LoadGridFormat(*CxbbGrid1, receipts, receiptLayout_), QStringLiteral("Xt_Grid"), receipts);
+    const QString name =
+        c.scalar(QStringLiteral("SELECT CusName FROM Gy_Customer WHERE CusCode = ?"), {customer_}).toString().trimmed();
     WaitScope wait(this);
-    FillGoodsGrid();
-    FillReceiptGrid();
+    goods_.rows = openGoodsLines(c, customer_);
+    receipts_.rows = openReceipts(c, customer_);
+    Custom->setText(name);
+    totalsMarked_[0] = totalsMarked_[1] = false;
+    showSide(true);
+    showSide(false);
+}
+
+void Xs_M_Return::leaveWithoutSetUp()
+{
+    // Nothing half read stays listed, and nothing is written off from it.
+    goods_.rows.clear();
+    receipts_.rows.clear();
+    Custom->clear();
+    Ydtext->hide();
+    editRow_ = -1;
+    for (Grid *g : {CxbbGrid, CxbbGrid1})
+        g->setRows(g->FixedRows());
 }
 
 QColor Xs_M_Return::editingColour() const
@@ -196,6 +227,8 @@ void Xs_M_Return::showSide(bool goodsGrid)
 
 void Xs_M_Return::doubleClicked(bool goodsGrid)
 {
+    if (!setUp_.whole())
+        return;
     Grid &g = *gridOf(goodsGrid);
     const int row = g.Row() - g.FixedRows();
     const WriteOffSide &side = goodsGrid ? goods_ : receipts_;
@@ -309,6 +342,8 @@ void Xs_M_Return::PostWriteOff()
 
 void Xs_M_Return::runAction(const QString &key)
 {
+    if (!setUp_.allows(key))
+        return;
     if (key == u"qbxz")
         SelectAllRows();
     else if (key == u"qbqx")

@@ -1,5 +1,6 @@
 #pragma once
 #include "sales/receipts/WriteOff.h"
+#include "templates/WindowSetUp.h"
 #include "widgets/GridLayout.h"
 #include "widgets/WindowRegistry.h"
 
@@ -24,13 +25,15 @@ struct WriteOffOpen {
 // 回款核销管理: one customer's open delivery and return lines (CxbbGrid) beside
 // its open audited receipts (CxbbGrid1), each closed by its totals row. The
 // rows and their rules are WriteOffSide's, the posting WriteOffPosting's; the
-// grids show them.
-class Xs_M_Return : public QWidget, public ParameterizedWindow<WriteOffOpen> {
+// grids show them. Its set-up, read as it is shown: both grid layouts, the
+// customer's name and both sides' open rows.
+class Xs_M_Return : public QWidget, public ParameterizedWindow<WriteOffOpen>, public SetUpWindow {
     Q_OBJECT
 public:
     explicit Xs_M_Return(QWidget *parent = nullptr);
 
     void setWindowParams(const WriteOffOpen &params) override;
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     QToolBar *SzToolbar = nullptr; // "qbxz" "qbqx" "hx" "bz" "fh"
     QLabel *Custom = nullptr;      // the customer's name; its code is customerCode()
@@ -58,7 +61,12 @@ public:
     // The back colour of an amount cell whose edit is open.
     QColor editingColour() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void readSetUp();
+    void leaveWithoutSetUp();
     void runAction(const QString &key);
     void showSide(bool goodsGrid);
     void doubleClicked(bool goodsGrid);
@@ -74,6 +82,7 @@ private:
     // Clear-all writes "False" into the totals rows' mark cells; a refill
     // leaves them empty again. [0] goods, [1] receipts.
     bool totalsMarked_[2] = {false, false};
+    WindowSetUp setUp_{this};
 };
 
 inline constexpr WindowKind<WriteOffOpen> Xs_M_ReturnKind{"Xs_M_Return"};

@@ -56,11 +56,10 @@ void KF_FrmAccInfo::showEvent(QShowEvent *event)
     // A failed load leaves every box disabled: nothing unknown is saved.
     view_ = {};
     showStates({});
-    if (!runGuarded([this] { LoadAccOptions(); })) {
-        for (QCheckBox *b : ChkArea)
-            b->setEnabled(false);
-        cmdOK[0]->setEnabled(false);
-    }
+    setUp_.run(objectName(), [this] { LoadAccOptions(); }, [this] {
+        view_ = {};
+        showStates({});
+    });
 }
 
 StockOptionFlags KF_FrmAccInfo::ticked() const
@@ -84,10 +83,13 @@ void KF_FrmAccInfo::showStates(const StockOptionFlags &ticked)
 
 void KF_FrmAccInfo::LoadAccOptions()
 {
+    // Called by itself (a failure is then its caller's) or as the set-up.
+    setUp_.begin();
     view_ = StockOptionsStore(Session::current().DataConnect()).load();
     // The values show first, so that locked boxes still show what is stored.
     showStates(view_.ticked);
     cmdOK[0]->setEnabled(!view_.readOnly);
+    setUp_.markWhole();
 }
 
 void KF_FrmAccInfo::ChkArea_Click(int)
@@ -98,6 +100,8 @@ void KF_FrmAccInfo::ChkArea_Click(int)
 
 void KF_FrmAccInfo::SaveAccOptions()
 {
+    if (!setUp_.whole())
+        return;
     StockOptionsStore::SaveOutcome outcome;
     try {
         outcome = StockOptionsStore(Session::current().DataConnect()).save(ticked());

@@ -17,11 +17,14 @@ class WindowRegistry;
 
 // "系统帐套参数设置": the eight warehouse options over StockOptionsStore.
 // Editable until the warehouse initialisation is complete, then shown only.
-// A box whose row the account set lacks stays unticked and disabled.
-class KF_FrmAccInfo : public QDialog {
+// A box whose row the account set lacks stays unticked and disabled. The
+// options are its set-up, read at every showing: options that cannot be read
+// leave every box and 确定 off, with only 取消.
+class KF_FrmAccInfo : public QDialog, public SetUpWindow {
     Q_OBJECT
 public:
     explicit KF_FrmAccInfo(QWidget *parent = nullptr);
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     void LoadAccOptions();
     // Saves, tells the operator, reloads the running program's options and
@@ -42,6 +45,7 @@ private:
 
     StockOptionsView view_;
     bool applying_ = false;
+    WindowSetUp setUp_{this, {QStringLiteral("cmdOK_1")}};
 };
 
 // "会计日历表": the periods of the login year with their first and last day

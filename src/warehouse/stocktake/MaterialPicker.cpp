@@ -1,6 +1,7 @@
 #include "warehouse/stocktake/MaterialPicker.h"
 
 #include "core/Session.h"
+#include "core/SetUpRows.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "widgets/ActionGuard.h"
@@ -68,13 +69,8 @@ void KF_FrmMateChoice::setWindowParams(const MaterialPickerParams &params)
     warehouse_ = params.warehouse.trimmed();
     result_ = {};
     chosen_ = false;
-    runGuarded([this] {
-        if (!layout.Loaded)
-            LoadGridFormat(*vs, QStringLiteral("KF_MateChoice"), layout);
-        vs->setExplorerBar(0);
-        LoadClassTree();
-        vs->setRows(vs->FixedRows());
-    });
+    if (isVisible())
+        openPicker();
 }
 
 void KF_FrmMateChoice::showEvent(QShowEvent *event)
@@ -82,6 +78,28 @@ void KF_FrmMateChoice::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     result_ = {};
     chosen_ = false;
+    if (!event->spontaneous())
+        openPicker();
+}
+
+void KF_FrmMateChoice::openPicker()
+{
+    setUp_.run(
+        objectName(),
+        [this] {
+            const QString code = QStringLiteral("KF_MateChoice");
+            requireSetUpRows(LoadGridFormat(*vs, code, layout), QStringLiteral("Xt_Grid"), code);
+            vs->setExplorerBar(0);
+            LoadClassTree();
+            vs->setRows(vs->FixedRows());
+        },
+        [this] {
+            ++ownChanges_;
+            TreeView->clear();
+            nodes_.clear();
+            --ownChanges_;
+            vs->setRows(vs->FixedRows());
+        });
 }
 
 void KF_FrmMateChoice::LoadClassTree()
@@ -181,6 +199,8 @@ void KF_FrmMateChoice::setRowSelected(int row, bool selected)
 void KF_FrmMateChoice::choose()
 {
     result_ = {};
+    if (!setUp_.whole())
+        return;
     const int code = layout.ColOf(u"001");
     for (int row = vs->FixedRows(); row < vs->Rows(); ++row)
         if (isRowSelected(row) && code >= 0)

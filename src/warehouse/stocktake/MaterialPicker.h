@@ -1,4 +1,5 @@
 #pragma once
+#include "templates/WindowSetUp.h"
 #include "widgets/GridLayout.h"
 #include "widgets/WindowRegistry.h"
 
@@ -29,15 +30,20 @@ struct MaterialPickerResult {
 // stock of (one row per material, however many areas and batches), every
 // listed row selected. A click on a row selects or deselects it; 选定 hands
 // the selected codes back. Every showing starts with nothing ticked.
+// Its grid layout and the class tree are its set-up, read as it shows.
 class KF_FrmMateChoice : public QDialog,
                          public ParameterizedWindow<MaterialPickerParams>,
-                         public ResultWindow<MaterialPickerResult> {
+                         public ResultWindow<MaterialPickerResult>,
+                         public SetUpWindow {
     Q_OBJECT
 public:
     explicit KF_FrmMateChoice(QWidget *parent = nullptr);
 
+    // Takes the warehouse; the picker is read afresh as it shows (at once
+    // when it shows already).
     void setWindowParams(const MaterialPickerParams &params) override;
     MaterialPickerResult windowResult() const override { return result_; }
+    bool setUpWhole() const override { return setUp_.whole(); }
 
     QTreeWidget *TreeView = nullptr;
     Grid *vs = nullptr;
@@ -64,6 +70,7 @@ protected:
     void done(int r) override;
 
 private:
+    void openPicker();
     void nodeChecked(QTreeWidgetItem *item);
 
     QString warehouse_;
@@ -71,6 +78,7 @@ private:
     MaterialPickerResult result_;
     bool chosen_ = false;
     int ownChanges_ = 0;
+    WindowSetUp setUp_{this, {QStringLiteral("CmdExit")}};
 };
 
 inline constexpr WindowKind<MaterialPickerParams, MaterialPickerResult> KF_FrmMateChoiceKind{"KF_FrmMateChoice"};

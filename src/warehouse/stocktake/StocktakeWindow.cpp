@@ -453,6 +453,9 @@ void KF_FrmPDD::PrintCountSheet()
     for (const QString &line : countSheetHeading())
         heading.append({line, 0});
     DY_Dyymsz pageSetup(design.printCode, this);
+    // Settings that could not be read print nothing (the operator was told).
+    if (!pageSetup.setUpWhole())
+        return;
     printGridWindow(*WglrGrid, pageSetup, QStringLiteral("盘点单制表"), true, this, heading);
 }
 

@@ -918,6 +918,7 @@ TEST_F(DbReceiptReport, AnAmountUnderEditLeavesTheTotalAndClearAllMarksTheTotals
     auditedReceipt("819");
     QPointer<Xs_M_Return> w = new Xs_M_Return;
     w->setWindowParams({QStringLiteral("C001")});
+    w->show(); // its set-up is read as it is shown
     ASSERT_EQ(w->goods().rows.size(), 1);
     const Grid &goods = *w->CxbbGrid;
     const Grid &paid = *w->CxbbGrid1;

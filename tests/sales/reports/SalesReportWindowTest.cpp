@@ -366,18 +366,17 @@ TEST_F(DbSalesReportWindows, AFailingQueryShowsItsMessageAndKeepsTheLastResult)
 
 // A layout without a column the report writes: that value and its "合计"
 // are left out, and column 0 keeps to the row id (empty here).
-TEST_F(DbSalesReportWindows, AColumnMissingFromTheLayoutIsSkipped)
+// One column's row missing is the layout missing: the report opens blank,
+// told so, and runs nothing.
+TEST_F(DbSalesReportWindows, AColumnMissingFromTheLayoutLeavesTheReportBlank)
 {
     owner().execute(QStringLiteral("DELETE FROM Xt_Grid WHERE Grid_Code = 'Xs_R_SaleThing' AND ColIndex = '001'"));
+    ui_->answer(ResultOk);
     open<Xs_R_SaleThing>();
-    ASSERT_LT(col("001"), 0);
-    noDates();
+    EXPECT_EQ(ui_->texts(), QStringList{QStringLiteral("窗口设置不完整,请与管理员联系!")});
+    EXPECT_FALSE(report_->setUpWhole());
     report_->runQuery(0);
-    ASSERT_EQ(rows(), 3);
-    for (int r = first(); r < report_->CxbbGrid->Rows(); ++r)
-        EXPECT_EQ(report_->CxbbGrid->TextMatrix(r, 0), QString()) << r;
-    EXPECT_EQ(captions(first() + 2), QStringLiteral("002 003 004"));
-    EXPECT_EQ(cell(first(), "007"), QStringLiteral("170"));
+    EXPECT_EQ(rows(), 0);
 }
 
 // Another workstation's sale of 03-20: a delivery of 7 M1 to 客户A, its

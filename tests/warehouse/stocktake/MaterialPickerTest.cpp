@@ -45,6 +45,7 @@ protected:
                                                             {QStringLiteral("EndQuan"), 5}});
         picker_ = std::make_unique<KF_FrmMateChoice>();
         picker_->setWindowParams({.warehouse = QStringLiteral("01")});
+        picker_->show(); // the picker reads its set-up as it shows
     }
     void TearDown() override
     {
@@ -114,11 +115,13 @@ TEST_F(DbMaterialPicker, ChoosingHandsBackTheSelectedCodesInListOrderAndLeavingH
 
     // A new showing starts afresh; 退出 and the close box hand back nothing.
     picker_->setWindowParams({.warehouse = QStringLiteral("01")});
+        picker_->show(); // the picker reads its set-up as it shows
     EXPECT_TRUE(ticked().isEmpty());
     tick("01");
     picker_->leave();
     EXPECT_TRUE(picker_->windowResult().materials.isEmpty());
     picker_->setWindowParams({.warehouse = QStringLiteral("01")});
+        picker_->show(); // the picker reads its set-up as it shows
     tick("01");
     picker_->reject();
     EXPECT_TRUE(picker_->windowResult().materials.isEmpty());

@@ -1,4 +1,4 @@
-#include "templates/WindowSetUp.h"
+#include "widgets/WindowSetUp.h"
 
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -32,6 +32,11 @@ bool takesInput(const QWidget *w)
            qobject_cast<const Grid *>(w);
 }
 
+// How many set-up steps are under way: a window made while another one sets
+// itself up (the page setup a report makes as it opens) is part of that
+// set-up, whose step tells and blanks for both.
+int g_stepsUnderWay = 0;
+
 } // namespace
 
 WindowSetUp::WindowSetUp(QWidget *window, QStringList kept) : window_(window), kept_(std::move(kept)) {}
@@ -40,14 +45,27 @@ bool WindowSetUp::run(const QString &windowName, const std::function<void()> &se
                       const std::function<void()> &blank)
 {
     begin();
-    if (!runWindowSetUp(windowName, setUp)) {
+    // What an earlier opening left off comes back first, so that this
+    // opening's own states (a mode that keeps 保存 off) are the last word.
+    switchBackOn();
+    if (g_stepsUnderWay > 0) {
+        // A failure reaches the step under way, which leaves its own window
+        // blank: the part it was reading for goes with it.
+        setUp();
+        whole_ = true;
+        return true;
+    }
+    ++g_stepsUnderWay;
+    const bool read = runWindowSetUp(windowName, setUp);
+    --g_stepsUnderWay;
+    if (!read) {
         whole_ = false;
         if (blank)
             runGuarded(blank);
         switchOff();
         return false;
     }
-    markWhole();
+    whole_ = true;
     return true;
 }
 
