@@ -154,6 +154,9 @@ BillOutcome TransferStore::judgeStored(long long rowVer, Stored &stored, const G
     const RecordSet &head = g.headers.head;
     if (head.eof())
         return BillOutcome::told(kTransferVanishedMessage);
+    requireSameBooking(g.booking, bookingOfRow(head, kTransferBooking));
+    if (BillOutcome o = g.storedRange(); !o)
+        return o;
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kTransferFrozenMessage);
     if (!rowVersionHolds(head.toInt64(u"RowVer"), rowVer))
