@@ -403,7 +403,6 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                 booked = guardStoredStockBooking(conn_, stored);
             }
             const NewPeriodRows newPeriod = readNewPeriod(conn_, draft.date, draft.warehouse);
-            const bool newInRange = operatorMayUseWarehouses(conn_, ctx_.operatorCode, {draft.warehouse});
             LockedHeader h;
             if (!isNew) {
                 h = lockHeader(conn_, draft.id, ctx_.operatorCode);
@@ -412,6 +411,11 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
                 invoiceNum = h.invoiceNum;
                 number = h.number;
             }
+            // The operator's range on the warehouse saved into, as the lock
+            // read it where an edit keeps its warehouse.
+            const bool newInRange = !isNew && h.found && h.warehouse.compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) == 0
+                                        ? h.inRange
+                                        : operatorMayUseWarehouses(conn_, ctx_.operatorCode, {draft.warehouse});
             const bool stamps = namesInvoice(invoiceId, invoiceNum);
             InvoiceRows invoice;
             if (stamps)

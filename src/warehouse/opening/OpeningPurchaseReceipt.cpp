@@ -229,7 +229,6 @@ OpeningReceiptSaveRows readOpeningReceiptSave(Connection &conn, const OpeningRec
     OpeningReceiptSaveRows rows;
     shareLockOption(conn, QStringLiteral("KF"), QStringLiteral("KFInit"));
     rows.initDone = IsStockInitDone(conn);
-    rows.inRange = operatorMayUseWarehouses(conn, operatorCode, {draft.warehouse});
     if (draft.id != 0) {
         // The notice's values come with the header's row, in the same read.
         const QString notice = draft.noticeId != 0 ? QStringLiteral("?") : QStringLiteral("Gy_InOutMain.ReceiptID");
@@ -243,26 +242,38 @@ OpeningReceiptSaveRows readOpeningReceiptSave(Connection &conn, const OpeningRec
                                                 "(SELECT n.SupplierCode FROM Cg_PurReciptMain n "
                                                 "WHERE n.PurReciptMainID = %1) AS NoticeSupplier, "
                                                 "(SELECT n.WhCode FROM Cg_PurReciptMain n "
-                                                "WHERE n.PurReciptMainID = %1) AS NoticeWarehouse, %2 AS InRange "
+                                                "WHERE n.PurReciptMainID = %1) AS NoticeWarehouse, WhCode, %2 AS InRange "
                                                 "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?")
                                      .arg(notice, range.sql) +
                                      conn.dialect().forUpdate(),
                                  args);
         if (!rows.stored.eof()) {
-            rows.inRange = rows.inRange && rows.stored.toInt(u"InRange") != 0;
+            // Read with the lock; the warehouse saved into asked apart only
+            // when the edit moves the receipt to another.
+            rows.inRange = rows.stored.toInt(u"InRange") != 0 &&
+                           (rows.stored.trimmed(u"WhCode").compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) == 0 ||
+                            operatorMayUseWarehouses(conn, operatorCode, {draft.warehouse}));
             rows.settled = receiptInSettlement(conn, draft.id);
             rows.supplier = rows.stored.trimmed(u"NoticeSupplier");
             rows.warehouse = rows.stored.trimmed(u"NoticeWarehouse");
         }
     } else if (draft.noticeId != 0) {
-        rows.notice = conn.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker, SupplierCode, WhCode "
-                                                "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?") +
+        // The receipt keeps its notice's warehouse (judgeNoticePartner): the
+        // range is read with the notice.
+        const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, operatorCode);
+        rows.notice = conn.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker, SupplierCode, WhCode, %1 AS InRange "
+                                                "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?")
+                                         .arg(range.sql) +
                                      conn.dialect().forShare(),
-                                 {draft.noticeId});
+                                 range.args + QVariantList{draft.noticeId});
         if (!rows.notice.eof()) {
             rows.supplier = rows.notice.trimmed(u"SupplierCode");
             rows.warehouse = rows.notice.trimmed(u"WhCode");
+            if (rows.warehouse.compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) == 0)
+                rows.inRange = rows.notice.toInt(u"InRange") != 0;
         }
+    } else {
+        rows.inRange = operatorMayUseWarehouses(conn, operatorCode, {draft.warehouse});
     }
     return rows;
 }

@@ -373,13 +373,21 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
         // after the header's.
         LockedPeriod p;
         const BillOutcome newPeriod = guardStockPeriod(conn_, date, {warehouse}, &p);
+        // The operator's range on the warehouse saved into, as the lock read
+        // it where an edit keeps its warehouse.
+        bool inRange = true;
         if (mode != SaveMode::New) {
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
                 return BillOutcome::told(kRequisitionVanishedMessage);
-            if (BillOutcome o = editableVerdict(readEditable(id), booked); !o)
+            const EditableRows stored = readEditable(id);
+            if (BillOutcome o = editableVerdict(stored, booked); !o)
                 return o;
+            inRange = stored.state.whCode.compare(warehouse, Qt::CaseInsensitive) == 0 ||
+                      operatorMayUseWarehouses(conn_, ctx_.operatorCode, {warehouse});
+        } else {
+            inRange = operatorMayUseWarehouses(conn_, ctx_.operatorCode, {warehouse});
         }
-        if (!operatorMayUseWarehouses(conn_, ctx_.operatorCode, {warehouse}))
+        if (!inRange)
             return BillOutcome::refused(kWarehouseOutOfRangeMessage).atField(ReqFieldWarehouse);
         if (!newPeriod)
             return p.isOpen() ? newPeriod : BillOutcome(newPeriod).atField(ReqFieldDate);

@@ -179,9 +179,11 @@ QVector<qint64> KF_FrmDBD::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    return navigationIdsOf(connection(),
-                           QStringLiteral("SELECT MoveMainID FROM KF_MoveMain WHERE BillDate = ? ORDER BY MoveMainID"),
-                           {Session::current().ctx.Dat_BusinessDate});
+    return operatorNavigationIds(connection(),
+                                 QStringLiteral("SELECT MoveMainID FROM KF_MoveMain WHERE BillDate = ? AND %1 "
+                                                "ORDER BY MoveMainID"),
+                                 {Session::current().ctx.Dat_BusinessDate},
+                                 {QStringLiteral("WhCode1"), QStringLiteral("WhCode2")});
 }
 
 void KF_FrmDBD::newDocumentDefaults()

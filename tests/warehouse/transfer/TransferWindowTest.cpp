@@ -243,10 +243,11 @@ TEST_F(DbTransferWindow, AStoredLineWhoseAreaIsGoneIsToldSoInTheAreasWords)
     EXPECT_EQ(stock("M1", "B2", "", "02"), QStringLiteral("4"));
 }
 
-// An operator who may use 01 only: each side's lookup lists 01 alone and
-// each side takes 01 alone typed by hand, by code or name, the other told
-// as one that does not exist; a stored transfer into 02 is refused alike by
-// 修改, 删除 and 审核, and stays as it was.
+// An operator who may use 01 only: a new entry's paging passes a transfer
+// into 02 by; each side's lookup lists 01 alone and each side takes 01 alone
+// typed by hand, by code or name, the other told as one that does not
+// exist; the transfer into 02, opened from a list, is refused alike by 修改,
+// 删除 and 审核, and stays as it was.
 TEST_F(DbTransferWindow, EachSideTakesOnlyTheOperatorsWarehousesAndItsDocumentsOthersAreRefused)
 {
     TransferDraft stored = trDraft("01", "02");
@@ -256,6 +257,8 @@ TEST_F(DbTransferWindow, EachSideTakesOnlyTheOperatorsWarehousesAndItsDocumentsO
     const QString refusal = QStringLiteral("此仓库不存在!");
 
     KF_FrmDBD &w = open({});
+    // The new entry's navigation runs through his transfers only.
+    EXPECT_FALSE(w.navigationSet().contains(id));
     for (const int field : {TransferWarehouse1Field, TransferWarehouse2Field}) {
         SCOPED_TRACE(field);
         QStringList listed;
