@@ -159,20 +159,19 @@ StoredRead readStoredDocument(StockPosting &posting, long long id, const Warehou
 // warehouse being counted, then the draft against its sources.
 BillOutcome checkSave(long long id, const SaveGuards &g, const StoredRead &stored, const WarehouseSaveSteps &steps)
 {
-    // The operator's range before all: the warehouse saved into, and the
-    // one a stored document keeps.
+    // The operator's range before all: the warehouse saved into; then, once
+    // the stored header has passed its own checks and shows the booking the
+    // guards were read by, the warehouse it keeps.
     if (BillOutcome o = warehouseRangeVerdict(g.rows, {steps.warehouse}); !o)
         return o;
-    if (id != 0 && !stored.header.eof())
-        if (BillOutcome o = lockedRangeVerdict(g.booked, lockedBooking(stored.document)); !o)
-            return o;
     if (steps.checkUnderLocks)
         if (BillOutcome o = steps.checkUnderLocks(g.rows, SaveGuards::newPeriod, stored.document); !o)
             return o;
     if (id != 0) {
         if (BillOutcome o = steps.judgeStored(stored.header); !o)
             return o;
-        requireSameBooking(g.booked, lockedBooking(stored.document));
+        if (BillOutcome o = lockedRangeVerdict(g.booked, lockedBooking(stored.document)); !o)
+            return o;
     }
     if (BillOutcome o = steps.checkUnderLocks ? guardStoredOnRows(g) : guardBookingsOnRows(g, steps); !o)
         return o;

@@ -195,13 +195,12 @@ BillOutcome judgeStored(const SaveRead &read, const StocktakeDraft &next, long l
     const RecordSet &rs = read.header;
     if (rs.eof())
         return BillOutcome::told(kStocktakeVanished);
-    if (BillOutcome o = lockedRangeVerdict(read.booked, rs, kStocktakeBooking); !o)
-        return o;
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kStocktakePostedMessage);
     if (!rowVersionHolds(rs.toInt64(u"RowVer"), rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
-    requireSameBooking(read.booked, bookingOfRow(rs, kStocktakeBooking));
+    if (BillOutcome o = lockedRangeVerdict(read.booked, rs, kStocktakeBooking); !o)
+        return o;
     if (BillOutcome o = read.rows.storedStockVerdict(SaveRead::storedPeriod, read.booked, {read.booked.warehouse}); !o)
         return o;
     if (BillOutcome o = judgeSavedPeriod(read, next, header); !o)

@@ -154,14 +154,15 @@ BillOutcome TransferStore::judgeStored(long long rowVer, Stored &stored, const G
     const RecordSet &head = g.headers.head;
     if (head.eof())
         return BillOutcome::told(kTransferVanishedMessage);
-    requireSameBooking(g.booking, bookingOfRow(head, kTransferBooking));
-    if (BillOutcome o = g.storedRange(); !o)
-        return o;
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kTransferFrozenMessage);
     if (!rowVersionHolds(head.toInt64(u"RowVer"), rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
     requireSameBooking(g.booking, bookingOfRow(head, kTransferBooking));
+    // Both sides as the guards' rows read them for the operator, once the
+    // header shows the booking they were read by.
+    if (BillOutcome o = g.storedRange(); !o)
+        return o;
     readStoredSides(head, stored);
     stored.head = storedHeader(head);
     stored.rowVer = head.toInt64(u"RowVer");

@@ -22,7 +22,7 @@ TEST_F(DbRequisitionDemo, TheDemoRequisitionsAreMadeOnceAndReserveWhatTheyAsk)
         ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
         // The manager who enters the demo's documents, before the rights.
-        ly::addSalesDemoReferenceData(conn());
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());
