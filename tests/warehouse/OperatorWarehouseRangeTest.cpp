@@ -10,7 +10,18 @@
 #include "settlement/SettlementFixture.h"
 
 #include "core/AccountOptions.h"
+#include "core/Session.h"
 #include "db/Connection.h"
+#include "settlement/SettlementBillList.h"
+#include "templates/ListWindow.h"
+#include "warehouse/material-receipt/MaterialReceiptList.h"
+#include "warehouse/no-source/NoSourceList.h"
+#include "warehouse/opening/OpeningPurchaseReceiptList.h"
+#include "warehouse/opening/OpeningStockList.h"
+#include "warehouse/requisition/RequisitionList.h"
+#include "warehouse/sell-out/SellOutList.h"
+#include "warehouse/stocktake/StocktakeList.h"
+#include "warehouse/transfer/TransferList.h"
 #include "settlement/CostingReceiptActions.h"
 #include "settlement/CostingReceiptStore.h"
 #include "support/OperatorRights.h"
@@ -19,6 +30,7 @@
 #include "warehouse/opening/OpeningPurchaseReceipt.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 using namespace ly;
@@ -33,6 +45,28 @@ struct Action {
     const char *name;
     Act act;
 };
+
+// The documents a list of view `view` (alias a, document id `idColumn`)
+// shows for the session's operator when its query dialog `Query` is left as
+// it opens (its dates those of the business date), in id order.
+template <class Query>
+QStringList listedIn(Connection &conn, const QString &view, const QString &idColumn)
+{
+    Query q;
+    const QueryCondition c = q.condition();
+    const RecordSet rs = conn.query(QStringLiteral("SELECT DISTINCT a.%1 FROM %2 a%3 ORDER BY a.%1")
+                                        .arg(idColumn, view, c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.sql),
+                                    c.args);
+    QStringList out;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        out << rs.text(r, 0).trimmed();
+    return out;
+}
+template <class Query>
+QStringList listedIn(Connection &conn, const ListWindowDesign &list)
+{
+    return listedIn<Query>(conn, list.source, list.idField);
+}
 
 QString fingerprintOf(Connection &conn, const QString &sql)
 {
@@ -55,6 +89,7 @@ QString fingerprintOf(Connection &conn, const QString &sql)
 
 struct SellOutKind : SellOutDbTest {
     static constexpr const char *other = "02";
+    QStringList listed() { return listedIn<KF_FrmSellOutQuery>(conn(), KF_FrmSellOutList::sellOutListDesign()); }
     long long stored()
     {
         receipt({{"M1", "100", "A1"}});
@@ -94,6 +129,7 @@ struct SellOutKind : SellOutDbTest {
 
 struct OtherInKind : NoSourceDbTest {
     static constexpr const char *other = "02";
+    QStringList listed() { return listedIn<KF_FrmOtherInQuery>(conn(), otherInKind().view, QStringLiteral("InOutMainID")); }
     long long stored()
     {
         NoSourceDraft d = nsDraft();
@@ -135,6 +171,7 @@ struct OtherInKind : NoSourceDbTest {
 // A transfer out of 01 into 02: the outsider may use 02, its receiving side.
 struct TransferKind : TransferDbTest {
     static constexpr const char *other = "02";
+    QStringList listed() { return listedIn<KF_FrmDBDCxtj>(conn(), KF_FrmDBDcxjg::listDesign()); }
     long long stored()
     {
         TransferDraft d = trDraft();
@@ -172,6 +209,7 @@ struct TransferKind : TransferDbTest {
 
 struct StocktakeKind : StocktakeDbTest {
     static constexpr const char *other = "02";
+    QStringList listed() { return listedIn<KF_FrmPDDCxtj>(conn(), KF_FrmPDDcxjg::listDesign()); }
     long long stored() { return savedStocktake({{"M1", "A1", "", "18"}}); }
     StocktakeStore as(const QString &op)
     {
@@ -209,6 +247,7 @@ struct StocktakeKind : StocktakeDbTest {
 
 struct RequisitionKind : RequisitionDbTest {
     static constexpr const char *other = "02";
+    QStringList listed() { return listedIn<KF_FrmIssueApplyCxtj>(conn(), KF_FrmIssueApplyCxjg::listDesign()); }
     void SetUp() override
     {
         RequisitionDbTest::SetUp();
@@ -247,6 +286,7 @@ struct RequisitionKind : RequisitionDbTest {
 
 struct OpeningStockKind : OpeningStockDbTest {
     static constexpr const char *other = "02";
+    QStringList listed() { return listedIn<KF_FrmStartCxtj>(conn(), KF_FrmStartcxjg::listDesign()); }
     long long stored()
     {
         OpeningStockDraft d = bill();
@@ -283,6 +323,7 @@ struct OpeningStockKind : OpeningStockDbTest {
 // The opening purchase receipt: the calendar's opening period is February.
 struct OpeningReceiptKind : StockInDbTest {
     static constexpr const char *other = "02";
+    QStringList listed() { return listedIn<KF_FrmStartStockInQuery>(conn(), KF_FrmStartStockInList::openingReceiptListDesign()); }
     void SetUp() override
     {
         StockInDbTest::SetUp();
@@ -344,6 +385,7 @@ struct OpeningReceiptKind : StockInDbTest {
 // receipt of W1.
 struct MaterialReceiptKind : SettlementDbTest {
     static constexpr const char *other = "W2";
+    QStringList listed() { return listedIn<KF_FrmMateInCxtj>(conn(), KF_FrmMateInCxjg::listDesign()); }
     void SetUp() override
     {
         SettlementDbTest::SetUp();
@@ -399,6 +441,7 @@ struct MaterialReceiptKind : SettlementDbTest {
 
 struct CostingReceiptKind : SettlementDbTest {
     static constexpr const char *other = "W2";
+    QStringList listed() { return listedIn<Balance_KF_MateInQuery>(conn(), Balance_KF_MateInList::mateInListDesign()); }
     CostingReceiptDraft draftOf()
     {
         CostingReceiptDraft d;
@@ -455,25 +498,46 @@ protected:
         Kind::SetUp();
         if (this->HasFatalFailure())
             return;
+        // The lists' dialogs read the session's operator and business date.
+        session_.env.DataConnect().open(this->params());
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        scope_ = std::make_unique<SessionScope>(session_);
         // 005 holds every function right and may use the other warehouse only.
         this->owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
                               {QStringLiteral("005"), QStringLiteral("李库管"), QString(1000, u'1'), QStringLiteral("仓管员")});
         setOperatorWarehouses(this->conn(), QStringLiteral("005"), {QString::fromLatin1(Kind::other)});
     }
+    void TearDown() override
+    {
+        scope_.reset();
+        session_.env.DataConnect().close();
+        Kind::TearDown();
+    }
+    QStringList listedFor(const QString &op)
+    {
+        session_.ctx.Str_OperatorCode = op;
+        return this->listed();
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
 };
 
 using RangeKinds = ::testing::Types<SellOutKind, OtherInKind, TransferKind, StocktakeKind, RequisitionKind,
                                     OpeningStockKind, OpeningReceiptKind, MaterialReceiptKind, CostingReceiptKind>;
 TYPED_TEST_SUITE(DbOperatorWarehouseRange, RangeKinds);
 
-// Every action on a stored document of a warehouse outside the operator's
-// range, and a new document into it, is refused as the warehouse field
-// refuses the warehouse and changes nothing; the operator who may use it
-// takes the same document through every action.
+// A stored document of a warehouse outside the operator's range is not in
+// his list, and every action on it, and a new document into that
+// warehouse, is refused as the warehouse field refuses the warehouse and
+// changes nothing; the operator who may use it lists it and takes it
+// through every action.
 TYPED_TEST(DbOperatorWarehouseRange, EveryActionRefusesADocumentOutsideTheOperatorsWarehouses)
 {
     const long long id = this->stored();
     ASSERT_GT(id, 0);
+    EXPECT_FALSE(this->listedFor(QStringLiteral("005")).contains(QString::number(id)));
+    EXPECT_TRUE(this->listedFor(QStringLiteral("001")).contains(QString::number(id)));
     for (const Action &a : this->actions()) {
         const QString before = this->state();
         const BillOutcome o = a.act(QStringLiteral("005"), id);
