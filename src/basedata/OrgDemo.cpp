@@ -72,14 +72,16 @@ void addWarehouses(Connection &conn)
 }
 
 // Every operator of the set may use the finished-goods warehouse; the
-// first operator (the administrator) both.
+// first operator (the administrator) and management, who enter the demo's
+// documents of both, both.
 void grantWarehouses(Connection &conn)
 {
     const QString grant = QStringLiteral("INSERT INTO gy_whlimit (czybm, whcode) SELECT c.czybm, w.WhCode FROM Gy_Czygl c, "
-                                         "gy_warehouse w WHERE w.WhCode = ? AND (? = '' OR c.czybm = ?) AND NOT EXISTS "
+                                         "gy_warehouse w WHERE w.WhCode = ? AND (? = '' OR c.czybm = ? OR "
+                                         "TRIM(c.Explain) = ?) AND NOT EXISTS "
                                          "(SELECT 1 FROM gy_whlimit l WHERE l.czybm = c.czybm AND l.whcode = w.WhCode)");
-    conn.execute(grant, {QStringLiteral("001"), QString(""), QString("")});
-    conn.execute(grant, {QStringLiteral("002"), QStringLiteral("001"), QStringLiteral("001")});
+    conn.execute(grant, {QStringLiteral("001"), QString(""), QString(""), QString("")});
+    conn.execute(grant, {QStringLiteral("002"), QStringLiteral("001"), QStringLiteral("001"), QStringLiteral("管理层")});
 }
 
 void addCarriers(Connection &conn)

@@ -1,9 +1,8 @@
 #include "basedata/WarehouseAccess.h"
 
+#include "core/OperatorRange.h"
 #include "db/Connection.h"
 
-#include <QRegularExpression>
-#include <stdexcept>
 
 namespace ly {
 
@@ -29,10 +28,7 @@ QVector<WarehouseRef> WarehouseAccess::operatorWarehouses(const QString &operato
 
 bool WarehouseAccess::mayUse(const QString &operatorCode, const QString &whCode) const
 {
-    return conn_
-        .scalar(QStringLiteral("SELECT 1 FROM gy_whlimit WHERE czybm = ? AND whcode = ?"),
-                {operatorCode.trimmed(), whCode.trimmed()})
-        .isValid();
+    return !whCode.trimmed().isEmpty() && operatorMayUseWarehouses(conn_, operatorCode, {whCode});
 }
 
 std::optional<WarehouseRef> WarehouseAccess::operatorWarehouse(const QString &operatorCode,
@@ -68,18 +64,6 @@ std::optional<WarehouseInfo> WarehouseAccess::warehouse(const QString &whCode) c
     w.closed = rs.toBool(u"EndDealFlagWh");
     w.frozen = rs.toBool(u"freezeflag");
     return w;
-}
-
-QueryCondition WarehouseAccess::operatorLimit(const QString &column, const QString &operatorCode,
-                                              bool alsoWithoutWarehouse)
-{
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
-    if (!name.match(column).hasMatch())
-        throw std::invalid_argument("operatorLimit: not a column name");
-    QString sql = column + QStringLiteral(" IN (SELECT whcode FROM gy_whlimit WHERE czybm = ?)");
-    if (alsoWithoutWarehouse)
-        sql = QStringLiteral("(%1 OR %2 IS NULL OR %2 = '')").arg(sql, column);
-    return {sql, {operatorCode.trimmed()}};
 }
 
 } // namespace ly

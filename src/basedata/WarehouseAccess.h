@@ -1,5 +1,4 @@
 #pragma once
-#include "core/QueryCondition.h"
 
 #include <QString>
 #include <QVector>
@@ -40,21 +39,15 @@ public:
 
     // The warehouses the operator has a right on, in code order.
     QVector<WarehouseRef> operatorWarehouses(const QString &operatorCode) const;
-    // Whether the operator has a right on the warehouse (codes trimmed).
+    // Whether the operator has a right on the warehouse (codes trimmed; an
+    // empty code is no warehouse of his), as operatorMayUseWarehouses
+    // (core/OperatorRange.h) judges it.
     bool mayUse(const QString &operatorCode, const QString &whCode) const;
     // The operator's warehouse whose code, or else whose name, equals the
     // trimmed text; nothing when he has no right on such a warehouse.
     std::optional<WarehouseRef> operatorWarehouse(const QString &operatorCode, const QString &codeOrName) const;
     // One warehouse by its code; nothing when there is no such row.
     std::optional<WarehouseInfo> warehouse(const QString &whCode) const;
-
-    // The operator's limit on a warehouse column of a query, for its WHERE
-    // clause: "<column> IN (the operator's warehouses)", the operator code
-    // bound. With `alsoWithoutWarehouse`, rows whose column is NULL or ''
-    // pass too. `column` is the program's own text (a name, optionally
-    // qualified: "m.WhCode"); anything else throws std::invalid_argument.
-    static QueryCondition operatorLimit(const QString &column, const QString &operatorCode,
-                                        bool alsoWithoutWarehouse = false);
 
 private:
     Connection &conn_;

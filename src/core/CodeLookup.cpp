@@ -42,12 +42,10 @@ StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const Look
                            const StoredQuery &oneUseQuery, const QString &operatorCode)
 {
     StoredQuery query = oneUseQuery.isEmpty() ? StoredQuery{definition.sqlString, {}} : oneUseQuery;
-    if (helpCode.trimmed() == kSalespersonScopeHelpCode) {
-        const QString op = operatorCode.trimmed();
-        if (operatorStanding(conn, op) == OperatorStanding::Other)
-            query = StoredQuery{QStringLiteral("SELECT CusCode, CusName FROM Gy_V_Customer "
-                                               "WHERE StopFlag = 0 AND PersonCode = ?"),
-                                {op}};
+    if (helpCode.trimmed() == kSalespersonScopeHelpCode &&
+        operatorStanding(conn, operatorCode.trimmed()) == OperatorStanding::Other) {
+        const QueryCondition own = ownCustomersQuery(operatorCode);
+        query = StoredQuery{own.sql, own.args};
     }
     return query;
 }
@@ -422,13 +420,14 @@ void registerLookupProcedures()
             return RecordSet(names, QVector<QVector<QVariant>>{row});
         }
         const bool warehouse = warehouseHelpCodes().contains(help, Qt::CaseInsensitive);
-        if (warehouse && kind.compare(u"czybm", Qt::CaseInsensitive) == 0)
+        if (warehouse && kind.compare(u"czybm", Qt::CaseInsensitive) == 0) {
+            const QueryCondition own =
+                operatorWarehouseCondition(QStringLiteral("w.WhCode"), args.value(2).toString());
             return RecordSet(QStringList{QStringLiteral("r1"), QStringLiteral("p1")},
                              QVector<QVector<QVariant>>{
-                                 {QStringLiteral("SELECT w.* FROM Gy_V_Warehouse w WHERE w.WhCode IN "
-                                                 "(SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?) "
-                                                 "ORDER BY w.WhCode"),
-                                  args.value(2).toString().trimmed()}});
+                                 {QStringLiteral("SELECT w.* FROM Gy_V_Warehouse w WHERE %1 ORDER BY w.WhCode").arg(own.sql),
+                                  own.args.value(0)}});
+        }
         return RecordSet(QStringList{QStringLiteral("r1")}, QVector<QVector<QVariant>>{{QString()}});
     });
 }

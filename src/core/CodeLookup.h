@@ -1,4 +1,5 @@
 #pragma once
+#include "core/OperatorRange.h"
 #include "core/TextInputLayout.h"
 #include "core/lookup/ListShape.h"
 #include "core/lookup/SearchText.h"
@@ -51,14 +52,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The lookup whose customers are kept to the operator's own unless he is
-// management (compared exactly, case included).
-inline const QString kSalespersonScopeHelpCode = QStringLiteral("Xs_CZ_CustomerS");
-
 // The query one opening of a lookup runs: the one-use query when it is not
 // empty, else the definition's; for kSalespersonScopeHelpCode an operator
 // whose Gy_Czygl.Explain is not "管理层" gets his own customers that are not
-// stopped, whatever the others gave. An operator without a row keeps the query.
+// stopped (ownCustomersQuery, core/OperatorRange.h), whatever the others gave.
+// An operator without a row keeps the query.
 StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const LookupDefinition &definition,
                            const StoredQuery &oneUseQuery, const QString &operatorCode);
 

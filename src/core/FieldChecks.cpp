@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace ly {
 
@@ -337,10 +338,18 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
     switch (field.check) {
     case ContentCheck::Exists: {
         const auto run = [&](const QString &own) {
-            const BoundQuery q =
+            BoundQuery q =
                 atValue ? bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, atValue->trimmed(),
                                           AtPlaceholder::Text, own)
                         : bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, own, AtPlaceholder::Text);
+            if (field.range) {
+                static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+                if (!plainName.match(field.codeColumn).hasMatch())
+                    throw std::invalid_argument("field check: a range without a code column");
+                q.sql = QStringLiteral("SELECT j.* FROM (%1) j WHERE j.%2 IN (%3)")
+                            .arg(q.sql, field.codeColumn, field.range->sql);
+                q.args += field.range->args;
+            }
             return conn.query(q.sql, q.args);
         };
         const bool showsName = field.shows == FieldShows::Name;

@@ -1,6 +1,7 @@
 #include "core/PeriodGuard.h"
 
 #include "core/Conversions.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -168,19 +169,31 @@ LockedPeriod lockPeriod(Connection &conn, CloseModule module, int year, int peri
                                 {year, period}));
 }
 
-DocumentBooking readDocumentBooking(Connection &conn, const BookingColumns &c, long long id)
+DocumentBooking readDocumentBooking(Connection &conn, const BookingColumns &c, long long id,
+                                    const std::optional<QString> &rangeOf)
 {
     QStringList columns{c.yearColumn, c.periodColumn};
     if (!c.dateColumn.isEmpty())
         columns << c.dateColumn;
-    if (!c.warehouseColumn.isEmpty())
-        columns << c.warehouseColumn;
-    if (!c.otherWarehouseColumn.isEmpty())
-        columns << c.otherWarehouseColumn;
-    return bookingOfRow(conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                       .arg(columns.join(QStringLiteral(", ")), c.table, c.idColumn),
-                                   {id}),
-                        c);
+    QStringList warehouses;
+    for (const QString &column : {c.warehouseColumn, c.otherWarehouseColumn})
+        if (!column.isEmpty())
+            warehouses << column;
+    columns += warehouses;
+    QVariantList args;
+    if (rangeOf) {
+        const QueryCondition flag = operatorWarehousesFlag(warehouses, *rangeOf);
+        columns << flag.sql + QStringLiteral(" AS InRange");
+        args = flag.args;
+    }
+    args << id;
+    const RecordSet rs = conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                        .arg(columns.join(QStringLiteral(", ")), c.table, c.idColumn),
+                                    args);
+    DocumentBooking b = bookingOfRow(rs, c);
+    if (rangeOf && b.found)
+        b.inOperatorRange = rs.toInt(u"InRange") != 0;
+    return b;
 }
 
 DocumentBooking lockDocumentBooking(Connection &conn, const BookingColumns &c, long long id,
@@ -356,7 +369,9 @@ BillOutcome stockPeriodVerdict(const LockedPeriod &p)
     return BillOutcome::done();
 }
 
-StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &periods, const QStringList &warehouses)
+StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &periods, const QStringList &warehouses,
+                               const std::optional<QString> &rangeOf)
+    : rangeRead_(rangeOf.has_value())
 {
     // Each period a derived table of one row at most, joined to every
     // warehouse row (or to one row of nothing, without warehouses).
@@ -389,8 +404,15 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
         QString from = withWarehouses ? QStringLiteral("gy_warehouse w")
                                       : QStringLiteral("(SELECT NULL AS WhCode, 0 AS EndDealFlagWh, 0 AS freezeflag, "
                                                        "0 AS ishqgl, NULL AS pricemode) w");
-        QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QStringLiteral(", ")), from, joins);
-        QVariantList all = args;
+        QStringList read = columns;
+        QVariantList all;
+        if (withWarehouses && rangeOf) {
+            const QueryCondition flag = operatorWarehousesFlag({QStringLiteral("w.WhCode")}, *rangeOf);
+            read << flag.sql + QStringLiteral(" AS InRange");
+            all = flag.args;
+        }
+        all += args;
+        QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(read.join(QStringLiteral(", ")), from, joins);
         if (withWarehouses) {
             sql += QStringLiteral(" WHERE w.WhCode IN %1 ORDER BY w.WhCode").arg(Dialect::inList(int(codes.size())));
             all += codes;
@@ -426,6 +448,7 @@ StockGuardRows::StockGuardRows(Connection &conn, const QVector<WantedPeriod> &pe
         w.closeMark = rs.toInt(u"EndDealFlagWh") != 0;
         w.frozen = rs.toInt64(u"freezeflag") != 0;
         w.keepsAreas = rs.toInt(u"ishqgl") != 0;
+        w.inRange = rangeOf && rs.toInt(u"InRange") != 0;
         w.priceMode = rs.trimmed(u"pricemode");
     }
     readOpenKeyAfterLocks(conn);
@@ -452,8 +475,13 @@ void StockGuardRows::readOpenKeyAfterLocks(Connection &conn)
 
 StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns &c, long long id,
                                           const QVector<WantedPeriod> &also, const QStringList &alsoWarehouses,
-                                          DocumentBooking &booking)
+                                          DocumentBooking &booking, const std::optional<QString> &rangeOf)
 {
+    // The booking's own warehouses judged on the rows read with the others.
+    const auto judgeBooking = [&](const StockGuardRows &g) {
+        if (rangeOf && booking.found)
+            booking.inOperatorRange = g.inOperatorRange(booking.warehouse) && g.inOperatorRange(booking.otherWarehouse);
+    };
     const auto separately = [&](const DocumentBooking &b) {
         booking = b;
         QVector<WantedPeriod> periods{b.found ? wantedPeriodOf(b) : WantedPeriod{}};
@@ -461,7 +489,9 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
         QStringList warehouses = alsoWarehouses;
         if (b.found)
             warehouses << b.warehouse << b.otherWarehouse;
-        return StockGuardRows(conn, periods, warehouses);
+        StockGuardRows g(conn, periods, warehouses, rangeOf);
+        judgeBooking(g);
+        return g;
     };
     // A new document (id 0) has no row to read: its booking is none.
     DocumentBooking none;
@@ -481,7 +511,11 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
     for (const QString &column : {c.warehouseColumn, c.otherWarehouseColumn})
         if (!column.isEmpty())
             houses << QStringLiteral("d.") + column;
+    const QueryCondition flag = rangeOf ? operatorWarehousesFlag({QStringLiteral("w.WhCode")}, *rangeOf)
+                                        : QueryCondition{QStringLiteral("0"), {}};
     const QVariantList alsoCodes = distinctCodeKeys(alsoWarehouses);
+    if (!houses.isEmpty() || !alsoCodes.isEmpty())
+        args += flag.args;
     for (const QVariant &code : alsoCodes) {
         houses << QStringLiteral("?");
         args << code;
@@ -503,10 +537,10 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
     columns << (houses.isEmpty()
                     ? QStringLiteral("NULL AS Houses")
                     : QStringLiteral("(SELECT json_agg(json_build_array(y.WhCode, y.EndDealFlagWh, y.freezeflag, y.ishqgl, "
-                                     "y.pricemode)) FROM (SELECT w.WhCode, w.EndDealFlagWh, w.freezeflag, w.ishqgl, "
-                                     "w.pricemode FROM gy_warehouse w WHERE w.WhCode IN (%1) ORDER BY w.WhCode FOR SHARE) "
-                                     "y) AS Houses")
-                          .arg(houses.join(QStringLiteral(", "))));
+                                     "y.pricemode, y.InRange)) FROM (SELECT w.WhCode, w.EndDealFlagWh, w.freezeflag, "
+                                     "w.ishqgl, w.pricemode, %2 AS InRange FROM gy_warehouse w WHERE w.WhCode IN (%1) "
+                                     "ORDER BY w.WhCode FOR SHARE) y) AS Houses")
+                          .arg(houses.join(QStringLiteral(", ")), flag.sql));
     columns << kStockStartKey + QStringLiteral(" AS StartKey");
     // A new document's row is one of nothing, so that the same statement
     // locks and reads the rows of `also` alone.
@@ -527,6 +561,7 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
     }
     booking = id != 0 ? bookingOfRow(rs, c) : none;
     StockGuardRows g;
+    g.rangeRead_ = rangeOf.has_value();
     const long long startKey = rs.toInt64(u"StartKey");
     struct Row {
         int year, period;
@@ -571,8 +606,10 @@ StockGuardRows StockGuardRows::lockBooked(Connection &conn, const BookingColumns
         w.frozen = a.at(2).toInt() != 0;
         w.keepsAreas = a.at(3).toInt() != 0;
         w.priceMode = a.at(4).toString().trimmed();
+        w.inRange = rangeOf && a.at(5).toInt() != 0;
     }
     g.readOpenKeyAfterLocks(conn);
+    judgeBooking(g);
     return g;
 }
 
@@ -598,6 +635,18 @@ QString StockGuardRows::warehousePriceMode(const QString &code) const
 {
     const auto w = warehouses_.constFind(code.trimmed().toLower());
     return w != warehouses_.constEnd() ? w->priceMode : QString();
+}
+
+bool StockGuardRows::inOperatorRange(const QString &code) const
+{
+    if (!rangeRead_)
+        throw std::logic_error("StockGuardRows: read without an operator");
+    if (code.trimmed().isEmpty())
+        return true;
+    const auto w = warehouses_.constFind(code.trimmed().toLower());
+    if (w == warehouses_.constEnd())
+        throw std::logic_error("StockGuardRows: warehouse not asked");
+    return w->inRange;
 }
 
 bool StockGuardRows::hasWarehouse(const QString &code) const

@@ -136,6 +136,11 @@ struct DocumentBooking {
     QString otherWarehouse = {};
     // lockDocumentBooking: the calendar rows it locked, in period order.
     QVector<HeldCalendarRow> held = {};
+    // Read for an operator (readDocumentBooking, StockGuardRows::lockBooked
+    // given his code): whether each warehouse it names is one of his, or it
+    // names none (operatorWarehousesFlag, core/OperatorRange.h); read in the
+    // booking's own statement. True when not asked.
+    bool inOperatorRange = true;
 };
 
 // A period an action books into: a stored document's year and period, or,
@@ -148,8 +153,10 @@ struct WantedPeriod {
 };
 
 // The booking of document `id`, read without a lock: an action's first
-// statement on a stored document, before any lock of the order above.
-DocumentBooking readDocumentBooking(Connection &conn, const BookingColumns &columns, long long id);
+// statement on a stored document, before any lock of the order above. With
+// `rangeOf` (an operator's code), also whether its warehouses are his.
+DocumentBooking readDocumentBooking(Connection &conn, const BookingColumns &columns, long long id,
+                                    const std::optional<QString> &rangeOf = std::nullopt);
 // The same from a row holding those columns (the document's locked row).
 DocumentBooking bookingOfRow(const RecordSet &row, const BookingColumns &columns);
 // The booking of document `id` read, and in the same statement the calendar
@@ -242,10 +249,15 @@ void lockPeriodsFirst(Connection &conn, CloseModule module, const QVector<Wanted
 // (firstOpenStockPeriodKey) is read in a statement of its own after these
 // locks: it depends on rows no lock here holds, which a statement that
 // waited for its locks would read as they were before the wait.
+//
+// Given an operator (`rangeOf`), the same read of the warehouse rows tells
+// whether each is one of his (operatorWarehousesFlag, core/OperatorRange.h),
+// so that an action keeps to his range without a statement of its own.
 class StockGuardRows {
 public:
     StockGuardRows() = default;
-    StockGuardRows(Connection &conn, const QVector<WantedPeriod> &periods, const QStringList &warehouses);
+    StockGuardRows(Connection &conn, const QVector<WantedPeriod> &periods, const QStringList &warehouses,
+                   const std::optional<QString> &rangeOf = std::nullopt);
 
     // The first two steps of a stock action on stored document `id` in one
     // statement (PostgreSQL): its booking read (into `booking`, the columns
@@ -258,9 +270,10 @@ public:
     // document not found, or a new one (`id` 0, in the same one statement),
     // locks and reads those of `also` alone. On SQLite the booking is read,
     // and then the rows, in two statements (a new document's in one).
+    // With `rangeOf`, the booking's inOperatorRange is read from its rows.
     static StockGuardRows lockBooked(Connection &conn, const BookingColumns &columns, long long id,
                                      const QVector<WantedPeriod> &also, const QStringList &alsoWarehouses,
-                                     DocumentBooking &booking);
+                                     DocumentBooking &booking, const std::optional<QString> &rangeOf = std::nullopt);
 
     // The calendar row of the i-th period asked (none found for a period
     // asked without a key or a date).
@@ -276,6 +289,11 @@ public:
     QString warehousePriceMode(const QString &code) const;
     // Whether the warehouse was asked for (found or not).
     bool hasWarehouse(const QString &code) const;
+    // Whether the operator the rows were read for may use the warehouse: an
+    // empty code names none and passes, one asked and not found does not.
+    // Throws std::logic_error for rows read without an operator, or a code
+    // not asked.
+    bool inOperatorRange(const QString &code) const;
 
     // The decide steps of the stock guards on these rows, for an action that
     // read them first: guardStockPeriod's verdict on the i-th period asked
@@ -293,8 +311,10 @@ private:
         bool closeMark = false;
         bool frozen = false;
         bool keepsAreas = false;
+        bool inRange = false;
         QString priceMode;
     };
+    bool rangeRead_ = false;
     QVector<LockedPeriod> periods_;
     QHash<QString, Warehouse> warehouses_; // by lower-cased code
     // year × 100 + period of the first period that no closed period follows

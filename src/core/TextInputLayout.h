@@ -1,4 +1,6 @@
 #pragma once
+#include "core/QueryCondition.h"
+
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -81,6 +83,12 @@ struct FieldLayout {
     QString judgeTable;
     QString errorMessage;              // error_message
     QString caption;                   // text_name
+    // The operator's range the check keeps to beside judge_base: a
+    // statement of the codes he may take (compared with codeColumn) and
+    // its values, as operatorCodeRange (core/OperatorRange.h) gives it for
+    // the one at work; none: judge_base alone. Set by the field as it
+    // checks, never read from the layout row.
+    std::optional<QueryCondition> range;
 
     bool checksOnLeave() const { return checkMoment == CheckMoment::LeaveAndSave || checkMoment == CheckMoment::LeaveOnly; }
     bool checksOnSave() const { return checkMoment == CheckMoment::LeaveAndSave || checkMoment == CheckMoment::SaveOnly; }

@@ -1,6 +1,7 @@
 #include "settlement/Balance_KF_MateIn.h"
 
 #include "basedata/WarehouseAccessField.h"
+#include "core/OperatorRange.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/PeriodChecks.h"
@@ -111,9 +112,13 @@ QVector<qint64> Balance_KF_MateIn::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
+    // Among the operator's warehouses, as his list shows them.
+    const QueryCondition range =
+        operatorWarehouseCondition(QStringLiteral("WhCode"), Session::current().ctx.Str_OperatorCode, true);
     const RecordSet rs = conn().query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
-                                                     "ORDER BY InOutMainID"),
-                                      {Session::current().ctx.Dat_BusinessDate, kCostingReceiptCode});
+                                                     "AND %1 ORDER BY InOutMainID")
+                                          .arg(range.sql),
+                                      QVariantList{Session::current().ctx.Dat_BusinessDate, kCostingReceiptCode} + range.args);
     QVector<qint64> ids;
     for (int r = 0; r < rs.recordCount(); ++r)
         ids.append(rs.toInt64(r, 0));

@@ -28,7 +28,7 @@ BillOutcome BillStateActions::unaudit(long long id)
 
 BillOutcome BillStateActions::checkEditable(long long id)
 {
-    return rules_.checkEditable(conn_, id);
+    return rules_.checkEditable(conn_, ctx_, id);
 }
 
 BillOutcome BillStateActions::remove(long long id)

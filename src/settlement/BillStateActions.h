@@ -21,7 +21,7 @@ struct BillStateRules {
     const QString &gone; // told when another user removed the bill meanwhile
     BillOutcome (*audit)(Connection &conn, SettlementContext &ctx, long long id);
     BillOutcome (*unaudit)(Connection &conn, SettlementContext &ctx, long long id);
-    BillOutcome (*checkEditable)(Connection &conn, long long id);
+    BillOutcome (*checkEditable)(Connection &conn, SettlementContext &ctx, long long id);
     BillOutcome (*remove)(Connection &conn, SettlementContext &ctx, long long id);
 };
 

@@ -1,6 +1,7 @@
 #include "settlement/CostingReceiptActions.h"
 
 #include "core/DocumentFailure.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodGuard.h"
 #include "db/Connection.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
@@ -20,8 +21,23 @@ BillOutcome guard(const RecordSet &rs)
     return BillOutcome::done();
 }
 
-const QString kHead = QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, Period, BillDate, WhCode "
-                                     "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1212'");
+// The receipt's header as the actions read it, with InRange: whether its
+// warehouse is one of the operator's (core/OperatorRange.h); `lock` the
+// dialect's row lock or nothing.
+RecordSet readHead(Connection &conn, const SettlementContext &ctx, long long id, const QString &lock = {})
+{
+    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx.operatorCode);
+    return conn.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, Period, BillDate, "
+                                     "WhCode, %1 AS InRange FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1212'")
+                              .arg(range.sql) +
+                          lock,
+                      range.args + QVariantList{id});
+}
+
+BillOutcome outOfRange(const RecordSet &head)
+{
+    return head.toInt(u"InRange") == 0 ? BillOutcome::refused(kWarehouseOutOfRangeMessage) : BillOutcome::done();
+}
 
 // The stored receipt's stock period, still open for stock and for its
 // warehouse, guarded before the receipt's row is locked (the calendar row
@@ -33,11 +49,13 @@ GuardedBooking guardStoredPeriod(Connection &conn, long long id)
     return guardStoredStockBooking(conn, kWarehouseDatedBooking, id);
 }
 
-// The receipt as locked (`head`, of kHead's columns) shows the booking
-// guarded; the verdict.
+// The receipt as locked (`head`, as readHead reads it) shows the booking
+// guarded; the operator's range, then the verdict.
 BillOutcome lockedVerdict(const GuardedBooking &booked, const RecordSet &head)
 {
     requireSameBooking(booked.booking, bookingOfRow(head, kWarehouseDatedBooking));
+    if (BillOutcome o = outOfRange(head); !o)
+        return o;
     return booked.verdict;
 }
 
@@ -49,9 +67,16 @@ BillOutcome audit(Connection &conn, SettlementContext &ctx, long long id)
             const GuardedBooking booked = guardStoredPeriod(conn, id);
             if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
                                              "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) = ''"),
-                              {ctx.operatorName, id}) != 1)
-                return BillOutcome::told(conn.query(kHead, {id}).eof() ? kCostedGone : kBillAlreadyAudited);
-            if (BillOutcome o = lockedVerdict(booked, conn.query(kHead, {id})); !o)
+                              {ctx.operatorName, id}) != 1) {
+                const RecordSet rs = readHead(conn, ctx, id);
+                if (rs.eof())
+                    return BillOutcome::told(kCostedGone);
+                if (BillOutcome o = outOfRange(rs); !o)
+                    return o;
+                return BillOutcome::told(kBillAlreadyAudited);
+            }
+            // Refused, the update rolls back with the transaction.
+            if (BillOutcome o = lockedVerdict(booked, readHead(conn, ctx, id)); !o)
                 return o;
             t.commit();
             return BillOutcome::done();
@@ -61,7 +86,7 @@ BillOutcome audit(Connection &conn, SettlementContext &ctx, long long id)
     }
 }
 
-BillOutcome unaudit(Connection &conn, SettlementContext &, long long id)
+BillOutcome unaudit(Connection &conn, SettlementContext &ctx, long long id)
 {
     try {
         return againWhenMovedMeanwhile(conn, [&]() -> BillOutcome {
@@ -71,12 +96,14 @@ BillOutcome unaudit(Connection &conn, SettlementContext &, long long id)
                                              "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) <> '' "
                                              "AND TRIM(ChalkitupMan) = ''"),
                               {id}) != 1) {
-                const RecordSet rs = conn.query(kHead, {id});
+                const RecordSet rs = readHead(conn, ctx, id);
                 if (rs.eof())
                     return BillOutcome::told(kCostedGone);
+                if (BillOutcome o = outOfRange(rs); !o)
+                    return o;
                 return BillOutcome::told(rs.trimmed(u"ChalkitupMan").isEmpty() ? kBillNotAudited : kCostedPostedNoUnaudit);
             }
-            if (BillOutcome o = lockedVerdict(booked, conn.query(kHead, {id})); !o)
+            if (BillOutcome o = lockedVerdict(booked, readHead(conn, ctx, id)); !o)
                 return o;
             t.commit();
             return BillOutcome::done();
@@ -86,22 +113,28 @@ BillOutcome unaudit(Connection &conn, SettlementContext &, long long id)
     }
 }
 
-BillOutcome checkEditable(Connection &conn, long long id)
+BillOutcome checkEditable(Connection &conn, SettlementContext &ctx, long long id)
 {
-    const RecordSet rs = conn.query(kHead, {id});
-    return rs.eof() ? BillOutcome::done() : guard(rs);
+    const RecordSet rs = readHead(conn, ctx, id);
+    if (rs.eof())
+        return BillOutcome::done();
+    if (BillOutcome o = outOfRange(rs); !o)
+        return o;
+    return guard(rs);
 }
 
-BillOutcome remove(Connection &conn, SettlementContext &, long long id)
+BillOutcome remove(Connection &conn, SettlementContext &ctx, long long id)
 {
     try {
         return againWhenMovedMeanwhile(conn, [&]() -> BillOutcome {
             Transaction t(conn);
             const GuardedBooking booked = guardStoredPeriod(conn, id);
-            const RecordSet rs = conn.query(kHead + conn.dialect().forUpdate(), {id});
+            const RecordSet rs = readHead(conn, ctx, id, conn.dialect().forUpdate());
             if (rs.eof())
                 return BillOutcome::told(kCostedGone);
             requireSameBooking(booked.booking, bookingOfRow(rs, kWarehouseDatedBooking));
+            if (BillOutcome o = outOfRange(rs); !o)
+                return o;
             if (BillOutcome o = guard(rs); !o)
                 return o;
             if (!booked.verdict)

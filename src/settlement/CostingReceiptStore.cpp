@@ -2,6 +2,7 @@
 
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
@@ -39,11 +40,11 @@ struct SaveGuards {
     DocumentBooking booked;
 };
 
-SaveGuards readSaveGuards(Connection &conn, const CostingReceiptDraft &draft)
+SaveGuards readSaveGuards(Connection &conn, const CostingReceiptDraft &draft, const QString &operatorCode)
 {
     SaveGuards g;
     g.rows = StockGuardRows::lockBooked(conn, kWarehouseDatedBooking, draft.id, {WantedPeriod{0, 0, draft.date}},
-                                        {draft.warehouse}, g.booked);
+                                        {draft.warehouse}, g.booked, operatorCode);
     return g;
 }
 
@@ -104,6 +105,9 @@ BillOutcome storedReceiptVerdict(const StoredReceipt &r, const SaveGuards &g)
 {
     if (!r.found)
         return BillOutcome::told(kCostedGone);
+    // The receipt's warehouse the operator's, as its booking was read for him.
+    if (!g.booked.inOperatorRange)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (r.fromBill)
         return BillOutcome::told(kCostedFromBill);
     if (r.fromInvoice)
@@ -219,7 +223,7 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
             Transaction t(conn_);
             // Read first, each row once and in the lock order: the guards'
             // rows, then the stored receipt with its lines' plan values.
-            const SaveGuards g = readSaveGuards(conn_, draft);
+            const SaveGuards g = readSaveGuards(conn_, draft, ctx_.operatorCode);
             StoredReceipt stored;
             if (!isNew)
                 stored = readStoredReceipt(conn_, draft.id, g.booked);
@@ -233,6 +237,8 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
                 if (!rowVersionHolds(stored.rowVersion, draft.rowVersion))
                     return BillOutcome::told(kDocumentChangedMessage);
             }
+            if (BillOutcome o = warehouseRangeVerdict(g.rows, {draft.warehouse}); !o)
+                return o.atField(2);
             int year = 0, period = 0;
             if (BillOutcome o = newPeriodVerdict(g, draft.warehouse, year, period); !o)
                 return o;

@@ -37,7 +37,7 @@ BillOutcome unaudit(Connection &conn, SettlementContext &, long long id)
     return stamp(conn, id, QString(), false, kBillUnauditFailed);
 }
 
-BillOutcome checkEditable(Connection &conn, long long id)
+BillOutcome checkEditable(Connection &conn, SettlementContext &, long long id)
 {
     const RecordSet rs = conn.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {id});
     if (!rs.eof() && !rs.trimmed(u"Checker").isEmpty())

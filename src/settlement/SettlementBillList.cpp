@@ -1,11 +1,14 @@
 #include "settlement/SettlementBillList.h"
 
 #include "basedata/BaseQueryDialogs.h"
+#include "basedata/WarehouseAccessField.h"
 #include "core/AccountOptions.h"
+#include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "settlement/SettlementBillActions.h"
 #include "templates/QueryRanges.h"
+#include "widgets/EntryField.h"
 #include "widgets/WindowRegistry.h"
 
 namespace ly {
@@ -228,15 +231,22 @@ Balance_KF_MateInQuery::Balance_KF_MateInQuery(QWidget *parent) : QueryDialog(ma
     setObjectName(QStringLiteral("Balance_KF_MateInQuery"));
 }
 
+void Balance_KF_MateInQuery::applyPresets()
+{
+    QueryDialog::applyPresets();
+    if (EntryField *f = LrText.value(Warehouse))
+        limitToOperatorWarehouses(*f);
+    narrowWarehouseLookups(*this, Warehouse, -1);
+}
+
 void Balance_KF_MateInQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
     const QString warehouse = tag(Warehouse);
     if (!warehouse.isEmpty())
         builder.addRaw({QStringLiteral("a.WhCode = ?"), {warehouse}});
     else
-        builder.addRaw({QStringLiteral("(a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?) "
-                                       "OR a.WhCode IS NULL OR a.WhCode = '')"),
-                        {Session::current().ctx.Str_OperatorCode}});
+        builder.addRaw(
+            operatorWarehouseCondition(QStringLiteral("a.WhCode"), Session::current().ctx.Str_OperatorCode, true));
 }
 
 ListWindowDesign Balance_KF_MateInList::mateInListDesign()

@@ -48,9 +48,10 @@ private:
     bool costedReceipts_ = false;
 };
 
-// "材料入库单列表查询条件": dates, numbers, warehouse (none: the operator's
-// warehouses and receipts without one), department, material class and
-// code, money and quantity ranges and the audit state, over KF_V_MateIn.
+// "材料入库单列表查询条件": dates, numbers, warehouse (looked up and typed
+// among the operator's; none: his warehouses and receipts without one),
+// department, material class and code, money and quantity ranges and the
+// audit state, over KF_V_MateIn.
 class Balance_KF_MateInQuery : public QueryDialog {
     Q_OBJECT
 public:
@@ -62,6 +63,7 @@ public:
     static QueryDialogDesign mateInQueryDesign();
 
 protected:
+    void applyPresets() override;
     void addConditionTerms(QueryConditionBuilder &builder) override;
 };
 

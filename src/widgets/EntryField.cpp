@@ -2,6 +2,7 @@
 
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
+#include "core/OperatorRange.h"
 #include "core/FailureLog.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -177,6 +178,11 @@ bool EntryField::checkContent()
     }
     FieldCheckOutcome outcome;
     try {
+        // A code typed by hand is taken only as the lookup would offer it
+        // (a salesperson's own customers); the save confirms it so too.
+        if (layout_.check == ContentCheck::Exists && !empty)
+            layout_.range = operatorCodeRange(Session::current().DataConnect(), layout_.helpCode,
+                                              Session::current().ctx.Str_OperatorCode);
         outcome = checkFieldContent(Session::current().DataConnect(), layout_, text(), QDate::currentDate(),
                                     checkValueSource_ ? std::optional<QString>(checkValueSource_()) : std::nullopt,
                                     keptCode());

@@ -1,4 +1,5 @@
 #include "app/MaterialReceiptDemo.h"
+#include "support/OperatorRights.h"
 
 #include "db/Connection.h"
 #include "settlement/SettlementFixture.h"
@@ -15,6 +16,7 @@ TEST_F(DbMaterialReceiptDemo, TheDemoReceiptIsCopiedOnceFromAnOpenInvoice)
     const long long open = invoice({{QStringLiteral("P001"), "5", "10"}, {QStringLiteral("P002"), "1", "3"}});
     owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('004', '刘总', ?)"),
                     {QString(1000, u'1')});
+    grantEveryWarehouse(conn(), QStringLiteral("004")); // the demo's manager, who enters it
     for (int run = 0; run < 2; ++run)
         ly::addMaterialReceiptDemoData(conn(), QDate(2024, 4, 15));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 1);

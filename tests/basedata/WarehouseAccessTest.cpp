@@ -2,6 +2,7 @@
 #include "basedata/DepartmentAccess.h"
 #include "basedata/WarehouseAccess.h"
 #include "core/CodeLookup.h"
+#include "core/OperatorRange.h"
 #include "support/DbTest.h"
 
 using namespace ly;
@@ -87,7 +88,7 @@ TEST_F(DbWarehouseAccess, WarehouseAttributes)
     EXPECT_FALSE(access.warehouse(QStringLiteral("009")).has_value());
 }
 
-TEST_F(DbWarehouseAccess, OperatorLimitAsCondition)
+TEST_F(DbWarehouseAccess, OperatorsWarehousesAsCondition)
 {
     int id = 0;
     for (const QVariant &wh : {QVariant(u8("001")), QVariant(u8("002")), QVariant(u8("003")), QVariant(), QVariant(QString(""))})
@@ -101,11 +102,11 @@ TEST_F(DbWarehouseAccess, OperatorLimitAsCondition)
             out << rs.toInt(u"InOutMainID");
         return out;
     };
-    EXPECT_EQ(ids(WarehouseAccess::operatorLimit(QStringLiteral("m.WhCode"), QStringLiteral("o'3"))), (QList<int>{1, 3}));
-    EXPECT_EQ(ids(WarehouseAccess::operatorLimit(QStringLiteral("m.WhCode"), QStringLiteral("001"), true)),
+    EXPECT_EQ(ids(operatorWarehouseCondition(QStringLiteral("m.WhCode"), QStringLiteral("o'3"))), (QList<int>{1, 3}));
+    EXPECT_EQ(ids(operatorWarehouseCondition(QStringLiteral("m.WhCode"), QStringLiteral("001"), true)),
               (QList<int>{1, 2, 4, 5}));
-    EXPECT_EQ(ids(WarehouseAccess::operatorLimit(QStringLiteral("WhCode"), QStringLiteral("002"))), QList<int>{});
-    EXPECT_THROW(WarehouseAccess::operatorLimit(QStringLiteral("WhCode) OR (1=1"), QStringLiteral("001")),
+    EXPECT_EQ(ids(operatorWarehouseCondition(QStringLiteral("WhCode"), QStringLiteral("002"))), QList<int>{});
+    EXPECT_THROW(operatorWarehouseCondition(QStringLiteral("WhCode) OR (1=1"), QStringLiteral("001")),
                  std::invalid_argument);
 }
 

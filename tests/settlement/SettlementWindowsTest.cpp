@@ -422,8 +422,9 @@ TEST_F(DbSettlementWindows, TheCostingReceiptTakesOnlyTheOperatorsWarehousesType
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 0);
 }
 
-// A stored receipt whose warehouse the operator may no longer use is not
-// saved again: its warehouse never passed a typed check in this window.
+// A stored receipt whose warehouse the operator may no longer use is
+// outside his range: its edit is refused as its warehouse field refuses
+// the warehouse, and so is a save of a receipt opened for editing before.
 TEST_F(DbSettlementWindows, AnEditedCostingReceiptIsSavedOnlyOnAWarehouseTheOperatorMayUse)
 {
     Balance_KF_MateIn &w = open(receipt_, DocumentOpen{});
@@ -439,9 +440,18 @@ TEST_F(DbSettlementWindows, AnEditedCostingReceiptIsSavedOnlyOnAWarehouseTheOper
     const qint64 id = w.billId();
     ASSERT_GT(id, 0);
 
+    const qsizetype told = ui->texts().size();
     conn().execute(QStringLiteral("DELETE FROM gy_whlimit WHERE czybm = '001' AND whcode = 'W2'"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("此仓库不存在!")});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+
+    // Opened for editing while he still might: the save refuses it.
+    conn().execute(QStringLiteral("INSERT INTO gy_whlimit (czybm, whcode) VALUES ('001', 'W2')"));
     w.runToolbarAction(QStringLiteral("xg"));
     ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    conn().execute(QStringLiteral("DELETE FROM gy_whlimit WHERE czybm = '001' AND whcode = 'W2'"));
     w.entry->setCell(w.entry->rowOfLine(1), u"005", QStringLiteral("5"));
     const qsizetype before = ui->texts().size();
     ui->answer(ResultOk);

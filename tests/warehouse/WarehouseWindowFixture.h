@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Session.h"
+#include "support/OperatorRights.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 
@@ -43,14 +44,9 @@ protected:
         return *window_;
     }
 
-    // Rights of operator 001 on the warehouses, which his windows take
-    // typed by hand and save on.
-    void grantWarehouses(const QStringList &codes)
-    {
-        for (const QString &wh : codes)
-            this->conn().insertRow(QStringLiteral("gy_whlimit"),
-                                   {{QStringLiteral("czybm"), QStringLiteral("001")}, {QStringLiteral("whcode"), wh}});
-    }
+    // Rights of operator 001 on these warehouses only, which his windows
+    // take typed by hand and act on.
+    void grantWarehouses(const QStringList &codes) { setOperatorWarehouses(this->conn(), QStringLiteral("001"), codes); }
 
     void typeCell(Window &w, int line, const QString &code, const QString &text)
     {

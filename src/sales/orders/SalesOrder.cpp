@@ -146,7 +146,8 @@ SalesOrderContext SalesOrderContext::fromSession(Connection &conn, int operatorD
 {
     SalesOrderContext c{DocumentContext::fromSession()};
     c.operatorDept = operatorDept;
-    c.management = operatorStanding(conn, c.operatorCode) == OperatorStanding::Management;
+    c.standing = operatorStanding(conn, c.operatorCode);
+    c.management = c.standing == OperatorStanding::Management;
     return c;
 }
 

@@ -184,6 +184,7 @@ struct SalesOrderDraft {
 struct SalesOrderContext : DocumentContext {
     int operatorDept = 0;    // the operator's department as a number: 1 sales, 2 the buyers
     bool management = false; // Gy_Czygl.Explain is "管理层"
+    OperatorStanding standing = OperatorStanding::NoRow; // as read with `management`
 
     bool isBuyer() const { return operatorDept == kBuyerDept; }
 

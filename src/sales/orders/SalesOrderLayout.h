@@ -10,10 +10,12 @@ class GridLayout;
 // "Xs_O_OrderBill") as the rules read them.
 
 // Grid positions (ColId order) of the buyer's reply columns: a buyer edits
-// nothing left of them, any other operator none of them. Operators outside
-// management do not see the purchase price and amount at 21 and 22.
+// nothing left of them, any other operator none of them. What the platform
+// masks for an operator (supplierVisibilityOf) the order does not show him:
+// the supplier at 20 with the purchase price and amount at 21 and 22.
 inline constexpr int kOrderReplyFirstCol = 20;
 inline constexpr int kOrderReplyLastCol = 26;
+inline constexpr int kOrderSupplierCol = 20;
 inline constexpr int kOrderPurchasePriceCol = 21;
 inline constexpr int kOrderPurchaseAmountCol = 22;
 

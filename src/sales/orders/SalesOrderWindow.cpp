@@ -1,4 +1,6 @@
 #include "sales/orders/SalesOrderWindow.h"
+
+#include "sales/platform/SupplierMasking.h"
 #include "sales/SalesDocumentWindow.h"
 
 #include "core/MessageSeam.h"
@@ -136,8 +138,9 @@ void Xs_O_OrderBill::applyOperatorRules()
         return;
     }
     noEdit(kOrderReplyFirstCol, kOrderReplyLastCol);
-    if (!ctx_.management)
-        for (int c : {kOrderPurchasePriceCol, kOrderPurchaseAmountCol})
+    // The buyer's answer as the platform shows it to the same operator.
+    if (supplierVisibilityOf(ctx_.standing, false) != SupplierVisibility::Shown)
+        for (int c : {kOrderSupplierCol, kOrderPurchasePriceCol, kOrderPurchaseAmountCol})
             if (c <= layout.LastCol())
                 WglrGrid->setColHidden(c, true);
 }

@@ -213,12 +213,20 @@ std::optional<Found> department(Connection &conn, const QString &text)
                                  {text, text, text}));
 }
 
-std::optional<Found> customer(Connection &conn, const QString &text)
+std::optional<Found> customer(Connection &conn, const QString &text, const std::optional<QueryCondition> &range)
 {
+    QVariantList args{text, text};
+    QString within;
+    if (range) {
+        within = QStringLiteral(" AND CusCode IN (%1)").arg(range->sql);
+        args += range->args;
+    }
+    args << text;
     return firstFound(conn.query(
-        QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE CusCode = ? OR CusName = ? "
-                       "ORDER BY CASE WHEN CusCode = ? THEN 0 ELSE 1 END, CusCode"),
-        {text, text, text}));
+        QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE (CusCode = ? OR CusName = ?)%1 "
+                       "ORDER BY CASE WHEN CusCode = ? THEN 0 ELSE 1 END, CusCode")
+            .arg(within),
+        args));
 }
 
 std::optional<Found> material(Connection &conn, const QString &text)
@@ -247,8 +255,11 @@ KeptCellRule departmentRule()
             kDepartmentMissing, {}};
 }
 
-KeptCellRule customerRule()
+KeptCellRule customerRule(const std::optional<QueryCondition> &range)
 {
+    if (range)
+        return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"),
+                QStringLiteral("CusCode IN (%1)").arg(range->sql), range->args, kCustomerMissing, {}};
     return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"), {}, {}, kCustomerMissing, {}};
 }
 

@@ -86,8 +86,10 @@ struct Found {
 
 // A sales department (XsFlag 1) by code or name.
 std::optional<Found> department(Connection &conn, const QString &text);
-// A customer by code or name; stopped customers too.
-std::optional<Found> customer(Connection &conn, const QString &text);
+// A customer by code or name; stopped customers too. With `range` (the
+// operator's, operatorCodeRange) only among its codes.
+std::optional<Found> customer(Connection &conn, const QString &text,
+                              const std::optional<QueryCondition> &range = std::nullopt);
 // A material that is sold, by number or name; stopped ones too. more: model, unit.
 std::optional<Found> material(Connection &conn, const QString &text);
 // A member of staff by code or name, of the department `dept` or, with none,
@@ -106,7 +108,7 @@ inline const QString kSalespersonMissing = QStringLiteral("此人员编码不存
 // words: a sales department; a customer; a material that is sold; a member
 // of staff of `dept` or, with none, of a sales department.
 KeptCellRule departmentRule();
-KeptCellRule customerRule();
+KeptCellRule customerRule(const std::optional<QueryCondition> &range = std::nullopt);
 KeptCellRule materialRule();
 KeptCellRule salespersonRule(const QString &dept);
 

@@ -2,6 +2,7 @@
 
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
+#include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
@@ -69,7 +70,7 @@ SalesPlanEditor::SalesPlanEditor(PlanKind::Id id, QWidget *parent)
         break;
     case PlanKind::Customer:
         confirmKeptIn(kind_.firstKeyCol, &PlanRowRules::departmentRule);
-        confirmKeptIn(kind_.secondKeyCol, &PlanRowRules::customerRule);
+        confirmKeptIn(kind_.secondKeyCol, [this] { return PlanRowRules::customerRule(customerRange()); });
         break;
     case PlanKind::Goods:
         confirmKeptIn(kind_.firstKeyCol, &PlanRowRules::departmentRule);
@@ -168,6 +169,15 @@ PlanFigures SalesPlanEditor::figuresOf(int row) const
     return f;
 }
 
+std::optional<QueryCondition> SalesPlanEditor::customerRange() const
+{
+    const int col = colOf(kind_.secondKeyCol);
+    if (kind_.id != PlanKind::Customer || col < 0)
+        return std::nullopt;
+    Session &s = Session::current();
+    return operatorCodeRange(s.DataConnect(), gridLayout().col(col).Texts.Help_Code, s.ctx.Str_OperatorCode);
+}
+
 PlanCodes SalesPlanEditor::codesOf(int row) const
 {
     PlanCodes c;
@@ -232,7 +242,7 @@ std::optional<QString> SalesPlanEditor::cellRule(int row, int col)
         }
         const bool customer = kind_.id == PlanKind::Customer;
         const std::optional<PlanRowRules::Found> found =
-            customer ? PlanRowRules::customer(conn, text) : PlanRowRules::material(conn, text);
+            customer ? PlanRowRules::customer(conn, text, customerRange()) : PlanRowRules::material(conn, text);
         if (!found)
             return customer ? PlanRowRules::kCustomerMissing : PlanRowRules::kMaterialMissing;
         PlanCodes codes = codesOf(row);

@@ -80,6 +80,9 @@ protected:
     void setHeading(const QStringList &captions, const QStringList &values);
     PlanFigures figuresOf(int row) const;
     PlanCodes codesOf(int row) const;
+    // The customers the customer cell takes for the operator, as its lookup
+    // offers them (operatorCodeRange); none: every customer.
+    std::optional<QueryCondition> customerRange() const;
 
     const PlanKind &kind_;
     int year_ = 0;

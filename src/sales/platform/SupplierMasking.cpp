@@ -4,9 +4,9 @@
 
 namespace ly {
 
-SupplierVisibility supplierVisibility(Connection &conn, const QString &operatorCode, const QString &deptCode)
+SupplierVisibility supplierVisibilityOf(OperatorStanding standing, bool buyer)
 {
-    switch (operatorStanding(conn, operatorCode)) {
+    switch (standing) {
     case OperatorStanding::NoRow:
         return SupplierVisibility::Blank;
     case OperatorStanding::Management:
@@ -14,7 +14,12 @@ SupplierVisibility supplierVisibility(Connection &conn, const QString &operatorC
     case OperatorStanding::Other:
         break;
     }
-    return deptCode.trimmed() == kBuyerDeptCode ? SupplierVisibility::Shown : SupplierVisibility::Masked;
+    return buyer ? SupplierVisibility::Shown : SupplierVisibility::Masked;
+}
+
+SupplierVisibility supplierVisibility(Connection &conn, const QString &operatorCode, const QString &deptCode)
+{
+    return supplierVisibilityOf(operatorStanding(conn, operatorCode), deptCode.trimmed() == kBuyerDeptCode);
 }
 
 QString supplierCellText(SupplierVisibility visibility, const QString &stored)

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/OperatorDept.h"
+
 #include <QString>
 
 namespace ly {
@@ -16,6 +18,14 @@ enum class SupplierVisibility {
 };
 
 inline const QString kMaskedSupplier = QStringLiteral("***");
+
+// The one judgement every window that shows the buyer's answer (the
+// supplier, its contact, the purchase price and amount) asks: for an
+// operator of `standing` who is, or is not, one of the buyers (as the
+// window tells its buyers), what he may see of it. Only Shown shows it; the
+// sales order hides the columns for anything else, as the platform masks
+// or blanks them.
+SupplierVisibility supplierVisibilityOf(OperatorStanding standing, bool buyer);
 
 // The visibility for an operator (code trimmed) whose staff row's
 // department code is `deptCode` (readOperatorDeptCode: the buyers' code is

@@ -97,8 +97,11 @@ void replaceCustomerPricesFromLines(Connection &conn, const QString &cusCode, co
                  {first, cusCode, rate.toVariant(), date, lines.id});
 }
 
-KeptCellRule priceListCustomerRule()
+KeptCellRule priceListCustomerRule(const std::optional<QueryCondition> &range)
 {
+    if (range)
+        return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"),
+                QStringLiteral("CusCode IN (%1)").arg(range->sql), range->args, kPriceListCustomerMissing, {}};
     return {QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"), {}, {}, kPriceListCustomerMissing, {}};
 }
 

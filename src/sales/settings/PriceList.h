@@ -78,8 +78,9 @@ inline const QString kPriceListCustomerMissing = QStringLiteral("此客户编码
 inline const QString kPriceListMaterialMissing = QStringLiteral("此存货编码不存在!");
 
 // The customer and the material as the price list's cells check them, for
-// the save to confirm the codes they keep, in the checks' words.
-KeptCellRule priceListCustomerRule();
+// the save to confirm the codes they keep, in the checks' words; the
+// customer within `range` (the operator's, operatorCodeRange) when given.
+KeptCellRule priceListCustomerRule(const std::optional<QueryCondition> &range = std::nullopt);
 KeptCellRule priceListMaterialRule();
 
 // The price list window's write of one row, inside the caller's transaction:

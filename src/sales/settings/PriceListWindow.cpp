@@ -2,6 +2,7 @@
 
 #include "sales/settings/PriceList.h"
 #include "core/FieldChecks.h"
+#include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -70,9 +71,24 @@ GridEditDescription XS_B_PriceList::priceListDescription()
     return d;
 }
 
+namespace {
+
+// The customers the price list's customer cell takes for the operator, as
+// its lookup offers them; none: every customer.
+std::optional<QueryCondition> customerRange(const GridLayout &layout)
+{
+    const int col = layout.ColOf(u"002");
+    if (col < 0)
+        return std::nullopt;
+    Session &s = Session::current();
+    return operatorCodeRange(s.DataConnect(), layout.col(col).Texts.Help_Code, s.ctx.Str_OperatorCode);
+}
+
+} // namespace
+
 XS_B_PriceList::XS_B_PriceList(QWidget *parent) : GridEditWindow(priceListDescription(), parent)
 {
-    confirmKeptIn(QStringLiteral("002"), &priceListCustomerRule);
+    confirmKeptIn(QStringLiteral("002"), [this] { return priceListCustomerRule(customerRange(gridLayout())); });
     confirmKeptIn(QStringLiteral("004"), &priceListMaterialRule);
 }
 
@@ -122,10 +138,12 @@ std::optional<QString> XS_B_PriceList::cellRule(int row, int col)
     }
     // A code or a name, as typed or looked up; the cell then holds the code.
     Connection &conn = Session::current().DataConnect();
+    const std::optional<QueryCondition> range = customer ? customerRange(gridLayout()) : std::nullopt;
     const RecordSet found =
-        customer ? conn.query(QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE CusCode = ? OR CusName = ? "
-                                             "ORDER BY CASE WHEN CusCode = ? THEN 0 ELSE 1 END, CusCode"),
-                              {text, text, text})
+        customer ? conn.query(QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE (CusCode = ? OR CusName = ?)%1 "
+                                             "ORDER BY CASE WHEN CusCode = ? THEN 0 ELSE 1 END, CusCode")
+                                  .arg(range ? QStringLiteral(" AND CusCode IN (%1)").arg(range->sql) : QString()),
+                              QVariantList{text, text} + (range ? range->args : QVariantList{}) + QVariantList{text})
                  : conn.query(QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material "
                                              "WHERE MNumber = ? OR MName = ? "
                                              "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),

@@ -518,6 +518,7 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
     StockPosting posting(conn_, counter.rule());
     QVector<long long> lineIds;
     WarehouseSaveSteps steps;
+    steps.operatorCode = ctx_.operatorCode;
     steps.kept = draft.kept;
     steps.checkLines = [&] { return checkLines(draft); };
     steps.sourceColumn = QStringLiteral("IssueID");
@@ -569,7 +570,7 @@ BillOutcome MaterialIssueStore::editable(long long id)
     // operator types a whole issue only for the save to refuse it.
     if (!conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).isValid())
         return BillOutcome::told(kMaterialIssueVanished);
-    return storedWarehouseDocumentFrozen(conn_, id);
+    return storedWarehouseDocumentFrozen(conn_, id, ctx_.operatorCode);
 }
 
 BillOutcome MaterialIssueStore::remove(long long id)
@@ -577,6 +578,7 @@ BillOutcome MaterialIssueStore::remove(long long id)
     RequisitionIssueCounter counter;
     StockPosting posting(conn_, counter.rule());
     WarehouseRemoveSteps steps;
+    steps.operatorCode = ctx_.operatorCode;
     steps.sourceColumn = QStringLiteral("IssueID");
     steps.billCode = kMaterialIssueBillCode;
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(header, nullptr); };

@@ -2,6 +2,7 @@
 
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
@@ -34,6 +35,7 @@ struct LockedHeader {
     long long settlementBill = 0;
     QString checker, posted;
     long long rowVersion = -1; // RowVer as locked, before the save's rewrite
+    bool inRange = true;       // its warehouse one of the operator's (or none)
 };
 
 // The material of row `i` of a receipt's or an invoice's lines: its code and
@@ -47,13 +49,17 @@ void readMaterialOfRow(const RecordSet &rs, int i, Line &l)
     l.unit = rs.text(i, rs.fieldIndex(u"PrimaryUnitName")).trimmed();
 }
 
-LockedHeader lockHeader(Connection &conn, long long id)
+// Locked for the operator `operatorCode`, whose range on its warehouse is
+// read with it.
+LockedHeader lockHeader(Connection &conn, long long id, const QString &operatorCode)
 {
+    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, operatorCode);
     const RecordSet rs = conn.query(QStringLiteral("SELECT BillNum, InvoiceID, InvoiceNum, BanlanceId, KFChecker, "
-                                                   "ChalkitupMan, kjYear, Period, BillDate, WhCode, RowVer FROM Gy_InOutMain "
-                                                   "WHERE InOutMainID = ? AND BillCode = ?") +
+                                                   "ChalkitupMan, kjYear, Period, BillDate, WhCode, RowVer, %1 AS InRange "
+                                                   "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?")
+                                            .arg(range.sql) +
                                         conn.dialect().forUpdate(),
-                                    {id, kMaterialReceiptBillCode});
+                                    range.args + QVariantList{id, kMaterialReceiptBillCode});
     LockedHeader h;
     if (rs.eof())
         return h;
@@ -67,6 +73,7 @@ LockedHeader lockHeader(Connection &conn, long long id)
     h.checker = rs.trimmed(u"KFChecker");
     h.posted = rs.trimmed(u"ChalkitupMan");
     h.rowVersion = rs.toInt64(u"RowVer");
+    h.inRange = rs.toInt(u"InRange") != 0;
     return h;
 }
 
@@ -75,6 +82,8 @@ BillOutcome guardHeader(const LockedHeader &h)
 {
     if (!h.found)
         return BillOutcome::told(kMaterialReceiptVanished);
+    if (!h.inRange)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (h.settlementBill != 0)
         return BillOutcome::told(kMaterialReceiptFromSettlement);
     if (!h.checker.isEmpty() || !h.posted.isEmpty())
@@ -120,9 +129,11 @@ BillOutcome changeAudit(Connection &conn, const WarehouseContext &ctx, long long
                                                 "COALESCE(TRIM(ChalkitupMan), '') = ''"),
                                  {id, kMaterialReceiptBillCode});
         if (n != 1) {
-            const LockedHeader h = lockHeader(conn, id);
+            const LockedHeader h = lockHeader(conn, id, ctx.operatorCode);
             if (!h.found)
                 return BillOutcome::told(kMaterialReceiptVanished);
+            if (!h.inRange)
+                return BillOutcome::refused(kWarehouseOutOfRangeMessage);
             if (h.settlementBill != 0)
                 return BillOutcome::told(kMaterialReceiptFromSettlement);
             if (audit)
@@ -131,8 +142,12 @@ BillOutcome changeAudit(Connection &conn, const WarehouseContext &ctx, long long
                 return BillOutcome::told(kMaterialReceiptPostedNoUnaudit);
             return BillOutcome::told(kMaterialReceiptNotAudited);
         }
-        // Under the row lock the update took.
-        requireGuardedBooking(booked, lockHeader(conn, id));
+        // Under the row lock the update took; refused, the update rolls
+        // back with the transaction.
+        const LockedHeader taken = lockHeader(conn, id, ctx.operatorCode);
+        requireGuardedBooking(booked, taken);
+        if (!taken.inRange)
+            return BillOutcome::refused(kWarehouseOutOfRangeMessage);
         if (!booked.verdict)
             return booked.verdict;
         t.commit();
@@ -390,12 +405,17 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
             const NewPeriodRows newPeriod = readNewPeriod(conn_, draft.date, draft.warehouse);
             LockedHeader h;
             if (!isNew) {
-                h = lockHeader(conn_, draft.id);
+                h = lockHeader(conn_, draft.id, ctx_.operatorCode);
                 // An edit keeps its invoice and its number whatever the screen holds.
                 invoiceId = h.invoiceId;
                 invoiceNum = h.invoiceNum;
                 number = h.number;
             }
+            // The operator's range on the warehouse saved into, as the lock
+            // read it where an edit keeps its warehouse.
+            const bool newInRange = !isNew && h.found && h.warehouse.compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) == 0
+                                        ? h.inRange
+                                        : operatorMayUseWarehouses(conn_, ctx_.operatorCode, {draft.warehouse});
             const bool stamps = namesInvoice(invoiceId, invoiceNum);
             InvoiceRows invoice;
             if (stamps)
@@ -404,6 +424,10 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
             if (!isNew) {
                 if (BillOutcome o = guardHeader(h); !o)
                     return o;
+            }
+            if (!newInRange)
+                return BillOutcome::refused(kWarehouseOutOfRangeMessage).atField(3);
+            if (!isNew) {
                 requireGuardedBooking(booked, h);
                 if (!booked.verdict)
                     return booked.verdict;
@@ -488,12 +512,16 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
 
 BillOutcome MaterialReceiptStore::checkEditable(long long id)
 {
+    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx_.operatorCode);
     const RecordSet rs = conn_.query(QStringLiteral("SELECT BillNum, InvoiceID, InvoiceNum, BanlanceId, KFChecker, "
-                                                    "ChalkitupMan FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
-                                     {id, kMaterialReceiptBillCode});
+                                                    "ChalkitupMan, %1 AS InRange FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ? AND BillCode = ?")
+                                         .arg(range.sql),
+                                     range.args + QVariantList{id, kMaterialReceiptBillCode});
     LockedHeader h;
     if (!rs.eof()) {
         h.found = true;
+        h.inRange = rs.toInt(u"InRange") != 0;
         h.settlementBill = rs.toInt64(u"BanlanceId");
         h.checker = rs.trimmed(u"KFChecker");
         h.posted = rs.trimmed(u"ChalkitupMan");
@@ -507,7 +535,7 @@ BillOutcome MaterialReceiptStore::remove(long long id)
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             const GuardedBooking booked = guardStoredPeriod(conn_, id);
-            const LockedHeader h = lockHeader(conn_, id);
+            const LockedHeader h = lockHeader(conn_, id, ctx_.operatorCode);
             if (BillOutcome o = guardHeader(h); !o)
                 return o;
             requireGuardedBooking(booked, h);

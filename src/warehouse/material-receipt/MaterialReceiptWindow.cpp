@@ -136,10 +136,11 @@ QVector<qint64> KF_FrmMateIn::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    return navigationIdsOf(conn(),
-                           QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
-                                          "ORDER BY InOutMainID"),
-                           {Session::current().ctx.Dat_BusinessDate, kMaterialReceiptBillCode});
+    return operatorNavigationIds(conn(),
+                                 QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
+                                                "AND %1 ORDER BY InOutMainID"),
+                                 {Session::current().ctx.Dat_BusinessDate, kMaterialReceiptBillCode},
+                                 {QStringLiteral("WhCode")});
 }
 
 // --------------------------------------------------------------- header fields

@@ -576,6 +576,7 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     NoSourceDraft next = draft;
     StockPosting posting(conn_, PostingRule{kind_.flow, {}});
     WarehouseSaveSteps steps;
+    steps.operatorCode = ctx_.operatorCode;
     steps.kept = draft.kept;
     steps.checkUnderLocks = [&](const StockGuardRows &rows, qsizetype newPeriod, const StoredDocument &stored) {
         return checkUnderLocks(next, rows, newPeriod, stored, year, period, plan);
@@ -622,7 +623,7 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
 
 BillOutcome NoSourceStore::editable(long long id)
 {
-    if (BillOutcome o = storedWarehouseDocumentFrozen(conn_, id); !o)
+    if (BillOutcome o = storedWarehouseDocumentFrozen(conn_, id, ctx_.operatorCode); !o)
         return o;
     const bool receipt = kind_.flow == StockFlow::Receipt;
     if (receipt && receiptSettled(conn_, id))
@@ -639,6 +640,7 @@ BillOutcome NoSourceStore::remove(long long id)
 {
     StockPosting posting(conn_, PostingRule{kind_.flow, {}});
     WarehouseRemoveSteps steps;
+    steps.operatorCode = ctx_.operatorCode;
     steps.billCode = kind_.billCode;
     steps.storedColumns = storedSystemMadeColumn();
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(id, kVersionNotChecked, header); };
@@ -669,8 +671,9 @@ BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
     return BillOutcome::told(kWarehouseDocumentCosted);
 }
 
-// Under the stock period's guard (guardStoredBooking): the header locked; a
-// document that is gone is left to the update, whose refusal tells it.
+// Under the stock period's guard (guardStoredBooking): the header locked and
+// the operator's range judged on it; a document that is gone is left to the
+// update, whose refusal tells it.
 BillOutcome NoSourceStore::guardLockedPeriod(long long id, const GuardedBooking &booked)
 {
     const RecordSet rs = conn_.query(QStringLiteral("SELECT kjYear, Period, WhCode FROM Gy_InOutMain "
@@ -679,6 +682,8 @@ BillOutcome NoSourceStore::guardLockedPeriod(long long id, const GuardedBooking 
                                      {id, kind_.billCode});
     if (rs.eof())
         return BillOutcome::done();
+    if (BillOutcome o = lockedRangeVerdict(booked.booking, rs, kWarehouseBooking); !o)
+        return o;
     return lockedBookingVerdict(booked, rs);
 }
 
@@ -690,7 +695,7 @@ BillOutcome NoSourceStore::changeAudit(long long id, bool auditing, const QStrin
 {
     return warehouseStateAction(conn_, kind_.rightCheck, ctx_.operatorCode,
                                 failed, [&](Transaction &t) -> BillOutcome {
-        const GuardedBooking booked = guardStoredBooking(conn_, id);
+        const GuardedBooking booked = guardStoredBooking(conn_, id, ctx_.operatorCode);
         // The audit's conditions read the header alone: on PostgreSQL its
         // update takes the header's lock itself and gives back the booking
         // it found, judged as the lock's read would be. The unaudit's read
@@ -700,6 +705,9 @@ BillOutcome NoSourceStore::changeAudit(long long id, bool auditing, const QStrin
         if (auditing && conn_.dialect().isPostgres()) {
             const RecordSet taken = conn_.query(update + QStringLiteral(" RETURNING kjYear, Period, WhCode"), args);
             if (!taken.eof()) {
+                // Refused, the update rolls back with the transaction.
+                if (BillOutcome o = lockedRangeVerdict(booked.booking, taken, kWarehouseBooking); !o)
+                    return o;
                 if (BillOutcome o = lockedBookingVerdict(booked, taken); !o)
                     return o;
                 t.commit();

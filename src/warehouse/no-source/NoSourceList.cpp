@@ -103,8 +103,7 @@ void NoSourceQuery::applyPresets()
 
 void NoSourceQuery::addConditionTerms(QueryConditionBuilder &b)
 {
-    if (const QString wh = tag(Warehouse); !text(Warehouse).isEmpty() && !wh.isEmpty())
-        b.add(QStringLiteral("a.WhCode"), QueryCompare::Equal, wh);
+    addWarehouseTerm(*this, b, Warehouse, QStringLiteral("a.WhCode"), true);
     if (byProduction(kind_))
         if (const QString dept = tag(Dept); !text(Dept).isEmpty() && !dept.isEmpty())
             b.add(QStringLiteral("a.DeptCode"), QueryCompare::Equal, dept);

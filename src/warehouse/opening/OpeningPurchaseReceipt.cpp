@@ -5,6 +5,7 @@
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/BulkRows.h"
@@ -184,7 +185,7 @@ BillOutcome OpeningPurchaseReceiptStore::refuseAfterInitialisation()
 // loaded (kVersionNotChecked: a delete, which holds none).
 BillOutcome OpeningPurchaseReceiptStore::guardStored(long long id, long long rowVer)
 {
-    return guardStoredReceipt(conn_, id, rowVer, kOpeningReceiptBillCode, kOpeningReceiptVanished,
+    return guardStoredReceipt(conn_, id, rowVer, kOpeningReceiptBillCode, ctx_.operatorCode, kOpeningReceiptVanished,
                               kStockInSettledMessage);
 }
 
@@ -213,13 +214,17 @@ struct OpeningReceiptSaveRows {
     // edit's stored one when the draft names none), read with the header
     // or the notice: the receipt's must be the same.
     QString supplier, warehouse;
+    // The operator's range (core/OperatorRange.h) on the warehouse the
+    // receipt is saved into and on an edit's stored one.
+    bool inRange = true;
 };
 
 // The read step: the initialisation flag share-locked (the completion
 // updates it under its own lock) and read; then an edit's header locked and
 // read with its settlement link, or the notice a new receipt names
 // share-locked (nothing of it changes; an unaudit under way waits).
-OpeningReceiptSaveRows readOpeningReceiptSave(Connection &conn, const OpeningReceiptDraft &draft)
+OpeningReceiptSaveRows readOpeningReceiptSave(Connection &conn, const OpeningReceiptDraft &draft,
+                                              const QString &operatorCode)
 {
     OpeningReceiptSaveRows rows;
     shareLockOption(conn, QStringLiteral("KF"), QStringLiteral("KFInit"));
@@ -227,33 +232,48 @@ OpeningReceiptSaveRows readOpeningReceiptSave(Connection &conn, const OpeningRec
     if (draft.id != 0) {
         // The notice's values come with the header's row, in the same read.
         const QString notice = draft.noticeId != 0 ? QStringLiteral("?") : QStringLiteral("Gy_InOutMain.ReceiptID");
+        const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, operatorCode);
         QVariantList args;
         if (draft.noticeId != 0)
             args << draft.noticeId << draft.noticeId;
+        args += range.args;
         args << draft.id << kOpeningReceiptBillCode;
         rows.stored = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, "
                                                 "(SELECT n.SupplierCode FROM Cg_PurReciptMain n "
                                                 "WHERE n.PurReciptMainID = %1) AS NoticeSupplier, "
                                                 "(SELECT n.WhCode FROM Cg_PurReciptMain n "
-                                                "WHERE n.PurReciptMainID = %1) AS NoticeWarehouse "
+                                                "WHERE n.PurReciptMainID = %1) AS NoticeWarehouse, WhCode, %2 AS InRange "
                                                 "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?")
-                                     .arg(notice) +
+                                     .arg(notice, range.sql) +
                                      conn.dialect().forUpdate(),
                                  args);
         if (!rows.stored.eof()) {
+            // Read with the lock; the warehouse saved into asked apart only
+            // when the edit moves the receipt to another.
+            rows.inRange = rows.stored.toInt(u"InRange") != 0 &&
+                           (rows.stored.trimmed(u"WhCode").compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) == 0 ||
+                            operatorMayUseWarehouses(conn, operatorCode, {draft.warehouse}));
             rows.settled = receiptInSettlement(conn, draft.id);
             rows.supplier = rows.stored.trimmed(u"NoticeSupplier");
             rows.warehouse = rows.stored.trimmed(u"NoticeWarehouse");
         }
     } else if (draft.noticeId != 0) {
-        rows.notice = conn.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker, SupplierCode, WhCode "
-                                                "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?") +
+        // The receipt keeps its notice's warehouse (judgeNoticePartner): the
+        // range is read with the notice.
+        const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, operatorCode);
+        rows.notice = conn.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker, SupplierCode, WhCode, %1 AS InRange "
+                                                "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?")
+                                         .arg(range.sql) +
                                      conn.dialect().forShare(),
-                                 {draft.noticeId});
+                                 range.args + QVariantList{draft.noticeId});
         if (!rows.notice.eof()) {
             rows.supplier = rows.notice.trimmed(u"SupplierCode");
             rows.warehouse = rows.notice.trimmed(u"WhCode");
+            if (rows.warehouse.compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) == 0)
+                rows.inRange = rows.notice.toInt(u"InRange") != 0;
         }
+    } else {
+        rows.inRange = operatorMayUseWarehouses(conn, operatorCode, {draft.warehouse});
     }
     return rows;
 }
@@ -269,18 +289,20 @@ BillOutcome judgeNoticePartner(const OpeningReceiptSaveRows &rows, const Opening
 }
 
 // The decide step, in the order always told: the opening data closed by the
-// initialisation; an edit's receipt gone, frozen (guardStoredReceipt's
-// order), settled or changed since the window loaded it; a new receipt's
+// initialisation; an edit's receipt gone, outside the operator's range (or
+// the warehouse saved into), frozen (guardStoredReceipt's order), settled or changed since the window loaded it; a new receipt's
 // notice audited and of its colour, whose own number the receipt then keeps;
 // the receipt's supplier and warehouse those of its notice.
 BillOutcome judgeOpeningReceiptSave(const OpeningReceiptSaveRows &rows, OpeningReceiptDraft &draft)
 {
     if (rows.initDone)
         return BillOutcome::refused(kOpeningEntryClosedMessage);
+    if (draft.id != 0 && rows.stored.eof())
+        return BillOutcome::told(kOpeningReceiptVanished);
+    if (!rows.inRange)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage).atField(3);
     if (draft.id != 0) {
         const RecordSet &head = rows.stored;
-        if (head.eof())
-            return BillOutcome::told(kOpeningReceiptVanished);
         if (BillOutcome o = warehouseDocumentFrozen(head); !o)
             return o;
         if (rows.settled)
@@ -361,7 +383,7 @@ BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)
         // One pass down: read, decide, write. The lines are judged after
         // the cells the operator entered (in their own words), their areas
         // read under the transaction's locks.
-        if (BillOutcome o = judgeOpeningReceiptSave(readOpeningReceiptSave(conn_, next), next); !o)
+        if (BillOutcome o = judgeOpeningReceiptSave(readOpeningReceiptSave(conn_, next, ctx_.operatorCode), next); !o)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, next.kept); !o)
             return o;
@@ -391,7 +413,7 @@ BillOutcome OpeningPurchaseReceiptStore::editable(long long id)
 {
     if (IsStockInitDone(conn_))
         return BillOutcome::refused(kOpeningEntryClosedMessage);
-    return storedWarehouseDocumentFrozen(conn_, id);
+    return storedWarehouseDocumentFrozen(conn_, id, ctx_.operatorCode);
 }
 
 BillOutcome OpeningPurchaseReceiptStore::remove(long long id)
@@ -420,13 +442,23 @@ BillOutcome OpeningPurchaseReceiptStore::audit(long long id)
 {
     return warehouseStateAction(conn_, kRightOpeningReceiptCheck, ctx_.operatorCode,
                                 kAuditFailed, [&](Transaction &t) -> BillOutcome {
+        // The operator's range is one more condition of the update; a
+        // refusal reads why.
+        const QueryCondition range = operatorWarehouseCondition(QStringLiteral("WhCode"), ctx_.operatorCode, true);
         if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
-                          {ctx_.operatorName, id, kOpeningReceiptBillCode}) != 1) {
-            const QVariant checker = conn_.scalar(
-                QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
-                {id, kOpeningReceiptBillCode});
-            return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kOpeningReceiptVanished);
+                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = '' AND %1")
+                              .arg(range.sql),
+                          QVariantList{ctx_.operatorName, id, kOpeningReceiptBillCode} + range.args) != 1) {
+            const QueryCondition flag = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx_.operatorCode);
+            const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, %1 AS InRange FROM Gy_InOutMain "
+                                                            "WHERE InOutMainID = ? AND BillCode = ?")
+                                                 .arg(flag.sql),
+                                             flag.args + QVariantList{id, kOpeningReceiptBillCode});
+            if (rs.eof())
+                return BillOutcome::told(kOpeningReceiptVanished);
+            if (rs.toInt(u"InRange") == 0)
+                return BillOutcome::refused(kWarehouseOutOfRangeMessage);
+            return BillOutcome::told(kAlreadyAudited);
         }
         t.commit();
         return BillOutcome::done();
@@ -439,12 +471,16 @@ BillOutcome OpeningPurchaseReceiptStore::unaudit(long long id)
 {
     return warehouseStateAction(conn_, kRightOpeningReceiptCheck, ctx_.operatorCode,
                                 kUnauditFailed, [&](Transaction &t) -> BillOutcome {
-        const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? "
-                                                        "AND BillCode = ?") +
+        const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx_.operatorCode);
+        const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, %1 AS InRange FROM Gy_InOutMain "
+                                                        "WHERE InOutMainID = ? AND BillCode = ?")
+                                                 .arg(range.sql) +
                                              conn_.dialect().forUpdate(),
-                                         {id, kOpeningReceiptBillCode});
+                                         range.args + QVariantList{id, kOpeningReceiptBillCode});
         if (rs.eof())
             return BillOutcome::told(kOpeningReceiptVanished);
+        if (rs.toInt(u"InRange") == 0)
+            return BillOutcome::refused(kWarehouseOutOfRangeMessage);
         if (BillOutcome o = refuseSettled(id); !o)
             return o;
         if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "

@@ -5,6 +5,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
@@ -43,21 +44,29 @@ struct OpeningWarehouse {
     bool exists = false;
     bool closed = false;
     bool areas = false;
+    bool inRange = true; // one of the operator's, when read for him
 };
 
 // The warehouse row; `held` share-locks it in the same statement, so that
 // its closing mark, which a close moves under its own lock, is judged as held.
-OpeningWarehouse readWarehouse(Connection &conn, const QString &warehouse, bool held = false)
+// With `rangeOf`, whether that operator may use it is read with it.
+OpeningWarehouse readWarehouse(Connection &conn, const QString &warehouse, bool held = false,
+                               const std::optional<QString> &rangeOf = std::nullopt)
 {
     OpeningWarehouse w;
-    const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh, ishqgl FROM gy_warehouse WHERE WhCode = ?") +
+    const QueryCondition range = rangeOf ? operatorWarehousesFlag({QStringLiteral("WhCode")}, *rangeOf)
+                                         : QueryCondition{QStringLiteral("1"), {}};
+    const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh, ishqgl, %1 AS InRange FROM gy_warehouse "
+                                                   "WHERE WhCode = ?")
+                                            .arg(range.sql) +
                                         (held ? conn.dialect().forShare() : QString()),
-                                    {warehouse.trimmed()});
+                                    range.args + QVariantList{warehouse.trimmed()});
     if (rs.eof())
         return w;
     w.exists = true;
     w.closed = rs.toInt64(u"EndDealFlagWh") != 0;
     w.areas = rs.toInt(u"ishqgl") != 0;
+    w.inRange = rs.toInt(u"InRange") != 0;
     return w;
 }
 
@@ -70,23 +79,27 @@ struct OpeningRows {
 // The read step: KFInit and then the warehouse, share-locked in that order
 // (saves of several workstations pass each other, a close or a completion
 // waits for them) and read as they stand once held.
-OpeningRows readOpening(Connection &conn, const QString &warehouse)
+// With `rangeOf`, the operator's range on the warehouse is read with it.
+OpeningRows readOpening(Connection &conn, const QString &warehouse,
+                        const std::optional<QString> &rangeOf = std::nullopt)
 {
     OpeningRows rows;
     shareLockOption(conn, QStringLiteral("KF"), QStringLiteral("KFInit"));
     rows.initDone = IsStockInitDone(conn);
-    rows.warehouse = readWarehouse(conn, warehouse, true);
+    rows.warehouse = readWarehouse(conn, warehouse, true, rangeOf);
     return rows;
 }
 
-// The decide step: the initialisation not complete, the warehouse there and
-// its opening not closed.
+// The decide step: the initialisation not complete, the warehouse there
+// (and the operator's, as its field takes it) and its opening not closed.
 BillOutcome judgeOpening(const OpeningRows &rows)
 {
     if (rows.initDone)
         return BillOutcome::refused(kOpeningStockInitDoneMessage);
     if (!rows.warehouse.exists)
         return BillOutcome::refused(kUnknownWarehouse).atField(OpeningWarehouseField);
+    if (!rows.warehouse.inRange)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage).atField(OpeningWarehouseField);
     if (rows.warehouse.closed)
         return BillOutcome::refused(kOpeningStockWarehouseClosedMessage).atField(OpeningWarehouseField);
     return BillOutcome::done();
@@ -173,9 +186,15 @@ QString OpeningStockStore::previewNumber()
 
 BillOutcome OpeningStockStore::editable(long long id)
 {
-    const RecordSet rs =
-        conn_.query(QStringLiteral("SELECT ChalkitupMan FROM Kf_StartMain WHERE StartMainId = ?"), {id});
-    if (!rs.eof() && !rs.trimmed(u"ChalkitupMan").isEmpty())
+    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx_.operatorCode);
+    const RecordSet rs = conn_.query(
+        QStringLiteral("SELECT ChalkitupMan, %1 AS InRange FROM Kf_StartMain WHERE StartMainId = ?").arg(range.sql),
+        range.args + QVariantList{id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (rs.toInt(u"InRange") == 0)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kOpeningStockPostedMessage);
     return BillOutcome::done();
 }
@@ -437,7 +456,7 @@ BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
         Transaction t(conn_);
         // One pass down: KFInit, the warehouse and a stored bill read under
         // their locks in that order, then judged in the order always told.
-        const OpeningRows opening = readOpening(conn_, next.warehouse);
+        const OpeningRows opening = readOpening(conn_, next.warehouse, ctx_.operatorCode);
         Stored stored{next.warehouse, {}, false};
         if (next.id != 0)
             readStored(next.id, stored);
@@ -483,7 +502,7 @@ BillOutcome OpeningStockStore::remove(long long id)
             conn_.scalar(QStringLiteral("SELECT WhCode FROM Kf_StartMain WHERE StartMainId = ?"), {id});
         if (!warehouse.isValid())
             return BillOutcome::told(kOpeningStockVanishedMessage);
-        const OpeningRows opening = readOpening(conn_, RecordSet::variantText(warehouse));
+        const OpeningRows opening = readOpening(conn_, RecordSet::variantText(warehouse), ctx_.operatorCode);
         Stored stored{RecordSet::variantText(warehouse), {}, false};
         readStored(id, stored);
         if (BillOutcome o = judgeOpening(opening); !o)

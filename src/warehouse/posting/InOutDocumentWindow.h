@@ -302,10 +302,11 @@ protected:
     {
         if (mode != OpenMode::New)
             return DocumentWindow::navigationIds(mode);
-        return navigationIdsOf(connection(),
-                               QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? "
-                                              "AND BillDate = ? ORDER BY InOutMainID"),
-                               {description().billCode, Session::current().ctx.Dat_BusinessDate});
+        return operatorNavigationIds(connection(),
+                                     QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? "
+                                                    "AND BillDate = ? AND %1 ORDER BY InOutMainID"),
+                                     {description().billCode, Session::current().ctx.Dat_BusinessDate},
+                                     {QStringLiteral("WhCode")});
     }
 
     void applyOperatorRules() override

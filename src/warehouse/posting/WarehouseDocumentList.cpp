@@ -171,10 +171,14 @@ bool WarehouseListQuery::checkRanges()
 
 void WarehouseListQuery::addConditionTerms(QueryConditionBuilder &b)
 {
-    if (rules_.warehouseTerm == WarehouseQueryRules::NoWarehouseTerm || rules_.warehouses.isEmpty())
-        return QueryDialog::addConditionTerms(b);
-    addWarehouseTerm(*this, b, rules_.warehouses.first().first,
-                     rules_.warehouseTerm == WarehouseQueryRules::OwnWarehousesOrNone);
+    QueryDialog::addConditionTerms(b);
+    for (const auto &[warehouse, area] : std::as_const(rules_.warehouses)) {
+        QString column = QStringLiteral("a.WhCode");
+        for (const QueryFieldDesign &f : design().fields)
+            if (f.index == warehouse && !f.column.isEmpty())
+                column = f.column;
+        addWarehouseTerm(*this, b, warehouse, column, rules_.warehouseTerm == WarehouseQueryRules::OwnWarehousesOrNone);
+    }
 }
 
 std::optional<QString> StoreDeletingList::deleteRefusal(Connection &conn, qint64 id)

@@ -92,20 +92,20 @@ QueryFieldDesign taggedCodeField(int index, const QString &label, const QString 
 
 // How a warehouse list's query dialog places its fields on pages, narrows
 // its lookups to the operator's warehouses and keeps to them in its
-// condition.
+// condition, on every side a warehouse field names (addWarehouseTerm).
 struct WarehouseQueryRules {
     enum WarehouseTerm {
-        NoWarehouseTerm,      // the fields' own terms alone
-        OwnWarehouses,        // the chosen warehouse, or the operator's own
+        OwnWarehouses,        // the chosen warehouse, and only the operator's own
         OwnWarehousesOrNone,  // ... or also the rows that name none
     };
     QVector<QueryPage> pages{};
     // Each warehouse field with the storage-area field within it (-1 none):
-    // a new warehouse empties its area.
+    // a new warehouse empties its area. Each is a side of the condition, on
+    // the column its design compares (a.WhCode for one without).
     QVector<std::pair<int, int>> warehouses{};
     bool narrowEveryLookup = false; // every other code lookup within the chosen warehouse too
     bool rangesOpenAtZero = false;  // an upper bound of 0 is no bound
-    WarehouseTerm warehouseTerm = NoWarehouseTerm;
+    WarehouseTerm warehouseTerm = OwnWarehousesOrNone;
 };
 
 // The two pages of a list's dialog: "基本条件" with the fields from

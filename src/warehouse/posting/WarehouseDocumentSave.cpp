@@ -124,7 +124,8 @@ SaveGuards readSaveGuards(Connection &conn, long long id, const WarehouseSaveSte
     SaveGuards g;
     const WantedPeriod booked =
         steps.checkUnderLocks ? WantedPeriod{0, 0, steps.date} : WantedPeriod{steps.year, steps.period, {}};
-    g.rows = StockGuardRows::lockBooked(conn, kWarehouseBooking, id, {booked}, {steps.warehouse}, g.booked);
+    g.rows = StockGuardRows::lockBooked(conn, kWarehouseBooking, id, {booked}, {steps.warehouse}, g.booked,
+                                        steps.operatorCode);
     return g;
 }
 
@@ -245,13 +246,19 @@ StoredRead readStoredForSave(StockPosting &posting, long long id, const Warehous
 // warehouse being counted, then the draft against its sources.
 BillOutcome checkSave(long long id, const SaveGuards &g, const StoredRead &stored, const WarehouseSaveSteps &steps)
 {
+    // The operator's range before all: the warehouse saved into; then, once
+    // the stored header has passed its own checks and shows the booking the
+    // guards were read by, the warehouse it keeps.
+    if (BillOutcome o = warehouseRangeVerdict(g.rows, {steps.warehouse}); !o)
+        return o;
     if (steps.checkUnderLocks)
         if (BillOutcome o = steps.checkUnderLocks(g.rows, SaveGuards::newPeriod, stored.document); !o)
             return o;
     if (id != 0) {
         if (BillOutcome o = steps.judgeStored(stored.header); !o)
             return o;
-        requireSameBooking(g.booked, lockedBooking(stored.document));
+        if (BillOutcome o = lockedRangeVerdict(g.booked, lockedBooking(stored.document)); !o)
+            return o;
     }
     if (BillOutcome o = steps.checkUnderLocks ? guardStoredOnRows(g) : guardBookingsOnRows(g, steps); !o)
         return o;
@@ -365,10 +372,13 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
     try {
         return againWhenMovedMeanwhile(conn, [&]() -> BillOutcome {
             Transaction t(conn);
-            const DocumentBooking booked = readDocumentBooking(conn, kWarehouseBooking, id);
+            const DocumentBooking booked = readDocumentBooking(conn, kWarehouseBooking, id, steps.operatorCode);
             const BillOutcome period =
                 booked.found ? guardStockBookings(conn, {stockBookingOf(booked)}) : BillOutcome::done();
             const StoredRead read = readStoredDocument(posting, id, steps);
+            if (!read.header.eof())
+                if (BillOutcome o = lockedRangeVerdict(booked, lockedBooking(read.document)); !o)
+                    return o;
             if (BillOutcome o = steps.judgeStored(read.header); !o)
                 return o;
             const StoredDocument &stored = read.document;

@@ -34,6 +34,10 @@ BillOutcome refuseFrozenWarehouses(Connection &conn, const QStringList &warehous
 // the source lines, the batches' source lines; check under the locks;
 // reverse, write, post, each table's change written in one statement).
 struct WarehouseWriteSteps {
+    // Who writes: a document of a warehouse outside his range, and a
+    // warehouse he may not use, are refused first (lockedRangeVerdict,
+    // warehouseRangeVerdict), read with the guards' rows.
+    QString operatorCode;
     // The header column naming the document's source (a notice, a delivery).
     QString sourceColumn;
     // The document's bill code: a stored header of another is none of its.

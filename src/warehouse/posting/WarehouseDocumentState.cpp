@@ -7,6 +7,7 @@
 #include "core/LineArithmetic.h"
 #include "core/MessageSeam.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
@@ -67,12 +68,22 @@ BillOutcome warehouseDocumentFrozen(const RecordSet &header)
 namespace {
 
 // The header of document `id` as an action reads it, locked: `columns` is
-// one of this file's fixed lists.
-RecordSet lockStateHeader(Connection &conn, long long id, const QString &billCode, const QString &columns)
+// one of this file's fixed lists; with `rangeOf`, also InRange, whether its
+// warehouse is one of that operator's (operatorWarehousesFlag).
+RecordSet lockStateHeader(Connection &conn, long long id, const QString &billCode, const QString &columns,
+                          const std::optional<QString> &rangeOf = std::nullopt)
 {
-    return conn.query(QStringLiteral("SELECT %1 FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?").arg(columns) +
+    QString read = columns;
+    QVariantList args;
+    if (rangeOf) {
+        const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, *rangeOf);
+        read += QStringLiteral(", %1 AS InRange").arg(range.sql);
+        args = range.args;
+    }
+    args << id << billCode;
+    return conn.query(QStringLiteral("SELECT %1 FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?").arg(read) +
                           conn.dialect().forUpdate(),
-                      {id, billCode});
+                      args);
 }
 
 } // namespace
@@ -94,14 +105,38 @@ BillOutcome judgeSourcedHeader(const RecordSet &rs, const QString &vanished, con
     return BillOutcome::done();
 }
 
-BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id)
+BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id, const QString &operatorCode)
 {
-    const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
-                                                   "WHERE InOutMainID = ?"),
-                                    {id});
+    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, operatorCode);
+    const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, %1 AS InRange "
+                                                   "FROM Gy_InOutMain WHERE InOutMainID = ?")
+                                        .arg(range.sql),
+                                    range.args + QVariantList{id});
     if (rs.eof())
         return BillOutcome::done();
+    if (rs.toInt(u"InRange") == 0)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     return warehouseDocumentFrozen(rs);
+}
+
+BillOutcome lockedRangeVerdict(const DocumentBooking &first, const DocumentBooking &locked)
+{
+    requireSameBooking(first, locked);
+    return first.inOperatorRange ? BillOutcome::done() : BillOutcome::refused(kWarehouseOutOfRangeMessage);
+}
+
+BillOutcome lockedRangeVerdict(const DocumentBooking &first, const RecordSet &lockedHeader,
+                               const BookingColumns &columns)
+{
+    return lockedRangeVerdict(first, bookingOfRow(lockedHeader, columns));
+}
+
+BillOutcome warehouseRangeVerdict(const StockGuardRows &rows, const QStringList &warehouses)
+{
+    for (const QString &w : warehouses)
+        if (!rows.inOperatorRange(w))
+            return BillOutcome::refused(kWarehouseOutOfRangeMessage);
+    return BillOutcome::done();
 }
 
 bool receiptInSettlement(Connection &conn, long long id)
@@ -120,11 +155,13 @@ bool receiptSettled(Connection &conn, long long id)
 }
 
 BillOutcome guardStoredReceipt(Connection &conn, long long id, long long rowVer, const QString &billCode,
-                               const QString &vanished, const QString &settled)
+                               const QString &operatorCode, const QString &vanished, const QString &settled)
 {
-    return judgeStoredReceipt(conn, id,
-                              lockStateHeader(conn, id, billCode, QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, RowVer")),
-                              rowVer, vanished, settled);
+    const RecordSet header =
+        lockStateHeader(conn, id, billCode, QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, RowVer"), operatorCode);
+    if (!header.eof() && header.toInt(u"InRange") == 0)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
+    return judgeStoredReceipt(conn, id, header, rowVer, vanished, settled);
 }
 
 BillOutcome judgeStoredReceipt(Connection &conn, long long id, const RecordSet &header, long long rowVer,
@@ -571,13 +608,14 @@ void lockWarehouseDocumentsIn(Connection &conn, const QVariantList &ids, const S
                   kLockChunk);
 }
 
-GuardedBooking guardStoredBooking(Connection &conn, long long id)
+GuardedBooking guardStoredBooking(Connection &conn, long long id, const QString &operatorCode)
 {
     if (conn.dialect().isPostgres()) {
         // The booking, and its calendar row and warehouse locked and read as
         // locked, in one statement; the verdict as guardStockBookings gives it.
         GuardedBooking g{{}, BillOutcome::done()};
-        const StockGuardRows rows = StockGuardRows::lockBooked(conn, kWarehouseBooking, id, {}, {}, g.booking);
+        const StockGuardRows rows =
+            StockGuardRows::lockBooked(conn, kWarehouseBooking, id, {}, {}, g.booking, operatorCode);
         const DocumentBooking &b = g.booking;
         if (!b.found)
             return g;
@@ -586,7 +624,7 @@ GuardedBooking guardStoredBooking(Connection &conn, long long id)
             g.verdict = BillOutcome::refused(kWarehouseClosedMessage);
         return g;
     }
-    GuardedBooking g{readDocumentBooking(conn, kWarehouseBooking, id), BillOutcome::done()};
+    GuardedBooking g{readDocumentBooking(conn, kWarehouseBooking, id, operatorCode), BillOutcome::done()};
     if (g.booking.found)
         g.verdict = guardStockBookings(conn, {stockBookingOf(g.booking)});
     return g;
@@ -626,10 +664,12 @@ BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &
 {
     return warehouseStateAction(conn, rules.right, rules.operatorCode,
                                 rules.auditFailed, [&](Transaction &t) -> BillOutcome {
-        const GuardedBooking booked = guardStoredBooking(conn, id);
+        const GuardedBooking booked = guardStoredBooking(conn, id, rules.operatorCode);
         const RecordSet rs = lockStateHeader(conn, id, rules.billCode, QStringLiteral("kjYear, Period, WhCode"));
         if (rs.eof())
             return BillOutcome::told(kWarehouseDocumentVanished);
+        if (BillOutcome o = lockedRangeVerdict(booked.booking, rs, kWarehouseBooking); !o)
+            return o;
         if (BillOutcome o = lockedBookingVerdict(booked, rs); !o)
             return o;
         if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
@@ -650,12 +690,13 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
 {
     return warehouseStateAction(conn, rules.right, rules.operatorCode,
                                 rules.unauditFailed, [&](Transaction &t) -> BillOutcome {
-        const GuardedBooking booked = guardStoredBooking(conn, id);
+        const GuardedBooking booked = guardStoredBooking(conn, id, rules.operatorCode);
         const RecordSet rs = lockStateHeader(conn, id, rules.billCode,
                                              QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, kjYear, Period, WhCode"));
         if (rs.eof())
             return BillOutcome::told(kWarehouseDocumentVanished);
-        requireSameBooking(booked.booking, bookingOfRow(rs, kWarehouseBooking));
+        if (BillOutcome o = lockedRangeVerdict(booked.booking, rs, kWarehouseBooking); !o)
+            return o;
         if (guard)
             if (BillOutcome o = guard(); !o)
                 return o;

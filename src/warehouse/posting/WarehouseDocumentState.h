@@ -80,8 +80,25 @@ BillOutcome judgeSourcedDraft(const RecordSet &header, const QString &vanished, 
     return judgeSourcedHeader(header, vanished, &keys, keysChanged);
 }
 // The same read from the stored header of document `id` (no lock: the
-// window's early check); done when there is no such document.
-BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id);
+// window's early check), after the operator's range on its warehouse
+// (kWarehouseOutOfRangeMessage, as its field tells it), in the one read;
+// done when there is no such document.
+BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id, const QString &operatorCode);
+
+// The operator's range (core/OperatorRange.h) below every action on a
+// warehouse document, read in a statement the action sends anyway: a
+// warehouse he may not use is refused as the warehouse field refuses it,
+// as one that does not exist (kWarehouseOutOfRangeMessage). A stored
+// document's booking read for him (guardStoredBooking, readDocumentBooking
+// with his code) is judged once its header is locked and still shows it
+// (requireSameBooking, checked here first: the document moved meanwhile
+// runs again).
+BillOutcome lockedRangeVerdict(const DocumentBooking &first, const DocumentBooking &locked);
+BillOutcome lockedRangeVerdict(const DocumentBooking &first, const RecordSet &lockedHeader,
+                               const BookingColumns &columns);
+// The warehouses a save or an action names, on the rows its guards read
+// for him (StockGuardRows given his code).
+BillOutcome warehouseRangeVerdict(const StockGuardRows &rows, const QStringList &warehouses);
 
 // A settlement links its receipts in its own transaction after locking
 // them: read under the receipt's header lock, a link made before is seen.
@@ -89,11 +106,13 @@ bool receiptInSettlement(Connection &conn, long long id);
 // Linked, or a line of it settled.
 bool receiptSettled(Connection &conn, long long id);
 // A stored receipt's header (bill code `billCode`, fixed by the caller)
-// locked and checked: `vanished` when gone, then frozen, then in a
-// settlement (`settled`), then changed since the window loaded it
-// (`rowVer`; kVersionNotChecked: an action that holds no version).
+// locked and checked: `vanished` when gone, then outside the range of the
+// operator `operatorCode` (kWarehouseOutOfRangeMessage, read with the lock),
+// then frozen, then in a settlement (`settled`), then changed since the
+// window loaded it (`rowVer`; kVersionNotChecked: an action that holds no
+// version).
 BillOutcome guardStoredReceipt(Connection &conn, long long id, long long rowVer, const QString &billCode,
-                               const QString &vanished, const QString &settled);
+                               const QString &operatorCode, const QString &vanished, const QString &settled);
 // The same judged on receipt `id`'s header row as its action locked it
 // (holding KFChecker, CheckFlag, ChalkitupMan and RowVer; no row: gone);
 // the settlement is asked here, after the lock, so that a link made while
@@ -190,11 +209,12 @@ StockPeriodSet warehouseDocumentPeriods(Connection &conn, const QVariantList &id
 void lockWarehouseDocumentsIn(Connection &conn, const QVariantList &ids, const StockPeriodSet &locked);
 
 // The first step of an action on stored warehouse document `id`: its
-// booking read without a lock and guarded (guardStockBookings), the verdict
-// kept for the place where the action tells it, after the checks of the
-// locked header. A document not found is guarded by nothing here: the lock
-// that follows tells it.
-GuardedBooking guardStoredBooking(Connection &conn, long long id);
+// booking read without a lock, for operator `operatorCode` (its
+// inOperatorRange, judged by lockedRangeVerdict once the header is locked),
+// and guarded (guardStockBookings), the verdict kept for the place where the
+// action tells it, after the checks of the locked header. A document not
+// found is guarded by nothing here: the lock that follows tells it.
+GuardedBooking guardStoredBooking(Connection &conn, long long id, const QString &operatorCode);
 // The header locked since: its row (holding kWarehouseBooking's columns)
 // still shows the booking guarded (requireSameBooking), and the verdict.
 BillOutcome lockedBookingVerdict(const GuardedBooking &guarded, const RecordSet &lockedHeader);

@@ -4,6 +4,7 @@
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
+#include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "templates/QueryDialog.h"
@@ -149,17 +150,20 @@ bool checkRangesOpenAtZero(QueryDialog &dialog)
     return true;
 }
 
-void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, bool withoutWarehouse)
+void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, const QString &column,
+                      bool withoutWarehouse)
 {
-    if (const QString wh = dialog.tag(warehouseField); !dialog.text(warehouseField).isEmpty() && !wh.isEmpty())
-        builder.addRaw({QStringLiteral("a.WhCode = ?"), {wh}});
-    else if (withoutWarehouse)
-        builder.addRaw({QStringLiteral("(a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?) "
-                                       "OR a.WhCode IS NULL OR a.WhCode = '')"),
-                        {Session::current().ctx.Str_OperatorCode.trimmed()}});
-    else
-        builder.addRaw({QStringLiteral("a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?)"),
-                        {Session::current().ctx.Str_OperatorCode.trimmed()}});
+    const auto design = std::find_if(dialog.design().fields.cbegin(), dialog.design().fields.cend(),
+                                     [warehouseField](const QueryFieldDesign &f) { return f.index == warehouseField; });
+    const bool ownTerm = design != dialog.design().fields.cend() && design->compare != QueryCompare::None &&
+                         !design->column.isEmpty();
+    if (const QString wh = dialog.tag(warehouseField); !dialog.text(warehouseField).isEmpty() && !wh.isEmpty()) {
+        // Chosen, it passed the field's check among his warehouses.
+        if (!ownTerm)
+            builder.addRaw({column + QStringLiteral(" = ?"), {wh}});
+        return;
+    }
+    builder.addRaw(operatorWarehouseCondition(column, Session::current().ctx.Str_OperatorCode, withoutWarehouse));
 }
 
 } // namespace ly

@@ -51,8 +51,14 @@ QueryRange quantityRange(int from, int to, const QString &column,
 // holds is refused first (checkRangeNumbersFit: "录入数据超出允许范围!");
 // then the first reversed range is told and its field focused.
 bool checkRangesOpenAtZero(QueryDialog &dialog);
-// The chosen warehouse, or without one the operator's own warehouses (with
-// `withoutWarehouse` also the rows that name none).
-void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, bool withoutWarehouse);
+// One warehouse side of a list (column `column` of its view, "a.WhCode" of
+// most; a transfer has two) kept to the operator's warehouses: the
+// warehouse chosen in `warehouseField` where one is (its field takes only
+// his; its equality added here for a field whose design compares nothing
+// itself), else the rows of his warehouses (operatorWarehouseCondition),
+// with `withoutWarehouse` also those that name none on that side. The list
+// shows what its documents' actions would take.
+void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, const QString &column,
+                      bool withoutWarehouse);
 
 } // namespace ly

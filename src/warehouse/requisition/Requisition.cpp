@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Session.h"
@@ -126,12 +127,15 @@ RequisitionContext RequisitionContext::fromSession()
 
 // ---------------------------------------------------------------- shared with the material issue
 
-RequisitionState lockRequisition(Connection &conn, long long id)
+RequisitionState lockRequisition(Connection &conn, long long id, const std::optional<QString> &rangeOf)
 {
+    const QueryCondition range = rangeOf ? operatorWarehousesFlag({QStringLiteral("Whcode")}, *rangeOf)
+                                         : QueryCondition{QStringLiteral("1"), {}};
     RecordSet rs = conn.query(QStringLiteral("SELECT mrpflag, Checker, ChalkItupMan, Whcode, BillNum, RowVer, Kjyear, "
-                                             "Period, BillDate FROM Kf_IssueMain WHERE IssueMainId = ?") +
+                                             "Period, BillDate, %1 AS InRange FROM Kf_IssueMain WHERE IssueMainId = ?")
+                                      .arg(range.sql) +
                                   conn.dialect().forUpdate(),
-                              {id});
+                              range.args + QVariantList{id});
     RequisitionState s;
     if (rs.recordCount() == 0)
         return s;
@@ -143,6 +147,7 @@ RequisitionState lockRequisition(Connection &conn, long long id)
     s.whCode = rs.trimmed(u"Whcode");
     s.billNum = rs.trimmed(u"BillNum");
     s.rowVersion = rs.toInt64(u"RowVer");
+    s.inRange = rs.toInt(u"InRange") != 0;
     readStoredPeriod(rs, s);
     return s;
 }
@@ -368,12 +373,22 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
         // after the header's.
         LockedPeriod p;
         const BillOutcome newPeriod = guardStockPeriod(conn_, date, {warehouse}, &p);
+        // The operator's range on the warehouse saved into, as the lock read
+        // it where an edit keeps its warehouse.
+        bool inRange = true;
         if (mode != SaveMode::New) {
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
                 return BillOutcome::told(kRequisitionVanishedMessage);
-            if (BillOutcome o = editableVerdict(readEditable(id), booked); !o)
+            const EditableRows stored = readEditable(id);
+            if (BillOutcome o = editableVerdict(stored, booked); !o)
                 return o;
+            inRange = stored.state.whCode.compare(warehouse, Qt::CaseInsensitive) == 0 ||
+                      operatorMayUseWarehouses(conn_, ctx_.operatorCode, {warehouse});
+        } else {
+            inRange = operatorMayUseWarehouses(conn_, ctx_.operatorCode, {warehouse});
         }
+        if (!inRange)
+            return BillOutcome::refused(kWarehouseOutOfRangeMessage).atField(ReqFieldWarehouse);
         if (!newPeriod)
             return p.isOpen() ? newPeriod : BillOutcome(newPeriod).atField(ReqFieldDate);
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
@@ -436,12 +451,16 @@ BillOutcome RequisitionStore::editableUnderLock(long long id, const RequisitionS
 BillOutcome RequisitionStore::checkEditable(long long id)
 {
     try {
-        RecordSet rs = conn_.query(QStringLiteral("SELECT mrpflag, Checker, ChalkItupMan FROM Kf_IssueMain "
-                                                  "WHERE IssueMainId = ?"),
-                                   {id});
+        const QueryCondition range = operatorWarehousesFlag({QStringLiteral("Whcode")}, ctx_.operatorCode);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT mrpflag, Checker, ChalkItupMan, %1 AS InRange FROM Kf_IssueMain "
+                                                  "WHERE IssueMainId = ?")
+                                       .arg(range.sql),
+                                   range.args + QVariantList{id});
         if (rs.recordCount() == 0)
             return BillOutcome::told(kRequisitionVanishedMessage);
         rs.moveFirst();
+        if (rs.toInt(u"InRange") == 0)
+            return BillOutcome::refused(kWarehouseOutOfRangeMessage);
         RequisitionState s;
         s.exists = true;
         s.passedIn = rs.toInt(u"mrpflag") != 0;
@@ -468,7 +487,7 @@ BillOutcome RequisitionStore::lockEditable(long long id, const GuardedBooking &b
 RequisitionStore::EditableRows RequisitionStore::readEditable(long long id)
 {
     EditableRows rows;
-    rows.state = lockRequisition(conn_, id);
+    rows.state = lockRequisition(conn_, id, ctx_.operatorCode);
     if (rows.state.exists)
         rows.used = requisitionUsed(conn_, id);
     return rows;
@@ -482,6 +501,8 @@ BillOutcome RequisitionStore::editableVerdict(const EditableRows &rows, const Gu
     if (!state.exists)
         return BillOutcome::told(kRequisitionVanishedMessage);
     requireGuardedRequisition(booked, state);
+    if (!state.inRange)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (state.passedIn)
         return BillOutcome::told(kRequisitionPassedEditMessage);
     if (state.audited() || !state.posted.isEmpty())
@@ -550,7 +571,11 @@ BillOutcome RequisitionStore::changeAudit(long long id, bool audit, const std::f
             const GuardedBooking booked = guardRequisitionPeriod(conn_, id);
             if (BillOutcome o = takeRow(); !o)
                 return o;
-            requireGuardedRequisition(booked, lockRequisition(conn_, id));
+            const RequisitionState taken = lockRequisition(conn_, id, ctx_.operatorCode);
+            requireGuardedRequisition(booked, taken);
+            // Refused, the update rolls back with the transaction.
+            if (!taken.inRange)
+                return BillOutcome::refused(kWarehouseOutOfRangeMessage);
             if (!booked.verdict)
                 return booked.verdict;
             moveReservation(id, audit);
@@ -572,9 +597,11 @@ BillOutcome RequisitionStore::audit(long long id)
                                           {ctx_.operatorName, id});
         if (n == 1)
             return BillOutcome::done();
-        const RequisitionState s = lockRequisition(conn_, id);
+        const RequisitionState s = lockRequisition(conn_, id, ctx_.operatorCode);
         if (!s.exists)
             return BillOutcome::told(kRequisitionVanishedMessage);
+        if (!s.inRange)
+            return BillOutcome::refused(kWarehouseOutOfRangeMessage);
         if (s.passedIn)
             return BillOutcome::told(kRequisitionPassedAuditMessage);
         return BillOutcome::told(kAlreadyAudited);
@@ -592,9 +619,11 @@ BillOutcome RequisitionStore::unaudit(long long id)
         // requisition has locked it before writing IssueID and committed.
         if (n == 1)
             return requisitionUsed(conn_, id) ? BillOutcome::told(kRequisitionUsedUnauditMessage) : BillOutcome::done();
-        const RequisitionState s = lockRequisition(conn_, id);
+        const RequisitionState s = lockRequisition(conn_, id, ctx_.operatorCode);
         if (!s.exists)
             return BillOutcome::told(kRequisitionVanishedMessage);
+        if (!s.inRange)
+            return BillOutcome::refused(kWarehouseOutOfRangeMessage);
         if (requisitionUsed(conn_, id))
             return BillOutcome::told(kRequisitionUsedUnauditMessage);
         if (s.passedIn)

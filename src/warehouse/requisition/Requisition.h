@@ -119,12 +119,16 @@ struct RequisitionState {
     long long rowVersion = 0;
     int year = 0, period = 0; // Kjyear, Period: the stock period it was saved in
     QDate date;               // BillDate
+    // Read for an operator: its warehouse one of his, or none
+    // (core/OperatorRange.h). True when not asked.
+    bool inRange = true;
     bool audited() const { return !checker.isEmpty(); }
 };
 
 // Inside the caller's transaction: the header row of requisition `id`
-// locked (the dialect's row lock; SQLite's writing transaction) and read.
-RequisitionState lockRequisition(Connection &conn, long long id);
+// locked (the dialect's row lock; SQLite's writing transaction) and read,
+// with `rangeOf` also whether that operator may use its warehouse.
+RequisitionState lockRequisition(Connection &conn, long long id, const std::optional<QString> &rangeOf = std::nullopt);
 // Where Kf_IssueMain keeps a requisition's booking (Kjyear, Period, BillDate,
 // Whcode).
 extern const BookingColumns kRequisitionBooking;

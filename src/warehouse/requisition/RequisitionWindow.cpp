@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "templates/WarehouseDocumentWindow.h"
 #include "warehouse/posting/WarehouseLineCells.h"
+#include "warehouse/posting/WarehouseWindowSteps.h"
 #include "warehouse/requisition/RequisitionLineRules.h"
 #include "widgets/GridLayout.h"
 #include "widgets/LayoutSaveRules.h"
@@ -64,6 +65,18 @@ void KF_FrmIssueApply::applyOperatorRules()
         return GetHelpFilter(conn(), entry->layout.col(col).Texts.Help_Code.trimmed(), QStringLiteral("whcode"),
                              headerTag(ReqFieldWarehouse).trimmed());
     };
+}
+
+// New entry goes through the business date's requisitions of the operator's
+// warehouses, as his list shows them.
+QVector<qint64> KF_FrmIssueApply::navigationIds(OpenMode mode)
+{
+    if (mode != OpenMode::New)
+        return DocumentWindow::navigationIds(mode);
+    return operatorNavigationIds(conn(),
+                                 QStringLiteral("SELECT IssueMainId FROM Kf_IssueMain WHERE BillDate = ? AND %1 "
+                                                "ORDER BY IssueMainId"),
+                                 {Session::current().ctx.Dat_BusinessDate}, {QStringLiteral("Whcode")});
 }
 
 StoredQuery KF_FrmIssueApply::headerLookupQuery(int index)

@@ -31,6 +31,7 @@ protected:
     CellCheck checkGridCell(int row, int col) override;
     void applyOperatorRules() override;
     StoredQuery headerLookupQuery(int index) override;
+    QVector<qint64> navigationIds(OpenMode mode) override;
 
 private:
     RequisitionContext ctx_;

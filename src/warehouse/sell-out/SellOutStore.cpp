@@ -578,6 +578,7 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     StockPosting posting(conn_, sellOutRule());
     DeliveryPosting delivery;
     WarehouseSaveSteps steps;
+    steps.operatorCode = ctx_.operatorCode;
     steps.kept = draft.kept;
     steps.checkLines = [&] { return checkLines(draft); };
     steps.sourceColumn = QStringLiteral("ConsignBillID");
@@ -620,13 +621,14 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
 
 BillOutcome SellOutStore::editable(long long id)
 {
-    return storedWarehouseDocumentFrozen(conn_, id);
+    return storedWarehouseDocumentFrozen(conn_, id, ctx_.operatorCode);
 }
 
 BillOutcome SellOutStore::remove(long long id)
 {
     StockPosting posting(conn_, sellOutRule());
     WarehouseRemoveSteps steps;
+    steps.operatorCode = ctx_.operatorCode;
     steps.sourceColumn = QStringLiteral("ConsignBillID");
     steps.billCode = kSellOutBillCode;
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(header, nullptr); };

@@ -640,6 +640,7 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     StockInDraft next = draft;
     StockPosting posting(conn_, stockInRule());
     WarehouseSaveSteps steps;
+    steps.operatorCode = ctx_.operatorCode;
     steps.kept = draft.kept;
     steps.checkLines = [&] { return checkLines(draft); };
     NoticeLines noticeLines; // the draft's notice, read once under its header's lock
@@ -702,7 +703,7 @@ BillOutcome StockInStore::save(StockInDraft &draft)
 
 BillOutcome StockInStore::editable(long long id)
 {
-    if (BillOutcome o = storedWarehouseDocumentFrozen(conn_, id); !o)
+    if (BillOutcome o = storedWarehouseDocumentFrozen(conn_, id, ctx_.operatorCode); !o)
         return o;
     if (receiptSettled(conn_, id))
         return BillOutcome::told(kStockInSettledMessage);
@@ -715,6 +716,7 @@ BillOutcome StockInStore::remove(long long id)
 {
     StockPosting posting(conn_, stockInRule());
     WarehouseRemoveSteps steps;
+    steps.operatorCode = ctx_.operatorCode;
     StoredDocument stored; // as the transaction read it
     steps.sourceColumn = QStringLiteral("ReceiptID");
     steps.billCode = kStockInBillCode;

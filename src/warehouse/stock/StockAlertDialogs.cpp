@@ -98,6 +98,11 @@ void StockAlertQuery::applyPresets()
             e.openLookup(options);
         });
     }
+    // The warehouse typed by hand is taken among the operator's, as its
+    // lookup offers them.
+    if (EntryField *f = LrText.value(contextField_);
+        f && warehouseHelpCodes().contains(f->fieldLayout().helpCode, Qt::CaseInsensitive))
+        limitToOperatorWarehouses(*f);
     for (QComboBox *c : std::as_const(Lrcomb))
         if (c->count() > 0)
             c->setCurrentIndex(0);
@@ -164,11 +169,6 @@ KF_AlertTimeQuery::KF_AlertTimeQuery(QWidget *parent)
 {
 }
 
-void KF_AlertTimeQuery::applyPresets()
-{
-    StockAlertQuery::applyPresets();
-    limitToOperatorWarehouses(*LrText.at(Warehouse));
-}
 
 ShelfLifeConditions KF_AlertTimeQuery::conditions()
 {

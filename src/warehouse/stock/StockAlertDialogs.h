@@ -9,8 +9,8 @@ class WindowRegistry;
 // The condition dialogs of the six stock alerts. Their fields come from the
 // alerts' field groups; the window reads the hidden dialog through the
 // conditions() of each. The lookup context field keeps its lookup to the
-// operator's warehouses ("czybm") and restricts the other fields' lookups to
-// its code ("whcode").
+// operator's warehouses ("czybm"), and a warehouse typed into it to them as
+// well, and restricts the other fields' lookups to its code ("whcode").
 class StockAlertQuery : public QueryDialog {
     Q_OBJECT
 public:
@@ -78,9 +78,6 @@ public:
     enum Field { ExpiryFrom = 0, ExpiryTo = 1, Warehouse = 2, MaterialClass = 3, Material = 4, Batch = 5 };
     explicit KF_AlertTimeQuery(QWidget *parent = nullptr);
     ShelfLifeConditions conditions();
-
-protected:
-    void applyPresets() override;
 };
 
 // "呆滞积压分析查询条件": the period (a month back from the business date at

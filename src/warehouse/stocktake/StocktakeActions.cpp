@@ -2,6 +2,7 @@
 #include "warehouse/stocktake/Stocktake.h"
 
 #include "core/AccountOptions.h"
+#include "core/OperatorRange.h"
 #include "db/Connection.h"
 #include "warehouse/stocktake/StocktakeGuards.h"
 
@@ -11,9 +12,15 @@ using namespace stocktake;
 
 BillOutcome StocktakeStore::editable(long long id)
 {
-    const RecordSet rs =
-        conn_.query(QStringLiteral("SELECT ChalkitupMan FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {id});
-    if (!rs.eof() && !rs.trimmed(u"ChalkitupMan").isEmpty())
+    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx_.operatorCode);
+    const RecordSet rs = conn_.query(
+        QStringLiteral("SELECT ChalkitupMan, %1 AS InRange FROM Kf_InventoryMain WHERE InventoryMainId = ?").arg(range.sql),
+        range.args + QVariantList{id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (rs.toInt(u"InRange") == 0)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kStocktakePostedMessage);
     return BillOutcome::done();
 }
@@ -34,10 +41,12 @@ BillOutcome StocktakeStore::remove(long long id, const QString &postedMessage)
             Transaction t(conn_);
             const StocktakeFirstRead first = readStocktakeFirst(conn_, id);
             const BillOutcome periods = guardFirstRead(conn_, first);
-            const LockedStocktake s = lockStocktake(conn_, id);
+            const LockedStocktake s = lockStocktake(conn_, id, ctx_.operatorCode);
             if (!s.found)
                 return BillOutcome::done();
             requireSameStocktake(first, s);
+            if (BillOutcome o = rangeVerdict(s); !o)
+                return o;
             if (s.posted)
                 return BillOutcome::told(postedMessage);
             if (!periods)
@@ -64,10 +73,12 @@ BillOutcome StocktakeStore::activate(long long id)
                                 [&](Transaction &t) -> BillOutcome {
         const StocktakeFirstRead first = readStocktakeFirst(conn_, id);
         const BillOutcome periods = guardFirstRead(conn_, first);
-        const LockedStocktake s = lockStocktake(conn_, id);
+        const LockedStocktake s = lockStocktake(conn_, id, ctx_.operatorCode);
         if (!s.found)
             return BillOutcome::told(kStocktakeVanished);
         requireSameStocktake(first, s);
+        if (BillOutcome o = rangeVerdict(s); !o)
+            return o;
         if (s.posted)
             return BillOutcome::told(kStocktakePostedMessage);
         if (s.warehouse.isEmpty())

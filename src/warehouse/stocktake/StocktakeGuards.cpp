@@ -1,5 +1,6 @@
 #include "warehouse/stocktake/StocktakeGuards.h"
 
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/Connection.h"
@@ -23,13 +24,16 @@ void requireSameStocktake(const StocktakeFirstRead &first, const LockedStocktake
         documentMovedMeanwhile();
 }
 
-LockedStocktake lockStocktake(Connection &conn, long long id)
+LockedStocktake lockStocktake(Connection &conn, long long id, const QString &operatorCode)
 {
     LockedStocktake s;
+    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, operatorCode);
     const RecordSet rs = conn.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, InMainId, OutMainId, kjyear, "
-                                                   "period, BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
+                                                   "period, BillDate, %1 AS InRange FROM Kf_InventoryMain "
+                                                   "WHERE InventoryMainId = ?")
+                                            .arg(range.sql) +
                                         conn.dialect().forUpdate(),
-                                    {id});
+                                    range.args + QVariantList{id});
     if (rs.eof())
         return s;
     s.found = true;
@@ -39,7 +43,13 @@ LockedStocktake lockStocktake(Connection &conn, long long id)
     s.posted = !rs.trimmed(u"ChalkitupMan").isEmpty();
     s.gainId = rs.toInt64(u"InMainId");
     s.lossId = rs.toInt64(u"OutMainId");
+    s.inRange = rs.toInt(u"InRange") != 0;
     return s;
+}
+
+BillOutcome rangeVerdict(const LockedStocktake &s)
+{
+    return !s.found || s.inRange ? BillOutcome::done() : BillOutcome::refused(kWarehouseOutOfRangeMessage);
 }
 
 bool lockWarehouse(Connection &conn, const QString &warehouse)

@@ -22,6 +22,7 @@ struct LockedStocktake {
     bool activated = false;
     bool posted = false;
     long long gainId = 0, lossId = 0;
+    bool inRange = false; // its warehouse one of the operator's, or none
 };
 
 // What an action reads of a stocktake before locking it: its booking and
@@ -37,7 +38,12 @@ StocktakeFirstRead readStocktakeFirst(Connection &conn, long long id);
 // period or warehouse, nor posted or taken back meanwhile.
 void requireSameStocktake(const StocktakeFirstRead &first, const LockedStocktake &s);
 
-LockedStocktake lockStocktake(Connection &conn, long long id);
+// Locked for operator `operatorCode`, his range on its warehouse read with
+// it (core/OperatorRange.h).
+LockedStocktake lockStocktake(Connection &conn, long long id, const QString &operatorCode);
+// A stocktake found and locked as it was read first, outside the operator's
+// range: refused as its warehouse field refuses it.
+BillOutcome rangeVerdict(const LockedStocktake &s);
 
 // The warehouse row locked for its freeze mark; whether it is frozen.
 bool lockWarehouse(Connection &conn, const QString &warehouse);

@@ -4,6 +4,7 @@
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "basedata/BaseRecords.h"
@@ -75,7 +76,7 @@ std::optional<std::pair<int, int>> postingPeriod(Connection &conn, int accountin
 
 // The guard first: activated, not posted, decided by the update; when it
 // takes no row, the stored header tells why.
-BillOutcome claimForPosting(Connection &conn, long long id)
+BillOutcome claimForPosting(Connection &conn, long long id, const DocumentBooking &first)
 {
     if (conn.execute(QStringLiteral("UPDATE Kf_InventoryMain SET RowVer = RowVer + 1 WHERE InventoryMainId = ? "
                                     "AND actstate = 1 AND ChalkitupMan = ''"),
@@ -86,6 +87,8 @@ BillOutcome claimForPosting(Connection &conn, long long id)
                                     {id});
     if (rs.eof())
         return BillOutcome::told(kStocktakeVanished);
+    if (!first.inOperatorRange)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kStocktakeAlreadyPosted);
     return BillOutcome::told(kStocktakeNotActivated);
@@ -195,17 +198,19 @@ BillOutcome StocktakeStore::post(long long id)
             // The count's own period and the period posted into, whose close
             // may have committed since the check above, before the count's
             // header is claimed.
-            const DocumentBooking first = readDocumentBooking(conn_, kStocktakeBooking, id);
+            const DocumentBooking first = readDocumentBooking(conn_, kStocktakeBooking, id, ctx_.operatorCode);
             BillOutcome guarded = BillOutcome::done();
             if (first.found && !first.warehouse.isEmpty())
                 guarded = guardPeriods(conn_, withOwnPeriod(conn_, first, {{year, period}}), first.warehouse);
-            if (BillOutcome o = claimForPosting(conn_, id); !o)
+            if (BillOutcome o = claimForPosting(conn_, id, first); !o)
                 return o;
             const RecordSet h = conn_.query(QStringLiteral("SELECT WhCode, BillNum, InClass, OutClass, DeptCode, PersonCode, "
                                                            "Remark, kjyear, period, BillDate FROM Kf_InventoryMain "
                                                            "WHERE InventoryMainId = ?"),
                                             {id});
-            requireSameBooking(first, bookingOfRow(h, kStocktakeBooking));
+            // Refused, the claim rolls back with the transaction.
+            if (BillOutcome o = lockedRangeVerdict(first, bookingOfRow(h, kStocktakeBooking)); !o)
+                return o;
             const QString wh = h.trimmed(u"WhCode");
             if (wh.isEmpty())
                 return BillOutcome::refused(kStocktakeNoWarehouse);

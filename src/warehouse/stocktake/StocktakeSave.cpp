@@ -3,6 +3,7 @@
 #include "warehouse/stocktake/Stocktake.h"
 
 #include "core/DocumentFailure.h"
+#include "core/OperatorRange.h"
 #include "core/Numbering.h"
 #include "core/PeriodGuard.h"
 #include "basedata/BaseRecords.h"
@@ -158,11 +159,11 @@ struct SaveRead {
     RecordSet header; // the stored header, locked; none for a new stocktake
 };
 
-SaveRead readForSave(Connection &conn, const StocktakeDraft &next)
+SaveRead readForSave(Connection &conn, const StocktakeDraft &next, const QString &operatorCode)
 {
     SaveRead r;
     r.rows = StockGuardRows::lockBooked(conn, kStocktakeBooking, next.id, {WantedPeriod{0, 0, next.date}},
-                                        {next.warehouse}, r.booked);
+                                        {next.warehouse}, r.booked, operatorCode);
     if (next.id != 0)
         r.header = conn.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
                                              "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
@@ -198,7 +199,8 @@ BillOutcome judgeStored(const SaveRead &read, const StocktakeDraft &next, long l
         return BillOutcome::told(kStocktakePostedMessage);
     if (!rowVersionHolds(rs.toInt64(u"RowVer"), rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
-    requireSameBooking(read.booked, bookingOfRow(rs, kStocktakeBooking));
+    if (BillOutcome o = lockedRangeVerdict(read.booked, rs, kStocktakeBooking); !o)
+        return o;
     if (BillOutcome o = read.rows.storedStockVerdict(SaveRead::storedPeriod, read.booked, {read.booked.warehouse}); !o)
         return o;
     if (BillOutcome o = judgeSavedPeriod(read, next, header); !o)
@@ -226,7 +228,11 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
     try {
         Transaction t(conn_);
         QVariantMap header = stocktakeHeaderRow(next, year, period, ctx_.operatorName);
-        const SaveRead read = readForSave(conn_, next);
+        const SaveRead read = readForSave(conn_, next, ctx_.operatorCode);
+        // The operator's range first: the warehouse counted, then (an edit)
+        // the one the stored count keeps.
+        if (BillOutcome o = warehouseRangeVerdict(read.rows, {next.warehouse}); !o)
+            return o.atField(1);
         if (BillOutcome o = next.id == 0 ? judgeSavedPeriod(read, next, header)
                                          : judgeStored(read, next, draft.rowVer, header);
             !o)

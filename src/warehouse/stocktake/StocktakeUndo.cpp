@@ -3,6 +3,7 @@
 #include "warehouse/stocktake/Stocktake.h"
 
 #include "core/DocumentFailure.h"
+#include "core/OperatorRange.h"
 #include "db/Connection.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/stocktake/StocktakeGuards.h"
@@ -47,10 +48,12 @@ BillOutcome StocktakeStore::undo(long long id)
                                              first.booking.warehouse, &refusedIn);
                 !o)
                 guarded = postedIn.count(refusedIn) ? BillOutcome::refused(kStocktakeUndoClosed) : o;
-        const LockedStocktake s = lockStocktake(conn_, id);
+        const LockedStocktake s = lockStocktake(conn_, id, ctx_.operatorCode);
         if (!s.found)
             return BillOutcome::told(kStocktakeVanished);
         requireSameStocktake(first, s);
+        if (BillOutcome o = rangeVerdict(s); !o)
+            return o;
         if (!s.posted)
             return BillOutcome::told(kStocktakeNotPosted);
         if (!guarded)

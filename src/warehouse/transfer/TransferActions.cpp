@@ -1,5 +1,6 @@
 #include "warehouse/transfer/Transfer.h"
 
+#include "core/OperatorRange.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
@@ -23,11 +24,16 @@ const QString kUnauditedAlready = QStringLiteral("该单据已经弃审,不能�
 
 BillOutcome TransferStore::editable(long long id)
 {
-    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, InMainId, OutMainId "
-                                                      "FROM KF_MoveMain WHERE MoveMainID = ?"),
-                                       {id});
+    const QueryCondition range =
+        operatorWarehousesFlag({QStringLiteral("WhCode1"), QStringLiteral("WhCode2")}, ctx_.operatorCode);
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, InMainId, OutMainId, %1 AS InRange "
+                                                      "FROM KF_MoveMain WHERE MoveMainID = ?")
+                                           .arg(range.sql),
+                                       range.args + QVariantList{id});
     if (head.eof())
         return BillOutcome::told(kTransferVanishedMessage);
+    if (head.toInt(u"InRange") == 0)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kTransferFrozenMessage);
     const QVariantList ids{head.toInt64(u"InMainId"), head.toInt64(u"OutMainId")};
@@ -85,7 +91,9 @@ BillOutcome TransferStore::remove(long long id)
 
 // ---------------------------------------------------------------- audit, unaudit
 
-// Why an audit or unaudit changed no row, read after its update.
+// Why an audit or unaudit changed no row, read after its update (a
+// transfer outside the operator's range is told so first, as its guards'
+// rows read it).
 BillOutcome TransferStore::refusedState(long long id, bool auditing)
 {
     const RecordSet rs =
@@ -109,6 +117,8 @@ BillOutcome TransferStore::changeState(long long id, bool auditing, const QStrin
     // On SQLite the writing transaction has held the whole file since the
     // booking was read.
     if (!conn_.dialect().isPostgres()) {
+        if (BillOutcome o = g.storedRange(); !o)
+            return o;
         if (conn_.execute(update, args) != 1)
             return refusedState(id, auditing);
         return periods;
@@ -119,9 +129,15 @@ BillOutcome TransferStore::changeState(long long id, bool auditing, const QStrin
                                                      .arg(c.yearColumn, c.periodColumn, c.dateColumn,
                                                           c.warehouseColumn, c.otherWarehouseColumn),
                                         args);
-    if (taken.eof())
+    if (taken.eof()) {
+        if (BillOutcome o = g.storedRange(); !o)
+            return o;
         return refusedState(id, auditing);
+    }
     requireSameBooking(g.booking, bookingOfRow(taken, c));
+    // Refused, the update rolls back with the transaction.
+    if (BillOutcome o = g.storedRange(); !o)
+        return o;
     return periods;
 }
 

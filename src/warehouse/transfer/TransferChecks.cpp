@@ -67,6 +67,11 @@ BillOutcome transfer::checkSides(const TransferDraft &draft)
 BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, const Guards &g, const LineCodes &codes,
                                            const std::optional<QVector<int>> &toCheck, int &year, int &period)
 {
+    // Each side among the operator's warehouses, as its field takes it.
+    if (BillOutcome o = warehouseRangeVerdict(g.rows, {draft.warehouse1}); !o)
+        return o.atField(TransferWarehouse1Field);
+    if (BillOutcome o = warehouseRangeVerdict(g.rows, {draft.warehouse2}); !o)
+        return o.atField(TransferWarehouse2Field);
     const LockedPeriod &p = g.rows.period(g.newPeriod);
     if (BillOutcome o = stockPeriodVerdict(p); !o)
         return o.atField(TransferDateField);
@@ -276,7 +281,8 @@ TransferStore::Guards TransferStore::readGuards(long long id, const TransferDraf
     if (id != 0 && conn_.dialect().isPostgres()) {
         // The booking, and the calendar rows and the warehouses of it and of
         // the new date and sides, locked and read in one statement.
-        g.rows = StockGuardRows::lockBooked(conn_, kTransferBooking, id, also, alsoWarehouses, g.booking);
+        g.rows = StockGuardRows::lockBooked(conn_, kTransferBooking, id, also, alsoWarehouses, g.booking,
+                                            ctx_.operatorCode);
         g.storedPeriod = 0;
         g.newPeriod = next ? 1 : -1;
     } else {
@@ -299,7 +305,7 @@ TransferStore::Guards TransferStore::readGuards(long long id, const TransferDraf
             periods += also;
             warehouses += alsoWarehouses;
         }
-        g.rows = StockGuardRows(conn_, periods, warehouses);
+        g.rows = StockGuardRows(conn_, periods, warehouses, ctx_.operatorCode);
     }
     if (g.stored()) {
         g.first.year = g.booking.year;

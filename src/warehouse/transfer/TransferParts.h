@@ -166,6 +166,12 @@ struct TransferStore::Guards {
     transfer::Headers headers;
     QVector<int> lines;
     bool stored() const { return booking.found; }
+    // The operator's range on the stored transfer's two sides, on the rows
+    // read for him (both sides of one he may not see are his or none).
+    BillOutcome storedRange() const
+    {
+        return stored() ? warehouseRangeVerdict(rows, {first.warehouse1, first.warehouse2}) : BillOutcome::done();
+    }
 };
 
 } // namespace ly

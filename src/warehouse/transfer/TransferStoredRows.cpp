@@ -159,6 +159,10 @@ BillOutcome TransferStore::judgeStored(long long rowVer, Stored &stored, const G
     if (!rowVersionHolds(head.toInt64(u"RowVer"), rowVer))
         return BillOutcome::told(kDocumentChangedMessage);
     requireSameBooking(g.booking, bookingOfRow(head, kTransferBooking));
+    // Both sides as the guards' rows read them for the operator, once the
+    // header shows the booking they were read by.
+    if (BillOutcome o = g.storedRange(); !o)
+        return o;
     readStoredSides(head, stored);
     stored.head = storedHeader(head);
     stored.rowVer = head.toInt64(u"RowVer");

@@ -1,10 +1,12 @@
 #include "warehouse/transfer/TransferWindow.h"
 
+#include "basedata/WarehouseAccessField.h"
 #include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
 #include "core/PeriodChecks.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 #include "warehouse/posting/WarehouseLineCells.h"
@@ -70,6 +72,16 @@ KF_FrmDBD::KF_FrmDBD(QWidget *parent) : TwoWarehouseDocumentWindow(transferDescr
 }
 
 TransferStore KF_FrmDBD::store() const { return TransferStore(connection(), sessionWarehouseContext()); }
+
+void KF_FrmDBD::applyOperatorRules()
+{
+    // The layout's check knows every warehouse; on either side a warehouse
+    // typed by hand is taken only among the operator's, as the lookups offer
+    // them.
+    for (const int field : {TransferWarehouse1Field, TransferWarehouse2Field})
+        if (EntryField *f = LrText(field))
+            limitToOperatorWarehouses(*f);
+}
 
 TransferDraft KF_FrmDBD::draft() const
 {
@@ -170,9 +182,11 @@ QVector<qint64> KF_FrmDBD::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    return navigationIdsOf(connection(),
-                           QStringLiteral("SELECT MoveMainID FROM KF_MoveMain WHERE BillDate = ? ORDER BY MoveMainID"),
-                           {Session::current().ctx.Dat_BusinessDate});
+    return operatorNavigationIds(connection(),
+                                 QStringLiteral("SELECT MoveMainID FROM KF_MoveMain WHERE BillDate = ? AND %1 "
+                                                "ORDER BY MoveMainID"),
+                                 {Session::current().ctx.Dat_BusinessDate},
+                                 {QStringLiteral("WhCode1"), QStringLiteral("WhCode2")});
 }
 
 void KF_FrmDBD::newDocumentDefaults()
@@ -185,6 +199,10 @@ bool KF_FrmDBD::saveDocument()
 {
     if (!CheckHeaderForSave())
         return false;
+    // A side kept by a loaded transfer passed no typed check.
+    for (const auto &[field, side] : {std::pair{TransferWarehouse1Field, Sending}, std::pair{TransferWarehouse2Field, Receiving}})
+        if (EntryField *f = LrText(field); f && !keepsOperatorWarehouse(*f, warehouseCode(side)))
+            return false;
     TransferDraft d = draft();
     if (!saveShownDraft(*this, store(), d))
         return false;

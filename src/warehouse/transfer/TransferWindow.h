@@ -27,6 +27,7 @@ public:
     static TwoWarehouseDocumentDescription transferDescription();
 
 protected:
+    void applyOperatorRules() override;
     DocumentShowing readDocument(qint64 id) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     void newDocumentDefaults() override;

@@ -1,4 +1,5 @@
 #include "sales/orders/SalesOrderFixture.h"
+#include "sales/platform/SupplierMasking.h"
 #include "core/FieldChecks.h"
 #include "sales/DocumentWindowDriving.h"
 #include "support/Waiting.h"
@@ -116,6 +117,9 @@ protected:
 
     // Types into a grid cell (by column code) and presses Enter.
     Session session_;
+    // Customer C001 made the salesperson 002's, his to type.
+    void giveC001To002() { conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = '002' WHERE CusCode = 'C001'")); }
+
     std::unique_ptr<SessionScope> scope_;
     std::unique_ptr<Xs_O_OrderBill> window_;
     NumberPrecisions saved_;
@@ -142,6 +146,16 @@ TEST_F(DbSalesOrderWindow, AnOrderIsEnteredAnsweredAndAuditedThroughTheWindow)
     EXPECT_FALSE(w.LrText(FieldExchangeRate)->isEnabled());
     EXPECT_EQ(w.headerText(FieldMaker), QStringLiteral("李丽"));
 
+    // Another salesperson's customer, which his lookup does not offer, is
+    // not his to type either.
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{QStringLiteral("CusCode"), QStringLiteral("C009")},
+                                                    {QStringLiteral("CusName"), QStringLiteral("他人客户")},
+                                                    {QStringLiteral("PersonCode"), QStringLiteral("003")}});
+    ui->answer(ResultOk);
+    type(w, FieldCustomer, QStringLiteral("C009"), FieldSellType);
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("此客户不存在!")});
+    EXPECT_TRUE(w.headerTag(FieldCustomer).isEmpty());
+    giveC001To002();
     type(w, FieldCustomer, QStringLiteral("C001"), FieldSellType);
     EXPECT_EQ(std::pair(w.headerText(FieldCustomer), w.headerTag(FieldCustomer)),
               std::pair(QStringLiteral("深圳华强电子"), QStringLiteral("C001")));
@@ -156,7 +170,7 @@ TEST_F(DbSalesOrderWindow, AnOrderIsEnteredAnsweredAndAuditedThroughTheWindow)
 
     ui->answer(ResultOk);
     QTest::keyClick(w.WglrGrid, Qt::Key_F6);
-    ASSERT_EQ(ui->texts().size(), 1);
+    ASSERT_EQ(ui->texts().size(), 2);
     EXPECT_TRUE(ui->texts().last().startsWith(QStringLiteral("单据存盘完毕! 单据号：XSD")));
     EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
     const qint64 id = w.billId();
@@ -214,6 +228,7 @@ TEST_F(DbSalesOrderWindow, AnOrderIsEnteredAnsweredAndAuditedThroughTheWindow)
 // slashes shows and is stored as that date, never as none.
 TEST_F(DbSalesOrderWindow, TheBuyersShippingDateIsADateOrRefusedNeverDropped)
 {
+    giveC001To002();
     login(QStringLiteral("002"));
     Xs_O_OrderBill &w = open({});
     type(w, FieldCustomer, QStringLiteral("C001"), FieldSellType);
@@ -255,6 +270,9 @@ TEST_F(DbSalesOrderWindow, TheBuyersShippingDateIsADateOrRefusedNeverDropped)
     EXPECT_EQ(shipping(), QDate(2024, 5, 1));
 }
 
+// What the order shows of the buyer's answer is what the sales platform
+// shows the same operator: the supplier (20) with the purchase price and
+// amount (21, 22), hidden where the platform masks them.
 TEST_F(DbSalesOrderWindow, BuyersAnswerAndOnlyManagementSeesPurchasePrices)
 {
     struct Case {
@@ -262,7 +280,7 @@ TEST_F(DbSalesOrderWindow, BuyersAnswerAndOnlyManagementSeesPurchasePrices)
         bool headerEditable; // fields 1 to 27 in a new order
         bool linesEditable;  // grid columns 1 to 19
         bool replyEditable;  // grid columns 20 to 26
-        bool pricesShown;    // grid columns 21 and 22
+        bool pricesShown;    // grid columns 20 to 22
     };
     for (const Case &c : {Case{"001", true, true, false, true}, Case{"002", true, true, false, false},
                           Case{"003", false, false, true, true}}) {
@@ -276,9 +294,18 @@ TEST_F(DbSalesOrderWindow, BuyersAnswerAndOnlyManagementSeesPurchasePrices)
         EXPECT_EQ(g.col(5).Flags.Edit_Flag, c.linesEditable) << c.op;
         EXPECT_EQ(g.col(21).Flags.Edit_Flag, c.replyEditable) << c.op;
         EXPECT_EQ(g.col(25).Flags.Edit_Flag, c.replyEditable) << c.op;
-        EXPECT_EQ(!w.WglrGrid->ColHidden(21), c.pricesShown) << c.op;
-        EXPECT_EQ(!w.WglrGrid->ColHidden(22), c.pricesShown) << c.op;
+        for (const int col : {20, 21, 22})
+            EXPECT_EQ(!w.WglrGrid->ColHidden(col), c.pricesShown) << c.op << " column " << col;
+        EXPECT_EQ(g.col(20).Texts.ColIndex, QStringLiteral("020")) << "the supplier";
         EXPECT_EQ(w.WglrGrid->ColHidden(21), w.entry->HjGrid->ColHidden(21)) << c.op;
+        // Outside the buyers (whom each window tells as its own rules do),
+        // as the platform shows the same operator.
+        const QString op = QString::fromLatin1(c.op);
+        if (c.linesEditable) {
+            EXPECT_EQ(supplierVisibility(conn(), op, readOperatorDeptCode(conn(), op)) == SupplierVisibility::Shown,
+                      c.pricesShown)
+                << c.op << ": as the platform shows it";
+        }
     }
     // A buyer's new order is not saved, and nothing is said.
     window_->runToolbarAction(QStringLiteral("bc"));
@@ -682,6 +709,7 @@ TEST_F(DbSalesOrderWindow, TheSalespersonPickedIsTheOneSaved)
 // save stores it.
 TEST_F(DbSalesOrderWindow, ASupplierGoneBeforeTheBuyersSaveIsRefusedInTheCellsWords)
 {
+    giveC001To002();
     login(QStringLiteral("002"));
     Xs_O_OrderBill &w = open({});
     type(w, FieldCustomer, QStringLiteral("C001"), FieldSellType);

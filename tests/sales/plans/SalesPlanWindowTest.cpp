@@ -25,6 +25,8 @@ protected:
     {
         DbCodeTableTest::SetUp();
         session_.ctx.Int_AccYear = 2026;
+        // Management: every customer is the login's to type.
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '管理层' WHERE czybm = 'T01'"));
         registerSalesPlanWindows(registry_);
         registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
         for (const auto &[code, name, xs] : {std::tuple{"D1", "销售一部", 1}, std::tuple{"D2", "销售二部", 1},

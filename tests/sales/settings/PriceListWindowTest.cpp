@@ -25,6 +25,8 @@ protected:
     {
         DbCodeTableTest::SetUp();
         session_.ctx.Dat_BusinessDate = QDate(2026, 3, 10);
+        // Management: every customer is the login's to type.
+        owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '管理层' WHERE czybm = 'T01'"));
         registerPriceListWindows(registry_);
         registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
         for (const auto &[code, name] : {std::pair{"C001", "华强电子"}, std::pair{"C002", "明达贸易"}})
@@ -449,4 +451,52 @@ TEST_F(DbPriceListRace, TwoRowsOfOnePairOnTwoConnections)
     EXPECT_EQ(std::count(results.begin(), results.end(), PriceRowSave::Saved), 1);
     EXPECT_EQ(std::count(results.begin(), results.end(), PriceRowSave::Duplicate), 1);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")).toInt(), 1);
+}
+
+// A salesperson outside management: the customer cell's lookup lists his
+// own customer, the cell takes that one typed by hand and refuses the other
+// in its own words, and the row's save confirms the customer so.
+TEST_F(DbPriceList, ASalespersonsCustomerCellTakesOnlyWhatItsLookupOffers)
+{
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '业务员' WHERE czybm = 'T01'"));
+    conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", "T01"}, {"PersonName", QStringLiteral("测试员")}});
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = 'T01' WHERE CusCode = 'C002'"));
+    XS_B_PriceList *w = list();
+    query();
+    const int fresh = w->WglrGrid->FixedRows() + 3;
+    QStringList listed;
+    chooseInNextLookup(ui(), QString(), listed);
+    typeCell(*w, fresh, u"002", QStringLiteral("C"));
+    QTest::keyClick(w->Ydtext, Qt::Key_F2);
+    QApplication::setActiveWindow(w);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("C002")});
+    struct Typed {
+        const char *text;
+        const char *kept; // "" when refused
+    };
+    for (const Typed &t : {Typed{"C001", ""}, Typed{"华强电子", ""}, Typed{"明达贸易", "C002"}}) {
+        SCOPED_TRACE(t.text);
+        w->Ydtext->setText(QString::fromUtf8(t.text));
+        if (!*t.kept)
+            ui().answer(ResultOk);
+        QTest::keyClick(w->Ydtext, Qt::Key_Right);
+        EXPECT_EQ(newMessages(), *t.kept ? QStringList{} : QStringList{QStringLiteral("此客户编码不存在!")});
+        if (*t.kept) {
+            EXPECT_EQ(w->cell(fresh, u"002"), QString::fromLatin1(t.kept));
+        } else {
+            typeCell(*w, fresh, u"002", QStringLiteral("C"));
+        }
+    }
+    // No longer his before the row saves: its save refuses the customer in
+    // the cell's words and stores nothing.
+    typeCell(*w, fresh, u"004", QStringLiteral("M002"));
+    QTest::keyClick(w->Ydtext, Qt::Key_Right);
+    typeCell(*w, fresh, u"009", QStringLiteral("2"));
+    ASSERT_TRUE(newMessages().isEmpty()) << newMessages().join(u'|').toStdString();
+    const QString count = stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList"));
+    openSecond()->execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = NULL WHERE CusCode = 'C002'"));
+    ui().answer(ResultOk);
+    leaveUp(*w);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("此客户编码不存在!")});
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), count);
 }

@@ -11,10 +11,6 @@ using ly::RecordSet;
 void OpeningDbTest::SetUp()
 {
     SellOutDbTest::SetUp();
-    Connection &c = conn();
-    for (const char *wh : {"01", "02"})
-        c.insertRow(QStringLiteral("gy_whlimit"),
-                    {{QStringLiteral("czybm"), QStringLiteral("001")}, {QStringLiteral("whcode"), QString::fromLatin1(wh)}});
     session_.env.DataConnect().open(params());
     session_.ctx.Str_OperatorCode = QStringLiteral("001");
     session_.ctx.Str_OperatorName = QStringLiteral("张仓管");

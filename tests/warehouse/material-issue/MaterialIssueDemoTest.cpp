@@ -1,4 +1,5 @@
 #include "warehouse/material-issue/MaterialIssueFixture.h"
+#include "support/OperatorRights.h"
 
 #include "db/Connection.h"
 #include "warehouse/material-issue/MaterialIssueDemo.h"
@@ -11,6 +12,7 @@ TEST_F(DbMaterialIssueDemo, TheDemoIssuesAreMadeOnceAndAddUp)
 {
     owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
                     {QStringLiteral("004"), QStringLiteral("刘总"), QString(1000, u'1'), QStringLiteral("总经理")});
+    grantEveryWarehouse(conn(), QStringLiteral("004")); // the demo's manager, who enters it
     receipt({{"M1", "100"}, {"M2", "3", "A1", "B1"}});
     requisition({{"M1", "1"}}, false);
     const long long req = requisition({{"M1", "40"}, {"M2", "10"}, {"M3", "6"}});

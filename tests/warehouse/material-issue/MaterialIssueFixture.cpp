@@ -1,4 +1,5 @@
 #include "warehouse/material-issue/MaterialIssueFixture.h"
+#include "support/OperatorRights.h"
 
 #include "app/AdminSteps.h"
 #include "core/AccountOptions.h"
@@ -45,6 +46,7 @@ void MaterialIssueDbTest::SetUp()
                                                {QStringLiteral("ProjectName"), QStringLiteral("扩建工程")}});
     owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
                     {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
+    grantEveryWarehouse(c);
 }
 
 void MaterialIssueDbTest::TearDown()

@@ -1,4 +1,5 @@
 #include "warehouse/material-issue/MaterialIssueFixture.h"
+#include "support/OperatorRights.h"
 
 #include "db/Connection.h"
 #include "warehouse/posting/SourceHeader.h"
@@ -29,6 +30,7 @@ protected:
                                                                {QStringLiteral("CodeLevel"), 1}});
         conn().insertRow(QStringLiteral("gy_warehouse"), {{QStringLiteral("WhCode"), QStringLiteral("02")},
                                                           {QStringLiteral("WhName"), QStringLiteral("备品库")}});
+        grantEveryWarehouse(conn());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "warehouse/opening/OpeningStockFixture.h"
+#include "support/OperatorRights.h"
 
 #include "core/AccountOptions.h"
 #include "db/Connection.h"
@@ -41,6 +42,7 @@ void OpeningStockDbTest::SetUp()
     setOption("KF_Quan", 1);
     owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
                     {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
+    grantEveryWarehouse(c);
 }
 
 ly::WarehouseContext OpeningStockDbTest::context() const

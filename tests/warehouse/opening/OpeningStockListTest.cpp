@@ -33,11 +33,15 @@ protected:
         WarehouseListTest::TearDown();
         ui.reset();
     }
+    // Saved by one who may use its warehouse; the operator keeps his own.
     long long billOf(const char *warehouse, const QVector<OpeningStockLine> &lines)
     {
         OpeningStockDraft d = bill(warehouse);
         d.lines = lines;
-        return saved(d);
+        grantWarehouses({QStringLiteral("01"), QStringLiteral("02")});
+        const long long id = saved(d);
+        grantWarehouses({QStringLiteral("01")});
+        return id;
     }
     KF_FrmStartcxjg &list()
     {

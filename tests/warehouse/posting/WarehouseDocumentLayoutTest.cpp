@@ -48,9 +48,6 @@ protected:
         SellOutDbTest::SetUp();
         // April is the first open stock period, the login's.
         conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = 2024 AND Period < 4"));
-        for (const char *wh : {"01", "02"})
-            conn().insertRow(QStringLiteral("gy_whlimit"),
-                             {{QStringLiteral("czybm"), QStringLiteral("001")}, {QStringLiteral("whcode"), QString::fromLatin1(wh)}});
         session_.env.DataConnect().open(params());
         session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
         session_.ctx.Int_AccYear = 2024;

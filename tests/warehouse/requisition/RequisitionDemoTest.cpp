@@ -4,6 +4,7 @@
 #include "basedata/MaterialDemo.h"
 #include "basedata/OrgDemo.h"
 #include "db/Decimal.h"
+#include "sales/orders/SalesOrderDemo.h"
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
 #include "warehouse/requisition/RequisitionDemo.h"
@@ -20,6 +21,8 @@ TEST_F(DbRequisitionDemo, TheDemoRequisitionsAreMadeOnceAndReserveWhatTheyAsk)
     for (int run = 0; run < 2; ++run) {
         ly::addDemoData(owner(), today);
         ly::addClassificationDemoData(conn());
+        // The manager who enters the demo's documents, before the rights.
+        ly::addSalesDemoReferenceData(owner());
         ly::addOrgDemoData(conn());
         ly::addMaterialDemoData(conn());
         ly::addCodeTableDemoData(conn());

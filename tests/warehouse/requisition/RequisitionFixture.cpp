@@ -1,4 +1,5 @@
 #include "warehouse/requisition/RequisitionFixture.h"
+#include "support/OperatorRights.h"
 
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
@@ -31,6 +32,7 @@ void RequisitionDbTest::SetUp()
                                                {QStringLiteral("CodeLevel"), 1}});
     owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
                     {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
+    grantEveryWarehouse(c);
 }
 
 void RequisitionDbTest::TearDown()

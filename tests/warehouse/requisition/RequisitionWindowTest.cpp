@@ -1,4 +1,5 @@
 #include "warehouse/requisition/RequisitionFixture.h"
+#include "support/OperatorRights.h"
 #include "support/DocumentLayoutCheck.h"
 
 #include "core/MessageSeam.h"
@@ -24,8 +25,7 @@ protected:
     void SetUp() override
     {
         RequisitionDbTest::SetUp();
-        conn().insertRow(QStringLiteral("gy_whlimit"),
-                         {{QStringLiteral("czybm"), QStringLiteral("001")}, {QStringLiteral("whcode"), QStringLiteral("01")}});
+        setOperatorWarehouses(conn(), QStringLiteral("001"), {QStringLiteral("01")});
         session_.env.DataConnect().open(params());
         session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
@@ -151,7 +151,11 @@ TEST_F(DbRequisitionWindow, ListConditionsAndDelete)
                      {{QStringLiteral("WhCode"), QStringLiteral("09")}, {QStringLiteral("WhName"), QStringLiteral("外库")}});
     RequisitionDraft other = draft({{"M1", "1"}});
     other.header.setField(ReqFieldWarehouse, QStringLiteral("外库"), QStringLiteral("09"));
+    // Saved by one who may use it; the operator may not.
+    EXPECT_EQ(store().save(other, SaveMode::New, {}).message, QStringLiteral("此仓库不存在!"));
+    setOperatorWarehouses(conn(), QStringLiteral("001"), {QStringLiteral("01"), QStringLiteral("09")});
     ASSERT_TRUE(store().save(other, SaveMode::New, {}));
+    setOperatorWarehouses(conn(), QStringLiteral("001"), {QStringLiteral("01")});
 
     KF_FrmIssueApplyCxtj dialog;
     KF_FrmIssueApplyCxjg list;

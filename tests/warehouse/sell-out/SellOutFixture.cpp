@@ -1,4 +1,5 @@
 #include "warehouse/sell-out/SellOutFixture.h"
+#include "support/OperatorRights.h"
 
 #include "app/AdminSteps.h"
 #include "core/AccountOptions.h"
@@ -52,6 +53,7 @@ void SellOutDbTest::SetUp()
     setOption("KF_Batch", 1);
     owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
                     {QStringLiteral("001"), QStringLiteral("张仓管"), QString(1000, u'1'), QStringLiteral("仓管员")});
+    grantEveryWarehouse(c);
 }
 
 void SellOutDbTest::TearDown()

@@ -399,8 +399,7 @@ TEST_F(DbSellOutWindow, PrintsWithThePlanOrTheDefaultLayout)
 // one of the chosen warehouse's, and a new warehouse empties the area.
 TEST_F(DbSellOutList, TheQueryKeepsToTheOperatorsWarehousesAndTheChosenWarehousesAreas)
 {
-    conn().insertRow(QStringLiteral("gy_whlimit"), {{QStringLiteral("czybm"), QStringLiteral("001")},
-                                                   {QStringLiteral("whcode"), QStringLiteral("01")}});
+    setOperatorWarehouses(conn(), QStringLiteral("001"), {QStringLiteral("01")});
     conn().insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QStringLiteral("02")},
                                                  {QStringLiteral("MArea"), QStringLiteral("B1")},
                                                  {QStringLiteral("MAreaName"), QStringLiteral("货区B1")},

@@ -1,4 +1,5 @@
 #include "warehouse/no-source/NoSourceFixture.h"
+#include "support/OperatorRights.h"
 
 #include "db/Connection.h"
 #include "warehouse/transfer/TransferDemo.h"
@@ -11,6 +12,7 @@ TEST_F(DbTransferDemo, TheDemoTransferIsMadeOnceAndAddsUp)
     receipt({{"M1", "40", "A1"}});
     owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('004', '刘总', ?)"),
                     {QString(1000, u'1')});
+    grantEveryWarehouse(conn(), QStringLiteral("004")); // the demo's manager, who enters it
     for (int run = 0; run < 2; ++run)
         ly::addTransferDemoData(conn(), QDate(2024, 4, 15));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_MoveMain")).toInt(), 1);

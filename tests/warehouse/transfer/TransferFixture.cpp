@@ -1,4 +1,5 @@
 #include "warehouse/transfer/TransferFixture.h"
+#include "support/OperatorRights.h"
 
 #include "db/Connection.h"
 
@@ -14,6 +15,7 @@ void TransferDbTest::SetUp()
                                                  {QStringLiteral("MArea"), QString::fromLatin1(a)},
                                                  {QStringLiteral("MAreaName"), QStringLiteral("货区") + QLatin1String(a)},
                                                  {QStringLiteral("endflag"), 1}});
+    grantEveryWarehouse(c);
     purchase = receipt({{"M1", "10", "A1"}, {"M2", "8", "A1", "P1"}});
 }
 

@@ -10,6 +10,8 @@
 
 #include <QRadioButton>
 
+#include <string>
+
 using namespace ly;
 
 class DbTransferList
@@ -134,4 +136,52 @@ TEST_F(DbTransferList, TheDialogRefusesReversedRangesInItsOrder)
             EXPECT_EQ(ui->texts().last(), QString::fromUtf8(r.message));
         }
     }
+}
+
+// With both warehouse fields empty, each side keeps to the operator's
+// warehouses (a side naming none passes): a transfer is listed when both of
+// its sides are his, for every set of rights; and one he may not list is
+// not deleted from the list either, its stock left as it was.
+TEST_F(DbTransferList, EachSideKeepsToTheOperatorsWarehousesAndTheListDeletesOnlyWhatItShows)
+{
+    struct Move {
+        const char *from, *to, *area2;
+    };
+    QStringList ids;
+    for (const Move &m : {Move{"01", "02", "B1"}, Move{"01", "03", ""}, Move{"02", "03", ""}}) {
+        TransferDraft d = trDraft(m.from, m.to);
+        // 02's stock is what the first one brought into B1.
+        d.lines = {trLine("M1", "1", std::string(m.from) == "01" ? "A1" : "B1", m.area2)};
+        ids << QString::number(trSaved(d));
+    }
+    const QString t12 = ids.value(0), t13 = ids.value(1), t23 = ids.value(2);
+    struct Case {
+        QStringList rights;
+        QStringList listed;
+    };
+    const QString w1 = QStringLiteral("01"), w2 = QStringLiteral("02"), w3 = QStringLiteral("03");
+    const Case cases[] = {
+        {{}, {}},         {{w1}, {}},          {{w2}, {}},
+        {{w1, w2}, {t12}}, {{w2, w3}, {t23}}, {{w1, w2, w3}, {t12, t13, t23}},
+    };
+    QueryDialog &q = openList();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rights.join(u',').toStdString());
+        grantWarehouses(c.rights);
+        EXPECT_EQ(query(q, {}), c.listed);
+    }
+
+    // Listed while he could, then his right on 01 taken away: the list's
+    // delete refuses the transfer out of 01 in the field's words.
+    grantWarehouses({w1, w2});
+    EXPECT_EQ(query(q, {}), QStringList{t12});
+    grantWarehouses({w2});
+    const QString before = stock("M1", "A1", "", "01") + u'|' + stock("M1", "B1", "", "02");
+    Grid &g = *list_->CxbbGrid;
+    g.setRow(g.FixedRows());
+    ui->answer(ResultOk, 2);
+    list_->DeleteSelectedBill();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此仓库不存在!"));
+    EXPECT_TRUE(trStore().load(t12.toLongLong()).has_value());
+    EXPECT_EQ(stock("M1", "A1", "", "01") + u'|' + stock("M1", "B1", "", "02"), before);
 }

@@ -1,11 +1,13 @@
 #include "warehouse/transfer/TransferFixture.h"
 
 #include "core/Session.h"
+#include "support/LookupAnswers.h"
 #include "warehouse/transfer/TransferWindow.h"
 #include "warehouse/WarehouseWindowFixture.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 
 using namespace ly;
@@ -239,4 +241,69 @@ TEST_F(DbTransferWindow, AStoredLineWhoseAreaIsGoneIsToldSoInTheAreasWords)
     EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(1));
     EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"006"));
     EXPECT_EQ(stock("M1", "B2", "", "02"), QStringLiteral("4"));
+}
+
+// An operator who may use 01 only: a new entry's paging passes a transfer
+// into 02 by; each side's lookup lists 01 alone and each side takes 01 alone
+// typed by hand, by code or name, the other told as one that does not
+// exist; the transfer into 02, opened from a list, is refused alike by 修改,
+// 删除 and 审核, and stays as it was.
+TEST_F(DbTransferWindow, EachSideTakesOnlyTheOperatorsWarehousesAndItsDocumentsOthersAreRefused)
+{
+    TransferDraft stored = trDraft("01", "02");
+    stored.lines = {trLine("M1", "4")};
+    const long long id = trSaved(stored);
+    grantWarehouses({QStringLiteral("01")});
+    const QString refusal = QStringLiteral("此仓库不存在!");
+
+    KF_FrmDBD &w = open({});
+    // The new entry's navigation runs through his transfers only.
+    EXPECT_FALSE(w.navigationSet().contains(id));
+    for (const int field : {TransferWarehouse1Field, TransferWarehouse2Field}) {
+        SCOPED_TRACE(field);
+        QStringList listed;
+        chooseInNextLookup(*ui, QString(), listed);
+        QApplication::setActiveWindow(&w);
+        w.LrText(field)->setFocus();
+        QTest::keyClick(w.LrText(field), Qt::Key_F2);
+        EXPECT_EQ(listed, QStringList{QStringLiteral("01")});
+        w.LrText(field)->clearValue();
+        struct Typed {
+            const char *text;
+            bool taken;
+        };
+        for (const Typed &t : {Typed{"02", false}, Typed{"备品库", false}, Typed{"03", false}, Typed{"成品库", true}}) {
+            const qsizetype told = ui->texts().size();
+            if (!t.taken)
+                ui->answer(ResultOk);
+            // Inserted as typed (keyClicks knows no Chinese), then left.
+            EntryField *f = w.LrText(field);
+            f->setFocus();
+            f->selectAll();
+            f->insert(QString::fromUtf8(t.text));
+            w.CheckHeaderField(field);
+            EXPECT_EQ(ui->texts().mid(told), t.taken ? QStringList{} : QStringList{refusal}) << t.text;
+            EXPECT_EQ(w.headerTag(field).trimmed(), t.taken ? QStringLiteral("01") : QString()) << t.text;
+            w.LrText(field)->clearValue();
+        }
+    }
+
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = id;
+    how.Str_PassQueryCondi = {QStringLiteral(" where 1=1"), {}};
+    KF_FrmDBD &loaded = open(how);
+    ASSERT_EQ(loaded.billId(), id);
+    const QString before = stock("M1", "A1", "", "01") + u'|' + stock("M1", "B1", "", "02");
+    for (const char *action : {"xg", "sc", "shsh"}) {
+        SCOPED_TRACE(action);
+        const qsizetype told = ui->texts().size();
+        ui->answer(ResultOk, 2);
+        loaded.runToolbarAction(QString::fromLatin1(action));
+        EXPECT_TRUE(ui->texts().mid(told).contains(refusal)) << ui->texts().mid(told).join(u'|').toStdString();
+        EXPECT_EQ(loaded.operStatus(), QStringLiteral("1"));
+    }
+    EXPECT_TRUE(trStore().load(id).has_value());
+    EXPECT_TRUE(trStore().load(id)->checker.isEmpty());
+    EXPECT_EQ(stock("M1", "A1", "", "01") + u'|' + stock("M1", "B1", "", "02"), before);
 }

@@ -1,0 +1,60 @@
+#pragma once
+#include "core/QueryCondition.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// What an operator may reach besides his function rights, one judgement per
+// right, asked by every door to its rows: the lookup offers what the typed
+// check takes, a list shows what the save would take, and every action on a
+// document outside the range refuses it in the words of the field that
+// names it, as one that does not exist.
+//
+// What he may see of the buyer's answer is sales/platform/SupplierMasking.h.
+
+// ---- warehouses: the ones he holds a right on (gy_whlimit) ----------------
+
+inline const QString kWarehouseOutOfRangeMessage = QStringLiteral("此仓库不存在!");
+
+// The operator may use the warehouse whose code `column` holds: "<column>
+// IN (his warehouses)", his code bound. With `alsoNone` a row naming none
+// (NULL or '') passes too, as a document without a warehouse is no one's.
+// `column` is the program's own text (a name, optionally qualified:
+// "a.WhCode"); anything else throws std::invalid_argument.
+QueryCondition operatorWarehouseCondition(const QString &column, const QString &operatorCode, bool alsoNone = false);
+// The same for the warehouses of one row (a transfer names two), each
+// passing when it names none, as a column of a read that the row's own
+// statement reads beside its columns (1: every one his, 0: not), so that an
+// action asks it without a statement of its own.
+QueryCondition operatorWarehousesFlag(const QStringList &columns, const QString &operatorCode);
+// Whether he may use every warehouse of `codes` (an empty code passes): one
+// statement, none when no code is named.
+bool operatorMayUseWarehouses(Connection &conn, const QString &operatorCode, const QStringList &codes);
+
+// ---- customers: a salesperson outside management takes his own ----------
+
+inline const QString kCustomerOutOfRangeMessage = QStringLiteral("此客户不存在!");
+
+// The customer lookup whose rows are kept to the operator's range
+// (compared exactly, case included).
+inline const QString kSalespersonScopeHelpCode = QStringLiteral("Xs_CZ_CustomerS");
+
+// The customers an operator whose Gy_Czygl.Explain is not "管理层" takes:
+// his own (PersonCode his code) that are not stopped; his code bound. What
+// his customer lookup lists.
+QueryCondition ownCustomersQuery(const QString &operatorCode);
+
+// The codes a field or a cell of lookup `helpCode` takes for the operator,
+// besides what its own check finds: for the customer lookup and an operator
+// outside management, a statement of the codes (CusCode) of his own
+// customers with its value; nothing for management, for a code without an
+// operator row and for every other lookup (no statement for those).
+std::optional<QueryCondition> operatorCodeRange(Connection &conn, const QString &helpCode,
+                                                const QString &operatorCode);
+
+} // namespace ly
