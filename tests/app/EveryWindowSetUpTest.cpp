@@ -81,13 +81,19 @@ protected:
 
 // Every installed kind, each statement of its opening's set-up failed in
 // turn (its page setup, layouts, lists, options, the operator's department
-// and rules, what it shows as it opens), then each row of each design, field
-// group, grid layout (the grid-wide row and every column's), page setup,
-// drop-down list and lookup its opening reads deleted in turn: blank, told
-// in the program's words, whole again once the row is back.
-TEST_P(DbWindowSetUp, OpensWholeOrBlank)
+// and rules, what it shows as it opens): blank, told in the program's words.
+TEST_P(DbWindowSetUp, EachOpeningStatementFailedInTurn)
 {
-    eachSetUpFailure(opening());
+    eachSetUpFailure(opening(), SetUpCases::Statements);
+}
+
+// Every installed kind, each row of each design, field group, grid layout
+// (the grid-wide row and every column's), page setup, drop-down list and
+// lookup its opening reads deleted in turn: blank, told in the program's
+// words, whole again once the row is back.
+TEST_P(DbWindowSetUp, EachLayoutMissingInTurn)
+{
+    eachSetUpFailure(opening(), SetUpCases::Rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DbWindowSetUp, ::testing::ValuesIn(installedKinds()),

@@ -365,7 +365,7 @@ void WindowSetUpTest::checkLeftBlank(const WindowOpening &opening, QWidget *w, c
     opening.closed(again);
 }
 
-void WindowSetUpTest::eachSetUpFailure(const WindowOpening &w)
+void WindowSetUpTest::eachSetUpFailure(const WindowOpening &w, SetUpCases cases)
 {
     const TracedOpening whole = traceOpening(w);
     if (!whole.takesStep) {
@@ -375,8 +375,10 @@ void WindowSetUpTest::eachSetUpFailure(const WindowOpening &w)
         return;
     }
     wholeTold_ = whole.told;
-    eachOpeningStatementFailed(w, whole);
-    eachSetUpRowMissing(w, whole);
+    if (cases != SetUpCases::Rows)
+        eachOpeningStatementFailed(w, whole);
+    if (cases != SetUpCases::Statements)
+        eachSetUpRowMissing(w, whole);
 }
 
 void WindowSetUpTest::eachOpeningStatementFailed(const WindowOpening &w, const TracedOpening &whole)

@@ -61,11 +61,12 @@ protected:
 
     static ly::Connection &station();
 
-    // Both families of cases, after one whole opening traced: each
+    // The families of cases, after one whole opening traced: each
     // statement of the set-up failed in turn, then each set-up row it reads
-    // deleted in turn. A window whose opening reads anything must take the
-    // set-up step.
-    void eachSetUpFailure(const WindowOpening &w);
+    // deleted in turn (or only one family of them). A window whose opening
+    // reads anything must take the set-up step.
+    enum class SetUpCases { Statements, Rows, Both };
+    void eachSetUpFailure(const WindowOpening &w, SetUpCases cases = SetUpCases::Both);
 
     // A whole opening, traced in a process of its own as a case opens it:
     // the statements sent until the window stood on a whole set-up (all it
