@@ -1,0 +1,82 @@
+// PostgreSQL: lanyue-admin runs at the same time on one server, one after
+// the other where they would do the same work.
+#include "Admin.h"
+
+#include "AdminFailure.h"
+#include "RoleName.h"
+
+#include <QCryptographicHash>
+
+namespace ly {
+
+namespace {
+
+// The lock of one piece of work: its kind in the upper half, 32 bits of a
+// digest of the name it works on below (two names that meet there only make
+// one run wait for the other).
+qint64 workLock(quint32 kind, const QString &name)
+{
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256);
+    const quint32 low = (quint32(quint8(digest.at(0))) << 24) | (quint32(quint8(digest.at(1))) << 16) |
+                        (quint32(quint8(digest.at(2))) << 8) | quint32(quint8(digest.at(3)));
+    return qint64((quint64(kind) << 32) | low);
+}
+
+} // namespace
+
+std::unique_ptr<Connection> Admin::waitForOtherRun(OtherRunWork work, const QString &name)
+{
+    if (settings_.engine != Engine::PostgreSQL)
+        return nullptr;
+    // "ly", then the kind of work.
+    const qint64 key = workLock(work == OtherRunWork::Role ? 0x6c790001u : 0x6c790002u, name);
+    const int waitMs = work == OtherRunWork::Role ? kRoleWorkWaitMs : kDatabaseWorkWaitMs;
+    const QString doing = work == OtherRunWork::Role
+                              ? QStringLiteral("另一个 lanyue-admin 正在处理数据库用户 %1 的登录权限和会话默认值").arg(name)
+                              : QStringLiteral("另一个 lanyue-admin 正在升级数据库 %1").arg(name);
+    auto c = std::make_unique<Connection>();
+    openOwner(*c, QStringLiteral("postgres"));
+    // The milliseconds go in as fixed numbers of the program's own.
+    const auto take = [&](int ms) {
+        c->executeDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms));
+        c->query(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(CAST(? AS bigint))"), {key});
+    };
+    try {
+        c->beginTrans();
+        // Held while the run works, idle between its statements.
+        c->executeDirect(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
+        c->beginTrans();
+        try {
+            take(50);
+            c->commitTrans();
+            return c;
+        } catch (const DbError &e) {
+            if (e.kind() != DbError::Busy)
+                throw;
+            c->rollbackTrans();
+        }
+        say(doing + QStringLiteral("，等它做完……"));
+        try {
+            take(waitMs);
+        } catch (const DbError &e) {
+            if (e.kind() != DbError::Busy)
+                throw;
+            throw SchemaError(doing + QStringLiteral("，等了 %1 秒还没做完：本次没有改动%2，请等它做完后再运行。")
+                                          .arg(waitMs / 1000)
+                                          .arg(work == OtherRunWork::Role ? QStringLiteral("该用户") : QStringLiteral("它")));
+        }
+    } catch (const DbError &e) {
+        failDb(e, server_, QStringLiteral("postgres"));
+    }
+    return c;
+}
+
+std::unique_ptr<Connection> Admin::waitForRoleWork()
+{
+    const QString role = settings_.user.trimmed();
+    if (!isValidRoleName(role) || role == settings_.ownerUser.trimmed().toLower())
+        return nullptr;
+    return waitForOtherRun(OtherRunWork::Role, role);
+}
+
+} // namespace ly
