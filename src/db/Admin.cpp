@@ -184,17 +184,17 @@ UpgradeResult Admin::upgradeTo(const QString &database, const Catalog &catalog, 
     if (!databaseExists(name))
         throw SchemaError(QStringLiteral("数据库 %1 不存在。").arg(name));
     QString grantee;
-    // The database's upgrade waits for another run's, and the other for it,
-    // until this one is done (the guard goes with the scope).
-    const std::unique_ptr<Connection> databaseWork = waitForOtherRun(OtherRunWork::Database, name);
     if (settings_.engine == Engine::PostgreSQL) {
         grantee = settings_.user.trimmed();
         if (grantee == settings_.ownerUser.trimmed().toLower())
             grantee.clear();
-        // What the run does to the login's role waits for another run's, and
-        // the other for it, until it is done (the guard goes with its scope).
-        const std::unique_ptr<Connection> roleWork =
-            !roleChecked_ || (!grantee.isEmpty() && !roleRestored_) ? waitForRoleWork() : nullptr;
+    }
+    // The database's upgrade, and the run's work on the login's role, wait
+    // for another run's, and the other for them, until this upgrade is done
+    // (the turn goes with the scope).
+    const std::unique_ptr<Connection> turn =
+        waitForOtherRuns(name, !roleChecked_ || (!grantee.isEmpty() && !roleRestored_));
+    if (settings_.engine == Engine::PostgreSQL) {
         ensureWorkstationRole();
         try {
             narrowDatabaseRights(name, grantee);

@@ -215,22 +215,20 @@ private:
     // its own; a failure is said, and thrown when `orThrow`.
     void giveLoginBack(const QString &role, int limit, bool orThrow);
     // PostgreSQL: two runs at once on a server, one after the other where
-    // they would do the same work: what a run does to the login's role (the
-    // mark of a run that ended before it gave LOGIN back looked for, LOGIN
-    // taken away and given back with the connection limit read before),
-    // since two at once would each take what the other set for the moment
-    // (NOLOGIN with CONNECTION LIMIT 0) for the role's own, and one give
-    // LOGIN back at limit 0; and the upgrade of one database, whose rights
-    // and catalog two at once would change under each other. A lock of an
-    // owner's session on the server's database postgres, in a transaction
-    // kept while the run is at that work (the session given: closed, it
-    // lets the lock go, as a run killed does with its session); a run that
-    // finds it taken says so and waits for it, at most kRoleWorkWaitMs or
-    // kDatabaseWorkWaitMs, then refuses, having changed nothing of it.
-    enum class OtherRunWork { Role, Database };
-    std::unique_ptr<Connection> waitForOtherRun(OtherRunWork work, const QString &name);
-    // The same for the login's role; nothing when the login is the owner.
-    std::unique_ptr<Connection> waitForRoleWork();
+    // they would do the same work: the upgrade of one database, whose rights
+    // and catalog two at once would change under each other, and (with
+    // `roleWork`) what a run does to the login's role (the mark of a run
+    // that ended before it gave LOGIN back looked for, LOGIN taken away and
+    // given back with the connection limit read before), since two at once
+    // would each take what the other set for the moment (NOLOGIN with
+    // CONNECTION LIMIT 0) for the role's own, and one give LOGIN back at
+    // limit 0. Locks of one owner's session on the server's database
+    // postgres, the database's then the role's, in a transaction kept while
+    // the run is at that work (the session given: closed, it lets them go,
+    // as a run killed does with its session); a run that finds one taken
+    // says so and waits for it, at most kDatabaseWorkWaitMs or
+    // kRoleWorkWaitMs, then refuses, having changed nothing of it.
+    std::unique_ptr<Connection> waitForOtherRuns(const QString &database, bool roleWork);
     static constexpr int kDefaultsResetWithinMs = 90000;
     // Longer than another run's work on the role can take: its rounds, its
     // waits for the sessions it ends and its last look.

@@ -24,32 +24,23 @@ qint64 workLock(quint32 kind, const QString &name)
 
 } // namespace
 
-std::unique_ptr<Connection> Admin::waitForOtherRun(OtherRunWork work, const QString &name)
+std::unique_ptr<Connection> Admin::waitForOtherRuns(const QString &database, bool roleWork)
 {
     if (settings_.engine != Engine::PostgreSQL)
         return nullptr;
-    // "ly", then the kind of work.
-    const qint64 key = workLock(work == OtherRunWork::Role ? 0x6c790001u : 0x6c790002u, name);
-    const int waitMs = work == OtherRunWork::Role ? kRoleWorkWaitMs : kDatabaseWorkWaitMs;
-    const QString doing = work == OtherRunWork::Role
-                              ? QStringLiteral("另一个 lanyue-admin 正在处理数据库用户 %1 的登录权限和会话默认值").arg(name)
-                              : QStringLiteral("另一个 lanyue-admin 正在升级数据库 %1").arg(name);
+    const QString role = settings_.user.trimmed();
+    roleWork = roleWork && isValidRoleName(role) && role != settings_.ownerUser.trimmed().toLower();
     auto c = std::make_unique<Connection>();
     openOwner(*c, QStringLiteral("postgres"));
-    // The milliseconds go in as fixed numbers of the program's own.
-    const auto take = [&](int ms) {
-        c->executeDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms));
-        c->query(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(CAST(? AS bigint))"), {key});
-    };
-    try {
-        c->beginTrans();
-        // Held while the run works, idle between its statements.
-        c->executeDirect(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
+    // Taken short first, so that a wait is said; the milliseconds go in as
+    // fixed numbers of the program's own.
+    const auto take = [&](qint64 key, int waitMs, const QString &doing, const QString &untouched) {
         c->beginTrans();
         try {
-            take(50);
+            c->executeDirect(QStringLiteral("SET LOCAL lock_timeout = 50"));
+            c->query(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(CAST(? AS bigint))"), {key});
             c->commitTrans();
-            return c;
+            return;
         } catch (const DbError &e) {
             if (e.kind() != DbError::Busy)
                 throw;
@@ -57,26 +48,32 @@ std::unique_ptr<Connection> Admin::waitForOtherRun(OtherRunWork work, const QStr
         }
         say(doing + QStringLiteral("，等它做完……"));
         try {
-            take(waitMs);
+            c->executeDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(waitMs));
+            c->query(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(CAST(? AS bigint))"), {key});
         } catch (const DbError &e) {
             if (e.kind() != DbError::Busy)
                 throw;
             throw SchemaError(doing + QStringLiteral("，等了 %1 秒还没做完：本次没有改动%2，请等它做完后再运行。")
                                           .arg(waitMs / 1000)
-                                          .arg(work == OtherRunWork::Role ? QStringLiteral("该用户") : QStringLiteral("它")));
+                                          .arg(untouched));
         }
+    };
+    try {
+        c->beginTrans();
+        // Held while the run works, idle between its statements.
+        c->executeDirect(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
+        // The database first, then the role, in every run: no two wait for each other.
+        // "ly", then the kind of work.
+        take(workLock(0x6c790002u, database), kDatabaseWorkWaitMs,
+             QStringLiteral("另一个 lanyue-admin 正在升级数据库 %1").arg(database), QStringLiteral("它"));
+        if (roleWork)
+            take(workLock(0x6c790001u, role), kRoleWorkWaitMs,
+                 QStringLiteral("另一个 lanyue-admin 正在处理数据库用户 %1 的登录权限和会话默认值").arg(role),
+                 QStringLiteral("该用户"));
     } catch (const DbError &e) {
         failDb(e, server_, QStringLiteral("postgres"));
     }
     return c;
-}
-
-std::unique_ptr<Connection> Admin::waitForRoleWork()
-{
-    const QString role = settings_.user.trimmed();
-    if (!isValidRoleName(role) || role == settings_.ownerUser.trimmed().toLower())
-        return nullptr;
-    return waitForOtherRun(OtherRunWork::Role, role);
 }
 
 } // namespace ly
