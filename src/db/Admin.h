@@ -226,8 +226,9 @@ private:
     // postgres, the database's then the role's, in a transaction kept while
     // the run is at that work (the session given: closed, it lets them go,
     // as a run killed does with its session); a run that finds one taken
-    // says so and waits for it, at most kDatabaseWorkWaitMs or
-    // kRoleWorkWaitMs, then refuses, having changed nothing of it.
+    // and has waited kTurnUnsaidMs says so and waits on, at most
+    // kDatabaseWorkWaitMs or kRoleWorkWaitMs, then refuses, having changed
+    // nothing of it.
     std::unique_ptr<Connection> waitForOtherRuns(const QString &database, bool roleWork);
     static constexpr int kDefaultsResetWithinMs = 90000;
     // Longer than another run's work on the role can take: its rounds, its
@@ -235,6 +236,7 @@ private:
     static constexpr int kRoleWorkWaitMs = kDefaultsResetWithinMs + 30000;
     // Longer than the upgrade of a large account set takes.
     static constexpr int kDatabaseWorkWaitMs = 1800000;
+    static constexpr int kTurnUnsaidMs = 2000;
     static constexpr int kHolderEndWaitMs = 5000;
     // How long after LOGIN is back the reset looks a last time for a session
     // of the login holding a change to the rows, or a default set again:

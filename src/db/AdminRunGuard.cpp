@@ -32,12 +32,13 @@ std::unique_ptr<Connection> Admin::waitForOtherRuns(const QString &database, boo
     roleWork = roleWork && isValidRoleName(role) && role != settings_.ownerUser.trimmed().toLower();
     auto c = std::make_unique<Connection>();
     openOwner(*c, QStringLiteral("postgres"));
-    // Taken short first, so that a wait is said; the milliseconds go in as
-    // fixed numbers of the program's own.
+    // A short wait goes unsaid (another run's turn at the role mostly takes
+    // a fraction of a second); a longer one is said once. The milliseconds
+    // go in as fixed numbers of the program's own.
     const auto take = [&](qint64 key, int waitMs, const QString &doing, const QString &untouched) {
         c->beginTrans();
         try {
-            c->executeDirect(QStringLiteral("SET LOCAL lock_timeout = 50"));
+            c->executeDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kTurnUnsaidMs));
             c->query(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(CAST(? AS bigint))"), {key});
             c->commitTrans();
             return;
