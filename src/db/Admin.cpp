@@ -203,6 +203,7 @@ UpgradeResult Admin::upgradeTo(const QString &database, const Catalog &catalog, 
         }
         if (!grantee.isEmpty())
             restoreWorkstationRole(name);
+        leaveRoleTurn(turn.get());
     }
     Connection c;
     openOwner(c, name);

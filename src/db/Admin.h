@@ -223,13 +223,17 @@ private:
     // would each take what the other set for the moment (NOLOGIN with
     // CONNECTION LIMIT 0) for the role's own, and one give LOGIN back at
     // limit 0. Locks of one owner's session on the server's database
-    // postgres, the database's then the role's, in a transaction kept while
-    // the run is at that work (the session given: closed, it lets them go,
+    // postgres, the database's then the role's (in a savepoint of its own),
+    // in a transaction kept while the run is at that work (the session
+    // given: closed, it lets them go,
     // as a run killed does with its session); a run that finds one taken
     // and has waited kTurnUnsaidMs says so and waits on, at most
     // kDatabaseWorkWaitMs or kRoleWorkWaitMs, then refuses, having changed
     // nothing of it.
     std::unique_ptr<Connection> waitForOtherRuns(const QString &database, bool roleWork);
+    // Lets the turn at the role go, keeping the database's, once the run is
+    // past its work on the role (the database's upgrade may take long).
+    void leaveRoleTurn(Connection *turn);
     static constexpr int kDefaultsResetWithinMs = 90000;
     // Longer than another run's work on the role can take: its rounds, its
     // waits for the sessions it ends and its last look.

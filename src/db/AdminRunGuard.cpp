@@ -67,14 +67,29 @@ std::unique_ptr<Connection> Admin::waitForOtherRuns(const QString &database, boo
         // "ly", then the kind of work.
         take(workLock(0x6c790002u, database), kDatabaseWorkWaitMs,
              QStringLiteral("另一个 lanyue-admin 正在升级数据库 %1").arg(database), QStringLiteral("它"));
-        if (roleWork)
+        // The role's in a savepoint of its own, which leaveRoleTurn rolls
+        // back as soon as the run is past that work: the lock goes with it.
+        if (roleWork) {
+            c->beginTrans();
             take(workLock(0x6c790001u, role), kRoleWorkWaitMs,
                  QStringLiteral("另一个 lanyue-admin 正在处理数据库用户 %1 的登录权限和会话默认值").arg(role),
                  QStringLiteral("该用户"));
+        }
     } catch (const DbError &e) {
         failDb(e, server_, QStringLiteral("postgres"));
     }
     return c;
+}
+
+void Admin::leaveRoleTurn(Connection *turn)
+{
+    if (!turn || turn->transDepth() < 2)
+        return;
+    try {
+        turn->rollbackTrans();
+    } catch (const DbError &e) {
+        failDb(e, server_, QStringLiteral("postgres"));
+    }
 }
 
 } // namespace ly

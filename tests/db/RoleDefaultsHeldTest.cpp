@@ -467,13 +467,18 @@ TEST_F(DbRoleDefaults, AClientThatConnectsOnceLoginIsBackIsNamedButFailsNothing)
         Admin a(s);
         a.setEndIdleSessions(endIdle);
         QStringList said;
-        a.setProgress([&](const QString &line) { said << line; });
+        int heldAtTheLastLook = -1;
+        a.setProgress([&](const QString &line) {
+            said << line;
+            if (line.startsWith(QStringLiteral("注意：数据库用户 %1 有").arg(s.user)))
+                heldAtTheLastLook = loop.held();
+        });
         try {
             a.upgradeAll();
         } catch (const ly::SchemaError &e) {
             ADD_FAILURE() << e.message().toStdString();
         }
-        EXPECT_EQ(loop.held(), 1) << "the client took the row before the last look";
+        EXPECT_EQ(heldAtTheLastLook, 1) << "the client took the row before the last look";
         EXPECT_TRUE(said.contains(QStringLiteral("已清除数据库用户 %1 自设的会话默认值（所有数据库）。").arg(s.user)))
             << said.join(u'\n').toStdString();
         EXPECT_TRUE(said.contains(lateNoteText(s.user, {loop.pid()}))) << said.join(u'\n').toStdString();
