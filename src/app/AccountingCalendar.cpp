@@ -133,13 +133,23 @@ QVector<AddedYear> keepCalendarAhead(Connection &conn, const QDate &today)
     const QDate ahead = today.addYears(1);
     // However long the set lay unused, the years up to a year from now;
     // never more than a century at one run.
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kMostYearsAtOnce; ++i) {
         const QDate lastDay = RecordSet::variantDate(conn.scalar(QStringLiteral("SELECT MAX(zzrq) FROM gy_kjrlb")));
         if (lastDay.isValid() && lastDay >= ahead)
             break;
         added << addNextAccountingYear(conn, today);
     }
     return added;
+}
+
+QString calendarShortNote(Connection &conn, const QString &database, const QDate &today)
+{
+    const QDate lastDay = RecordSet::variantDate(conn.scalar(QStringLiteral("SELECT MAX(zzrq) FROM gy_kjrlb")));
+    if (!lastDay.isValid() || lastDay >= today)
+        return {};
+    return QStringLiteral("注意：数据库 %1 的会计日历只排到 %2，还不到数据服务器的日期 %3：一次升级最多加 %4 年，请再运行 lanyue-admin upgrade %1。")
+        .arg(database, lastDay.toString(Qt::ISODate), today.toString(Qt::ISODate))
+        .arg(kMostYearsAtOnce);
 }
 
 } // namespace ly

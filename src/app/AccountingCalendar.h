@@ -54,7 +54,12 @@ struct AddedYear {
 AddedYear addNextAccountingYear(Connection &conn, const QDate &today);
 
 // The years an upgrade adds: while the calendar ends within the year after
-// `today` (or is empty), the next one.
+// `today` (or is empty), the next one, kMostYearsAtOnce at most.
+inline constexpr int kMostYearsAtOnce = 100;
 QVector<AddedYear> keepCalendarAhead(Connection &conn, const QDate &today);
+// What an upgrade says when the calendar still ends before `today` (a set
+// that lay unused longer than one run adds): how far it reaches, and that
+// another upgrade adds more; empty when it reaches today.
+QString calendarShortNote(Connection &conn, const QString &database, const QDate &today);
 
 } // namespace ly

@@ -308,8 +308,11 @@ void registerCalendarSteps()
     // the next year, dated by the server's own day.
     Admin::addUpkeepStep(kCalendarUpkeepStep, [](Connection &conn, const AccountSetInfo &set) {
         QStringList said;
-        for (const AddedYear &y : keepCalendarAhead(conn, conn.serverDate()))
+        const QDate today = conn.serverDate();
+        for (const AddedYear &y : keepCalendarAhead(conn, today))
             said << y.text(set.database);
+        if (const QString shortOf = calendarShortNote(conn, set.database, today); !shortOf.isEmpty())
+            said << shortOf;
         return said;
     });
     Admin::setAddYearStep([](Connection &conn, const AccountSetInfo &set) {

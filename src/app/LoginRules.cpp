@@ -28,7 +28,11 @@ bool namesNobody(const QString &text)
 
 ConnectionParams masterConnectionParams(const InstallSettings &settings, const QString &serverText)
 {
-    return accountSetConnectionParams(settings, serverText, settings.masterName);
+    ConnectionParams p = accountSetConnectionParams(settings, serverText, settings.masterName);
+    // The master has a schema of its own, which the login reads as it is.
+    p.schemaName.clear();
+    p.schemaVersion = 0;
+    return p;
 }
 
 ConnectionParams accountSetConnectionParams(const InstallSettings &settings, const QString &serverText,
@@ -44,6 +48,10 @@ ConnectionParams accountSetConnectionParams(const InstallSettings &settings, con
     p.serverWaitSec = settings.serverWaitSec;
     p.sslMode = settings.sslMode;
     p.sslRootCert = settings.sslRootCert;
+    // Every session on the set, and every transaction, finds it of this
+    // program's version, or refuses in the login's words.
+    p.schemaName = Catalog::accountSet().name();
+    p.schemaVersion = Catalog::accountSet().version();
     return p;
 }
 

@@ -17,7 +17,8 @@ namespace ly {
 // The master database on a server as the server box names it (SQLite: the
 // data folder; PostgreSQL: host[:port]), with the installation's login.
 ConnectionParams masterConnectionParams(const InstallSettings &settings, const QString &serverText);
-// An account set's database on the same server.
+// An account set's database on the same server; its every session and
+// transaction refuses a set of another schema version than this program's.
 ConnectionParams accountSetConnectionParams(const InstallSettings &settings, const QString &serverText,
                                             const QString &database);
 

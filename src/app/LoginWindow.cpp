@@ -428,6 +428,9 @@ bool XT_login::TestAccountSetConnection()
         return true;
     } catch (const DbError &e) {
         pending.close();
+        // The session itself finds a set of another version.
+        if (e.isSchemaVersion())
+            choiceMessage_ = e.serverReason();
         ShowMsg(connectionFailureMessage(e, kConnectFailed), MsgOk, IconStop);
         return false;
     }

@@ -33,6 +33,8 @@ QString connectionFailureMessage(const DbError &e, const QString &lost)
         return connectionLimitMessage(e);
     if (e.isRoleDefaultsHeld())
         return roleDefaultsHeldMessage(e);
+    if (e.isSchemaVersion())
+        return e.serverReason();
     return e.isRoleDefaults() ? roleDefaultsMessage(e) : lost;
 }
 

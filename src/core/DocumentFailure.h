@@ -33,8 +33,9 @@ QString roleDefaultsMessage(const DbError &e);
 QString roleDefaultsHeldMessage(const DbError &e);
 // What a failed connection `e` tells: the connection-limit message when the
 // server refused a session for its limit, roleDefaultsMessage or
-// roleDefaultsHeldMessage for the role's defaults, else `lost` (by default
-// kConnectionFailedMessage), the server's own failures among them.
+// roleDefaultsHeldMessage for the role's defaults, the login's refusal of a
+// set of another schema version (DbError::isSchemaVersion), else `lost` (by
+// default kConnectionFailedMessage), the server's own failures among them.
 QString connectionFailureMessage(const DbError &e, const QString &lost = kConnectionFailedMessage);
 // Whether an outcome's text is a connection-limit message (a list that
 // passes the database's own refusals on, as it does kConnectionFailedMessage).

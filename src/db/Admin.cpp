@@ -185,12 +185,17 @@ UpgradeResult Admin::upgradeTo(const QString &database, const Catalog &catalog, 
         throw SchemaError(QStringLiteral("数据库 %1 不存在。").arg(name));
     QString grantee;
     if (settings_.engine == Engine::PostgreSQL) {
-        ensureWorkstationRole();
         grantee = settings_.user.trimmed();
         if (grantee == settings_.ownerUser.trimmed().toLower())
             grantee.clear();
     }
+    // The database's upgrade, and the run's work on the login's role, wait
+    // for another run's, and the other for them, until this upgrade is done
+    // (the turn goes with the scope).
+    const std::unique_ptr<Connection> turn =
+        waitForOtherRuns(name, !roleChecked_ || (!grantee.isEmpty() && !roleRestored_));
     if (settings_.engine == Engine::PostgreSQL) {
+        ensureWorkstationRole();
         try {
             narrowDatabaseRights(name, grantee);
         } catch (const DbError &e) {
@@ -198,6 +203,7 @@ UpgradeResult Admin::upgradeTo(const QString &database, const Catalog &catalog, 
         }
         if (!grantee.isEmpty())
             restoreWorkstationRole(name);
+        leaveRoleTurn(turn.get());
     }
     Connection c;
     openOwner(c, name);

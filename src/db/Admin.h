@@ -187,21 +187,24 @@ private:
     // kDefaultsResetWithinMs; LOGIN is given back, whatever came of it.
     // What it says last stays true when said: a session of the login that
     // holds a change to the rows kLastLookAfterMs after LOGIN is back (one
-    // opened before the run and left, or one opened since), and every
-    // session of the login that connected once LOGIN was back (which may
-    // take the rows at any time, and was never there to be ended), fail
-    // the reset with their processes, their client addresses and what the
-    // administrator can do. Gives the note to say after the
-    // clear's line where sessions of the login that were there when LOGIN
-    // went are still there (they may take a row again), else nothing.
+    // opened before the run and left, or one opened since), or a default of
+    // the login set again since the reset, fail the reset with the
+    // processes, their client addresses (and those of the sessions that
+    // connected once LOGIN was back, among which may be who set it) and what
+    // the administrator can do. A session that connected once LOGIN was back
+    // and did neither (a workstation's, opened again for its next save)
+    // fails nothing: it is named in a note. Gives the notes to say after the
+    // clear's line: those sessions, and sessions of the login that were
+    // there when LOGIN went and are still there (they may take a row again).
     // `database` is one the login may connect to.
-    QString resetWorkstationDefaults(Connection &server, const QString &role, const QString &database);
+    QStringList resetWorkstationDefaults(Connection &server, const QString &role, const QString &database);
     struct EndedSessions;
     struct LoginTaken;
     // Gives the login's sessions that were there when LOGIN went, and those
     // of them the run ended or opened itself.
     LoginTaken resetWithLoginTaken(Connection &server, const QString &role, const QString &database);
-    void resetPastHolders(Connection &server, Connection &ends, const QString &role, EndedSessions &ended);
+    // The id of the reset's transaction that stood.
+    QString resetPastHolders(Connection &server, Connection &ends, const QString &role, EndedSessions &ended);
     // What an earlier run left when it ended before it gave LOGIN back: its
     // mark is NOLOGIN with CONNECTION LIMIT 0, which no run sets otherwise.
     // The run that finds it gives LOGIN back (once the limit is set again)
@@ -211,15 +214,40 @@ private:
     // Gives LOGIN back with the connection limit `limit`, on a session of
     // its own; a failure is said, and thrown when `orThrow`.
     void giveLoginBack(const QString &role, int limit, bool orThrow);
+    // PostgreSQL: two runs at once on a server, one after the other where
+    // they would do the same work: the upgrade of one database, whose rights
+    // and catalog two at once would change under each other, and (with
+    // `roleWork`) what a run does to the login's role (the mark of a run
+    // that ended before it gave LOGIN back looked for, LOGIN taken away and
+    // given back with the connection limit read before), since two at once
+    // would each take what the other set for the moment (NOLOGIN with
+    // CONNECTION LIMIT 0) for the role's own, and one give LOGIN back at
+    // limit 0. Locks of one owner's session on the server's database
+    // postgres, the database's then the role's (in a savepoint of its own),
+    // in a transaction kept while the run is at that work (the session
+    // given: closed, it lets them go,
+    // as a run killed does with its session); a run that finds one taken
+    // and has waited kTurnUnsaidMs says so and waits on, at most
+    // kDatabaseWorkWaitMs or kRoleWorkWaitMs, then refuses, having changed
+    // nothing of it.
+    std::unique_ptr<Connection> waitForOtherRuns(const QString &database, bool roleWork);
+    // Lets the turn at the role go, keeping the database's, once the run is
+    // past its work on the role (the database's upgrade may take long).
+    void leaveRoleTurn(Connection *turn);
     static constexpr int kDefaultsResetWithinMs = 90000;
+    // Longer than another run's work on the role can take: its rounds, its
+    // waits for the sessions it ends and its last look.
+    static constexpr int kRoleWorkWaitMs = kDefaultsResetWithinMs + 30000;
+    // Longer than the upgrade of a large account set takes.
+    static constexpr int kDatabaseWorkWaitMs = 1800000;
+    static constexpr int kTurnUnsaidMs = 2000;
     static constexpr int kHolderEndWaitMs = 5000;
     // How long after LOGIN is back the reset looks a last time for a session
-    // of the login holding a change to the rows, or connected since:
+    // of the login holding a change to the rows, or a default set again:
     // longer than a login takes (a connection over TLS with its password
     // exchange and the workstation's look at the defaults), so that a
-    // client that logs in again at once, in a loop, has done so by then and
-    // is named, whether or not it took the rows yet. One that connects later
-    // no run can see.
+    // client that logs in again at once, in a loop, and takes the rows has
+    // done so by then. One that takes them later no run can see.
     static constexpr int kLastLookAfterMs = 2000;
     // PostgreSQL: only the owner and the workstation login may connect, and
     // nobody but the owner make temporary tables or schemas.

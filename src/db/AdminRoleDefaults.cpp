@@ -34,6 +34,9 @@ struct Admin::EndedSessions {
 struct Admin::LoginTaken {
     QSet<QString> there;
     QSet<qint64> gone;
+    // The transaction of the reset that stood: a row of the defaults
+    // written by any other was written since.
+    QString resetId;
 };
 
 namespace {
@@ -326,37 +329,62 @@ void showAddresses(QVector<Holder> &holders, const ConnectionParams &asLogin)
     }
 }
 
-// What stands when a session of the login holds a change to the rows once
-// the reset is done and LOGIN is back, or connected since LOGIN is back:
-// the processes among which the change's transaction is, those that
-// connected since, each with where it connected from, and what the
-// administrator can do.
-QString stillHeldText(const QString &role, const QVector<Holder> &holders, const QVector<Holder> &late, bool idleEnded)
+// Where a session shows in what the run says: its process and the client
+// address it connected from.
+QString namedSessions(const QVector<Holder> &sessions)
 {
-    const auto named = [](const QVector<Holder> &sessions) {
-        QStringList pids;
-        for (const Holder &h : sessions)
-            pids << QStringLiteral("%1（客户端 %2）")
-                        .arg(h.pid)
-                        .arg(!h.shown ? QStringLiteral("不明") : h.address.isEmpty() ? QStringLiteral("本机 Unix 套接字") : h.address);
-        return pids.join(QStringLiteral("、"));
-    };
+    QStringList pids;
+    for (const Holder &h : sessions)
+        pids << QStringLiteral("%1（客户端 %2）")
+                    .arg(h.pid)
+                    .arg(!h.shown ? QStringLiteral("不明") : h.address.isEmpty() ? QStringLiteral("本机 Unix 套接字") : h.address);
+    return pids.join(QStringLiteral("、"));
+}
+
+// What stands when a session of the login holds a change to the rows once
+// the reset is done and LOGIN is back, or has set a default again since the
+// reset (`left`: where, as the clear's line names them): the processes among
+// which the change's transaction is, those that connected since LOGIN is
+// back (one of which may have set it), each with where it connected from,
+// and what the administrator can do.
+QString stillHeldText(const QString &role, const QVector<Holder> &holders, const QStringList &left,
+                      const QVector<Holder> &late, bool idleEnded)
+{
     QString what;
     if (!holders.isEmpty())
         what = QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2之中），"
                               "工作站登录时清除不了，会等到锁超时而被拒绝。")
-                   .arg(role, named(holders));
+                   .arg(role, namedSessions(holders));
+    // A holder's session may have set them too: told of, it is what stands.
+    if (holders.isEmpty() && !left.isEmpty())
+        what += QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话设了（%2），设它的会话随时可能再改动而不提交。")
+                    .arg(role, left.join(QStringLiteral("，")));
     if (!late.isEmpty())
-        what += (holders.isEmpty() ? QStringLiteral("数据库用户 %1 有 %2 个会话").arg(role).arg(late.size())
-                                   : QStringLiteral("该用户另有 %1 个会话").arg(late.size())) +
+        what += (what.isEmpty() ? QStringLiteral("数据库用户 %1 有 %2 个会话").arg(role).arg(late.size())
+                                : QStringLiteral("该用户另有 %1 个会话").arg(late.size())) +
                 QStringLiteral("在恢复登录权限后才连上（进程 %1），随时可能改动该用户的会话默认值而不提交，"
                                "本次运行看不出它们会不会这样做；若改动了，工作站登录时清除不了，会等到锁超时而被拒绝。")
-                    .arg(named(late));
+                    .arg(namedSessions(late));
     if (!idleEnded)
         return what + QStringLiteral("请再运行 lanyue-admin upgrade --all --end-idle-sessions：它在取消登录权限期间也结束该用户的空闲会话，"
                                      "使它们不能在恢复登录权限后再改动。");
     return what + QStringLiteral("这些会话在取消登录权限期间不是空闲的，或是恢复登录权限后才连上的：请以数据库所有者或超级用户结束它们"
                                  "（SELECT pg_terminate_backend(进程号)），查明它们来自哪台机器，再运行 lanyue-admin upgrade --all。");
+}
+
+// Where sessions of the login connected once LOGIN was back and neither
+// hold a change to the rows nor set a default by the last look: most are
+// the workstations' own, opened again for their next action after the run
+// ended their idle ones. The clear stands; they are named, since one of
+// them may still take a row later, which no run can see.
+QString lateNote(const QString &role, const QVector<Holder> &late)
+{
+    return QStringLiteral("注意：数据库用户 %1 有 %2 个会话在恢复登录权限后才连上（进程 %3），到最后一次查看时没有改动该用户的会话默认值，"
+                          "多半是工作站为下一个操作重新连上的会话；若其中哪个以后改动而不提交，工作站登录时会被告知会话默认值正被改动，"
+                          "那时请再运行 lanyue-admin upgrade --all --end-idle-sessions。")
+        .arg(role)
+        .arg(late.size())
+        .arg(namedSessions(late));
 }
 
 // Where sessions of the login that were there when LOGIN went are there
@@ -373,7 +401,7 @@ QString survivorsNote(const QString &role, int survivors, bool idleEnded)
 
 } // namespace
 
-QString Admin::resetWorkstationDefaults(Connection &server, const QString &role, const QString &database)
+QStringList Admin::resetWorkstationDefaults(Connection &server, const QString &role, const QString &database)
 {
     server.query(QStringLiteral("SELECT pg_catalog.set_config('lanyue.role_name', ?, false)"), {role});
     // In the common case nothing holds the rows: they are reset at once,
@@ -401,11 +429,24 @@ QString Admin::resetWorkstationDefaults(Connection &server, const QString &role,
     // run must not end as if the defaults were cleared. So may a client that
     // lost its session to this run and logs in again the moment LOGIN is
     // back, in a loop: the last look comes once it has had the time a login
-    // takes, and names it whether it took a row by then or waits to (a
-    // session that connected since LOGIN is back was never there to be
-    // ended, and may take one at any time).
+    // takes. What fails the run is what it finds then: a change held, or a
+    // default set again since the reset. A session that connected since
+    // LOGIN is back and did neither is named only: the workstations' own
+    // sessions, ended idle by the run and opened again for their next save,
+    // are such sessions, and no run could finish while the office works.
     std::this_thread::sleep_for(std::chrono::milliseconds(kLastLookAfterMs));
     QVector<Holder> still = holdersOf(server, role);
+    const RecordSet set = server.query(
+        QStringLiteral("SELECT d.datname AS name FROM pg_catalog.pg_db_role_setting x "
+                       "JOIN pg_catalog.pg_roles r ON r.oid OPERATOR(pg_catalog.=) x.setrole "
+                       "LEFT JOIN pg_catalog.pg_database d ON d.oid OPERATOR(pg_catalog.=) x.setdatabase "
+                       "WHERE r.rolname OPERATOR(pg_catalog.=) ? "
+                       "AND NOT x.xmin OPERATOR(pg_catalog.=) CAST(CAST(? AS pg_catalog.text) AS pg_catalog.xid) "
+                       "ORDER BY x.setdatabase"),
+        {role, taken.resetId});
+    QStringList left;
+    for (int i = 0; i < set.recordCount(); ++i)
+        left << (set.isNull(i, 0) ? QStringLiteral("所有数据库") : set.text(i, 0));
     const RecordSet now = server.query(QString::fromLatin1(kLoginSessions), {role});
     QSet<qint64> held;
     for (const Holder &h : std::as_const(still))
@@ -419,14 +460,21 @@ QString Admin::resetWorkstationDefaults(Connection &server, const QString &role,
         else if (!held.contains(pid))
             late.append({pid, now.at(i, u"client_addr").toString().trimmed(), !now.at(i, u"client_port").isNull()});
     }
-    if (!still.isEmpty() || !late.isEmpty()) {
-        ConnectionParams asLogin = params(database, false);
-        asLogin.skipRoleDefaults = true;
+    ConnectionParams asLogin = params(database, false);
+    asLogin.skipRoleDefaults = true;
+    if (!still.isEmpty() || !left.isEmpty()) {
         showAddresses(still, asLogin);
         showAddresses(late, asLogin);
-        throw SchemaError(stillHeldText(role, still, late, endIdleSessions_));
+        throw SchemaError(stillHeldText(role, still, left, late, endIdleSessions_));
     }
-    return survivors > 0 ? survivorsNote(role, survivors, endIdleSessions_) : QString();
+    QStringList notes;
+    if (!late.isEmpty()) {
+        showAddresses(late, asLogin);
+        notes << lateNote(role, late);
+    }
+    if (survivors > 0)
+        notes << survivorsNote(role, survivors, endIdleSessions_);
+    return notes;
 }
 
 Admin::LoginTaken Admin::resetWithLoginTaken(Connection &server, const QString &role, const QString &database)
@@ -501,7 +549,7 @@ Admin::LoginTaken Admin::resetWithLoginTaken(Connection &server, const QString &
         // LOGIN does.
         if (endIdleSessions_)
             endIdle(ends, role, ended.idle, kHolderEndWaitMs);
-        resetPastHolders(server, ends, role, ended);
+        taken.resetId = resetPastHolders(server, ends, role, ended);
         if (endIdleSessions_)
             endIdle(ends, role, ended.idle, kHolderEndWaitMs);
     } catch (...) {
@@ -516,7 +564,7 @@ Admin::LoginTaken Admin::resetWithLoginTaken(Connection &server, const QString &
     return taken;
 }
 
-void Admin::resetPastHolders(Connection &server, Connection &ends, const QString &role, EndedSessions &ended)
+QString Admin::resetPastHolders(Connection &server, Connection &ends, const QString &role, EndedSessions &ended)
 {
     const ConnectionParams owner = params(QStringLiteral("postgres"), true);
     QElapsedTimer since;
@@ -555,7 +603,7 @@ void Admin::resetPastHolders(Connection &server, Connection &ends, const QString
                                             "AND NOT x.xmin OPERATOR(pg_catalog.=) CAST(CAST(? AS pg_catalog.text) AS pg_catalog.xid)"),
                              {role, id})
                      .isValid())
-                return;
+                return id;
         } else {
             try {
                 std::rethrow_exception(failure);

@@ -105,9 +105,9 @@ void Admin::restoreWorkstationRole(const QString &database)
             QStringList where;
             for (int i = 0; i < set.recordCount(); ++i)
                 where << (set.isNull(i, 0) ? QStringLiteral("所有数据库") : set.text(i, 0));
-            const QString note = resetWorkstationDefaults(s, role, database);
+            const QStringList notes = resetWorkstationDefaults(s, role, database);
             say(QStringLiteral("已清除数据库用户 %1 自设的会话默认值（%2）。").arg(role, where.join(QStringLiteral("，"))));
-            if (!note.isEmpty())
+            for (const QString &note : notes)
                 say(note);
         }
         roleRestored_ = true;

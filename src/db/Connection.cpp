@@ -288,7 +288,12 @@ void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefau
         // Each session its own key, which no other session can read: what
         // proves its commits names it (CommitProof.h).
         commitKey_ = drawCommitKey();
-        const QString own = QStringLiteral(" -c %1=%2").arg(QLatin1String(kCommitKeySetting), commitKey_);
+        QString own = QStringLiteral(" -c %1=%2").arg(QLatin1String(kCommitKeySetting), commitKey_);
+        // The schema whose version the set's sessions read: a catalog's
+        // name, letters and digits.
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
+        if (params_.schemaVersion > 0 && plainName.match(params_.schemaName).hasMatch())
+            own += QStringLiteral(" -c %1=%2").arg(QLatin1String(kSchemaSetting), params_.schemaName);
         ConnectionParams bounded = params_;
         if (serverWaitSec > 0)
             bounded.serverWaitSec = serverWaitSec;
@@ -382,6 +387,16 @@ void Connection::doOpen(int connectTimeoutSec, int serverWaitSec, bool roleDefau
     // lost one runs statements, which a role default must not decide.
     if (!abandoned_.empty())
         endAbandonedSession(1000 * (serverWaitSec > 0 ? serverWaitSec : params_.serverWait()));
+    // A set of another version is not this program's to work on, from its
+    // first session to one opened again after a loss or beside it.
+    if (params_.schemaVersion > 0) {
+        try {
+            refuseOtherSchemaVersion(recordedSchemaVersion(), false);
+        } catch (const DbError &) {
+            closeDriver();
+            throw;
+        }
+    }
 }
 
 void Connection::closeDriver()

@@ -71,6 +71,16 @@ struct ConnectionParams {
     // would) nor be refused for them; what they run depends on no setting
     // the connection does not name.
     bool skipRoleDefaults = false;
+    // An account set's sessions: the schema its catalog records (the
+    // catalog's name) and the version this program works on. Every session
+    // opened on the set, and every transaction begun there, reads the version
+    // the set records before anything else is sent, and another version
+    // refuses the session or the transaction (DbError::schemaVersion, in the
+    // login's words), nothing written: a workstation works only on a set of
+    // its own version, also once the set was upgraded under it. 0: nothing
+    // read (the master database, the admin's sessions, which upgrade).
+    QString schemaName;
+    int schemaVersion = 0;
 
     // A name is accepted only when it is letters, digits and '_' (it becomes a
     // file name or a database identifier).
@@ -362,6 +372,10 @@ public:
     // PostgreSQL: the setting in which each session keeps its own key, drawn
     // as it is opened (CommitProof.h).
     static constexpr char kCommitKeySetting[] = "lanyue.commit_key";
+    // PostgreSQL: the setting in which a session of an account set names the
+    // schema whose version it reads (ConnectionParams::schemaName), set in
+    // its connect options, so that the BEGIN reads it with no value bound.
+    static constexpr char kSchemaSetting[] = "lanyue.schema";
 
     // Classifies a failed Qt SQL error the same way on both engines.
     static DbError classify(Engine engine, const class QSqlError &error);
@@ -393,8 +407,18 @@ private:
     // without a statement of ours finding it (so not marked lost).
     bool sessionGoneUnmarked() const;
     // BEGIN on PostgreSQL, learning the transaction's mark in the same round
-    // trip (mark_).
+    // trip (mark_), and on an account set its schema version too.
     void beginWithId();
+    // The schema version the set records (ConnectionParams::schemaName), read
+    // on the driver's session as part of opening it or of a BEGIN, no
+    // statement of the connection's: 0 when it records none or has no
+    // version table. A read that fails otherwise throws a ConnectionLost
+    // with the engine's words.
+    int recordedSchemaVersion();
+    // Throws DbError::schemaVersion unless `stored` is the program's own
+    // (ConnectionParams::schemaVersion); a transaction begun for it is
+    // rolled back first.
+    void refuseOtherSchemaVersion(int stored, bool inTransaction);
     // The outermost COMMIT, with the transaction's Xt_CommitProof row in the
     // same round trip when `proved` (and after it, the session's one sweep of
     // old rows).

@@ -16,10 +16,24 @@ void Connection::beginTrans()
 {
     if (depth_ == 0) {
         ensureOpen();
-        if (params_.engine == Engine::SQLite)
+        if (params_.engine == Engine::SQLite) {
             executeDirect(QStringLiteral("BEGIN IMMEDIATE"));
-        else
+            // Read under the write lock the BEGIN took: an upgrade of the
+            // file commits before it or waits for this transaction.
+            if (params_.schemaVersion > 0) {
+                int stored = 0;
+                try {
+                    stored = recordedSchemaVersion();
+                } catch (const DbError &) {
+                    QSqlQuery rollback(db_);
+                    rollback.exec(QStringLiteral("ROLLBACK"));
+                    throw;
+                }
+                refuseOtherSchemaVersion(stored, true);
+            }
+        } else {
             beginWithId();
+        }
     } else {
         executeControl(QStringLiteral("SAVEPOINT ly_sp%1").arg(depth_));
     }
@@ -134,14 +148,26 @@ void Connection::beginWithId()
     ++total_;
     // The session's process and whether it may have its Xt_CommitProof row
     // written (an account set's database; a master's has none) come with
-    // them.
+    // them, and on an account set the schema version it records, which a
+    // set upgraded since the session opened no longer has.
+    const bool versioned = params_.schemaVersion > 0;
     if (!q.exec(QStringLiteral("BEGIN; SELECT CAST(pg_current_xact_id() AS text), "
                                "CAST(extract(epoch FROM pg_postmaster_start_time()) AS text), pg_backend_pid(), "
                                "COALESCE(has_function_privilege(to_regprocedure('public.ly_commit_mark()'), 'EXECUTE'), "
-                               "false)")))
+                               "false)") +
+                (versioned ? QStringLiteral(", (SELECT x.Version FROM public.Xt_SchemaInfo x "
+                                            "WHERE x.SchemaName = pg_catalog.current_setting('%1', true))")
+                                 .arg(QLatin1String(kSchemaSetting))
+                           : QString())))
         fail(q.lastError());
     if (q.nextResult() && q.next()) {
-        mark_ = {q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toBool(), commitKey_};
+        const TransactionMark mark{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
+                                   q.value(3).toBool(), commitKey_};
+        const int stored = versioned ? q.value(4).toInt() : 0;
+        q.finish();
+        if (versioned)
+            refuseOtherSchemaVersion(stored, true);
+        mark_ = mark;
         written_ = false;
         return;
     }

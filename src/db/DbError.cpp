@@ -59,6 +59,13 @@ DbError DbError::roleDefaultsHeld(const QString &message, const QString &role)
     return e;
 }
 
+DbError DbError::schemaVersion(const QString &message, const QString &refusal)
+{
+    DbError e(ConnectionLost, message, kSchemaVersion);
+    e.reason_ = refusal;
+    return e;
+}
+
 DbError DbError::loginRefused(const QString &message, const QString &reason)
 {
     DbError e(ConnectionLost, message, kLoginRefused);

@@ -50,6 +50,14 @@ public:
     // database that takes no connections, a server shutting down). A
     // ConnectionLost as the others.
     static DbError serverRefused(const QString &message, const QString &nativeCode);
+    // A session of an account set, or a transaction on one, refused because
+    // the set records another schema version than this program's (lanyue-
+    // admin upgraded it under a logged-in workstation, or a program of
+    // another version did): nothing was written. A ConnectionLost for what
+    // treats a session that could not be had as one (the server answered);
+    // `refusal` is the login's words for that version ("数据库 … 的结构版本
+    // N 比本程序的版本 M 新，请使用新版程序。"), what the operator is told.
+    static DbError schemaVersion(const QString &message, const QString &refusal);
     // A session that could not be opened because nothing answered within the
     // connect timeout (or the bound of every wait, when that is shorter):
     // the one refusal that leaves a server not known to be reachable.
@@ -70,17 +78,20 @@ public:
     bool isLoginRefused() const { return kind_ == ConnectionLost && native_ == kLoginRefused; }
     bool isServerRefused() const { return kind_ == ConnectionLost && native_ == kServerRefused; }
     bool isUnanswered() const { return kind_ == ConnectionLost && native_ == kNoAnswer; }
+    bool isSchemaVersion() const { return kind_ == ConnectionLost && native_ == kSchemaVersion; }
     // A session that could not be had from a server that answered: refused
     // for its connection limit, for the login's LOGIN or its role's
     // defaults, or otherwise. Whoever holds a session of that server keeps
     // it (only a server that cannot be reached makes a session be given up).
     bool serverAnswered() const
     {
-        return isConnectionLimit() || isRoleDefaults() || isRoleDefaultsHeld() || isLoginRefused() || isServerRefused();
+        return isConnectionLimit() || isRoleDefaults() || isRoleDefaultsHeld() || isLoginRefused() || isServerRefused() ||
+               isSchemaVersion();
     }
     // The server's reason of a connection-limit, a login or another refusal
     // (serverWords), the login's name of one for its role's defaults
-    // (cleared in vain or held); empty for others.
+    // (cleared in vain or held), the refusal's words of another schema
+    // version; empty for others.
     const QString &serverReason() const { return reason_; }
     static const char *kindName(Kind k);
 
@@ -110,6 +121,7 @@ public:
     static inline const QString kLoginRefused = QStringLiteral("login refused");
     static inline const QString kServerRefused = QStringLiteral("server refused");
     static inline const QString kNoAnswer = QStringLiteral("no answer");
+    static inline const QString kSchemaVersion = QStringLiteral("schema version");
     // The code of a refused open whose second try, made for the code, got
     // in: the server answered, and whatever refused the first may be gone.
     static inline const QString kOpenedOnSecondTry = QStringLiteral("opened on second try");

@@ -13,6 +13,23 @@
 
 namespace ly {
 
+namespace {
+
+// libpq hands the workstation's PGTZ, PGDATESTYLE and PGGEQO to the server
+// as settings of every session it opens, after the options the connection
+// names, which they outrank: a session's zone (the business day, the logged
+// times) would be the workstation's environment's instead of the server's,
+// and its date forms not those the driver reads. Taken out of the process's
+// environment once, before main() and any thread: libpq reads them at every
+// connect, and the session names what the program relies on itself.
+[[maybe_unused]] const bool kLibpqEnvironmentCleared = [] {
+    for (const char *name : {"PGTZ", "PGDATESTYLE", "PGGEQO"})
+        qunsetenv(name);
+    return true;
+}();
+
+} // namespace
+
 bool driverSessionLost(Engine engine, const QSqlDatabase &db)
 {
     if (engine != Engine::PostgreSQL)

@@ -87,11 +87,15 @@ bool othersCannotRenameIn(const QString &folder);
 // beside it, private to the user while it is written and reached only
 // through its open handle, takes the old file's place at commit(). A
 // symbolic link stays a link: the file it names at the end of its chain is
-// the one replaced. At the commit the new file gets the old one's mode (and
-// owner and group where the user may give them), its bytes reach the disk,
-// and the name is checked to hold this very file before and after the
-// move, so that nobody else who may write in the folder can slip his file
-// in under the temporary name. A file the user may not write is refused at
+// the one replaced; but a link is followed only where the user made it, or
+// where it lies in a folder nobody else may write (a link another user
+// planted in a shared folder is refused at open(), as the kernel's protected
+// links would be). At the commit its bytes reach the disk, the name is
+// checked to hold this very file before and after the move, so that nobody
+// else who may write in the folder can slip his file in under the temporary
+// name, and only then does the new file get the old one's mode (and owner
+// and group where the user may give them): a failed write, or a copy moved
+// aside, stays the user's alone. A file the user may not write is refused at
 // open(), as opening it for writing would be. (On Windows, ReplaceFileW.)
 class FileReplacement {
 public:

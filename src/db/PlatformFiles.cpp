@@ -1,10 +1,12 @@
 #include "db/Platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -75,29 +77,121 @@ struct FileReplacement::State {
 
 namespace {
 
-// The file a write of `path` reaches: the end of its chain of links. A link
-// read relatively is resolved by the system from the folder that holds it,
-// so its text is kept as it stands (no ".." taken away by hand).
-bool resolveLinks(const QString &path, QString &target, int &error)
+#ifdef O_PATH
+// A folder walked through is only looked into: no right to read it needed.
+constexpr int kWalked = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kWalked = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Whether nobody but the user (and the system's administrator) may write in
+// the folder `dir` holds open, and so put a link there.
+bool nobodyElseWritesIn(int dir)
 {
-    QString p = QFileInfo(path).absoluteFilePath();
-    for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    return ::fstat(dir, &st) == 0 && (st.st_uid == ::geteuid() || st.st_uid == 0) &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder (held open, in `folder`) and the name in it that a write of
+// `path` reaches, found one name at a time from the root, each folder held
+// open as it is passed, so that a name swapped meanwhile leads nowhere
+// else. A link on the way, or at the end, is followed only where the user
+// made it or where it lies in a folder nobody else may write, as the
+// kernel's protected links are, which it never applies here since the walk
+// reads each link itself: a link another user planted in a shared folder
+// (a sticky one, or the group's) sends no write of the user's into his
+// files or into the other user's folder. A link read relatively is read
+// from the folder that holds it; ".." is the folder's own parent.
+// `target` is the path walked, for what the write tells.
+bool walkTo(const QString &path, int &folder, QByteArray &name, QString &target, int &error, const char *&step)
+{
+    QByteArray full = encoded(path);
+    if (!full.startsWith('/'))
+        full = encoded(QDir::currentPath()) + '/' + full;
+    QList<QByteArray> todo = full.split('/');
+    QList<QByteArray> passed;
+    int dir = ::open("/", kWalked);
+    const auto failed = [&](const char *what, int systemError) {
+        if (dir >= 0)
+            ::close(dir);
+        step = what;
+        error = systemError;
+        return false;
+    };
+    if (dir < 0)
+        return failed("the folder", errno);
+    int hops = 0;
+    while (!todo.isEmpty()) {
+        const QByteArray part = todo.takeFirst();
+        const bool last = std::none_of(todo.cbegin(), todo.cend(), [](const QByteArray &p) { return !p.isEmpty() && p != "."; });
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (last)
+                return failed("the name, which is no file", EISDIR);
+            const int up = ::openat(dir, "..", kWalked);
+            if (up < 0)
+                return failed("the folder", errno);
+            ::close(dir);
+            dir = up;
+            if (!passed.isEmpty())
+                passed.removeLast();
+            continue;
+        }
         struct stat st {};
-        if (::lstat(encoded(p).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            target = p;
-            return true;
+        if (::fstatat(dir, part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && last) {
+                name = part;
+                break;
+            }
+            return failed(last ? "the file" : "the folder", errno);
         }
-        QByteArray link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(encoded(p).constData(), link.data(), size_t(link.size()));
-        if (n < 0 || n >= link.size()) {
-            error = n < 0 ? errno : ENAMETOOLONG;
-            return false;
+        if (S_ISLNK(st.st_mode)) {
+            if (++hops > 40)
+                return failed("the links of the name", ELOOP);
+            if (st.st_uid != ::geteuid() && !nobodyElseWritesIn(dir))
+                return failed("a link another user may have put in a folder others may write", EACCES);
+            QByteArray link(PATH_MAX, '\0');
+            const ssize_t n = ::readlinkat(dir, part.constData(), link.data(), size_t(link.size()));
+            if (n <= 0 || n >= link.size())
+                return failed("the links of the name", n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG);
+            link.truncate(n);
+            if (link.startsWith('/')) {
+                const int root = ::open("/", kWalked);
+                if (root < 0)
+                    return failed("the folder", errno);
+                ::close(dir);
+                dir = root;
+                passed.clear();
+            }
+            todo = link.split('/') + todo;
+            continue;
         }
-        const QString text = QFile::decodeName(link.left(n));
-        p = text.startsWith(QLatin1Char('/')) ? text : p.left(p.lastIndexOf(QLatin1Char('/')) + 1) + text;
+        if (last) {
+            name = part;
+            break;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return failed("the folder", ENOTDIR);
+        const int next = ::openat(dir, part.constData(), kWalked | O_NOFOLLOW);
+        if (next < 0)
+            return failed("the folder", errno);
+        ::close(dir);
+        dir = next;
+        passed << part;
     }
-    error = ELOOP;
-    return false;
+    if (name.isEmpty())
+        return failed("the name, which is no file", EISDIR);
+    target = QFile::decodeName("/" + (passed + QList<QByteArray>{name}).join('/'));
+    // The folder the new file goes into, open for its flush.
+    folder = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int opened = errno;
+    ::close(dir);
+    dir = -1;
+    if (folder < 0)
+        return failed("the folder", opened);
+    return true;
 }
 
 } // namespace
@@ -124,16 +218,9 @@ bool FileReplacement::open()
 {
     State &s = *d_;
     int error = 0;
-    if (!resolveLinks(s.path, s.target, error))
-        return s.fail("the links of the name", error);
-    const qsizetype slash = s.target.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash == 0 ? QStringLiteral("/") : s.target.left(slash);
-    s.name = encoded(s.target.mid(slash + 1));
-    if (s.name.isEmpty() || s.name == "." || s.name == "..")
-        return s.fail("the name, which is no file", EISDIR);
-    s.folder = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (s.folder < 0)
-        return s.fail("the folder", errno);
+    const char *step = "";
+    if (!walkTo(s.path, s.folder, s.name, s.target, error, step))
+        return s.fail(step, error);
     if (::fstatat(s.folder, s.name.constData(), &s.old, AT_SYMLINK_NOFOLLOW) == 0) {
         // Only a file is replaced: never a folder, a device or a pipe.
         if (!S_ISREG(s.old.st_mode))
@@ -178,14 +265,6 @@ bool FileReplacement::commit()
         return s.fail("the temporary file", EBADF);
     if (::fsync(s.fd) != 0)
         return s.fail("the flush to disk", errno);
-    if (s.existed) {
-        // The new file is what the old one was to others: its readers, its
-        // group. An owner or group the user may not give stays his own.
-        if (::fchown(s.fd, s.old.st_uid, s.old.st_gid) != 0)
-            (void)::fchown(s.fd, uid_t(-1), s.old.st_gid);
-        if (::fchmod(s.fd, s.old.st_mode & 0777) != 0)
-            return s.fail("the mode", errno);
-    }
     if (!s.namesOurFile(s.tempName))
         return s.fail("the temporary name, which another process took", 0);
     if (::renameat(s.folder, s.tempName.constData(), s.folder, s.name.constData()) != 0)
@@ -194,6 +273,18 @@ bool FileReplacement::commit()
     if (!s.namesOurFile(s.name))
         return s.fail("the name, which another process took at the replace", 0);
     s.committed = true;
+    // Only now, in its place under the name checked, is the new file what
+    // the old one was to others (its readers, its group): until then it is
+    // the user's alone, so that a copy moved aside by whoever may write the
+    // folder, and a write that fails, show nobody its contents. An owner or
+    // group the user may not give stays his own; a mode not taken leaves
+    // the whole file his alone, and is logged.
+    if (s.existed) {
+        if (::fchown(s.fd, s.old.st_uid, s.old.st_gid) != 0)
+            (void)::fchown(s.fd, uid_t(-1), s.old.st_gid);
+        if (::fchmod(s.fd, s.old.st_mode & 0777) != 0)
+            qWarning().noquote() << s.target << "kept the mode of its new file, not the old one's:" << errno;
+    }
     // The move itself reaches the disk with its folder.
     if (::fsync(s.folder) != 0 && errno != EINVAL)
         qWarning().noquote() << "the folder of" << s.target << "was not flushed to disk:" << errno;

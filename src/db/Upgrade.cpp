@@ -2,6 +2,7 @@
 #include "Upgrade.h"
 
 #include "Connection.h"
+#include "SchemaVersion.h"
 #include "UpgradeState.h"
 
 namespace ly {
@@ -39,17 +40,7 @@ int Upgrade::recordedVersion(Connection &conn, const Catalog &catalog)
 
 QString Upgrade::versionRefusal(const QString &database, int stored, const Catalog &catalog)
 {
-    if (stored > catalog.version())
-        return QStringLiteral("数据库 %1 的结构版本 %2 比本程序的版本 %3 新，请使用新版程序。")
-            .arg(database)
-            .arg(stored)
-            .arg(catalog.version());
-    if (stored < catalog.version())
-        return QStringLiteral("数据库 %1 的结构版本 %2 比本程序的版本 %3 旧，请先用 lanyue-admin upgrade %1 升级。")
-            .arg(database)
-            .arg(stored)
-            .arg(catalog.version());
-    return {};
+    return schemaVersionRefusalText(database, stored, catalog.version());
 }
 
 } // namespace ly

@@ -8,6 +8,7 @@
 #include "support/ScriptedResponder.h"
 
 #include <QTextStream>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -211,6 +212,35 @@ TEST_F(DbAccountingCalendar, UpgradeAndAddYearMakeTheNextYear)
         EXPECT_EQ(refusal(db), Upgrade::versionRefusal(db, other, Catalog::accountSet()));
     }
     EXPECT_EQ(years().size(), 4);
+}
+
+// A set that lay unused longer than one run adds: its calendar ends 150
+// years before the server's date. The upgrade adds a century and says that
+// the calendar still ends short of the server's date; the next one adds the
+// rest, up to a year ahead, and says no such thing.
+TEST_F(DbAccountingCalendar, AnUpgradeThatLeavesTheCalendarShortOfTheServersDateSaysSo)
+{
+    const QString db = params().database;
+    const QDate today = conn().serverDate();
+    const int y = today.year();
+    owner().execute(QStringLiteral("DELETE FROM gy_kjrlb"));
+    ensureAccountingCalendar(owner(), y - 150);
+    const auto yearsAdded = [&](const QStringList &lines) {
+        return std::count_if(lines.cbegin(), lines.cend(),
+                             [&](const QString &l) { return l.startsWith(QStringLiteral("数据库 %1：会计日历加上").arg(db)); });
+    };
+    const QStringList first = said([&](Admin &a) { a.upgrade(db); });
+    EXPECT_EQ(yearsAdded(first), kMostYearsAtOnce);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.last(), QStringLiteral("注意：数据库 %1 的会计日历只排到 %2-12-31，还不到数据服务器的日期 %3："
+                                           "一次升级最多加 100 年，请再运行 lanyue-admin upgrade %1。")
+                                .arg(db)
+                                .arg(y - 149 + kMostYearsAtOnce)
+                                .arg(today.toString(Qt::ISODate)));
+    const QStringList second = said([&](Admin &a) { a.upgrade(db); });
+    EXPECT_EQ(yearsAdded(second), y + 1 - (y - 149 + kMostYearsAtOnce));
+    EXPECT_EQ(second.filter(QStringLiteral("注意：")), QStringList());
+    EXPECT_EQ(years().last(), QStringLiteral("%1:12 %1-01-01..%1-12-31").arg(y + 1));
 }
 
 // A set made in 2024 (its calendar 2024 and 2025, every period closed by

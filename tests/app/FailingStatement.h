@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "support/EndSession.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +31,7 @@ public:
     {
         stop();
         conn_ = &c;
-        const long long pid = openEnder_ ? c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() : 0;
+        const long long pid = openEnder_ ? serverProcessOf(c) : 0;
         if (openEnder_ && !ender_)
             ender_ = openEnder_();
         fired_ = false;
@@ -44,7 +45,7 @@ public:
                 return;
             fired_ = true;
             if (pid != 0)
-                ender_->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+                endSessionOf(*ender_, pid);
             else
                 throw ly::DbError(ly::DbError::Other, QStringLiteral("no such table"));
         });

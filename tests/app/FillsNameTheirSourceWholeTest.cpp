@@ -1,8 +1,8 @@
+#include "app/FailingStatement.h"
 #include "app/InstalledDocumentEntry.h"
 #include "core/FieldChecks.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "sales/DocumentWindowDriving.h"
 #include "templates/DocumentWindow.h"
 #include "widgets/EntryField.h"
@@ -89,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        stopFailing();
+        failing_.stop();
         InstalledDocumentEntryTest::TearDown();
     }
 
@@ -140,38 +140,9 @@ protected:
     }
 
     // The `nth` statement from now fails as the workstation meets a failing
-    // read: on PostgreSQL its session is ended by the server just before the
-    // statement runs (the next statement opens it again), on SQLite the
-    // statement is refused as the engine refuses a table it cannot read.
-    void failStatement(int nth)
-    {
-        stopFailing();
-        Connection &c = station();
-        const long long pid = isPostgres() ? c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() : 0;
-        if (isPostgres() && !ender_)
-            ender_ = openSecond();
-        fired_ = false;
-        left_ = nth;
-        c.setStatementTrace([this, pid](const TracedStatement &) {
-            if (fired_ || --left_ > 0)
-                return;
-            fired_ = true;
-            if (pid != 0)
-                ender_->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
-            else
-                throw DbError(DbError::Other, QStringLiteral("no such table"));
-        });
-    }
-    void stopFailing()
-    {
-        if (Session::hasCurrent())
-            station().setStatementTrace({});
-    }
-    bool failed()
-    {
-        stopFailing();
-        return fired_;
-    }
+    // read (FailingStatement.h); whether it came, the trace off again.
+    void failStatement(int nth) { failing_.arm(station(), nth); }
+    bool failed() { return failing_.fired(); }
 
     long long documentsNaming(const DocumentWindow &w, qint64 source)
     {
@@ -198,9 +169,7 @@ protected:
         }
     }
 
-    std::unique_ptr<Connection> ender_;
-    bool fired_ = false;
-    int left_ = 0;
+    FailingStatement failing_{isPostgres(), [this] { return openSecond(); }};
 };
 
 } // namespace

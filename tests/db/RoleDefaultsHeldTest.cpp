@@ -1,5 +1,6 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "RoleDefaultsFixture.h"
 #include "db/Admin.h"
 #include "support/DbTest.h"
 #include "support/QtPrinters.h"
@@ -22,95 +23,11 @@
 using ly::Admin;
 using ly::Connection;
 using ly::DbError;
-
-namespace {
-
-int roleDefaultsOf(Connection &c, const QString &role)
-{
-    return c
-        .scalar(QStringLiteral("SELECT coalesce(sum(cardinality(s.setconfig)), 0) FROM pg_db_role_setting s "
-                               "JOIN pg_roles r ON r.oid = s.setrole WHERE r.rolname = ?"),
-                {role})
-        .toInt();
-}
-
-// What a failed open throws; a default error when it opened.
-DbError openFailure(const ly::ConnectionParams &p)
-{
-    try {
-        Connection c;
-        c.open(p);
-    } catch (const DbError &e) {
-        return e;
-    }
-    return DbError(DbError::Other, QStringLiteral("it opened"));
-}
-
-} // namespace
-
-class DbRoleDefaults : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        if (!isPostgres())
-            GTEST_SKIP() << "SQLite has no roles";
-    }
-
-    // A master and one account set of their own, with a workstation login
-    // of its own (sessions of the shared one must not be ended or kept out)
-    // and, for `readmeOwner`, an owner as the README makes him (CREATEDB
-    // CREATEROLE, no superuser), a member of pg_signal_backend with
-    // `signalGrant` as the README's superuser step makes him. Gives the
-    // settings; `db` names the account set, `dropAll` takes everything away.
-    ly::InstallSettings accountSetOfItsOwn(const QString &tag, bool readmeOwner, bool signalGrant, QString &db,
-                                           std::function<void()> &dropAll)
-    {
-        const QString pid = QString::number(QCoreApplication::applicationPid());
-        const Admin superuser(settings());
-        ly::InstallSettings s = settings();
-        s.user = QStringLiteral("lyt_held_%1_%2").arg(pid, tag);
-        s.password = QStringLiteral("held-user-%1").arg(pid);
-        if (readmeOwner) {
-            s.ownerUser = QStringLiteral("lyt_held_owner_%1_%2").arg(pid, tag);
-            s.ownerPassword = QStringLiteral("held-owner-%1").arg(pid);
-        }
-        s.masterName = scratchDatabase(QStringLiteral("lym"));
-        db = scratchDatabase();
-        const auto params = superuser.params(QStringLiteral("postgres"), true);
-        {
-            Connection server;
-            server.open(params);
-            if (readmeOwner)
-                server.executeDirect(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB CREATEROLE PASSWORD '%2'").arg(s.ownerUser, s.ownerPassword));
-            if (signalGrant)
-                server.executeDirect(QStringLiteral("GRANT pg_signal_backend TO %1").arg(s.ownerUser));
-        }
-        dropAll = [params, s, db, readmeOwner] {
-            Connection server;
-            server.open(params);
-            for (const QString &d : {db, s.masterName})
-                server.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d));
-            server.executeDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(s.user));
-            if (readmeOwner)
-                server.executeDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(s.ownerUser));
-        };
-        Admin made(s);
-        made.createMaster();
-        made.create(QStringLiteral("H%1").arg(tag), QStringLiteral("会话默认值"), db);
-        return s;
-    }
-
-    // What the login's role allows: LOGIN and its connection limit.
-    std::pair<bool, int> loginOf(const QString &role)
-    {
-        const ly::RecordSet r =
-            owner().query(QStringLiteral("SELECT rolcanlogin, rolconnlimit FROM pg_roles WHERE rolname = ?"), {role});
-        return {r.at(0, u"rolcanlogin").toBool(), r.at(0, u"rolconnlimit").toInt()};
-    }
-};
+using role_defaults::openFailure;
+using role_defaults::roleDefaultsOf;
+using role_defaults::lateNoteText;
+using role_defaults::saidOfTheRole;
+using role_defaults::stillHeldText;
 
 namespace {
 
@@ -127,48 +44,9 @@ QStringList linesPastHolders(const QString &role, int holding, int queued)
     return out;
 }
 
-// What the run says when sessions of the login hold a change to the rows at
-// its last look (`holders`), or connected since LOGIN is back (`late`): their
-// processes, the address each connected from (the tests' server listens on
-// 127.0.0.1) and, with or without --end-idle-sessions, what the
-// administrator can do.
-QString stillHeldText(const QString &role, const QList<qint64> &holders, const QList<qint64> &late, bool endIdle)
-{
-    const auto named = [](const QList<qint64> &pids) {
-        QStringList out;
-        for (const qint64 pid : pids)
-            out << QStringLiteral("%1（客户端 127.0.0.1）").arg(pid);
-        return out.join(QStringLiteral("、"));
-    };
-    QString what;
-    if (!holders.isEmpty())
-        what = QStringLiteral("数据库用户 %1 的会话默认值清除后又被该用户的会话改动而未提交（持有这一改动的事务在进程 %2之中），"
-                              "工作站登录时清除不了，会等到锁超时而被拒绝。")
-                   .arg(role, named(holders));
-    if (!late.isEmpty())
-        what += (holders.isEmpty() ? QStringLiteral("数据库用户 %1 有 %2 个会话").arg(role).arg(late.size())
-                                   : QStringLiteral("该用户另有 %1 个会话").arg(late.size())) +
-                QStringLiteral("在恢复登录权限后才连上（进程 %1），随时可能改动该用户的会话默认值而不提交，"
-                               "本次运行看不出它们会不会这样做；若改动了，工作站登录时清除不了，会等到锁超时而被拒绝。")
-                    .arg(named(late));
-    return what +
-           (endIdle ? QStringLiteral("这些会话在取消登录权限期间不是空闲的，或是恢复登录权限后才连上的：请以数据库所有者或超级用户结束它们"
-                                     "（SELECT pg_terminate_backend(进程号)），查明它们来自哪台机器，再运行 lanyue-admin upgrade --all。")
-                    : QStringLiteral("请再运行 lanyue-admin upgrade --all --end-idle-sessions："
-                                     "它在取消登录权限期间也结束该用户的空闲会话，使它们不能在恢复登录权限后再改动。"));
-}
-
 QString stillHeldText(const QString &role, qint64 pid, bool endIdle)
 {
-    return stillHeldText(role, {pid}, {}, endIdle);
-}
-
-bool saidOfTheRole(const QString &line)
-{
-    for (const char *start : {"已结束", "已清除", "已重设", "为清除", "已恢复"})
-        if (line.startsWith(QString::fromUtf8(start)))
-            return true;
-    return false;
+    return role_defaults::stillHeldText(role, {pid}, {}, {}, endIdle);
 }
 
 } // namespace
@@ -565,11 +443,12 @@ TEST_F(DbRoleDefaults, AClientThatLogsInAgainAtOnceFailsTheRunWithItsProcessAndA
 
 // A client of the login that logs in again the moment LOGIN is back, but
 // rests idle longer than the run's pause before it takes the role's row
-// again: at the last look it holds nothing yet. The run fails all the same,
-// naming its process as one that connected since LOGIN is back, instead of
-// saying the defaults were cleared; the client does take the row once the
-// run is over, and a workstation is then refused at its lock timeout.
-TEST_F(DbRoleDefaults, AClientThatConnectsOnceLoginIsBackFailsTheRunBeforeItTakesTheRow)
+// again: at the last look it holds nothing yet, as a workstation's session
+// opened again for its next save holds nothing. The run clears the defaults
+// and names its process in a note; the client does take the row once the
+// run is over, which no run can see, and a workstation is then refused at
+// its lock timeout.
+TEST_F(DbRoleDefaults, AClientThatConnectsOnceLoginIsBackIsNamedButFailsNothing)
 {
     int n = 0;
     for (const bool endIdle : {true, false}) {
@@ -587,14 +466,22 @@ TEST_F(DbRoleDefaults, AClientThatConnectsOnceLoginIsBackFailsTheRunBeforeItTake
         ASSERT_TRUE(waitUntil([&] { return loop.held() == 1; }));
         Admin a(s);
         a.setEndIdleSessions(endIdle);
-        QString refusal;
+        QStringList said;
+        int heldAtTheLastLook = -1;
+        a.setProgress([&](const QString &line) {
+            said << line;
+            if (line.startsWith(QStringLiteral("注意：数据库用户 %1 有").arg(s.user)))
+                heldAtTheLastLook = loop.held();
+        });
         try {
             a.upgradeAll();
         } catch (const ly::SchemaError &e) {
-            refusal = e.message();
+            ADD_FAILURE() << e.message().toStdString();
         }
-        EXPECT_EQ(loop.held(), 1) << "the client took the row before the last look";
-        EXPECT_EQ(refusal.toStdString(), stillHeldText(s.user, {}, {loop.pid()}, endIdle).toStdString());
+        EXPECT_EQ(heldAtTheLastLook, 1) << "the client took the row before the last look";
+        EXPECT_TRUE(said.contains(QStringLiteral("已清除数据库用户 %1 自设的会话默认值（所有数据库）。").arg(s.user)))
+            << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said.contains(lateNoteText(s.user, {loop.pid()}))) << said.join(u'\n').toStdString();
         ASSERT_TRUE(waitUntil([&] { return loop.held() == 2; }));
         const DbError held = openFailure(p);
         EXPECT_TRUE(held.isRoleDefaultsHeld()) << held.message().toStdString();
@@ -605,9 +492,9 @@ TEST_F(DbRoleDefaults, AClientThatConnectsOnceLoginIsBackFailsTheRunBeforeItTake
 // runs: its session beside, which took its first record id and rested since,
 // is ended with the idle ones while LOGIN is away, and the save asks for its
 // next id then. The id waits for LOGIN to come back and is taken, the save's
-// own session and transaction go on, and it commits. The run, which cannot
-// tell that session beside, connected once LOGIN was back, from a client
-// that waits to take the role's row, names it and fails. Kept away past that
+// own session and transaction go on, and it commits. The run names that
+// session beside, connected once LOGIN was back and holding nothing of the
+// role's rows, in a note, and clears the defaults. Kept away past that
 // wait (by hand), LOGIN refuses the id as a failed connection, and the
 // save's session is kept all the same: rolled back, the same session takes
 // its next id once LOGIN is back.
@@ -639,7 +526,9 @@ TEST_F(DbRoleDefaults, ASaveUnderWayTakesItsIdOnceTheUpgradeGivesLoginBack)
     Admin a(s);
     a.setEndIdleSessions(true);
     std::future<long long> next;
+    QStringList said;
     a.setProgress([&](const QString &line) {
+        said << line;
         if (next.valid() || !line.startsWith(QStringLiteral("已结束")) || !line.contains(QStringLiteral("空闲会话")))
             return;
         // LOGIN is still away: the id's session cannot be had before it is back.
@@ -656,7 +545,8 @@ TEST_F(DbRoleDefaults, ASaveUnderWayTakesItsIdOnceTheUpgradeGivesLoginBack)
     EXPECT_GT(next.get(), first);
     const qint64 besideAgain = pidOf(saving.autonomous());
     EXPECT_NE(besideAgain, besidePid);
-    EXPECT_EQ(refusal, stillHeldText(s.user, {}, {besideAgain}, true));
+    EXPECT_EQ(refusal, QString());
+    EXPECT_TRUE(said.contains(lateNoteText(s.user, {besideAgain}))) << said.join(u'\n').toStdString();
     EXPECT_EQ(pidOf(saving), savingPid);
     EXPECT_NO_THROW(t->commit());
     t.reset();

@@ -153,6 +153,51 @@ void asOperator(const std::function<QStringList(const QString &folder)> &cases)
         ::testing::ExitedWithCode(0), "");
 }
 
+// Another user's uid, one no test runs as.
+constexpr uid_t kAnotherUser = 65533;
+
+// As root, `prepare` leaves in the folder what other users made there (it
+// is the operator's own folder by the time `cases` run as him, in a process
+// of their own). Only root can make a file or a link another user's: run
+// otherwise, the test is skipped, saying so.
+void besideOtherUsers(const std::function<void(const QString &folder)> &prepare,
+                      const std::function<QStringList(const QString &folder)> &cases)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link another user planted is made by root (the tests run as root in CI)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    prepare(dir.path());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const QByteArray folder = QFile::encodeName(dir.path());
+            if (::chown(folder.constData(), kUnprivileged, kUnprivileged) != 0 || ::setgroups(0, nullptr) != 0 ||
+                ::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0) {
+                std::fprintf(stderr, "could not become an unprivileged user\n");
+                std::_Exit(2);
+            }
+            const QStringList wrong = cases(dir.path());
+            for (const QString &w : wrong)
+                std::fprintf(stderr, "%s\n", w.toUtf8().constData());
+            std::_Exit(wrong.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A symbolic link made as root, then given to `uid`.
+void linkOf(uid_t uid, const QString &target, const QString &link)
+{
+    ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), uid, uid), 0) << link.toStdString();
+}
+
+void ownedBy(uid_t uid, gid_t gid, const QString &path, QFile::Permissions mode)
+{
+    ASSERT_TRUE(QFile::setPermissions(path, mode)) << path.toStdString();
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid, gid), 0) << path.toStdString();
+}
+
 } // namespace
 
 // A file shared with the group keeps its mode; a new file is the
@@ -226,7 +271,8 @@ TEST(WriteKeepsTarget, EveryWriterKeepsModeReadOnlyAndLinks)
 // the export is written: for an empty file of his, or for a link into the
 // operator's own files. The export goes on into its own file, is not told
 // done, the target keeps its contents, his file stays empty and the file
-// his link names untouched.
+// his link names untouched; the copy he moved aside stays the operator's
+// alone, though the target was readable to all.
 TEST(WriteKeepsTarget, ASwappedTemporaryNameIsNeitherWrittenThroughNorPutInPlace)
 {
     asOperator([](const QString &folder) {
@@ -235,7 +281,8 @@ TEST(WriteKeepsTarget, ASwappedTemporaryNameIsNeitherWrittenThroughNorPutInPlace
         const QString target = d.filePath(QStringLiteral("清单.txt"));
         const QString victim = d.filePath(QStringLiteral("私人.txt"));
         const QByteArray old("old contents\n");
-        plant(target, old, QFile::ReadOwner | QFile::WriteOwner);
+        // A target others may read: the copy moved aside must not take that.
+        plant(target, old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         plant(victim, "mine\n", QFile::ReadOwner | QFile::WriteOwner);
         for (const bool withLink : {false, true}) {
             const QString tag = withLink ? QStringLiteral("link: ") : QStringLiteral("empty file: ");
@@ -269,8 +316,89 @@ TEST(WriteKeepsTarget, ASwappedTemporaryNameIsNeitherWrittenThroughNorPutInPlace
                     wrong.append(tag + QStringLiteral("the planted file got the data"));
                 QFile::remove(planted);
             }
+            if ((modeOf(d.filePath(QStringLiteral("移走"))) & 077) != 0)
+                wrong.append(tag + QStringLiteral("the copy moved aside is readable to others: %1")
+                                       .arg(modeOf(d.filePath(QStringLiteral("移走"))), 0, 8));
             QFile::remove(d.filePath(QStringLiteral("移走")));
         }
         return wrong;
     });
+}
+
+// Links another user planted where the operator writes: in a shared folder
+// with the sticky bit (as the system's temporary folder), and in another
+// user's folder the operator's group may write, at the name he chose or as
+// a folder on its way. The export is refused "文件无法写入", the operator's
+// own file that the link names keeps its contents, the link stays, and
+// nothing lands where it points. The operator's own link in the shared
+// folder is followed, and so is another user's link in a folder only the
+// operator may write (only the system's administrator could have put it
+// there).
+TEST(WriteKeepsTarget, ALinkAnotherUserPlantedSendsNoWriteElsewhere)
+{
+    besideOtherUsers(
+        [](const QString &folder) {
+            const QDir d(folder);
+            const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+            const QFile::Permissions everyone = own | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            for (const char *sub : {"mine", "shared", "group"})
+                ASSERT_TRUE(d.mkdir(QString::fromLatin1(sub)));
+            ownedBy(kUnprivileged, kUnprivileged, d.filePath(QStringLiteral("mine")), own);
+            ownedBy(0, 0, d.filePath(QStringLiteral("shared")), everyone);
+            ASSERT_EQ(::chmod(QFile::encodeName(d.filePath(QStringLiteral("shared"))).constData(), 01777), 0);
+            ownedBy(kAnotherUser, kUnprivileged, d.filePath(QStringLiteral("group")),
+                    own | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
+            for (const char *file : {"私人.txt", "自己的.txt", "别处.txt"}) {
+                const QString path = d.filePath(QStringLiteral("mine/") + QString::fromUtf8(file));
+                ASSERT_TRUE(plant(path, "mine\n", QFile::ReadOwner | QFile::WriteOwner));
+                ownedBy(kUnprivileged, kUnprivileged, path, QFile::ReadOwner | QFile::WriteOwner);
+            }
+            const QString mine = d.filePath(QStringLiteral("mine"));
+            linkOf(kAnotherUser, mine + QStringLiteral("/私人.txt"), d.filePath(QStringLiteral("shared/清单.txt")));
+            linkOf(kAnotherUser, mine + QStringLiteral("/私人.txt"), d.filePath(QStringLiteral("group/清单.txt")));
+            linkOf(kAnotherUser, mine, d.filePath(QStringLiteral("shared/子")));
+            linkOf(kUnprivileged, mine + QStringLiteral("/自己的.txt"), d.filePath(QStringLiteral("shared/自己.txt")));
+            linkOf(kAnotherUser, QStringLiteral("别处.txt"), d.filePath(QStringLiteral("mine/链.txt")));
+        },
+        [](const QString &folder) {
+            QStringList wrong;
+            const QDir d(folder);
+            const struct {
+                const char *name;
+                const char *chosen;
+                const char *reaches; // in mine/; nullptr: refused
+            } cases[] = {
+                {"another user's link in the sticky folder", "shared/清单.txt", nullptr},
+                {"another user's link in his folder the group may write", "group/清单.txt", nullptr},
+                {"another user's link to a folder on the way", "shared/子/新.txt", nullptr},
+                {"the operator's own link in the sticky folder", "shared/自己.txt", "自己的.txt"},
+                {"a link in the operator's own folder", "mine/链.txt", "别处.txt"},
+            };
+            for (const auto &c : cases) {
+                const QString tag = QString::fromUtf8(c.name) + QStringLiteral(": ");
+                const QString chosen = d.filePath(QString::fromUtf8(c.chosen));
+                QString error;
+                const bool written = writeOpenFileReplacing(
+                    chosen, [](QFile &file, QString &) { return file.write("business data\n") == 14; }, &error);
+                if (!c.reaches) {
+                    if (written || error != QStringLiteral("文件无法写入: ") + chosen)
+                        wrong << tag + QStringLiteral("not refused: ") + error;
+                    if (contents(d.filePath(QStringLiteral("mine/私人.txt"))) != "mine\n")
+                        wrong << tag + QStringLiteral("the operator's file was written through the link");
+                    if (QFileInfo::exists(d.filePath(QStringLiteral("mine/新.txt"))))
+                        wrong << tag + QStringLiteral("a file landed where the link points");
+                    continue;
+                }
+                const QString reached = d.filePath(QStringLiteral("mine/") + QString::fromUtf8(c.reaches));
+                if (!written || contents(reached) != "business data\n")
+                    wrong << tag + QStringLiteral("not written through: ") + error;
+                if (!QFileInfo(chosen).isSymLink())
+                    wrong << tag + QStringLiteral("the link is gone");
+            }
+            for (const char *link : {"shared/清单.txt", "group/清单.txt", "shared/子"})
+                if (!QFileInfo(d.filePath(QString::fromUtf8(link))).isSymLink())
+                    wrong << QStringLiteral("the link %1 is gone").arg(QString::fromUtf8(link));
+            return wrong;
+        });
 }

@@ -1,4 +1,5 @@
 #include "support/DbTest.h"
+#include "support/EndSession.h"
 
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
@@ -372,7 +373,7 @@ void DbTest::loseConnection(Connection &c) const
     if (!isPostgres())
         throw std::logic_error("loseConnection: only a server connection can be lost");
     const long long pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-    openSecond()->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+    endSessionOf(*openSecond(), pid);
 }
 
 void DbTest::expectSharedFailureMessages(const QString &table, const QString &idColumn, long long id,

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "support/EndSession.h"
 
 #include <QString>
 #include <QVariant>
@@ -26,7 +27,7 @@ public:
     void arm(const QString &fragment, const QVariant &value = {}, int nth = 1)
     {
         off();
-        const long long pid = ender_ ? station_.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() : 0;
+        const long long pid = ender_ ? serverProcessOf(station_) : 0;
         fired_ = false;
         left_ = nth;
         station_.setStatementTrace([this, pid, fragment, value](const ly::TracedStatement &t) {
@@ -36,7 +37,7 @@ public:
                 return;
             fired_ = true;
             if (ender_)
-                ender_->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+                endSessionOf(*ender_, pid);
             else
                 throw ly::DbError(ly::DbError::Other, QStringLiteral("no such table"));
         });
