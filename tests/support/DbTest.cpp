@@ -12,12 +12,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -176,6 +179,52 @@ QString sqliteTemplate()
     return file;
 }
 
+// A prepared set's name as it stands in a file or database name.
+QString preparedName(const DbTest::PreparedSet &set)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,30}$"));
+    if (!plain.match(set.name).hasMatch() || !set.prepare)
+        throw std::logic_error("a prepared set needs a plain name of at most 30 characters and its rows");
+    return set.name.toLower();
+}
+
+// The template with the rows of `set`, made from a copy of the template as
+// the template is made: aside, under the same lock file, moved in whole.
+QString sqlitePrepared(const DbTest::PreparedSet &set)
+{
+    const QString stem = root() + QStringLiteral("/tpl_") + templateKey() + u'_' + preparedName(set);
+    const QString file = stem + QStringLiteral(".db");
+    if (QFileInfo::exists(file))
+        return file;
+    const QString base = sqliteTemplate();
+    QLockFile lock(stem + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10 * 60 * 1000);
+    if (!lock.lock())
+        throw std::runtime_error("cannot lock the template folder");
+    if (QFileInfo::exists(file))
+        return file;
+    const QString build = root() + QStringLiteral("/build-") + pid() + u'-' + preparedName(set);
+    QDir(build).removeRecursively();
+    QDir().mkpath(build);
+    if (!QFile::copy(base, build + QStringLiteral("/tpl.db")))
+        throw std::runtime_error("cannot copy the template account set");
+    QFile::setPermissions(build + QStringLiteral("/tpl.db"), QFile::ReadOwner | QFile::WriteOwner);
+    {
+        ConnectionParams p;
+        p.engine = Engine::SQLite;
+        p.server = build;
+        p.database = QStringLiteral("tpl");
+        Connection c;
+        c.open(p);
+        set.prepare(c);
+    }
+    // Closed, the file holds every row (its log is folded in as it closes).
+    if (!QFile::rename(build + QStringLiteral("/tpl.db"), file))
+        throw std::runtime_error("cannot move the prepared set into place");
+    QDir(build).removeRecursively();
+    return file;
+}
+
 // PostgreSQL: one lock for building templates and (re)setting the test role.
 constexpr long long kTemplateLock = 0x4c59544553540001LL;
 
@@ -217,8 +266,20 @@ QString pgTemplate()
             // Every build of the tests makes its own template: keep the newest few.
             const ly::RecordSet old = c.query(QStringLiteral(
                 "SELECT datname FROM pg_database WHERE datname LIKE 'lytpl\\_%' ESCAPE '\\' ORDER BY oid DESC"));
-            for (int i = 3; i < old.recordCount(); ++i)
-                admin.dropDatabase(old.at(i, u"datname").toString());
+            QStringList kept;
+            for (int i = 0; i < old.recordCount(); ++i)
+                if (i < 3)
+                    kept << QStringLiteral("lytpd_") + old.at(i, u"datname").toString().mid(6) + u'_';
+                else
+                    admin.dropDatabase(old.at(i, u"datname").toString());
+            // And the sets prepared from those it drops.
+            const ly::RecordSet prepared = c.query(QStringLiteral(
+                "SELECT datname FROM pg_database WHERE datname LIKE 'lytpd\\_%' ESCAPE '\\'"));
+            for (int i = 0; i < prepared.recordCount(); ++i) {
+                const QString db = prepared.at(i, u"datname").toString();
+                if (std::none_of(kept.begin(), kept.end(), [&](const QString &k) { return db.startsWith(k); }))
+                    admin.dropDatabase(db);
+            }
         }
     } catch (...) {
         c.query(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kTemplateLock});
@@ -252,6 +313,56 @@ void pgDrop(const QString &database)
     Connection c;
     openOwner(c, QStringLiteral("postgres"));
     c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+}
+
+// Renames `from` once the sessions that made it have left (a closed
+// session's server process ends a moment after its client let it go).
+void pgRenameWhenLeft(Connection &c, const QString &from, const QString &to)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            c.executeDirect(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(from, to));
+            return;
+        } catch (const ly::DbError &e) {
+            if (attempt >= 100 || !e.message().contains(QStringLiteral("being accessed by other users")))
+                throw;
+            QThread::msleep(20);
+        }
+    }
+}
+
+// The template with the rows of `set` (see sqlitePrepared), a database
+// made from the template and renamed into place under the template's lock.
+QString pgPrepared(const DbTest::PreparedSet &set)
+{
+    static QHash<QString, QString> made;
+    const QString key = preparedName(set);
+    if (made.contains(key))
+        return made.value(key);
+    const QString base = pgTemplate();
+    const QString tpl = QStringLiteral("lytpd_") + templateKey() + u'_' + key;
+    Connection c;
+    openOwner(c, QStringLiteral("postgres"));
+    c.executeDirect(QStringLiteral("SET lock_timeout = 0"));
+    c.query(QStringLiteral("SELECT pg_advisory_lock(?)"), {kTemplateLock});
+    try {
+        if (!c.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {tpl}).isValid()) {
+            const QString build = tpl + QStringLiteral("_b");
+            pgClone(base, build);
+            {
+                Connection o;
+                openOwner(o, build);
+                set.prepare(o);
+            }
+            pgRenameWhenLeft(c, build, tpl);
+        }
+    } catch (...) {
+        c.query(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kTemplateLock});
+        throw;
+    }
+    c.query(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kTemplateLock});
+    made.insert(key, tpl);
+    return tpl;
 }
 
 QString describe(const std::exception &e)
@@ -310,11 +421,11 @@ void DbTest::SetUp()
     database_ = QStringLiteral("lyt_%1_%2").arg(pid()).arg(++g_counter);
     try {
         if (isPostgres()) {
-            pgClone(pgTemplate(), database_);
+            pgClone(prepared_ ? pgPrepared(*prepared_) : pgTemplate(), database_);
         } else {
             const QString file = params().sqliteFile();
             QFile::remove(file);
-            if (!QFile::copy(sqliteTemplate(), file))
+            if (!QFile::copy(prepared_ ? sqlitePrepared(*prepared_) : sqliteTemplate(), file))
                 throw std::runtime_error("cannot copy the template account set");
             QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -132,7 +133,23 @@ auto queuedBehind(const ly::ConnectionParams &params, ly::Connection &observer, 
 }
 
 class DbTest : public ::testing::Test {
+public:
+    // What a suite's tests start from beside the bare template: the rows
+    // `prepare` writes (as the schema owner) on a copy of the template, made
+    // once per test binary and engine and kept under `name` (letters, digits
+    // and '_', at most 30; it says what `prepare` writes, its date too, so
+    // that suites preparing alike share one), then copied for each test as
+    // the template is. For fixture rows that cost time to make (operators'
+    // password hashes), never for what a test checks of their making.
+    struct PreparedSet {
+        QString name;
+        std::function<void(ly::Connection &owner)> prepare;
+    };
+
 protected:
+    // The fixture's tests start from `set`: called in its constructor.
+    void startFrom(PreparedSet set) { prepared_ = std::move(set); }
+
     void SetUp() override;
     void TearDown() override;
 
@@ -193,6 +210,7 @@ private:
     ly::ConnectionParams ownerParams(const QString &database) const;
     ly::Connection &ownerOnClone();
 
+    std::optional<PreparedSet> prepared_;
     QString database_;
     std::unique_ptr<ly::Connection> conn_;
     std::unique_ptr<ly::Connection> owner_;
