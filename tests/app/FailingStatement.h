@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "support/DbTest.h"
 
 #include <functional>
 #include <memory>
@@ -44,7 +45,7 @@ public:
                 return;
             fired_ = true;
             if (pid != 0)
-                ender_->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+                endServerSession(*ender_, pid);
             else
                 throw ly::DbError(ly::DbError::Other, QStringLiteral("no such table"));
         });

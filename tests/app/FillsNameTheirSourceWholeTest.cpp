@@ -157,7 +157,7 @@ protected:
                 return;
             fired_ = true;
             if (pid != 0)
-                ender_->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+                endServerSession(*ender_, pid);
             else
                 throw DbError(DbError::Other, QStringLiteral("no such table"));
         });

@@ -308,10 +308,26 @@ void pgClone(const QString &tpl, const QString &database)
     }
 }
 
+// Ends the client sessions on `database` and waits until they have left
+// the server, as a copy or a drop WITH (FORCE) would, but looking every
+// millisecond or two where those look every tenth of a second (a session
+// closed, too, leaves a moment after its client let it go).
+void endSessionsOn(Connection &c, const QString &database)
+{
+    const QString sessions = QStringLiteral("FROM pg_stat_activity WHERE datname = ? AND backend_type = 'client backend' "
+                                            "AND pid <> pg_backend_pid()");
+    c.query(QStringLiteral("SELECT pg_terminate_backend(pid) ") + sessions, {database});
+    QElapsedTimer t;
+    t.start();
+    while (c.scalar(QStringLiteral("SELECT COUNT(*) ") + sessions, {database}).toInt() > 0 && t.elapsed() < 5000)
+        QThread::msleep(1);
+}
+
 void pgDrop(const QString &database)
 {
     Connection c;
     openOwner(c, QStringLiteral("postgres"));
+    endSessionsOn(c, database);
     c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
 }
 
@@ -483,7 +499,7 @@ void DbTest::loseConnection(Connection &c) const
     if (!isPostgres())
         throw std::logic_error("loseConnection: only a server connection can be lost");
     const long long pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-    openSecond()->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+    endServerSession(*openSecond(), pid);
 }
 
 void DbTest::expectSharedFailureMessages(const QString &table, const QString &idColumn, long long id,
@@ -674,6 +690,16 @@ bool waitForQueuedSessions(ly::Connection &observer, int count)
                                           "AND wait_event_type = 'Lock'"))
                    .toInt() >= count;
     });
+}
+
+void endServerSession(ly::Connection &ender, long long pid)
+{
+    ender.query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer))"), {pid});
+    QElapsedTimer t;
+    t.start();
+    while (ender.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = CAST(? AS integer)"), {pid}).isValid() &&
+           t.elapsed() < 10000)
+        QThread::msleep(1);
 }
 
 long long deadlocksDetected(ly::Connection &observer)

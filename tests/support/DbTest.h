@@ -56,6 +56,12 @@ auto onWorkstation(const ly::ConnectionParams &params, Work work)
 // once, its writers never queue that way).
 bool waitForQueuedSessions(ly::Connection &observer, int count);
 
+// PostgreSQL: ends the server session of process `pid` from `ender` and
+// returns once the server lists it no more (its last words to its client
+// sent), as pg_terminate_backend's own wait would, which looks only every
+// tenth of a second.
+void endServerSession(ly::Connection &ender, long long pid);
+
 // PostgreSQL: the deadlocks the server has detected in the account set
 // `observer` is on since it was made, once the other workstations' sessions
 // have ended (a session's count reaches the statistics at the latest as it

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "support/DbTest.h"
 
 #include <QString>
 #include <QVariant>
@@ -36,7 +37,7 @@ public:
                 return;
             fired_ = true;
             if (ender_)
-                ender_->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+                endServerSession(*ender_, pid);
             else
                 throw ly::DbError(ly::DbError::Other, QStringLiteral("no such table"));
         });
