@@ -279,12 +279,10 @@ TEST_P(DbWindowSetUp, EachOpeningStatementFailedInTurn)
 {
     if (!templateWindow(true))
         GTEST_SKIP() << "no template's window, or one of a suite of its own";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QVector<TracedStatement> statements = openingStatements();
     ASSERT_FALSE(statements.isEmpty());
     for (int n = 1; n <= statements.size(); ++n)
-        EXPECT_EXIT(runAndExit([&] { openWithStatementFailing(n); }, [this] { TearDown(); }),
-                    ::testing::ExitedWithCode(0), "")
+        EXPECT_TRUE(inOwnProcess([&] { openWithStatementFailing(n); }))
             << "statement " << n << ": " << statements.at(n - 1).sql.toStdString();
 }
 
@@ -296,7 +294,6 @@ TEST_P(DbWindowSetUp, EachLayoutMissingInTurn)
 {
     if (!templateWindow(false))
         GTEST_SKIP() << "no template's window";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     QVector<LayoutRead> layouts;
     for (const TracedStatement &t : openingStatements())
         if (const std::optional<LayoutRead> l = layoutReadBy(t))
@@ -307,9 +304,7 @@ TEST_P(DbWindowSetUp, EachLayoutMissingInTurn)
     if (layouts.isEmpty())
         GTEST_SKIP() << "its opening reads no layout";
     for (const LayoutRead &l : layouts)
-        EXPECT_EXIT(runAndExit([&] { openWithLayoutMissing(l); }, [this] { TearDown(); }),
-                    ::testing::ExitedWithCode(0), "")
-            << l.table.toStdString() << " " << l.code.toStdString();
+        EXPECT_TRUE(inOwnProcess([&] { openWithLayoutMissing(l); })) << l.table.toStdString() << " " << l.code.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DbWindowSetUp, ::testing::ValuesIn(installedKinds()),

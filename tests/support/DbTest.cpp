@@ -24,6 +24,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <cerrno>
 #include <cstdlib>
@@ -476,6 +477,75 @@ void DbTest::TearDown()
         current().masterName = kDefaultMaster;
         publishSettings();
     }
+}
+
+// The copy a case in a process of its own leaves aside of `db`.
+static QString asideName(const QString &db)
+{
+    return db + QStringLiteral("_k");
+}
+
+void DbTest::keepDatabasesAside()
+{
+    aside_.clear();
+    QStringList dbs = scratch_;
+    dbs.prepend(database_);
+    if (isPostgres()) {
+        Connection c;
+        openOwner(c, QStringLiteral("postgres"));
+        for (const QString &db : std::as_const(dbs)) {
+            if (!c.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {db}).isValid())
+                continue;
+            endSessionsOn(c, db);
+            c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(asideName(db)));
+            c.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(asideName(db), db));
+            aside_ << db;
+        }
+        return;
+    }
+    const QDir folder(current().defaultServer);
+    for (const QString &db : std::as_const(dbs)) {
+        const QString file = folder.filePath(db + QStringLiteral(".db"));
+        if (!QFileInfo::exists(file))
+            continue;
+        const QString copy = folder.filePath(asideName(db) + QStringLiteral(".db"));
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(copy + QLatin1String(suffix));
+        // With no connection open the file holds every row; a log left
+        // beside it is copied too.
+        for (const char *suffix : {"", "-wal"})
+            if (QFileInfo::exists(file + QLatin1String(suffix)) &&
+                !QFile::copy(file + QLatin1String(suffix), copy + QLatin1String(suffix)))
+                throw std::runtime_error("cannot copy a test database aside");
+        aside_ << db;
+    }
+}
+
+void DbTest::putDatabasesBack()
+{
+    const QStringList dbs = std::exchange(aside_, {});
+    if (isPostgres()) {
+        Connection c;
+        openOwner(c, QStringLiteral("postgres"));
+        for (const QString &db : dbs) {
+            c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db));
+            c.executeDirect(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(asideName(db), db));
+        }
+    } else {
+        const QDir folder(current().defaultServer);
+        for (const QString &db : dbs) {
+            const QString file = folder.filePath(db + QStringLiteral(".db"));
+            const QString copy = folder.filePath(asideName(db) + QStringLiteral(".db"));
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(file + QLatin1String(suffix));
+            for (const char *suffix : {"", "-wal"})
+                if (QFileInfo::exists(copy + QLatin1String(suffix)) &&
+                    !QFile::rename(copy + QLatin1String(suffix), file + QLatin1String(suffix)))
+                    throw std::runtime_error("cannot put a test database back");
+        }
+    }
+    // The case's process may have named another master there.
+    publishSettings();
 }
 
 std::unique_ptr<Connection> DbTest::openSecond() const

@@ -212,7 +212,29 @@ protected:
     // A database name no other test uses; registered to be dropped at TearDown.
     QString scratchDatabase(const QString &prefix = QStringLiteral("lys"));
 
+    // A case in a process of its own, so that a crash is the case's failure
+    // and what it writes stays with it: `check` runs in a process forked
+    // from this one as it stands (the fixture, its windows and values, what
+    // the test did before), on copies of the test's databases as they stand
+    // (the account set and every scratch database), then the fixture's
+    // TearDown runs there and the process ends. This process meanwhile keeps
+    // its databases aside and has them back after, unchanged; every
+    // connection of the process opens again at its next action. No fixture
+    // or template is rebuilt: a case costs a copy of the account set and
+    // what `check` does.
+    // Succeeds when the case reported no failure (its own or its TearDown's,
+    // an exception that left `check` included) and ended normally; a failure
+    // says how it ended (its exit status or signal) with what it reported
+    // and wrote to stdout and stderr. Refused (a failure, nothing run) while
+    // a connection is inside a transaction or another thread runs.
+    ::testing::AssertionResult inOwnProcess(const std::function<void()> &check);
+
 private:
+    // inOwnProcess's copies: each database of the test copied aside as it
+    // stands (no session open on it), and put back over what the case left.
+    void keepDatabasesAside();
+    void putDatabasesBack();
+
     ly::ConnectionParams ownerParams(const QString &database) const;
     ly::Connection &ownerOnClone();
 
@@ -221,4 +243,5 @@ private:
     std::unique_ptr<ly::Connection> conn_;
     std::unique_ptr<ly::Connection> owner_;
     QStringList scratch_;
+    QStringList aside_;
 };
