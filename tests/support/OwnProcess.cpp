@@ -7,6 +7,11 @@
 #include "db/Connection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest-spi.h>
 
 #include <cerrno>
@@ -22,9 +27,16 @@
 
 namespace {
 
-qsizetype threadCount()
+// The names of the process's threads, the one that forks among them.
+QStringList threadNames()
 {
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : task);
+    }
+    return names;
 }
 
 std::string describe(const std::exception &e)
@@ -64,11 +76,19 @@ std::string readAll(int fd)
 ::testing::AssertionResult DbTest::inOwnProcess(const std::function<void()> &check)
 {
     // Only the forking thread goes on in the new process: a lock another
-    // thread holds would be held there for ever.
-    if (const qsizetype threads = threadCount(); threads != 1)
+    // thread holds would be held there for ever. Qt's pool keeps the threads
+    // of work it shared out (an image drawn in bands) for a while; they end
+    // when asked, and the pool starts others when it needs them again.
+    // (A thread the pool has joined may be listed a moment longer.)
+    QThreadPool::globalInstance()->waitForDone();
+    QElapsedTimer listed;
+    listed.start();
+    while (threadNames().size() > 1 && listed.elapsed() < 2000)
+        QThread::msleep(1);
+    if (const QStringList threads = threadNames(); threads.size() != 1)
         return ::testing::AssertionFailure() << "a case in a process of its own is forked from a process of one thread, "
                                                 "this one runs "
-                                             << threads;
+                                             << threads.size() << " (" << threads.join(u", ").toStdString() << ')';
     try {
         ly::Connection::closeEverySession();
         keepDatabasesAside();
