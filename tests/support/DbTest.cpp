@@ -241,6 +241,36 @@ void openOwner(Connection &c, const QString &database)
     c.executeDirect(QStringLiteral("SET client_min_messages TO warning"));
 }
 
+// The process's session as the owner on the server's own database, for
+// the fixture's templates, copies and drops: one login a process, where each
+// would cost a TLS handshake and a password exchange on both sides. Never
+// closed (a static connection would close after the driver it needs); the
+// server ends it with the process.
+Connection &serverOwner()
+{
+    static Connection *c = [] {
+        auto *s = new Connection;
+        openOwner(*s, QStringLiteral("postgres"));
+        return s;
+    }();
+    return *c;
+}
+
+// Runs `work` on that session, once more when the session turns out lost
+// (a test ended the owner's sessions): it opens again for the second try.
+template <class Work>
+void onServer(Work work)
+{
+    try {
+        work(serverOwner());
+        return;
+    } catch (const ly::DbError &e) {
+        if (e.kind() != ly::DbError::ConnectionLost)
+            throw;
+    }
+    work(serverOwner());
+}
+
 QString pgTemplate()
 {
     static QString name;
@@ -293,20 +323,20 @@ QString pgTemplate()
 
 void pgClone(const QString &tpl, const QString &database)
 {
-    Connection c;
-    openOwner(c, QStringLiteral("postgres"));
-    c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
-    // Another session may be reading the template for a moment: try again briefly.
-    for (int attempt = 0;; ++attempt) {
-        try {
-            c.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database, tpl));
-            return;
-        } catch (const ly::DbError &e) {
-            if (attempt >= 100 || !e.message().contains(QStringLiteral("being accessed by other users")))
-                throw;
-            QThread::msleep(100);
+    onServer([&](Connection &c) {
+        c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+        // Another session may be reading the template for a moment: try again briefly.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                c.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database, tpl));
+                return;
+            } catch (const ly::DbError &e) {
+                if (attempt >= 100 || !e.message().contains(QStringLiteral("being accessed by other users")))
+                    throw;
+                QThread::msleep(100);
+            }
         }
-    }
+    });
 }
 
 // Ends the client sessions on `database` and waits until they have left
@@ -326,10 +356,10 @@ void endSessionsOn(Connection &c, const QString &database)
 
 void pgDrop(const QString &database)
 {
-    Connection c;
-    openOwner(c, QStringLiteral("postgres"));
-    endSessionsOn(c, database);
-    c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    onServer([&](Connection &c) {
+        endSessionsOn(c, database);
+        c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    });
 }
 
 // Renames `from` once the sessions that made it have left (a closed
@@ -491,16 +521,17 @@ void DbTest::keepDatabasesAside()
     QStringList dbs = scratch_;
     dbs.prepend(database_);
     if (isPostgres()) {
-        Connection c;
-        openOwner(c, QStringLiteral("postgres"));
-        for (const QString &db : std::as_const(dbs)) {
-            if (!c.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {db}).isValid())
-                continue;
-            endSessionsOn(c, db);
-            c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(asideName(db)));
-            c.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(asideName(db), db));
-            aside_ << db;
-        }
+        onServer([&](Connection &c) {
+            aside_.clear();
+            for (const QString &db : std::as_const(dbs)) {
+                if (!c.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {db}).isValid())
+                    continue;
+                endSessionsOn(c, db);
+                c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(asideName(db)));
+                c.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(asideName(db), db));
+                aside_ << db;
+            }
+        });
         return;
     }
     const QDir folder(current().defaultServer);
@@ -525,12 +556,15 @@ void DbTest::putDatabasesBack()
 {
     const QStringList dbs = std::exchange(aside_, {});
     if (isPostgres()) {
-        Connection c;
-        openOwner(c, QStringLiteral("postgres"));
-        for (const QString &db : dbs) {
-            c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db));
-            c.executeDirect(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(asideName(db), db));
-        }
+        onServer([&](Connection &c) {
+            for (const QString &db : dbs) {
+                if (!c.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {asideName(db)}).isValid())
+                    continue; // put back already, by a try that lost its session
+                endSessionsOn(c, db);
+                c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db));
+                c.executeDirect(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(asideName(db), db));
+            }
+        });
     } else {
         const QDir folder(current().defaultServer);
         for (const QString &db : dbs) {

@@ -92,6 +92,8 @@ std::string readAll(int fd)
     try {
         ly::Connection::closeEverySession();
         keepDatabasesAside();
+        // The copy's own session too: no session may be shared by the two.
+        ly::Connection::closeEverySession();
     } catch (const std::exception &e) {
         return ::testing::AssertionFailure() << "the case's databases could not be copied: " << describe(e);
     }
