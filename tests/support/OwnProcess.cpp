@@ -83,7 +83,7 @@ std::string readAll(int fd)
     QThreadPool::globalInstance()->waitForDone();
     QElapsedTimer listed;
     listed.start();
-    while (threadNames().size() > 1 && listed.elapsed() < 2000)
+    while (threadNames().size() > 1 && listed.elapsed() < 500)
         QThread::msleep(1);
     if (const QStringList threads = threadNames(); threads.size() != 1)
         return ::testing::AssertionFailure() << "a case in a process of its own is forked from a process of one thread, "
