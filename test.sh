@@ -6,7 +6,9 @@
 #   postgresql: N passed, M failed
 # Exits non-zero on a build error or any failed test.
 #
-# Environment: JOBS caps build and test parallelism (default: all cores);
+# Environment: JOBS caps build parallelism and the SQLite run's (default: all
+# cores); the PostgreSQL run, whose tests mostly wait on the server, runs
+# twice as many at once, at most 32 (the server's connections bound it);
 # BUILD_DIR overrides the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
@@ -17,6 +19,7 @@ source scripts/packages.sh
 source scripts/pgserver.sh
 
 JOBS="${JOBS:-$(nproc)}"
+PG_JOBS=$(( 2 * JOBS < 32 ? 2 * JOBS : 32 ))
 BUILD_DIR="${BUILD_DIR:-build}"
 LOG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lanyue-test.XXXXXX")
 
@@ -78,13 +81,13 @@ ly_count() {
   echo "$(( total - failed - skipped )) $failed"
 }
 
-# ly_ctest NAME DIR LOG ARGS... : runs ctest on the tests of DIR, keeping
-# its output in LOG and showing it with each line marked NAME (both engines
-# run at once).
+# ly_ctest NAME DIR JOBS LOG ARGS... : runs ctest on the tests of DIR, JOBS
+# at once, keeping its output in LOG and showing it with each line marked
+# NAME (both engines run at once).
 ly_ctest() {
-  local name=$1 dir=$2 log=$3; shift 3
+  local name=$1 dir=$2 jobs=$3 log=$4; shift 4
   local rc=0
-  ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=ignore "$@" \
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=ignore "$@" \
     2>&1 | tee "$log" | sed -u "s/^/[$name] /" || rc=$?
   return "$rc"
 }
@@ -117,7 +120,7 @@ sqlite_rc=0
 pg_rc=0
 # The SQLite run sees no trace of the server (its certificates' variables).
 (unset LANYUE_TEST_PG_ROOTCERT LANYUE_TEST_PG_OTHER_ROOTCERT
- LANYUE_TEST_ENGINE=sqlite ly_ctest sqlite "$BUILD_DIR" "$LOG_DIR/sqlite.log") &
+ LANYUE_TEST_ENGINE=sqlite ly_ctest sqlite "$BUILD_DIR" "$JOBS" "$LOG_DIR/sqlite.log") &
 sqlite_job=$!
 pg_job=""
 if [[ "$pg_up" -eq 1 ]]; then
@@ -129,7 +132,7 @@ if [[ "$pg_up" -eq 1 ]]; then
   LANYUE_TEST_PG_OWNER_PASSWORD="$LY_PG_OWNER_PASSWORD" \
   LANYUE_TEST_PG_USER=lanyue_user \
   LANYUE_TEST_PG_PASSWORD="$(ly_random_password)" \
-    ly_ctest postgresql "$LOG_DIR/postgresql" "$LOG_DIR/postgresql.log" -R '^([A-Za-z]+/)?Db' &
+    ly_ctest postgresql "$LOG_DIR/postgresql" "$PG_JOBS" "$LOG_DIR/postgresql.log" -R '^([A-Za-z]+/)?Db' &
   pg_job=$!
 fi
 wait "$sqlite_job" || sqlite_rc=$?
