@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <condition_variable>
 #include <thread>
-#include <unistd.h>
 
 using ly::Connection;
 
@@ -56,7 +56,7 @@ TEST_F(DbCaseInOwnProcess, ACaseFailsAsItEndsAndTheTestGoesOn)
         {"throws", [] { throw std::runtime_error("thrown in the case"); }, false,
          "an exception left the case: thrown in the case"},
         {"crashes", [] { std::raise(SIGSEGV); }, false, "was killed by signal 11"},
-        {"exits", [] { ::_exit(7); }, false, "exited with status 7"},
+        {"exits", [] { std::exit(7); }, false, "exited with status 7"},
         {"fails as its TearDown runs", [this] { failTearDown_ = true; }, false, "TearDown failed"},
     };
     addWarehouse(conn(), QStringLiteral("W1"));

@@ -75,8 +75,14 @@ QString runFolder()
     }();
     static const bool once = [] {
         removeDeadRuns();
-        // The folder holds this process's settings file and databases only.
-        std::atexit([] { QDir(runFolder()).removeRecursively(); });
+        // The folder holds this process's settings file and databases only;
+        // a case's process forked from it (inOwnProcess) that calls exit()
+        // leaves it to this one.
+        static const pid_t made = ::getpid();
+        std::atexit([] {
+            if (::getpid() == made)
+                QDir(runFolder()).removeRecursively();
+        });
         return true;
     }();
     (void)once;
