@@ -25,10 +25,11 @@ LOG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lanyue-test.XXXXXX")
 
 sqlite_job=""
 pg_job=""
+build_job=""
 cleanup() {
-  # The runs still going (an interruption): their ctest ends its tests.
-  for job in $sqlite_job $pg_job; do kill "$job" 2>/dev/null || true; done
-  for job in $sqlite_job $pg_job; do wait "$job" 2>/dev/null || true; done
+  # What is still going (an interruption): ctest ends its tests, ninja its jobs.
+  for job in $sqlite_job $pg_job $build_job; do kill "$job" 2>/dev/null || true; done
+  for job in $sqlite_job $pg_job $build_job; do wait "$job" 2>/dev/null || true; done
   ly_pg_stop || true
   rm -rf "$LOG_DIR"
 }
@@ -55,8 +56,11 @@ fi
 step "Configuring"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANYUE_WARNINGS_AS_ERRORS=ON
 
-step "Building"
-if ! ninja -C "$BUILD_DIR" -j "$JOBS"; then
+# What the tests run: the test program, the two programs some of them start
+# and the print templates beside them. The rest of the build (the
+# benchmarks) is made while the tests run, which mostly wait.
+step "Building what the tests run"
+if ! ninja -C "$BUILD_DIR" -j "$JOBS" lanyue_tests lanyue lanyue-admin lanyue_print_templates; then
   echo "error: the build failed; no tests were run" >&2
   exit 1
 fi
@@ -113,6 +117,10 @@ else
 fi
 
 # --- 3. every test on SQLite and the database tests on PostgreSQL, at once ---
+step "Building the rest while the tests run"
+nice -n 10 ninja -C "$BUILD_DIR" -j "$JOBS" >"$LOG_DIR/build.log" 2>&1 &
+build_job=$!
+
 # The PostgreSQL run works from a folder of its own that names the build's
 # tests, so that the two runs keep their logs and timings apart.
 step "Running all tests on SQLite and the database tests on PostgreSQL"
@@ -150,10 +158,19 @@ elif [[ "$db_tests" -gt 0 ]]; then
   pg_rc=1
 fi
 
+build_rc=0
+wait "$build_job" || build_rc=$?
+build_job=""
+if [[ "$build_rc" -ne 0 ]]; then
+  echo
+  tail -n 60 "$LOG_DIR/build.log"
+  echo "error: the rest of the build failed" >&2
+fi
+
 echo
 echo "sqlite: $sqlite_passed passed, $sqlite_failed failed"
 echo "postgresql: $pg_passed passed, $pg_failed failed"
 
-if [[ "$sqlite_rc" -ne 0 || "$pg_rc" -ne 0 || "$sqlite_failed" -ne 0 || "$pg_failed" -ne 0 ]]; then
+if [[ "$build_rc" -ne 0 || "$sqlite_rc" -ne 0 || "$pg_rc" -ne 0 || "$sqlite_failed" -ne 0 || "$pg_failed" -ne 0 ]]; then
   exit 1
 fi
