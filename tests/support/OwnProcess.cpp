@@ -151,8 +151,8 @@ std::string readAll(int fd)
         std::cout.flush();
         std::cerr.flush();
         std::fflush(nullptr);
-        // Not exit(): what this process set up at its start (its folder
-        // removed at exit) is the test's process's, not the case's.
+        // Not exit(): what the test's process left to run at its end (its
+        // exit handlers, its static objects' destructors) is its own.
         ::_exit(failures.size() == 0 && thrown.empty() ? 0 : 1);
     }
     ::close(out[1]);
