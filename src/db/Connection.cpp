@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <unordered_set>
 
 namespace ly {
 
@@ -33,6 +35,18 @@ constexpr int kSqlitePageCacheKb = 64 * 1024;
 // A transaction left open this long holds its locks from every other
 // workstation; the server ends its session.
 constexpr int kPgIdleInTransactionMs = 5 * 60 * 1000;
+
+// Every connection of the process (closeEverySession). Never destroyed: a
+// connection may outlive static objects.
+struct LiveConnections {
+    std::mutex mutex;
+    std::unordered_set<Connection *> all;
+};
+LiveConnections &liveConnections()
+{
+    static auto *live = new LiveConnections;
+    return *live;
+}
 
 // A session's key (kCommitKeySetting): 32 hexadecimal digits from the
 // system's random source.
@@ -147,11 +161,35 @@ void narrowSqliteFiles(const QString &folder, const QString &file)
 Connection::Connection()
     : name_(QStringLiteral("ly_conn_%1").arg(++g_connectionSerial))
 {
+    LiveConnections &live = liveConnections();
+    const std::lock_guard lock(live.mutex);
+    live.all.insert(this);
 }
 
 Connection::~Connection()
 {
     close();
+    LiveConnections &live = liveConnections();
+    const std::lock_guard lock(live.mutex);
+    live.all.erase(this);
+}
+
+void Connection::closeEverySession()
+{
+    std::vector<Connection *> open;
+    {
+        LiveConnections &live = liveConnections();
+        const std::lock_guard lock(live.mutex);
+        // A session beside another goes with the one it stands beside.
+        for (Connection *c : live.all)
+            if (!c->besideCommit_ && c->db_.isValid())
+                open.push_back(c);
+    }
+    for (const Connection *c : open)
+        if (c->depth_ > 0 || c->stream_)
+            throw DbError(DbError::Other, QStringLiteral("a connection is inside a transaction or a stream"));
+    for (Connection *c : open)
+        c->closeSession();
 }
 
 void Connection::setCatalog(const Catalog *catalog)

@@ -352,6 +352,13 @@ public:
         return statements_ + (autonomous_ ? autonomous_->statementCount() : 0);
     }
     static unsigned long long totalStatementCount();
+    // Tests only: closes the session of every connection of the process,
+    // leaving each as a session the server ended leaves it (open again at
+    // its next action, what its owner set on the session by hand gone), so
+    // that a test may fork a process of its own and neither process uses a
+    // session the other holds. Throws DbError (Other), having closed none,
+    // while a connection is inside a transaction or a stream.
+    static void closeEverySession();
     // Tests only: every statement that query, execute and scalar send is
     // handed to `trace` just before it runs (the row helpers' too; not
     // executeDirect nor the transaction's own). An empty trace turns it off,

@@ -97,14 +97,12 @@ protected:
 // print or query, nothing is written, and the next opening reads it whole.
 TEST_P(DbFailedGridEditSetUp, EachStatementOfTheOpeningFailedInTurn)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     GridEditWindow &w = openedBefore();
     const QStringList statements = statementsOf(station(), [&] { w.show(); });
     w.close();
     ASSERT_GE(statements.size(), 2) << statements.join(u'\n').toStdString();
     for (int n = 1; n <= statements.size(); ++n)
-        EXPECT_EXIT(runAndExit([&] { openWithStatementFailing(n); }, [this] { TearDown(); }),
-                    ::testing::ExitedWithCode(0), "")
+        EXPECT_TRUE(inOwnProcess([&] { openWithStatementFailing(n); }))
             << "statement " << n << ": " << statements.at(n - 1).toStdString();
 }
 

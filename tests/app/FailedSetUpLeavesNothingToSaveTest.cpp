@@ -121,15 +121,13 @@ protected:
 // set-up whole and shows the document.
 TEST_P(DbFailedSetUpLeavesNothingToSave, EachSetUpStatementFailedInTurn)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const qint64 id = savedDocument();
     ASSERT_GT(id, 0);
     const std::pair<QString, QString> stored = onFile(id);
     const QStringList statements = setUpStatements();
     ASSERT_GE(statements.size(), 4) << statements.join(u'\n').toStdString();
     for (int n = 1; n <= statements.size(); ++n)
-        EXPECT_EXIT(runAndExit([&] { openWithSetUpStatementFailing(n, id, stored); }, [this] { TearDown(); }),
-                    ::testing::ExitedWithCode(0), "")
+        EXPECT_TRUE(inOwnProcess([&] { openWithSetUpStatementFailing(n, id, stored); }))
             << "statement " << n << ": " << statements.at(n - 1).toStdString();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "support/DbTest.h"
 #include "support/EndSession.h"
 
 #include <functional>
@@ -45,7 +46,7 @@ public:
                 return;
             fired_ = true;
             if (pid != 0)
-                endSessionOf(*ender_, pid);
+                endServerSession(*ender_, pid);
             else
                 throw ly::DbError(ly::DbError::Other, QStringLiteral("no such table"));
         });

@@ -21,11 +21,11 @@
 // use. Operator 001 (who may use 001 and 002) is logged in with areas kept.
 class InstalledDocumentWindowsTest : public DbSessionTest {
 protected:
+    InstalledDocumentWindowsTest() { startFrom(demoReferenceSet(QDate(2024, 4, 15))); }
     void SetUp() override
     {
         DbSessionTest::SetUp();
         ly::Connection &o = owner();
-        addDemoReferenceData(o, QDate(2024, 4, 15));
         o.insertRow(QStringLiteral("gy_material"),
                     {{QStringLiteral("MNumber"), QStringLiteral("ZZ01")}, {QStringLiteral("MName"), QStringLiteral("停用件")},
                      {QStringLiteral("stopflag"), 1}, {QStringLiteral("issale"), 1}, {QStringLiteral("ispurchase"), 1}});

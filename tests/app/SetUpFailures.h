@@ -58,7 +58,8 @@ inline QString setUpUnreadMessage(bool postgres)
 // For the statement of a death test: runs `check` with its failures
 // caught and written to stderr, runs `cleanUp` (the fixture's TearDown,
 // which the process then skips), and ends the process: status 0 when
-// nothing failed.
+// nothing failed. A database test's case runs cheaper through
+// DbTest::inOwnProcess, which builds no fixture again.
 [[noreturn]] inline void runAndExit(const std::function<void()> &check, const std::function<void()> &cleanUp)
 {
     ::testing::TestPartResultArray failures;

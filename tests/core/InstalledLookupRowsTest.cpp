@@ -21,11 +21,11 @@ namespace {
 // charge, a stopped supplier and purchase plans at every step of their use.
 class DbInstalledLookups : public DbTest {
 protected:
+    DbInstalledLookups() { startFrom(demoReferenceSet(QDate(2024, 4, 15))); }
     void SetUp() override
     {
         DbTest::SetUp();
         Connection &c = conn();
-        addDemoReferenceData(owner(), QDate(2024, 4, 15));
         for (const auto &[code, stop, charge] : {std::tuple("ZZ01", 1, 0), std::tuple("ZZ02", 0, 1)})
             c.insertRow(QStringLiteral("gy_material"),
                         {{QStringLiteral("MNumber"), QString::fromUtf8(code)}, {QStringLiteral("MName"), QStringLiteral("停用件") + QString::fromUtf8(code)},

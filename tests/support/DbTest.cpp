@@ -1,5 +1,4 @@
 #include "support/DbTest.h"
-#include "support/EndSession.h"
 
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
@@ -13,15 +12,19 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <cerrno>
 #include <cstdlib>
@@ -72,8 +75,14 @@ QString runFolder()
     }();
     static const bool once = [] {
         removeDeadRuns();
-        // The folder holds this process's settings file and databases only.
-        std::atexit([] { QDir(runFolder()).removeRecursively(); });
+        // The folder holds this process's settings file and databases only;
+        // a case's process forked from it (inOwnProcess) that calls exit()
+        // leaves it to this one.
+        static const pid_t made = ::getpid();
+        std::atexit([] {
+            if (::getpid() == made)
+                QDir(runFolder()).removeRecursively();
+        });
         return true;
     }();
     (void)once;
@@ -177,6 +186,52 @@ QString sqliteTemplate()
     return file;
 }
 
+// A prepared set's name as it stands in a file or database name.
+QString preparedName(const DbTest::PreparedSet &set)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,30}$"));
+    if (!plain.match(set.name).hasMatch() || !set.prepare)
+        throw std::logic_error("a prepared set needs a plain name of at most 30 characters and its rows");
+    return set.name.toLower();
+}
+
+// The template with the rows of `set`, made from a copy of the template as
+// the template is made: aside, under the same lock file, moved in whole.
+QString sqlitePrepared(const DbTest::PreparedSet &set)
+{
+    const QString stem = root() + QStringLiteral("/tpl_") + templateKey() + u'_' + preparedName(set);
+    const QString file = stem + QStringLiteral(".db");
+    if (QFileInfo::exists(file))
+        return file;
+    const QString base = sqliteTemplate();
+    QLockFile lock(stem + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10 * 60 * 1000);
+    if (!lock.lock())
+        throw std::runtime_error("cannot lock the template folder");
+    if (QFileInfo::exists(file))
+        return file;
+    const QString build = root() + QStringLiteral("/build-") + pid() + u'-' + preparedName(set);
+    QDir(build).removeRecursively();
+    QDir().mkpath(build);
+    if (!QFile::copy(base, build + QStringLiteral("/tpl.db")))
+        throw std::runtime_error("cannot copy the template account set");
+    QFile::setPermissions(build + QStringLiteral("/tpl.db"), QFile::ReadOwner | QFile::WriteOwner);
+    {
+        ConnectionParams p;
+        p.engine = Engine::SQLite;
+        p.server = build;
+        p.database = QStringLiteral("tpl");
+        Connection c;
+        c.open(p);
+        set.prepare(c);
+    }
+    // Closed, the file holds every row (its log is folded in as it closes).
+    if (!QFile::rename(build + QStringLiteral("/tpl.db"), file))
+        throw std::runtime_error("cannot move the prepared set into place");
+    QDir(build).removeRecursively();
+    return file;
+}
+
 // PostgreSQL: one lock for building templates and (re)setting the test role.
 constexpr long long kTemplateLock = 0x4c59544553540001LL;
 
@@ -190,6 +245,36 @@ void openOwner(Connection &c, const QString &database)
     p.password = current().ownerPassword;
     c.open(p);
     c.executeDirect(QStringLiteral("SET client_min_messages TO warning"));
+}
+
+// The process's session as the owner on the server's own database, for
+// the fixture's templates, copies and drops: one login a process, where each
+// would cost a TLS handshake and a password exchange on both sides. Never
+// closed (a static connection would close after the driver it needs); the
+// server ends it with the process.
+Connection &serverOwner()
+{
+    static Connection *c = [] {
+        auto *s = new Connection;
+        openOwner(*s, QStringLiteral("postgres"));
+        return s;
+    }();
+    return *c;
+}
+
+// Runs `work` on that session, once more when the session turns out lost
+// (a test ended the owner's sessions): it opens again for the second try.
+template <class Work>
+void onServer(Work work)
+{
+    try {
+        work(serverOwner());
+        return;
+    } catch (const ly::DbError &e) {
+        if (e.kind() != ly::DbError::ConnectionLost)
+            throw;
+    }
+    work(serverOwner());
 }
 
 QString pgTemplate()
@@ -218,8 +303,20 @@ QString pgTemplate()
             // Every build of the tests makes its own template: keep the newest few.
             const ly::RecordSet old = c.query(QStringLiteral(
                 "SELECT datname FROM pg_database WHERE datname LIKE 'lytpl\\_%' ESCAPE '\\' ORDER BY oid DESC"));
-            for (int i = 3; i < old.recordCount(); ++i)
-                admin.dropDatabase(old.at(i, u"datname").toString());
+            QStringList kept;
+            for (int i = 0; i < old.recordCount(); ++i)
+                if (i < 3)
+                    kept << QStringLiteral("lytpd_") + old.at(i, u"datname").toString().mid(6) + u'_';
+                else
+                    admin.dropDatabase(old.at(i, u"datname").toString());
+            // And the sets prepared from those it drops.
+            const ly::RecordSet prepared = c.query(QStringLiteral(
+                "SELECT datname FROM pg_database WHERE datname LIKE 'lytpd\\_%' ESCAPE '\\'"));
+            for (int i = 0; i < prepared.recordCount(); ++i) {
+                const QString db = prepared.at(i, u"datname").toString();
+                if (std::none_of(kept.begin(), kept.end(), [&](const QString &k) { return db.startsWith(k); }))
+                    admin.dropDatabase(db);
+            }
         }
     } catch (...) {
         c.query(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kTemplateLock});
@@ -232,27 +329,93 @@ QString pgTemplate()
 
 void pgClone(const QString &tpl, const QString &database)
 {
-    Connection c;
-    openOwner(c, QStringLiteral("postgres"));
-    c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
-    // Another session may be reading the template for a moment: try again briefly.
-    for (int attempt = 0;; ++attempt) {
-        try {
-            c.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database, tpl));
-            return;
-        } catch (const ly::DbError &e) {
-            if (attempt >= 100 || !e.message().contains(QStringLiteral("being accessed by other users")))
-                throw;
-            QThread::msleep(100);
+    onServer([&](Connection &c) {
+        c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+        // Another session may be reading the template for a moment: try again briefly.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                c.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database, tpl));
+                return;
+            } catch (const ly::DbError &e) {
+                if (attempt >= 100 || !e.message().contains(QStringLiteral("being accessed by other users")))
+                    throw;
+                QThread::msleep(100);
+            }
         }
-    }
+    });
+}
+
+// Ends the client sessions on `database` and waits until they have left
+// the server, as a copy or a drop WITH (FORCE) would, but looking every
+// millisecond or two where those look every tenth of a second (a session
+// closed, too, leaves a moment after its client let it go).
+void endSessionsOn(Connection &c, const QString &database)
+{
+    const QString sessions = QStringLiteral("FROM pg_stat_activity WHERE datname = ? AND backend_type = 'client backend' "
+                                            "AND pid <> pg_backend_pid()");
+    c.query(QStringLiteral("SELECT pg_terminate_backend(pid) ") + sessions, {database});
+    QElapsedTimer t;
+    t.start();
+    while (c.scalar(QStringLiteral("SELECT COUNT(*) ") + sessions, {database}).toInt() > 0 && t.elapsed() < 5000)
+        QThread::msleep(1);
 }
 
 void pgDrop(const QString &database)
 {
+    onServer([&](Connection &c) {
+        endSessionsOn(c, database);
+        c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    });
+}
+
+// Renames `from` once the sessions that made it have left (a closed
+// session's server process ends a moment after its client let it go).
+void pgRenameWhenLeft(Connection &c, const QString &from, const QString &to)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            c.executeDirect(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(from, to));
+            return;
+        } catch (const ly::DbError &e) {
+            if (attempt >= 100 || !e.message().contains(QStringLiteral("being accessed by other users")))
+                throw;
+            QThread::msleep(20);
+        }
+    }
+}
+
+// The template with the rows of `set` (see sqlitePrepared), a database
+// made from the template and renamed into place under the template's lock.
+QString pgPrepared(const DbTest::PreparedSet &set)
+{
+    static QHash<QString, QString> made;
+    const QString key = preparedName(set);
+    if (made.contains(key))
+        return made.value(key);
+    const QString base = pgTemplate();
+    const QString tpl = QStringLiteral("lytpd_") + templateKey() + u'_' + key;
     Connection c;
     openOwner(c, QStringLiteral("postgres"));
-    c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    c.executeDirect(QStringLiteral("SET lock_timeout = 0"));
+    c.query(QStringLiteral("SELECT pg_advisory_lock(?)"), {kTemplateLock});
+    try {
+        if (!c.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {tpl}).isValid()) {
+            const QString build = tpl + QStringLiteral("_b");
+            pgClone(base, build);
+            {
+                Connection o;
+                openOwner(o, build);
+                set.prepare(o);
+            }
+            pgRenameWhenLeft(c, build, tpl);
+        }
+    } catch (...) {
+        c.query(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kTemplateLock});
+        throw;
+    }
+    c.query(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kTemplateLock});
+    made.insert(key, tpl);
+    return tpl;
 }
 
 QString describe(const std::exception &e)
@@ -311,11 +474,11 @@ void DbTest::SetUp()
     database_ = QStringLiteral("lyt_%1_%2").arg(pid()).arg(++g_counter);
     try {
         if (isPostgres()) {
-            pgClone(pgTemplate(), database_);
+            pgClone(prepared_ ? pgPrepared(*prepared_) : pgTemplate(), database_);
         } else {
             const QString file = params().sqliteFile();
             QFile::remove(file);
-            if (!QFile::copy(sqliteTemplate(), file))
+            if (!QFile::copy(prepared_ ? sqlitePrepared(*prepared_) : sqliteTemplate(), file))
                 throw std::runtime_error("cannot copy the template account set");
             QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         }
@@ -352,6 +515,79 @@ void DbTest::TearDown()
     }
 }
 
+// The copy a case in a process of its own leaves aside of `db`.
+static QString asideName(const QString &db)
+{
+    return db + QStringLiteral("_k");
+}
+
+void DbTest::keepDatabasesAside()
+{
+    aside_.clear();
+    QStringList dbs = scratch_;
+    dbs.prepend(database_);
+    if (isPostgres()) {
+        onServer([&](Connection &c) {
+            aside_.clear();
+            for (const QString &db : std::as_const(dbs)) {
+                if (!c.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {db}).isValid())
+                    continue;
+                endSessionsOn(c, db);
+                c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(asideName(db)));
+                c.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(asideName(db), db));
+                aside_ << db;
+            }
+        });
+        return;
+    }
+    const QDir folder(current().defaultServer);
+    for (const QString &db : std::as_const(dbs)) {
+        const QString file = folder.filePath(db + QStringLiteral(".db"));
+        if (!QFileInfo::exists(file))
+            continue;
+        const QString copy = folder.filePath(asideName(db) + QStringLiteral(".db"));
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(copy + QLatin1String(suffix));
+        // With no connection open the file holds every row; a log left
+        // beside it is copied too.
+        for (const char *suffix : {"", "-wal"})
+            if (QFileInfo::exists(file + QLatin1String(suffix)) &&
+                !QFile::copy(file + QLatin1String(suffix), copy + QLatin1String(suffix)))
+                throw std::runtime_error("cannot copy a test database aside");
+        aside_ << db;
+    }
+}
+
+void DbTest::putDatabasesBack()
+{
+    const QStringList dbs = std::exchange(aside_, {});
+    if (isPostgres()) {
+        onServer([&](Connection &c) {
+            for (const QString &db : dbs) {
+                if (!c.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {asideName(db)}).isValid())
+                    continue; // put back already, by a try that lost its session
+                endSessionsOn(c, db);
+                c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db));
+                c.executeDirect(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(asideName(db), db));
+            }
+        });
+    } else {
+        const QDir folder(current().defaultServer);
+        for (const QString &db : dbs) {
+            const QString file = folder.filePath(db + QStringLiteral(".db"));
+            const QString copy = folder.filePath(asideName(db) + QStringLiteral(".db"));
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(file + QLatin1String(suffix));
+            for (const char *suffix : {"", "-wal"})
+                if (QFileInfo::exists(copy + QLatin1String(suffix)) &&
+                    !QFile::rename(copy + QLatin1String(suffix), file + QLatin1String(suffix)))
+                    throw std::runtime_error("cannot put a test database back");
+        }
+    }
+    // The case's process may have named another master there.
+    publishSettings();
+}
+
 std::unique_ptr<Connection> DbTest::openSecond() const
 {
     auto c = std::make_unique<Connection>();
@@ -373,7 +609,7 @@ void DbTest::loseConnection(Connection &c) const
     if (!isPostgres())
         throw std::logic_error("loseConnection: only a server connection can be lost");
     const long long pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-    endSessionOf(*openSecond(), pid);
+    endServerSession(*openSecond(), pid);
 }
 
 void DbTest::expectSharedFailureMessages(const QString &table, const QString &idColumn, long long id,
@@ -564,6 +800,28 @@ bool waitForQueuedSessions(ly::Connection &observer, int count)
                                           "AND wait_event_type = 'Lock'"))
                    .toInt() >= count;
     });
+}
+
+void endServerSession(ly::Connection &ender, long long pid)
+{
+    // pg_terminate_backend only signals; on a loaded machine the ending can
+    // land long after, in whatever the test does next. Wait until the server
+    // lists the session no more, signalling it again now and then.
+    QElapsedTimer t;
+    t.start();
+    qint64 signalled = -1;
+    for (;;) {
+        if (signalled < 0 || t.elapsed() - signalled >= 1000) {
+            ender.query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer))"), {pid});
+            signalled = t.elapsed();
+        }
+        if (!ender.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = CAST(? AS integer)"), {pid})
+                 .isValid())
+            return;
+        if (t.elapsed() > 300000)
+            throw std::runtime_error("endServerSession: the server did not end the session within five minutes");
+        QThread::msleep(1);
+    }
 }
 
 long long deadlocksDetected(ly::Connection &observer)

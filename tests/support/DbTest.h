@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -54,6 +55,12 @@ auto onWorkstation(const ly::ConnectionParams &params, Work work)
 // in the order it chooses; false when the bound ran out (SQLite: true at
 // once, its writers never queue that way).
 bool waitForQueuedSessions(ly::Connection &observer, int count);
+
+// PostgreSQL: ends the server session of process `pid` from `ender` and
+// returns once the server lists it no more (its last words to its client
+// sent), as pg_terminate_backend's own wait would, which looks only every
+// tenth of a second.
+void endServerSession(ly::Connection &ender, long long pid);
 
 // PostgreSQL: the deadlocks the server has detected in the account set
 // `observer` is on since it was made, once the other workstations' sessions
@@ -132,7 +139,23 @@ auto queuedBehind(const ly::ConnectionParams &params, ly::Connection &observer, 
 }
 
 class DbTest : public ::testing::Test {
+public:
+    // What a suite's tests start from beside the bare template: the rows
+    // `prepare` writes (as the schema owner) on a copy of the template, made
+    // once per test binary and engine and kept under `name` (letters, digits
+    // and '_', at most 30; it says what `prepare` writes, its date too, so
+    // that suites preparing alike share one), then copied for each test as
+    // the template is. For fixture rows that cost time to make (operators'
+    // password hashes), never for what a test checks of their making.
+    struct PreparedSet {
+        QString name;
+        std::function<void(ly::Connection &owner)> prepare;
+    };
+
 protected:
+    // The fixture's tests start from `set`: called in its constructor.
+    void startFrom(PreparedSet set) { prepared_ = std::move(set); }
+
     void SetUp() override;
     void TearDown() override;
 
@@ -189,12 +212,36 @@ protected:
     // A database name no other test uses; registered to be dropped at TearDown.
     QString scratchDatabase(const QString &prefix = QStringLiteral("lys"));
 
+    // A case in a process of its own, so that a crash is the case's failure
+    // and what it writes stays with it: `check` runs in a process forked
+    // from this one as it stands (the fixture, its windows and values, what
+    // the test did before), on copies of the test's databases as they stand
+    // (the account set and every scratch database), then the fixture's
+    // TearDown runs there and the process ends. This process meanwhile keeps
+    // its databases aside and has them back after, unchanged; every
+    // connection of the process opens again at its next action. No fixture
+    // or template is rebuilt: a case costs a copy of the account set and
+    // what `check` does.
+    // Succeeds when the case reported no failure (its own or its TearDown's,
+    // an exception that left `check` included) and ended normally; a failure
+    // says how it ended (its exit status or signal) with what it reported
+    // and wrote to stdout and stderr. Refused (a failure, nothing run) while
+    // a connection is inside a transaction or another thread runs.
+    ::testing::AssertionResult inOwnProcess(const std::function<void()> &check);
+
 private:
+    // inOwnProcess's copies: each database of the test copied aside as it
+    // stands (no session open on it), and put back over what the case left.
+    void keepDatabasesAside();
+    void putDatabasesBack();
+
     ly::ConnectionParams ownerParams(const QString &database) const;
     ly::Connection &ownerOnClone();
 
+    std::optional<PreparedSet> prepared_;
     QString database_;
     std::unique_ptr<ly::Connection> conn_;
     std::unique_ptr<ly::Connection> owner_;
     QStringList scratch_;
+    QStringList aside_;
 };

@@ -5,6 +5,7 @@
 #include "basedata/OrgDemo.h"
 #include "db/Connection.h"
 #include "sales/orders/SalesOrderDemo.h"
+#include "support/DbTest.h"
 
 #include <QDate>
 
@@ -18,4 +19,12 @@ inline void addDemoReferenceData(ly::Connection &conn, const QDate &today)
     ly::addSalesDemoReferenceData(conn);
     ly::addOrgDemoData(conn);
     ly::addMaterialDemoData(conn);
+}
+
+// Those rows as the set a suite's tests start from (DbTest::startFrom): made
+// once, copied for each test, their operators' password hashes with them.
+inline DbTest::PreparedSet demoReferenceSet(const QDate &today)
+{
+    return {QStringLiteral("demo_") + today.toString(u"yyyyMMdd"),
+            [today](ly::Connection &owner) { addDemoReferenceData(owner, today); }};
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "support/DbTest.h"
 #include "support/EndSession.h"
 
 #include <QString>
@@ -37,7 +38,7 @@ public:
                 return;
             fired_ = true;
             if (ender_)
-                endSessionOf(*ender_, pid);
+                endServerSession(*ender_, pid);
             else
                 throw ly::DbError(ly::DbError::Other, QStringLiteral("no such table"));
         });
