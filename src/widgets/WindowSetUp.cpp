@@ -20,18 +20,6 @@ namespace ly {
 
 namespace {
 
-// What an operator acts through: a button (but a toolbar's, which follows
-// its action), a field, a list, a grid.
-bool takesInput(const QWidget *w)
-{
-    if (qobject_cast<const QAbstractButton *>(w))
-        return !qobject_cast<const QToolBar *>(w->parentWidget());
-    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
-           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTextEdit *>(w) ||
-           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
-           qobject_cast<const Grid *>(w);
-}
-
 // How many set-up steps are under way: a window made while another one sets
 // itself up (the page setup a report makes as it opens) is part of that
 // set-up, whose step tells and blanks for both.
@@ -103,6 +91,16 @@ void WindowSetUp::switchOff()
     for (QWidget *w : window_->findChildren<QWidget *>())
         if (takesInput(w))
             off(w, w->isEnabled(), [w] { w->setEnabled(false); });
+}
+
+bool WindowSetUp::takesInput(const QWidget *w)
+{
+    if (qobject_cast<const QAbstractButton *>(w))
+        return !qobject_cast<const QToolBar *>(w->parentWidget());
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
+           qobject_cast<const Grid *>(w);
 }
 
 void WindowSetUp::switchBackOn()

@@ -53,6 +53,10 @@ public:
     bool allows(const QString &key) const;
     // The window's next opening reads the set-up afresh.
     void forget() { tried_ = false; }
+    // What an operator acts through, and so goes off on a blank window: a
+    // button (but a toolbar's, which follows its action), a field, a list, a
+    // grid.
+    static bool takesInput(const QWidget *w);
 
 private:
     void switchOff();

@@ -97,17 +97,6 @@ const QVector<LayoutTable> &layoutTables()
     return tables;
 }
 
-// What an operator acts through, as the set-up step switches it off.
-bool takesInput(const QWidget *w)
-{
-    if (qobject_cast<const QAbstractButton *>(w))
-        return !qobject_cast<const QToolBar *>(w->parentWidget());
-    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
-           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTextEdit *>(w) ||
-           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
-           qobject_cast<const Grid *>(w);
-}
-
 // The keys and buttons that stay on in a window left without its set-up:
 // 帮助 and 退出, or a dialog's own way out.
 QStringList keptKeys(const QWidget *w)
@@ -147,7 +136,7 @@ QStringList onBesideKept(const QWidget *w)
         if (!a->isSeparator() && a->isEnabled() && !a->objectName().isEmpty() && !kept.contains(a->objectName()))
             on.insert(a->objectName());
     for (const QWidget *c : w->findChildren<QWidget *>())
-        if (takesInput(c) && c->isEnabled() && !kept.contains(c->objectName()))
+        if (ly::WindowSetUp::takesInput(c) && c->isEnabled() && !kept.contains(c->objectName()))
             on.insert(c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName());
     return QStringList(on.begin(), on.end());
 }

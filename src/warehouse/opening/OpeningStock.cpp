@@ -13,6 +13,7 @@
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
 #include "db/RowVersion.h"
+#include "warehouse/posting/PostedInRange.h"
 
 #include <QHash>
 #include <QSet>
@@ -186,17 +187,9 @@ QString OpeningStockStore::previewNumber()
 
 BillOutcome OpeningStockStore::editable(long long id)
 {
-    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx_.operatorCode);
-    const RecordSet rs = conn_.query(
-        QStringLiteral("SELECT ChalkitupMan, %1 AS InRange FROM Kf_StartMain WHERE StartMainId = ?").arg(range.sql),
-        range.args + QVariantList{id});
-    if (rs.eof())
-        return BillOutcome::done();
-    if (rs.toInt(u"InRange") == 0)
-        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
-    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return BillOutcome::told(kOpeningStockPostedMessage);
-    return BillOutcome::done();
+    return postedOrOutOfRange(conn_, ctx_.operatorCode,
+                              QStringLiteral("Kf_StartMain"), QStringLiteral("StartMainId"), id,
+                              kOpeningStockPostedMessage);
 }
 
 BillOutcome OpeningStockStore::checkLines(const OpeningStockDraft &draft)

@@ -5,6 +5,7 @@
 #include "core/OperatorRange.h"
 #include "db/Connection.h"
 #include "warehouse/stocktake/StocktakeGuards.h"
+#include "warehouse/posting/PostedInRange.h"
 
 namespace ly {
 
@@ -12,17 +13,8 @@ using namespace stocktake;
 
 BillOutcome StocktakeStore::editable(long long id)
 {
-    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx_.operatorCode);
-    const RecordSet rs = conn_.query(
-        QStringLiteral("SELECT ChalkitupMan, %1 AS InRange FROM Kf_InventoryMain WHERE InventoryMainId = ?").arg(range.sql),
-        range.args + QVariantList{id});
-    if (rs.eof())
-        return BillOutcome::done();
-    if (rs.toInt(u"InRange") == 0)
-        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
-    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return BillOutcome::told(kStocktakePostedMessage);
-    return BillOutcome::done();
+    return postedOrOutOfRange(conn_, ctx_.operatorCode,
+                              QStringLiteral("Kf_InventoryMain"), QStringLiteral("InventoryMainId"), id, kStocktakePostedMessage);
 }
 
 namespace {
