@@ -38,7 +38,10 @@ void sendTry(Connection &c, const QString &typed, bool change)
 // What a session can see of its own transaction: the counters of every table
 // that is not the catalog's (the session's counts not yet reported to the
 // server, which may hold its earlier transactions' too, so taken as they
-// moved since `before`), and the locks it holds.
+// moved since `before`), and the locks it holds on what is not the catalog's.
+// The catalog's locks tell only what the session's caches had to read again,
+// which any other session's change to a catalog may decide, in any database
+// once the server's queue of such changes outruns a busy session.
 QMap<QString, QVector<long long>> tableCounters(Connection &c)
 {
     QMap<QString, QVector<long long>> counters;
@@ -70,6 +73,8 @@ QStringList ownTransaction(Connection &c, const QMap<QString, QVector<long long>
     const RecordSet locks = c.query(QStringLiteral(
         "SELECT l.locktype || ' ' || l.mode || ' ' || coalesce(CAST(CAST(l.relation AS regclass) AS text), '') || ' x' || "
         "count(*) AS line FROM pg_locks l WHERE l.pid = pg_backend_pid() AND l.locktype NOT IN ('virtualxid', 'transactionid') "
+        "AND NOT EXISTS (SELECT 1 FROM pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace WHERE r.oid = l.relation "
+        "AND n.nspname IN ('pg_catalog', 'information_schema', 'pg_toast')) "
         "GROUP BY l.locktype, l.mode, l.relation ORDER BY 1"));
     for (int i = 0; i < locks.recordCount(); ++i)
         seen << locks.text(i, 0);
@@ -99,6 +104,11 @@ TEST_F(DbLoginThrottle, NothingInATrysTransactionTellsRightFromWrongAndARolledBa
         for (int round = 0; round < 2; ++round) {
             for (const bool right : {true, false}) {
                 Transaction t(conn());
+                // Every statement of the try planned within it: planning locks
+                // each index of what a statement reads, and whether a plan kept
+                // from before still holds is up to what other sessions change
+                // meanwhile, not to the try.
+                conn().execute(QStringLiteral("DISCARD PLANS"));
                 const QMap<QString, QVector<long long>> before = tableCounters(conn());
                 sendTry(conn(), right ? kRight : QStringLiteral("wrong"), change);
                 seen[right ? 1 : 0] = ownTransaction(conn(), before);
