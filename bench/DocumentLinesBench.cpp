@@ -10,9 +10,10 @@
 //   ratio <kind> save-one-line <engine>: 1000/50 = X (target <= 3)
 //   ratio <kind> open statements <engine>: 1000/50 = X (target <= 1)
 //   ratio <kind> fill statements <engine>: 1000/50 = X (target <= 1)
+//   ratio <kind> fill <engine>: 1000/50 = X (target <= 25)
 //
-// and the opening's and the fill's seconds beside them ("compare ..."),
-// which the grid's cells make grow with the lines shown.
+// and the opening's seconds beside them ("compare ..."), which the grid's
+// cells make grow with the lines shown.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -245,7 +246,14 @@ void printLinesRatios()
                 const auto [few, many] = found->second;
                 std::printf("ratio %s %s statements %s: 1000/50 = %.2f (target <= 1) [%llu / %llu statements]\n", kind,
                             action, e.name, few ? double(many) / double(few) : 0.0, many, few);
-                if (const auto times = shownTimes().find(label); times != shownTimes().end())
+                const auto times = shownTimes().find(label);
+                if (times == shownTimes().end())
+                    continue;
+                // The fill's seconds grow with the lines it copies and shows,
+                // and no faster: 20 times the lines, at most 25 times the time.
+                if (std::string(action) == "fill")
+                    bench::printRatioLine(label, "1000/50", "25", times->second);
+                else
                     bench::printCompareLine(label, "1000/50", times->second);
             }
         }
