@@ -1,18 +1,21 @@
 // What a warehouse document costs as its lines grow, through its real
 // windows offscreen and its stores: a stored sales issue and purchase receipt
 // of 50 and of 1,000 lines opened in their windows, a new one filled from a
-// delivery (a notice) of as many lines, a quantity typed into a line of the
-// stored issue (the cell's check, which asks the save's stock judgement) and
-// a one-line change saved through the store from the lines as loaded. Each
-// figure pairs the 1,000-line document with the 50-line one:
+// delivery (a notice) of as many lines, a quantity written into a line of
+// the stored issue (the cell's check alone, which asks the save's stock
+// judgement), the same typed into either kind's grid and left (editor, check
+// and totals) and a one-line change saved through the store from the lines
+// as loaded. Each figure pairs the 1,000-line document with the 50-line one:
 //
-//   ratio <kind> keystroke <engine>: 1000/50 = X (target <= 2)
+//   ratio sales-issue keystroke <engine>: 1000/50 = X (target <= 2)
+//   ratio <kind> keystroke-in-grid <engine>: 1000/50 = X (target <= 2)
 //   ratio <kind> save-one-line <engine>: 1000/50 = X (target <= 3)
 //   ratio <kind> open statements <engine>: 1000/50 = X (target <= 1)
 //   ratio <kind> fill statements <engine>: 1000/50 = X (target <= 1)
+//   ratio <kind> fill <engine>: 1000/50 = X (target <= 25)
 //
-// and the opening's and the fill's seconds beside them ("compare ..."),
-// which the grid's cells make grow with the lines shown.
+// and the opening's seconds beside them ("compare ..."), which the grid's
+// cells make grow with the lines shown.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -229,12 +232,11 @@ void printLinesRatios()
 {
     for (const char *kind : kKinds) {
         const std::string k(kind);
-        if (k == "sales-issue") {
+        if (k == "sales-issue")
             bench::printRatio(linesTimes(), k + " keystroke", "1000", "50", 2);
-            for (const bench::EngineName &e : bench::kEngines)
-                if (const auto t = shownTimes().find(k + " keystroke-in-grid " + e.name); t != shownTimes().end())
-                    bench::printCompareLine(t->first, "1000/50", t->second);
-        }
+        for (const bench::EngineName &e : bench::kEngines)
+            if (const auto t = shownTimes().find(k + " keystroke-in-grid " + e.name); t != shownTimes().end())
+                bench::printRatioLine(t->first, "1000/50", "2", t->second);
         bench::printRatio(linesTimes(), k + " save-one-line", "1000", "50", 3);
         for (const char *action : {"open", "fill"}) {
             for (const bench::EngineName &e : bench::kEngines) {
@@ -245,7 +247,14 @@ void printLinesRatios()
                 const auto [few, many] = found->second;
                 std::printf("ratio %s %s statements %s: 1000/50 = %.2f (target <= 1) [%llu / %llu statements]\n", kind,
                             action, e.name, few ? double(many) / double(few) : 0.0, many, few);
-                if (const auto times = shownTimes().find(label); times != shownTimes().end())
+                const auto times = shownTimes().find(label);
+                if (times == shownTimes().end())
+                    continue;
+                // The fill's seconds grow with the lines it copies and shows,
+                // and no faster: 20 times the lines, at most 25 times the time.
+                if (std::string(action) == "fill")
+                    bench::printRatioLine(label, "1000/50", "25", times->second);
+                else
                     bench::printCompareLine(label, "1000/50", times->second);
             }
         }
@@ -355,24 +364,54 @@ void measureKind(const std::string &kind, ly::Connection &c, const char *engine,
         drafts.erase(lines);
 }
 
-// The quantity typed into line 1 of the stored issue, in its window under
-// 修改: the cell's check, which asks the save's stock judgement.
-void measureKeystroke(ly::Connection &c, const char *engine, Answering &ui)
+// Each size's stored document of a kind in its window under 修改.
+template <class Window>
+std::map<int, std::unique_ptr<Window>> editing(ly::Connection &c, Answering &ui, long long Documents::*stored)
 {
     const std::map<int, Documents> &docs = documentsOn(c.engine());
-    std::map<int, std::unique_ptr<ly::KF_FrmSellOut>> windows;
+    std::map<int, std::unique_ptr<Window>> windows;
     for (const int lines : {kFew, kMany}) {
-        auto w = opened<ly::KF_FrmSellOut>(viewing(docs.at(lines).issue));
+        auto w = opened<Window>(viewing(docs.at(lines).*stored));
         w->runToolbarAction(QStringLiteral("xg"));
         if (w->operStatus() != u"3" || !ui.told.isEmpty())
-            throw std::runtime_error("the issue did not open for editing: " + ui.told.toStdString());
+            throw std::runtime_error("the document did not open for editing: " + ui.told.toStdString());
         windows.emplace(lines, std::move(w));
     }
+    return windows;
+}
+
+// The quantity typed into line 1 of the stored document and left, as the
+// grid takes it: the editor stored, the cell's check (which asks the save's
+// stock judgement) and the grid's totals moved by the line's change.
+template <class Window>
+void measureTypedKeystroke(const std::string &kind, ly::Connection &c, const char *engine, Answering &ui,
+                           long long Documents::*stored)
+{
+    std::map<int, std::unique_ptr<Window>> windows = editing<Window>(c, ui, stored);
     int turn = 0;
-    // The cell's own check, as the document judges it.
+    const auto typed = [&](int lines) {
+        ly::EntryGrid &e = *windows.at(lines)->entry;
+        e.selectQuietly(e.rowOfLine(1), e.colOf(u"011"));
+        e.ShowCellEditor();
+        e.Ydtext->setText(++turn % 2 ? QStringLiteral("12") : QStringLiteral("13"));
+        bool passed = false;
+        const double took = bench::timed([&] { passed = e.FinishCellEdit(); });
+        if (!passed || !ui.told.isEmpty())
+            throw std::runtime_error(kind + ": the quantity was refused: " + ui.told.toStdString());
+        return took;
+    };
+    shownTimes()[kind + " keystroke-in-grid " + engine] =
+        bench::takePairs([&] { return typed(kMany); }, [&] { return typed(kFew); });
+}
+
+// The quantity written into line 1 of the stored issue, in its window under
+// 修改: the cell's check alone, which asks the save's stock judgement.
+void measureKeystroke(ly::Connection &c, const char *engine, Answering &ui)
+{
+    std::map<int, std::unique_ptr<ly::KF_FrmSellOut>> windows = editing<ly::KF_FrmSellOut>(c, ui, &Documents::issue);
+    int turn = 0;
     const auto keystroke = [&](int lines) {
-        ly::KF_FrmSellOut &w = *windows.at(lines);
-        ly::EntryGrid &e = *w.entry;
+        ly::EntryGrid &e = *windows.at(lines)->entry;
         const int row = e.rowOfLine(1), col = e.colOf(u"011");
         e.selectQuietly(row, col);
         e.setCell(row, u"011", ++turn % 2 ? QStringLiteral("12") : QStringLiteral("13"));
@@ -384,22 +423,6 @@ void measureKeystroke(ly::Connection &c, const char *engine, Answering &ui)
     };
     bench::keepPair(linesTimes(), "sales-issue keystroke", "1000", "50", engine,
                     bench::takePairs([&] { return keystroke(kMany); }, [&] { return keystroke(kFew); }));
-    // The same typed and left in the grid: the check, and the grid's
-    // totals counted again over every line.
-    const auto typed = [&](int lines) {
-        ly::KF_FrmSellOut &w = *windows.at(lines);
-        ly::EntryGrid &e = *w.entry;
-        e.selectQuietly(e.rowOfLine(1), e.colOf(u"011"));
-        e.ShowCellEditor();
-        e.Ydtext->setText(++turn % 2 ? QStringLiteral("12") : QStringLiteral("13"));
-        bool passed = false;
-        const double took = bench::timed([&] { passed = e.FinishCellEdit(); });
-        if (!passed || !ui.told.isEmpty())
-            throw std::runtime_error("the quantity was refused: " + ui.told.toStdString());
-        return took;
-    };
-    shownTimes()[std::string("sales-issue keystroke-in-grid ") + engine] =
-        bench::takePairs([&] { return typed(kMany); }, [&] { return typed(kFew); });
 }
 
 void BM_DocumentLines(benchmark::State &state, ly::Engine e, std::string engine)
@@ -414,6 +437,8 @@ void BM_DocumentLines(benchmark::State &state, ly::Engine e, std::string engine)
         ly::Connection &c = s->DataConnect();
         for (auto _ : state) {
             measureKeystroke(c, engine.c_str(), ui);
+            measureTypedKeystroke<ly::KF_FrmSellOut>("sales-issue", c, engine.c_str(), ui, &Documents::issue);
+            measureTypedKeystroke<ly::KF_FrmStockIn>("purchase-receipt", c, engine.c_str(), ui, &Documents::receipt);
             measureKind<ly::KF_FrmSellOut, ly::SellOutStore>("sales-issue", c, engine.c_str(), ui, &Documents::issue,
                                                             &Documents::delivery);
             measureKind<ly::KF_FrmStockIn, ly::StockInStore>("purchase-receipt", c, engine.c_str(), ui,

@@ -429,7 +429,7 @@ bool EntryGrid::CheckGridCell(int row, int col)
                                                            : checkWithinRange(row, col);
     if (outcome.ok) {
         BlankZeroCell(row, col);
-        UpdateAllTotals();
+        UpdateRowTotals(row);
         Bl_CellChecked = true;
         return true;
     }
@@ -674,33 +674,6 @@ void EntryGrid::DeleteRow()
     UpdateAllTotals();
     if (lineRemoved)
         lineRemoved();
-}
-
-void EntryGrid::UpdateColumnTotal(int col)
-{
-    if (col < 0 || col > lastCol())
-        return;
-    const ColFlags &f = layout.col(col).Flags;
-    if (!f.ColSum_Flag)
-        return;
-    Decimal sum;
-    try {
-        for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
-            if (isMarked(r))
-                sum += leadingDecimal(WglrGrid->TextMatrix(r, col));
-    } catch (const std::overflow_error &) {
-        // Only cells left as refused can add up beyond the decimal: the
-        // strip shows no total rather than stop the entry.
-        HjGrid->setTextMatrix(0, col, QString());
-        return;
-    }
-    HjGrid->setTextMatrix(0, col, !sum.isZero() || !f.Zero_Empty_Flag ? plainNumberText(sum) : QString());
-}
-
-void EntryGrid::UpdateAllTotals()
-{
-    for (int c = beginCol(); c <= lastCol(); ++c)
-        UpdateColumnTotal(c);
 }
 
 void EntryGrid::BlankZeroCell(int row, int col)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QEvent;
@@ -241,6 +242,10 @@ public:
     void DeleteRow();
     void UpdateColumnTotal(int col);
     void UpdateAllTotals(); // every column from BeginCol to the last
+    // The totals after a change of `row` alone: its old figures out, its new
+    // in. Counted again over every line when anything else changed since the
+    // totals were last counted or moved (the grid tells).
+    void UpdateRowTotals(int row);
     void BlankZeroCell(int row, int col);
 
     // Moves the cursor with the cell-change handling held off.
@@ -287,6 +292,22 @@ private:
     void fillToMinimumRows();
     void placeTotals();
     void focusGridQuietly();
+
+    // The totals as last counted and the figures each line gave them, by
+    // summed column: what a change of one line moves them by. Empty when the
+    // grid changed in ways they did not follow or a total went beyond what a
+    // decimal holds.
+    struct KeptTotals {
+        std::vector<int> cols;      // the summed columns
+        std::vector<Decimal> sums;  // by those columns
+        std::vector<Decimal> lines; // by data row, then column: 0 for a row not marked
+        int firstRow = 0;
+        bool kept() const { return !cols.empty(); }
+    };
+    KeptTotals keptTotals_;
+    // Row r's figures in the summed columns (0 when it is not marked).
+    void rowFigures(int r, Decimal *into) const;
+    void showTotal(int col, const std::optional<Decimal> &sum);
     bool canEditNow() const;
     bool keysNow() const;
 

@@ -3,6 +3,7 @@
 #include "core/BillOutcome.h"
 #include "core/InputFilters.h"
 #include "core/KeptRows.h"
+#include "db/Decimal.h"
 #include "print/PageSetupWindow.h"
 #include "db/StoredQuery.h"
 #include "print/GridReport.h"
@@ -14,6 +15,7 @@
 #include <QVector>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -218,6 +220,10 @@ public:
     // Writes the sum of a ColSum_Flag column over the rows above into the
     // totals row.
     void UpdateColumnTotal(int col);
+    // The totals after a change of `row` alone: its old figures out, its new
+    // in. Counted again over every row when anything else changed since the
+    // totals were last counted or moved (the grid tells).
+    void UpdateRowTotals(int row);
     // Prints (through the print options dialog) or previews the grid.
     void PrintList(bool preview);
     // The actions of the toolbar keys (with the locks the buttons set).
@@ -330,6 +336,18 @@ private:
     void nextUsableCell();
     void leftwardMove();
     void gridKeyDown(int &key, Qt::KeyboardModifiers mods);
+    // The totals as last counted and the figures each row above the totals
+    // row gave them, by summed column; not kept until a count over every row.
+    struct KeptTotals {
+        std::vector<int> cols;
+        std::vector<Decimal> sums;
+        std::vector<Decimal> lines; // by row, then column
+        int firstRow = 0, totalsRow = -1;
+        bool kept = false;
+    };
+    KeptTotals keptTotals_;
+    void countAllTotals();
+    void showTotal(std::size_t i);
     void gridKeyPress(KeyCode &key);
     void gridBeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, bool &cancel);
     void gridAfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);

@@ -236,8 +236,7 @@ bool GridEditWindow::CheckGridCell(int row, int col)
         keepConfirmed(row, col);
         BlankZeroCell(row, col);
         if (description_.totalsRow)
-            for (int c = std::max(0, layout_.Settings.BeginCol); c < WglrGrid->Cols(); ++c)
-                UpdateColumnTotal(c);
+            UpdateRowTotals(row);
         return true;
     }
     ShowMsg(*failure, MsgOk, IconStop);

@@ -220,6 +220,76 @@ void GridEditWindow::UpdateColumnTotal(int col)
                            sum.isZero() && layout_.col(col).Flags.Zero_Empty_Flag ? QString() : sum.toString());
 }
 
+void GridEditWindow::showTotal(std::size_t i)
+{
+    const int col = keptTotals_.cols[i];
+    const Decimal &sum = keptTotals_.sums[i];
+    WglrGrid->setTextMatrix(keptTotals_.totalsRow, col,
+                           sum.isZero() && layout_.col(col).Flags.Zero_Empty_Flag ? QString() : sum.toString());
+}
+
+void GridEditWindow::countAllTotals()
+{
+    Grid &g = *WglrGrid;
+    KeptTotals &k = keptTotals_;
+    k = KeptTotals{};
+    k.totalsRow = totalsRowIndex();
+    if (k.totalsRow < 0)
+        return;
+    for (int c = std::max(0, layout_.Settings.BeginCol); c < g.Cols(); ++c)
+        if (layout_.col(c).Flags.ColSum_Flag)
+            k.cols.push_back(c);
+    const std::size_t n = k.cols.size();
+    k.firstRow = g.FixedRows();
+    k.sums.assign(n, Decimal());
+    k.lines.assign(std::size_t(std::max(k.totalsRow - k.firstRow, 0)) * n, Decimal());
+    for (int r = k.firstRow; r < k.totalsRow; ++r)
+        for (std::size_t i = 0; i < n; ++i) {
+            Decimal &figure = k.lines[std::size_t(r - k.firstRow) * n + i];
+            figure = leadingDecimal(g.TextMatrix(r, k.cols[i]).trimmed());
+            k.sums[i] = k.sums[i] + figure;
+        }
+    for (std::size_t i = 0; i < n; ++i)
+        showTotal(i);
+    k.kept = true;
+    // The totals row's own texts are no change of the rows they count.
+    g.MarkTextsSeen();
+}
+
+void GridEditWindow::UpdateRowTotals(int row)
+{
+    Grid &g = *WglrGrid;
+    KeptTotals &k = keptTotals_;
+    const std::size_t n = k.cols.size();
+    const int written = g.RowWrittenSinceMark();
+    const auto sameColumns = [&] {
+        std::size_t i = 0;
+        for (int c = std::max(0, layout_.Settings.BeginCol); c < g.Cols(); ++c)
+            if (layout_.col(c).Flags.ColSum_Flag && (i >= n || k.cols[i++] != c))
+                return false;
+        return i == n;
+    };
+    if (!k.kept || (written != -1 && written != row) || row < k.firstRow || row >= k.totalsRow
+        || k.totalsRow != totalsRowIndex() || k.firstRow != g.FixedRows() || !sameColumns()) {
+        countAllTotals();
+        return;
+    }
+    Decimal *was = &k.lines[std::size_t(row - k.firstRow) * n];
+    std::vector<Decimal> now(n), sums(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        now[i] = leadingDecimal(g.TextMatrix(row, k.cols[i]).trimmed());
+        sums[i] = k.sums[i] - was[i] + now[i];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        was[i] = now[i];
+        if (sums[i] == k.sums[i])
+            continue;
+        k.sums[i] = sums[i];
+        showTotal(i);
+    }
+    g.MarkTextsSeen();
+}
+
 // --- scrolling -------------------------------------------------------------------
 
 void GridEditWindow::ScrollRowIntoView()

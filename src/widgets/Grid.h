@@ -104,6 +104,14 @@ public:
     // --- cells ---------------------------------------------------------------
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString &text);
+    // Which texts changed since MarkTextsSeen(), for a reader that keeps
+    // figures of its own from them: -1 none, the row when every text written
+    // was that one row's, kManyRowsWritten for more rows or a change of shape
+    // (rows added, removed, appended or sorted, columns added or moved), and
+    // before the first mark.
+    static constexpr int kManyRowsWritten = -2;
+    int RowWrittenSinceMark() const;
+    void MarkTextsSeen();
     // The text as the cell shows it: formatted by its column's format in the
     // data rows; a Boolean data cell shows no text.
     QString TextDisplay(int row, int col) const;

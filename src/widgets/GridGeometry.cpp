@@ -186,6 +186,7 @@ int GridPrivate::rowBorderAtY(int y) const
 
 void GridPrivate::shapeChanged()
 {
+    reshaped();
     clampView();
     if (model)
         model->reset();

@@ -122,6 +122,7 @@ void GridPrivate::setText(int r, int c, const QString &t)
     if (texts.size() <= slot)
         texts.resize(nextSlot);
     texts[slot] = t;
+    wrote(r);
 }
 
 void GridPrivate::dropSourcesWhenUnused()
@@ -174,6 +175,7 @@ void GridPrivate::moveColumn(int from, int to)
     ColInfo ci = std::move(cols[std::size_t(from)]);
     cols.erase(cols.begin() + from);
     cols.insert(cols.begin() + to, std::move(ci));
+    reshaped();
     if (model)
         model->reset();
     update();
@@ -223,6 +225,7 @@ void GridPrivate::sortRows(int c, int order)
         sorted.push_back(std::move(rows[std::size_t(fixedRows + i)]));
     for (int i = 0; i < n; ++i)
         rows[std::size_t(fixedRows + i)] = std::move(sorted[std::size_t(i)]);
+    reshaped();
     if (model)
         model->reset();
     update();

@@ -184,6 +184,12 @@ void Grid::setTextMatrix(int row, int col, const QString &text)
     d->update();
 }
 
+static_assert(Grid::kManyRowsWritten == GridPrivate::kManyRowsWritten);
+
+int Grid::RowWrittenSinceMark() const { return d->writtenRow; }
+
+void Grid::MarkTextsSeen() { d->writtenRow = -1; }
+
 QString Grid::TextDisplay(int row, int col) const
 {
     return d->validRow(row) && d->validCol(col) ? d->display(row, col) : QString();

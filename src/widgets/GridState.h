@@ -262,6 +262,12 @@ struct GridPrivate {
     void release(RowInfo &ri);
     void materialize(RowInfo &ri);
     void setText(int r, int c, const QString &t);
+    // The rows whose texts changed since Grid::MarkTextsSeen (see
+    // Grid::RowWrittenSinceMark): a change of shape counts as every row.
+    static constexpr int kManyRowsWritten = -2; // Grid::kManyRowsWritten
+    int writtenRow = kManyRowsWritten;
+    void wrote(int r) { writtenRow = writtenRow == -1 || writtenRow == r ? r : kManyRowsWritten; }
+    void reshaped() { writtenRow = kManyRowsWritten; }
     void dropSourcesWhenUnused();
 
     const CellStyle *style(int r, int c) const

@@ -1,5 +1,7 @@
 #include "templates/CodeTableTestSupport.h"
 #include "templates/GridEditWindow.h"
+#include "core/FieldChecks.h"
+#include "db/Decimal.h"
 #include "db/DbError.h"
 
 #include <QComboBox>
@@ -439,4 +441,34 @@ TEST_F(DbGridEditRows, TheTotalsRowFollowsTheColumnsAndIsNotEdited)
     EXPECT_FALSE(w.editorOpen());
     EXPECT_EQ(w.WglrGrid->Row(), totals);
     EXPECT_EQ(w.cell(totals, u"002"), QStringLiteral("12"));
+}
+
+// A passed cell moves the totals by its row's change, exact in decimals;
+// another row written by the program since has them counted again, so the
+// totals row always shows the sum of the rows above it.
+TEST_F(DbGridEditRows, TheTotalsRowStaysTheSumOfTheRowsAboveIt)
+{
+    Zz_Totals w;
+    w.show();
+    const int totals = w.totalsRowIndex();
+    const auto typed = [&](int row, const QString &text) {
+        at(w, row, u"002");
+        QTest::keyClicks(w.WglrGrid, text.left(1));
+        QTest::keyClicks(w.Ydtext, text.mid(1));
+        QTest::keyClick(w.Ydtext, Qt::Key_Down);
+    };
+    const auto sumAbove = [&] {
+        Decimal sum;
+        for (int r = w.WglrGrid->FixedRows(); r < totals; ++r)
+            sum = sum + leadingDecimal(w.cell(r, u"002").trimmed());
+        return sum.toString();
+    };
+    typed(1, QStringLiteral("0.1"));
+    EXPECT_EQ(w.cell(totals, u"002"), QStringLiteral("2.1"));
+    typed(2, QStringLiteral("0.2"));
+    EXPECT_EQ(w.cell(totals, u"002"), QStringLiteral("0.3"));
+    w.WglrGrid->setTextMatrix(2, w.colOf(u"002"), QStringLiteral("100"));
+    typed(1, QStringLiteral("5"));
+    EXPECT_EQ(w.cell(totals, u"002"), sumAbove());
+    EXPECT_EQ(w.cell(totals, u"002"), QStringLiteral("105"));
 }

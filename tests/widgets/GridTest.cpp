@@ -6,6 +6,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace ly;
 
 namespace {
@@ -99,6 +102,44 @@ TEST(Grid, CellsKeepExactlyTheirTextAndRowsComeAndGo)
     EXPECT_EQ(g->Rows(), 1);
     EXPECT_EQ(g->TextMatrix(0, 2), QStringLiteral("0,2"));
     EXPECT_LT(g->Row(), g->Rows());
+}
+
+// What a reader keeping figures of its own is told changed since its mark:
+// one row written (however often), more rows, or a change of shape.
+TEST(Grid, TellsWhichRowsTextsWereWrittenSinceTheMark)
+{
+    auto g = makeGrid(1, 5, 4);
+    EXPECT_EQ(g->RowWrittenSinceMark(), Grid::kManyRowsWritten); // never marked
+    const std::vector<std::pair<const char *, std::function<void(Grid &)>>> changes = {
+        {"nothing", [](Grid &) {}},
+        {"one cell", [](Grid &x) { x.setTextMatrix(2, 1, QStringLiteral("7")); }},
+        {"one row twice",
+         [](Grid &x) {
+             x.setTextMatrix(2, 1, QStringLiteral("7"));
+             x.setTextMatrix(2, 3, QStringLiteral("8"));
+         }},
+        {"two rows",
+         [](Grid &x) {
+             x.setTextMatrix(2, 1, QStringLiteral("7"));
+             x.setTextMatrix(3, 1, QStringLiteral("8"));
+         }},
+        {"a row added", [](Grid &x) { x.AddItem(QStringLiteral("*\t1")); }},
+        {"a row inserted and one removed",
+         [](Grid &x) {
+             x.AddItem(QString(), 2);
+             x.RemoveItem(4);
+         }},
+        {"rows sorted", [](Grid &x) { x.SortByColumn(1, SortStringDescending); }},
+        {"a column moved", [](Grid &x) { x.setColPosition(1, 2); }},
+        {"rows cut", [](Grid &x) { x.setRows(x.Rows() - 1); }},
+    };
+    const std::vector<int> told = {-1, 2, 2, Grid::kManyRowsWritten, Grid::kManyRowsWritten, Grid::kManyRowsWritten,
+                                   Grid::kManyRowsWritten, Grid::kManyRowsWritten, Grid::kManyRowsWritten};
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        g->MarkTextsSeen();
+        changes[i].second(*g);
+        EXPECT_EQ(g->RowWrittenSinceMark(), told[i]) << changes[i].first;
+    }
 }
 
 TEST(Grid, FindRowLooksAtDataRowsOfOneColumn)

@@ -6,9 +6,15 @@
 -- columns. OutFlag is 1 once no line has anything left to issue, so the
 -- issue's delivery field offers open sources to a new issue and keeps an
 -- edited issue's own.
+-- OutFlag is counted once over the source's own lines as the view reads them,
+-- not looked up again for every line (n lines would cost n times n); its
+-- window is the source, named by every header column the readers choose by
+-- (all hang on the source's id), so that a condition on them still narrows
+-- the lines read before the flag is counted.
 SELECT m.ConsignBillMainID AS ConsignBillMainId, m.ConsignCode, m.ConsignDate, m.BillType AS billType,
-       CASE WHEN EXISTS (SELECT 1 FROM Xs_ConsignBillSub o WHERE o.ConsignBillMainID = m.ConsignBillMainID
-                         AND ABS(o.quantity) > ABS(o.EmergeQuantity)) THEN 0 ELSE 1 END AS OutFlag,
+       CASE WHEN MAX(CASE WHEN ABS(s.quantity) > ABS(s.EmergeQuantity) THEN 1 ELSE 0 END)
+                     OVER (PARTITION BY m.ConsignBillMainID, m.ConsignCode, m.BillType) = 1
+            THEN 0 ELSE 1 END AS OutFlag,
        m.storagecode AS StorageCode, COALESCE(w.WhName, '') AS WhName,
        COALESCE(w.ishqgl, 0) AS ishqgl, COALESCE(w.pricemode, '') AS PriceMode,
        m.cusCode AS CusCode, COALESCE(c.CusName, '') AS CusName, m.Checker,

@@ -7,6 +7,11 @@
 -- open, 1 once every line is received in full. Purchase receipts fill from it and choose their notice by it.
 -- What is left is rounded at the quantity's 6 decimals before it is shown or
 -- compared: SQLite subtracts in binary floating point.
+-- The flag is counted once over the notice's own lines as the view reads
+-- them, not looked up again for every line (a notice of n lines would cost
+-- n times n). Its window is the notice, named by every header column the
+-- readers choose by (they all hang on the notice's id): a condition on them
+-- still narrows the lines read before the flag is counted.
 SELECT m.PurReciptMainID AS PurReciptMainId, m.PurReciptNum, m.PurReciptDate, m.BillCode, m.Checker,
        m.WhCode, COALESCE(w.WhName, '') AS WhName,
        m.SupplierCode, COALESCE(sp.SupplierName, '') AS SupplierName,
@@ -16,9 +21,9 @@ SELECT m.PurReciptMainID AS PurReciptMainId, m.PurReciptNum, m.PurReciptDate, m.
        s.PurReciptSubID, s.MNumber AS mnumber, s.Quantity AS quantity, s.factreceiptquan AS FactReceiptQuan,
        ROUND(CASE WHEN m.BillCode = '1105' THEN s.factreceiptquan - s.Quantity
                   ELSE s.Quantity - s.factreceiptquan END, 6) AS OpenQuan,
-       CASE WHEN EXISTS (SELECT 1 FROM Cg_PurReciptSub o WHERE o.PurReciptMainID = m.PurReciptMainID
-                         AND ROUND(CASE WHEN m.BillCode = '1105' THEN o.factreceiptquan - o.Quantity
-                                        ELSE o.Quantity - o.factreceiptquan END, 6) > 0)
+       CASE WHEN MAX(CASE WHEN ROUND(CASE WHEN m.BillCode = '1105' THEN s.factreceiptquan - s.Quantity
+                                          ELSE s.Quantity - s.factreceiptquan END, 6) > 0 THEN 1 ELSE 0 END)
+                     OVER (PARTITION BY m.PurReciptMainID, m.PurReciptNum, m.BillCode, m.Checker) = 1
             THEN 0 ELSE 1 END AS ReceiptFlag,
        COALESCE(g.MName, '') AS mname, COALESCE(g.model, '') AS model,
        COALESCE(g.primaryunitname, '') AS PrimaryUnitName,
