@@ -1,5 +1,7 @@
 #include "sales/quotations/QuotationList.h"
 
+#include "core/Session.h"
+
 #include "sales/quotations/Quotation.h"
 #include "sales/quotations/QuotationStore.h"
 #include "sales/SalesListDesigns.h"
@@ -36,7 +38,8 @@ ListDeleteOutcome Xs_Q_QuotationList::deleteRecord(Connection &conn, qint64 id)
 {
     const ListMessages &m = design().messages;
     try {
-        const BillOutcome o = deleteUnauditedQuotation(conn, id);
+        const BillOutcome o =
+            deleteUnauditedQuotation(conn, id, answerRangeOf(conn, Session::current().ctx.Str_OperatorCode));
         if (o)
             return {};
         if (o.message == kQuotationVanishedMessage)

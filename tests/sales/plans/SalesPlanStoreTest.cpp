@@ -189,10 +189,10 @@ TEST_F(DbSalesPlanStore, SaveResaveMoveAndDeleteTouchOnlyTheirPlan)
         EXPECT_EQ(s.codes, QStringList{storedCodes(c.kind, c.moved)});
         EXPECT_EQ(snapshot(movedKey), neighbours_) << "other plans, and this key's other year, untouched";
 
-        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, movedKey, kYear), PlanDeleted::Deleted);
+        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, movedKey, kYear, std::nullopt), PlanDeleted::Deleted);
         EXPECT_TRUE(stored(c.kind, movedKey).periods.isEmpty());
-        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, movedKey, kYear), PlanDeleted::Vanished);
-        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, QString(), kYear), PlanDeleted::NoKey);
+        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, movedKey, kYear, std::nullopt), PlanDeleted::Vanished);
+        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, QString(), kYear, std::nullopt), PlanDeleted::NoKey);
         EXPECT_EQ(snapshot(), neighbours_);
     }
 }
@@ -231,8 +231,8 @@ TEST_F(DbSalesPlanStore, DuplicatesAndYearsNotTheMonthsWriteNothing)
             EXPECT_EQ(s.message, QString::fromUtf8(r.message));
             EXPECT_EQ(snapshot(), before);
         }
-        SalesPlanStore::remove(conn(), c.kind, key, kYear);
-        SalesPlanStore::remove(conn(), c.kind, movedKey, kYear);
+        SalesPlanStore::remove(conn(), c.kind, key, kYear, std::nullopt);
+        SalesPlanStore::remove(conn(), c.kind, movedKey, kYear, std::nullopt);
     }
 }
 
@@ -321,7 +321,7 @@ TEST_F(DbSalesPlanStore, TwoWorkstationsKeepOnePlan)
                                             done[0] = SalesPlanStore::save(c, planOf(PlanKind::Customer, codes, 30, key))
                                                           .status;
                                         else
-                                            done[1] = int(SalesPlanStore::remove(c, PlanKind::Customer, key, kYear));
+                                            done[1] = int(SalesPlanStore::remove(c, PlanKind::Customer, key, kYear, std::nullopt));
                                     }),
                   QStringList());
         const int n = count();

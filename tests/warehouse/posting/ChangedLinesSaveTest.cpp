@@ -9,6 +9,7 @@
 #include "warehouse/stock-in/StockInFixture.h"
 
 #include "db/Connection.h"
+#include "support/OperatorRights.h"
 
 #include <optional>
 
@@ -143,6 +144,7 @@ TEST_F(DbChangedLinesSave, ADocumentMovedToAnotherWarehouseWritesEveryLine)
 {
     conn().insertRow(QStringLiteral("gy_warehouse"),
                      {{QStringLiteral("WhCode"), QStringLiteral("03")}, {QStringLiteral("WhName"), QStringLiteral("三号库")}});
+    grantEveryWarehouse(conn());
     NoSourceDraft in = nsDraft(false, "02");
     in.lines = {nsLine("M1", "5", ""), nsLine("M3", "2", ""), nsLine("M1", "1", ""), nsLine("M3", "3", "")};
     const long long id = nsSaved(otherInKind(), in);

@@ -1,0 +1,275 @@
+// Every action on a stored sales document keeps a salesperson outside
+// management to the documents of his own customers: what the window's save,
+// the early edit guard, the delete (the window's and the list's, which call
+// the same store) and each state action ask is the store's own answer, read
+// in the lock the action takes anyway.
+#include "sales/contracts/ContractFixture.h"
+#include "sales/invoices/InvoiceFixture.h"
+#include "sales/returns/ReturnFixture.h"
+
+#include "core/OperatorRange.h"
+#include "db/Connection.h"
+#include "sales/contracts/ContractActions.h"
+#include "sales/orders/SalesOrderActions.h"
+#include "sales/quotations/Quotation.h"
+#include "sales/quotations/QuotationActions.h"
+#include "sales/receipts/ReceiptStore.h"
+#include "sales/returns/ReturnActions.h"
+
+#include <functional>
+
+using namespace ly;
+
+namespace {
+
+// The outsider, a salesperson of no customer of the documents, and the
+// insider, salesperson of their customer C001; both hold every right.
+const QString kOut = QStringLiteral("005");
+const QString kIn = QStringLiteral("006");
+
+using Act = std::function<BillOutcome(const QString &op, long long id)>;
+struct Action {
+    const char *name;
+    Act act;
+};
+
+QString fingerprintOf(Connection &conn, const QString &sql)
+{
+    QStringList out;
+    const RecordSet rs = conn.query(sql);
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < rs.fieldCount(); ++c)
+            row << rs.text(r, c).trimmed();
+        out << row.join(u'|');
+    }
+    return out.join(u'\n');
+}
+
+// Each kind of document: a stored one of customer C001 made by the
+// fixture's manager, its actions in an order the insider takes all through,
+// and what they would change (its header and lines whole).
+
+struct QuotationDocuments : QuotationDbTest {
+    QuotationDraft d;
+    long long stored()
+    {
+        d = quotation();
+        return saveQuotation(d);
+    }
+    QVector<Action> actions()
+    {
+        const auto acts = [this](const QString &op) { return QuotationActions(conn(), context(op)); };
+        return {{"save", [this](const QString &op, long long) { return store(op).save(d, SaveMode::Edit, {}); }},
+                {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
+                {"close", [acts](const QString &op, long long id) {
+                     return acts(op).close(id, [] { return kQuotationCloseCauses.first(); });
+                 }},
+                {"reopen", [acts](const QString &op, long long id) { return acts(op).reopen(id); }},
+                {"unaudit", [acts](const QString &op, long long id) { return acts(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return store(op).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM XS_QuotationMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM XS_QuotationSub"));
+    }
+};
+
+struct ContractDocuments : ContractDbTest {
+    ContractDraft d;
+    long long stored()
+    {
+        const long long id = saveContract();
+        d = *contracts().load(id);
+        return id;
+    }
+    QVector<Action> actions()
+    {
+        const auto acts = [this](const QString &op) { return ContractActions(conn(), context(op)); };
+        return {{"save", [this](const QString &op, long long) { return contracts(op).save(d, SaveMode::Edit, {}); }},
+                {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
+                {"close", [acts](const QString &op, long long id) { return acts(op).close(id); }},
+                {"reopen", [acts](const QString &op, long long id) { return acts(op).reopen(id); }},
+                {"unaudit", [acts](const QString &op, long long id) { return acts(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return contracts(op).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM XS_ContractMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM XS_ContractSub"));
+    }
+};
+
+struct OrderDocuments : SalesOrderDbTest {
+    SalesOrderDraft d;
+    long long stored()
+    {
+        d = draft();
+        return saveNew(d);
+    }
+    QVector<Action> actions()
+    {
+        const auto acts = [this](const QString &op) { return SalesOrderActions(conn(), context(op)); };
+        return {{"save", [this](const QString &op, long long) {
+                     return SalesOrderStore(conn(), context(op)).save(d, SaveMode::Edit, {});
+                 }},
+                {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
+                {"close", [acts](const QString &op, long long id) { return acts(op).close(id); }},
+                {"reopen", [acts](const QString &op, long long id) { return acts(op).reopen(id); }},
+                {"unaudit", [acts](const QString &op, long long id) { return acts(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return SalesOrderStore(conn(), context(op)).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM XS_OrderBillMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub"));
+    }
+};
+
+DeliveryContext asOperator(DeliveryContext c, const QString &op)
+{
+    c.operatorCode = op;
+    return c;
+}
+
+struct DeliveryDocuments : DeliveryDbTest {
+    DeliveryDraft d;
+    DeliveryStore as(const QString &op) { return DeliveryStore(conn(), asOperator(deliveryContext(), op)); }
+    long long stored()
+    {
+        d = filled(auditedOrder());
+        return saveDelivery(d);
+    }
+    QVector<Action> actions()
+    {
+        return {{"edit guard", [this](const QString &op, long long id) { return as(op).editable(id, false); }},
+                {"save", [this](const QString &op, long long) { return as(op).save(d, DeliverySaveMode::Edit, {}); }},
+                {"audit", [this](const QString &op, long long id) { return as(op).audit(id); }},
+                {"unaudit", [this](const QString &op, long long id) { return as(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return as(op).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM Xs_ConsignBillMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub"));
+    }
+};
+
+struct InvoiceDocuments : InvoiceDbTest {
+    InvoiceDraft d;
+    InvoiceStore store(const QString &op) { return InvoiceStore(conn(), ordinaryInvoice(), asOperator(deliveryContext(), op)); }
+    InvoicePosting post(const QString &op)
+    {
+        return InvoicePosting(conn(), ordinaryInvoice(), asOperator(deliveryContext(), op));
+    }
+    long long stored()
+    {
+        d = typedInvoice();
+        return saveInvoice(d);
+    }
+    QVector<Action> actions()
+    {
+        return {{"edit guard", [this](const QString &op, long long id) { return store(op).editable(id); }},
+                {"save", [this](const QString &op, long long) { return store(op).save(d); }},
+                {"audit", [this](const QString &op, long long id) { return post(op).audit(id); }},
+                {"unaudit", [this](const QString &op, long long id) { return post(op).unaudit(id); }},
+                {"audit again", [this](const QString &op, long long id) { return post(op).audit(id); }},
+                {"void", [this](const QString &op, long long id) { return post(op).voidInvoice(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM Xs_InvoiceBillMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub"));
+    }
+};
+
+struct ReturnDocuments : ReturnDbTest {
+    ReturnDraft d;
+    ReturnStore as(const QString &op) { return ReturnStore(conn(), asOperator(deliveryContext(), op)); }
+    long long stored()
+    {
+        d = filledReturn(auditedDelivery(auditedOrder()));
+        setQuantity(d, 0, QStringLiteral("2"));
+        return saveReturn(d);
+    }
+    QVector<Action> actions()
+    {
+        const auto acts = [this](const QString &op) { return ReturnActions(conn(), asOperator(deliveryContext(), op)); };
+        return {{"edit guard", [this](const QString &op, long long id) { return as(op).editable(id); }},
+                {"save", [this](const QString &op, long long) { return as(op).save(d, ReturnSaveMode::Edit, {}); }},
+                {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
+                {"unaudit", [acts](const QString &op, long long id) { return acts(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return as(op).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM Xs_ConsignBillMain WHERE BillType = 1")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub"));
+    }
+};
+
+struct ReceiptDocuments : SalesOrderDbTest {
+    ReceiptDraft d;
+    ReceiptStore as(const QString &op) { return ReceiptStore(conn(), {op, op, QDate(2024, 4, 15), 2}); }
+    long long stored()
+    {
+        d.date = QStringLiteral("2024-04-15");
+        d.customerCode = QStringLiteral("C001");
+        d.amount = QStringLiteral("10");
+        d.maker = QStringLiteral("张经理");
+        EXPECT_TRUE(as(QStringLiteral("001")).save(d));
+        return d.id;
+    }
+    QVector<Action> actions()
+    {
+        return {{"save", [this](const QString &op, long long) { return as(op).save(d); }},
+                {"audit", [this](const QString &op, long long id) { return as(op).audit(id); }},
+                {"unaudit", [this](const QString &op, long long id) { return as(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return as(op).remove(id); }}};
+    }
+    QString state() { return fingerprintOf(conn(), QStringLiteral("SELECT * FROM Xs_ReturnMoney")); }
+};
+
+} // namespace
+
+template <class Kind>
+class DbSalesCustomerRange : public Kind {
+protected:
+    void SetUp() override
+    {
+        Kind::SetUp();
+        if (this->HasFatalFailure())
+            return;
+        for (const QString &op : {kOut, kIn})
+            this->owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) "
+                                                 "VALUES (?, ?, ?, ?)"),
+                                  {op, op, QString(1000, u'1'), QStringLiteral("业务员")});
+        this->giveCustomer(QStringLiteral("C001"), kIn);
+        this->giveCustomer(QStringLiteral("C002"), kOut);
+    }
+};
+
+using SalesKinds = ::testing::Types<QuotationDocuments, ContractDocuments, OrderDocuments, DeliveryDocuments, InvoiceDocuments, ReturnDocuments,
+                                    ReceiptDocuments>;
+TYPED_TEST_SUITE(DbSalesCustomerRange, SalesKinds);
+
+// A stored document of another salesperson's customer is refused by every
+// action as the customer field refuses the customer, and nothing changes;
+// the salesperson of its customer takes it through every action.
+TYPED_TEST(DbSalesCustomerRange, EveryActionRefusesADocumentOfAnotherSalespersonsCustomer)
+{
+    const long long id = this->stored();
+    ASSERT_GT(id, 0);
+    for (const Action &a : this->actions()) {
+        const QString before = this->state();
+        const BillOutcome o = a.act(kOut, id);
+        EXPECT_FALSE(o) << a.name;
+        EXPECT_EQ(o.message, kCustomerOutOfRangeMessage) << a.name;
+        EXPECT_EQ(this->state(), before) << a.name;
+    }
+    for (const Action &a : this->actions()) {
+        const BillOutcome o = a.act(kIn, id);
+        EXPECT_TRUE(o) << a.name << ": " << o.message.toStdString();
+    }
+}
