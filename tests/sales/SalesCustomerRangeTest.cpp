@@ -8,7 +8,16 @@
 #include "sales/returns/ReturnFixture.h"
 
 #include "core/OperatorRange.h"
+#include "core/Session.h"
 #include "db/Connection.h"
+#include "sales/contracts/ContractList.h"
+#include "sales/deliveries/DeliveryList.h"
+#include "sales/invoices/InvoiceList.h"
+#include "sales/orders/OrderList.h"
+#include "sales/orders/OrderQuery.h"
+#include "sales/quotations/QuotationList.h"
+#include "sales/receipts/ReceiptList.h"
+#include "sales/returns/ReturnList.h"
 #include "sales/contracts/ContractActions.h"
 #include "sales/orders/SalesOrderActions.h"
 #include "sales/quotations/Quotation.h"
@@ -17,6 +26,7 @@
 #include "sales/returns/ReturnActions.h"
 
 #include <functional>
+#include <memory>
 
 using namespace ly;
 
@@ -32,6 +42,18 @@ struct Action {
     const char *name;
     Act act;
 };
+
+// Whether the list of view `list.source` shows document `id` for the
+// session's operator when its query dialog `query` is left as it opens (its
+// dates those of the business date).
+bool listedIn(Connection &conn, QueryDialog &&query, const ListWindowDesign &list, long long id)
+{
+    const QueryCondition c = query.condition();
+    return conn.scalar(QStringLiteral("SELECT 1 FROM %1 a WHERE a.%2 = ?%3")
+                           .arg(list.source, list.idField, c.isEmpty() ? QString() : QStringLiteral(" AND ") + c.sql),
+                       QVariantList{id} + c.args)
+        .isValid();
+}
 
 QString fingerprintOf(Connection &conn, const QString &sql)
 {
@@ -57,6 +79,10 @@ struct QuotationDocuments : QuotationDbTest {
         d = quotation();
         return saveQuotation(d);
     }
+    static constexpr bool salespersonsOwn = true; // the list fixes its salesperson field to him
+    static constexpr const char *header = "XS_QuotationMain";
+    static constexpr const char *idColumn = "QuotationMainId";
+    bool listed(long long id) { return listedIn(conn(), Xs_Q_QuotationQuery(), Xs_Q_QuotationList::quotationListDesign(), id); }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return QuotationActions(conn(), context(op)); };
@@ -84,6 +110,10 @@ struct ContractDocuments : ContractDbTest {
         d = *contracts().load(id);
         return id;
     }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "XS_ContractMain";
+    static constexpr const char *idColumn = "ContractMainId";
+    bool listed(long long id) { return listedIn(conn(), Xs_C_ContractQuery(), Xs_C_ContractList::contractListDesign(), id); }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return ContractActions(conn(), context(op)); };
@@ -108,6 +138,10 @@ struct OrderDocuments : SalesOrderDbTest {
         d = draft();
         return saveNew(d);
     }
+    static constexpr bool salespersonsOwn = true; // the list fixes its salesperson field to him
+    static constexpr const char *header = "XS_OrderBillMain";
+    static constexpr const char *idColumn = "OrderBillMainId";
+    bool listed(long long id) { return listedIn(conn(), Xs_O_OrderQuery(), Xs_O_OrderList::orderListDesign(), id); }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return SalesOrderActions(conn(), context(op)); };
@@ -141,6 +175,10 @@ struct DeliveryDocuments : DeliveryDbTest {
         d = filled(auditedOrder());
         return saveDelivery(d);
     }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "Xs_ConsignBillMain";
+    static constexpr const char *idColumn = "ConsignBillMainID";
+    bool listed(long long id) { return listedIn(conn(), Xs_Ccx_ConsignList(), Xs_C_ConsignList::consignListDesign(), id); }
     QVector<Action> actions()
     {
         return {{"edit guard", [this](const QString &op, long long id) { return as(op).editable(id, false); }},
@@ -168,6 +206,10 @@ struct InvoiceDocuments : InvoiceDbTest {
         d = typedInvoice();
         return saveInvoice(d);
     }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "Xs_InvoiceBillMain";
+    static constexpr const char *idColumn = "InvoiceBillMainID";
+    bool listed(long long id) { return listedIn(conn(), InvoiceListQuery(QStringLiteral("Xs_Icx_InvoiceList")), InvoiceList::listDesign(ordinaryInvoiceList()), id); }
     QVector<Action> actions()
     {
         return {{"edit guard", [this](const QString &op, long long id) { return store(op).editable(id); }},
@@ -193,6 +235,10 @@ struct ReturnDocuments : ReturnDbTest {
         setQuantity(d, 0, QStringLiteral("2"));
         return saveReturn(d);
     }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "Xs_ConsignBillMain";
+    static constexpr const char *idColumn = "ConsignBillMainID";
+    bool listed(long long id) { return listedIn(conn(), Xs_Qcx_QuitWareList(), Xs_Q_QuitWareList::returnListDesign(), id); }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return ReturnActions(conn(), asOperator(deliveryContext(), op)); };
@@ -221,6 +267,10 @@ struct ReceiptDocuments : SalesOrderDbTest {
         EXPECT_TRUE(as(QStringLiteral("001")).save(d));
         return d.id;
     }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "Xs_ReturnMoney";
+    static constexpr const char *idColumn = "ReturnMoneyID";
+    bool listed(long long id) { return listedIn(conn(), Xs_Mcx_ReturnMoneyList(), Xs_M_ReturnMoneyList::listDesign(), id); }
     QVector<Action> actions()
     {
         return {{"save", [this](const QString &op, long long) { return as(op).save(d); }},
@@ -247,7 +297,31 @@ protected:
                                   {op, op, QString(1000, u'1'), QStringLiteral("业务员")});
         this->giveCustomer(QStringLiteral("C001"), kIn);
         this->giveCustomer(QStringLiteral("C002"), kOut);
+        // Both of the sales department, which the order list fixes as salesperson.
+        if (!this->conn().scalar(QStringLiteral("SELECT 1 FROM Gy_Department WHERE DeptCode = '1'")).isValid())
+            this->conn().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName) VALUES ('1', ?)"),
+                                 {QStringLiteral("销售部")});
+        this->conn().execute(QStringLiteral("UPDATE Gy_Person SET DeptCode = '1' WHERE PersonCode IN (?, ?)"), {kOut, kIn});
+        // The lists' dialogs read the session's operator and business date.
+        session_.env.DataConnect().open(this->params());
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        scope_ = std::make_unique<SessionScope>(session_);
     }
+    void TearDown() override
+    {
+        scope_.reset();
+        session_.env.DataConnect().close();
+        Kind::TearDown();
+    }
+    bool listedFor(const QString &op, long long id)
+    {
+        session_.ctx.Str_OperatorCode = op;
+        session_.ctx.Str_OperatorName = op;
+        return this->listed(id);
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
 };
 
 using SalesKinds = ::testing::Types<QuotationDocuments, ContractDocuments, OrderDocuments, DeliveryDocuments, InvoiceDocuments, ReturnDocuments,
@@ -272,4 +346,28 @@ TYPED_TEST(DbSalesCustomerRange, EveryActionRefusesADocumentOfAnotherSalesperson
         const BillOutcome o = a.act(kIn, id);
         EXPECT_TRUE(o) << a.name << ": " << o.message.toStdString();
     }
+}
+
+// Each list keeps a salesperson outside management to the documents of his
+// own customers, as their actions take them, within what its own
+// restriction shows him: the order and quotation lists only the documents
+// whose salesperson he is. His document of another salesperson's customer
+// is in no list of his; management lists it.
+TYPED_TEST(DbSalesCustomerRange, TheListShowsASalespersonOnlyWhatItsActionsTake)
+{
+    const long long id = this->stored();
+    ASSERT_GT(id, 0);
+    const QString header = QString::fromLatin1(TypeParam::header);
+    const QString idColumn = QString::fromLatin1(TypeParam::idColumn);
+    const auto salesperson = [&](const QString &op) {
+        this->conn().execute(QStringLiteral("UPDATE %1 SET PersonCode = ? WHERE %2 = ?").arg(header, idColumn), {op, id});
+    };
+    salesperson(kOut);
+    EXPECT_FALSE(this->listedFor(kOut, id));
+    EXPECT_EQ(this->listedFor(kIn, id), !TypeParam::salespersonsOwn);
+    EXPECT_TRUE(this->listedFor(QStringLiteral("001"), id));
+    salesperson(kIn);
+    EXPECT_TRUE(this->listedFor(kIn, id));
+    EXPECT_FALSE(this->listedFor(kOut, id));
+    EXPECT_TRUE(this->listedFor(QStringLiteral("001"), id));
 }

@@ -131,6 +131,8 @@ QueryDialogDesign Xs_Mcx_ReturnMoneyList::queryDesign()
                       queryZeroStateGroup(QStringLiteral("核销状态"), QStringLiteral("已核销"), QStringLiteral("未核销"),
                                           QStringLiteral("a.CapitalRemainMoney"))};
     d.ranges = {dates.check()};
+    // A salesperson lists the documents of his own customers, as their actions take them.
+    d.operatorCustomerColumn = QStringLiteral("a.cusCode");
     return d;
 }
 
