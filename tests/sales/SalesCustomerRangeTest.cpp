@@ -20,6 +20,7 @@
 #include "sales/returns/ReturnList.h"
 #include "sales/contracts/ContractActions.h"
 #include "sales/orders/SalesOrderActions.h"
+#include "sales/platform/CustomerPlatform.h"
 #include "sales/quotations/Quotation.h"
 #include "sales/quotations/QuotationActions.h"
 #include "sales/receipts/ReceiptStore.h"
@@ -41,7 +42,15 @@ using Act = std::function<BillOutcome(const QString &op, long long id)>;
 struct Action {
     const char *name;
     Act act;
+    // A second door onto an action the list takes the insider through
+    // already (the platform's delete of a quotation): asked of the outsider.
+    bool outsiderOnly = false;
 };
+
+BillOutcome fromPlatform(const PlatformOutcome &o)
+{
+    return o ? BillOutcome::done() : BillOutcome::refused(o.message);
+}
 
 // Whether the list of view `list.source` shows document `id` for the
 // session's operator when its query dialog `query` is left as it opens (its
@@ -54,6 +63,13 @@ bool listedIn(Connection &conn, QueryDialog &&query, const ListWindowDesign &lis
                        QVariantList{id} + c.args)
         .isValid();
 }
+
+// A list's delete, as its grid's 删除 runs it once the operator confirmed.
+template <class List>
+struct ListDoor : List {
+    using List::List;
+    using List::deleteRecord;
+};
 
 QString fingerprintOf(Connection &conn, const QString &sql)
 {
@@ -82,7 +98,11 @@ struct QuotationDocuments : QuotationDbTest {
     static constexpr bool salespersonsOwn = true; // the list fixes its salesperson field to him
     static constexpr const char *header = "XS_QuotationMain";
     static constexpr const char *idColumn = "QuotationMainId";
-    bool listed(long long id) { return listedIn(conn(), Xs_Q_QuotationQuery(), Xs_Q_QuotationList::quotationListDesign(), id); }
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_Q_QuotationQuery(), Xs_Q_QuotationList::quotationListDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_Q_QuotationList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return QuotationActions(conn(), context(op)); };
@@ -93,6 +113,12 @@ struct QuotationDocuments : QuotationDbTest {
                  }},
                 {"reopen", [acts](const QString &op, long long id) { return acts(op).reopen(id); }},
                 {"unaudit", [acts](const QString &op, long long id) { return acts(op).unaudit(id); }},
+                {"platform delete check",
+                 [this](const QString &op, long long id) { return fromPlatform(PlatformQuotations::mayDelete(conn(), id, op)); },
+                 true},
+                {"platform delete",
+                 [this](const QString &op, long long id) { return fromPlatform(PlatformQuotations::remove(conn(), id, op)); },
+                 true},
                 {"delete", [this](const QString &op, long long id) { return store(op).remove(id); }}};
     }
     QString state()
@@ -113,7 +139,11 @@ struct ContractDocuments : ContractDbTest {
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "XS_ContractMain";
     static constexpr const char *idColumn = "ContractMainId";
-    bool listed(long long id) { return listedIn(conn(), Xs_C_ContractQuery(), Xs_C_ContractList::contractListDesign(), id); }
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_C_ContractQuery(), Xs_C_ContractList::contractListDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_C_ContractList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return ContractActions(conn(), context(op)); };
@@ -142,6 +172,7 @@ struct OrderDocuments : SalesOrderDbTest {
     static constexpr const char *header = "XS_OrderBillMain";
     static constexpr const char *idColumn = "OrderBillMainId";
     bool listed(long long id) { return listedIn(conn(), Xs_O_OrderQuery(), Xs_O_OrderList::orderListDesign(), id); }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_O_OrderList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return SalesOrderActions(conn(), context(op)); };
@@ -178,7 +209,11 @@ struct DeliveryDocuments : DeliveryDbTest {
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_ConsignBillMain";
     static constexpr const char *idColumn = "ConsignBillMainID";
-    bool listed(long long id) { return listedIn(conn(), Xs_Ccx_ConsignList(), Xs_C_ConsignList::consignListDesign(), id); }
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_Ccx_ConsignList(), Xs_C_ConsignList::consignListDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_C_ConsignList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
     {
         return {{"edit guard", [this](const QString &op, long long id) { return as(op).editable(id, false); }},
@@ -194,22 +229,32 @@ struct DeliveryDocuments : DeliveryDbTest {
     }
 };
 
-struct InvoiceDocuments : InvoiceDbTest {
+// A typed invoice of a blue or a red kind.
+template <const InvoiceKind &(*kind)()>
+struct InvoiceDocumentsOf : InvoiceDbTest {
     InvoiceDraft d;
-    InvoiceStore store(const QString &op) { return InvoiceStore(conn(), ordinaryInvoice(), asOperator(deliveryContext(), op)); }
+    InvoiceStore store(const QString &op) { return InvoiceStore(conn(), kind(), asOperator(deliveryContext(), op)); }
     InvoicePosting post(const QString &op)
     {
-        return InvoicePosting(conn(), ordinaryInvoice(), asOperator(deliveryContext(), op));
+        return InvoicePosting(conn(), kind(), asOperator(deliveryContext(), op));
     }
     long long stored()
     {
         d = typedInvoice();
-        return saveInvoice(d);
+        EXPECT_TRUE(store(QStringLiteral("001")).save(d));
+        return d.id;
     }
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_InvoiceBillMain";
     static constexpr const char *idColumn = "InvoiceBillMainID";
-    bool listed(long long id) { return listedIn(conn(), InvoiceListQuery(QStringLiteral("Xs_Icx_InvoiceList")), InvoiceList::listDesign(ordinaryInvoiceList()), id); }
+    bool listed(long long id)
+    {
+        return listedIn(conn(), InvoiceListQuery(QStringLiteral("Xs_Icx_InvoiceList")), InvoiceList::listDesign(ordinaryInvoiceList()), id);
+    }
+    ListDeleteOutcome listDelete(long long id)
+    {
+        return ListDoor<InvoiceList>(ordinaryInvoiceList()).deleteRecord(conn(), id);
+    }
     QVector<Action> actions()
     {
         return {{"edit guard", [this](const QString &op, long long id) { return store(op).editable(id); }},
@@ -225,6 +270,8 @@ struct InvoiceDocuments : InvoiceDbTest {
                fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub"));
     }
 };
+using BlueInvoiceDocuments = InvoiceDocumentsOf<ordinaryInvoice>;
+using RedInvoiceDocuments = InvoiceDocumentsOf<redOrdinaryInvoice>;
 
 struct ReturnDocuments : ReturnDbTest {
     ReturnDraft d;
@@ -238,7 +285,11 @@ struct ReturnDocuments : ReturnDbTest {
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_ConsignBillMain";
     static constexpr const char *idColumn = "ConsignBillMainID";
-    bool listed(long long id) { return listedIn(conn(), Xs_Qcx_QuitWareList(), Xs_Q_QuitWareList::returnListDesign(), id); }
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_Qcx_QuitWareList(), Xs_Q_QuitWareList::returnListDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_Q_QuitWareList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return ReturnActions(conn(), asOperator(deliveryContext(), op)); };
@@ -260,6 +311,7 @@ struct ReceiptDocuments : SalesOrderDbTest {
     ReceiptStore as(const QString &op) { return ReceiptStore(conn(), {op, op, QDate(2024, 4, 15), 2}); }
     long long stored()
     {
+        d = ReceiptDraft{};
         d.date = QStringLiteral("2024-04-15");
         d.customerCode = QStringLiteral("C001");
         d.amount = QStringLiteral("10");
@@ -270,7 +322,11 @@ struct ReceiptDocuments : SalesOrderDbTest {
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_ReturnMoney";
     static constexpr const char *idColumn = "ReturnMoneyID";
-    bool listed(long long id) { return listedIn(conn(), Xs_Mcx_ReturnMoneyList(), Xs_M_ReturnMoneyList::listDesign(), id); }
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_Mcx_ReturnMoneyList(), Xs_M_ReturnMoneyList::listDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_M_ReturnMoneyList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
     {
         return {{"save", [this](const QString &op, long long) { return as(op).save(d); }},
@@ -320,17 +376,28 @@ protected:
         return this->listed(id);
     }
 
+    // The list's delete as operator `op`, told as the store tells it.
+    BillOutcome listDeleted(const QString &op, long long id)
+    {
+        session_.ctx.Str_OperatorCode = op;
+        session_.ctx.Str_OperatorName = op;
+        const ListDeleteOutcome o = this->listDelete(id);
+        return o.kind == ListDeleteOutcome::Deleted ? BillOutcome::done() : BillOutcome::refused(o.message);
+    }
+
     Session session_;
     std::unique_ptr<SessionScope> scope_;
 };
 
-using SalesKinds = ::testing::Types<QuotationDocuments, ContractDocuments, OrderDocuments, DeliveryDocuments, InvoiceDocuments, ReturnDocuments,
-                                    ReceiptDocuments>;
+using SalesKinds = ::testing::Types<QuotationDocuments, ContractDocuments, OrderDocuments, DeliveryDocuments,
+                                    BlueInvoiceDocuments, RedInvoiceDocuments, ReturnDocuments, ReceiptDocuments>;
 TYPED_TEST_SUITE(DbSalesCustomerRange, SalesKinds);
 
 // A stored document of another salesperson's customer is refused by every
-// action as the customer field refuses the customer, and nothing changes;
-// the salesperson of its customer takes it through every action.
+// action, its list's delete too, as the customer field refuses the customer,
+// and nothing changes;
+// the salesperson of its customer takes it through every action, and so
+// does management.
 TYPED_TEST(DbSalesCustomerRange, EveryActionRefusesADocumentOfAnotherSalespersonsCustomer)
 {
     const long long id = this->stored();
@@ -342,9 +409,27 @@ TYPED_TEST(DbSalesCustomerRange, EveryActionRefusesADocumentOfAnotherSalesperson
         EXPECT_EQ(o.message, kCustomerOutOfRangeMessage) << a.name;
         EXPECT_EQ(this->state(), before) << a.name;
     }
+    const QString before = this->state();
+    const BillOutcome listed = this->listDeleted(kOut, id);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(listed.message, kCustomerOutOfRangeMessage);
+    EXPECT_EQ(this->state(), before);
     for (const Action &a : this->actions()) {
+        if (a.outsiderOnly)
+            continue;
         const BillOutcome o = a.act(kIn, id);
         EXPECT_TRUE(o) << a.name << ": " << o.message.toStdString();
+    }
+    const long long another = this->stored();
+    const BillOutcome deleted = this->listDeleted(kIn, another);
+    EXPECT_TRUE(deleted) << deleted.message.toStdString();
+    // Management is held to no one's customers.
+    const long long managed = this->stored();
+    for (const Action &a : this->actions()) {
+        if (a.outsiderOnly)
+            continue;
+        const BillOutcome o = a.act(QStringLiteral("001"), managed);
+        EXPECT_TRUE(o) << a.name << " by management: " << o.message.toStdString();
     }
 }
 
