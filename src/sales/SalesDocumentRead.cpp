@@ -90,6 +90,22 @@ BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTabl
                                     vanished, audited);
 }
 
+BillOutcome storedSalesDocumentEditable(Connection &conn, const SalesDocumentTables &tables, long long id,
+                                        const std::optional<QString> &rangeOf, const QString &audited)
+{
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf);
+    const RecordSet rs = conn.query(QStringLiteral("SELECT Checker, %1 AS InRange FROM %2 WHERE %3 = ?")
+                                        .arg(range.sql, tables.header, tables.idColumn),
+                                    range.args + QVariantList{id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (rs.toInt(u"InRange") == 0)
+        return BillOutcome::refused(kCustomerOutOfRangeMessage);
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(audited);
+    return BillOutcome::done();
+}
+
 SalesEditRows lockSalesDocumentForEdit(Connection &conn, const SalesDocumentTables &tables,
                                        const SalesDocumentView &view, long long id, long long loadedVersion,
                                        int year, int period, const std::optional<QString> &rangeOf,

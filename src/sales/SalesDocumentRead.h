@@ -81,6 +81,14 @@ BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTabl
                                        const QString &vanished, const QString &audited,
                                        const std::optional<QString> &rangeOf);
 
+// The window's early check before an edit or a delete, read afresh in one
+// statement without a lock (the save or delete judges again under its
+// own): the document's customer in the range of the operator `rangeOf`
+// (kCustomerOutOfRangeMessage), then not audited (`audited`, told); a
+// document that is gone passes, its save or delete tells it.
+BillOutcome storedSalesDocumentEditable(Connection &conn, const SalesDocumentTables &tables, long long id,
+                                        const std::optional<QString> &rangeOf, const QString &audited);
+
 // What an edit save of a quotation or contract judges of its own rows, read
 // before any of it is judged: the stored header and its period's row, and the
 // row of the period it books into now.

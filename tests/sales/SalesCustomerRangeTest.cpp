@@ -106,7 +106,8 @@ struct QuotationDocuments : QuotationDbTest {
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return QuotationActions(conn(), context(op)); };
-        return {{"save", [this](const QString &op, long long) { return store(op).save(d, SaveMode::Edit, {}); }},
+        return {{"edit guard", [this](const QString &op, long long id) { return store(op).editable(id); }},
+                {"save", [this](const QString &op, long long) { return store(op).save(d, SaveMode::Edit, {}); }},
                 {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
                 {"close", [acts](const QString &op, long long id) {
                      return acts(op).close(id, [] { return kQuotationCloseCauses.first(); });
@@ -147,7 +148,8 @@ struct ContractDocuments : ContractDbTest {
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return ContractActions(conn(), context(op)); };
-        return {{"save", [this](const QString &op, long long) { return contracts(op).save(d, SaveMode::Edit, {}); }},
+        return {{"edit guard", [this](const QString &op, long long id) { return contracts(op).checkEditable(id); }},
+                {"save", [this](const QString &op, long long) { return contracts(op).save(d, SaveMode::Edit, {}); }},
                 {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
                 {"close", [acts](const QString &op, long long id) { return acts(op).close(id); }},
                 {"reopen", [acts](const QString &op, long long id) { return acts(op).reopen(id); }},
@@ -176,7 +178,8 @@ struct OrderDocuments : SalesOrderDbTest {
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return SalesOrderActions(conn(), context(op)); };
-        return {{"save", [this](const QString &op, long long) {
+        return {{"edit guard", [this](const QString &op, long long id) { return SalesOrderStore(conn(), context(op)).editable(id); }},
+                {"save", [this](const QString &op, long long) {
                      return SalesOrderStore(conn(), context(op)).save(d, SaveMode::Edit, {});
                  }},
                 {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},

@@ -598,6 +598,11 @@ QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, l
 
 // ---------------------------------------------------------------- delete
 
+BillOutcome SalesOrderStore::editable(long long id)
+{
+    return storedSalesDocumentEditable(conn_, kTables, id, ctx_.answerRange(), kOrderAuditedEditMessage);
+}
+
 BillOutcome SalesOrderStore::remove(long long id)
 {
     try {

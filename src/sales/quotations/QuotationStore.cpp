@@ -338,6 +338,11 @@ BillOutcome deleteUnauditedQuotation(Connection &conn, long long id, const std::
     });
 }
 
+BillOutcome QuotationStore::editable(long long id)
+{
+    return storedSalesDocumentEditable(conn_, kTables, id, ctx_.answerRange(), kQuotationAuditedEditMessage);
+}
+
 BillOutcome QuotationStore::remove(long long id)
 {
     try {

@@ -49,6 +49,10 @@ public:
     // Deletes an unaudited quotation (deleteUnauditedQuotation); a failure
     // is told with the documents' delete message.
     BillOutcome remove(long long id);
+    // The window's early check before an edit or a delete
+    // (storedSalesDocumentEditable): the customer in the operator's range
+    // (SalesOrderContext::answerRange), then not audited (kQuotationAuditedEditMessage).
+    BillOutcome editable(long long id);
 
     bool exists(long long id);
 
