@@ -24,6 +24,7 @@
 #include "sales/quotations/Quotation.h"
 #include "sales/quotations/QuotationActions.h"
 #include "sales/receipts/ReceiptStore.h"
+#include "sales/receipts/WriteOff.h"
 #include "sales/returns/ReturnActions.h"
 
 #include <functional>
@@ -458,4 +459,67 @@ TYPED_TEST(DbSalesCustomerRange, TheListShowsASalespersonOnlyWhatItsActionsTake)
     EXPECT_TRUE(this->listedFor(kIn, id));
     EXPECT_FALSE(this->listedFor(kOut, id));
     EXPECT_TRUE(this->listedFor(QStringLiteral("001"), id));
+}
+
+// A write-off takes the deliveries and receipts of one customer, C001 here,
+// whose salesperson is 006; 005 is another salesperson.
+class DbSalesCustomerRangeWriteOff : public InvoiceDbTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceDbTest::SetUp();
+        for (const QString &op : {kOut, kIn})
+            owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, Explain) VALUES (?, ?, ?)"),
+                            {op, op, QStringLiteral("业务员")});
+        giveCustomer(QStringLiteral("C001"), kIn);
+    }
+    WriteOffPosting as(const QString &op)
+    {
+        WriteOffContext c{QStringLiteral("张经理"), QDate(2024, 4, 15), 2024, 4, 2};
+        c.operatorCode = op;
+        return WriteOffPosting(conn(), c);
+    }
+    QString remaining(long long receipt)
+    {
+        return Decimal::fromVariant(
+                   value(QStringLiteral("SELECT CapitalRemainMoney FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {receipt}))
+            .toString();
+    }
+};
+
+// Another salesperson's write-off of the customer's delivery against its
+// receipt is refused as the customer field refuses the customer, nothing
+// written; the customer's salesperson posts it.
+TEST_F(DbSalesCustomerRangeWriteOff, AWriteOffTakesOnlyTheSalespersonsOwnCustomersDocuments)
+{
+    // An audited credit-sale delivery that needs no delivery receipt, and an
+    // audited receipt of its whole amount.
+    const long long delivery = auditedDelivery({QStringLiteral("M001")});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET ConsignFlag = 1, kdflag = 0 WHERE ConsignBillMainID = ?"),
+                   {delivery});
+    ReceiptStore receipts(conn(), {QStringLiteral("001"), QStringLiteral("张经理"), QDate(2024, 4, 15), 2});
+    ReceiptDraft r;
+    r.date = QStringLiteral("2024-04-15");
+    r.customerCode = QStringLiteral("C001");
+    r.amount = QStringLiteral("819");
+    r.maker = QStringLiteral("张经理");
+    ASSERT_TRUE(receipts.save(r));
+    ASSERT_TRUE(receipts.audit(r.id));
+
+    WriteOffSide goods(true), paid(false);
+    goods.rows = openGoodsLines(conn(), QStringLiteral("C001"));
+    paid.rows = openReceipts(conn(), QStringLiteral("C001"));
+    ASSERT_EQ(goods.rows.size(), 1);
+    ASSERT_EQ(paid.rows.size(), 1);
+    goods.toggle(0);
+    paid.toggle(0);
+    const BillOutcome refused = as(kOut).post(QStringLiteral("C001"), goods, paid);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.message, kCustomerOutOfRangeMessage);
+    EXPECT_EQ(count(QStringLiteral("Xs_MoneyWare")), 0);
+    EXPECT_EQ(remaining(r.id), QStringLiteral("819"));
+    EXPECT_EQ(deliveryLine(delivery, 1, "CapReturnMoney"), QStringLiteral("0"));
+    const BillOutcome o = as(kIn).post(QStringLiteral("C001"), goods, paid);
+    EXPECT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(remaining(r.id), QStringLiteral("0"));
 }

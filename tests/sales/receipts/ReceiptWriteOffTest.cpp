@@ -17,7 +17,6 @@
 #include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "widgets/Grid.h"
-#include "core/OperatorRange.h"
 #include "db/RowVersion.h"
 #include "support/Waiting.h"
 
@@ -349,40 +348,6 @@ TEST_F(DbReceipts, PostingWritesBalancedRowsAndMovesTheRunningMoney)
     EXPECT_EQ(again.message, writeOffChangedMessage(goods.rows[0].number));
     EXPECT_EQ(count(QStringLiteral("Xs_MoneyWare")), 4);
     expectBalancedBooks();
-}
-
-// A write-off of a salesperson outside management takes only the deliveries
-// and receipts of his own customers: another salesperson's are refused as
-// the customer field refuses them, nothing written; his own go through.
-TEST_F(DbReceipts, AWriteOffTakesOnlyTheSalespersonsOwnCustomersDocuments)
-{
-    const long long a = creditDelivery();
-    const long long r = auditedReceipt("819");
-    for (const char *op : {"005", "006"})
-        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, Explain) VALUES (?, ?, ?)"),
-                        {QString::fromLatin1(op), QString::fromLatin1(op), QStringLiteral("业务员")});
-    giveCustomer(QStringLiteral("C001"), QStringLiteral("006"));
-    WriteOffSide goods(true), paid(false);
-    goods.rows = openGoodsLines(conn(), QStringLiteral("C001"));
-    paid.rows = openReceipts(conn(), QStringLiteral("C001"));
-    ASSERT_EQ(goods.rows.size(), 1);
-    ASSERT_EQ(paid.rows.size(), 1);
-    goods.toggle(0);
-    paid.toggle(0);
-    const auto as = [&](const char *op) {
-        WriteOffContext c{QStringLiteral("张经理"), QDate(2024, 4, 15), 2024, 4, 2};
-        c.operatorCode = QString::fromLatin1(op);
-        return WriteOffPosting(conn(), c);
-    };
-    const BillOutcome refused = as("005").post(QStringLiteral("C001"), goods, paid);
-    EXPECT_FALSE(refused);
-    EXPECT_EQ(refused.message, kCustomerOutOfRangeMessage);
-    EXPECT_EQ(count(QStringLiteral("Xs_MoneyWare")), 0);
-    EXPECT_EQ(receiptColumn(r, "CapitalRemainMoney"), QStringLiteral("819"));
-    EXPECT_EQ(deliveryLine(a, 1, "CapReturnMoney"), QStringLiteral("0"));
-    const BillOutcome o = as("006").post(QStringLiteral("C001"), goods, paid);
-    EXPECT_TRUE(o) << o.message.toStdString();
-    EXPECT_EQ(receiptColumn(r, "CapitalRemainMoney"), QStringLiteral("0"));
 }
 
 // Running money moved by many small write-offs ends exactly where the
