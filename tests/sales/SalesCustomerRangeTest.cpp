@@ -43,8 +43,10 @@ using Act = std::function<BillOutcome(const QString &op, long long id)>;
 struct Action {
     const char *name;
     Act act;
-    // A second door onto an action the list takes the insider through
-    // already (the platform's delete of a quotation): asked of the outsider.
+    // Asked of the outsider only: a second door onto an action the list
+    // takes the insider through already (the platform's delete of a
+    // quotation), or one after which the rest of the run could not go on
+    // (a delivery's receipt forbids its unaudit and delete).
     bool outsiderOnly = false;
 };
 
@@ -223,6 +225,11 @@ struct DeliveryDocuments : DeliveryDbTest {
         return {{"edit guard", [this](const QString &op, long long id) { return as(op).editable(id, false); }},
                 {"save", [this](const QString &op, long long) { return as(op).save(d, DeliverySaveMode::Edit, {}); }},
                 {"audit", [this](const QString &op, long long id) { return as(op).audit(id); }},
+                {"receipt guard", [this](const QString &op, long long id) { return as(op).editable(id, true); }, true},
+                {"receipt", [this](const QString &op, long long id) {
+                     DeliveryDraft r = *as(op).load(id);
+                     return as(op).save(r, DeliverySaveMode::Receipt, {});
+                 }, true},
                 {"unaudit", [this](const QString &op, long long id) { return as(op).unaudit(id); }},
                 {"delete", [this](const QString &op, long long id) { return as(op).remove(id); }}};
     }
