@@ -273,7 +273,9 @@ struct InvoiceDocumentsOf : InvoiceDbTest {
                 {"audit", [this](const QString &op, long long id) { return post(op).audit(id); }},
                 {"unaudit", [this](const QString &op, long long id) { return post(op).unaudit(id); }},
                 {"audit again", [this](const QString &op, long long id) { return post(op).audit(id); }},
-                {"void", [this](const QString &op, long long id) { return post(op).voidInvoice(id); }}};
+                {"void", [this](const QString &op, long long id) { return post(op).voidInvoice(id); }},
+                // The insider's delete is his list's, of another invoice.
+                {"delete", [this](const QString &op, long long id) { return store(op).remove(id); }, true}};
     }
     QString state()
     {
