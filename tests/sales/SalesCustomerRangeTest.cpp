@@ -450,7 +450,7 @@ TYPED_TEST(DbSalesCustomerRange, EveryActionRefusesADocumentOfAnotherSalesperson
 // own customers, as their actions take them, within what its own
 // restriction shows him: the order and quotation lists only the documents
 // whose salesperson he is. His document of another salesperson's customer
-// is in no list of his; management lists it.
+// is in no list of his; management and a code without an operator row list it.
 TYPED_TEST(DbSalesCustomerRange, TheListShowsASalespersonOnlyWhatItsActionsTake)
 {
     const long long id = this->stored();
@@ -464,6 +464,8 @@ TYPED_TEST(DbSalesCustomerRange, TheListShowsASalespersonOnlyWhatItsActionsTake)
     EXPECT_FALSE(this->listedFor(kOut, id));
     EXPECT_EQ(this->listedFor(kIn, id), !TypeParam::salespersonsOwn);
     EXPECT_TRUE(this->listedFor(QStringLiteral("001"), id));
+    // A code without an operator row, whom the actions hold to no customer.
+    EXPECT_TRUE(this->listedFor(QStringLiteral("099"), id));
     salesperson(kIn);
     EXPECT_TRUE(this->listedFor(kIn, id));
     EXPECT_FALSE(this->listedFor(kOut, id));
